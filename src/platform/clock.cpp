@@ -1,0 +1,37 @@
+#include "platform/clock.h"
+
+#include <QElapsedTimer>
+
+namespace {
+class System_clock_impl : public Clock {
+public:
+    System_clock_impl() { timer_.start(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 elapsed_ms() const override { return timer_.elapsed(); }
+
+private:
+    QElapsedTimer timer_;
+};
+
+Clock* g_clock = nullptr;
+}  // namespace
+
+Clock& System_clock() {
+    static System_clock_impl clock;
+    return clock;
+}
+
+Clock& Current_clock() { return g_clock ? *g_clock : System_clock(); }
+
+void Set_clock(Clock* clock) { g_clock = clock; }
+
+QDateTime Now() { return Current_clock().now(); }
+
+QDate Today() { return Now().date(); }
+
+double Seconds_since_midnight() {
+    const QTime t = Now().time();
+    return t.msecsSinceStartOfDay() / 1000.0;
+}
+
+qint64 Elapsed_ms() { return Current_clock().elapsed_ms(); }

@@ -1,0 +1,145 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/app_error.h"
+
+namespace {
+QString g_title = "Orvane";
+QPointer<QWidget> g_parent;
+
+QWidget* Parent() { return g_parent ? g_parent.data() : QApplication::activeWindow(); }
+
+class Widget_answerer : public Dialog_answerer {
+public:
+    int msg_box(const Msg_request& r) override {
+        QMessageBox box(Parent());
+        box.setWindowTitle(r.caption.isEmpty() ? g_title : r.caption);
+        box.setText(r.text);
+        const int icon = r.buttons & 0x70;
+        box.setIcon(icon == Mb::critical      ? QMessageBox::Critical
+                    : icon == Mb::question    ? QMessageBox::Question
+                    : icon == Mb::exclamation ? QMessageBox::Warning
+                    : icon == Mb::information ? QMessageBox::Information
+                                              : QMessageBox::NoIcon);
+        struct B {
+            QMessageBox::StandardButton button;
+            int answer;
+        };
+        std::vector<B> buttons;
+        switch (r.buttons & 0x7) {
+            case Mb::ok_cancel: buttons = {{QMessageBox::Ok, Mb::ok}, {QMessageBox::Cancel, Mb::cancel}}; break;
+            case Mb::abort_retry_ignore:
+                buttons = {{QMessageBox::Abort, Mb::abort}, {QMessageBox::Retry, Mb::retry},
+                           {QMessageBox::Ignore, Mb::ignore}};
+                break;
+            case Mb::yes_no_cancel:
+                buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}, {QMessageBox::Cancel, Mb::cancel}};
+                break;
+            case Mb::yes_no: buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}}; break;
+            case Mb::retry_cancel: buttons = {{QMessageBox::Retry, Mb::retry}, {QMessageBox::Cancel, Mb::cancel}}; break;
+            default: buttons = {{QMessageBox::Ok, Mb::ok}}; break;
+        }
+        for (const B& b : buttons) box.addButton(b.button);
+        const std::size_t def = (r.buttons & Mb::default_button3) ? 2 : (r.buttons & Mb::default_button2) ? 1 : 0;
+        if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
+        box.exec();
+        for (const B& b : buttons)
+            if (box.clickedButton() == box.button(b.button)) return b.answer;
+        // Closed with Esc or the window's close box: the cancel answer where there is one.
+        for (const B& b : buttons)
+            if (b.answer == Mb::cancel) return Mb::cancel;
+        return buttons.back().answer;
+    }
+
+    std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& def) override {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(Parent(), title.isEmpty() ? g_title : title, prompt, QLineEdit::Normal, def, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    }
+
+    std::optional<QString> file_dialog(const File_dialog_request& r) override {
+        QString start = r.initial_dir;
+        if (!r.file_name.isEmpty()) start = start.isEmpty() ? r.file_name : start + "/" + r.file_name;
+        const QString filter = Qt_file_filter(r.filter);
+        const QString path = r.kind == File_dialog_kind::open
+                                 ? QFileDialog::getOpenFileName(Parent(), r.title, start, filter)
+                                 : QFileDialog::getSaveFileName(Parent(), r.title, start, filter);
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    }
+
+    std::optional<QColor> color_dialog(const QColor& initial) override {
+        const QColor c = QColorDialog::getColor(initial, Parent());
+        if (!c.isValid()) return std::nullopt;
+        return c;
+    }
+
+    std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) override {
+        const QString dir = QFileDialog::getExistingDirectory(Parent(), title, initial_dir);
+        if (dir.isEmpty()) return std::nullopt;
+        return dir;
+    }
+};
+
+Widget_answerer g_widget_answerer;
+Dialog_answerer* g_answerer = nullptr;
+}  // namespace
+
+void Set_dialog_answerer(Dialog_answerer* answerer) { g_answerer = answerer; }
+Dialog_answerer& Current_answerer() { return g_answerer ? *g_answerer : g_widget_answerer; }
+
+void Set_application_title(const QString& title) { g_title = title; }
+QString Application_title() { return g_title; }
+
+void Set_dialog_parent(QWidget* parent) { g_parent = parent; }
+
+int Msg_box(const QString& text, int buttons, const QString& caption) {
+    return Current_answerer().msg_box({text, buttons, caption});
+}
+
+QString Input_box(const QString& prompt, const QString& title, const QString& default_text) {
+    return Current_answerer().input_box(prompt, title, default_text).value_or(QString());
+}
+
+QString Show_file_dialog(const File_dialog_request& request) {
+    auto r = Current_answerer().file_dialog(request);
+    if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
+    return *r;
+}
+
+QColor Show_color_dialog(const QColor& initial) {
+    auto r = Current_answerer().color_dialog(initial);
+    if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
+    return *r;
+}
+
+QString Show_folder_dialog(const QString& title, const QString& initial_dir) {
+    auto r = Current_answerer().folder_dialog(title, initial_dir);
+    if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
+    return *r;
+}
+
+QString Qt_file_filter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        // The patterns that filter are those after the bar, whatever the description shows in brackets.
+        QString desc = parts[i];
+        const int bracket = desc.lastIndexOf('(');
+        if (bracket > 0) desc = desc.left(bracket).trimmed();
+        out << desc + " (" + patterns + ")";
+    }
+    if (out.isEmpty() && !filter.isEmpty()) out << filter;
+    return out.join(";;");
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// Message box buttons, icons and answers, with the values the callers compare against.
+namespace Mb {
+constexpr int ok_only = 0, ok_cancel = 1, abort_retry_ignore = 2, yes_no_cancel = 3, yes_no = 4, retry_cancel = 5;
+constexpr int critical = 16, question = 32, exclamation = 48, information = 64;
+constexpr int default_button2 = 256, default_button3 = 512;
+constexpr int ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no = 7;
+}  // namespace Mb
+
+struct Msg_request {
+    QString text;
+    int buttons = Mb::ok_only;  // buttons + icon + default button
+    QString caption;            // empty: the application's title
+};
+
+enum class File_dialog_kind { open, save };
+
+struct File_dialog_request {
+    File_dialog_kind kind = File_dialog_kind::open;
+    QString title;
+    QString filter;  // "Description|*.ext|Other|*.a;*.b"
+    QString initial_dir;
+    QString file_name;  // default file name
+};
+
+// Every modal question of the program goes through the installed answerer; tests install a scripted one.
+class Dialog_answerer {
+public:
+    virtual ~Dialog_answerer() = default;
+    virtual int msg_box(const Msg_request& request) = 0;
+    // nullopt when the user cancelled.
+    virtual std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& default_text) = 0;
+    virtual std::optional<QString> file_dialog(const File_dialog_request& request) = 0;
+    virtual std::optional<QColor> color_dialog(const QColor& initial) = 0;
+    virtual std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) = 0;
+};
+
+// Installs an answerer (nullptr restores the one with real dialogs); the caller keeps ownership.
+void Set_dialog_answerer(Dialog_answerer* answerer);
+Dialog_answerer& Current_answerer();
+
+// The application's title, used as the caption of message boxes that have none of their own.
+void Set_application_title(const QString& title);
+QString Application_title();
+
+int Msg_box(const QString& text, int buttons = Mb::ok_only, const QString& caption = QString());
+// The empty text when cancelled, as the callers expect.
+QString Input_box(const QString& prompt, const QString& title = QString(), const QString& default_text = QString());
+// These raise App_error(Err::dialog_cancelled) on Cancel.
+QString Show_file_dialog(const File_dialog_request& request);
+QColor Show_color_dialog(const QColor& initial);
+QString Show_folder_dialog(const QString& title, const QString& initial_dir);
+
+// "Desc|*.a|Other|*.b;*.c" -> "Desc (*.a);;Other (*.b *.c)"
+QString Qt_file_filter(const QString& filter);
+
+// The window that modal dialogs are centred on, when there is one.
+void Set_dialog_parent(QWidget* parent);

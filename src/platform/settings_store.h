@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Per-user settings: an INI file named after the executable, section "general". Values are kept as given.
+QString Settings_read(const QString& key);  // "" when never written or unreadable
+void Settings_write(const QString& key, const QString& value);  // raises App_error when the store cannot be written
+
+// Where the settings file lives; tests point it at a temporary file.
+QString Settings_file_path();
+void Set_settings_file(const QString& path);

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "support/test_env.h"
+
+TEST(Dialogs, FilterTakesPatternsAfterTheBar) {
+    EXPECT_EQ(Qt_file_filter("Access database (*.mdb)|*.mdb"), "Access database (*.mdb)");
+    EXPECT_EQ(Qt_file_filter("CSV file (*.cvs)|*.csv"), "CSV file (*.csv)");
+    EXPECT_EQ(Qt_file_filter("Pictures|*.jpg;*.gif|All|*.*"), "Pictures (*.jpg *.gif);;All (*.*)");
+}
+
+TEST(Dialogs, CancelRaisesTheCancelError) {
+    Scripted_answerer answers;
+    answers.answer_file(std::nullopt);
+    try {
+        Show_file_dialog({File_dialog_kind::open, "Select database file", "Access database (*.mdb)|*.mdb", "", ""});
+        FAIL() << "no error raised";
+    } catch (const App_error& e) {
+        EXPECT_EQ(e.number(), Err::dialog_cancelled);
+    }
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(answers.file_requests[0].title, "Select database file");
+}
+
+TEST(Dialogs, InputBoxCancelGivesEmptyText) {
+    Scripted_answerer answers;
+    answers.answer_input(std::nullopt);
+    answers.answer_input(QString("abc"));
+    EXPECT_EQ(Input_box("Name?"), "");
+    EXPECT_EQ(Input_box("Name?"), "abc");
+}
+
+TEST(SettingsStore, ValuesSurviveANewStoreObject) {
+    Temp_program_env env;
+    EXPECT_EQ(Settings_read("never_written"), "");
+    Settings_write("last_db_file", "/home/u/my data/ä.mdb");
+    EXPECT_EQ(Settings_read("last_db_file"), "/home/u/my data/ä.mdb");
+    Settings_write("key with spaces", "a=b;c");
+    EXPECT_EQ(Settings_read("key with spaces"), "a=b;c");
+}
