@@ -1,0 +1,103 @@
+#include "core/common.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QThread>
+#include <new>
+
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+
+bool GLB_trace_on = false;
+
+namespace {
+bool g_hourglass = false;
+}
+
+void Scrivi_parametro_in_registro(const QString& key, const QString& value) {
+    Settings_write(key, value);
+}
+
+QString Parametro_da_registro(const QString& key) {
+    try {
+        return Settings_read(key);
+    } catch (...) {
+        return QString();
+    }
+}
+
+void Write_trace(const QString& text) {
+    if (!GLB_trace_on) return;
+    const QString path = Program_file("trace.txt");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        // Tracing must never stop the program: report once and stop tracing for this run.
+        GLB_trace_on = false;
+        Msg_box("Cannot write the trace file (" + path + "): " + f.errorString() + ". Tracing is switched off.",
+                Mb::ok_only | Mb::exclamation);
+        return;
+    }
+    if (f.size() >= kTrace_size_limit) {
+        f.close();
+        GLB_trace_on = false;
+        Msg_box("Trace file too large. Please delete it (" + path + ")", Mb::ok_only);
+        return;
+    }
+    QLocale loc = Regional_locale();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString line =
+        General_date_time(Now()) + " (" + loc.toString(Seconds_since_midnight(), 'f', 2) + ") - " + text + "\n";
+    const QByteArray bytes = line.toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString err = f.errorString();
+        f.close();
+        GLB_trace_on = false;
+        Msg_box("Cannot write the trace file (" + path + "): " + err + ". Tracing is switched off.",
+                Mb::ok_only | Mb::exclamation);
+    }
+}
+
+void Show_error(int number, const QString& description) {
+    Msg_box("Error " + QString::number(number) + " - " + description, Mb::ok_only);
+}
+
+void Show_error(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const App_error*>(&e)) {
+        Show_error(app->number(), app->description());
+    } else if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        Show_error(7, "Out of memory");
+    } else {
+        Show_error(51, "Internal error: " + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Set_hourglass(int on) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (on == -1) {
+        if (!g_hourglass) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        g_hourglass = true;
+    } else if (g_hourglass) {
+        QGuiApplication::restoreOverrideCursor();
+        g_hourglass = false;
+    }
+}
+
+void Wait_seconds(double seconds) {
+    if (!(seconds > 0)) return;
+    const qint64 start = Elapsed_ms();
+    const double wanted_ms = seconds * 1000.0;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 passed = Elapsed_ms() - start;
+        if (passed >= wanted_ms) return;
+        // A short sleep between looks keeps the wait from spinning a core at full load.
+        const double left = wanted_ms - passed;
+        QThread::usleep(static_cast<unsigned long>(std::min(left, 2.0) * 1000));
+    }
+}

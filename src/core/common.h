@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// Per-user settings, section "general". A key never written reads "". Never store a secret here.
+void Scrivi_parametro_in_registro(const QString& key, const QString& value);  // raises App_error when the store fails
+QString Parametro_da_registro(const QString& key);                            // "" on any failure
+
+// Tracing is on while "trace.flg" lies in the program folder (set at start-up); Write_trace switches it off for the
+// rest of the run when "trace.txt" has grown too large or cannot be written.
+extern bool GLB_trace_on;
+constexpr qint64 kTrace_size_limit = 100000;
+void Write_trace(const QString& text);
+
+// "Error N - description" in a message box with the application's title; App_error keeps its number.
+void Show_error(const std::exception& e);
+void Show_error(int number, const QString& description);
+
+// -1 (True) shows the wait cursor program-wide, any other value restores the normal one; calls do not nest.
+void Set_hourglass(int on);
+
+// Returns after the given seconds, letting pending events run meanwhile (other handlers may run in between).
+void Wait_seconds(double seconds);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+class QKeyEvent;
+class QWidget;
+
+// The regional settings these utilities follow: the default QLocale unless a test or the start-up installs another.
+QLocale Regional_locale();
+void Set_regional_locale(const QLocale& locale);
+void Reset_regional_locale();
+// The separator between day, month and year in the locale's short date form ("/", ".", "-").
+QString Regional_date_separator();
+// The locale's general date-and-time form: short date, then the time with seconds.
+QString General_date_time(const QDateTime& d);
+
+// SQL texts. Sql_quote doubles single quotes and nothing else; text meant to match itself inside a like pattern
+// goes through Like_escape first, then Sql_quote.
+QString Sql_quote(const QString& s);
+QString Like_escape(const QString& s);
+// "yyyy-mm-dd hh:nn:ss" whatever the regional settings; callers put it inside CVDATE('...').
+QString Sql_date_time(const QDateTime& d);
+
+// Dates as the database stores them: days since 1899-12-30, the time as the fraction.
+double Date_to_ole(const QDateTime& d);
+QDateTime Ole_to_date(double d);
+
+// "yyyy/mm/dd" with the regional date separator in place of "/".
+QString Format_date_ymd(const QDateTime& d);
+QString Format_date_ymd(const QDate& d);
+// Format_date_ymd, a blank, then "hh:nn:ss" with ":" whatever the regional time separator.
+QString Format_date_time(const QDateTime& d);
+// The day of d at midnight.
+QDateTime Date_part(double d);
+QDateTime Date_part(const QDateTime& d);
+// "dd/MM/yy", "MM/dd/yy" or "yy/MM/dd": the order in which the regional settings read a typed date.
+QString Short_date_format();
+bool Before_2002_09_20();
+
+// Lines and captions.
+QString First_line(const QString& s);  // the text before the first CR; an LF alone does not end the line
+QString First_line_of_link(const QString& s);
+QString Double_ampersands(const QString& s);
+QString Ui_text(const QString& s);
+// Removes every "." when the regional decimal separator is not a point; returns the changed text as well.
+QString Remove_thousand_separators(QString& s);
+
+// Ctrl+Shift+T in a QLineEdit, QPlainTextEdit or QTextEdit inserts the date and time and a blank at the caret.
+// key_code and shift as the key-down handlers see them (84 = T; Shift 1, Ctrl 2, Alt 4).
+void Insert_date_time_hotkey(QWidget* box, int key_code, int shift);
+// The same from a key event; true when the date and time were inserted.
+bool Insert_date_time_hotkey(QWidget* box, const QKeyEvent* event);
+
+// Paths ("/" separates folders).
+void Strip_quotes(QString& s);
+QString Folder_of(const QString& path);
+QString File_name_of(const QString& path);
+QString File_name_without_extension(const QString& path);
+// True when the file or folder exists; "*" and "?" in the last part match entries (hidden ones too). Errors other
+// than "not there" are traced and give false.
+bool Path_exist(const QString& path);

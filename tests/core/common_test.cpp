@@ -1,0 +1,211 @@
+#include "core/common.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTimer>
+#include <new>
+#include <stdexcept>
+
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/settings_store.h"
+#include "support/test_env.h"
+
+namespace {
+
+QByteArray Read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Registry, Values_come_back_as_written_and_unknown_keys_read_empty) {
+    Temp_program_env env;
+    const struct {
+        QString key, value;
+    } cases[] = {
+        {"last_db_file", "/home/u/My Items/items.mdb"},
+        {"skip_login", "N"},
+        {"empty_value", ""},
+        {"odd", "a=b; c,d \"q\" [x] \u00e9"},
+    };
+    for (const auto& c : cases) Scrivi_parametro_in_registro(c.key, c.value);
+    // A fresh reader sees the values, as the next start of the program would.
+    for (const auto& c : cases) EXPECT_EQ(Parametro_da_registro(c.key), c.value) << c.key.toStdString();
+    EXPECT_EQ(Parametro_da_registro("never_written"), "");
+    QSettings raw(Settings_file_path(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value("general/skip_login").toString(), "N");
+    Scrivi_parametro_in_registro("skip_login", "Y");
+    EXPECT_EQ(Parametro_da_registro("skip_login"), "Y");
+}
+
+TEST(Registry, A_store_that_cannot_be_written_fails_and_reads_empty) {
+    Temp_program_env env;
+    const QString blocker = env.write_file("blocker", "x");
+    Set_settings_file(blocker + "/sub/orvane.ini");
+    EXPECT_THROW(Scrivi_parametro_in_registro("k", "v"), App_error);
+    EXPECT_EQ(Parametro_da_registro("k"), "");
+}
+
+class Trace_test : public ::testing::Test {
+protected:
+    Trace_test() : clock(QDateTime(QDate(2005, 1, 8), QTime(17, 50, 3, 250))) {}
+    ~Trace_test() override {
+        GLB_trace_on = false;
+        Reset_regional_locale();
+    }
+    QString trace_path() const { return env.file("trace.txt"); }
+    Temp_program_env env;
+    Fake_clock clock;
+    Scripted_answerer answers;
+};
+
+TEST_F(Trace_test, Off_means_the_file_is_neither_created_nor_touched) {
+    GLB_trace_on = false;
+    Write_trace("nothing");
+    EXPECT_FALSE(QFile::exists(trace_path()));
+    env.write_file("trace.txt", "old\n");
+    Write_trace("nothing");
+    EXPECT_EQ(Read_all(trace_path()), "old\n");
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Trace_test, Lines_carry_date_time_and_seconds_since_midnight) {
+    const struct {
+        const char* locale;
+        QByteArray line;
+    } cases[] = {
+        {"en_US", "1/8/05 5:50:03 PM (64203.25) - step one\n"},
+        {"de_DE", "08.01.05 17:50:03 (64203,25) - step one\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(trace_path());
+        Set_regional_locale(QLocale(QString::fromLatin1(c.locale)));
+        GLB_trace_on = true;
+        Write_trace("step one");
+        EXPECT_EQ(Read_all(trace_path()), c.line) << c.locale;
+    }
+    Write_trace("step two");
+    EXPECT_TRUE(Read_all(trace_path()).endsWith("- step two\n"));
+    EXPECT_EQ(Read_all(trace_path()).count('\n'), 2);
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Trace_test, The_size_limit_stops_tracing_with_one_message) {
+    env.write_file("trace.txt", QByteArray(kTrace_size_limit - 1, 'x'));
+    GLB_trace_on = true;
+    Write_trace("still written");
+    const QByteArray after_first = Read_all(trace_path());
+    EXPECT_GT(after_first.size(), kTrace_size_limit);
+    EXPECT_TRUE(after_first.endsWith("- still written\n"));
+    EXPECT_TRUE(answers.messages.isEmpty());
+
+    Write_trace("refused");
+    Write_trace("refused again");
+    EXPECT_FALSE(GLB_trace_on);
+    EXPECT_EQ(Read_all(trace_path()), after_first);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0], "Trace file too large. Please delete it (" + trace_path() + ")");
+}
+
+TEST_F(Trace_test, A_trace_file_that_cannot_be_written_is_reported_once) {
+    QDir().mkpath(trace_path());  // a folder where the file should be
+    GLB_trace_on = true;
+    EXPECT_NO_THROW(Write_trace("first"));
+    EXPECT_NO_THROW(Write_trace("second"));
+    EXPECT_FALSE(GLB_trace_on);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("Cannot write the trace file (" + trace_path() + ")"));
+}
+
+TEST(Errors, Show_error_reports_number_and_description) {
+    Scripted_answerer answers;
+    const App_error dup(3022,
+                        "The changes you requested were not successful because they would create duplicate values");
+    const std::runtime_error plain("boom");
+    const std::bad_alloc oom;
+    const struct {
+        const std::exception* e;
+        QString text;
+    } cases[] = {
+        {&dup, "Error 3022 - " + dup.description()},
+        {&plain, "Error 51 - Internal error: boom"},
+        {&oom, "Error 7 - Out of memory"},
+    };
+    for (const auto& c : cases) Show_error(*c.e);
+    ASSERT_EQ(answers.messages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(answers.messages[i], cases[i].text);
+        EXPECT_EQ(answers.captions[i], "");  // the application's title
+    }
+}
+
+TEST(Hourglass, Only_true_switches_it_on_and_calls_do_not_nest) {
+    const auto shape = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::ArrowCursor;
+    };
+    const struct {
+        std::vector<int> calls;
+        Qt::CursorShape after;
+    } cases[] = {
+        {{-1}, Qt::WaitCursor},         {{1}, Qt::ArrowCursor},        {{-1, 1}, Qt::ArrowCursor},
+        {{-1, -1, 0}, Qt::ArrowCursor}, {{-1, 0, 0}, Qt::ArrowCursor}, {{0, -1}, Qt::WaitCursor},
+    };
+    for (const auto& c : cases) {
+        for (int v : c.calls) Set_hourglass(v);
+        EXPECT_EQ(shape(), c.after);
+        Set_hourglass(0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST(Waiting, Wait_seconds_returns_at_the_first_look_past_its_time) {
+    const struct {
+        QTime start;
+        double seconds;
+        int ticks;  // event-loop passes that each advance the clock by 4 ms
+    } cases[] = {
+        {QTime(12, 0), 0.01, 3},
+        {QTime(23, 59, 59, 995), 0.01, 3},  // across midnight
+        {QTime(12, 0), 0.004, 1},
+    };
+    for (const auto& c : cases) {
+        Fake_clock clock(QDateTime(QDate(2005, 1, 8), c.start));
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            clock.advance_ms(4);
+        });
+        timer.start();
+        Wait_seconds(c.seconds);
+        timer.stop();
+        EXPECT_EQ(ticks, c.ticks) << c.start.toString().toStdString();
+    }
+}
+
+TEST(Waiting, Nothing_runs_during_a_wait_of_zero) {
+    Fake_clock clock;
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    Wait_seconds(0);
+    Wait_seconds(-1);
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(Waiting, A_real_wait_lets_events_run_and_lasts_its_time) {
+    bool ran = false;
+    QTimer::singleShot(5, [&] { ran = true; });
+    const qint64 start = Elapsed_ms();
+    Wait_seconds(0.05);
+    EXPECT_GE(Elapsed_ms() - start, 50);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
