@@ -1,0 +1,117 @@
+#include "core/help.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/edition.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "platform/twips.h"
+
+namespace {
+
+QString g_help_file;
+
+bool Document_has_anchor(const QTextDocument* doc, const QString& name) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+        }
+    }
+    return false;
+}
+
+class Help_window : public QWidget {
+public:
+    explicit Help_window(QWidget* owner) : QWidget(owner, Qt::Window) {
+        // An open help window must not keep the program alive once the main window has gone.
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setWindowTitle(Application_title() + " Help");
+        browser = new QTextBrowser(this);
+        browser->setOpenExternalLinks(false);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser);
+        resize(Twips_to_px(7500), Twips_to_px(7500));
+    }
+
+    void show_topic(const QString& document, int context) {
+        if (!QFileInfo(document).isFile()) {
+            browser->setSource(QUrl());
+            browser->setHtml(QStringLiteral("<p>The help file %1 cannot be found.</p>").arg(document.toHtmlEscaped()));
+        } else {
+            QUrl url = QUrl::fromLocalFile(document);
+            if (browser->source().adjusted(QUrl::RemoveFragment) != url) browser->setSource(url);
+            const QString anchor = Help_topic_anchor(context);
+            if (context > 0 && Document_has_anchor(browser->document(), anchor)) {
+                url.setFragment(anchor);
+                browser->setSource(url);
+            } else {
+                browser->setSource(url);
+                browser->scrollToAnchor("contents");
+            }
+        }
+        show();
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+    }
+
+    QTextBrowser* browser;
+};
+
+QPointer<Help_window> g_window;
+
+void Open_help(QWidget* form, int context) {
+    // While a modal dialog waits, only its own windows take input.
+    QWidget* owner = form ? QApplication::activeModalWidget() : nullptr;
+    if (owner && form->window() != owner) owner = nullptr;
+    if (!g_window) {
+        g_window = new Help_window(owner);
+    } else if (g_window->parentWidget() != owner) {
+        g_window->setParent(owner, Qt::Window);
+    }
+    g_window->show_topic(Help_document(Help_file()), context);
+}
+
+}  // namespace
+
+void Set_help_file(const QString& path) {
+    g_help_file = path;
+}
+
+QString Help_file() {
+    if (!g_help_file.isEmpty()) return g_help_file;
+    return Program_file(GLB_full_edition ? "ORVANE_HELP.HLP" : "brdc_help.hlp");
+}
+
+QString Help_document(const QString& help_file) {
+    const QFileInfo info(help_file);
+    return info.path() + "/help/" + info.completeBaseName().toLower() + ".html";
+}
+
+QString Help_topic_anchor(int context) {
+    return QStringLiteral("topic%1").arg(context);
+}
+
+void Show_help_topic(QWidget* form, int context) {
+    Open_help(form, context);
+}
+
+void Show_help_contents() {
+    Open_help(nullptr, 0);
+}
+
+void Show_user_manual() {
+    Show_help_contents();
+}
+
+QTextBrowser* Help_browser() {
+    return g_window ? g_window->browser : nullptr;
+}

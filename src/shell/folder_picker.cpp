@@ -1,0 +1,24 @@
+#include "shell/folder_picker.h"
+
+#include <QDir>
+
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+
+QString GLB_selected_dir;
+
+void Show_folder_picker() {
+    QString start = GLB_selected_dir;
+    if (start.isEmpty())
+        start = QDir::currentPath();
+    else if (!Path_exist(start))
+        // One tree on Linux: the home folder stands in for the first drive.
+        start = QDir::homePath();
+    try {
+        GLB_selected_dir = Show_folder_dialog("Select directory", start);
+    } catch (const App_error& e) {
+        if (e.number() != Err::dialog_cancelled) throw;
+        GLB_selected_dir.clear();
+    }
+}

@@ -1,0 +1,231 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <vector>
+
+#include "core/edition.h"
+#include "core/general_prefs.h"
+#include "core/help.h"
+#include "core/sounds.h"
+#include "platform/program_folder.h"
+#include "support/test_env.h"
+
+namespace {
+
+QByteArray Shipped(const QString& name) {
+    QFile f(QStringLiteral(ORVANE_DATA_DIR) + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Played {
+    QString path;
+    Sound_mode mode;
+};
+
+class Recording_player : public Sound_player {
+public:
+    Recording_player() { Set_sound_player(this); }
+    ~Recording_player() override { Set_sound_player(nullptr); }
+    void play(const QString& path, Sound_mode mode) override { played.push_back({path, mode}); }
+    void stop() override { ++stops; }
+    std::vector<Played> played;
+    int stops = 0;
+};
+
+class Sounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GLB_sounds_on = true;
+        GLB_sound_playing = true;
+    }
+    void TearDown() override {
+        GLB_sounds_on = true;
+        GLB_sound_playing = false;
+    }
+    Temp_program_env env;
+    Recording_player player;
+};
+
+TEST_F(Sounds, PlaySoundPicksTheFileOrTheFallback) {
+    struct Case {
+        const char* name;
+        bool file_exists;
+        bool default_exists;
+        bool wait;
+        const char* expected;  // file played, "" for none
+        bool playing_after;
+    };
+    const Case cases[] = {
+        {"existing file, async", true, true, false, "chosen.wav", false},
+        {"existing file, wait", true, false, true, "chosen.wav", false},
+        {"missing file falls back", false, true, true, "default.wav", false},
+        {"missing file, no fallback", false, false, false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Temp_program_env local;
+        Recording_player rec;
+        GLB_sound_playing = true;
+        if (c.default_exists) local.write_file("default.wav", Shipped("default.wav"));
+        const QString chosen =
+            c.file_exists ? local.write_file("chosen.wav", Shipped("applause.wav")) : local.file("chosen.wav");
+        Play_sound(chosen, c.wait);
+        if (QString(c.expected).isEmpty()) {
+            EXPECT_TRUE(rec.played.empty());
+        } else {
+            ASSERT_EQ(rec.played.size(), 1u);
+            EXPECT_EQ(rec.played[0].path, local.file(c.expected));
+            EXPECT_EQ(rec.played[0].mode, c.wait ? Sound_mode::wait : Sound_mode::async);
+        }
+        EXPECT_EQ(GLB_sound_playing, c.playing_after);
+    }
+}
+
+TEST_F(Sounds, EmptyPathPlaysNothing) {
+    env.write_file("default.wav", Shipped("default.wav"));
+    Play_sound("", false);
+    EXPECT_TRUE(player.played.empty());
+    EXPECT_TRUE(GLB_sound_playing);
+}
+
+TEST_F(Sounds, SoundsOffSilencesPlaySoundButNotStopSound) {
+    const QString path = env.write_file("chosen.wav", Shipped("applause.wav"));
+    env.write_file("default.wav", Shipped("default.wav"));
+    GLB_sounds_on = false;
+    Play_sound(path, false);
+    EXPECT_TRUE(player.played.empty());
+    EXPECT_TRUE(GLB_sound_playing);
+
+    Stop_sound();
+    EXPECT_EQ(player.stops, 1);
+    EXPECT_FALSE(GLB_sound_playing);
+}
+
+TEST_F(Sounds, StopSoundPlaysSilenceToTheEndWhenItIsThere) {
+    env.write_file("silence.wav", Shipped("silence.wav"));
+    Stop_sound();
+    ASSERT_EQ(player.played.size(), 1u);
+    EXPECT_EQ(player.played[0].path, env.file("silence.wav"));
+    EXPECT_EQ(player.played[0].mode, Sound_mode::wait);
+    EXPECT_EQ(player.stops, 0);
+    EXPECT_FALSE(GLB_sound_playing);
+}
+
+TEST_F(Sounds, LoopingSoundIgnoresTheSoundsSwitch) {
+    GLB_sounds_on = false;
+    Play_looping_sound("/x/ring.wav");
+    ASSERT_EQ(player.played.size(), 1u);
+    EXPECT_EQ(player.played[0].mode, Sound_mode::loop);
+}
+
+TEST(Wave_files, DurationOfShippedAndDamagedFiles) {
+    EXPECT_EQ(Wave_duration_ms(QStringLiteral(ORVANE_DATA_DIR) + "/default.wav"), 450);
+    for (const char* name : {"applause.wav", "expired.wav", "default.wav", "silence.wav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(Wave_duration_ms(QStringLiteral(ORVANE_DATA_DIR) + "/" + name), 0);
+    }
+    Temp_program_env env;
+    const QByteArray good = Shipped("default.wav");
+    EXPECT_EQ(Wave_duration_ms(env.write_file("text.wav", "this is no sound")), -1);
+    EXPECT_EQ(Wave_duration_ms(env.write_file("cut.wav", good.left(30))), -1);
+    EXPECT_EQ(Wave_duration_ms(env.file("missing.wav")), -1);
+}
+
+// The real player: no audio device in the test run, damaged and missing files: nothing may crash or hang.
+TEST(Qt_sound_player, DamagedOrMissingFilesPlayNothingAndReturn) {
+    Temp_program_env env;
+    GLB_sounds_on = true;
+    const QString damaged =
+        env.write_file("damaged.wav", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) + QByteArray(40, 'x'));
+    QElapsedTimer timer;
+    timer.start();
+    Play_sound(damaged, true);
+    Play_sound(env.file("missing.wav"), true);
+    Play_sound(env.write_file("short.wav", Shipped("silence.wav")), true);
+    Stop_sound();
+    Play_looping_sound(damaged);
+    Stop_sound();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(GLB_sound_playing);
+}
+
+class Help : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* page : {"help/orvane_help.html", "help/brdc_help.html"}) env.write_file(page, Shipped(page));
+        Set_help_file(QString());
+    }
+    void TearDown() override {
+        Set_help_file(QString());
+        GLB_full_edition = kBuilt_full_edition;
+        if (QTextBrowser* b = Help_browser()) delete b->window();
+    }
+    Temp_program_env env;
+};
+
+bool Has_anchor(const QTextDocument& doc, const QString& name) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+    return false;
+}
+
+TEST_F(Help, TheHelpFileFollowsTheEditionAndMapsToItsPage) {
+    GLB_full_edition = true;
+    EXPECT_EQ(Help_file(), env.file("ORVANE_HELP.HLP"));
+    EXPECT_EQ(Help_document(Help_file()), env.file("help/orvane_help.html"));
+    GLB_full_edition = false;
+    EXPECT_EQ(Help_file(), env.file("brdc_help.hlp"));
+    EXPECT_EQ(Help_document(Help_file()), env.file("help/brdc_help.html"));
+    Set_help_file("/opt/x/Other.Help.HLP");
+    EXPECT_EQ(Help_document(Help_file()), "/opt/x/help/other.help.html");
+}
+
+// Every context number the windows pass has its topic in both editions' pages.
+TEST_F(Help, ShippedPagesHoldEveryTopicTheWindowsUse) {
+    for (const char* page : {"help/orvane_help.html", "help/brdc_help.html"}) {
+        SCOPED_TRACE(page);
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(Shipped(page)));
+        for (int topic : {2, 3, 4, 18, 37, 53, 66, 68, 69})
+            EXPECT_TRUE(Has_anchor(doc, Help_topic_anchor(topic))) << topic;
+    }
+}
+
+TEST_F(Help, ShowHelpTopicOpensTheTopicOfTheEditionsPage) {
+    GLB_full_edition = false;
+    Show_help_topic(nullptr, 68);
+    QTextBrowser* browser = Help_browser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->window()->isVisible());
+    EXPECT_EQ(browser->source().toLocalFile(), env.file("help/brdc_help.html"));
+    EXPECT_EQ(browser->source().fragment(), "topic68");
+    EXPECT_TRUE(browser->toPlainText().contains("Brindlecot"));
+
+    Show_help_topic(nullptr, 53);
+    EXPECT_EQ(Help_browser(), browser) << "the one help window is reused";
+    EXPECT_EQ(browser->source().fragment(), "topic53");
+}
+
+TEST_F(Help, UnknownTopicAndContentsShowThePageFromItsStart) {
+    Show_help_topic(nullptr, 9999);
+    ASSERT_NE(Help_browser(), nullptr);
+    EXPECT_TRUE(Help_browser()->source().fragment().isEmpty());
+    Show_help_topic(nullptr, 2);
+    Show_user_manual();
+    EXPECT_TRUE(Help_browser()->source().fragment().isEmpty());
+    EXPECT_EQ(Help_browser()->source().toLocalFile(), Help_document(Help_file()));
+}
+
+TEST_F(Help, MissingHelpFileSaysSoInTheWindow) {
+    Set_help_file(env.file("nowhere/ORVANE_HELP.HLP"));
+    Show_help_contents();
+    ASSERT_NE(Help_browser(), nullptr);
+    EXPECT_TRUE(Help_browser()->toPlainText().contains("cannot be found"));
+    EXPECT_TRUE(Help_browser()->toPlainText().contains(env.file("nowhere/help/orvane_help.html")));
+}
+
+}  // namespace
