@@ -1,0 +1,253 @@
+#include "core/items.h"
+
+#include <gtest/gtest.h>
+
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/maps.h"
+#include "core/utils.h"
+#include "core/view_hooks.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+// Records whether the input box flag was set while the question was shown.
+class Flag_watching_answerer : public Scripted_answerer {
+public:
+    std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& def) override {
+        flag_seen = GLB_input_box_open;
+        titles << title;
+        defaults << def;
+        return Scripted_answerer::input_box(prompt, title, def);
+    }
+    bool flag_seen = false;
+    QStringList titles;
+    QStringList defaults;
+};
+
+class Items : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GLB_full_edition = true;
+        Init_collections();
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Db_engine::SetDateLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        dune_ = static_cast<qint32>(db_.add_item({"Books", "novels", "Dune", "Spice\r\nmore"}));
+        db_.add_items({{"Books", "novels", "Emma"}, {"Books", "it's", "O'Brien"}});
+        db_.open_as_glb();
+    }
+    void TearDown() override {
+        Reset_regional_locale();
+        Db_engine::ResetDateLocale();
+        Core_view_hooks() = View_hooks{};
+        GLB_input_box_open = false;
+    }
+    QString Title_of(qint32 nr) {
+        Recordset_ptr rs;
+        return Query_count("select item_title from repos where item_nr=" + QString::number(nr), rs)
+                   ? rs->Field("item_title").toString()
+                   : QString("<none>");
+    }
+    Temp_database db_;
+    qint32 dune_ = 0;
+    Flag_watching_answerer answers_;
+};
+
+TEST_F(Items, TitleAndContentByNumber) {
+    EXPECT_EQ(Get_item_title(dune_), "Dune");
+    EXPECT_EQ(Get_item_content(dune_), "Spice\r\nmore");
+    EXPECT_EQ(Get_item_title(987654), "");
+    EXPECT_EQ(Get_item_content(987654), "");
+    const qint64 empty = db_.add_item({"Books", "novels", "Blank"});
+    EXPECT_EQ(Get_item_content(static_cast<qint32>(empty)), "");
+    EXPECT_EQ(GLB_recordset, nullptr);
+}
+
+TEST_F(Items, NewPlaceholderItemTakesTheRowOfItsOwnInsert) {
+    // A marker row left behind by an earlier run must not be taken as the new item.
+    const qint64 leftover = db_.add_item({"dummy", "dummy", "dummy"});
+    Recordset_ptr rs;
+    const qint32 nr = New_placeholder_item(rs);
+    EXPECT_NE(nr, leftover);
+    ASSERT_TRUE(rs && !rs->Eof());
+    EXPECT_EQ(rs->Field("item_nr").toLongLong(), nr);
+    EXPECT_EQ(rs->Field("collection").toString(), "dummy");
+    rs->Edit();
+    rs->SetField("collection", "Agenda");
+    rs->SetField("cat", "Sticky notes");
+    rs->SetField("item_title", "Buy milk");
+    rs->SetField("mark", "Sticky_Note");
+    rs->Update();
+    EXPECT_EQ(Title_of(nr), "Buy milk");
+    EXPECT_EQ(Title_of(static_cast<qint32>(leftover)), "dummy");
+
+    Recordset_ptr rs2;
+    const qint32 second = New_placeholder_item(rs2);
+    EXPECT_NE(second, nr);
+    EXPECT_EQ(rs2->Field("item_nr").toLongLong(), second);
+}
+
+TEST_F(Items, PlaceholderWithoutADatabaseRaisesInsteadOfWaiting) {
+    db_.close_glb();
+    Recordset_ptr rs;
+    EXPECT_THROW(New_placeholder_item(rs), App_error);
+}
+
+TEST_F(Items, CaptionsOfReferencesLinksAndContents) {
+    struct Case {
+        const char* title;
+        const char* content;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"> Books: novels", "", "> Books: novels"},
+        {"> Books: poems", "", "> Books: poems !"},
+        {"> Books: novels.Dune", "", "> Books: novels.Dune"},
+        {"> Books: novels.Dun", "", "> Books: novels.Dun !"},
+        {"Shop", "> Books: novels.Dune", "Shop >"},
+        {"Shop", "> Books: novels.Dune\r\nsecond line", "Shop >"},
+        {"Shop", "> Books: poems", "Shop~"},
+        {"Shop", "LINK=/home/u/x.doc", "Shop^"},
+        {"Shop", "link=/home/u/x.doc", "Shop^"},
+        {"Shop", "www.example.org", "Shop^"},
+        {"Shop", "HTTPS://example.org", "Shop^"},
+        {"Shop", "hello", "Shop~"},
+        {"Shop", "  \r\n ", "Shop"},
+        {"Shop", "", "Shop"},
+        {">>note", "text", ">>note"},
+        {"Note", ">>note", "Note >"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Item_caption(c.title, c.content, QVariant(), 7, false), c.caption) << c.title << " / " << c.content;
+    }
+}
+
+TEST_F(Items, MapEntryFormIgnoresContentAndMarks) {
+    EXPECT_EQ(Item_caption("novels", "LINK=x", QDateTime(QDate(2005, 1, 8), QTime(9, 0)), 7, true), "> novels");
+    EXPECT_EQ(Item_caption("> Books: poems", "", QVariant(), 7, true), "> Books: poems");
+}
+
+TEST_F(Items, ExpiryDateStandsBeforeTheTitle) {
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    const QDate day(2005, 1, 8);
+    EXPECT_EQ(Item_caption("Shop", "", QDateTime(day, QTime(0, 0)), 1, false),
+              uk.toString(day, QLocale::ShortFormat) + " - Shop");
+    const QString timed = Item_caption("Shop", "hello", QDateTime(day, QTime(17, 50)), 1, false);
+    EXPECT_TRUE(timed.startsWith(uk.toString(day, QLocale::ShortFormat) + " 17:50")) << timed.toStdString();
+    EXPECT_TRUE(timed.endsWith(" - Shop~")) << timed.toStdString();
+    // A reference title is shown without the date.
+    EXPECT_EQ(Item_caption("> Books: novels", "", QDateTime(day, QTime(0, 0)), 1, false), "> Books: novels");
+}
+
+TEST_F(Items, JournalCaptions) {
+    const QString sixty = QString(60, 'x');
+    EXPECT_EQ(Item_caption("12/03/04", sixty, QVariant(), kJournal_collection, false),
+              "12/03/04 - " + QString(50, 'x') + "...");
+    EXPECT_EQ(Item_caption("12/03/04", "a\r\nb", QVariant(), kJournal_collection, false), "12/03/04 - a");
+    EXPECT_EQ(Item_caption("12/03/04", "a\nb", QVariant(), kJournal_collection, false), "12/03/04 - a");
+    EXPECT_EQ(Item_caption("12/03/04", "short\r\n" + sixty, QVariant(), kJournal_collection, false),
+              "12/03/04 - short");
+    EXPECT_EQ(Item_caption("2004/03/12", "", QVariant(), kJournal_collection, false), "12/03/04 - ");
+    // Not a date: the title alone, without marks.
+    EXPECT_EQ(Item_caption("Holiday", "hello", QVariant(), kJournal_collection, false), "Holiday");
+    EXPECT_EQ(Item_caption("31/02/04", "hello", QVariant(), kJournal_collection, false), "31/02/04");
+}
+
+TEST_F(Items, JournalDateUsesTheRegionalSeparator) {
+    Set_regional_locale(QLocale(QLocale::German, QLocale::Germany));
+    Db_engine::SetDateLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(Item_caption("12.03.04", "a", QVariant(), kJournal_collection, false), "12.03.04 - a");
+}
+
+TEST_F(Items, SimilarItemIndicator) {
+    db_.add_item({"Agenda", "", "Dune", "LINK=www.x.org"});
+    EXPECT_EQ(Item_caption("Dune", "LINK=x", QVariant(), 7, false), "Dune^");
+    bool on = true;
+    Core_view_hooks().similar_item_indicator_on = [&on] { return on; };
+    EXPECT_EQ(Item_caption("Dune", "LINK=x", QVariant(), 7, false), "Dune^+");
+    EXPECT_EQ(Item_caption("dune", "", QVariant(), 7, false), "dune+");
+    EXPECT_EQ(Item_caption("Emma", "hello", QVariant(), 7, false), "Emma~");
+    EXPECT_EQ(Item_caption("O'Brien", "", QVariant(), 7, false), "O'Brien");
+    on = false;
+    EXPECT_EQ(Item_caption("Dune", "", QVariant(), 7, false), "Dune");
+}
+
+TEST_F(Items, RenameWritesTheTrimmedAnswer) {
+    answers_.answer_input("  Dune Messiah ");
+    QString new_title = "untouched";
+    Rename_item("Dune", dune_, new_title);
+    EXPECT_EQ(new_title, "Dune Messiah");
+    EXPECT_EQ(Title_of(dune_), "Dune Messiah");
+    EXPECT_TRUE(answers_.flag_seen);
+    EXPECT_FALSE(GLB_input_box_open);
+    EXPECT_EQ(answers_.prompts, QStringList{"New title?"});
+    EXPECT_EQ(answers_.titles, QStringList{"Change item title"});
+    EXPECT_EQ(answers_.defaults, QStringList{"Dune"});
+    EXPECT_TRUE(answers_.messages.isEmpty());
+}
+
+TEST_F(Items, RenameRefusals) {
+    struct Case {
+        std::optional<QString> answer;
+        const char* message;  // "" for none
+    };
+    const Case cases[] = {{std::nullopt, ""},
+                          {QString("   "), ""},
+                          {QString("Dune"), "The new title is equal to the present one."},
+                          {QString(" Dune "), "The new title is equal to the present one."},
+                          {QString("> Books: poems"), "Invalid reference."},
+                          {QString("> Books: novels.Nothing"), "Invalid reference."}};
+    for (const Case& c : cases) {
+        answers_.messages.clear();
+        answers_.answer_input(c.answer);
+        QString new_title = "untouched";
+        Rename_item("Dune", dune_, new_title);
+        EXPECT_EQ(new_title, "untouched");
+        EXPECT_EQ(answers_.messages.value(0), c.message) << c.answer.value_or("<cancel>").toStdString();
+        EXPECT_FALSE(GLB_input_box_open);
+    }
+    EXPECT_EQ(Title_of(dune_), "Dune");
+}
+
+TEST_F(Items, RenameToAnExistingReferenceAndACaseChange) {
+    answers_.answer_input("> Books: novels.Emma");
+    QString new_title;
+    Rename_item("Dune", dune_, new_title);
+    EXPECT_EQ(Title_of(dune_), "> Books: novels.Emma");
+    answers_.answer_input("> books: NOVELS.emma");
+    Rename_item("> Books: novels.Emma", dune_, new_title);
+    EXPECT_EQ(new_title, "> books: NOVELS.emma");
+    EXPECT_EQ(Title_of(dune_), "> books: NOVELS.emma");
+}
+
+TEST_F(Items, RenameKeepsStateKeyedByTheItemNumber) {
+    db_.add_map_param(QString::number(dune_), "#left", "120");
+    answers_.answer_input("Arrakis");
+    QString new_title;
+    Rename_item("Dune", dune_, new_title);
+    EXPECT_EQ(Item_nr_from_ref("Books: novels.Arrakis"), dune_);
+    Recordset_ptr rs;
+    EXPECT_EQ(Query_count("select * from map_params where colcat='" + QString::number(dune_) + "'", rs), 1);
+}
+
+TEST_F(Items, RenameWhenAnotherWindowChangedOrDeletedTheItem) {
+    db_.execute("update repos set item_title='Changed' where item_nr=?", {dune_});
+    answers_.answer_input("Arrakis");
+    QString new_title;
+    Rename_item("Dune", dune_, new_title);
+    EXPECT_EQ(answers_.messages, QStringList{"Error 2000 11 03 10 00"});
+    EXPECT_EQ(Title_of(dune_), "Changed");
+
+    answers_.messages.clear();
+    db_.execute("delete from repos where item_nr=?", {dune_});
+    answers_.answer_input("Arrakis");
+    Rename_item("Changed", dune_, new_title);
+    EXPECT_EQ(new_title, "");
+    ASSERT_EQ(answers_.messages.size(), 1);
+    EXPECT_TRUE(answers_.messages[0].contains("no longer exists"));
+    EXPECT_EQ(Title_of(dune_), "<none>");
+}
+
+}  // namespace

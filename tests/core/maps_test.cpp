@@ -1,0 +1,262 @@
+#include "core/maps.h"
+
+#include <gtest/gtest.h>
+
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/view_hooks.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct Hook_spy {
+    QStringList opened;
+    int refreshes = 0;
+    Hook_spy() {
+        Core_view_hooks().open_map_view = [this](const QString& key, bool alt) {
+            opened << key + (alt ? " (alt)" : "");
+        };
+        Core_view_hooks().refresh_after_item_change = [this] { ++refreshes; };
+    }
+    ~Hook_spy() { Core_view_hooks() = View_hooks{}; }
+};
+
+class Map_keys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GLB_full_edition = true;
+        Init_collections();
+    }
+};
+
+TEST_F(Map_keys, CategoryPart) {
+    const std::pair<const char*, const char*> cases[] = {{"Books: novels", "novels"},
+                                                         {"Books: novels.Dune", "novels"},
+                                                         {"Books: Notes...", "Notes..."},
+                                                         {"Books: etc.", "etc."},
+                                                         {"Books:", ""},
+                                                         {"Books", ""},
+                                                         {"Books:  old. x", "old"},
+                                                         {"Books:novels", "novels"},
+                                                         {"Books :  novels ", "novels"},
+                                                         {"Books: rev1.2", "rev1"},
+                                                         {"Books: a..b.c", "a..b.c"},
+                                                         {"x.y: z", "z"},
+                                                         {"Top map", ""}};
+    for (const auto& [key, cat] : cases) EXPECT_EQ(Cat_of_map(key), cat) << key;
+}
+
+TEST_F(Map_keys, SplitMapReference) {
+    struct Case {
+        const char* text;
+        const char* map;
+        const char* item;
+    };
+    const Case cases[] = {{"Books: novels.Dune", "Books: novels", "Dune"},
+                          {"Books: novels", "Books: novels", ""},
+                          {"Books: Notes...x", "Books: Notes...x", ""},
+                          {"Books: novels > x", "Books: novels", "> x"},
+                          {"Books: novels. Dune ", "Books: novels", " Dune "},
+                          {"> Books: a.b > c", "> Books: a", "b > c"},
+                          {"Books: etc.", "Books: etc.", ""},
+                          {"My.Books: x", "My", "Books: x"}};
+    for (const Case& c : cases) {
+        QString item = "stale";
+        EXPECT_EQ(Split_map_reference(c.text, item), c.map) << c.text;
+        EXPECT_EQ(item, c.item) << c.text;
+    }
+}
+
+TEST_F(Map_keys, ItemPartAndCollectionPart) {
+    EXPECT_EQ(Ref_item_title("Books: novels. Dune "), "Dune");
+    EXPECT_EQ(Ref_item_title("Books.Dune"), "");
+    EXPECT_EQ(Ref_item_title("Books: Notes..."), "..");
+    EXPECT_EQ(Ref_item_title("Books: novels"), "");
+
+    EXPECT_EQ(Collection_of_map("Books: novels"), "Books");
+    EXPECT_EQ(Collection_of_map("Nothing: novels"), "Nothing");
+    EXPECT_EQ(Collection_of_map("books"), "books");
+    EXPECT_EQ(Collection_of_map("Nothing"), "");
+    EXPECT_EQ(Collection_of_map(kTop_map_key), "");
+
+    EXPECT_TRUE(Is_collection_map("Books:"));
+    EXPECT_TRUE(Is_collection_map("Books :"));
+    EXPECT_FALSE(Is_collection_map("Books: "));
+    EXPECT_TRUE(Is_collection_map("BOOKS"));
+    EXPECT_FALSE(Is_collection_map("Books: novels"));
+    EXPECT_FALSE(Is_collection_map(kTop_map_key));
+    EXPECT_EQ(Separator_title("novels"), " _____ novels _____");
+}
+
+class Maps_db : public Map_keys {
+protected:
+    void SetUp() override {
+        Map_keys::SetUp();
+        db_.add_items({{"Books", "novels", "Dune"},
+                       {"Books", "novels", "Emma"},
+                       {"Books", "C#", "Primer"},
+                       {"Books", "C1", "Other"},
+                       {"Books", "100%x", "Sale"},
+                       {"Books", "Notes...", "Jotting"},
+                       {"Books", "it's", "O'Brien"},
+                       {"Contacts", "Friends", "Anna"}});
+        db_.open_as_glb();
+    }
+    qint64 Rows(const QString& where) {
+        Recordset_ptr rs;
+        return Query_count("select item_nr from repos where " + where, rs);
+    }
+    Temp_database db_;
+    Scripted_answerer answers_;
+    Hook_spy hooks_;
+};
+
+TEST_F(Maps_db, MapExists) {
+    EXPECT_TRUE(Map_exists("Books: novels", true));
+    EXPECT_TRUE(Map_exists("books:NOVELS", true));
+    EXPECT_FALSE(Map_exists("Books: nov", true));
+    EXPECT_TRUE(Map_exists("Books: nov", false));
+    EXPECT_TRUE(Map_exists("Books: novels.Dune", true));
+    EXPECT_FALSE(Map_exists("Books:", true));  // no item of Books has an empty category
+    EXPECT_TRUE(Map_exists("Books", true));
+    EXPECT_FALSE(Map_exists(kTop_map_key, true));
+    EXPECT_FALSE(Map_exists("Nothing: novels", false));
+    EXPECT_TRUE(Map_exists("Books: it's", true));
+}
+
+TEST_F(Maps_db, LikePatternCharactersInACategoryMatchThemselves) {
+    db_.execute("delete from repos where cat in ('C#', '100%x')");
+    EXPECT_FALSE(Map_exists("Books: C#", false));     // "#" would match the digit of "C1"
+    EXPECT_FALSE(Map_exists("Books: 100%*", false));  // "*" would match anything
+    EXPECT_FALSE(Map_exists("Books: ?1", false));
+    EXPECT_FALSE(Map_exists("Books: [C]", false));
+    db_.add_items({{"Books", "C#", "Primer"}, {"Books", "100%*", "Deal"}, {"Books", "a[C]b", "Odd"}});
+    EXPECT_TRUE(Map_exists("Books: C#", false));
+    EXPECT_TRUE(Map_exists("Books: 100%*", false));
+    EXPECT_TRUE(Map_exists("Books: [C]", false));
+}
+
+TEST_F(Maps_db, LinkTargetExists) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Plain title", true},          {">>note", true},
+        {"> Books: novels", true},      {"> Books: poems", false},
+        {"> Books: novels.Dune", true}, {"> Books: novels.dune", true},
+        {"> Books: novels.Du", false},  {"> Books: novels.Dune and more", false},
+        {"> Books: Notes...", false},   {"> Contacts", true},
+        {"> Nothing", false},           {"> Books: it's.O'Brien", true}};
+    for (const auto& [text, exists] : cases) EXPECT_EQ(Link_target_exists(text), exists) << text;
+}
+
+TEST_F(Maps_db, ItemLookups) {
+    EXPECT_TRUE(Item_exists("Books: novels", "emma"));
+    EXPECT_FALSE(Item_exists("Books: novels", "Primer"));
+    EXPECT_TRUE(Item_exists("Books: it's", "O'Brien"));
+    const qint32 dune = Item_nr_from_ref("Books: novels. Dune");
+    EXPECT_GT(dune, 0);
+    EXPECT_EQ(Item_nr_from_ref("Books: novels.Nothing"), 0);
+    EXPECT_EQ(Item_nr_from_ref("Books.Dune"), 0);
+    EXPECT_EQ(Map_name_of_item(dune), "Books: novels");
+    EXPECT_EQ(Map_name_of_item(999999), "");
+    const qint64 loose = db_.add_item({"Books", "", "Loose"});
+    EXPECT_EQ(Map_name_of_item(static_cast<qint32>(loose)), "Books: ");
+}
+
+TEST_F(Maps_db, ReferringItems) {
+    db_.add_items({{"Agenda", "week", "Read", "Soon\r\n> Books: novels.Dune"},
+                   {"Agenda", "week", "Tight", "> Books:novels"},
+                   {"Agenda", "week", "Longer", "> Books: novelsque"},
+                   {"Agenda", "week", "Other", "> Books: poems"},
+                   {"Agenda", "week", "Unrelated", "Books: novels"}});
+    const QStringList lines = Referring_items("Books: nov").split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 3) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains("Agenda: week.Read"));
+    EXPECT_TRUE(lines.contains("Agenda: week.Tight"));
+    EXPECT_TRUE(lines.contains("Agenda: week.Longer"));
+    EXPECT_TRUE(Referring_items("Books: poems").endsWith("\r\n"));
+    EXPECT_EQ(Referring_items("Books: drama"), "");
+}
+
+TEST_F(Maps_db, ReferringItemsTakeWildcardsLiterally) {
+    db_.add_items({{"Agenda", "week", "Cs", "> Books: C#"},
+                   {"Agenda", "week", "C1", "> Books: C1"},
+                   {"Agenda", "week", "Tight C1", "> Books:C1"}});
+    EXPECT_EQ(Referring_items("Books: C#"), "Agenda: week.Cs\r\n");
+}
+
+TEST_F(Maps_db, OpenMapReferenceOpensOnlyExistingMaps) {
+    EXPECT_TRUE(Open_map_reference("> Books: novels.Dune"));
+    EXPECT_FALSE(Open_map_reference("> Books: poems"));
+    EXPECT_FALSE(Open_map_reference("Books: novels"));
+    EXPECT_EQ(hooks_.opened, QStringList{"Books: novels.Dune"});
+    EXPECT_EQ(Rows("cat='poems'"), 0);
+}
+
+TEST_F(Maps_db, FollowingAReferenceToAMissingCategoryCreatesIt) {
+    EXPECT_TRUE(Follow_map_reference("> Books: poems"));
+    EXPECT_EQ(hooks_.opened, QStringList{"Books: poems"});
+    EXPECT_EQ(Rows("collection='Books' and cat='poems' and item_title='-'"), 1);
+    EXPECT_TRUE(Follow_map_reference("> Books: poems"));
+    EXPECT_EQ(Rows("cat='poems'"), 1);
+    EXPECT_TRUE(answers_.messages.isEmpty());
+}
+
+TEST_F(Maps_db, FollowingAReferenceToSomethingThatCannotBeMadeIsRefused) {
+    for (const char* ref : {"> Nothing: poems", "> Nothing", "> Books: ", "> Top map"}) {
+        EXPECT_FALSE(Follow_map_reference(ref)) << ref;
+    }
+    EXPECT_EQ(answers_.messages.size(), 4);
+    EXPECT_EQ(answers_.messages.value(0), "Invalid reference.");
+    EXPECT_TRUE(hooks_.opened.isEmpty());
+    EXPECT_EQ(Rows("item_title='-'"), 0);
+}
+
+TEST_F(Maps_db, CreateMap) {
+    EXPECT_FALSE(Create_map("Books: novels"));
+    EXPECT_EQ(answers_.messages, QStringList{"Map already exists"});
+    EXPECT_TRUE(Create_map("Books: it's *new*"));
+    Recordset_ptr rs;
+    ASSERT_EQ(Query_count("select * from repos where cat='it''s *new*'", rs), 1);
+    EXPECT_EQ(rs->Field("collection").toString(), "Books");
+    EXPECT_EQ(rs->Field("item_title").toString(), "-");
+    EXPECT_TRUE(rs->Field("item_content").isNull());
+    EXPECT_FALSE(Create_map("Books"));
+    EXPECT_FALSE(Create_map(": lost"));
+    EXPECT_EQ(Rows("item_title='-'"), 1);
+    EXPECT_EQ(hooks_.refreshes, 0);
+}
+
+TEST_F(Maps_db, FillerStaysBesideTheOwnSeparatorAndGoesWithARealItem) {
+    ASSERT_TRUE(Create_map("Books: poems"));
+    Remove_map_placeholder("Books: poems");  // only the filler
+    db_.add_item({"Books", "poems", Separator_title("POEMS")});
+    Remove_map_placeholder("Books: poems");
+    EXPECT_EQ(Rows("cat='poems' and item_title='-'"), 1);
+    EXPECT_EQ(hooks_.refreshes, 0);
+    db_.add_item({"Books", "poems", "Odyssey"});
+    Remove_map_placeholder("Books: poems");
+    EXPECT_EQ(Rows("cat='poems' and item_title='-'"), 0);
+    EXPECT_EQ(Rows("cat='poems'"), 2);
+    EXPECT_EQ(hooks_.refreshes, 1);
+}
+
+TEST_F(Maps_db, FillerNextToAnotherSeparatorGoes) {
+    ASSERT_TRUE(Create_map("Books: poems"));
+    db_.add_item({"Books", "poems", Separator_title("epics")});
+    Remove_map_placeholder("Books: poems");
+    EXPECT_EQ(Rows("cat='poems' and item_title='-'"), 0);
+}
+
+TEST_F(Maps_db, RemovingAFillerTouchesNoOtherMap) {
+    ASSERT_TRUE(Create_map("Books: a*"));
+    ASSERT_TRUE(Create_map("Books: ab"));
+    ASSERT_TRUE(Create_map("Contacts: a*"));
+    db_.add_items({{"Books", "a*", "Real"}, {"Books", "ab", "Real"}});
+    Remove_map_placeholder("Books: a*");
+    EXPECT_EQ(Rows("collection='Books' and cat='a*' and item_title='-'"), 0);
+    EXPECT_EQ(Rows("collection='Books' and cat='ab' and item_title='-'"), 1);
+    EXPECT_EQ(Rows("collection='Contacts' and item_title='-'"), 1);
+}
+
+}  // namespace
