@@ -1,10 +1,27 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QWidget>
+
+#include "platform/program_folder.h"
+#include "shell/start.h"
+
+namespace {
+bool Any_window_visible() {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) return true;
+    return false;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Quenvale");
-    w.show();
-    return app.exec();
+    const QStringList args = app.arguments().mid(1);
+
+    // Options that do their own work and end without the start-up go here, before Main.
+
+    Main(Join_command_line(args));
+    int code = 0;
+    // The program lives as long as its windows; a start that shows none (or asked to end) is over.
+    if (!Program_end_requested() && Any_window_visible()) code = app.exec();
+    Remove_private_temp_folder();
+    return code;
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// State fixed by the start-up for the whole run (the edition's globals live in core/edition.h).
+extern bool GLB_automatic_changes;     // timer-driven changes of maps and random views are allowed
+extern bool GLB_project_file_present;  // a development copy: the source project file lies in the program folder
+extern bool GLB_recompilation_needed;  // that project file is newer than the executable beside it
+extern int GLB_screen_class;           // 1..3 by screen height
+extern double GLB_one_second;          // one second as a fraction of a day
+extern QString Glb_comando;            // the command line without one pair of enclosing quotes
+
+// The development copy's marker file and the command-line marker that skips its recompilation check.
+inline const QString kProject_file = "CMakeLists.txt";
+inline const QString kDev_start_marker = "--dev";
+
+struct Screen_size_twips {
+    double width = 0;
+    double height = 0;
+};
+// The primary screen in twips at the screen's own scale (1440 per logical inch: 15 per pixel, 12 with large fonts).
+Screen_size_twips Primary_screen_twips();
+
+// The entry point: fixes the edition, measures the frame, starts the trace, checks the screen, prepares the image
+// viewer and dispatches the command line. The screen is injectable for tests.
+void Main(const QString& command_line, std::optional<Screen_size_twips> screen = std::nullopt);
+
+void Set_edition();
+void Measure_window_frame();
+
+// The program's arguments as the one command-line text.
+QString Join_command_line(const QStringList& arguments);
+
+enum class Start_branch { picture, slide_show, thumbnails, organiser };
+// Which way the start goes for a command line already stripped of its quotes.
+Start_branch Command_line_branch(const QString& comando);
+
+// Shows the low-resolution warning when the screen is below 800 x 600 pixels at 15 twips per pixel and the warning
+// was not switched off; true when it was shown.
+bool Check_screen_resolution(const Screen_size_twips& screen);
+int Screen_class(double screen_height_twips);
+
+// Ends the program: the event loop returns and main() empties the private temporary folder. Tests install a
+// handler of their own (nullptr restores the default).
+void End_program(int code = 0);
+void Set_program_end_handler(std::function<void(int)> handler);
+bool Program_end_requested();
+void Reset_program_end_request();
