@@ -1,0 +1,25 @@
+#include "core/new_database.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "platform/db_engine.h"
+
+int Run_new_database_command(const QString& path) {
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "No file name given for the new database.\n");
+        return 2;
+    }
+    if (QFileInfo::exists(path)) {
+        std::fprintf(stderr, "The file '%s' already exists; it was left unchanged.\n", qPrintable(path));
+        return 1;
+    }
+    try {
+        Db_engine::CreateDatabase(path, QString());
+    } catch (const App_error& e) {
+        std::fprintf(stderr, "Error %d - %s\n", e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    std::fprintf(stderr, "Created the database '%s'.\n", qPrintable(path));
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// "--new-database FILE": creates an empty organiser database (no password) with its four tables. Refuses to touch
+// an existing file. Returns the exit code of the program; messages go to standard error.
+int Run_new_database_command(const QString& path);

@@ -1,0 +1,883 @@
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "platform/db_files.h"
+#include "platform/db_internal.h"
+
+namespace dbi {
+
+namespace {
+
+constexpr int kBusy_timeout_ms = 3000;
+constexpr size_t kStatement_cache_size = 64;
+
+bool Trailing_noise_only(const char* p) {
+    while (*p) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end) return true;
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString Name_after(const QString& message, const QString& prefix) {
+    const qsizetype at = message.indexOf(prefix);
+    if (at < 0) return QString();
+    QString name = message.mid(at + prefix.size()).trimmed();
+    if (name.startsWith(QLatin1String("main."))) name = name.mid(5);
+    return name;
+}
+
+}  // namespace
+
+[[noreturn]] void Throw(int number, const QString& description) {
+    throw App_error(number, description);
+}
+
+QString Quote_identifier(const QString& name) {
+    QString q = name;
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
+
+Declared Parse_declared_type(const char* decl) {
+    Declared d;
+    if (!decl) return d;
+    const QByteArray t = QByteArray(decl).toUpper();
+    int size = 0;
+    const qsizetype open = t.indexOf('(');
+    if (open >= 0) size = t.mid(open + 1).split(')').value(0).trimmed().toInt();
+    if (t.contains("DATE") || t.contains("TIME")) {
+        d = {Kind::date_time, Db_type::date_time, 0};
+    } else if (t.contains("BOOL") || t == "BIT" || t == "YESNO") {
+        d = {Kind::boolean, Db_type::boolean, 0};
+    } else if (t.contains("INT")) {
+        d = {Kind::integer, t.contains("SMALL") ? Db_type::integer : Db_type::long_integer, 0};
+    } else if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB") || t.contains("MEMO")) {
+        const bool memo = size == 0 || t.contains("LONG") || t.contains("MEMO") || t.contains("CLOB");
+        d = {Kind::text, memo ? Db_type::memo : Db_type::text, memo ? 0 : size};
+    } else if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUMERIC") ||
+               t.contains("DECIMAL")) {
+        d = {Kind::real, Db_type::real, 0};
+    } else if (t.contains("BLOB") || t.contains("BINARY")) {
+        d = {Kind::blob, Db_type::binary, 0};
+    }
+    return d;
+}
+
+sqlite3_stmt* Statement_cache::Take(const QByteArray& sql) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->first == sql) {
+            sqlite3_stmt* s = it->second;
+            items_.erase(it);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void Statement_cache::Put(const QByteArray& sql, sqlite3_stmt* stmt) {
+    for (const auto& item : items_) {
+        if (item.first == sql) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+    }
+    items_.emplace_front(sql, stmt);
+    while (items_.size() > capacity_) {
+        sqlite3_finalize(items_.back().second);
+        items_.pop_back();
+    }
+}
+
+void Statement_cache::Clear() {
+    for (auto& item : items_) sqlite3_finalize(item.second);
+    items_.clear();
+}
+
+Connection::Connection() : statements(std::make_unique<Statement_cache>(kStatement_cache_size)) {}
+
+Connection::~Connection() {
+    Close();
+}
+
+void Connection::Close() {
+    statements->Clear();
+    tables.clear();
+    if (db) {
+        if (transaction_depth > 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    transaction_depth = 0;
+    Unlock_file(lock_fd);
+    lock_fd = -1;
+}
+
+void Connection::Require_open() const {
+    if (!db) Throw(Db_err::object_invalid, QStringLiteral("Object invalid or no longer set (the database is closed)."));
+}
+
+sqlite3_stmt* Connection::Prepare(const QByteArray& sql, bool cached) {
+    Require_open();
+    if (cached) {
+        if (sqlite3_stmt* s = statements->Take(sql)) return s;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        Fail(rc, QString::fromUtf8(sql));
+    }
+    if (!stmt) {
+        Throw(Db_err::invalid_sql,
+              QStringLiteral("Invalid SQL statement; expected 'DELETE', 'INSERT', 'SELECT' or 'UPDATE'."));
+    }
+    if (tail && !Trailing_noise_only(tail)) {
+        sqlite3_finalize(stmt);
+        Throw(Db_err::characters_after_end, QStringLiteral("Characters found after end of SQL statement."));
+    }
+    return stmt;
+}
+
+void Connection::Release(sqlite3_stmt* stmt, const QByteArray& sql, bool cached) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cached && db) {
+        statements->Put(sql, stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
+}
+
+[[noreturn]] void Connection::Fail(int rc, const QString& what) {
+    if (function_error != 0) {
+        const int n = function_error;
+        const QString text = function_error_text;
+        function_error = 0;
+        function_error_text.clear();
+        Throw(n, text);
+    }
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (rc & 0xFF) {
+        case SQLITE_CONSTRAINT:
+            if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+                Throw(Db_err::duplicate_key,
+                      QStringLiteral("The changes you requested to the table were not successful because they would "
+                                     "create duplicate values in the index or primary key."));
+            }
+            Throw(Db_err::reserved, message);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            Throw(Db_err::locked, QStringLiteral("Could not update '%1'; currently locked by another user.").arg(path));
+        case SQLITE_READONLY:
+            Throw(Db_err::read_only, QStringLiteral("Cannot update '%1'. Database or object is read-only.").arg(path));
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            Throw(Db_err::damaged,
+                  QStringLiteral("The database '%1' is damaged and cannot be read (%2).").arg(path, message));
+        case SQLITE_FULL:
+            Throw(Db_err::disk_full, QStringLiteral("Not enough space on disk to write '%1'.").arg(path));
+        case SQLITE_IOERR:
+            Throw(Db_err::disk_error,
+                  QStringLiteral("Disk or network error while using '%1' (%2).").arg(path, message));
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(path, message));
+        case SQLITE_NOMEM:
+            Throw(Db_err::out_of_memory, QStringLiteral("Out of memory."));
+        case SQLITE_MISMATCH:
+            Throw(Db_err::type_mismatch, QStringLiteral("Data type mismatch in criteria expression."));
+        default:
+            break;
+    }
+    if (message.startsWith(QLatin1String("no such table"))) {
+        Throw(Db_err::table_not_found,
+              QStringLiteral("The database engine cannot find the input table or query '%1' in '%2'. Make sure it "
+                             "exists and that its name is spelled correctly.")
+                  .arg(Name_after(message, QStringLiteral(":")), path));
+    }
+    if (message.startsWith(QLatin1String("no such column"))) {
+        Throw(Db_err::too_few_parameters,
+              QStringLiteral("Too few parameters. Expected 1 (unknown name '%1').").arg(Name_after(message, ":")));
+    }
+    if (message.startsWith(QLatin1String("no such function"))) {
+        Throw(Db_err::undefined_function,
+              QStringLiteral("Undefined function '%1' in expression.").arg(Name_after(message, ":")));
+    }
+    if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")) ||
+        message.contains(QLatin1String("unrecognized token")) || message.contains(QLatin1String("wrong number"))) {
+        Throw(Db_err::syntax_error, QStringLiteral("Syntax error (%1) in query expression '%2'.").arg(message, what));
+    }
+    Throw(Db_err::reserved, QStringLiteral("%1 ('%2').").arg(message, path));
+}
+
+std::shared_ptr<Table_info> Connection::Table(const QString& name) {
+    const std::string key = name.toLower().toStdString();
+    if (auto it = tables.find(key); it != tables.end()) return it->second;
+    const QByteArray sql = "PRAGMA table_info(" + Quote_identifier(name).toUtf8() + ")";
+    Statement_guard guard(*this, sql, false);
+    sqlite3_stmt* st = guard.get();
+    auto info = std::make_shared<Table_info>();
+    int pk_count = 0, pk_column = -1;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) Fail(rc);
+        Table_column col;
+        col.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        col.declared = Parse_declared_type(type);
+        col.has_default = sqlite3_column_type(st, 4) != SQLITE_NULL;
+        if (sqlite3_column_int(st, 5) > 0) {
+            ++pk_count;
+            if (type && qstricmp(type, "INTEGER") == 0) pk_column = static_cast<int>(info->columns.size());
+        }
+        info->columns.push_back(col);
+    }
+    if (info->columns.empty()) return nullptr;
+    if (pk_count == 1) info->rowid_alias = pk_column;
+    tables[key] = info;
+    return info;
+}
+
+QVariant Canonical_value(const QVariant& value, Kind kind, const QString& field) {
+    if (!value.isValid() || value.isNull()) return QVariant();
+    const auto fail = [&]() -> QVariant {
+        Throw(Db_err::conversion_error, QStringLiteral("Data type conversion error (field '%1').").arg(field));
+    };
+    const int type = value.typeId();
+    const bool is_text = type == QMetaType::QString;
+    const bool is_bool = type == QMetaType::Bool;
+    switch (kind) {
+        case Kind::date_time: {
+            if (type == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
+            if (type == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+            if (is_text) {
+                if (const auto d = Db_parse_date(value.toString(), Date_locale())) return *d;
+                return fail();
+            }
+            bool ok = false;
+            const double v = value.toDouble(&ok);
+            if (!ok || is_bool) return fail();
+            return Db_date_time(v);
+        }
+        case Kind::integer:
+        case Kind::boolean: {
+            qint64 n = 0;
+            if (is_bool) {
+                n = value.toBool() ? -1 : 0;
+            } else if (is_text) {
+                const QString s = value.toString().trimmed();
+                bool ok = false;
+                n = s.toLongLong(&ok);
+                if (!ok) {
+                    const double d = s.toDouble(&ok);
+                    if (!ok) {
+                        if (kind != Kind::boolean) return fail();
+                        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                            n = -1;
+                        } else if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                            n = 0;
+                        } else {
+                            return fail();
+                        }
+                    } else {
+                        n = static_cast<qint64>(std::nearbyint(d));
+                    }
+                }
+            } else if (type == QMetaType::Double || type == QMetaType::Float) {
+                n = static_cast<qint64>(std::nearbyint(value.toDouble()));
+            } else {
+                bool ok = false;
+                n = value.toLongLong(&ok);
+                if (!ok) return fail();
+            }
+            if (kind == Kind::boolean) return n != 0;
+            return n;
+        }
+        case Kind::real: {
+            if (is_bool) return value.toBool() ? -1.0 : 0.0;
+            bool ok = false;
+            const double d = is_text ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+            if (!ok) return fail();
+            return d;
+        }
+        case Kind::blob:
+            if (type == QMetaType::QByteArray) return value;
+            return value.toString().toUtf8();
+        case Kind::text:
+        case Kind::none:
+            if (is_text) return value;
+            if (is_bool) return QString(value.toBool() ? "True" : "False");
+            if (type == QMetaType::QDateTime) return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (type == QMetaType::QDate) return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            if (type == QMetaType::Double || type == QMetaType::Float)
+                return QString::number(value.toDouble(), 'g', 15);
+            if (type == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
+            return value.toString();
+    }
+    return value;
+}
+
+void Bind_value(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::QString: {
+            const auto* s = static_cast<const QString*>(value.constData());
+            sqlite3_bind_text16(stmt, index, s->utf16(), static_cast<int>(s->size() * 2), SQLITE_STATIC);
+            return;
+        }
+        case QMetaType::QDateTime:
+            sqlite3_bind_double(stmt, index, Db_date_value(value.toDateTime()));
+            return;
+        case QMetaType::QDate:
+            sqlite3_bind_double(stmt, index, Db_date_value(QDateTime(value.toDate(), QTime(0, 0))));
+            return;
+        case QMetaType::Bool:
+            sqlite3_bind_int64(stmt, index, value.toBool() ? -1 : 0);
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(stmt, index, value.toDouble());
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            sqlite3_bind_int64(stmt, index, value.toLongLong());
+            return;
+        case QMetaType::QByteArray: {
+            const auto* b = static_cast<const QByteArray*>(value.constData());
+            sqlite3_bind_blob(stmt, index, b->constData(), static_cast<int>(b->size()), SQLITE_STATIC);
+            return;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+void Bind_all(Connection& c, sqlite3_stmt* stmt, const QVariantList& params) {
+    const int wanted = sqlite3_bind_parameter_count(stmt);
+    if (wanted != params.size()) {
+        Throw(Db_err::too_few_parameters,
+              QStringLiteral("Wrong number of parameters. Expected %1, got %2.").arg(wanted).arg(params.size()));
+    }
+    for (int i = 0; i < wanted; ++i) Bind_value(stmt, i + 1, params[i]);
+    c.function_error = 0;
+}
+
+namespace {
+
+void Exec(Connection& c, const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(c.db, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) c.Fail(rc, QString::fromUtf8(sql));
+}
+
+// Opens the handle of a connection (no checks of the file); the key goes through the C interface, never into SQL.
+void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key) {
+    // A connection is used by one thread only, so it needs no mutex of its own.
+    int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &c.db, flags, nullptr);
+    if (rc != SQLITE_OK) c.Fail(rc);
+    sqlite3_extended_result_codes(c.db, 1);
+    if (!key.isEmpty()) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
+    }
+    c.key = key;
+    Register_dialect(c.db, &c);
+    sqlite3_busy_timeout(c.db, kBusy_timeout_ms);
+}
+
+// The first statement shows whether the key fits and the file is sound.
+void Verify_handle(Connection& c) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc == SQLITE_OK) return;
+    switch (rc & 0xFF) {
+        case SQLITE_NOTADB:
+            if (!c.key.isEmpty()) {
+                Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(c.path));
+            }
+            Throw(Db_err::damaged, QStringLiteral("The database '%1' is damaged and cannot be opened.").arg(c.path));
+        case SQLITE_CORRUPT:
+            Throw(Db_err::damaged, QStringLiteral("The database '%1' is damaged and cannot be opened.").arg(c.path));
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(c.path));
+        default:
+            c.Fail(rc);
+    }
+}
+
+void Copy_mode(const QString& from, const QString& to) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) == 0) {
+        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
+    }
+}
+
+void Apply_default_mode(const QString& path) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
+std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
+                                            const QString& password) {
+    auto c = std::make_shared<Connection>();
+    c->path = path;
+    c->exclusive = exclusive;
+    c->read_only = read_only;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists())
+        Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (fi.isDir()) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot open '%1': it is a folder, not a database file.").arg(path));
+    }
+    if (!fi.isReadable()) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1': no permission to read it.").arg(path));
+    }
+    if (!read_only && File_is_read_only(path)) {
+        Throw(Db_err::cannot_open,
+              QStringLiteral("Cannot open the database '%1' for writing: the file is read-only.").arg(path));
+    }
+    if (!read_only && !Folder_is_writable(path)) {
+        Throw(Db_err::cannot_open,
+              QStringLiteral("Cannot open the database '%1' for writing: its folder is read-only.").arg(path));
+    }
+    const bool plain = Has_plain_header(path);
+    if (!plain && !Looks_encrypted(path)) {
+        Throw(Db_err::unrecognized_format,
+              QStringLiteral("Unrecognized database format '%1': the file is not a database.").arg(path));
+    }
+    if (!plain && password.isEmpty()) {
+        Throw(Db_err::invalid_argument,
+              QStringLiteral("Invalid argument: the database '%1' has a password and none was given.").arg(path));
+    }
+    c->lock_fd = Lock_file(path, exclusive);
+    if (c->lock_fd < 0) {
+        if (errno == EWOULDBLOCK) {
+            Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(path));
+        }
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(path, strerror(errno)));
+    }
+    Open_handle(*c, path, read_only, false, plain ? QString() : password);
+    if (exclusive) Exec(*c, "PRAGMA locking_mode=EXCLUSIVE");
+    Verify_handle(*c);
+    return c;
+}
+
+// Copies every table of the connection's database into the new file target, encrypted with key (plain when
+// empty), and checks the copy before anything relies on it.
+void Export_to(Connection& c, const QString& target, const QString& key) {
+    bool attached = false;
+    try {
+        // The export runs SQL of its own that expects the standard like.
+        Exec(c, "PRAGMA case_sensitive_like=0");
+        {
+            Statement_guard guard(c, "ATTACH DATABASE ? AS orv_export KEY ?", false);
+            sqlite3_stmt* st = guard.get();
+            const QByteArray file = QFile::encodeName(target);
+            const QByteArray k = key.toUtf8();
+            sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE) c.Fail(rc);
+        }
+        attached = true;
+        Exec(c, "SELECT sqlcipher_export('orv_export')");
+        // Every table must hold as many rows as the original.
+        Statement_guard names_guard(
+            c, "SELECT name FROM main.sqlite_master WHERE type='table' AND rootpage>0 AND substr(name,1,7)<>'sqlite_'",
+            false);
+        sqlite3_stmt* names = names_guard.get();
+        QStringList tables;
+        while (sqlite3_step(names) == SQLITE_ROW) {
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+        }
+        for (const QString& t : tables) {
+            const QByteArray q = ("SELECT (SELECT count(*) FROM main." + Quote_identifier(t) +
+                                  ") = (SELECT count(*) FROM orv_export." + Quote_identifier(t) + ")")
+                                     .toUtf8();
+            Statement_guard cmp_guard(c, q, false);
+            sqlite3_stmt* cmp = cmp_guard.get();
+            const int rc = sqlite3_step(cmp);
+            if (rc != SQLITE_ROW) c.Fail(rc);
+            if (sqlite3_column_int(cmp, 0) != 1) {
+                Throw(Db_err::reserved, QStringLiteral("The copy of '%1' lost rows of table '%2'.").arg(c.path, t));
+            }
+        }
+    } catch (...) {
+        if (attached) sqlite3_exec(c.db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
+        Register_like(c.db, &c);
+        throw;
+    }
+    Register_like(c.db, &c);
+    Exec(c, "DETACH DATABASE orv_export");
+    if (Has_plain_header(target) != key.isEmpty()) {
+        Throw(Db_err::reserved, QStringLiteral("The copy of '%1' was not written as asked (%2).")
+                                    .arg(c.path, key.isEmpty() ? "it is encrypted" : "it is not encrypted"));
+    }
+    // The copy must open with its key.
+    Connection check;
+    check.path = target;
+    Open_handle(check, target, true, false, key);
+    Verify_handle(check);
+}
+
+}  // namespace
+
+}  // namespace dbi
+
+using namespace dbi;
+
+Database::Database(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
+
+Database::~Database() {
+    if (conn_) conn_->Close();
+}
+
+const QString& Database::Name() const {
+    return conn_->path;
+}
+bool Database::IsOpen() const {
+    return conn_->Is_open();
+}
+bool Database::Exclusive() const {
+    return conn_->exclusive;
+}
+bool Database::ReadOnly() const {
+    return conn_->read_only;
+}
+void Database::Close() {
+    conn_->Close();
+}
+
+qint64 Database::Execute(const QString& sql, const QVariantList& params) {
+    Connection& c = *conn_;
+    Statement_guard guard(c, sql.toUtf8());
+    sqlite3_stmt* st = guard.get();
+    if (sqlite3_column_count(st) > 0)
+        Throw(Db_err::select_in_execute, QStringLiteral("Cannot execute a select query."));
+    Bind_all(c, st, params);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) c.Fail(rc, sql);
+    c.records_affected = sqlite3_changes(c.db);
+    const QString lead = sql.trimmed();
+    qsizetype n = 0;
+    while (n < lead.size() && lead[n].isLetter()) ++n;
+    const QString first = lead.left(n).toLower();
+    if (first == QLatin1String("create") || first == QLatin1String("drop") || first == QLatin1String("alter")) {
+        c.Forget_tables();
+    }
+    return c.records_affected;
+}
+
+qint64 Database::RecordsAffected() const {
+    return conn_->records_affected;
+}
+
+qint64 Database::LastInsertId() const {
+    conn_->Require_open();
+    return sqlite3_last_insert_rowid(conn_->db);
+}
+
+void Database::BeginTrans() {
+    Connection& c = *conn_;
+    c.Require_open();
+    const QByteArray sql =
+        c.transaction_depth == 0 ? QByteArray("BEGIN") : "SAVEPOINT orv_" + QByteArray::number(c.transaction_depth);
+    Exec(c, sql.constData());
+    ++c.transaction_depth;
+}
+
+void Database::CommitTrans() {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (c.transaction_depth == 0) {
+        Throw(Db_err::no_transaction,
+              QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
+    }
+    const int level = c.transaction_depth - 1;
+    const QByteArray sql = level == 0 ? QByteArray("COMMIT") : "RELEASE orv_" + QByteArray::number(level);
+    Exec(c, sql.constData());
+    c.transaction_depth = level;
+}
+
+void Database::Rollback() {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (c.transaction_depth == 0) {
+        Throw(Db_err::no_transaction,
+              QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
+    }
+    const int level = c.transaction_depth - 1;
+    if (level == 0) {
+        Exec(c, "ROLLBACK");
+    } else {
+        const QByteArray name = "orv_" + QByteArray::number(level);
+        Exec(c, ("ROLLBACK TO " + name + "; RELEASE " + name).constData());
+    }
+    c.transaction_depth = level;
+    c.Forget_tables();
+}
+
+int Database::TransactionDepth() const {
+    return conn_->transaction_depth;
+}
+
+Table_def Database::TableDef(const QString& name) {
+    conn_->Require_open();
+    if (!conn_->Table(name)) {
+        Throw(Db_err::item_not_found, QStringLiteral("Item not found in this collection (table '%1').").arg(name));
+    }
+    return Table_def(conn_, name);
+}
+
+QStringList Database::TableNames() {
+    Connection& c = *conn_;
+    Statement_guard guard(
+        c, "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' ORDER BY name");
+    sqlite3_stmt* st = guard.get();
+    QStringList names;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) c.Fail(rc);
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    return names;
+}
+
+void Database::NewPassword(const QString& old_password, const QString& new_password) {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (!c.exclusive) {
+        Throw(Db_err::shared_password_change,
+              QStringLiteral("Cannot change the password of '%1': it is not open exclusively.").arg(c.path));
+    }
+    if (c.read_only) Throw(Db_err::read_only, QStringLiteral("Cannot update '%1'. Database is read-only.").arg(c.path));
+    if (c.transaction_depth > 0) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
+    }
+    if (old_password != c.key)
+        Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(c.path));
+    const QString temp = Make_temp_file(c.path);
+    if (temp.isEmpty()) {
+        Throw(Db_err::cannot_open,
+              QStringLiteral("Cannot write a new file beside '%1' (%2).").arg(c.path, strerror(errno)));
+    }
+    int new_lock = -1;
+    try {
+        Export_to(c, temp, new_password);
+        Copy_mode(c.path, temp);
+        Sync_file(temp);
+        // Held before the new file takes the name, so that no other connection slips in.
+        new_lock = Lock_file(temp, true);
+        if (new_lock < 0)
+            Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(temp));
+        if (!Rename_replace(temp, c.path)) {
+            Throw(Db_err::cannot_open, QStringLiteral("Cannot replace '%1' (%2).").arg(c.path, strerror(errno)));
+        }
+    } catch (...) {
+        Unlock_file(new_lock);
+        QFile::remove(temp);
+        throw;
+    }
+    Sync_folder_of(c.path);
+    // The name now leads to the new file: reconnect to it.
+    c.statements->Clear();
+    c.Forget_tables();
+    sqlite3_close_v2(c.db);
+    c.db = nullptr;
+    Unlock_file(c.lock_fd);
+    c.lock_fd = new_lock;
+    try {
+        Open_handle(c, c.path, false, false, new_password);
+        Exec(c, "PRAGMA locking_mode=EXCLUSIVE");
+        Verify_handle(c);
+    } catch (...) {
+        c.Close();
+        throw;
+    }
+}
+
+std::vector<Db_field> Table_def::Fields() const {
+    conn_->Require_open();
+    std::vector<Db_field> out;
+    const auto info = conn_->Table(name_);
+    if (!info)
+        Throw(Db_err::item_not_found, QStringLiteral("Item not found in this collection (table '%1').").arg(name_));
+    for (const auto& col : info->columns) out.push_back({col.name, col.declared.type, col.declared.size});
+    return out;
+}
+
+void Table_def::AppendField(const QString& name, Db_type type, int size) {
+    conn_->Require_open();
+    QString decl;
+    switch (type) {
+        case Db_type::boolean:
+            decl = "BOOLEAN";
+            break;
+        case Db_type::integer:
+            decl = "SMALLINT";
+            break;
+        case Db_type::long_integer:
+            decl = "INTEGER";
+            break;
+        case Db_type::real:
+            decl = "DOUBLE";
+            break;
+        case Db_type::date_time:
+            decl = "DATETIME";
+            break;
+        case Db_type::binary:
+            decl = "BLOB";
+            break;
+        case Db_type::text:
+            decl = QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(size > 0 ? size : 255);
+            break;
+        case Db_type::memo:
+            decl = "LONGTEXT COLLATE NOCASE";
+            break;
+    }
+    const QString sql = "ALTER TABLE " + Quote_identifier(name_) + " ADD COLUMN " + Quote_identifier(name) + " " + decl;
+    Connection& c = *conn_;
+    Statement_guard guard(c, sql.toUtf8(), false);
+    sqlite3_stmt* st = guard.get();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) c.Fail(rc, sql);
+    c.Forget_tables();
+}
+
+std::unique_ptr<Database> Db_engine::OpenDatabase(const QString& path, bool exclusive, bool read_only,
+                                                  const QString& password) {
+    return std::unique_ptr<Database>(new Database(Open_connection(path, exclusive, read_only, password)));
+}
+
+namespace {
+
+void Compact(const QString& source, const QString& target, const QString& password, const QString* new_password) {
+    if (!QFileInfo::exists(source))
+        Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(source));
+    if (QFileInfo::exists(target))
+        Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
+    auto c = Open_connection(source, true, false, password);
+    const QString key = new_password ? *new_password : c->key;
+    const QString temp = Make_temp_file(target);
+    if (temp.isEmpty()) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot write the file '%1' (%2).").arg(target, strerror(errno)));
+    }
+    try {
+        Export_to(*c, temp, key);
+        c->Close();
+        Copy_mode(source, temp);
+        Sync_file(temp);
+        if (!Rename_no_replace(temp, target)) {
+            if (errno == EEXIST)
+                Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
+            Throw(Db_err::cannot_open, QStringLiteral("Cannot write the file '%1' (%2).").arg(target, strerror(errno)));
+        }
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    Sync_folder_of(target);
+}
+
+}  // namespace
+
+void Db_engine::CompactDatabase(const QString& source, const QString& target, const QString& password) {
+    Compact(source, target, password, nullptr);
+}
+
+void Db_engine::CompactDatabase(const QString& source, const QString& target, const QString& password,
+                                const QString& new_password) {
+    Compact(source, target, password, &new_password);
+}
+
+void Db_engine::CreateDatabase(const QString& path, const QString& password) {
+    CreateDatabase(path, password, OrganiserSchema());
+}
+
+void Db_engine::CreateDatabase(const QString& path, const QString& password, const QStringList& statements) {
+    if (QFileInfo::exists(path))
+        Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(path));
+    const QString temp = Make_temp_file(path);
+    if (temp.isEmpty()) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot create the file '%1' (%2).").arg(path, strerror(errno)));
+    }
+    try {
+        {
+            Connection c;
+            c.path = path;
+            Open_handle(c, temp, false, true, password);
+            Exec(c, "BEGIN");
+            for (const QString& s : statements) Exec(c, s.toUtf8().constData());
+            Exec(c, "COMMIT");
+        }
+        if (Has_plain_header(temp) != password.isEmpty()) {
+            Throw(Db_err::reserved, QStringLiteral("The new database '%1' was not written as asked.").arg(path));
+        }
+        Apply_default_mode(temp);
+        Sync_file(temp);
+        if (!Rename_no_replace(temp, path)) {
+            if (errno == EEXIST)
+                Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(path));
+            Throw(Db_err::cannot_open, QStringLiteral("Cannot create the file '%1' (%2).").arg(path, strerror(errno)));
+        }
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    Sync_folder_of(path);
+}
+
+bool Db_engine::IsPlainDatabaseFile(const QString& path) {
+    return Has_plain_header(path);
+}
+
+void Db_engine::SetDateLocale(const QLocale& locale) {
+    Set_date_locale(locale);
+}
+void Db_engine::ResetDateLocale() {
+    Reset_date_locale();
+}
+QLocale Db_engine::DateLocale() {
+    return Date_locale();
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+#include "platform/app_error.h"
+
+// Error numbers of the database engine that callers test; every one comes as an App_error.
+namespace Db_err {
+constexpr int out_of_memory = 7;
+constexpr int object_not_set = 91;  // no database open
+constexpr int reserved = 3000;      // an engine error without a number of its own
+constexpr int invalid_argument = 3001;
+constexpr int update_without_edit = 3020;
+constexpr int no_current_record = 3021;
+constexpr int duplicate_key = 3022;
+constexpr int file_not_found = 3024;
+constexpr int disk_full = 3026;
+constexpr int read_only = 3027;
+constexpr int not_valid_password = 3031;
+constexpr int no_transaction = 3034;
+constexpr int disk_error = 3043;
+constexpr int file_in_use = 3045;
+constexpr int damaged = 3049;
+constexpr int cannot_open = 3051;
+constexpr int too_few_parameters = 3061;
+constexpr int select_in_execute = 3065;
+constexpr int syntax_error = 3075;
+constexpr int table_not_found = 3078;
+constexpr int undefined_function = 3085;
+constexpr int invalid_sql = 3129;
+constexpr int characters_after_end = 3142;
+constexpr int field_not_updatable = 3164;
+constexpr int record_deleted = 3167;
+constexpr int database_exists = 3204;
+constexpr int invalid_operation = 3219;
+constexpr int locked = 3260;
+constexpr int item_not_found = 3265;
+constexpr int unrecognized_format = 3343;
+constexpr int object_invalid = 3420;
+constexpr int conversion_error = 3421;
+constexpr int type_mismatch = 3464;
+constexpr int shared_password_change = 3621;
+}  // namespace Db_err
+
+// Field types, numbered as the old engine numbers them (a date/time field is 8).
+enum class Db_type {
+    boolean = 1,
+    integer = 3,
+    long_integer = 4,
+    real = 7,
+    date_time = 8,
+    binary = 9,
+    text = 10,
+    memo = 12
+};
+
+struct Db_field {
+    QString name;
+    Db_type type = Db_type::text;
+    int size = 0;  // characters of a text field, 0 when unlimited
+};
+
+namespace dbi {
+struct Connection;
+}
+
+// A record set: the rows of a query, read at once, walked with the Move operations. A query over one table (a
+// join whose columns all come from one table included) can change its rows: Edit/AddNew, set fields, Update.
+class Recordset {
+public:
+    enum class Edit_mode { none, edit, add };
+
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool Eof() const;
+    bool Bof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    qint64 RecordCount() const;
+    // Position of the current row from 0; -1 without one.
+    qint64 AbsolutePosition() const;
+    void SetAbsolutePosition(qint64 position);
+
+    int FieldCount() const;
+    QString FieldName(int index) const;
+    Db_field FieldInfo(int index) const;
+    int FieldIndex(QAnyStringView name) const;  // -1 when there is no such field; names ignore case
+    // Null is an invalid QVariant; date/time fields give QDateTime.
+    QVariant Field(QAnyStringView name) const;
+    QVariant Field(int index) const;
+    void SetField(QAnyStringView name, const QVariant& value);
+    void SetField(int index, const QVariant& value);
+
+    bool Updatable() const;
+    Edit_mode EditMode() const;
+    void AddNew();
+    void Edit();
+    // Writes the row; a new row is appended at the end of the set, and the current row stays where it was.
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    // Makes the row written last by Update current.
+    void MoveLastModified();
+    // The item number (row id) of the row written last by Update.
+    qint64 LastInsertId() const;
+    void Close();
+    bool IsOpen() const;
+
+private:
+    friend class Database;
+    struct Impl;
+    explicit Recordset(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+using Recordset_ptr = std::shared_ptr<Recordset>;
+
+class Table_def {
+public:
+    const QString& Name() const { return name_; }
+    std::vector<Db_field> Fields() const;
+    // Appends a column at the end of the table; existing rows get Null.
+    void AppendField(const QString& name, Db_type type, int size = 0);
+
+private:
+    friend class Database;
+    Table_def(std::shared_ptr<dbi::Connection> conn, QString name) : conn_(std::move(conn)), name_(std::move(name)) {}
+    std::shared_ptr<dbi::Connection> conn_;
+    QString name_;
+};
+
+// One connection to a database file. SQL texts run in the dialect of the item database: like with "*", "?", "#"
+// and [...] ignoring case, cvdate, val, len, now; dates are days since 1899-12-30.
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& Name() const;  // the path it was opened with
+    bool IsOpen() const;
+    bool Exclusive() const;
+    bool ReadOnly() const;
+    void Close();
+
+    // A select, or a table name for all of its rows. Parameters bind to "?" in order.
+    Recordset_ptr OpenRecordset(const QString& sql, const QVariantList& params = {});
+    // An action query; returns the number of rows it touched.
+    qint64 Execute(const QString& sql, const QVariantList& params = {});
+    qint64 RecordsAffected() const;
+    qint64 LastInsertId() const;
+
+    // Transactions nest; Close rolls back what is not committed.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int TransactionDepth() const;
+
+    Table_def TableDef(const QString& name);
+    QStringList TableNames();
+
+    // Only on an exclusive connection; the old password must match. An empty new password removes it.
+    void NewPassword(const QString& old_password, const QString& new_password);
+
+private:
+    friend class Db_engine;
+    explicit Database(std::shared_ptr<dbi::Connection> conn);
+    std::shared_ptr<dbi::Connection> conn_;
+};
+
+class Db_engine {
+public:
+    // Shared: other connections may open the file too. Exclusive: nothing else can open it while this one holds it.
+    // A file without a password opens whatever password is given.
+    static std::unique_ptr<Database> OpenDatabase(const QString& path, bool exclusive, bool read_only,
+                                                  const QString& password);
+    // Writes a compacted copy of source into target, which must not exist; the copy keeps the password, or takes
+    // new_password when one is given.
+    static void CompactDatabase(const QString& source, const QString& target, const QString& password);
+    static void CompactDatabase(const QString& source, const QString& target, const QString& password,
+                                const QString& new_password);
+    // A new database with the four tables of the organiser; the file must not exist.
+    static void CreateDatabase(const QString& path, const QString& password);
+    // A new database made by the given statements (tools and tests that need another shape).
+    static void CreateDatabase(const QString& path, const QString& password, const QStringList& statements);
+    // The statements that make the organiser's four tables.
+    static QStringList OrganiserSchema();
+    // True when the file starts with the header of an unencrypted database.
+    static bool IsPlainDatabaseFile(const QString& path);
+
+    // The regional settings that cvdate reads typed dates with (day/month order, month names, AM/PM).
+    static void SetDateLocale(const QLocale& locale);
+    static void ResetDateLocale();
+    static QLocale DateLocale();
+};
+
+// Dates as the database keeps them: days since 1899-12-30, the time of day as the fraction.
+double Db_date_value(const QDateTime& d);
+QDateTime Db_date_time(double value);

@@ -1,0 +1,110 @@
+#pragma once
+
+// Shared by the engine's own files only.
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db_engine.h"
+
+namespace dbi {
+
+// How a column's values are read and written, from its declared type.
+enum class Kind { none, text, integer, real, date_time, boolean, blob };
+
+struct Declared {
+    Kind kind = Kind::none;
+    Db_type type = Db_type::text;
+    int size = 0;
+};
+Declared Parse_declared_type(const char* decl);
+
+struct Table_column {
+    QString name;
+    Declared declared;
+    bool has_default = false;
+};
+
+struct Table_info {
+    std::vector<Table_column> columns;
+    int rowid_alias = -1;  // the INTEGER PRIMARY KEY column, which is the row id
+};
+
+class Statement_cache;
+
+struct Connection {
+    sqlite3* db = nullptr;
+    QString path;  // as the caller gave it, for messages
+    QString key;   // the password in force ("" for a plain file)
+    bool exclusive = false;
+    bool read_only = false;
+    int lock_fd = -1;
+    int transaction_depth = 0;
+    qint64 records_affected = 0;
+    // Set by the SQL functions before they fail, so the failure keeps its number.
+    int function_error = 0;
+    QString function_error_text;
+    std::unique_ptr<Statement_cache> statements;
+    std::unordered_map<std::string, std::shared_ptr<Table_info>> tables;
+
+    Connection();
+    ~Connection();
+    void Close();
+    bool Is_open() const { return db != nullptr; }
+    void Require_open() const;
+    // Prepares (or reuses) a statement; the caller resets it when done.
+    sqlite3_stmt* Prepare(const QByteArray& sql, bool cached = true);
+    void Release(sqlite3_stmt* stmt, const QByteArray& sql, bool cached);
+    [[noreturn]] void Fail(int rc, const QString& what = QString());
+    std::shared_ptr<Table_info> Table(const QString& name);
+    void Forget_tables() { tables.clear(); }
+};
+
+// Prepared statements by SQL text, least recently used first out.
+class Statement_cache {
+public:
+    explicit Statement_cache(size_t capacity) : capacity_(capacity) {}
+    ~Statement_cache() { Clear(); }
+    sqlite3_stmt* Take(const QByteArray& sql);
+    void Put(const QByteArray& sql, sqlite3_stmt* stmt);
+    void Clear();
+
+private:
+    size_t capacity_;
+    std::list<std::pair<QByteArray, sqlite3_stmt*>> items_;
+};
+
+[[noreturn]] void Throw(int number, const QString& description);
+QString Quote_identifier(const QString& name);
+
+// The value a field of this kind holds after an assignment (3421 when it cannot hold it).
+QVariant Canonical_value(const QVariant& value, Kind kind, const QString& field);
+// Binds a value; a text is bound in place, so the variant must outlive the statement's next reset.
+void Bind_value(sqlite3_stmt* stmt, int index, const QVariant& value);
+void Bind_all(Connection& c, sqlite3_stmt* stmt, const QVariantList& params);
+
+// A prepared statement for the length of a scope: reset (and given back to the cache) at its end, also on errors.
+class Statement_guard {
+public:
+    Statement_guard(Connection& c, const QByteArray& sql, bool cached = true)
+        : c_(c), sql_(sql), stmt_(c.Prepare(sql, cached)), cached_(cached) {}
+    ~Statement_guard() { c_.Release(stmt_, sql_, cached_); }
+    Statement_guard(const Statement_guard&) = delete;
+    Statement_guard& operator=(const Statement_guard&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    Connection& c_;
+    QByteArray sql_;
+    sqlite3_stmt* stmt_;
+    bool cached_;
+};
+
+}  // namespace dbi

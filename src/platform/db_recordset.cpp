@@ -1,0 +1,822 @@
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "platform/db_internal.h"
+#include "platform/db_sql_scan.h"
+
+using namespace dbi;
+
+namespace {
+
+// One value of a row as read; text and blobs live in the record set's arena.
+struct Cell {
+    union {
+        qint64 i;
+        double r;
+        const char* p;
+    };
+    quint32 len;
+    quint8 type;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+};
+
+// Rows are kept in blocks so that a growing set never copies what it holds.
+constexpr qint64 kChunk_rows = 1024;
+constexpr size_t kArena_block = 256 * 1024;
+
+class Arena {
+public:
+    const char* Add(const void* data, size_t len) {
+        if (len > left_) {
+            const size_t size = std::max(len, kArena_block);
+            blocks_.emplace_back(new char[size]);
+            cur_ = blocks_.back().get();
+            left_ = size;
+        }
+        if (len) std::memcpy(cur_, data, len);
+        const char* at = cur_;
+        cur_ += len;
+        left_ -= len;
+        return at;
+    }
+    void Clear() {
+        blocks_.clear();
+        cur_ = nullptr;
+        left_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* cur_ = nullptr;
+    size_t left_ = 0;
+};
+
+struct Column {
+    QString name;
+    QByteArray lower_name;  // for lookups without building strings
+    QString origin_table;
+    QString origin_column;
+    Declared declared;
+    bool updatable = false;
+};
+
+bool Same_name(const QByteArray& lower, QAnyStringView name) {
+    return name.visit([&](auto view) {
+        if (view.size() != lower.size()) return false;
+        for (qsizetype i = 0; i < view.size(); ++i) {
+            char16_t c;
+            if constexpr (std::is_same_v<decltype(view), QStringView>) {
+                c = view[i].unicode();
+            } else {
+                c = static_cast<unsigned char>(view.data()[i]);
+            }
+            if (c >= 'A' && c <= 'Z') c += 32;
+            if (c != static_cast<unsigned char>(lower[i])) return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+struct Recordset::Impl {
+    std::shared_ptr<Connection> conn;
+    QByteArray sql;  // what is run: the caller's query, perhaps with the row id put in front
+    QVariantList params;
+    std::vector<Column> columns;
+    int hidden = 0;         // 1 when the first column of the statement is the row id put in front
+    int rowid_column = -1;  // a visible column that is the row id
+    bool updatable = false;
+    QString table;  // the table that updates go to
+    std::shared_ptr<Table_info> table_info;
+    std::vector<int> table_index;  // per column: its index in the table, -1 for none
+
+    bool any_twins = false;  // two columns of the set show the same table column
+
+    bool fetched = false;
+    bool closed = false;
+    std::vector<std::unique_ptr<Cell[]>> chunks;
+    std::vector<qint64> rowids;
+    std::vector<char> deleted;
+    qint64 rows = 0;
+    qint64 live = 0;
+    Arena arena;
+    qint64 pos = 0;
+
+    Edit_mode mode = Edit_mode::none;
+    std::vector<QVariant> pending;
+    std::vector<char> pending_set;
+    std::vector<int> pending_list;
+    qint64 last_modified = -1;
+    qint64 last_rowid = 0;
+
+    // The statement text of the last insert and update, by the table columns they set.
+    std::vector<int> insert_columns, update_columns;
+    QByteArray insert_sql, update_sql;
+    std::vector<int> scratch;
+    std::vector<char> seen;
+
+    int n() const { return static_cast<int>(columns.size()); }
+    Cell* Row(qint64 r) const { return chunks[r / kChunk_rows].get() + (r % kChunk_rows) * n(); }
+    Cell* New_row() {
+        if (rows % kChunk_rows == 0) chunks.emplace_back(new Cell[kChunk_rows * std::max(1, n())]);
+        return Row(rows);
+    }
+
+    void Require_usable() const {
+        if (closed)
+            Throw(Db_err::object_invalid,
+                  QStringLiteral("Object invalid or no longer set (the record set is closed)."));
+        conn->Require_open();
+    }
+    void Ensure_fetched() {
+        Require_usable();
+        if (!fetched) Fetch();
+    }
+    void Fetch();
+    void Read_row(sqlite3_stmt* st);
+    void Store(Cell& cell, const QVariant& canonical);
+    QVariant Value(const Cell& c, Kind kind) const;
+    void Require_current() const {
+        if (live == 0 || pos < 0 || pos >= rows) {
+            Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+        }
+        if (deleted[pos]) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+    }
+    void Cancel() {
+        mode = Edit_mode::none;
+        for (int i : pending_list) {
+            pending[i] = QVariant();
+            pending_set[i] = 0;
+        }
+        pending_list.clear();
+    }
+    void Set_pending(int i, const QVariant& v) {
+        pending[i] = v;
+        if (!pending_set[i]) {
+            pending_set[i] = 1;
+            pending_list.push_back(i);
+        }
+    }
+    int Index_of(QAnyStringView name) const {
+        for (int i = 0; i < n(); ++i) {
+            if (Same_name(columns[i].lower_name, name)) return i;
+        }
+        for (int i = 0; i < n(); ++i) {
+            if (QAnyStringView::compare(columns[i].name, name, Qt::CaseInsensitive) == 0) return i;
+        }
+        // "table.column" names the column of that table.
+        const QString full = name.toString();
+        const qsizetype dot = full.lastIndexOf('.');
+        if (dot > 0) {
+            const QString t = full.left(dot), c = full.mid(dot + 1);
+            for (int i = 0; i < n(); ++i) {
+                if (columns[i].origin_table.compare(t, Qt::CaseInsensitive) == 0 &&
+                    columns[i].origin_column.compare(c, Qt::CaseInsensitive) == 0)
+                    return i;
+            }
+        }
+        return -1;
+    }
+    int Require_index(QAnyStringView name) const {
+        const int i = Index_of(name);
+        if (i < 0) {
+            Throw(Db_err::item_not_found,
+                  QStringLiteral("Item not found in this collection (field '%1').").arg(name.toString()));
+        }
+        return i;
+    }
+    void Require_index(int i) const {
+        if (i < 0 || i >= n()) {
+            Throw(Db_err::item_not_found, QStringLiteral("Item not found in this collection (field %1).").arg(i));
+        }
+    }
+    void Skip_deleted_forward() {
+        while (pos < rows && deleted[pos]) ++pos;
+    }
+    void Skip_deleted_backward() {
+        while (pos >= 0 && deleted[pos]) --pos;
+    }
+};
+
+void Recordset::Impl::Fetch() {
+    Statement_guard guard(*conn, sql);
+    sqlite3_stmt* st = guard.get();
+    Bind_all(*conn, st, params);
+    chunks.clear();
+    rowids.clear();
+    deleted.clear();
+    arena.Clear();
+    rows = 0;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            Read_row(st);
+            continue;
+        }
+        if (rc == SQLITE_DONE) break;
+        conn->Fail(rc, QString::fromUtf8(sql));
+    }
+    deleted.assign(rows, 0);
+    live = rows;
+    pos = 0;
+    fetched = true;
+}
+
+void Recordset::Impl::Read_row(sqlite3_stmt* st) {
+    const int count = n();
+    Cell* row = New_row();
+    for (int i = 0; i < count; ++i) {
+        Cell& c = row[i];
+        // Connections run without a mutex, where a column's value may be read directly.
+        sqlite3_value* v = sqlite3_column_value(st, i + hidden);
+        c.type = static_cast<quint8>(sqlite3_value_type(v));
+        c.len = 0;
+        switch (c.type) {
+            case SQLITE_INTEGER:
+                c.i = sqlite3_value_int64(v);
+                break;
+            case SQLITE_FLOAT:
+                c.r = sqlite3_value_double(v);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* p =
+                    c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+                c.len = static_cast<quint32>(sqlite3_value_bytes(v));
+                c.p = arena.Add(p, c.len);
+                break;
+            }
+            default:
+                c.i = 0;
+        }
+    }
+    qint64 rowid = 0;
+    if (hidden) {
+        rowid = sqlite3_column_int64(st, 0);
+    } else if (rowid_column >= 0) {
+        rowid = row[rowid_column].i;
+    }
+    rowids.push_back(rowid);
+    ++rows;
+}
+
+void Recordset::Impl::Store(Cell& c, const QVariant& v) {
+    c.len = 0;
+    c.i = 0;
+    if (!v.isValid() || v.isNull()) {
+        c.type = SQLITE_NULL;
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::QDateTime:
+            c.type = SQLITE_FLOAT;
+            c.r = Db_date_value(v.toDateTime());
+            return;
+        case QMetaType::Double:
+            c.type = SQLITE_FLOAT;
+            c.r = v.toDouble();
+            return;
+        case QMetaType::Bool:
+            c.type = SQLITE_INTEGER;
+            c.i = v.toBool() ? -1 : 0;
+            return;
+        case QMetaType::LongLong:
+            c.type = SQLITE_INTEGER;
+            c.i = v.toLongLong();
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            c.type = SQLITE_BLOB;
+            c.len = static_cast<quint32>(b.size());
+            c.p = arena.Add(b.constData(), b.size());
+            return;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            c.type = SQLITE_TEXT;
+            c.len = static_cast<quint32>(t.size());
+            c.p = arena.Add(t.constData(), t.size());
+        }
+    }
+}
+
+QVariant Recordset::Impl::Value(const Cell& c, Kind kind) const {
+    switch (c.type) {
+        case SQLITE_INTEGER:
+            if (kind == Kind::date_time) return Db_date_time(static_cast<double>(c.i));
+            if (kind == Kind::boolean) return c.i != 0;
+            return c.i;
+        case SQLITE_FLOAT:
+            if (kind == Kind::date_time) return Db_date_time(c.r);
+            return c.r;
+        case SQLITE_TEXT: {
+            QString s = QString::fromUtf8(c.p, c.len);
+            if (kind == Kind::date_time) {
+                // A date stored as text by another program still reads as a date when it is one.
+                if (const auto d = Db_parse_date(s, Date_locale())) return *d;
+            }
+            return s;
+        }
+        case SQLITE_BLOB:
+            return QByteArray(c.p, c.len);
+        default:
+            return QVariant();
+    }
+}
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Recordset::~Recordset() = default;
+
+Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& params) {
+    const auto& conn = conn_;
+    conn->Require_open();
+    const Select_shape shape = Examine_select(sql);
+    QString query = sql;
+    QString single_table;
+    if (shape.single_name) {
+        single_table = sql.trimmed();
+        if (single_table.size() >= 2 && (single_table[0] == '"' || single_table[0] == '[' || single_table[0] == '`')) {
+            single_table = single_table.mid(1, single_table.size() - 2);
+        }
+        if (!conn->Table(single_table)) {
+            Throw(Db_err::table_not_found,
+                  QStringLiteral("The database engine cannot find the input table or query '%1' in '%2'. Make sure it "
+                                 "exists and that its name is spelled correctly.")
+                      .arg(single_table, conn->path));
+        }
+        query = "SELECT * FROM " + Quote_identifier(single_table);
+    }
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->conn = conn;
+    impl->params = params;
+    impl->sql = query.toUtf8();
+    {
+        Statement_guard guard(*conn, impl->sql);
+        sqlite3_stmt* st = guard.get();
+        if (sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st)) {
+            Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: the query returns no rows."));
+        }
+        const int count = sqlite3_column_count(st);
+        for (int i = 0; i < count; ++i) {
+            Column col;
+            col.name = QString::fromUtf8(sqlite3_column_name(st, i));
+            col.lower_name = col.name.toLower().toUtf8();
+            const char* table = sqlite3_column_table_name(st, i);
+            const char* origin = sqlite3_column_origin_name(st, i);
+            const char* dbname = sqlite3_column_database_name(st, i);
+            if (table && origin && dbname && qstrcmp(dbname, "main") == 0) {
+                col.origin_table = QString::fromUtf8(table);
+                col.origin_column = QString::fromUtf8(origin);
+            }
+            col.declared = Parse_declared_type(sqlite3_column_decltype(st, i));
+            impl->columns.push_back(col);
+        }
+    }
+    // Updates go to the one table all the columns come from.
+    if (shape.can_update) {
+        QString table;
+        bool one_table = true;
+        for (const Column& c : impl->columns) {
+            if (c.origin_table.isEmpty()) continue;
+            if (table.isEmpty()) {
+                table = c.origin_table;
+            } else if (table.compare(c.origin_table, Qt::CaseInsensitive) != 0) {
+                one_table = false;
+            }
+        }
+        if (one_table && !table.isEmpty()) {
+            if (auto info = conn->Table(table)) {
+                impl->table = table;
+                impl->table_info = info;
+                impl->updatable = true;
+            }
+        }
+    }
+    impl->table_index.assign(impl->columns.size(), -1);
+    if (impl->updatable) {
+        const auto& info = *impl->table_info;
+        for (size_t i = 0; i < impl->columns.size(); ++i) {
+            Column& c = impl->columns[i];
+            if (c.origin_table.isEmpty()) continue;
+            for (size_t k = 0; k < info.columns.size(); ++k) {
+                if (info.columns[k].name.compare(c.origin_column, Qt::CaseInsensitive) == 0) {
+                    impl->table_index[i] = static_cast<int>(k);
+                    c.updatable = true;
+                    if (static_cast<int>(k) == info.rowid_alias && impl->rowid_column < 0) {
+                        impl->rowid_column = static_cast<int>(i);
+                    }
+                }
+            }
+        }
+        if (impl->rowid_column < 0) {
+            // The row id is put in front of the select list; a query where that does not work is read-only.
+            const QString rowid = Quote_identifier(impl->table) + "._rowid_";
+            const QString with_rowid =
+                shape.single_name ? "SELECT _rowid_, * FROM " + Quote_identifier(single_table)
+                                  : sql.left(shape.after_select) + " " + rowid + "," + sql.mid(shape.after_select);
+            const QByteArray utf8 = with_rowid.toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(conn->db, utf8.constData(), static_cast<int>(utf8.size()), &st, nullptr) ==
+                    SQLITE_OK &&
+                st && sqlite3_column_count(st) == static_cast<int>(impl->columns.size()) + 1) {
+                conn->statements->Put(utf8, st);
+                impl->sql = utf8;
+                impl->hidden = 1;
+            } else {
+                sqlite3_finalize(st);
+                impl->updatable = false;
+                for (Column& c : impl->columns) c.updatable = false;
+            }
+        }
+    }
+    impl->pending.assign(impl->columns.size(), QVariant());
+    impl->pending_set.assign(impl->columns.size(), 0);
+    for (size_t i = 0; i < impl->columns.size(); ++i) {
+        for (size_t k = i + 1; k < impl->columns.size(); ++k) {
+            if (impl->table_index[i] >= 0 && impl->table_index[i] == impl->table_index[k]) impl->any_twins = true;
+        }
+    }
+    if (!shape.single_name) impl->Fetch();
+    return Recordset_ptr(new Recordset(std::move(impl)));
+}
+
+bool Recordset::Eof() const {
+    const_cast<Impl&>(*d).Ensure_fetched();
+    return d->live == 0 || d->pos >= d->rows;
+}
+
+bool Recordset::Bof() const {
+    const_cast<Impl&>(*d).Ensure_fetched();
+    return d->live == 0 || d->pos < 0;
+}
+
+void Recordset::MoveFirst() {
+    d->Ensure_fetched();
+    if (d->live == 0) Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+    d->Cancel();
+    d->pos = 0;
+    d->Skip_deleted_forward();
+}
+
+void Recordset::MoveLast() {
+    d->Ensure_fetched();
+    if (d->live == 0) Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+    d->Cancel();
+    d->pos = d->rows - 1;
+    d->Skip_deleted_backward();
+}
+
+void Recordset::MoveNext() {
+    d->Ensure_fetched();
+    if (Eof()) Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+    d->Cancel();
+    ++d->pos;
+    d->Skip_deleted_forward();
+}
+
+void Recordset::MovePrevious() {
+    d->Ensure_fetched();
+    if (Bof()) Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+    d->Cancel();
+    --d->pos;
+    d->Skip_deleted_backward();
+}
+
+qint64 Recordset::RecordCount() const {
+    const_cast<Impl&>(*d).Ensure_fetched();
+    return d->live;
+}
+
+qint64 Recordset::AbsolutePosition() const {
+    const_cast<Impl&>(*d).Ensure_fetched();
+    if (d->live == 0 || d->pos < 0 || d->pos >= d->rows || d->deleted[d->pos]) return -1;
+    if (d->live == d->rows) return d->pos;
+    qint64 before = 0;
+    for (qint64 i = 0; i < d->pos; ++i) before += d->deleted[i] ? 0 : 1;
+    return before;
+}
+
+void Recordset::SetAbsolutePosition(qint64 position) {
+    d->Ensure_fetched();
+    if (position < 0 || position >= d->live) Throw(Db_err::invalid_argument, QStringLiteral("Invalid argument."));
+    d->Cancel();
+    if (d->live == d->rows) {
+        d->pos = position;
+        return;
+    }
+    for (qint64 i = 0; i < d->rows; ++i) {
+        if (d->deleted[i]) continue;
+        if (position-- == 0) {
+            d->pos = i;
+            return;
+        }
+    }
+}
+
+int Recordset::FieldCount() const {
+    d->Require_usable();
+    return d->n();
+}
+
+QString Recordset::FieldName(int index) const {
+    d->Require_usable();
+    d->Require_index(index);
+    return d->columns[index].name;
+}
+
+Db_field Recordset::FieldInfo(int index) const {
+    d->Require_usable();
+    d->Require_index(index);
+    const Column& c = d->columns[index];
+    return {c.name, c.declared.type, c.declared.size};
+}
+
+int Recordset::FieldIndex(QAnyStringView name) const {
+    d->Require_usable();
+    return d->Index_of(name);
+}
+
+QVariant Recordset::Field(QAnyStringView name) const {
+    return Field(d->Require_index(name));
+}
+
+QVariant Recordset::Field(int index) const {
+    Impl& r = const_cast<Impl&>(*d);
+    r.Ensure_fetched();
+    r.Require_index(index);
+    if (r.mode != Edit_mode::none) {
+        if (r.pending_set[index]) return r.pending[index];
+        if (r.mode == Edit_mode::add) return QVariant();
+    }
+    r.Require_current();
+    return r.Value(r.Row(r.pos)[index], r.columns[index].declared.kind);
+}
+
+void Recordset::SetField(QAnyStringView name, const QVariant& value) {
+    SetField(d->Require_index(name), value);
+}
+
+void Recordset::SetField(int index, const QVariant& value) {
+    d->Require_usable();
+    d->Require_index(index);
+    if (d->mode == Edit_mode::none) {
+        Throw(Db_err::update_without_edit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    }
+    const Column& c = d->columns[index];
+    if (!c.updatable || index == d->rowid_column) {
+        // The item number may be given to a new row (an import keeps its numbers), never changed afterwards.
+        if (!(index == d->rowid_column && d->mode == Edit_mode::add)) {
+            Throw(Db_err::field_not_updatable, QStringLiteral("Field '%1' cannot be updated.").arg(c.name));
+        }
+    }
+    const QVariant v = Canonical_value(value, c.declared.kind, c.name);
+    d->Set_pending(index, v);
+    if (d->any_twins) {
+        // Every column of the set that shows the same table column takes the value.
+        const int target = d->table_index[index];
+        for (int i = 0; i < d->n(); ++i) {
+            if (i != index && target >= 0 && d->table_index[i] == target) d->Set_pending(i, v);
+        }
+    }
+}
+
+bool Recordset::Updatable() const {
+    d->Require_usable();
+    return d->updatable;
+}
+
+Recordset::Edit_mode Recordset::EditMode() const {
+    return d->mode;
+}
+
+void Recordset::AddNew() {
+    d->Require_usable();
+    if (!d->updatable) Throw(Db_err::read_only, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (d->conn->read_only) {
+        Throw(Db_err::read_only,
+              QStringLiteral("Cannot update '%1'. Database or object is read-only.").arg(d->conn->path));
+    }
+    d->Cancel();
+    d->mode = Edit_mode::add;
+}
+
+void Recordset::Edit() {
+    d->Ensure_fetched();
+    if (!d->updatable) Throw(Db_err::read_only, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (d->conn->read_only) {
+        Throw(Db_err::read_only,
+              QStringLiteral("Cannot update '%1'. Database or object is read-only.").arg(d->conn->path));
+    }
+    d->Require_current();
+    d->Cancel();
+    d->mode = Edit_mode::edit;
+}
+
+namespace {
+
+// The text of an insert or update for these table columns, built once for a run of rows that set the same ones.
+const QByteArray& Statement_text(bool insert, const QString& table, const Table_info& info,
+                                 const std::vector<int>& cols, std::vector<int>& cached_cols, QByteArray& cached_sql) {
+    if (!cached_sql.isEmpty() && cols == cached_cols) return cached_sql;
+    const QByteArray t = Quote_identifier(table).toUtf8();
+    QByteArray sql;
+    if (insert && cols.empty()) {
+        sql = "INSERT INTO " + t + " DEFAULT VALUES";
+    } else if (insert) {
+        sql = "INSERT INTO " + t + " (";
+        QByteArray marks;
+        for (size_t k = 0; k < cols.size(); ++k) {
+            if (k) {
+                sql += ',';
+                marks += ',';
+            }
+            sql += Quote_identifier(info.columns[cols[k]].name).toUtf8();
+            marks += '?';
+        }
+        sql += ") VALUES (" + marks + ")";
+    } else {
+        sql = "UPDATE " + t + " SET ";
+        for (size_t k = 0; k < cols.size(); ++k) {
+            if (k) sql += ',';
+            sql += Quote_identifier(info.columns[cols[k]].name).toUtf8() + "=?";
+        }
+        sql += " WHERE _rowid_=?";
+    }
+    cached_cols = cols;
+    cached_sql = sql;
+    return cached_sql;
+}
+
+}  // namespace
+
+void Recordset::Update() {
+    Impl& r = *d;
+    r.Require_usable();
+    if (r.mode == Edit_mode::none) {
+        Throw(Db_err::update_without_edit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    }
+    Connection& c = *r.conn;
+    const auto& info = *r.table_info;
+    // Each table column once, in the order of the set: table column indexes, and the set's columns beside them.
+    std::vector<int>& set_columns = r.scratch;
+    set_columns.clear();
+    r.seen.assign(info.columns.size(), 0);
+    std::vector<int> set_fields;
+    set_fields.reserve(r.pending_list.size());
+    for (int i = 0; i < r.n(); ++i) {
+        const int t = r.table_index[i];
+        if (r.pending_set[i] && t >= 0 && !r.seen[t]) {
+            r.seen[t] = 1;
+            set_columns.push_back(t);
+            set_fields.push_back(i);
+        }
+    }
+    if (r.mode == Edit_mode::edit) {
+        if (set_columns.empty()) {
+            r.Cancel();
+            return;
+        }
+        if (r.pos < 0 || r.pos >= r.rows || r.deleted[r.pos]) {
+            Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+        }
+        const QByteArray& sql = Statement_text(false, r.table, info, set_columns, r.update_columns, r.update_sql);
+        {
+            Statement_guard guard(c, sql);
+            sqlite3_stmt* st = guard.get();
+            int b = 1;
+            for (int i : set_fields) Bind_value(st, b++, r.pending[i]);
+            sqlite3_bind_int64(st, b, r.rowids[r.pos]);
+            c.function_error = 0;
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE) c.Fail(rc, QString::fromUtf8(sql));
+            if (sqlite3_changes(c.db) == 0) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+        }
+        Cell* row = r.Row(r.pos);
+        for (int i : r.pending_list) r.Store(row[i], r.pending[i]);
+        r.last_modified = r.pos;
+        r.last_rowid = r.rowids[r.pos];
+        r.Cancel();
+        return;
+    }
+
+    const QByteArray& sql = Statement_text(true, r.table, info, set_columns, r.insert_columns, r.insert_sql);
+    qint64 rowid = 0;
+    {
+        Statement_guard guard(c, sql);
+        sqlite3_stmt* st = guard.get();
+        int b = 1;
+        for (int i : set_fields) Bind_value(st, b++, r.pending[i]);
+        c.function_error = 0;
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) c.Fail(rc, QString::fromUtf8(sql));
+        rowid = sqlite3_last_insert_rowid(c.db);
+    }
+    r.last_rowid = rowid;
+    if (r.fetched) {
+        const bool was_eof = r.pos >= r.rows;
+        bool defaults = false;
+        for (const auto& col : info.columns) defaults = defaults || col.has_default;
+        bool reread = false;
+        if (defaults) {
+            // Columns the row did not set hold their defaults: read the row back.
+            QByteArray sel = "SELECT ";
+            for (int i = 0; i < r.n(); ++i) {
+                if (i) sel += ',';
+                sel += r.table_index[i] >= 0 ? Quote_identifier(info.columns[r.table_index[i]].name).toUtf8()
+                                             : QByteArray("NULL");
+            }
+            sel += " FROM " + Quote_identifier(r.table).toUtf8() + " WHERE _rowid_=?";
+            Statement_guard guard(c, sel);
+            sqlite3_stmt* rs = guard.get();
+            sqlite3_bind_int64(rs, 1, rowid);
+            if (sqlite3_step(rs) == SQLITE_ROW) {
+                const int saved_hidden = r.hidden;
+                r.hidden = 0;
+                r.Read_row(rs);
+                r.hidden = saved_hidden;
+                r.rowids.back() = rowid;
+                reread = true;
+            }
+        }
+        if (!reread) {
+            Cell* row = r.New_row();
+            for (int i = 0; i < r.n(); ++i) {
+                if (r.pending_set[i]) {
+                    r.Store(row[i], r.pending[i]);
+                } else if (r.table_index[i] >= 0 && r.table_index[i] == info.rowid_alias) {
+                    r.Store(row[i], rowid);
+                } else {
+                    r.Store(row[i], QVariant());
+                }
+            }
+            r.rowids.push_back(rowid);
+            ++r.rows;
+        }
+        r.deleted.push_back(0);
+        ++r.live;
+        r.last_modified = r.rows - 1;
+        if (was_eof) r.pos = r.rows;
+    }
+    r.Cancel();
+}
+
+void Recordset::CancelUpdate() {
+    d->Require_usable();
+    if (d->mode == Edit_mode::none) {
+        Throw(Db_err::update_without_edit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    }
+    d->Cancel();
+}
+
+void Recordset::Delete() {
+    Impl& r = *d;
+    r.Ensure_fetched();
+    if (!r.updatable) Throw(Db_err::read_only, QStringLiteral("Cannot update. Database or object is read-only."));
+    r.Require_current();
+    r.Cancel();
+    Connection& c = *r.conn;
+    const QByteArray sql = "DELETE FROM " + Quote_identifier(r.table).toUtf8() + " WHERE _rowid_=?";
+    qint64 changed = 0;
+    {
+        Statement_guard guard(c, sql);
+        sqlite3_stmt* st = guard.get();
+        sqlite3_bind_int64(st, 1, r.rowids[r.pos]);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) c.Fail(rc, QString::fromUtf8(sql));
+        changed = sqlite3_changes(c.db);
+    }
+    r.deleted[r.pos] = 1;
+    --r.live;
+    if (changed == 0) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+}
+
+void Recordset::MoveLastModified() {
+    d->Ensure_fetched();
+    if (d->last_modified < 0 || d->last_modified >= d->rows || d->deleted[d->last_modified]) {
+        Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+    }
+    d->Cancel();
+    d->pos = d->last_modified;
+}
+
+qint64 Recordset::LastInsertId() const {
+    return d->last_rowid;
+}
+
+void Recordset::Close() {
+    d->closed = true;
+    d->chunks.clear();
+    d->rowids.clear();
+    d->deleted.clear();
+    d->arena.Clear();
+    d->rows = d->live = 0;
+    d->mode = Edit_mode::none;
+}
+
+bool Recordset::IsOpen() const {
+    return !d->closed && d->conn->Is_open();
+}

@@ -1,0 +1,140 @@
+#include "core/database.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/new_database.h"
+#include "support/test_db.h"
+
+namespace {
+
+int Error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const App_error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QStringList Columns(Database& db) {
+    auto rs = db.OpenRecordset("select * from repos where 0=1");
+    QStringList names;
+    for (int i = 0; i < rs->FieldCount(); ++i) names << rs->FieldName(i);
+    return names;
+}
+
+TEST(QueryCount, CountsBeyondSixteenBitsAndLeavesTheFirstRowCurrent) {
+    Temp_database f;
+    f.open_as_glb();
+    GLB_database->BeginTrans();
+    for (int i = 0; i < 40000; ++i) {
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('c', 'k', ?)",
+                              {QString::number(i).rightJustified(5, '0')});
+    }
+    GLB_database->CommitTrans();
+    EXPECT_EQ(Query_count("select * from repos order by item_title"), 40000);
+    EXPECT_EQ(GLB_recordset->Field("item_title").toString(), "00000");
+    EXPECT_EQ(Query_count("select * from repos where item_title like '0001#'"), 10);
+}
+
+TEST(QueryCount, EmptyResultLeavesAnUpdatableSetThatInsertsIntoTheQueriedTable) {
+    Temp_database f;
+    f.open_as_glb();
+    EXPECT_EQ(Query_count("select * from map_params where colcat='Books' and param='#x'"), 0);
+    ASSERT_TRUE(GLB_recordset->Eof());
+    GLB_recordset->AddNew();
+    GLB_recordset->SetField("colcat", "Books");
+    GLB_recordset->SetField("param", "#x");
+    GLB_recordset->SetField("value", "1");
+    GLB_recordset->Update();
+    EXPECT_EQ(Query_count("select * from map_params"), 1);
+    EXPECT_EQ(GLB_recordset->Field("value").toString(), "1");
+}
+
+TEST(QueryCount, OwnRecordSetSurvivesANestedQueryCount) {
+    Temp_database f;
+    f.add_items({{"Books", "a", "one"}, {"Books", "b", "two"}});
+    f.open_as_glb();
+    Recordset_ptr mine;
+    EXPECT_EQ(Query_count("select * from repos order by item_title", mine), 2);
+    EXPECT_EQ(GLB_recordset, nullptr);
+    EXPECT_EQ(Query_count("select * from repos where item_title='two'"), 1);
+    EXPECT_EQ(mine->Field("item_title").toString(), "one");
+    mine->MoveNext();
+    EXPECT_EQ(mine->Field("item_title").toString(), "two");
+}
+
+TEST(QueryCount, NeedsAnOpenDatabaseAndReportsBadSql) {
+    EXPECT_EQ(Error_of([] { Query_count("select * from repos"); }), Db_err::object_not_set);
+    Temp_database f;
+    f.open_as_glb();
+    EXPECT_EQ(Error_of([] { Query_count("select * from repos where"); }), Db_err::syntax_error);
+}
+
+TEST(AddDateRefField, AppendsTheColumnLastAndOldRowsGetNull) {
+    Temp_database f({QString(), false});
+    f.add_item({"Books", "a", "old"});
+    {
+        auto db = f.open();
+        EXPECT_FALSE(Columns(*db).contains("date_ref"));
+    }
+    GLB_database = f.open(true);
+    GLB_db_is_open = true;
+    Add_date_ref_field();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    auto db = f.open();
+    const QStringList cols = Columns(*db);
+    ASSERT_EQ(cols.size(), 12);
+    EXPECT_EQ(cols.last(), "date_ref");
+    auto rs = db->OpenRecordset("select * from repos");
+    EXPECT_TRUE(rs->Field("date_ref").isNull());
+    EXPECT_EQ(rs->FieldInfo(11).type, Db_type::date_time);
+}
+
+TEST(AddDateRefField, LeavesATableThatHasItInAnyCaseAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("upper.mdb");
+    Db_engine::CreateDatabase(path, "",
+                              {"CREATE TABLE repos (item_nr INTEGER PRIMARY KEY AUTOINCREMENT, collection TEXT, "
+                               "item_title TEXT, DATE_REF DATETIME, item_content TEXT)"});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    GLB_database = Db_engine::OpenDatabase(path, true, false, "");
+    GLB_db_is_open = true;
+    Add_date_ref_field();
+    EXPECT_EQ(Columns(*GLB_database), (QStringList{"item_nr", "collection", "item_title", "DATE_REF", "item_content"}));
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.mdb");
+    EXPECT_EQ(Run_new_database_command(path), 0);
+    {
+        auto db = Db_engine::OpenDatabase(path, false, false, "");
+        EXPECT_EQ(db->TableNames(), (QStringList{"cat_seq", "gen_params", "map_params", "repos"}));
+        EXPECT_EQ(Columns(*db),
+                  (QStringList{"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content",
+                               "date_expiry", "date_remind", "date_notified", "date_ref"}));
+        db->Execute("insert into repos (collection, cat, item_title) values ('a', 'b', 'c')");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_NE(Run_new_database_command(path), 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_NE(Run_new_database_command(dir.filePath("no/such/folder/x.mdb")), 0);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "core/params.h"
+
+#include <gtest/gtest.h>
+
+#include "core/database.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+class Params : public ::testing::Test {
+protected:
+    void SetUp() override { file_.open_as_glb(); }
+    QStringList values(const QString& table, const QString& where) {
+        QStringList out;
+        auto rs = GLB_database->OpenRecordset("select value from " + table + " where " + where);
+        while (!rs->Eof()) {
+            out << rs->Field("value").toString();
+            rs->MoveNext();
+        }
+        return out;
+    }
+    Temp_database file_;
+    Scripted_answerer answers_;
+};
+
+TEST_F(Params, GenParamsAreFoundWhateverTheCaseOfTheKey) {
+    EXPECT_EQ(Get_gen_param("never_written"), "");
+    Set_gen_param("Mind_Mgt", "Y");
+    EXPECT_EQ(Get_gen_param("MIND_MGT"), "Y");
+    Set_gen_param("mind_mgt", "N");
+    EXPECT_EQ(values("gen_params", "1=1"), QStringList{"N"});
+}
+
+TEST_F(Params, OnlyAChangedValueIsWrittenAndLetterCaseCounts) {
+    Set_gen_param("sound_path_startup", "/home/u/Pics/a.wav");
+    Set_gen_param("sound_path_startup", "/home/u/pics/a.wav");
+    EXPECT_EQ(Get_gen_param("sound_path_startup"), "/home/u/pics/a.wav");
+    Set_gen_param("sound_path_startup", "/home/u/pics/a.wav");
+    EXPECT_EQ(values("gen_params", "1=1").size(), 1);
+}
+
+TEST_F(Params, KeysWithQuotesAndWildcardsMatchOnlyThemselves) {
+    Set_gen_param("it's", "1");
+    Set_gen_param("?", "question");
+    Set_gen_param("*", "star");
+    EXPECT_EQ(Get_gen_param("it's"), "1");
+    EXPECT_EQ(Get_gen_param("?"), "question");
+    EXPECT_EQ(Get_gen_param("*"), "star");
+    Set_map_param("O'Brien: Friends", "#start_map", "1");
+    EXPECT_EQ(Get_map_param("o'brien: friends", "#START_MAP"), "1");
+    EXPECT_EQ(Get_map_param("O'Brien: Friends", "#other"), "");
+    EXPECT_TRUE(answers_.messages.isEmpty());
+}
+
+TEST_F(Params, NothingIsStoredWhileTheDatabaseIsClosed) {
+    GLB_db_is_open = false;
+    EXPECT_NO_THROW(Set_gen_param("k", "v"));
+    GLB_db_is_open = true;
+    EXPECT_EQ(Get_gen_param("k"), "");
+}
+
+TEST_F(Params, DuplicateRowsAreReadChangedAndDeletedFirstOnly) {
+    file_.add_map_param("Books", "#x", "first");
+    file_.add_map_param("Books", "#x", "second");
+    EXPECT_EQ(Get_map_param("Books", "#x"), "first");
+    Set_map_param("Books", "#x", "changed");
+    EXPECT_EQ(values("map_params", "colcat='Books'"), (QStringList{"changed", "second"}));
+    Delete_map_param("Books", "#x");
+    EXPECT_EQ(values("map_params", "colcat='Books'"), QStringList{"second"});
+    Delete_map_param("Books", "#never");
+    EXPECT_EQ(values("map_params", "1=1"), QStringList{"second"});
+}
+
+TEST_F(Params, ANullValueIsInvalidUseOfNullForReaders) {
+    file_.execute("insert into gen_params (param, value) values ('k', NULL)");
+    try {
+        Get_gen_param("k");
+        FAIL() << "no error";
+    } catch (const App_error& e) {
+        EXPECT_EQ(e.number(), Err::invalid_use_of_null);
+    }
+    Set_gen_param("k", "v");
+    EXPECT_EQ(Get_gen_param("k"), "v");
+}
+
+TEST_F(Params, MapParamWritersShowErrorsInsteadOfRaisingThem) {
+    file_.execute("drop table map_params");
+    EXPECT_NO_THROW(Set_map_param("Books", "#x", "1"));
+    EXPECT_NO_THROW(Delete_map_param("Books", "#x"));
+    ASSERT_EQ(answers_.messages.size(), 2);
+    EXPECT_TRUE(answers_.messages[0].startsWith("Error 3078 - ")) << answers_.messages[0].toStdString();
+    try {
+        Get_map_param("Books", "#x");
+        FAIL() << "no error";
+    } catch (const App_error& e) {
+        EXPECT_EQ(e.number(), Db_err::table_not_found);
+    }
+}
+
+}  // namespace

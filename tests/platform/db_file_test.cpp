@@ -1,0 +1,319 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/db_engine.h"
+#include "support/test_db.h"
+
+namespace {
+
+struct Failure {
+    int number = 0;
+    QString description;
+};
+
+Failure Failure_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const App_error& e) {
+        return {e.number(), e.description()};
+    }
+    return {};
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+qint64 Rows(Database& db, const QString& table) {
+    return db.OpenRecordset(table)->RecordCount();
+}
+
+std::vector<Test_item> Some_items(int n) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < n; ++i) {
+        Test_item it("Books", "Novels", QString("Title %1").arg(i), QString("Content %1").arg(i));
+        it.date_expiry = QDateTime(QDate(2005, 1, 8), QTime(12, 0, i % 60));
+        items.push_back(it);
+    }
+    return items;
+}
+
+// Fills a database with rows in all four tables and checks they all come back.
+void Fill(Temp_database& f) {
+    f.add_items(Some_items(50));
+    f.add_gen_param("mind_mgt", "Y");
+    f.add_map_param("Books: Novels", "#start_map", "1");
+    f.add_cat_seq("Books", "Novels", 3);
+}
+
+void Expect_full(Database& db) {
+    EXPECT_EQ(Rows(db, "repos"), 50);
+    EXPECT_EQ(Rows(db, "gen_params"), 1);
+    EXPECT_EQ(Rows(db, "map_params"), 1);
+    EXPECT_EQ(Rows(db, "cat_seq"), 1);
+    auto rs = db.OpenRecordset("select * from repos where item_title='Title 7'");
+    EXPECT_EQ(rs->Field("date_expiry").toDateTime(), QDateTime(QDate(2005, 1, 8), QTime(12, 0, 7)));
+    EXPECT_EQ(rs->Field("item_content").toString(), "Content 7");
+}
+
+TEST(DbFile, EncryptedFileHidesItsHeaderAndOpensOnlyWithItsPassword) {
+    Temp_database f({"s3cret"});
+    Fill(f);
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(f.path()));
+    EXPECT_FALSE(f.bytes().contains("Title 7"));
+    const QByteArray before = f.bytes();
+    const Failure wrong = Failure_of([&] { Db_engine::OpenDatabase(f.path(), false, false, "S3CRET"); });
+    EXPECT_EQ(wrong.number, Db_err::not_valid_password);
+    EXPECT_TRUE(wrong.description.contains(f.path()));
+    EXPECT_EQ(Failure_of([&] { Db_engine::OpenDatabase(f.path(), false, false, ""); }).number,
+              Db_err::invalid_argument);
+    EXPECT_EQ(f.bytes(), before);
+    auto db = Db_engine::OpenDatabase(f.path(), false, false, "s3cret");
+    Expect_full(*db);
+}
+
+TEST(DbFile, PlainFileOpensWhateverPasswordIsGiven) {
+    Temp_database f;
+    Fill(f);
+    EXPECT_TRUE(Db_engine::IsPlainDatabaseFile(f.path()));
+    auto db = Db_engine::OpenDatabase(f.path(), false, false, "anything");
+    Expect_full(*db);
+}
+
+TEST(DbFile, SettingChangingAndRemovingThePasswordKeepEveryRow) {
+    Temp_database f;
+    Fill(f);
+    const QFile::Permissions mode = QFile::permissions(f.path());
+    {
+        auto db = f.open(true);
+        EXPECT_EQ(Failure_of([&] { db->NewPassword("wrong", "x"); }).number, Db_err::not_valid_password);
+        db->NewPassword("", "first");
+        // The connection goes on with the encrypted file.
+        Expect_full(*db);
+        db->Execute("insert into gen_params (param, value) values ('after', '1')");
+    }
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(f.path()));
+    EXPECT_EQ(QFile::permissions(f.path()), mode);
+    {
+        auto db = Db_engine::OpenDatabase(f.path(), true, false, "first");
+        EXPECT_EQ(Rows(*db, "gen_params"), 2);
+        db->NewPassword("first", "second");
+    }
+    EXPECT_EQ(Failure_of([&] { Db_engine::OpenDatabase(f.path(), false, false, "first"); }).number,
+              Db_err::not_valid_password);
+    {
+        auto db = Db_engine::OpenDatabase(f.path(), true, false, "second");
+        db->NewPassword("second", "");
+    }
+    EXPECT_TRUE(Db_engine::IsPlainDatabaseFile(f.path()));
+    auto db = Db_engine::OpenDatabase(f.path(), false, false, "");
+    db->Execute("delete from gen_params where param='after'");
+    Expect_full(*db);
+    // No temporary file is left beside the database.
+    EXPECT_EQ(QDir(f.folder()).entryList(QDir::Files), QStringList{"items.mdb"});
+}
+
+TEST(DbFile, PasswordChangeNeedsAnExclusiveConnection) {
+    Temp_database f;
+    auto db = f.open(false);
+    EXPECT_EQ(Failure_of([&] { db->NewPassword("", "x"); }).number, Db_err::shared_password_change);
+    EXPECT_TRUE(Db_engine::IsPlainDatabaseFile(f.path()));
+}
+
+TEST(DbFile, CompactionWritesACompleteCopyAndNeverOverwrites) {
+    Temp_database f({"pw"});
+    Fill(f);
+    f.execute("delete from repos where item_title like 'Title 1*'");
+    const QString target = f.path() + ".tmp";
+    Db_engine::CompactDatabase(f.path(), target, "pw");
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(target));
+    {
+        auto db = Db_engine::OpenDatabase(target, false, false, "pw");
+        EXPECT_EQ(Rows(*db, "repos"), 39);
+        // The unique index and the numbering came along.
+        EXPECT_EQ(Failure_of([&] {
+                      db->Execute(
+                          "insert into repos (collection, cat, item_title) values "
+                          "('books','novels','title 7')");
+                  }).number,
+                  Db_err::duplicate_key);
+        db->Execute("insert into repos (collection, item_title) values ('x', 'y')");
+        EXPECT_EQ(db->LastInsertId(), 51);
+    }
+    const QByteArray target_bytes = Bytes(target);
+    const Failure exists = Failure_of([&] { Db_engine::CompactDatabase(f.path(), target, "pw"); });
+    EXPECT_EQ(exists.number, Db_err::database_exists);
+    EXPECT_TRUE(exists.description.contains(target));
+    EXPECT_EQ(Bytes(target), target_bytes);
+    const QString plain = f.path() + ".plain";
+    Db_engine::CompactDatabase(f.path(), plain, "pw", "");
+    EXPECT_TRUE(Db_engine::IsPlainDatabaseFile(plain));
+    EXPECT_EQ(Rows(*Db_engine::OpenDatabase(plain, false, false, ""), "repos"), 39);
+    EXPECT_EQ(Failure_of([&] { Db_engine::CompactDatabase(f.path(), f.path() + ".x", "bad"); }).number,
+              Db_err::not_valid_password);
+    EXPECT_FALSE(QFile::exists(f.path() + ".x"));
+    EXPECT_EQ(QDir(f.folder()).entryList(QDir::Files).size(), 3);
+}
+
+TEST(DbFile, ExclusiveOpenKeepsEveryOtherConnectionOut) {
+    Temp_database f;
+    {
+        auto one = f.open(false);
+        auto two = f.open(false);
+        two->Execute("insert into gen_params (param, value) values ('a', '1')");
+        EXPECT_EQ(Rows(*one, "gen_params"), 1);
+        const Failure held = Failure_of([&] { f.open(true); });
+        EXPECT_EQ(held.number, Db_err::file_in_use);
+        EXPECT_TRUE(held.description.contains(f.path()));
+    }
+    auto solo = f.open(true);
+    EXPECT_EQ(Failure_of([&] { f.open(false); }).number, Db_err::file_in_use);
+    EXPECT_EQ(Failure_of([&] { f.open(true); }).number, Db_err::file_in_use);
+    solo->Close();
+    EXPECT_NO_THROW(f.open(false));
+}
+
+// The error number another process gets when it opens the file (0 when it could).
+int Open_in_other_process(const QString& path, bool exclusive) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 0;
+        try {
+            Db_engine::OpenDatabase(path, exclusive, false, "");
+        } catch (const App_error& e) {
+            code = e.number() == Db_err::file_in_use ? 1 : 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code == 1 ? Db_err::file_in_use : code;
+}
+
+TEST(DbFile, ExclusiveOpenKeepsOtherProcessesOut) {
+    Temp_database f;
+    {
+        auto solo = f.open(true);
+        EXPECT_EQ(Open_in_other_process(f.path(), false), Db_err::file_in_use);
+    }
+    auto shared = f.open(false);
+    EXPECT_EQ(Open_in_other_process(f.path(), false), 0);
+    EXPECT_EQ(Open_in_other_process(f.path(), true), Db_err::file_in_use);
+}
+
+TEST(DbFile, RefusedOpensLeaveTheEngineLocksOfTheHolderInPlace) {
+    Temp_database f;
+    auto solo = f.open(true);
+    solo->Execute("insert into gen_params (param, value) values ('a', '1')");
+    EXPECT_EQ(Open_in_other_process(f.path(), false), Db_err::file_in_use);
+    EXPECT_EQ(Failure_of([&] { f.open(false); }).number, Db_err::file_in_use);
+    // The engine's own lock (on the bytes from 1 GiB on) is still held, as another process sees it.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(QFile::encodeName(f.path()).constData(), O_RDWR);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0x40000000;
+        probe.l_len = 512;
+        ::fcntl(fd, F_GETLK, &probe);
+        ::_exit(probe.l_type == F_UNLCK ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(DbFile, BadFilesGiveClearErrorsAndStayUnchanged) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.mdb");
+    const Failure m = Failure_of([&] { Db_engine::OpenDatabase(missing, false, false, ""); });
+    EXPECT_EQ(m.number, Db_err::file_not_found);
+    EXPECT_TRUE(m.description.contains(missing));
+    EXPECT_FALSE(QFile::exists(missing));
+
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        int number;
+    };
+    Temp_database good;
+    good.add_items(Some_items(200));
+    QByteArray damaged = good.bytes();
+    // Page 1 keeps its header but loses the schema behind it.
+    for (int i = 100; i < 1000; ++i) damaged[i] = static_cast<char>(0xA5);
+    const Case cases[] = {
+        {"text.mdb", QByteArray("just some notes\n"), Db_err::unrecognized_format},
+        {"empty.mdb", QByteArray(), Db_err::unrecognized_format},
+        {"damaged.mdb", damaged, Db_err::damaged},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.name);
+        Write(path, c.bytes);
+        const Failure e = Failure_of([&] {
+            auto db = Db_engine::OpenDatabase(path, false, false, "");
+            db->OpenRecordset("select * from repos");
+        });
+        EXPECT_EQ(e.number, c.number) << c.name.toStdString() << ": " << e.description.toStdString();
+        EXPECT_TRUE(e.description.contains(path)) << e.description.toStdString();
+        EXPECT_EQ(Bytes(path), c.bytes) << c.name.toStdString();
+    }
+}
+
+TEST(DbFile, MissingTableNamesTableAndFile) {
+    Temp_database f;
+    const QByteArray before = f.bytes();
+    auto db = f.open();
+    const Failure e = Failure_of([&] { db->OpenRecordset("select * from tips"); });
+    EXPECT_EQ(e.number, Db_err::table_not_found);
+    EXPECT_TRUE(e.description.contains("'tips'"));
+    EXPECT_TRUE(e.description.contains(f.path()));
+    db->Close();
+    EXPECT_EQ(f.bytes(), before);
+}
+
+TEST(DbFile, ReadOnlyFileIsRefusedForWritingAndReadableAsReadOnly) {
+    Temp_database f;
+    f.add_item({"c", "k", "a"});
+    const QByteArray before = f.bytes();
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path()).constData(), 0444), 0);
+    const Failure e = Failure_of([&] { f.open(false, false); });
+    EXPECT_EQ(e.number, Db_err::cannot_open);
+    EXPECT_TRUE(e.description.contains(f.path()));
+    {
+        auto db = f.open(false, true);
+        EXPECT_EQ(Rows(*db, "repos"), 1);
+        EXPECT_EQ(Failure_of([&] { db->Execute("delete from repos"); }).number, Db_err::read_only);
+        auto rs = db->OpenRecordset("select * from repos");
+        EXPECT_EQ(Failure_of([&] { rs->Edit(); }).number, Db_err::read_only);
+    }
+    EXPECT_EQ(f.bytes(), before);
+    ::chmod(QFile::encodeName(f.path()).constData(), 0644);
+}
+
+TEST(DbFile, CreateRefusesAnExistingFile) {
+    Temp_database f;
+    f.add_item({"c", "k", "a"});
+    const QByteArray before = f.bytes();
+    EXPECT_EQ(Failure_of([&] { Db_engine::CreateDatabase(f.path(), ""); }).number, Db_err::database_exists);
+    EXPECT_EQ(f.bytes(), before);
+    auto db = f.open();
+    EXPECT_EQ(db->TableNames(), (QStringList{"cat_seq", "gen_params", "map_params", "repos"}));
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "platform/db_engine.h"
+#include "support/test_db.h"
+
+namespace {
+
+int Error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const App_error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class DbRecordset : public ::testing::Test {
+protected:
+    void SetUp() override { db_ = file_.open(); }
+    qint64 count(const QString& where = "1=1") {
+        return db_->OpenRecordset("select * from repos where " + where)->RecordCount();
+    }
+    Temp_database file_;
+    std::unique_ptr<Database> db_;
+};
+
+TEST_F(DbRecordset, WalksRowsBothWaysAndReportsEofAndBof) {
+    file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"c", "k", "c"}});
+    auto rs = db_->OpenRecordset("select * from repos order by item_title");
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_FALSE(rs->Bof());
+    EXPECT_EQ(rs->Field("ITEM_TITLE").toString(), "a");
+    rs->MoveLast();
+    EXPECT_EQ(rs->Field(QString("item_title")).toString(), "c");
+    EXPECT_EQ(rs->AbsolutePosition(), 2);
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Field(u"item_title").toString(), "b");
+    rs->MoveNext();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(Error_of([&] { rs->MoveNext(); }), Db_err::no_current_record);
+    EXPECT_EQ(Error_of([&] { rs->Field("item_title"); }), Db_err::no_current_record);
+    rs->SetAbsolutePosition(1);
+    EXPECT_EQ(rs->Field("item_title").toString(), "b");
+    rs->MoveFirst();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_EQ(Error_of([&] { rs->Field("nosuch"); }), Db_err::item_not_found);
+    EXPECT_EQ(rs->FieldCount(), 12);
+    EXPECT_EQ(rs->FieldName(11), "date_ref");
+    EXPECT_EQ(rs->FieldInfo(6).type, Db_type::text);
+    EXPECT_EQ(rs->FieldInfo(6).size, 255);
+    EXPECT_EQ(rs->FieldInfo(7).type, Db_type::memo);
+    EXPECT_EQ(rs->FieldInfo(8).type, Db_type::date_time);
+}
+
+TEST_F(DbRecordset, EmptyResultStaysUpdatableAndAddNewInsertsIntoTheTable) {
+    auto rs = db_->OpenRecordset("select * from gen_params where param='nothing'");
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_EQ(Error_of([&] { rs->MoveFirst(); }), Db_err::no_current_record);
+    rs->AddNew();
+    rs->SetField("param", "mind_mgt");
+    rs->SetField("value", "Y");
+    EXPECT_EQ(rs->Field("value").toString(), "Y");
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_TRUE(rs->Eof());
+    rs->MoveLastModified();
+    EXPECT_EQ(rs->Field("param").toString(), "mind_mgt");
+    auto check = db_->OpenRecordset("select value from gen_params where param='MIND_MGT'");
+    ASSERT_FALSE(check->Eof());
+    EXPECT_EQ(check->Field("value").toString(), "Y");
+}
+
+TEST_F(DbRecordset, EditUpdateAndDeleteChangeTheRowsBehindTheSet) {
+    const auto nrs = file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"c", "k", "c"}});
+    auto rs = db_->OpenRecordset("select item_title, item_content from repos order by item_title");
+    EXPECT_EQ(Error_of([&] { rs->SetField("item_title", "x"); }), Db_err::update_without_edit);
+    rs->MoveNext();
+    rs->Edit();
+    rs->SetField("item_content", "new text");
+    rs->Update();
+    EXPECT_EQ(rs->Field("item_content").toString(), "new text");
+    rs->Edit();
+    rs->SetField("item_content", "dropped");
+    rs->MoveFirst();  // moving drops a pending change
+    rs->MoveNext();
+    EXPECT_EQ(rs->Field("item_content").toString(), "new text");
+    rs->Delete();
+    EXPECT_EQ(Error_of([&] { rs->Field("item_title"); }), Db_err::record_deleted);
+    EXPECT_EQ(rs->RecordCount(), 2);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Field("item_title").toString(), "c");
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count("item_nr=" + QString::number(nrs[1])), 0);
+    auto a = db_->OpenRecordset("select item_content from repos where item_nr=" + QString::number(nrs[0]));
+    EXPECT_EQ(a->Field("item_content").toString(), "");
+}
+
+TEST_F(DbRecordset, DatesAndNullsRoundTripThroughFields) {
+    const QDateTime when(QDate(2005, 1, 8), QTime(17, 50, 3));
+    auto rs = db_->OpenRecordset("repos");
+    rs->AddNew();
+    rs->SetField("collection", "Agenda");
+    rs->SetField("item_title", "meeting");
+    rs->SetField("date_expiry", when);
+    rs->SetField("date_remind", QDate(2005, 1, 7));
+    rs->SetField("date_ref", "2005/01/06");
+    rs->Update();
+    const qint64 nr = rs->LastInsertId();
+    EXPECT_GT(nr, 0);
+    auto back = db_->OpenRecordset("select * from repos where item_nr=" + QString::number(nr));
+    EXPECT_EQ(back->Field("item_nr").toLongLong(), nr);
+    EXPECT_EQ(back->Field("date_expiry").toDateTime(), when);
+    EXPECT_EQ(back->Field("date_remind").toDateTime(), QDateTime(QDate(2005, 1, 7), QTime(0, 0)));
+    EXPECT_EQ(back->Field("date_ref").toDateTime(), QDateTime(QDate(2005, 1, 6), QTime(0, 0)));
+    EXPECT_TRUE(back->Field("date_notified").isNull());
+    EXPECT_TRUE(back->Field("mark").isNull());
+    back->Edit();
+    back->SetField("date_expiry", QVariant());
+    back->Update();
+    EXPECT_TRUE(db_->OpenRecordset("select date_expiry from repos")->Field("date_expiry").isNull());
+    back->Edit();
+    EXPECT_EQ(Error_of([&] { back->SetField("date_expiry", "not a date"); }), Db_err::conversion_error);
+    EXPECT_EQ(Error_of([&] { back->SetField("item_nr", 5); }), Db_err::field_not_updatable);
+}
+
+TEST_F(DbRecordset, RepeatedItemIsADuplicateKey) {
+    file_.add_item({"Books", "Novels", "Emma"});
+    const Test_item same_with_other_case("books", "NOVELS", "emma");
+    EXPECT_EQ(Error_of([&] { file_.add_item(same_with_other_case); }), Db_err::duplicate_key);
+    Test_item with_empty_id("Books", "Novels", "Emma");
+    with_empty_id.item_id = "";
+    EXPECT_EQ(Error_of([&] { file_.add_item(with_empty_id); }), Db_err::duplicate_key);
+    with_empty_id.item_id = "2";
+    EXPECT_NO_THROW(file_.add_item(with_empty_id));
+    auto rs = db_->OpenRecordset("Select * from repos");
+    rs->AddNew();
+    rs->SetField("collection", "Books");
+    rs->SetField("cat", "Novels");
+    rs->SetField("item_title", "EMMA");
+    EXPECT_EQ(Error_of([&] { rs->Update(); }), Db_err::duplicate_key);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DbRecordset, QueriesThatCannotChangeRowsRefuseToTry) {
+    file_.add_items({{"c", "k", "a"}, {"c", "j", "b"}});
+    for (const char* sql :
+         {"select distinct cat from repos", "select max (item_nr) from repos",
+          "select cat, count(*) from repos group by cat", "select item_title || 'x' as t from repos"}) {
+        auto rs = db_->OpenRecordset(sql);
+        EXPECT_FALSE(rs->Updatable()) << sql;
+        EXPECT_EQ(Error_of([&] { rs->AddNew(); }), Db_err::read_only) << sql;
+    }
+    EXPECT_EQ(Error_of([&] { db_->OpenRecordset("delete from repos"); }), Db_err::invalid_operation);
+    EXPECT_EQ(count(), 2);
+    // Words inside literals are data: this set can change its row.
+    auto rs = db_->OpenRecordset(
+        "select item_title from repos where item_title <> 'distinct, count(*) group by'"
+        " and cat='k'");
+    ASSERT_TRUE(rs->Updatable());
+    rs->Edit();
+    rs->SetField("item_title", "renamed");
+    rs->Update();
+    EXPECT_EQ(count("item_title='renamed' and cat='k'"), 1);
+}
+
+TEST_F(DbRecordset, JoinWhoseColumnsComeFromOneTableWritesThatTable) {
+    const auto nrs = file_.add_items({{"Books", "Novels", "Emma"}});
+    file_.add_cat_seq("Books", "Novels", 1);
+    auto rs = db_->OpenRecordset(
+        "Select item_nr,repos.collection,repos.cat,mark,item_id,repos.seq,date_ref, item_title ,item_content from "
+        "repos left join cat_seq on repos.collection=cat_seq.collection and repos.cat=cat_seq.cat order by "
+        "cat_seq.seq");
+    ASSERT_TRUE(rs->Updatable());
+    rs->Edit();
+    rs->SetField("repos.seq", "007");
+    rs->SetField("cat", "Classics");
+    rs->Update();
+    auto back = db_->OpenRecordset("select * from repos where item_nr=" + QString::number(nrs[0]));
+    EXPECT_EQ(back->Field("seq").toString(), "007");
+    EXPECT_EQ(back->Field("cat").toString(), "Classics");
+    auto seq = db_->OpenRecordset("select * from cat_seq");
+    EXPECT_EQ(seq->Field("cat").toString(), "Novels");
+}
+
+TEST_F(DbRecordset, ExecuteCountsRowsAndRefusesSelectsAndSecondStatements) {
+    file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"d", "k", "c"}});
+    EXPECT_EQ(db_->Execute("update repos set mark='x' where collection='C'"), 2);
+    EXPECT_EQ(db_->RecordsAffected(), 2);
+    EXPECT_EQ(db_->Execute("delete from repos where item_title=?", {QString("c")}), 1);
+    EXPECT_EQ(Error_of([&] { db_->Execute("select * from repos"); }), Db_err::select_in_execute);
+    EXPECT_EQ(Error_of([&] { db_->Execute("delete from repos where item_title='a'; delete from repos"); }),
+              Db_err::characters_after_end);
+    EXPECT_EQ(Error_of([&] { db_->Execute("delete from repos where (item_title='a'"); }), Db_err::syntax_error);
+    EXPECT_EQ(Error_of([&] { db_->Execute("delete from repos where nosuch=1"); }), Db_err::too_few_parameters);
+    EXPECT_EQ(count(), 2);
+    // A quote inside a bound value is data, never SQL.
+    db_->Execute("insert into repos (collection, item_title) values (?, ?)", {QString("c"), QString("x' or '1'='1")});
+    EXPECT_EQ(db_->OpenRecordset("select * from repos where item_title=?", {QString("x' or '1'='1")})->RecordCount(),
+              1);
+}
+
+TEST_F(DbRecordset, TransactionsCommitRollBackAndNest) {
+    db_->BeginTrans();
+    db_->Execute("insert into gen_params (param, value) values ('a', '1')");
+    db_->BeginTrans();
+    db_->Execute("insert into gen_params (param, value) values ('b', '2')");
+    db_->Rollback();
+    db_->CommitTrans();
+    db_->BeginTrans();
+    db_->Execute("insert into gen_params (param, value) values ('c', '3')");
+    db_->Rollback();
+    auto rs = db_->OpenRecordset("select param from gen_params order by param");
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Field("param").toString(), "a");
+    EXPECT_EQ(Error_of([&] { db_->CommitTrans(); }), Db_err::no_transaction);
+}
+
+TEST_F(DbRecordset, ClosedDatabaseInvalidatesItsRecordSets) {
+    file_.add_item({"c", "k", "a"});
+    auto rs = db_->OpenRecordset("select * from repos");
+    db_->Close();
+    EXPECT_FALSE(rs->IsOpen());
+    EXPECT_EQ(Error_of([&] { rs->Field("item_title"); }), Db_err::object_invalid);
+    EXPECT_EQ(Error_of([&] { db_->Execute("delete from repos"); }), Db_err::object_invalid);
+}
+
+TEST_F(DbRecordset, TableOpenAppendsWithTheGivenItemNumber) {
+    auto rs = db_->OpenRecordset("repos");
+    rs->AddNew();
+    rs->SetField("item_nr", 500);
+    rs->SetField("collection", "c");
+    rs->SetField("item_title", "imported");
+    rs->Update();
+    rs->AddNew();
+    rs->SetField("item_nr", 500);
+    rs->SetField("collection", "c");
+    rs->SetField("item_title", "another");
+    EXPECT_EQ(Error_of([&] { rs->Update(); }), Db_err::duplicate_key);
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Field("item_nr").toLongLong(), 500);
+    EXPECT_EQ(Error_of([&] { db_->OpenRecordset("nosuchtable"); }), Db_err::table_not_found);
+}
+
+}  // namespace
