@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "core/new_database.h"
 #include "platform/program_folder.h"
 #include "shell/start.h"
 
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
 
-    // Options that do their own work and end without the start-up go here, before Main.
+    // Options that do their own work and end without the start-up.
+    if (args.size() == 2 && args[0] == "--new-database") return Run_new_database_command(args[1]);
 
     Main(Join_command_line(args));
     int code = 0;

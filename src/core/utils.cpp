@@ -1,5 +1,7 @@
 #include "core/utils.h"
 
+#include "platform/db_engine.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -97,10 +99,13 @@ QLocale Regional_locale() {
 
 void Set_regional_locale(const QLocale& locale) {
     g_locale = locale;
+    // cvdate in SQL texts reads dates typed under the same regional settings.
+    Db_engine::SetDateLocale(locale);
 }
 
 void Reset_regional_locale() {
     g_locale.reset();
+    Db_engine::ResetDateLocale();
 }
 
 QString Regional_date_separator() {
