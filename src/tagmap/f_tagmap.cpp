@@ -1,0 +1,1346 @@
+#include "tagmap/f_tagmap.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/general_prefs.h"
+#include "core/geometry.h"
+#include "core/help.h"
+#include "core/maps.h"
+#include "core/params.h"
+#include "core/sounds.h"
+#include "core/utils.h"
+#include "core/view_hooks.h"
+#include "core/window_frame.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/random_source.h"
+#include "platform/twips.h"
+#include "shell/folder_picker.h"
+#include "shell/start.h"
+#include "tagmap/map_operations.h"
+#include "tagmap/map_params.h"
+#include "tagmap/selection.h"
+#include "tagmap/tag_drag.h"
+#include "tagmap/tagmap_host.h"
+
+bool GLB_inserting_tag = false;
+
+namespace {
+constexpr int kHelp_topic = 53;
+constexpr qint64 kResize_settle_ms = 100;
+
+Tagmap_host& Host() {
+    return Current_tagmap_host();
+}
+
+bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
+    return (m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == which;
+}
+
+QFont Tag_font() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
+    font.setBold(false);
+    return font;
+}
+
+QFont Caption_font() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    font.setBold(true);
+    return font;
+}
+
+double Text_width_twips(const QFontMetrics& fm, const QString& text) {
+    return Px_to_twips(fm.size(Qt::TextShowMnemonic, text).width());
+}
+
+// The widest line of a content, as the preview box would show it.
+double Widest_line_twips(const QFontMetrics& fm, const QString& content) {
+    double widest = 0;
+    if (content.isEmpty()) return widest;
+    for (const QString& line : content.split(QStringLiteral("\r\n"))) {
+        widest = std::max(widest, Text_width_twips(fm, line));
+    }
+    return widest;
+}
+
+QRect Px_rect(const Rect_twips& r) {
+    return QRect(Twips_to_px(r.left), Twips_to_px(r.top), std::max(0, Twips_to_px(r.width)),
+                 std::max(0, Twips_to_px(r.height)));
+}
+
+bool Same_text(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Clears a flag when the scope ends, unless its window went away.
+class Flag_guard {
+public:
+    Flag_guard(f_tagmap* map, bool f_tagmap::*flag) : map_(map), flag_(flag) { map->*flag_ = true; }
+    ~Flag_guard() {
+        if (map_) map_.data()->*flag_ = false;
+    }
+
+private:
+    QPointer<f_tagmap> map_;
+    bool f_tagmap::*flag_;
+};
+}  // namespace
+
+Tag_panel::Tag_panel(f_tagmap* map) : QWidget(map), map_(map) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+int Tag_panel::Tag_at(const QPoint& pos) const {
+    for (int i = 1; i <= map_->model.VL_nr_panels(); ++i) {
+        if (map_->Tag_rect(i).contains(pos)) return i;
+    }
+    return 0;
+}
+
+void Tag_panel::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setFont(Tag_font());
+    const QPalette& pal = palette();
+    for (int i = 1; i <= map_->model.VL_nr_panels(); ++i) {
+        const QRect r = map_->Tag_rect(i);
+        if (!r.intersects(event->rect()) || r.isEmpty()) continue;
+        p.fillRect(r, Color_from_long(map_->Tag_back_color(i)));
+        p.setPen(pal.color(QPalette::Light));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+        p.setPen(Qt::black);
+        p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                   map_->model.VL_button_captions[static_cast<size_t>(i)]);
+    }
+}
+
+void Tag_panel::Press(QMouseEvent* event) {
+    const int i = Tag_at(event->position().toPoint());
+    if (i == 0) return;
+    QPointer<f_tagmap> map(map_);
+    // A left press gives the tag the focus first, so the focus handler selects before the press handler runs.
+    if (event->button() == Qt::LeftButton) {
+        map->pan_GotFocus(i);
+        if (!map) return;
+        map->drag_press_pos_ = event->position().toPoint();
+    }
+    map->pan_MouseDown(i, event->button(), event->modifiers());
+}
+
+void Tag_panel::mousePressEvent(QMouseEvent* event) {
+    Press(event);
+}
+
+// The second press of a quick pair arrives as a double click; the map times presses itself.
+void Tag_panel::mouseDoubleClickEvent(QMouseEvent* event) {
+    Press(event);
+}
+
+void Tag_panel::mouseMoveEvent(QMouseEvent* event) {
+    Host().reset_idle_time();
+    if (!(event->buttons() & Qt::LeftButton) || map_->drag_index_ == 0) return;
+    if ((event->position().toPoint() - map_->drag_press_pos_).manhattanLength() < QApplication::startDragDistance()) {
+        return;
+    }
+    map_->Start_tag_drag();
+}
+
+void Tag_panel::mouseReleaseEvent(QMouseEvent*) {
+    map_->drag_index_ = 0;
+}
+
+f_tagmap::f_tagmap(const Tagmap_handover& handover, QWidget* parent) : QWidget(parent), handover_(handover) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("f_tagmap"));
+    model.VL_tags.resize(1);
+    pan_pan_ = new Tag_panel(this);
+    pan_pan_->hide();
+    fra_edit_ = new QFrame(this);
+    fra_edit_->setFrameShape(QFrame::Box);
+    fra_edit_->hide();
+    edit_box_ = new QPlainTextEdit(fra_edit_);
+    edit_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit_box_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPalette pal = edit_box_->palette();
+    pal.setColor(QPalette::Base, Color_from_long(Tag_color::highlight));
+    edit_box_->setPalette(pal);
+    connect(edit_box_, &QPlainTextEdit::textChanged, this, [this] { Edit_box_Change(); });
+    connect(edit_box_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { Host().popup_menu(m_edit_popup_, edit_box_->mapToGlobal(pos)); });
+    Build_menus();
+    for (QObject* o : {static_cast<QObject*>(this), static_cast<QObject*>(pan_pan_), static_cast<QObject*>(edit_box_),
+                       static_cast<QObject*>(edit_box_->viewport()), static_cast<QObject*>(fra_edit_)}) {
+        o->installEventFilter(this);
+    }
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    Timer1.start();
+}
+
+f_tagmap::~f_tagmap() = default;
+
+QAction* f_tagmap::Add_action(QMenu* menu, const QString& name, const QString& caption, const QString& operation) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!operation.isEmpty()) {
+        a->setProperty("operation", operation);
+        connect(a, &QAction::triggered, this, [this, operation] { Run_operation(operation); });
+    }
+    actions_.insert(name, a);
+    return a;
+}
+
+void f_tagmap::Build_menus() {
+    m_popup_ = new QMenu(this);
+    m_popup_->setObjectName(QStringLiteral("m_popup"));
+    QMenu* p = m_popup_;
+    auto sep = [this](QMenu* menu, const QString& name) {
+        QAction* a = menu->addSeparator();
+        a->setObjectName(name);
+        actions_.insert(name, a);
+    };
+    auto own = [this](QAction* a, auto slot) { connect(a, &QAction::triggered, this, slot); };
+
+    own(Add_action(p, "m_open_item", QString(), QString()), [this] { m_open_item_Click(); });
+    sep(p, "m_99988x");
+    own(Add_action(p, "m_edit_tag_content", "Edit/print content of selected tag (F10)", QString()),
+        [this] { edit_content(); });
+    Add_action(p, "m_sticky_note", "Sticky note of current item", "m_sticky_note_Click");
+    Add_action(p, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)", Map_op::table_view_of_this_map);
+    sep(p, "m1111");
+    own(Add_action(p, "m_exit", "Close map (ESC)", QString()), [this] { Close_window(); });
+    Add_action(p, "m_change_topic_name", "Rename map (CTRL+F2)", Map_op::rename_map);
+    Add_action(p, "m_popup_add_item", "Insert item into map  (INS)                               ", Map_op::insert_tag);
+    Add_action(p, "m_copy_items_from_another_map", "Copy items from another map",
+               "m_copy_items_from_another_map_Click");
+    Add_action(p, "m_copy_items_to_clipboard", "Copy items to clipboard (separated by comma)",
+               "m_copy_items_to_clipboard_Click");
+    Add_action(p, "m_delete_topic", "Delete map (CTRL+DEL)", Map_op::delete_map);
+    sep(p, "m_88585");
+    Add_action(p, "m_insert_reference_to_another_map", "Insert reference to another map (F8)",
+               Map_op::insert_reference);
+    Add_action(p, "m_build_reference_to_this_map_and_copy_it_to_clipboard",
+               "Build reference to this map and copy it to clipboard",
+               "m_build_reference_to_this_map_and_copy_it_to_clipboard_Click");
+    sep(p, "m11111124");
+    Add_action(p, "m_sort", "Sort tags alphabetically (F7)", Map_op::sort);
+    Add_action(p, "m_sort_by_date", "Sort tags by expiration date", "m_sort_by_date_Click");
+    sep(p, "m6666");
+    Add_action(p, "m_set_map_as_default_map", "Set/unset this map as start map", "m_set_map_as_default_map_Click")
+        ->setCheckable(true);
+    sep(p, "m77");
+    Add_action(p, "m_export_map_to_wordpad", "Print map (export to Wordpad)", "m_export_map_to_wordpad_Click");
+    Add_action(p, "m_set_black_and_white", "Set white back color for all items", "m_set_black_and_white_Click");
+    sep(p, "m8787");
+    Add_action(p, "m_open_all_child_maps", "Open all child maps", "m_open_all_child_maps_Click");
+    Add_action(p, "m_close_all_child_maps", "Close all child maps", "m_close_all_child_maps_Click");
+    Add_action(p, "m_open_parent_map", "Open parent map (CTL+UP)", Map_op::open_parent_map);
+    Add_action(p, "m_open_referring_maps", "Open referring maps", "m_open_referring_maps_Click");
+    sep(p, "m099");
+    Add_action(p, "m_random_view_of_his_map", "Random map view of this map", "m_random_view_of_his_map_Click");
+    Add_action(p, "m_random_item_of_this_map", "Random item view of this map", "m_random_item_of_this_map_Click");
+    Add_action(p, "m_random_item_view_of_selected_item", "Random item view of selected item",
+               Map_op::random_item_view_of_selected_tag);
+    sep(p, "m_7766");
+    Add_action(p, "m_refresh_topic", "Refresh map", "M_refresh_topic_Click");
+    sep(p, "m8");
+
+    QMenu* prefs = p->addMenu(QStringLiteral("Preferences"));
+    prefs->menuAction()->setObjectName("m_map_preferences");
+    actions_.insert("m_map_preferences", prefs->menuAction());
+    QAction* view =
+        Add_action(prefs, "M_popup_view_edit_item_content", "Content preview box visible on/off (F9)", QString());
+    view->setCheckable(true);
+    own(view, [this] { M_popup_view_edit_item_content2_Click(); });
+    prefs->addSeparator();
+    Add_action(prefs, "M_change_nr_columns", "Number of columns (now 1)", "M_change_nr_columns_Click");
+    prefs->addSeparator();
+    QAction* auto_size = Add_action(prefs, "m_auto_size", "Auto size on/off (F5)", QString());
+    auto_size->setCheckable(true);
+    own(auto_size, [this] { m_auto_size_Click(); });
+    prefs->addSeparator();
+    Add_action(prefs, "m_auto_open_child_topics", "Auto open child maps on/off", "m_auto_open_child_topics_Click")
+        ->setCheckable(true);
+    prefs->addSeparator();
+    Add_action(prefs, "m_auto", "Auto selection on/off", "m_auto_Click")->setCheckable(true);
+    Add_action(prefs, "m_random", "Random auto selection on/off", "m_random_Click")->setCheckable(true);
+    Add_action(prefs, "m_double_random_selection", "Double random selection on/off", "m_double_random_selection_Click")
+        ->setCheckable(true);
+    Add_action(prefs, "m_change_frequency", "Frequency of auto selection...", "m_change_frequency_Click");
+
+    sep(p, "mpppp");
+    Add_action(p, "m_search_in_this_collection", "Search in this collection and open table (F3) ",
+               Map_op::search_in_collection);
+    sep(p, "m9900");
+    QMenu* ops = p->addMenu(QStringLiteral("Operations on selected tag"));
+    ops->menuAction()->setObjectName("m_operations_on_selected_item");
+    actions_.insert("m_operations_on_selected_item", ops->menuAction());
+    connect(ops, &QMenu::aboutToShow, this, [this] { m_operations_on_selected_item_Click(); });
+    Add_action(ops, "m_table_view_of_tag", "Table view of tag (SPACE)", Map_op::table_view_of_this_map);
+    Add_action(ops, "m_random_map_of_cat", "Random map of selected category (R)", Map_op::random_map_of_cat);
+    Add_action(ops, "m_Randomitemviewofselecteditem", "Random item view of selected item",
+               Map_op::random_item_view_of_selected_tag);
+    Add_action(ops, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ",
+               Map_op::remove_tag);
+    Add_action(ops, "m_popup_change_item_title", "Rename tag (F2)               ", Map_op::rename_tag);
+    own(Add_action(ops, "m_edit_content", "Edit content (F10)", QString()), [this] { edit_content(); });
+    ops->addSeparator();
+    Add_action(ops, "m_insert_link_to_a_file", "Insert/change link to file", "m_insert_link_to_a_file_Click");
+    Add_action(ops, "m_insert_link_to_directory", "Insert/change link to directory",
+               "m_insert_link_to_directory_Click");
+    Add_action(ops, "m_show_other_topics_with_similar_item", "Show other maps with similar tag",
+               "m_show_other_topics_with_similar_item_Click");
+    ops->addSeparator();
+    Add_action(ops, "m_Create_items_from_content", "Create referenced map with items from content of selected tag",
+               "m_Create_items_from_content_Click");
+    Add_action(ops, "m_build_reference_to_this_item_and_copy_it_to_clipboard",
+               "Build reference to this item and copy it to clipboard",
+               "m_build_reference_to_this_item_and_copy_it_to_clipboard_Click");
+
+    QAction* view2 =
+        Add_action(p, "M_popup_view_edit_item_content2", "Content preview box visible on/off (F9)", QString());
+    view2->setCheckable(true);
+    view2->setVisible(false);
+    own(view2, [this] { M_popup_view_edit_item_content2_Click(); });
+    connect(p, &QMenu::aboutToShow, this, [this] { Update_menu_states(); });
+
+    m_edit_popup_ = new QMenu(this);
+    m_edit_popup_->setObjectName(QStringLiteral("m_edit_popup"));
+    own(Add_action(m_edit_popup_, "m_close_edit_window", "Close edit window", QString()),
+        [this] { M_popup_view_edit_item_content2_Click(); });
+    own(Add_action(m_edit_popup_, "m_edit_contentx", "Edit content", QString()), [this] { edit_content(); });
+}
+
+void f_tagmap::Enable_menus_by_kind() {
+    const bool category = model.map.is_category_map();
+    const bool not_top = !model.map.VL_is_top_map;
+    for (const char* name : {"m_edit_tag_content", "m_sticky_note", "m_copy_items_from_another_map"}) {
+        enabled_by_kind_.insert(name, category);
+    }
+    for (const char* name : {"m_open_parent_map", "m_insert_reference_to_another_map", "m_change_topic_name",
+                             "m_popup_add_item", "m_delete_topic", "m_operations_on_selected_item"}) {
+        enabled_by_kind_.insert(name, not_top);
+    }
+    Update_menu_states();
+}
+
+// An entry is enabled when its map kind allows it and, for a command of another part, that command exists.
+void f_tagmap::Update_menu_states() {
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        QAction* a = it.value();
+        if (a->isSeparator()) continue;
+        bool enabled = enabled_by_kind_.value(it.key(), true);
+        const QString operation = a->property("operation").toString();
+        if (!operation.isEmpty() && !Has_map_operation(operation)) enabled = false;
+        if (it.key() == "m_open_referring_maps" && !a->property("referred").toBool()) enabled = false;
+        a->setEnabled(enabled);
+    }
+}
+
+void f_tagmap::Run_operation(const QString& name, const QVariant& argument) {
+    QPointer<f_tagmap> self(this);
+    try {
+        Run_map_operation(name, *this, argument);
+    } catch (const App_error& e) {
+        if (self && e.number() != Err::object_unloaded) Show_error(e);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+QWidget* f_tagmap::Placed_window() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->widget() == this) return sub;
+    return this;
+}
+
+bool f_tagmap::Window_minimized() {
+    return Placed_window()->isMinimized();
+}
+bool f_tagmap::Window_maximized() {
+    return Placed_window()->isMaximized();
+}
+
+QRect f_tagmap::Tag_rect(int i) const {
+    if (i < 1 || static_cast<size_t>(i) >= tag_rects_.size()) return QRect();
+    return tag_rects_[static_cast<size_t>(i)];
+}
+
+int f_tagmap::Tag_back_color(int i) const {
+    if (i < 1 || static_cast<size_t>(i) >= tag_colors_.size()) return Kind_color();
+    return tag_colors_[static_cast<size_t>(i)];
+}
+
+int f_tagmap::Kind_color() const {
+    if (model.map.VL_is_collection_map) return Tag_color::collection_map;
+    if (model.map.VL_is_top_map) return Tag_color::top_map;
+    return Tag_color::category_map;
+}
+
+void f_tagmap::Set_tag_color(int i, int color) {
+    if (i < 1 || static_cast<size_t>(i) >= tag_colors_.size()) return;
+    tag_colors_[static_cast<size_t>(i)] = color;
+    pan_pan_->update(Tag_rect(i));
+}
+
+void f_tagmap::Watch_activation() {
+    if (activation_watched_) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        activation_watched_ = true;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates old_state, Qt::WindowStates new_state) {
+                    if ((new_state & Qt::WindowActive) && !(old_state & Qt::WindowActive)) Form_Activate();
+                });
+    }
+}
+
+bool f_tagmap::Form_Load() {
+    QPointer<f_tagmap> self(this);
+    try {
+        Write_trace("f_tagmap form_load");
+        VL_loading = model.VL_loading = true;
+        const QString key = Split_map_reference(handover_.colcat, item_part_);
+        Write_trace("f_tagmap form_load vl_colcat=" + key);
+        Watch_activation();
+
+        if (handover_.slot == 0) {
+            // Only the opener creates maps, and it always hands over a slot.
+            Show_error(App_error(Err::subscript_out_of_range, "No window slot was handed over for map " + key + "."));
+            VL_unloading = true;
+            Close_window();
+            return false;
+        }
+        model.map = Identify_map(key);
+        if (!model.map.VL_is_top_map && model.map.VL_collection_idx == 0) {
+            // A key whose collection is none of the collections would only gather rows that no view shows.
+            Msg_box("Map \"" + key + "\" not found.", Mb::ok_only);
+            VL_unloading = true;
+            Close_window();
+            return false;
+        }
+        Enable_menus_by_kind();
+        Set_collection_icon(model.map.VL_collection_idx, this);
+        if (!self) return false;
+
+        VL_slot = handover_.slot;
+        setProperty("Tag", "Orvane" + QString::number(VL_slot));
+        actions_["m_open_referring_maps"]->setProperty("referred", false);
+
+        int referring = 0;
+        if (model.map.is_category_map()) referring = Count_lines(Referring_items(model.map.VL_colcat));
+        if (referring > 0) actions_["m_open_referring_maps"]->setProperty("referred", true);
+        setWindowTitle(Map_caption(model.map, referring));
+        if (!model.map.is_category_map()) {
+            actions_["m_random_item_view_of_selected_item"]->setVisible(false);
+            actions_["m_Randomitemviewofselecteditem"]->setVisible(false);
+        }
+        Write_trace("f_tagmap form_load me.caption set");
+        actions_["m_random_map_of_cat"]->setVisible(model.map.VL_is_collection_map);
+        actions_["m_random_view_of_his_map"]->setVisible(GLB_mind_management);
+        actions_["m_random_item_of_this_map"]->setVisible(GLB_mind_management);
+        if (!GLB_mind_management) {
+            for (const char* name : {"m_random_item_view_of_selected_item", "m_random_map_of_cat",
+                                     "m_Randomitemviewofselecteditem", "m_7766"}) {
+                actions_[name]->setVisible(false);
+            }
+        }
+        Update_menu_states();
+
+        VL_last_click_time = Now().addDays(-1);
+        if (VL_unloading) {
+            Close_window();
+            return false;
+        }
+
+        Resize_form(this, 9600, 7200);
+        Move_form(this, 0, 0);
+        Load_parameters(model.map.VL_colcat);
+        actions_["m_auto_size"]->setChecked(VL_auto_size);
+        model.VL_button_captions.assign(1, QString());
+        Rinfresca();
+        if (!self) return false;
+        Host().enable_tile_menu();
+        if (model.VL_nr_items < 0) {
+            Close_window();
+            return false;
+        }
+
+        if (item_part_.isEmpty() && handover_.start_item != 0) {
+            for (int i = 1; i <= model.VL_nr_items; ++i) {
+                if (model.tag(i).item_nr == handover_.start_item) {
+                    Select_tag(i);
+                    break;
+                }
+            }
+            start_item_taken_ = true;
+        } else if (!item_part_.isEmpty()) {
+            for (int i = 1; i <= model.VL_nr_items; ++i) {
+                if (Same_text(model.tag(i).title, item_part_)) {
+                    Select_tag(i);
+                    break;
+                }
+            }
+        }
+
+        VL_resize_pending = false;
+        const bool placed = Placed_window() != this;
+        if (placed) {
+            Placed_window()->show();
+            show();
+            pan_pan_->setFocus();
+        } else {
+            // The opener places the window afterwards; it takes this geometry when it is first shown there.
+            const QRectF r = Form_rect_twips(this);
+            pending_geometry_ = Rect_twips{r.x(), r.y(), r.width(), r.height()};
+            placement_pending_ = true;
+        }
+        QCoreApplication::processEvents();
+        if (!self || VL_unloading) return false;
+        VL_loading = model.VL_loading = false;
+        if (VL_open_child_maps) {
+            Run_operation(Map_op::open_child_maps);
+            QCoreApplication::processEvents();
+            if (!self || VL_unloading) return false;
+        }
+        if (placed) Host().adapt_mdiform_to_child(Placed_window());
+        return true;
+    } catch (const App_error& e) {
+        if (self && e.number() != Err::object_unloaded) Show_error(e);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    if (self) {
+        VL_loading = model.VL_loading = false;
+        Close_window();
+    }
+    return false;
+}
+
+void f_tagmap::Load_parameters(const QString& key) {
+    try {
+        const Map_settings s = Read_map_settings([&key](const QString& p) { return Get_map_param(key, p); },
+                                                 Host().main_window(), Random());
+        VL_start_map = s.start_map;
+        actions_["m_set_map_as_default_map"]->setChecked(VL_start_map);
+        VL_auto_size = s.auto_size;
+        actions_["m_auto_size"]->setChecked(VL_auto_size);
+        Resize_form(this, s.width, s.height);
+        Move_form(this, s.left, s.top);
+        VL_nr_columns = s.nr_columns;
+        actions_["M_change_nr_columns"]->setText("Number of columns (now " + QString::number(VL_nr_columns) + ")");
+        if (s.random) VL_random = *s.random;
+        actions_["m_random"]->setChecked(VL_random != 0);
+        if (s.double_random) GLB_double_random = *s.double_random;
+        actions_["m_double_random_selection"]->setChecked(GLB_double_random != 0);
+        if (s.open_child_topics) VL_open_child_maps = *s.open_child_topics;
+        actions_["m_auto_open_child_topics"]->setChecked(VL_open_child_maps != 0);
+        if (s.interval) VL_interval = *s.interval;
+        if (VL_interval == 0) VL_interval = Random_interval(Random());
+        VL_autom = s.autom;
+        actions_["m_auto"]->setChecked(VL_autom != 0);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+void f_tagmap::Save_height() {
+    double height = Form_height(this);
+    if (!fra_edit_->isHidden()) height -= Px_to_twips(edit_box_->height());
+    Set_map_param(model.map.VL_colcat, Map_param::height, Twips_text(height));
+}
+
+void f_tagmap::Salva_posizione_form() {
+    if (model.map.VL_colcat.isEmpty() || Form_top(this) == kTop_not_stored) return;
+    const QString& key = model.map.VL_colcat;
+    Set_map_param(key, Map_param::top, Twips_text(Form_top(this)));
+    Set_map_param(key, Map_param::left, Twips_text(Form_left(this)));
+    Save_height();
+    Set_map_param(key, Map_param::width, Twips_text(Form_width(this)));
+}
+
+void f_tagmap::Save_parameters() {
+    const QString& key = model.map.VL_colcat;
+    if (Form_top(this) != kTop_not_stored) {
+        Set_map_param(key, Map_param::top, Twips_text(Form_top(this)));
+        Set_map_param(key, Map_param::left, Twips_text(Form_left(this)));
+        Save_height();
+        Set_map_param(key, Map_param::width, Twips_text(Form_width(this)));
+    }
+    Set_map_param(key, Map_param::nr_columns, QString::number(VL_nr_columns));
+    Set_map_param(key, Map_param::randomico, QString::number(VL_random));
+    Set_map_param(key, Map_param::double_random, QString::number(GLB_double_random));
+    Set_map_param(key, Map_param::intervallo, QString::number(VL_interval));
+    Set_map_param(key, Map_param::autom, QString::number(VL_autom));
+}
+
+bool f_tagmap::Load_items(const QString&) {
+    model.VL_loading = VL_loading;
+    return model.Load_items(Host().rename_new());
+}
+
+bool f_tagmap::Insert_filler_item() {
+    if (!model.map.is_category_map() || !model.May_add_rows() || !GLB_database) return false;
+    try {
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
+                              {model.map.VL_collection, model.map.VL_cat, kFiller_title});
+        return true;
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return false;
+    }
+}
+
+void f_tagmap::Rinfresca() {
+    QPointer<f_tagmap> self(this);
+    QCoreApplication::processEvents();
+    if (!self || VL_unloading) return;
+    const QString rename_old = Host().rename_old();
+    if (!rename_old.isEmpty() && Same_text(model.map.VL_colcat, rename_old)) {
+        model.map.VL_colcat = Host().rename_new();
+        model.map.VL_cat = Cat_of_map(model.map.VL_colcat);
+        setWindowTitle(model.map.VL_cat);
+    }
+    Save_parameters();
+    // An empty map gets its filler item once; a map that may not add rows keeps showing fillers instead.
+    bool filler_tried = false;
+    for (;;) {
+        const bool changed = Load_items(model.map.VL_colcat);
+        if (!self) return;
+        if (changed) {
+            if (model.VL_nr_items < 0) {
+                Close_window();
+            } else {
+                Build_panels();
+            }
+            return;
+        }
+        if (model.VL_nr_items != 0) {
+            if (VL_layout_columns != VL_nr_columns) Build_panels();
+            return;
+        }
+        if (Host().deleting_category()) {
+            Close_window();
+            return;
+        }
+        if (filler_tried || !Insert_filler_item()) {
+            if (model.VL_nr_panels() == 0) Build_panels();
+            return;
+        }
+        Set_hourglass(0);
+        filler_tried = true;
+    }
+}
+
+void f_tagmap::Build_panels() {
+    bool force = false;
+    Build_panels(force);
+}
+
+void f_tagmap::Build_panels(bool& force_auto_size) {
+    // A build asked for while one runs (from a yield inside it) follows when it has ended, never inside it.
+    if (building_) {
+        rebuild_requested_ = true;
+        rebuild_force_requested_ = rebuild_force_requested_ || force_auto_size;
+        return;
+    }
+    QPointer<f_tagmap> self(this);
+    building_ = true;
+    bool force = force_auto_size;
+    for (;;) {
+        rebuild_requested_ = false;
+        Build_once(force);
+        if (!self) return;
+        force_auto_size = force;
+        if (!rebuild_requested_) break;
+        force = rebuild_force_requested_;
+        rebuild_force_requested_ = false;
+    }
+    building_ = false;
+}
+
+void f_tagmap::Build_once(bool& force_auto_size) {
+    QPointer<f_tagmap> self(this);
+    Host().reset_idle_time();
+    VL_double_random_partner = 0;
+    if (model.VL_nr_items == 0 && Insert_filler_item()) {
+        QCoreApplication::processEvents();
+        if (!self || VL_unloading) return;
+        Load_items(model.map.VL_colcat);
+        Host().refresh_all_windows(model.map.VL_colcat);
+        if (!self || VL_unloading) return;
+    }
+    VL_rebuilding = true;
+    if (Window_minimized()) {
+        VL_rebuilding = false;
+        return;
+    }
+    Set_hourglass(-1);
+    try {
+        int n = std::max(0, model.VL_nr_items);
+        while (n > 0 && model.tag(n).item_nr == 0 && Same_text(model.tag(n).title, kFiller_title)) --n;
+        model.VL_nr_items = n;
+
+        QCoreApplication::processEvents();
+        if (!self || VL_unloading) throw App_error(Err::object_unloaded, "Object was unloaded");
+        int remembered = 0;
+        if (VL_current_column > 0 && VL_current_row > 0) {
+            remembered = idx();
+            Evidenzia(false);
+        }
+
+        const QFontMetrics tag_fm(Tag_font());
+        Layout_input in;
+        in.tags = n;
+        in.columns = VL_nr_columns;
+        in.auto_size = VL_auto_size;
+        in.force_auto_size = force_auto_size;
+        in.preview_on = VL_preview_on;
+        in.preview_frame_visible = !fra_edit_->isHidden();
+        in.state = Window_maximized() ? Window_state::maximized : Window_state::normal;
+        const QRectF win = Form_rect_twips(this);
+        in.window = {win.x(), win.y(), win.width(), win.height()};
+        in.panel = {double(Px_to_twips(pan_pan_->x())), double(Px_to_twips(pan_pan_->y())),
+                    double(Px_to_twips(pan_pan_->width())), double(Px_to_twips(pan_pan_->height()))};
+        in.min_window_width = Px_to_twips(Placed_window()->minimumSizeHint().width());
+        in.widths.caption_width = Text_width_twips(QFontMetrics(Caption_font()), windowTitle());
+        in.widths.tag_caption_widths.reserve(static_cast<size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            in.widths.tag_caption_widths.push_back(Text_width_twips(tag_fm, model.Tag_caption(i)));
+        }
+        if (VL_preview_on) {
+            for (int i = 1; i <= n; ++i)
+                in.widths.content_line_widths.push_back(Widest_line_twips(tag_fm, model.tag(i).content));
+        }
+        in.main = Host().main_window();
+        in.screen_width = Screen_width_twips(this);
+        in.screen_height = Screen_height_twips(this);
+        in.extra_height = GLB_extra_height;
+        in.nonclient_width = GLB_nonclient_width;
+        fra_edit_->hide();
+
+        layout_ = Compute_layout(in);
+        if (layout_.main_restored) Host().restore_main_window();
+        if (layout_.main_resized) Host().set_main_window_size(layout_.main.width, layout_.main.height);
+        if (layout_.auto_size_switched_off) {
+            VL_auto_size = false;
+            actions_["m_auto_size"]->setChecked(false);
+            Set_map_param(model.map.VL_colcat, Map_param::auto_size, "0");
+            force_auto_size = false;
+        }
+        VL_layout_rows = layout_.rows;
+        VL_layout_columns = layout_.columns;
+
+        const int k = static_cast<int>(layout_.cells.size());
+        while (model.VL_nr_items < k) {
+            ++model.VL_nr_items;
+            model.clear_item_vector(model.VL_nr_items);
+            model.tag(model.VL_nr_items).title = kFiller_title;
+        }
+        model.VL_button_captions.assign(static_cast<size_t>(k) + 1, QString());
+        tag_rects_.assign(static_cast<size_t>(k) + 1, QRect());
+        tag_colors_.assign(static_cast<size_t>(k) + 1, Kind_color());
+        for (int i = 1; i <= k; ++i) {
+            tag_rects_[static_cast<size_t>(i)] = Px_rect(layout_.cells[static_cast<size_t>(i - 1)]);
+            model.VL_button_captions[static_cast<size_t>(i)] = model.Shown_caption(i);
+        }
+
+        int current = remembered;
+        if (current < 1 || current > model.VL_nr_items) current = 1;
+        X_y_from_idx(current);
+
+        const Rect_twips& panel = layout_.panel;
+        pan_pan_->setGeometry(Px_rect(panel));
+        pan_pan_->show();
+        pan_pan_->update();
+        Evidenzia(true);
+        if (VL_preview_on) {
+            const Tag& t = model.tag(current);
+            QString text;
+            bool fill = true;
+            if (!model.map.is_category_map()) {
+                text = model.Get_item_list(t.title);
+            } else if (Map_exists(t.title, false)) {
+                fill = false;
+            } else {
+                text = t.content;
+            }
+            if (fill) {
+                VL_setting_preview = true;
+                edit_box_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                VL_preview_text = edit_box_->toPlainText();
+                VL_setting_preview = false;
+            }
+        }
+        VL_current_content = model.tag(current).content;
+
+        if (in.state == Window_state::normal) {
+            Move_form(this, layout_.window.left, layout_.window.top);
+            Resize_form(this, layout_.window.width, layout_.window.height);
+        }
+        if (layout_.preview_frame_visible) {
+            fra_edit_->setGeometry(Px_rect(layout_.preview_frame));
+            edit_box_->setGeometry(0, 0, fra_edit_->width(), fra_edit_->height());
+            fra_edit_->show();
+        }
+        Host().adapt_mdiform_to_child(Placed_window());
+    } catch (const App_error& e) {
+        if (self && e.number() != Err::object_unloaded) Show_error(e);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    if (!self) {
+        Set_hourglass(0);
+        return;
+    }
+    built_size_ = Placed_window()->size();
+    VL_rebuilding = false;
+    VL_resize_pending = false;
+    Set_hourglass(0);
+}
+
+int f_tagmap::idx() const {
+    return Idx_of(VL_current_column, VL_current_row, VL_layout_rows);
+}
+
+void f_tagmap::X_y_from_idx(int index) {
+    Column_row_of(index, VL_layout_rows, VL_current_column, VL_current_row);
+}
+
+void f_tagmap::m_auto_size_Click() {
+    VL_auto_size = !VL_auto_size;
+    actions_["m_auto_size"]->setChecked(VL_auto_size);
+    Set_map_param(model.map.VL_colcat, Map_param::auto_size, VL_auto_size ? "-1" : "0");
+    if (VL_auto_size) {
+        bool force = true;
+        Build_panels(force);
+    }
+}
+
+void f_tagmap::Form_Resize() {
+    VL_last_resize_time = Elapsed_ms();
+    if (VL_restoring_size || VL_resize_pending || VL_loading) return;
+    // The window's own sizing by a build is no resize by the user.
+    if (building_ || Placed_window()->size() == built_size_) return;
+    VL_resize_pending = true;
+    if (VL_auto_size) m_auto_size_Click();
+}
+
+void f_tagmap::Timer1_Timer() {
+    if (VL_restoring_size || VL_loading || VL_unloading || !GLB_automatic_changes || GLB_input_box_open) return;
+    if (Elapsed_ms() - VL_last_resize_time < kResize_settle_ms) return;
+    if (!building_ && VL_resize_pending) {
+        if (Window_maximized()) {
+            VL_restoring_size = true;
+            Placed_window()->showNormal();
+            const Main_window_metrics main = Host().main_window();
+            Resize_form(this, main.client_width, main.client_height - main.toolbar_height - 15);
+            VL_restoring_size = false;
+        }
+        Build_panels();
+    }
+    VL_resize_pending = false;
+}
+
+void f_tagmap::Evidenzia(bool on) {
+    const int i = idx();
+    if (i < 1 || i > model.VL_nr_panels()) return;
+    if (!on) {
+        Set_tag_color(i, Kind_color());
+        if (VL_double_random_partner != 0) Set_tag_color(VL_double_random_partner, Kind_color());
+        return;
+    }
+    Set_tag_color(i, Tag_color::highlight);
+    const Tag& t = model.tag(i);
+    VL_current_item_nr = t.item_nr;
+    if (VL_resize_pending || !VL_preview_on) return;
+    VL_setting_preview = true;
+    const QString text = model.map.is_category_map() ? t.content : model.Get_item_list(t.title);
+    edit_box_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    VL_preview_text = edit_box_->toPlainText();
+    VL_setting_preview = false;
+    VL_current_content = t.content;
+    edit_box_->moveCursor(QTextCursor::Start);
+}
+
+void f_tagmap::M_popup_view_edit_item_content2_Click() {
+    const bool frame_visible = !fra_edit_->isHidden();
+    if (VL_preview_on == frame_visible) {
+        VL_preview_on = !VL_preview_on;
+        actions_["M_popup_view_edit_item_content"]->setChecked(VL_preview_on);
+        actions_["M_popup_view_edit_item_content2"]->setChecked(VL_preview_on);
+        Build_panels();
+    } else {
+        VL_preview_on = frame_visible;
+        Set_hourglass(0);
+    }
+}
+
+// The preview box is read-only: what the user types is undone.
+void f_tagmap::Edit_box_Change() {
+    if (VL_rebuilding || VL_loading || VL_setting_preview) return;
+    if (Same_text(edit_box_->toPlainText(), VL_preview_text)) return;
+    VL_setting_preview = true;
+    edit_box_->setPlainText(VL_preview_text);
+    VL_setting_preview = false;
+    Msg_box(model.map.is_category_map() ? "Press F10 for editing." : "this item cannot be edited", Mb::ok_only);
+}
+
+void f_tagmap::Select_tag(int i) {
+    if (i < 1 || i > model.VL_nr_panels()) return;
+    if (Tag_back_color(i) == Tag_color::highlight) {
+        X_y_from_idx(i);
+        Evidenzia(false);
+    } else {
+        if (!VL_ctrl_select) Evidenzia(false);
+        X_y_from_idx(i);
+        Evidenzia(true);
+    }
+    VL_ctrl_select = false;
+}
+
+void f_tagmap::pan_GotFocus(int i) {
+    VL_idx_before_click = idx();
+    Select_tag(i);
+    if (pan_pan_->isVisible()) pan_pan_->setFocus();
+}
+
+void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    Write_trace("Pan_MouseDown entry");
+    if (i < 1 || i > model.VL_nr_panels()) return;
+    QPointer<f_tagmap> self(this);
+    if (Exactly(modifiers, Qt::ControlModifier)) VL_ctrl_select = true;
+    if (button == Qt::RightButton) {
+        Select_tag(i);
+        QAction* open = actions_["m_open_item"];
+        const Tag& t = model.tag(i);
+        QString caption;
+        if (model.map.VL_is_top_map) {
+            caption = "Open current collection";
+        } else if (model.map.VL_is_collection_map) {
+            caption = "Open current category";
+        } else if (Item_is_runnable(t.title, t.content)) {
+            caption = "Run current item";
+        }
+        open->setVisible(!caption.isEmpty());
+        if (!caption.isEmpty()) open->setText(caption + " (ENTER or double click)");
+        actions_["m_99988x"]->setVisible(open->isVisible());
+        Host().popup_menu(m_popup_, QCursor::pos());
+        return;
+    }
+    if (Has_map_operation(Map_op::complete_insert_reference) &&
+        Run_map_operation(Map_op::complete_insert_reference, *this, Reference_of_tag(model.map, model.tag(i).title))) {
+        return;
+    }
+    if (!self) return;
+    const double now = Seconds_since_midnight();
+    if (Is_double_click(VL_last_press_seconds, now)) {
+        drag_index_ = 0;
+        if (VL_idx_before_click != i) Select_tag(i);
+        Doppio_click_or_enter_su_pan(Exactly(modifiers, Qt::AltModifier), Exactly(modifiers, Qt::ControlModifier));
+        return;
+    }
+    VL_last_press_seconds = now;
+    VL_last_click_time = Now();
+    if (model.map.VL_is_top_map) return;
+    drag_index_ = i;
+    drag_copy_ = Exactly(modifiers, Qt::ShiftModifier);
+}
+
+void f_tagmap::Start_tag_drag() {
+    const int i = drag_index_;
+    drag_index_ = 0;
+    if (i < 1 || i > model.VL_nr_panels()) return;
+    Tag_drag payload;
+    payload.slot = VL_slot;
+    payload.index = i;
+    payload.colcat = model.map.VL_colcat;
+    payload.item_nr = model.tag(i).item_nr;
+    payload.title = model.tag(i).title;
+    payload.copy = drag_copy_;
+    auto* drag = new QDrag(pan_pan_);
+    drag->setMimeData(Tag_drag_mime(payload));
+    Set_drag_icon(drag, 1);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void f_tagmap::Form_MouseDown(Qt::MouseButton button) {
+    if (button == Qt::RightButton) Host().popup_menu(m_popup_, QCursor::pos());
+}
+
+void f_tagmap::mousePressEvent(QMouseEvent* event) {
+    Form_MouseDown(event->button());
+}
+
+void f_tagmap::Doppio_click_or_enter_su_pan(bool alt, bool ctrl) {
+    Write_trace("Doppio_click_or_enter_su_pan entry");
+    if (VL_opening) return;
+    Flag_guard opening(this, &f_tagmap::VL_opening);
+    QPointer<f_tagmap> self(this);
+    const int i = idx();
+    if (i < 1 || i > model.VL_nr_panels()) return;
+    const Tag tag = model.tag(i);
+    const Tag_run run =
+        Decide_tag_run(model.map, tag, VL_idx_before_click == i, alt, ctrl,
+                       Tag_run_env{[](const QString& key, bool exact) { return Map_exists(key, exact); }});
+    try {
+        switch (run.kind) {
+            case Tag_run_kind::nothing:
+                break;
+            case Tag_run_kind::open_top_map:
+                Host().open_top_map();
+                break;
+            case Tag_run_kind::open_reference:
+                Host().open_map_view(run.ref, false);
+                break;
+            case Tag_run_kind::create_and_open_reference:
+                Create_map(run.ref);
+                Host().open_map_view(run.ref, false);
+                if (self) Rinfresca();
+                break;
+            case Tag_run_kind::invalid_reference:
+                Msg_box("Invalid reference.", Mb::ok_only);
+                break;
+            case Tag_run_kind::open_collection:
+                Host().open_collection(run.collection_idx, run.alt, run.ctrl, false, false);
+                break;
+            case Tag_run_kind::open_category_view:
+                Host().open_map_view(run.ref, run.alt);
+                break;
+            case Tag_run_kind::run_link:
+                Run_link();
+                break;
+            case Tag_run_kind::dial:
+                Host().execute_link(tag.content, false);
+                break;
+            case Tag_run_kind::open_url_content:
+                Host().open_url(tag.content);
+                break;
+            case Tag_run_kind::open_url_title:
+                Host().open_url(tag.title);
+                break;
+            case Tag_run_kind::edit_content:
+                QCoreApplication::processEvents();
+                if (self && !VL_unloading) edit_content();
+                break;
+        }
+    } catch (const App_error& e) {
+        if (self && e.number() != Err::object_unloaded) Show_error(e);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+void f_tagmap::edit_content() {
+    if (model.map.VL_is_top_map) {
+        Msg_box("The content of this item cannot be edited (the item is a pointer to a collection).", Mb::ok_only);
+        return;
+    }
+    if (model.map.VL_is_collection_map) {
+        Msg_box("The content of this item cannot be edited (the item is a pointer to a category).", Mb::ok_only);
+        return;
+    }
+    const qint32 item_nr = model.tag(idx()).item_nr;
+    // A filler added by the layout has no item; an editor for it would close at once.
+    if (item_nr != 0) Host().open_item_editor(item_nr);
+}
+
+void f_tagmap::Run_link() {
+    Host().execute_link(model.tag(idx()).content.mid(5).trimmed(), true);
+}
+
+void f_tagmap::Switch_map_window(bool previous) {
+    Tagmap_host& host = Host();
+    if (host.count_open_maps() == 1) return;
+    const int slot = Next_map_slot(
+        VL_slot, host.map_count(), [&host](int s) { return host.map_open(s); }, previous);
+    if (slot != 0) host.focus_map(slot);
+}
+
+void f_tagmap::m_open_item_Click() {
+    VL_idx_before_click = idx();
+    Doppio_click_or_enter_su_pan(false, false);
+}
+
+void f_tagmap::m_operations_on_selected_item_Click() {
+    if (VL_autom == 0) return;
+    VL_autom = 0;
+    Set_map_param(model.map.VL_colcat, Map_param::autom, "0");
+    actions_["m_auto"]->setChecked(false);
+}
+
+void f_tagmap::Arrow_key(int key) {
+    VL_last_click_time = Now();
+    const Arrow_move move = Arrow_navigation(key, VL_current_column, VL_current_row, VL_layout_columns, VL_layout_rows,
+                                             Host().count_open_maps());
+    if (move.kind == Arrow_move::Kind::switch_next) {
+        Switch_map_window(false);
+        return;
+    }
+    if (move.kind == Arrow_move::Kind::switch_previous) {
+        Switch_map_window(true);
+        return;
+    }
+    Evidenzia(false);
+    VL_current_column = move.column;
+    VL_current_row = move.row;
+    Evidenzia(true);
+}
+
+bool f_tagmap::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    QPointer<f_tagmap> self(this);
+    Map_key_context ctx;
+    ctx.inserting_tag = GLB_inserting_tag;
+    ctx.category_map = model.map.is_category_map();
+    ctx.panel_visible = pan_pan_->isVisible();
+    ctx.nr_columns = VL_nr_columns;
+    const Map_key_decision d = Classify_map_key(key, modifiers, ctx);
+    using A = Map_key_action;
+    switch (d.action) {
+        case A::discard:
+            return true;
+        case A::popup_menu:
+            Host().popup_menu(m_popup_, QCursor::pos());
+            return true;
+        case A::set_columns:
+            Run_operation(Map_op::set_nr_columns, d.digit);
+            return true;
+        case A::random_item_view:
+            Run_operation(Map_op::random_item_view_of_selected_tag);
+            return true;
+        case A::random_map_of_cat:
+            Run_operation(Map_op::random_map_of_cat);
+            return true;
+        case A::table_view:
+            Run_operation(Map_op::table_view_of_this_map);
+            return true;
+        case A::open_parent_map:
+            Run_operation(Map_op::open_parent_map);
+            return true;
+        case A::insert_reference:
+            Run_operation(Map_op::insert_reference);
+            return true;
+        case A::toggle_preview:
+            M_popup_view_edit_item_content2_Click();
+            return true;
+        case A::edit_content:
+            edit_content();
+            return true;
+        case A::open_current:
+            VL_idx_before_click = idx();
+            Doppio_click_or_enter_su_pan(Exactly(modifiers, Qt::AltModifier), Exactly(modifiers, Qt::ControlModifier));
+            return true;
+        case A::close_map:
+            QCoreApplication::processEvents();
+            if (!self || VL_unloading) return true;
+            if (GLB_sound_playing) Stop_sound();
+            Close_window();
+            return true;
+        case A::switch_next:
+            Switch_map_window(false);
+            return true;
+        case A::switch_previous:
+            Switch_map_window(true);
+            return true;
+        case A::rename_map:
+            Run_operation(Map_op::rename_map);
+            return true;
+        case A::rename_tag:
+            Run_operation(Map_op::rename_tag);
+            return true;
+        case A::auto_size:
+            m_auto_size_Click();
+            return true;
+        case A::help:
+            Show_help_topic(this, kHelp_topic);
+            return true;
+        case A::sort:
+            Run_operation(Map_op::sort);
+            return true;
+        case A::search_collection:
+            Run_operation(Map_op::search_in_collection);
+            return true;
+        case A::insert_tag:
+            Run_operation(Map_op::insert_tag);
+            return true;
+        case A::remove_tag:
+            Run_operation(Map_op::remove_tag);
+            return true;
+        case A::delete_map:
+            Run_operation(Map_op::delete_map);
+            return true;
+        case A::home:
+            VL_last_click_time = Now();
+            Select_tag(1);
+            break;
+        case A::end:
+            VL_last_click_time = Now();
+            Select_tag(model.VL_nr_items);
+            break;
+        case A::arrow:
+            Arrow_key(key);
+            return true;
+        case A::pass_on:
+            break;
+    }
+    if (!self) return true;
+    return Host().global_hot_keys(modifiers, key);
+}
+
+bool f_tagmap::eventFilter(QObject* watched, QEvent* event) {
+    const bool key_receiver = watched == pan_pan_ || watched == edit_box_ || watched == this;
+    if (key_receiver && event->type() == QEvent::ShortcutOverride) {
+        // The map sees every key first and hands what it does not use to the program-wide hot keys itself.
+        event->accept();
+        return false;
+    }
+    if (key_receiver && event->type() == QEvent::KeyPress) {
+        // A key the focused control ignored comes up to the window again: it was handled already.
+        if (watched == this && QApplication::focusWidget() != this) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QPointer<f_tagmap> self(this);
+        bool taken = true;
+        try {
+            taken = Form_KeyDown(key->key(), key->modifiers());
+        } catch (const std::exception& e) {
+            Show_error(e);
+        }
+        return taken || !self;
+    }
+    if (watched == edit_box_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        M_popup_view_edit_item_content2_Click();
+        return true;
+    }
+    if (watched == fra_edit_ && event->type() == QEvent::MouseButtonPress) {
+        edit_content();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void f_tagmap::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void f_tagmap::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placement_pending_ || Placed_window() == this) return;
+    placement_pending_ = false;
+    Watch_activation();
+    Move_form(this, pending_geometry_.left, pending_geometry_.top);
+    Resize_form(this, pending_geometry_.width, pending_geometry_.height);
+    built_size_ = Placed_window()->size();
+    pan_pan_->setFocus();
+    Host().adapt_mdiform_to_child(Placed_window());
+}
+
+void f_tagmap::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    Form_GotFocus();
+}
+
+void f_tagmap::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A map standing alone (not in the main window's area) is activated as a top-level window.
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow()) Form_Activate();
+}
+
+void f_tagmap::Form_Activate() {
+    if (VL_unloading || VL_slot == 0) return;
+    Host().map_activated(VL_slot, model.map.VL_colcat);
+    Run_operation(Map_op::complete_insert_reference, model.map.VL_colcat);
+    Run_operation(Map_op::complete_copy_items, model.map.VL_colcat);
+}
+
+void f_tagmap::Form_GotFocus() {
+    if (VL_unloading || VL_slot == 0) return;
+    Run_operation(Map_op::complete_insert_reference, model.map.VL_colcat);
+}
+
+void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
+    item_nr = VL_current_item_nr;
+    sql = model.VL_sql;
+    collection_idx = model.map.VL_collection_idx;
+    cat = model.map.VL_cat;
+    const QString content = model.tag(idx()).content;
+    if (content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
+        const QString folder = content.mid(7);
+        if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
+    }
+}
+
+void f_tagmap::Close_window() {
+    QWidget* placed = Placed_window();
+    if (placed != this) {
+        placed->close();
+    } else {
+        close();
+    }
+}
+
+void f_tagmap::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void f_tagmap::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    VL_unloading = true;
+    try {
+        if (VL_slot != 0) Salva_posizione_form();
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    hide();
+    const int slot = VL_slot;
+    if (slot != 0) Host().free_map_slot(slot);
+    Timer1.stop();
+    QCoreApplication::processEvents();
+    VL_slot = 0;
+    if (slot != 0) Host().map_window_closed();
+}
+
+QMdiSubWindow* Put_in_mdi_area(QMdiArea* area, f_tagmap* map) {
+    QMdiSubWindow* sub = area->addSubWindow(map);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    return sub;
+}
+
+f_tagmap* Open_tagmap_window(const Tagmap_handover& handover) {
+    QPointer<f_tagmap> map = new f_tagmap(handover);
+    if (!map->Form_Load() || !map) return nullptr;
+    return map;
+}
+
+f_tagmap* Load_tagmap_window(const Tagmap_handover& handover, QMdiArea* area) {
+    QPointer<f_tagmap> map = new f_tagmap(handover);
+    if (area) Put_in_mdi_area(area, map);
+    if (!map->Form_Load() || !map) return nullptr;
+    return map;
+}

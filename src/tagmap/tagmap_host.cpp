@@ -1,0 +1,93 @@
+#include "tagmap/tagmap_host.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QToolBar>
+#include <QUrl>
+
+#include "core/geometry.h"
+#include "core/utils.h"
+#include "core/view_hooks.h"
+#include "platform/twips.h"
+#include "shell/mdiform.h"
+
+namespace {
+Tagmap_host g_default_host;
+Tagmap_host* g_host = nullptr;
+}  // namespace
+
+void Set_tagmap_host(Tagmap_host* host) {
+    g_host = host;
+}
+
+Tagmap_host& Current_tagmap_host() {
+    return g_host ? *g_host : g_default_host;
+}
+
+bool Is_web_address(const QString& text) {
+    const QString line = First_line(text);
+    for (const char* prefix : {"http://", "https://", "ftp://", "www."}) {
+        if (line.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+void Tagmap_host::open_map_view(const QString& key, bool alt) {
+    Call_open_map_view(key, alt);
+}
+
+bool Tagmap_host::open_url(const QString& text) {
+    if (!Is_web_address(text)) return false;
+    // Contents typed here may end their lines with LF alone.
+    QString line = First_line(text).section('\n', 0, 0).trimmed();
+    if (line.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) line = "http://" + line;
+    QDesktopServices::openUrl(QUrl(line));
+    return true;
+}
+
+int Tagmap_host::count_open_maps() const {
+    int n = 0;
+    for (int slot = 1; slot <= map_count(); ++slot) {
+        if (map_open(slot)) ++n;
+    }
+    return n;
+}
+
+void Tagmap_host::refresh_all_windows(const QString&) {}
+
+Main_window_metrics Tagmap_host::main_window() const {
+    Main_window_metrics m;
+    if (MDIForm1* main = Mdiform()) {
+        const QRectF r = Form_rect_twips(main);
+        m.width = r.width();
+        m.height = r.height();
+        m.client_width = Px_to_twips(main->width());
+        m.client_height = Px_to_twips(main->height());
+        if (auto* bar = main->findChild<QToolBar*>("Toolbar1"); bar && bar->isVisible()) {
+            m.toolbar_height = Px_to_twips(bar->height());
+        }
+        m.minimized = main->isMinimized();
+        m.maximized = main->isMaximized();
+        return m;
+    }
+    // Without a main window a map may use the whole screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m.width = m.client_width = Px_to_twips(screen->availableGeometry().width());
+        m.height = m.client_height = Px_to_twips(screen->availableGeometry().height());
+    }
+    return m;
+}
+
+void Tagmap_host::set_main_window_size(double width, double height) {
+    if (MDIForm1* main = Mdiform()) Resize_form(main, width, height);
+}
+
+void Tagmap_host::restore_main_window() {
+    if (MDIForm1* main = Mdiform()) main->showNormal();
+}
+
+void Tagmap_host::popup_menu(QMenu* menu, const QPoint& global_pos) {
+    menu->exec(global_pos);
+}

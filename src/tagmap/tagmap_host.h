@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+class QMenu;
+class QWidget;
+
+// The main window as the map layout sees it, in twips.
+struct Main_window_metrics {
+    double width = 0;  // outer size
+    double height = 0;
+    double client_width = 0;  // the area inside the frame, toolbar included
+    double client_height = 0;
+    double toolbar_height = 0;
+    bool minimized = false;
+    bool maximized = false;
+    bool normal() const { return !minimized && !maximized; }
+};
+
+// Everything a tag map asks of the window manager and the main window. The shell installs its own host; the
+// default one answers from the main window when it is loaded and otherwise does nothing, so maps work in tests.
+class Tagmap_host {
+public:
+    virtual ~Tagmap_host() = default;
+
+    // Openers.
+    virtual void open_top_map() {}
+    // A map key (optionally with an item part) as a tag map or as a table, as the collection prefers; alt inverts.
+    virtual void open_map_view(const QString& key, bool alt);
+    virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
+    // A new item editor for the item (never called for 0).
+    virtual void open_item_editor(qint32 item_nr) {}
+    // Runs the first line of a text as a link ("DIAL=" dials, "LINK=" and paths open, else a web address).
+    virtual void execute_link(const QString& text, bool show_errors) {}
+    // Opens the first line of a text when it is a web address; false (and nothing done) otherwise.
+    virtual bool open_url(const QString& text);
+
+    // The program-wide hot keys; true when one acted (the key is then taken off).
+    virtual bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) { return false; }
+
+    // The tag-map slot table: slots 1..map_count() have been used since the start, map_open(slot) is in use.
+    virtual int map_count() const { return 0; }
+    virtual bool map_open(int slot) const { return false; }
+    virtual int count_open_maps() const;
+    virtual void focus_map(int slot) {}
+
+    // The refresh broadcast without the maps opened under this key.
+    virtual void refresh_all_windows(const QString& colcat);
+
+    // Window bookkeeping: activation record, the slot freed at closing, the main window following its children.
+    virtual void map_activated(int slot, const QString& colcat) {}
+    virtual void free_map_slot(int slot) {}
+    // After a map closed: shrink the main window, disable "Tile maps" when nothing needs it any more.
+    virtual void map_window_closed() {}
+    virtual void enable_tile_menu() {}
+    virtual void adapt_mdiform_to_child(QWidget* child) {}
+    virtual void reset_idle_time() {}
+
+    // Shared state set by other windows.
+    virtual QString rename_old() const { return {}; }
+    virtual QString rename_new() const { return {}; }
+    virtual bool deleting_category() const { return false; }
+
+    // The main window.
+    virtual Main_window_metrics main_window() const;
+    virtual void set_main_window_size(double width, double height);
+    virtual void restore_main_window();
+
+    // Shows a popup menu; the default runs it modally at the position.
+    virtual void popup_menu(QMenu* menu, const QPoint& global_pos);
+};
+
+// Installs a host (nullptr restores the default); the caller keeps ownership.
+void Set_tagmap_host(Tagmap_host* host);
+Tagmap_host& Current_tagmap_host();
+
+// True when the first line of a text is a web address ("http://", "https://", "ftp://" or "www.", any case).
+bool Is_web_address(const QString& text);
