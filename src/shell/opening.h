@@ -1,4 +1,55 @@
 #pragma once
 
-// Opens the organiser: on a first start with the command line in Glb_comando, otherwise after a change of database.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Opens the organiser: chooses the database (on a first start the command line "path|topic" and the remembered
+// one count), obtains its password, compacts it, keeps backups, upgrades and opens it, and brings up the main
+// window and what greets the user. A restart after a change of database passes first_start False. Ends the program
+// (End_program) on Cancel in the file dialog or the password dialog and after the third wrong password.
 void start_or_restart(bool first_start);
+
+extern QString GLB_next_db_path;  // a database the next opening takes without asking (Rename database)
+extern bool GLB_db_already_open;  // the database was opened while another instance held it
+
+// The window work of the start sequence that other parts of the program provide. An unset entry falls back to
+// what the window manager offers, or is skipped.
+struct Opening_services {
+    // The modal password question; nullopt for Cancel, kChange_database for "Change Database".
+    std::function<std::optional<QString>()> ask_password;
+    // Shows the main window (and the resource window), and sets the caption.
+    std::function<void()> show_main_window;
+    // Starts the one-second timer of the resource window.
+    std::function<void()> start_timer;
+    std::function<void(bool at_startup)> check_expired_items;
+    std::function<void()> open_all_sticky_notes;
+    // The tip of the day.
+    std::function<void()> show_tip;
+};
+Opening_services& Opening_hooks();
+
+// The files beside a database.
+QString Compaction_file(const QString& db_path);              // "<db>.tmp"
+QString Backup_file(const QString& db_path, int generation);  // 1 ".old", 2 ".old.old", 3 ".old.old.old"
+QString Lock_file_path(const QString& db_path);               // "<db>.lock"
+constexpr qint64 kBackup_interval_ms = qint64(12) * 3600 * 1000;
+
+// Writes a compacted copy to "<db>.tmp" completely, flushes it and puts it in the database's place in one step; a
+// leftover "<db>.tmp" of an interrupted run is removed first. The database must exist and be locked by the caller.
+void Compact_database_file(const QString& db_path, const QString& password);
+// Keeps up to three generations; a new one only when ".old" is 12 hours old or more (or missing). Raises App_error
+// with a clear description when a backup cannot be written; the database itself is never touched.
+void Make_backups(const QString& db_path, const QDateTime& now);
+
+// The lock file held beside the open database for the whole session: a second instance finds it held.
+enum class Lock_result { acquired, held_elsewhere, failed };
+Lock_result Acquire_database_lock(const QString& db_path, QString* error = nullptr);
+bool Holds_database_lock(const QString& db_path);
+void Release_database_lock();
+
+// When nothing is remembered and the command line names no database, the first start uses (and creates when
+// missing) this one in the user's data folder instead of asking.
+QString Default_database_path();
+void Set_default_database_folder(const QString& folder);  // tests; "" restores the user's data folder

@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/mdiform.h"
+#include "shell/opening.h"
 #include "shell/version.h"
 #include "support/test_env.h"
 
@@ -63,6 +64,8 @@ protected:
         GLB_ssf_path.clear();
         GLB_tnf_path.clear();
         GLB_ssf_save_silently = false;
+        // With nothing remembered the organiser opens its default database, kept inside the test's folder.
+        Set_default_database_folder(env.folder());
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -70,6 +73,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
+        Set_default_database_folder(QString());
         GLB_trace_on = false;
         Reset_regional_locale();
         Remove_private_temp_folder();
@@ -154,7 +158,8 @@ TEST_F(Start, MissingPictureAndDatabaseLinesGoToTheOrganiser) {
         EXPECT_EQ(line, Glb_comando);
         const auto mains = Visible_windows("MDIForm1");
         ASSERT_EQ(1u, mains.size()) << line.toStdString();
-        EXPECT_EQ(Application_title(), mains[0]->windowTitle());
+        EXPECT_TRUE(mains[0]->windowTitle().startsWith("orvane (" + GLB_program_title + ") "))
+            << mains[0]->windowTitle().toStdString();
         EXPECT_TRUE(GLB_mdiform_open);
         EXPECT_TRUE(Visible_windows("form_nf").empty());
         mains[0]->close();

@@ -1,0 +1,120 @@
+#include "calendar/due_check.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include "calendar/recurrence.h"
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/params.h"
+#include "core/sounds.h"
+#include "core/utils.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "shell/active_view.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/window_manager.h"
+
+namespace {
+
+constexpr int kAgenda = 1;
+const QString kCalendar_window = QStringLiteral("f_calendar");
+
+std::function<void()> g_open_calendar;
+bool g_checking = false;
+// A row whose renewal keeps failing is reported once per run, not at every minute.
+QSet<qint64> g_failed_renewals;
+
+// Until the calendar window is built, there is nothing to open and no "not available" message at every minute.
+void Open_the_calendar() {
+    if (g_open_calendar) {
+        g_open_calendar();
+    } else if (Single_window_loaded(kCalendar_window) || Has_single_window_factory(kCalendar_window)) {
+        Open_calendar();
+    }
+}
+
+QString Expired_sound_path() {
+    QString s = Get_gen_param(kExpired_sound_key);
+    const QString fallback = Program_file("expired.wav");
+    if (s.isEmpty() && Path_exist(fallback)) {
+        s = fallback;
+        Set_gen_param(kExpired_sound_key, s);
+    }
+    return s;
+}
+
+class Busy_flag {
+public:
+    Busy_flag() { g_checking = true; }
+    ~Busy_flag() { g_checking = false; }
+};
+
+}  // namespace
+
+void Set_open_calendar_handler(std::function<void()> handler) {
+    g_open_calendar = std::move(handler);
+}
+
+void Reset_due_check_state() {
+    g_failed_renewals.clear();
+}
+
+void Check_expired_items(bool at_startup) {
+    if (g_checking) return;
+    Busy_flag busy;
+    if (!GLB_collection_enabled[kAgenda] || !GLB_db_is_open || !GLB_database) return;
+
+    qint64 due_rows = 0;
+    int messages = 0;
+    try {
+        Database& db = *GLB_database;
+        const Recordset_ptr rs =
+            db.OpenRecordset("Select * from repos where date_remind <= now() or date_expiry <= now() ");
+        if (rs->Eof()) return;
+        QStringList titles;
+        for (; !rs->Eof(); rs->MoveNext()) {
+            ++due_rows;
+            const qint64 item_nr = rs->Field("item_nr").toLongLong();
+            const QVariant notified = rs->Field("date_notified");
+            if (!notified.isValid() || notified.isNull()) {
+                const QString title = rs->Field("item_title").toString();
+                if (!titles.contains(title, Qt::CaseInsensitive)) titles << title;
+                db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
+            }
+            if (rs->Field("item_id").toString().startsWith('+') && !g_failed_renewals.contains(item_nr)) {
+                try {
+                    Renew_recurring_item(item_nr);
+                } catch (const std::exception& e) {
+                    // The other due rows are still announced and renewed.
+                    g_failed_renewals.insert(item_nr);
+                    Write_trace("Check_expired_items renewal of " + QString::number(item_nr) + " failed");
+                    Show_error(e);
+                }
+            }
+        }
+        if (!titles.isEmpty()) {
+            const QString sound = Expired_sound_path();
+            if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, true);
+            if (MDIForm1* main = Mdiform()) main->activateWindow();
+            QString text = kExpired_heading + "\r\n";
+            for (const QString& t : titles) text += "\r\n- " + t;
+            Msg_box(text, Mb::ok_only);
+            ++messages;
+        }
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    if (due_rows > 0 && (messages > 0 || at_startup)) {
+        Write_trace("Check_expired_items calling Open_calendar");
+        Open_the_calendar();
+    }
+}
+
+void Register_calendar_services() {
+    Opening_hooks().check_expired_items = Check_expired_items;
+}

@@ -1,0 +1,125 @@
+#include "calendar/recurrence.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/database.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr double kMs_per_day = 86400000.0;
+// A shorter step could never catch up with the present in any useful time.
+constexpr double kShortest_step_days = 1.0 / 1440;
+constexpr int kMost_calendar_passes = 200000;
+
+// Arithmetic on the wall-clock time as the database stores it, so that no daylight-saving change moves the hour.
+QDateTime Wall(const QDateTime& d) {
+    return QDateTime(d.date(), d.time(), Qt::UTC);
+}
+QDateTime Local(const QDateTime& d) {
+    return QDateTime(d.date(), d.time());
+}
+
+// Day of the month walk: first_jump days on, then a day at a time until the day of the month is the same again.
+QDateTime Walk(const QDateTime& d, int first_jump) {
+    if (!d.isValid()) return d;
+    const int day = d.date().day();
+    QDateTime r = d.addDays(first_jump);
+    while (r.date().day() != day) r = r.addDays(1);
+    return r;
+}
+
+QDateTime Variant_date(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QDateTime();
+    return v.toDateTime();
+}
+
+QString Text(const QVariant& v) {
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+}  // namespace
+
+std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTime& remind, const QString& code,
+                                          const QDateTime& now) {
+    if (!expiry.isValid() || !code.startsWith('+')) return std::nullopt;
+    const QString rest = code.mid(1).trimmed();
+    QDateTime e = Wall(expiry), r = remind.isValid() ? Wall(remind) : QDateTime();
+    const QDateTime n = Wall(now);
+    if (rest.compare("M", Qt::CaseInsensitive) == 0 || rest.compare("Y", Qt::CaseInsensitive) == 0) {
+        const int jump = rest.compare("M", Qt::CaseInsensitive) == 0 ? 27 : 365;
+        for (int pass = 0; pass < kMost_calendar_passes; ++pass) {
+            e = Walk(e, jump);
+            r = Walk(r, jump);
+            if (e >= n) return Occurrence{Local(e), r.isValid() ? Local(r) : QDateTime()};
+        }
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double days = rest.toDouble(&ok);
+    if (!ok || !std::isfinite(days) || days < kShortest_step_days) return std::nullopt;
+    const qint64 step = std::llround(days * kMs_per_day);
+    // As many steps as it takes to reach the present, at least one.
+    const qint64 behind = e.msecsTo(n);
+    qint64 passes = 1;
+    if (behind > 0) passes = std::max<qint64>(1, (behind + step - 1) / step);
+    e = e.addMSecs(passes * step);
+    if (r.isValid()) r = r.addMSecs(passes * step);
+    return Occurrence{Local(e), r.isValid() ? Local(r) : QDateTime()};
+}
+
+void Renew_recurring_item(qint64 item_nr) {
+    if (!GLB_database || !GLB_database->IsOpen())
+        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
+    const Recordset_ptr rs = GLB_database->OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
+    if (rs->Eof()) {
+        Msg_box("Item not found");
+        return;
+    }
+    const QString code = Text(rs->Field("item_id"));
+    if (!code.isEmpty() && !code.startsWith('+')) {
+        Msg_box("Recurrence parameter not found or invalid.");
+        return;
+    }
+    const std::optional<Occurrence> next =
+        Next_occurrence(Variant_date(rs->Field("date_expiry")), Variant_date(rs->Field("date_remind")), code, Now());
+    if (!next) return;
+
+    const QString collection = Text(rs->Field("collection")), cat = Text(rs->Field("cat"));
+    const QString title = Text(rs->Field("item_title"));
+    const QString kept_code = kKept_occurrence_mark + code;
+    const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
+
+    // The current occurrence is retired before the next one is written, so that the two never share a key.
+    Database& db = *GLB_database;
+    db.BeginTrans();
+    try {
+        const Recordset_ptr kept = db.OpenRecordset(
+            "select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?",
+            {title, collection, cat, kept_code});
+        if (kept->Eof()) {
+            db.Execute("update repos set item_id = ? where item_nr = ?", {kept_code, item_nr});
+        } else {
+            db.Execute("delete from repos where item_nr = ?", {item_nr});
+        }
+        QString columns = "collection, cat, item_title, item_content, mark, item_id, seq";
+        QVariantList values = {rs->Field("collection"),   rs->Field("cat"),  rs->Field("item_title"),
+                               rs->Field("item_content"), rs->Field("mark"), code,
+                               rs->Field("seq")};
+        if (rs->FieldIndex("date_ref") >= 0) {
+            columns += ", date_ref";
+            values << rs->Field("date_ref");
+        }
+        columns += ", date_expiry, date_remind";
+        values << date(next->expiry) << date(next->remind);
+        QString marks = "?";
+        for (qsizetype i = 1; i < values.size(); ++i) marks += ", ?";
+        db.Execute("insert into repos (" + columns + ") values (" + marks + ")", values);
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}

@@ -1,0 +1,203 @@
+#include "core/cleanup.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QVariantList>
+#include <algorithm>
+#include <vector>
+
+#include "core/common.h"
+#include "core/database.h"
+#include "core/items.h"
+#include "core/maps.h"
+
+namespace {
+
+Cleanup_wait_box g_wait_box;
+
+struct Queued_statement {
+    QString sql;
+    QVariantList params;
+};
+
+class Cleanup_run {
+public:
+    Cleanup_result result;
+
+    void Scan_map_params();
+    void Scan_cat_seq();
+    void Run_queue();
+    bool Queue_full() const { return static_cast<int>(queue_.size()) >= kCleanup_queue_limit; }
+
+private:
+    bool Any_row(const QString& where, const QVariantList& params);
+    void Queue(const QString& sql, const QVariantList& params);
+
+    std::vector<Queued_statement> queue_;
+    QSet<QString> queued_texts_;
+};
+
+// A sticky note's settings are kept under its item number; only plain digits count, so that no stored text ever
+// stands unquoted in SQL.
+bool Item_number_key(const QString& k, qint64& number) {
+    if (k.isEmpty() || k.size() > 18) return false;
+    for (const QChar c : k)
+        if (c < u'0' || c > u'9') return false;
+    number = k.toLongLong();
+    return true;
+}
+
+QString Text_of(const QVariant& v) {
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+bool Cleanup_run::Any_row(const QString& where, const QVariantList& params) {
+    const Recordset_ptr rs =
+        GLB_database->OpenRecordset("select item_nr from repos where " + where + " limit 1", params);
+    return !rs->Eof();
+}
+
+void Cleanup_run::Queue(const QString& sql, const QVariantList& params) {
+    // A map with several settings rows is tested once per row; one deletion removes them all.
+    QString identity = sql;
+    for (const QVariant& p : params) identity += QChar(0x1f) + p.toString();
+    if (queued_texts_.contains(identity)) return;
+    queued_texts_.insert(identity);
+    queue_.push_back({sql, params});
+    ++result.queued;
+}
+
+void Cleanup_run::Scan_map_params() {
+    Recordset_ptr rs;
+    Query_count("select colcat from map_params", rs);
+    QSet<QString> tested;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString k = Text_of(rs->Field("colcat"));
+        if (tested.contains(k)) continue;
+        tested.insert(k);
+        const QString collection = Collection_of_map(k);
+        const QString cat = Cat_of_map(k);
+        qint64 number = 0;
+        bool gone = false;
+        if (Item_number_key(k, number)) {
+            gone = !Any_row("item_nr = ?", {number});
+        } else if (!collection.isEmpty() && cat.isEmpty()) {
+            gone = !Any_row("collection = ?", {collection});
+        } else if (!collection.isEmpty()) {
+            gone = !Any_row("collection = ? and cat = ?", {collection, cat});
+        }
+        // Anything else, the top map with its start-map mark above all, is no collection's and stays.
+        if (gone) Queue("delete from map_params where colcat = ?", {k});
+        if (Queue_full()) {
+            result.truncated = true;
+            return;
+        }
+    }
+}
+
+void Cleanup_run::Scan_cat_seq() {
+    Recordset_ptr rs;
+    Query_count("select collection, cat from cat_seq", rs);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString collection = Text_of(rs->Field("collection"));
+        const QString cat = Text_of(rs->Field("cat"));
+        if (cat.isEmpty()) {
+            if (!Any_row("collection = ?", {collection}))
+                Queue("delete from cat_seq where collection = ? and (cat = '' or cat is null)", {collection});
+        } else if (!Any_row("collection = ? and cat = ?", {collection, cat})) {
+            Queue("delete from cat_seq where collection = ? and cat = ?", {collection, cat});
+        }
+        if (Queue_full()) {
+            result.truncated = true;
+            return;
+        }
+    }
+}
+
+void Cleanup_run::Run_queue() {
+    // Deletions are committed in batches: one commit per statement makes a full queue take many seconds. A
+    // statement that fails rolls back alone and leaves its rows for the next clean-up; the others still run.
+    constexpr size_t kBatch = 250;
+    for (size_t first = 0; first < queue_.size(); first += kBatch) {
+        const size_t last = std::min(queue_.size(), first + kBatch);
+        bool in_transaction = false;
+        try {
+            GLB_database->BeginTrans();
+            in_transaction = true;
+        } catch (const std::exception& e) {
+            Write_trace("Clean_up_database cannot begin a transaction: " + QString::fromUtf8(e.what()));
+        }
+        for (size_t i = first; i < last; ++i) {
+            const Queued_statement& s = queue_[i];
+            try {
+                GLB_database->Execute(s.sql, s.params);
+            } catch (const std::exception& e) {
+                ++result.failed;
+                result.ok = false;
+                Write_trace("Clean_up_database statement failed: " + s.sql + " - " + QString::fromUtf8(e.what()));
+            }
+            QCoreApplication::processEvents();
+        }
+        if (!in_transaction) continue;
+        try {
+            GLB_database->CommitTrans();
+        } catch (const std::exception& e) {
+            result.ok = false;
+            result.failed += static_cast<int>(last - first);
+            Write_trace("Clean_up_database commit failed: " + QString::fromUtf8(e.what()));
+            try {
+                GLB_database->Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+}
+
+class Wait_box_guard {
+public:
+    Wait_box_guard() {
+        Set_hourglass(-1);
+        if (g_wait_box.show) g_wait_box.show("Cleaning up the database.\r\nThis make take a few minutes...");
+    }
+    ~Wait_box_guard() {
+        Set_hourglass(0);
+        if (g_wait_box.hide) g_wait_box.hide();
+    }
+};
+
+}  // namespace
+
+void Set_cleanup_wait_box(Cleanup_wait_box box) {
+    g_wait_box = std::move(box);
+}
+
+bool Cleanup_is_due(const QString& date_last_cleanup, const QDateTime& now) {
+    const QDateTime last = Title_as_date(date_last_cleanup);
+    if (!last.isValid()) return true;
+    return last.msecsTo(now) >= qint64(kCleanup_interval_days) * 24 * 3600 * 1000;
+}
+
+Cleanup_result Clean_up_database() {
+    Cleanup_run run;
+    if (!GLB_database || !GLB_database->IsOpen()) {
+        run.result.ok = false;
+        return run.result;
+    }
+    Wait_box_guard wait;
+    try {
+        run.Scan_map_params();
+    } catch (const std::exception& e) {
+        run.result.ok = false;
+        Write_trace("Clean_up_database map_params scan failed: " + QString::fromUtf8(e.what()));
+    }
+    if (!run.Queue_full()) {
+        try {
+            run.Scan_cat_seq();
+        } catch (const std::exception& e) {
+            run.result.ok = false;
+            Write_trace("Clean_up_database cat_seq scan failed: " + QString::fromUtf8(e.what()));
+        }
+    }
+    run.Run_queue();
+    return run.result;
+}

@@ -1,0 +1,96 @@
+#include "shell/restart.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "core/common.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/utils.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "shell/f_password.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/start.h"
+#include "shell/version.h"
+#include "shell/window_manager.h"
+#include "shell/window_positions.h"
+
+bool GLB_restarting = false;
+
+namespace {
+
+bool g_restart_pending = false;
+
+void Close_database() {
+    GLB_recordset.reset();
+    if (GLB_db_is_open && GLB_database) GLB_database->Close();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    Release_database_lock();
+}
+
+// Random items survive the first call, so it takes two.
+void Close_every_window() {
+    Close_all_windows();
+    Close_all_windows();
+}
+
+}  // namespace
+
+void Request_restart() {
+    if (g_restart_pending) return;
+    g_restart_pending = true;
+    QTimer::singleShot(0, [] {
+        g_restart_pending = false;
+        Restart_organiser();
+    });
+}
+
+void Restart_organiser() {
+    GLB_password_entered = QString();
+    GLB_restarting = true;
+    Close_every_window();
+    GLB_mdi_rebuilding = true;
+    if (MDIForm1* main = Mdiform()) main->close();
+    Close_database();
+    QCoreApplication::processEvents();
+    GLB_restarting = true;
+    start_or_restart(false);
+    GLB_restarting = false;
+    if (!Program_end_requested())
+        if (MDIForm1* main = Mdiform()) main->show();
+    GLB_mdi_rebuilding = false;
+}
+
+void Quit_program() {
+    Save_mdiform_position();
+    // Views save their state and ask about unsaved text as when the user closes them.
+    Close_every_window();
+    Close_database();
+    const QString buffer = Program_file("buff.tmp");
+    if (Path_exist(buffer)) QFile::remove(buffer);
+    Remove_private_temp_folder();
+    End_program();
+}
+
+QString Main_caption(const QString& db_path, const QDateTime& now) {
+    QString stamp = General_date_time(now);
+    // The seconds go, with their separator, wherever the regional form puts them.
+    static const QRegularExpression seconds(QStringLiteral("[:.]\\d\\d(?=\\D*$)"));
+    stamp.remove(seconds);
+    QString caption = File_name_without_extension(db_path) + " (" + GLB_program_title + ") " + stamp;
+    if (GLB_recompilation_needed) caption += " (recompilation needed)";
+    if (GLB_project_file_present) caption += "  ---  Version " + Get_version();
+    return caption;
+}
+
+void Set_main_caption() {
+    if (MDIForm1* main = Mdiform()) main->setWindowTitle(Main_caption(GLB_db_path, Now()));
+}
+
+void Reserved_startup_step() {}
+void Empty_start_step() {}

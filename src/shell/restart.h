@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+extern bool GLB_restarting;  // a restart is under way; the one-second timer stays idle meanwhile
+
+// Asks for a restart on another database: it runs once the current event has been handled. Rename database sets
+// GLB_next_db_path first.
+void Request_restart();
+// The restart itself: closes every window and the database, then runs the opening again (no command line).
+void Restart_organiser();
+
+// Ends the program: views close through their own close handling, the main window's position is saved, the
+// database is closed, "buff.tmp" and the private temporary folder are removed.
+void Quit_program();
+
+// "<database name> (<short name>) <date and time without seconds>", and the development suffixes.
+QString Main_caption(const QString& db_path, const QDateTime& now);
+void Set_main_caption();
+
+// Fixed points of the start sequence that do nothing.
+void Reserved_startup_step();
+void Empty_start_step();

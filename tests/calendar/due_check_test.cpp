@@ -1,0 +1,168 @@
+#include "calendar/due_check.h"
+
+#include <gtest/gtest.h>
+
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/general_prefs.h"
+#include "core/params.h"
+#include "core/sounds.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+struct Recording_player : Sound_player {
+    QStringList played;
+    std::vector<Sound_mode> modes;
+    Recording_player() { Set_sound_player(this); }
+    ~Recording_player() override { Set_sound_player(nullptr); }
+    void play(const QString& path, Sound_mode mode) override {
+        played << path;
+        modes.push_back(mode);
+    }
+    void stop() override {}
+};
+
+class Due_check : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GLB_full_edition = true;
+        Init_collections();
+        GLB_sounds_on = true;
+        Reset_due_check_state();
+        db.open_as_glb();
+        Set_open_calendar_handler([this] { ++calendar_opened; });
+    }
+    void TearDown() override { Set_open_calendar_handler(nullptr); }
+
+    qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind = {},
+               const QDateTime& notified = {}, const QString& item_id = {}, const QString& cat = "work") {
+        Test_item it{"Agenda", cat, title};
+        it.date_expiry = expiry;
+        it.date_remind = remind;
+        it.date_notified = notified;
+        it.item_id = item_id;
+        return db.add_item(it);
+    }
+    bool Notified(qint64 nr) {
+        const auto rs = GLB_database->OpenRecordset("select date_notified from repos where item_nr = ?", {nr});
+        return !rs->Field("date_notified").isNull() && rs->Field("date_notified").isValid();
+    }
+
+    Temp_program_env env;
+    Fake_clock clock{At(2005, 1, 18, 12)};
+    Scripted_answerer answers;
+    Recording_player player;
+    Temp_database db;
+    int calendar_opened = 0;
+};
+
+TEST_F(Due_check, AnnouncesEachNewlyDueTitleOnceAndMarksEveryRow) {
+    const qint64 a = Add("Meeting", At(2005, 1, 18, 11));
+    const qint64 b = Add("MEETING", At(2005, 1, 20), At(2005, 1, 18, 9), {}, {}, "home");
+    const qint64 c = Add("Meeting with Bob", At(2005, 1, 17));
+    const qint64 later = Add("Later", At(2005, 1, 19), At(2005, 1, 18, 13));
+    const qint64 old = Add("Told before", At(2005, 1, 10), {}, At(2005, 1, 10));
+
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 1);
+    const QString text = answers.messages[0];
+    EXPECT_TRUE(text.startsWith("Events expired or to be reminded: \r\n\r\n- "));
+    EXPECT_EQ(text.count("\r\n- "), 2);
+    EXPECT_TRUE(text.contains("\r\n- Meeting with Bob"));
+    EXPECT_FALSE(text.contains("Told before"));
+    for (qint64 nr : {a, b, c}) EXPECT_TRUE(Notified(nr)) << nr;
+    EXPECT_FALSE(Notified(later));
+    EXPECT_TRUE(Notified(old));
+    EXPECT_EQ(calendar_opened, 1);
+
+    // The next minute announces nothing again.
+    Check_expired_items(false);
+    EXPECT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(calendar_opened, 1);
+
+    clock.advance_ms(3600 * 1000);
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(answers.messages[1], "Events expired or to be reminded: \r\n\r\n- Later");
+}
+
+TEST_F(Due_check, StartupOpensTheCalendarForDueItemsAnnouncedBefore) {
+    Add("Told before", At(2005, 1, 10), {}, At(2005, 1, 10));
+    Check_expired_items(false);
+    EXPECT_EQ(calendar_opened, 0);
+    Check_expired_items(true);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ(calendar_opened, 1);
+}
+
+TEST_F(Due_check, NothingDueOpensNothingEvenAtStartup) {
+    Add("Future", At(2005, 2, 1), At(2005, 1, 30));
+    Check_expired_items(true);
+    EXPECT_EQ(calendar_opened, 0);
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Due_check, DisabledAgendaChecksNothing) {
+    const qint64 a = Add("Due", At(2005, 1, 1), {}, {}, "+7");
+    GLB_collection_enabled[1] = false;
+    Check_expired_items(true);
+    EXPECT_FALSE(Notified(a));
+    EXPECT_EQ(calendar_opened, 0);
+    EXPECT_EQ(Query_count("select * from repos"), 1);
+}
+
+TEST_F(Due_check, ExpirySoundDefaultIsStoredAndNoneIsSilent) {
+    const QString wav = env.write_file("expired.wav", "RIFF");
+    Add("Due", At(2005, 1, 1));
+    Check_expired_items(false);
+    EXPECT_EQ(Get_gen_param("sound_path_expirations"), wav);
+    ASSERT_EQ(player.played, QStringList{wav});
+    EXPECT_EQ(player.modes[0], Sound_mode::wait);
+
+    Set_gen_param("sound_path_expirations", "NONE");
+    Add("Due again", At(2005, 1, 2));
+    Check_expired_items(false);
+    EXPECT_EQ(player.played.size(), 1);
+    EXPECT_EQ(answers.messages.size(), 2);
+}
+
+TEST_F(Due_check, RenewsRecurringRowsAndKeepsGoingAfterAFailure) {
+    Add("Weekly", At(2005, 1, 17, 10), At(2005, 1, 17, 9), At(2005, 1, 17, 9), "+7");
+    // A step of zero days names no step: it must neither hang nor change anything.
+    Add("Broken", At(2005, 1, 16), {}, {}, "+0");
+    Check_expired_items(false);
+    EXPECT_EQ(Query_count("select * from repos where item_title = 'Weekly' and item_id = '+7' and date_expiry = "
+                          "cvdate('2005/01/24 10:00:00')"),
+              1);
+    EXPECT_EQ(Query_count("select * from repos where item_title = 'Weekly' and item_id = '^+7'"), 1);
+    EXPECT_EQ(Query_count("select * from repos where item_title = 'Broken'"), 1);
+    EXPECT_EQ(answers.messages, QStringList{"Events expired or to be reminded: \r\n\r\n- Broken"});
+}
+
+TEST_F(Due_check, ACallDuringTheMessageReturnsAtOnce) {
+    Add("Due", At(2005, 1, 1));
+    struct Reentrant : Scripted_answerer {
+        int nested_messages = -1;
+        int msg_box(const Msg_request& r) override {
+            const int before = static_cast<int>(messages.size());
+            Scripted_answerer::msg_box(r);
+            if (nested_messages < 0) {
+                Check_expired_items(false);
+                nested_messages = static_cast<int>(messages.size()) - before - 1;
+            }
+            return Mb::ok;
+        }
+    } reentrant;
+    Check_expired_items(false);
+    EXPECT_EQ(reentrant.nested_messages, 0);
+    EXPECT_EQ(reentrant.messages.size(), 1);
+}
+
+}  // namespace

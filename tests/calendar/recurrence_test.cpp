@@ -1,0 +1,141 @@
+#include "calendar/recurrence.h"
+
+#include <gtest/gtest.h>
+
+#include "core/database.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+TEST(Next_occurrence, SteppingRule) {
+    struct Case {
+        QDateTime expiry, remind;
+        QString code;
+        QDateTime now, want_expiry, want_remind;
+    };
+    const Case cases[] = {
+        // Ten days overdue with a weekly step: two steps.
+        {At(2005, 1, 8, 10), At(2005, 1, 8, 9), "+7", At(2005, 1, 18, 12), At(2005, 1, 22, 10), At(2005, 1, 22, 9)},
+        {At(2005, 1, 18, 11), At(2005, 1, 18, 10), "+1.5", At(2005, 1, 18, 12), At(2005, 1, 19, 23),
+         At(2005, 1, 19, 22)},
+        {At(2005, 3, 15, 10, 30), At(2005, 3, 14, 10, 30), "+M", At(2005, 3, 20), At(2005, 4, 15, 10, 30),
+         At(2005, 4, 14, 10, 30)},
+        {At(2005, 1, 31), At(2005, 1, 30), "+m", At(2005, 2, 1), At(2005, 3, 31), At(2005, 3, 30)},
+        {At(2005, 1, 1), QDateTime(), "+M", At(2005, 1, 2), At(2005, 2, 1), QDateTime()},
+        {At(2024, 2, 29), At(2024, 2, 29), "+Y", At(2024, 3, 1), At(2025, 3, 29), At(2025, 3, 29)},
+        {At(2023, 3, 1), At(2023, 3, 1), "+y", At(2023, 3, 2), At(2024, 3, 1), At(2024, 3, 1)},
+        // Many months behind: steps until the present is reached.
+        {At(2004, 1, 10), At(2004, 1, 9), "+M", At(2005, 1, 18), At(2005, 2, 10), At(2005, 2, 9)},
+        // A step that lands exactly on now is not earlier than now.
+        {At(2005, 1, 11, 12), At(2005, 1, 11, 12), "+7", At(2005, 1, 18, 12), At(2005, 1, 18, 12), At(2005, 1, 18, 12)},
+        // Not yet due still moves one step.
+        {At(2005, 2, 1), At(2005, 1, 31), "+1", At(2005, 1, 18), At(2005, 2, 2), At(2005, 2, 1)},
+        {At(1900, 1, 1), At(1900, 1, 1), "+1", At(2005, 1, 18, 12), At(2005, 1, 19), At(2005, 1, 19)},
+    };
+    for (const Case& c : cases) {
+        const auto next = Next_occurrence(c.expiry, c.remind, c.code, c.now);
+        ASSERT_TRUE(next.has_value()) << c.code.toStdString() << " " << c.expiry.toString().toStdString();
+        EXPECT_EQ(next->expiry, c.want_expiry) << c.code.toStdString() << " " << c.expiry.toString().toStdString();
+        EXPECT_EQ(next->remind, c.want_remind) << c.code.toStdString() << " " << c.expiry.toString().toStdString();
+    }
+}
+
+TEST(Next_occurrence, CodesThatNameNoStep) {
+    const QDateTime e = At(2005, 1, 1), now = At(2005, 1, 18);
+    for (const char* code : {"", "7", "^+7", "+", "+X", "+0", "+-3", "+1e-9", "+0.0001", "+nan", "+inf"})
+        EXPECT_FALSE(Next_occurrence(e, e, code, now).has_value()) << code;
+    EXPECT_FALSE(Next_occurrence(QDateTime(), e, "+7", now).has_value());
+}
+
+class Renewal : public ::testing::Test {
+protected:
+    void SetUp() override { db.open_as_glb(); }
+
+    struct Row {
+        qint64 nr;
+        QString item_id;
+        QDateTime expiry, remind;
+        QVariant notified;
+        QString mark, seq;
+        QDateTime date_ref;
+    };
+    std::vector<Row> Rows() {
+        std::vector<Row> rows;
+        const auto rs = GLB_database->OpenRecordset("select * from repos order by date_expiry");
+        for (; !rs->Eof(); rs->MoveNext())
+            rows.push_back({rs->Field("item_nr").toLongLong(), rs->Field("item_id").toString(),
+                            rs->Field("date_expiry").toDateTime(), rs->Field("date_remind").toDateTime(),
+                            rs->Field("date_notified"), rs->Field("mark").toString(), rs->Field("seq").toString(),
+                            rs->Field("date_ref").toDateTime()});
+        return rows;
+    }
+
+    Temp_program_env env;
+    Fake_clock clock{At(2005, 1, 18, 12)};
+    Scripted_answerer answers;
+    Temp_database db;
+};
+
+TEST_F(Renewal, FirstKeepsThePastOccurrenceLaterOnesDeleteIt) {
+    Test_item it{"Agenda", "Bills", "Rent", "pay it"};
+    it.item_id = "+M";
+    it.mark = "red";
+    it.seq = "004";
+    it.date_expiry = At(2005, 1, 15, 9);
+    it.date_remind = At(2005, 1, 14, 9);
+    it.date_notified = At(2005, 1, 14, 9);
+    it.date_ref = At(2004, 12, 1);
+    const qint64 first = db.add_item(it);
+
+    Renew_recurring_item(first);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].nr, first);
+    EXPECT_EQ(rows[0].item_id, "^+M");
+    EXPECT_EQ(rows[0].expiry, At(2005, 1, 15, 9));
+    EXPECT_TRUE(rows[0].notified.isValid() && !rows[0].notified.isNull());
+    EXPECT_EQ(rows[1].item_id, "+M");
+    EXPECT_EQ(rows[1].expiry, At(2005, 2, 15, 9));
+    EXPECT_EQ(rows[1].remind, At(2005, 2, 14, 9));
+    EXPECT_TRUE(rows[1].notified.isNull());
+    EXPECT_EQ(rows[1].mark, "red");
+    EXPECT_EQ(rows[1].seq, "004");
+    EXPECT_EQ(rows[1].date_ref, At(2004, 12, 1));
+
+    clock.set(At(2005, 2, 16));
+    Renew_recurring_item(rows[1].nr);
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].nr, first);
+    EXPECT_EQ(rows[1].item_id, "+M");
+    EXPECT_EQ(rows[1].expiry, At(2005, 3, 15, 9));
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Renewal, MissingReminderStaysEmpty) {
+    Test_item it{"Agenda", "x", "Walk"};
+    it.item_id = "+1";
+    it.date_expiry = At(2005, 1, 18, 8);
+    Renew_recurring_item(db.add_item(it));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].expiry, At(2005, 1, 19, 8));
+    EXPECT_FALSE(rows[1].remind.isValid());
+}
+
+TEST_F(Renewal, MissingItemAndInvalidCodeAreReported) {
+    Renew_recurring_item(4711);
+    Test_item it{"Books", "x", "ISBN"};
+    it.item_id = "978-3";
+    it.date_expiry = At(2005, 1, 1);
+    Renew_recurring_item(db.add_item(it));
+    EXPECT_EQ(answers.messages, (QStringList{"Item not found", "Recurrence parameter not found or invalid."}));
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+#include "shell/opening.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <deque>
+
+#include "core/common.h"
+#include "core/database.h"
+#include "core/general_prefs.h"
+#include "core/help.h"
+#include "core/params.h"
+#include "core/sounds.h"
+#include "core/utils.h"
+#include "shell/f_password.h"
+#include "shell/start.h"
+#include "shell/viewer_services.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+Temp_database::Options Named(const char* file_name) {
+    Temp_database::Options o;
+    o.file_name = file_name;
+    return o;
+}
+
+Temp_database::Options Old_schema(const char* file_name) {
+    Temp_database::Options o = Named(file_name);
+    o.with_date_ref = false;
+    return o;
+}
+
+Temp_database::Options Protected(const char* password) {
+    Temp_database::Options o;
+    o.password = password;
+    return o;
+}
+
+QDateTime At(int y, int m, int d, int h = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, 0));
+}
+
+struct Recording_player : Sound_player {
+    QStringList played;
+    std::vector<Sound_mode> modes;
+    Recording_player() { Set_sound_player(this); }
+    ~Recording_player() override { Set_sound_player(nullptr); }
+    void play(const QString& path, Sound_mode mode) override {
+        played << path;
+        modes.push_back(mode);
+    }
+    void stop() override {}
+};
+
+qint64 Rows(const QString& path, const QString& password = {}, const QString& table = "repos") {
+    const auto db = Db_engine::OpenDatabase(path, false, true, password);
+    const auto rs = db->OpenRecordset("select count(*) as n from " + table);
+    return rs->Field("n").toLongLong();
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Has_date_ref(const QString& path) {
+    const auto db = Db_engine::OpenDatabase(path, false, true, {});
+    const auto rs = db->OpenRecordset("select * from repos where 0=1");
+    return rs->FieldIndex("date_ref") >= 0;
+}
+
+class Opening : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Set_program_end_handler([this](int) { ++ended; });
+        Reset_program_end_request();
+        Set_default_database_folder(data.path());
+        Glb_comando.clear();
+        GLB_password_entered.reset();
+        GLB_next_db_path.clear();
+        GLB_viewer_panel_open = false;
+        GLB_sounds_on = true;
+        Opening_services& hooks = Opening_hooks();
+        hooks = {};
+        hooks.ask_password = [this]() -> std::optional<QString> {
+            events << "password";
+            if (passwords.empty()) return std::nullopt;
+            auto p = passwords.front();
+            passwords.pop_front();
+            return p;
+        };
+        hooks.show_main_window = [this] { events << "main"; };
+        hooks.check_expired_items = [this](bool at_startup) { events << (at_startup ? "due(startup)" : "due"); };
+        hooks.open_all_sticky_notes = [this] { events << "sticky"; };
+        hooks.show_tip = [this] { events << "tip"; };
+    }
+    void TearDown() override {
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+        GLB_db_path.clear();
+        Release_database_lock();
+        Opening_hooks() = {};
+        Set_program_end_handler(nullptr);
+        Reset_program_end_request();
+        Set_default_database_folder(QString());
+        GLB_password_entered.reset();
+        if (QTextBrowser* help = Help_browser()) help->window()->close();
+    }
+
+    void Remember(const QString& path) { Scrivi_parametro_in_registro("last_db_file", path); }
+    bool Opened(const QString& path) const { return GLB_db_is_open && GLB_database && GLB_db_path == path; }
+    void Close_glb() {
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+        Release_database_lock();
+    }
+
+    Temp_program_env env;
+    Fake_clock clock{At(2005, 1, 18, 12)};
+    Scripted_answerer answers;
+    Recording_player player;
+    QTemporaryDir data;
+    std::deque<std::optional<QString>> passwords;
+    QStringList events;
+    int ended = 0;
+};
+
+TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAndBackedUp) {
+    Temp_database db(Old_schema("home.mdb"));
+    for (int i = 0; i < 50; ++i)
+        db.execute("insert into repos (collection, cat, item_title) values ('Books', 'x', ?)", {i});
+    db.execute("delete from repos where item_title < '3'");
+    const qint64 rows = Rows(db.path());
+    Remember(db.path());
+
+    start_or_restart(true);
+
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.file_requests.empty());
+    EXPECT_EQ(events, (QStringList{"main", "due(startup)", "sticky", "tip"}));
+    EXPECT_TRUE(Holds_database_lock(db.path()));
+    Close_glb();
+    EXPECT_EQ(Rows(db.path()), rows);
+    EXPECT_TRUE(Has_date_ref(db.path()));
+    EXPECT_FALSE(QFileInfo::exists(Compaction_file(db.path())));
+    // The backup is taken after the compaction and before the upgrade.
+    EXPECT_EQ(Rows(Backup_file(db.path(), 1)), rows);
+    EXPECT_FALSE(Has_date_ref(Backup_file(db.path(), 1)));
+    EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
+}
+
+TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
+    Temp_database remembered, named(Named("named.mdb"));
+    Remember(remembered.path());
+    Glb_comando = "  " + named.path() + " | Books ";
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(named.path()));
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), remembered.path());
+
+    // A command line that names no existing file falls back to the remembered database.
+    Close_glb();
+    Glb_comando = named.folder() + "/none.mdb";
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(remembered.path()));
+}
+
+TEST_F(Opening, NothingRememberedOpensTheDefaultDatabaseCreatingIt) {
+    start_or_restart(true);
+    const QString expected = data.path() + "/orvane.mdb";
+    EXPECT_TRUE(Opened(expected));
+    EXPECT_TRUE(answers.file_requests.empty());
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), expected);
+    Close_glb();
+    EXPECT_EQ(Rows(expected), 0);
+}
+
+TEST_F(Opening, RememberedDatabaseThatVanishedAsksAndCancelEnds) {
+    Remember(data.path() + "/gone.mdb");
+    start_or_restart(true);
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    const File_dialog_request& r = answers.file_requests[0];
+    EXPECT_EQ(r.title, "Select database file");
+    EXPECT_EQ(r.filter, "Access database (*.mdb)|*.mdb");
+    EXPECT_EQ(r.initial_dir, env.folder());
+    EXPECT_EQ(r.file_name, "");
+    EXPECT_NE(Help_browser(), nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(GLB_db_is_open);
+}
+
+TEST_F(Opening, TypedMissingPathSaysFileNotFoundAndAsksAgain) {
+    Temp_database db;
+    Remember(data.path() + "/gone.mdb");
+    answers.answer_file(data.path() + "/typo.mdb");
+    answers.answer_file(db.path());
+    start_or_restart(true);
+    EXPECT_EQ(answers.messages, QStringList{"File not found"});
+    EXPECT_EQ(answers.file_requests.size(), 2u);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), db.path());
+}
+
+TEST_F(Opening, ChangeDatabaseInThePasswordDialogShowsTheFileDialog) {
+    Temp_database first, second(Named("second.mdb"));
+    Remember(first.path());
+    Scrivi_parametro_in_registro("skip_login", "n");
+    passwords = {kChange_database, QString()};
+    answers.answer_file(second.path());
+    start_or_restart(true);
+    EXPECT_EQ(events.mid(0, 2), (QStringList{"password", "password"}));
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(answers.file_requests[0].file_name, first.path());
+    EXPECT_TRUE(Opened(second.path()));
+}
+
+TEST_F(Opening, ProtectedDatabaseSilentTryThenTwoWrongPasswordsEnd) {
+    Temp_database db(Protected("secret"));
+    Remember(db.path());
+    passwords = {QString("wrong"), QString("Secret")};
+    start_or_restart(true);
+    EXPECT_EQ(events.count("password"), 2);
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_TRUE(answers.messages[0].startsWith("error 3031 - "));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(GLB_db_is_open);
+    EXPECT_EQ(Rows(db.path(), "secret"), 0);
+}
+
+TEST_F(Opening, ProtectedDatabaseOpensWithTheRightPasswordAndStaysEncrypted) {
+    Temp_database db(Protected("secret"));
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    passwords = {QString("secret")};
+    start_or_restart(true);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_EQ(GLB_password_entered, QString("secret"));
+    Close_glb();
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(db.path()));
+    EXPECT_EQ(Rows(db.path(), "secret"), 1);
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(Backup_file(db.path(), 1)));
+}
+
+TEST_F(Opening, AlwaysAskWrongPasswordAtFirstStartGoesBackToTheFileDialog) {
+    Temp_database db(Protected("secret"));
+    Remember(db.path());
+    Scrivi_parametro_in_registro("skip_login", "N");
+    passwords = {QString("wrong"), QString("secret")};
+    answers.answer_file(db.path());
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("error 3031 - "));
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(answers.file_requests[0].file_name, db.path());
+    EXPECT_TRUE(Opened(db.path()));
+}
+
+TEST_F(Opening, EmptyPasswordForAProtectedDatabaseIsMissingPassword) {
+    Temp_database db(Protected("secret"));
+    Remember(db.path());
+    Scrivi_parametro_in_registro("skip_login", "N");
+    passwords = {QString(), QString(), QString()};
+    answers.answer_file(db.path());
+    start_or_restart(true);
+    EXPECT_EQ(answers.messages, (QStringList{"Missing password.", "Missing password.", "Missing password."}));
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(Opening, CancelInThePasswordDialogEndsUnlessTheViewerPanelIsOpen) {
+    Temp_database db(Protected("secret"));
+    Remember(db.path());
+    Scrivi_parametro_in_registro("skip_login", "N");
+    start_or_restart(true);
+    EXPECT_EQ(ended, 1);
+
+    ended = 0;
+    GLB_viewer_panel_open = true;
+    start_or_restart(true);
+    GLB_viewer_panel_open = false;
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(GLB_db_is_open);
+}
+
+TEST_F(Opening, LeftoverCompactionFileIsReplacedWhenTheDatabaseExists) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    QFile tmp(Compaction_file(db.path()));
+    ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+    tmp.write("half written");
+    tmp.close();
+    Remember(db.path());
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_FALSE(QFileInfo::exists(Compaction_file(db.path())));
+    EXPECT_EQ(Rows(db.path()), 1);
+}
+
+TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    const QString tmp = Compaction_file(db.path());
+    ASSERT_TRUE(QFile::rename(db.path(), tmp));
+    Remember(db.path());
+
+    answers.answer_msg(Mb::no);
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0],
+              "Database 'items.mdb' is missing, but the copy 'items.mdb.tmp' that an interrupted compaction left "
+              "beside it is there.\r\nRestore the database from it?");
+    EXPECT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(QFileInfo::exists(tmp));
+
+    ended = 0;
+    answers.messages.clear();
+    answers.answer_msg(Mb::yes);
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_FALSE(QFileInfo::exists(tmp));
+    EXPECT_EQ(Rows(db.path()), 1);
+}
+
+TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade) {
+    Temp_database db(Old_schema("items.mdb"));
+    Remember(db.path());
+    QLockFile other(Lock_file_path(db.path()));
+    ASSERT_TRUE(other.tryLock(0));
+
+    answers.answer_msg(Mb::cancel);
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0],
+              "Database 'items.mdb' is already open by another instance of this program or by Access.\r\n"
+              "Press OK to continue, Cancel to quit.");
+    EXPECT_EQ(ended, 1);
+
+    ended = 0;
+    answers.answer_msg(Mb::ok);
+    start_or_restart(true);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(GLB_db_already_open);
+    EXPECT_FALSE(Holds_database_lock(db.path()));
+    Close_glb();
+    EXPECT_FALSE(Has_date_ref(db.path()));
+    EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
+}
+
+TEST_F(Opening, ReadOnlyFolderIsReportedAndNothingIsWritten) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    const QByteArray before = Bytes(db.path());
+    QFile::setPermissions(db.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    start_or_restart(true);
+    QFile::setPermissions(db.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("cannot be written")) << answers.messages[0].toStdString();
+    EXPECT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files), QStringList{"items.mdb"});
+    EXPECT_EQ(Bytes(db.path()), before);
+}
+
+TEST_F(Opening, DamagedDatabaseIsReportedAndAnotherCanBeChosen) {
+    Temp_database good;
+    const QString bad = data.path() + "/bad.mdb";
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'x'));
+    f.close();
+    Remember(bad);
+    answers.answer_file(good.path());
+    // The empty password was tried silently on the first database; the second one asks.
+    passwords = {QString()};
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[0].startsWith("error 3343 - "));
+    EXPECT_TRUE(Opened(good.path()));
+    EXPECT_EQ(Bytes(bad), QByteArray(5000, 'x'));
+    EXPECT_FALSE(QFileInfo::exists(Compaction_file(bad)));
+}
+
+TEST_F(Opening, AnErrorOnEveryPassLetsTheUserChooseAnotherDatabase) {
+    const QString path = data.path() + "/no_params.mdb";
+    QStringList schema = Db_engine::OrganiserSchema();
+    schema.erase(std::remove_if(schema.begin(), schema.end(),
+                                [](const QString& s) { return s.contains("gen_params", Qt::CaseInsensitive); }),
+                 schema.end());
+    Db_engine::CreateDatabase(path, {}, schema);
+    Remember(path);
+    start_or_restart(true);
+    EXPECT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(Opening, CleanupRunsWhenThirtyDaysOldAndRecordsItsDate) {
+    Temp_database db;
+    db.add_map_param("Books: gone", "#w", "1");
+    db.add_gen_param("date_last_cleanup", Format_date_ymd(clock.now().addDays(-29)));
+    Remember(db.path());
+    start_or_restart(true);
+    EXPECT_EQ(Query_count("select * from map_params"), 1);
+    Close_glb();
+
+    clock.set(clock.now().addDays(1));
+    start_or_restart(true);
+    EXPECT_EQ(Query_count("select * from map_params"), 0);
+    EXPECT_EQ(Get_gen_param("date_last_cleanup"), Format_date_ymd(clock.now()));
+}
+
+TEST_F(Opening, FailedCleanupDoesNotRecordItsDate) {
+    Temp_database db;
+    db.add_map_param("Books: gone", "#w", "1");
+    db.execute("create trigger keep before delete on map_params begin select raise(abort, 'refused'); end");
+    Remember(db.path());
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_EQ(Get_gen_param("date_last_cleanup"), "");
+}
+
+TEST_F(Opening, StartSoundAndTipsFollowTheirPreferences) {
+    Temp_database db;
+    db.add_gen_param("show_tips_on_startup", "n");
+    Remember(db.path());
+    const QString applause = env.write_file("applause.wav", "RIFF");
+    start_or_restart(true);
+    EXPECT_EQ(player.played, QStringList{applause});
+    EXPECT_EQ(player.modes[0], Sound_mode::async);
+    EXPECT_EQ(Get_gen_param("sound_path_startup"), applause);
+    EXPECT_FALSE(events.contains("tip"));
+
+    Set_gen_param("sound_path_startup", "NONE");
+    Close_glb();
+    start_or_restart(true);
+    EXPECT_EQ(player.played.size(), 1);
+}
+
+TEST_F(Opening, PendingRenamedDatabaseIsTakenWithoutAsking) {
+    Temp_database first, renamed(Named("renamed.mdb"));
+    Remember(first.path());
+    GLB_next_db_path = renamed.path();
+    GLB_password_entered = QString();
+    start_or_restart(false);
+    EXPECT_TRUE(Opened(renamed.path()));
+    EXPECT_TRUE(GLB_next_db_path.isEmpty());
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), renamed.path());
+    EXPECT_TRUE(answers.file_requests.empty());
+}
+
+TEST(Backups, RotateAtMostEveryTwelveHours) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    const auto write = [](const QString& path, const QByteArray& bytes, const QDateTime& mtime) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.flush();
+        f.setFileTime(mtime, QFileDevice::FileModificationTime);
+    };
+    const QDateTime now = At(2005, 1, 18, 12);
+    write(db, "current", now);
+    write(Backup_file(db, 1), "one", now.addSecs(-11 * 3600));
+    write(Backup_file(db, 2), "two", now.addDays(-2));
+    write(Backup_file(db, 3), "three", now.addDays(-3));
+
+    Make_backups(db, now);
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), "one");
+
+    Make_backups(db, now.addSecs(2 * 3600));
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), "current");
+    EXPECT_EQ(Bytes(Backup_file(db, 2)), "one");
+    EXPECT_EQ(Bytes(Backup_file(db, 3)), "two");
+    EXPECT_EQ(QFileInfo(Backup_file(db, 1)).lastModified(), now.addSecs(2 * 3600));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+TEST(Backups, FirstBackupAndReadOnlyFolder) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    Make_backups(db, At(2005, 1, 18));
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), "data");
+    EXPECT_FALSE(QFileInfo::exists(Backup_file(db, 2)));
+
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    try {
+        Make_backups(db, At(2005, 1, 19));
+        ADD_FAILURE() << "no error for a read-only folder";
+    } catch (const App_error& e) {
+        EXPECT_TRUE(e.description().contains("cannot be written"));
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), "data");
+    EXPECT_FALSE(QFileInfo::exists(Backup_file(db, 2)));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "shell/restart.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/common.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/params.h"
+#include "core/utils.h"
+#include "platform/program_folder.h"
+#include "shell/f_password.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/start.h"
+#include "shell/version.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+Temp_database::Options Named(const char* file_name) {
+    Temp_database::Options o;
+    o.file_name = file_name;
+    return o;
+}
+
+class Restart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GLB_full_edition = true;
+        GLB_program_title = "QVL";
+        Set_program_end_handler([this](int) { ++ended; });
+        Reset_program_end_request();
+        Opening_hooks() = {};
+        Opening_hooks().show_tip = [] {};
+        GLB_password_entered.reset();
+        Glb_comando.clear();
+        Scrivi_parametro_in_registro("last_db_file", first.path());
+        start_or_restart(true);
+        ASSERT_TRUE(GLB_db_is_open);
+    }
+    void TearDown() override {
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+        Release_database_lock();
+        GLB_mdi_rebuilding = true;
+        if (MDIForm1* main = Mdiform()) main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GLB_mdi_rebuilding = false;
+        Opening_hooks() = {};
+        Set_program_end_handler(nullptr);
+        Reset_program_end_request();
+    }
+
+    Temp_program_env env;
+    Scripted_answerer answers;
+    Temp_database first{Named("home.mdb")};
+    Temp_database second{Named("work.mdb")};
+    int ended = 0;
+};
+
+TEST_F(Restart, CaptionNamesTheDatabaseAndTheEdition) {
+    ASSERT_NE(Mdiform(), nullptr);
+    EXPECT_TRUE(Mdiform()->windowTitle().startsWith("home (QVL) ")) << Mdiform()->windowTitle().toStdString();
+}
+
+TEST_F(Restart, ChangeOfDatabaseClosesEverythingAndOpensTheChosenOne) {
+    answers.answer_file(second.path());
+    Restart_organiser();
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(GLB_restarting);
+    EXPECT_TRUE(GLB_db_is_open);
+    EXPECT_EQ(GLB_db_path, second.path());
+    EXPECT_TRUE(Holds_database_lock(second.path()));
+    EXPECT_FALSE(QFileInfo::exists(Lock_file_path(first.path())));
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(answers.file_requests[0].file_name, first.path());
+    ASSERT_NE(Mdiform(), nullptr);
+    EXPECT_TRUE(Mdiform()->isVisible());
+    EXPECT_TRUE(Mdiform()->windowTitle().startsWith("work (QVL) "));
+}
+
+TEST_F(Restart, CancelInTheFileDialogEndsWithEverythingClosed) {
+    Restart_organiser();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(GLB_db_is_open);
+    EXPECT_FALSE(Holds_database_lock(first.path()));
+    EXPECT_FALSE(QFileInfo::exists(Lock_file_path(first.path())));
+}
+
+TEST_F(Restart, RequestRunsAfterTheCurrentEvent) {
+    answers.answer_file(second.path());
+    Request_restart();
+    EXPECT_EQ(GLB_db_path, first.path());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GLB_db_path, second.path());
+}
+
+TEST_F(Restart, QuitClosesTheDatabaseAndRemovesTemporaryFiles) {
+    const QString buffer = env.write_file("buff.tmp", "x");
+    const QString temp = Private_temp_folder();
+    QFile(temp + "/picture.jpg").open(QIODevice::WriteOnly);
+    Quit_program();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(GLB_db_is_open);
+    EXPECT_FALSE(QFileInfo::exists(buffer));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_FALSE(QFileInfo::exists(Lock_file_path(first.path())));
+    const auto db = first.open();
+    const auto rs = db->OpenRecordset("select value from gen_params where param = 'mdiform_width'");
+    EXPECT_FALSE(rs->Eof());
+}
+
+TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {
+    GLB_program_title = "QVL";
+    const QDateTime t(QDate(2005, 1, 18), QTime(17, 50, 3));
+    for (const char* name : {"de_DE", "en_US", "en_GB", "ja_JP"}) {
+        Set_regional_locale(QLocale(name));
+        const QString caption = Main_caption("/data/home.mdb", t);
+        EXPECT_TRUE(caption.startsWith("home (QVL) ")) << name;
+        EXPECT_FALSE(caption.contains(":03")) << caption.toStdString();
+        EXPECT_TRUE(caption.contains("50")) << caption.toStdString();
+    }
+    Set_regional_locale(QLocale("de_DE"));
+    EXPECT_EQ(Main_caption("/data/home.mdb", t), "home (QVL) 18.01.05 17:50");
+    GLB_recompilation_needed = true;
+    GLB_project_file_present = true;
+    EXPECT_EQ(Main_caption("/data/home.mdb", t),
+              "home (QVL) 18.01.05 17:50 (recompilation needed)  ---  Version " + Get_version());
+    GLB_recompilation_needed = false;
+    GLB_project_file_present = false;
+    Reset_regional_locale();
+}
+
+}  // namespace
