@@ -1,4 +1,5 @@
 #include "core/geometry.h"
+#include "core/window_frame.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -30,8 +31,22 @@ QWidget* Placed_widget(QWidget* w) {
     return const_cast<QWidget*>(Placed_widget(static_cast<const QWidget*>(w)));
 }
 
+// What a top-level window's frame adds to its client size. A window not shown yet has no frame to measure: the
+// frame measured at start-up stands in, or a window would grow by its frame at every save and restore.
+QSize Frame_extra_px(const QWidget* w) {
+    if (!w->isWindow()) return QSize(0, 0);
+    const QSize extra(w->frameGeometry().width() - w->width(), w->frameGeometry().height() - w->height());
+    if (extra.isNull() && !w->isVisible() && !(w->windowFlags() & Qt::FramelessWindowHint))
+        return QSize(Twips_to_px(GLB_nonclient_width), Twips_to_px(GLB_nonclient_height));
+    return extra;
+}
+
 QRect Outer_rect_px(const QWidget* w) {
-    return w->isWindow() ? w->frameGeometry() : w->geometry();
+    if (!w->isWindow()) return w->geometry();
+    const QSize extra = Frame_extra_px(w);
+    QRect r = w->frameGeometry();
+    r.setSize(w->size() + extra);
+    return r;
 }
 
 const QScreen* Screen_of(const QWidget* form) {
@@ -79,11 +94,8 @@ void Move_form(QWidget* form, double left, double top) {
 void Resize_form(QWidget* form, double width, double height) {
     QWidget* w = Placed_widget(form);
     if (!w) return;
-    int frame_w = 0, frame_h = 0;
-    if (w->isWindow()) {
-        frame_w = w->frameGeometry().width() - w->width();
-        frame_h = w->frameGeometry().height() - w->height();
-    }
+    const QSize extra = Frame_extra_px(w);
+    const int frame_w = extra.width(), frame_h = extra.height();
     w->resize(std::max(0, Twips_to_px(width) - frame_w), std::max(0, Twips_to_px(height) - frame_h));
 }
 

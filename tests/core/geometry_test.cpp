@@ -1,4 +1,7 @@
 #include "core/geometry.h"
+#include <QTest>
+#include "platform/twips.h"
+#include "core/window_frame.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -36,15 +39,32 @@ TEST(Placing, Centered_position_of_a_window) {
 TEST(Placing, Center_form_moves_a_top_level_window) {
     QWidget form;
     form.resize(400, 266);
+    // Not shown yet: the outer size is the client size plus the frame measured at start-up.
+    const double fw = Form_width(&form), fh = Form_height(&form);
+    EXPECT_DOUBLE_EQ(fw, 6000 + Px_to_twips(Twips_to_px(GLB_nonclient_width)));
+    EXPECT_DOUBLE_EQ(fh, 3990 + Px_to_twips(Twips_to_px(GLB_nonclient_height)));
     Center_form(&form);
     const double sw = Screen_width_twips(&form), sh = Screen_height_twips(&form);
     ASSERT_GT(sw, 0);
-    EXPECT_NEAR(Form_left(&form), (sw - 6000) / 2, 15);
-    EXPECT_NEAR(Form_top(&form), (sh - 3990) / 2, 15);
+    EXPECT_NEAR(Form_left(&form), (sw - fw) / 2, 15);
+    EXPECT_NEAR(Form_top(&form), (sh - fh) / 2, 15);
     Center_form_above_taskbar(&form);
-    EXPECT_NEAR(Form_top(&form), (sh - 435 - 3990) / 2, 15);
-    EXPECT_DOUBLE_EQ(Right_of_form(&form), Form_left(&form) + 6000);
-    EXPECT_DOUBLE_EQ(Bottom_of_form(&form), Form_top(&form) + 3990);
+    EXPECT_NEAR(Form_top(&form), (sh - 435 - fh) / 2, 15);
+    EXPECT_DOUBLE_EQ(Right_of_form(&form), Form_left(&form) + fw);
+    EXPECT_DOUBLE_EQ(Bottom_of_form(&form), Form_top(&form) + fh);
+}
+
+TEST(Placing, Resize_then_measure_keeps_the_outer_size_before_and_after_showing) {
+    QWidget form;
+    Resize_form(&form, 6000, 4500);
+    EXPECT_DOUBLE_EQ(Form_width(&form), 6000);
+    EXPECT_DOUBLE_EQ(Form_height(&form), 4500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const double w = Form_width(&form), h = Form_height(&form);
+    for (int i = 0; i < 3; ++i) Resize_form(&form, Form_width(&form), Form_height(&form));
+    EXPECT_DOUBLE_EQ(Form_width(&form), w);
+    EXPECT_DOUBLE_EQ(Form_height(&form), h);
 }
 
 TEST(Placing, Default_size_and_control_edges) {
