@@ -1,9 +1,16 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "calendar/due_check.h"
 #include "core/new_database.h"
+#include "exchange/f_sync.h"
+#include "items/f_edit.h"
 #include "platform/program_folder.h"
+#include "random/random_views.h"
+#include "shell/shell_wiring.h"
 #include "shell/start.h"
+#include "shell/tagmap_wiring.h"
+#include "table/f_gentabx.h"
 
 namespace {
 bool Any_window_visible() {
@@ -20,6 +27,13 @@ int main(int argc, char** argv) {
     // Options that do their own work and end without the start-up.
     if (args.size() == 2 && args[0] == "--new-database") return Run_new_database_command(args[1]);
 
+    Install_shell_services();
+    Install_tagmap_wiring();
+    Register_table_windows();
+    Register_random_windows();
+    Register_exchange_windows();
+    Register_calendar_services();
+    Register_item_windows();
     Main(Join_command_line(args));
     int code = 0;
     // The program lives as long as its windows; a start that shows none (or asked to end) is over.

@@ -1,37 +1,379 @@
 #include "shell/mdiform.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <cmath>
 
-#include "shell/start.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/general_prefs.h"
+#include "core/geometry.h"
+#include "core/params.h"
+#include "core/utils.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "shell/active_view.h"
+#include "shell/f_ghost.h"
+#include "shell/mdi_geometry.h"
+#include "shell/preferences.h"
+#include "shell/restart.h"
+#include "shell/toolbar.h"
+#include "shell/viewer_services.h"
+#include "shell/window_manager.h"
+#include "shell/window_positions.h"
 
 bool GLB_mdiform_open = false;
 bool GLB_mdi_rebuilding = false;
+QString GLB_background_image;
+bool GLB_deleting_category = false;
 
 namespace {
 QPointer<MDIForm1> g_mdiform;
+
+constexpr double kTop_reserve = 400;  // the taskbar's share of the screen height
+constexpr double kStored_limit = 45000;
+
+int Vb_key_code(const QKeyEvent* e) {
+    const int k = e->key();
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 112 + (k - Qt::Key_F1);
+    switch (k) {
+        case Qt::Key_Menu:
+            return 93;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        default:
+            return -1;
+    }
+}
+
+int Vb_shift(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+int Vb_button(Qt::MouseButton b) {
+    return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
+}
+
+double Stored(const QString& value) {
+    const double n = Lenient_number(value);
+    return n >= kStored_limit ? 0 : n;
+}
+
+// Changes the pointer of a running drag of this program (the source owns the drag).
+void Show_drag_picture(QDropEvent* event, int picture) {
+    QObject* source = event->source();
+    QDrag* drag = source ? source->findChild<QDrag*>() : nullptr;
+    const Icon_source* icons = Current_icon_source();
+    if (!drag || !icons) return;
+    const QIcon icon = icons->picture(picture);
+    if (icon.isNull()) return;
+    const QPixmap pixmap = icon.pixmap(32, 32);
+    for (Qt::DropAction action : {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction}) drag->setDragCursor(pixmap, action);
+}
+
+void Enable_calendar(bool enabled) {
+    if (!GLB_calendar_open) return;
+    if (QWidget* calendar = Single_window("f_calendar")) calendar->setEnabled(enabled);
+}
+
+void Item_drop(qint64 item_nr, bool from_calendar) {
+    Recordset_ptr rs;
+    if (Query_count("select * from repos where item_nr=" + QString::number(item_nr), rs) == 0) {
+        // The old program ended here at once; a vanished item only needs saying.
+        Msg_box("The dropped item no longer exists.");
+        return;
+    }
+    const QString title = rs->Field("item_title").toString();
+    rs.reset();
+    Enable_calendar(false);
+    const int answer =
+        Msg_box("Do you want to delete item \"" + title + "\"?", Mb::yes_no | Mb::default_button2, "Deleting item");
+    if (answer != Mb::yes) {
+        QCoreApplication::processEvents();
+        Enable_calendar(true);
+        return;
+    }
+    Set_hourglass(-1);
+    if (from_calendar) {
+        if (QWidget* calendar = Single_window("f_calendar")) {
+            QMetaObject::invokeMethod(calendar, "Get_position_of_nearest_item");
+        }
+    }
+    GLB_database->Execute("Delete from repos where item_nr = " + QString::number(item_nr));
+    QCoreApplication::processEvents();
+    Enable_calendar(true);
+    Refresh_after_item_change();
+    QCoreApplication::processEvents();
+    Set_hourglass(0);
+}
+
+void Category_drop(const QString& collection, const QString& category) {
+    QString question = "Do you want to delete category \"" + collection + ": " + category + "\"";
+    question += category.contains("> ") ? " ?" : " with all its items?";
+    if (Msg_box(question, Mb::yes_no | Mb::default_button2, "Deleting category") != Mb::yes) return;
+    Set_hourglass(-1);
+    GLB_database->Execute("Delete from repos where collection='" + Sql_quote(collection) + "' and cat='" +
+                          Sql_quote(category) + "'");
+    QCoreApplication::processEvents();
+    GLB_deleting_category = true;
+    try {
+        Refresh_after_item_change();
+    } catch (...) {
+        GLB_deleting_category = false;
+        Set_hourglass(0);
+        throw;
+    }
+    GLB_deleting_category = false;
+    Set_hourglass(0);
+}
 }  // namespace
+
+Main_window_placement Restore_main_window_geometry(const std::function<QString(const QString&)>& get,
+                                                   double screen_width, double screen_height) {
+    Main_window_placement p;
+    const QString width = get("mdiform_width"), height = get("mdiform_height");
+    const QString top = get("mdiform_top"), left = get("mdiform_left");
+    p.width = width.isEmpty() ? screen_width : Stored(width);
+    p.height = height.isEmpty() ? screen_height - kTop_reserve : Stored(height);
+    p.top = top.isEmpty() ? (screen_height - kTop_reserve - p.height) / 2 : Stored(top);
+    p.left = left.isEmpty() ? (screen_width - p.width) / 2 : Stored(left);
+    if (p.left < 0) p.left = 0;
+    if (p.top < 0) p.top = 0;
+    if (p.width > screen_width) p.width = screen_width;
+    if (p.height > screen_height - kTop_reserve) p.height = screen_height - kTop_reserve;
+    if (p.width < 4000) {
+        p.width = screen_width;
+        p.height = screen_height - kTop_reserve;
+    }
+    return p;
+}
 
 MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent), area_(new QMdiArea(this)) {
     setObjectName("MDIForm1");
     setAttribute(Qt::WA_DeleteOnClose);
+    g_mdiform = this;
     setCentralWidget(area_);
-    resize(800, 600);
-    GLB_mdiform_open = true;
+    area_->setObjectName("mdi_area");
+    area_->viewport()->setMouseTracking(true);
+    area_->viewport()->setAcceptDrops(true);
+    area_->viewport()->installEventFilter(this);
+    area_->setAcceptDrops(true);
+    Track_view_activation(area_);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName("Toolbar1");
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, Toolbar1);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    picWork = new QLabel(this);
+    picWork->setObjectName("picWork");
+    picWork->hide();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &MDIForm1::Timer1_Timer);
+
+    MDIForm_Load();
 }
 
 MDIForm1::~MDIForm1() {
-    GLB_mdiform_open = false;
+    if (g_mdiform == this) GLB_mdiform_open = false;
+}
+
+void MDIForm1::MDIForm_Load() {
+    GLB_mdiform_open = true;
+    painted_width = painted_height = 0;
+    painted_state = 0;
+    Set_main_caption();
+    Restore_main_window_position();
+    Fit_main_window_to_screen();
+    area_->setBackground(Color_from_long(static_cast<int>(Round_whole(GLB_back_color))));
+    Build_toolbar(this);
+    if (f_ghost* ghost = Ghost()) setWindowIcon(ghost->PIC.picture(70));
+
+    GLB_background_image = Get_gen_param("background_image");
+    if (GLB_background_image.isEmpty()) return;
+    if (Path_exist(GLB_background_image)) {
+        if (Load_picture_into_control(picWork, GLB_background_image)) {
+            background_picture = picWork->pixmap();
+            background_width = Px_to_twips(background_picture.width());
+            background_height = Px_to_twips(background_picture.height());
+        }
+        picWork->clear();
+        MDIForm_Resize();
+    } else {
+        Msg_box("Background image file not found: " + GLB_background_image);
+        GLB_background_image.clear();
+        Set_gen_param("background_image", "");
+    }
+}
+
+void MDIForm1::Restore_main_window_position() {
+    const Main_window_placement p =
+        Restore_main_window_geometry(Get_gen_param, Screen_width_twips(this), Screen_height_twips(this));
+    Move_form(this, p.left, p.top);
+    Resize_form(this, p.width, p.height);
+}
+
+int MDIForm1::Window_state() const {
+    if (isMinimized()) return 1;
+    if (isMaximized()) return 2;
+    return 0;
+}
+
+void MDIForm1::MDIForm_Resize() {
+    if (Window_state() == 0) {
+        const double sw = Screen_width_twips(this), sh = Screen_height_twips(this);
+        double width = Form_width(this), height = Form_height(this);
+        if (width > sw) width = sw;
+        if (height > sh - kTop_reserve) height = sh - kTop_reserve;
+        if (width != Form_width(this) || height != Form_height(this)) Resize_form(this, width, height);
+        double left = Form_left(this), top = Form_top(this);
+        if (top + height > sh - kTop_reserve) top = sh - kTop_reserve - height;
+        if (left + width > sw) left = sw - width;
+        if (left != Form_left(this) || top != Form_top(this)) Move_form(this, left, top);
+    }
+    // Repaints once, a moment after the last of a series of resizes.
+    if (!isMinimized() && !GLB_background_image.isEmpty()) Timer1->start(100);
+}
+
+void MDIForm1::Timer1_Timer() {
+    Timer1->stop();
+    if (Form_height(this) <= 2000 || isMinimized()) return;
+    const double w = Form_width(this), h = Form_height(this);
+    const int state = Window_state();
+    if (w == painted_width && h == painted_height && state == painted_state) return;
+    const QSize client = area_->viewport()->size();
+    QPixmap surface(client.isEmpty() ? QSize(1, 1) : client);
+    surface.fill(area_->background().color());
+    if (!background_picture.isNull()) {
+        const qint64 client_w = Px_to_twips(client.width()), client_h = Px_to_twips(client.height());
+        const qint64 x = (client_w - qint64(background_width)) / 2 / kTwips_per_pixel;
+        const qint64 y = (client_h - qint64(background_height)) / 2 / kTwips_per_pixel;
+        QPainter painter(&surface);
+        painter.drawPixmap(int(x), int(y), background_picture);
+    }
+    const QColor back = area_->background().color();
+    QBrush brush(back);
+    brush.setTexture(surface);
+    area_->setBackground(brush);
+    painted_width = w;
+    painted_height = h;
+    painted_state = state;
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    MDIForm_Resize();
+}
+
+void MDIForm1::keyPressEvent(QKeyEvent* event) {
+    // The resource window has the keys while no view is active.
+    f_ghost* ghost = Ghost();
+    if (!ghost || area_->activeSubWindow()) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    const int code = Vb_key_code(event);
+    if (code >= 0 && ghost->Form_KeyDown(code, Vb_shift(event->modifiers()))) {
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && ghost->Form_KeyPress(text.at(0).unicode())) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != area_->viewport()) return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            GLB_idle_seconds = 0;
+            break;
+        case QEvent::MouseButtonPress:
+            Show_main_popup(Vb_button(static_cast<QMouseEvent*>(event)->button()));
+            break;
+        case QEvent::MouseButtonDblClick:
+            Tile_windows();
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (!Drag_record_from_mime(e->mimeData())) return false;
+            Show_drag_picture(e, MDIForm_DragOver(0));
+            e->acceptProposedAction();
+            return true;
+        }
+        case QEvent::DragLeave:
+            break;
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            const auto record = Drag_record_from_mime(e->mimeData());
+            if (!record) return false;
+            Show_drag_picture(e, kDrag_leave_picture);
+            e->acceptProposedAction();
+            const QPointF p = e->position();
+            // The drag's own loop is still running: the question comes once it has ended.
+            const Drag_record r = *record;
+            QTimer::singleShot(0, [r, p] {
+                try {
+                    MDIForm_DragDrop(r, Px_to_twips(int(p.x())), Px_to_twips(int(p.y())));
+                } catch (const std::exception& ex) {
+                    Show_error(ex);
+                }
+            });
+            return true;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {
-    event->accept();
+    if (unloaded_) {
+        event->accept();
+        return;
+    }
+    Save_mdiform_position();
+    if (!GLB_mdi_rebuilding) {
+        // Quitting closes the views through their own handling and ends the program.
+        Quit_program();
+    } else {
+        area_->closeAllSubWindows();
+        GLB_mdi_rebuilding = false;
+    }
+    unloaded_ = true;
+    // The resource window goes with the main window now, so that the next main window loads a fresh one.
+    if (f_ghost* ghost = Ghost(); ghost && ghost->parent() == this) delete ghost;
+    background_picture = QPixmap();
     GLB_mdiform_open = false;
-    // The next load builds a fresh window instead of reviving this one, which is deleted later.
     if (g_mdiform == this) g_mdiform = nullptr;
-    // Closing the main window ends the organiser, picture windows included; a rebuild only reloads it.
-    if (!GLB_mdi_rebuilding) End_program();
+    event->accept();
 }
 
 MDIForm1* Mdiform() {
@@ -39,6 +381,47 @@ MDIForm1* Mdiform() {
 }
 
 MDIForm1* Load_mdiform() {
-    if (!g_mdiform) g_mdiform = new MDIForm1;
+    if (!g_mdiform) new MDIForm1;
     return g_mdiform.data();
+}
+
+MDIForm1* Rebuild_main_window() {
+    if (MDIForm1* main = Mdiform()) {
+        GLB_mdi_rebuilding = true;
+        main->close();
+        GLB_mdi_rebuilding = false;
+    }
+    MDIForm1* main = Load_mdiform();
+    main->show();
+    return main;
+}
+
+int MDIForm_DragOver(int state) {
+    if (state != 1 && GLB_last_view.compare("f_random_item", Qt::CaseInsensitive) != 0) return 72;
+    return kDrag_leave_picture;
+}
+
+void MDIForm_DragDrop(const Drag_record& drag, double x, double y) {
+    qint64 item_nr = drag.drag_item_nr;
+    bool from_calendar = false;
+    if (drag.dragged_item_nr != 0) {
+        item_nr = drag.dragged_item_nr;
+        from_calendar = true;
+    }
+    if (drag.dragging_window) {
+        const int slot = drag.random_item_dragged;
+        if (slot >= 1 && slot <= kRandom_item_slots) {
+            if (QWidget* w = Slot_window(View_kind::random_item, slot)) {
+                Move_form(w, x - drag.drag_offset_x, y - drag.drag_offset_y - 400);
+                QMetaObject::invokeMethod(w, "Set_previous_center");
+            }
+        }
+        return;
+    }
+    if (drag.drag_colcat.isEmpty() && item_nr == 0) return;
+    if (drag.drag_colcat.isEmpty() || item_nr != 0) {
+        Item_drop(item_nr, from_calendar);
+    } else {
+        Category_drop(drag.drag_colcat, drag.drag_title);
+    }
 }

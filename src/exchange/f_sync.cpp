@@ -1,0 +1,23 @@
+#include "exchange/f_sync.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "shell/window_manager.h"
+
+f_sync::f_sync() : message_(new QLabel(this)) {
+    setObjectName("f_sync");
+    setWindowTitle("Synchronize local database with foreign database");
+    message_->setObjectName("lab_message");
+    message_->setText("Synchronisation with a foreign database is not built yet.");
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message_);
+    resize(420, 160);
+}
+
+void Register_exchange_windows() {
+    Set_single_window_factory(
+        "f_sync", [] { return new f_sync; }, true);
+}

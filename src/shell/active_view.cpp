@@ -1,0 +1,314 @@
+#include "shell/active_view.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/maps.h"
+#include "core/utils.h"
+#include "platform/dialogs.h"
+#include "shell/f_ghost.h"
+#include "shell/folder_picker.h"
+#include "shell/view.h"
+#include "shell/viewer_services.h"
+#include "shell/window_manager.h"
+
+QString GLB_last_view;
+int GLB_last_view_slot = 0;
+int GLB_active_map = 0;
+int GLB_active_table = 0;
+QString GLB_active_colcat;
+
+namespace {
+std::function<int()> g_viewer_result_count;
+
+const QString kCalendar_sql = QStringLiteral("select * from repos where date_expiry is not null");
+
+bool Kind_of_name(const QString& name, View_kind& kind) {
+    const QString n = name.toLower();
+    if (n == "f_tagmap") {
+        kind = View_kind::tag_map;
+    } else if (n == "f_gentabx") {
+        kind = View_kind::table;
+    } else if (n == "f_edit") {
+        kind = View_kind::edit;
+    } else if (n == "f_storm") {
+        kind = View_kind::random_map;
+    } else if (n == "f_random_item") {
+        kind = View_kind::random_item;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString Collection_name_of(int n) {
+    return n >= 1 && n <= kCollection_count ? GLB_collection_name[n] : QString();
+}
+
+QString Collection_query(int n) {
+    return "Select * from repos where collection='" + Sql_quote(Collection_name_of(n)) + "'";
+}
+
+// The map chooser's answer: false when it was cancelled.
+bool Choose_map() {
+    GLB_colcat.clear();
+    Show_map_chooser();
+    return !GLB_select_map_cancelled;
+}
+
+template <typename Call>
+void For_each_slot_view(View_kind kind, int last, Call call) {
+    for (int i = 1; i <= last; ++i) {
+        // Each call may close views, this one included: the slot is looked at anew every time.
+        if (View* v = Slot_view(kind, i)) call(i, v);
+    }
+}
+}  // namespace
+
+void Record_view_activation(QWidget* view) {
+    auto* v = dynamic_cast<View*>(view);
+    if (!v) return;
+    GLB_idle_seconds = 0;
+    GLB_last_view = v->window_name();
+    View_kind kind;
+    int slot = 0;
+    if (!Slot_of_window(view, kind, slot)) return;
+    GLB_last_view_slot = slot;
+    if (kind == View_kind::tag_map) {
+        GLB_active_map = slot;
+        GLB_active_colcat = GLB_map_colcat[slot];
+    } else if (kind == View_kind::table) {
+        GLB_active_table = slot;
+        GLB_active_colcat = Collection_name_of(slot);
+    }
+}
+
+void Track_view_activation(QMdiArea* area) {
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* frame) {
+        if (frame && frame->widget()) Record_view_activation(frame->widget());
+    });
+}
+
+bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
+    item_nr = 0;
+    sql.clear();
+    cat.clear();
+    collection_idx = kAll_collections;
+    View_kind kind;
+    if (GLB_last_view.compare("f_tree", Qt::CaseInsensitive) == 0) {
+        View* tree = Single_view("f_tree");
+        if (!tree) return false;
+        tree->form_attributes(item_nr, sql, collection_idx, cat);
+    } else if (Kind_of_name(GLB_last_view, kind)) {
+        View* v = nullptr;
+        if (Slot_window(kind, GLB_last_view_slot)) v = Slot_view(kind, GLB_last_view_slot);
+        if (!v) return false;
+        v->form_attributes(item_nr, sql, collection_idx, cat);
+    } else if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0) {
+        View* calendar = Single_view("f_calendar");
+        if (!calendar) return false;
+        item_nr = calendar->Get_item_nr();
+        sql = kCalendar_sql;
+        collection_idx = 0;
+        cat.clear();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Open_table_view() {
+    GLB_filter_title.clear();
+    qint64 item_nr;
+    QString sql, cat;
+    int collection_idx;
+    if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+        if (!Choose_map()) return;
+        if (GLB_colcat.isEmpty()) {
+            Open_table(kAll_collections);
+            return;
+        }
+        const QString choice = GLB_colcat;
+        GLB_filter_cat = Cat_of_map(choice);
+        GLB_filter_title = Ref_item_title(choice);
+        Open_table_of_collection(Collection_of_map(choice));
+        return;
+    }
+    GLB_item_to_select = item_nr;
+    if (collection_idx != 0 && Slot_in_use(View_kind::table, collection_idx)) {
+        Open_collection(kAll_collections, false, false, false, false);
+    } else {
+        GLB_filter_cat = cat;
+        GLB_collection_idx = collection_idx;
+        Open_table(collection_idx);
+    }
+}
+
+void Open_tag_map_view() {
+    qint64 item_nr;
+    QString sql, cat;
+    int collection_idx;
+    if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+        if (!Choose_map()) return;
+        if (GLB_colcat.isEmpty()) {
+            Msg_box("Invalid selection.");
+            return;
+        }
+        GLB_filter_cat = Cat_of_map(GLB_colcat);
+        Open_map(GLB_colcat);
+        return;
+    }
+    if (item_nr != 0) {
+        GLB_start_item = item_nr;
+        Open_map(Map_name_of_item(static_cast<qint32>(item_nr)));
+    } else if (collection_idx != 0) {
+        if (!cat.isEmpty()) {
+            Open_map(Collection_name_of(collection_idx) + ": " + cat);
+        } else if (collection_idx == kAll_collections) {
+            Open_top_map();
+        } else {
+            Open_map(Collection_name_of(collection_idx));
+        }
+    }
+}
+
+void Open_tree_view() {
+    Unload_single_window("f_tree");
+    QCoreApplication::processEvents();
+    GLB_start_item = 0;
+    GLB_colcat.clear();
+    qint64 item_nr;
+    QString sql, cat;
+    int collection_idx;
+    if (Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+        if (item_nr != 0) {
+            GLB_start_item = item_nr;
+        } else if (collection_idx != 0) {
+            GLB_colcat = Collection_name_of(collection_idx);
+            if (!cat.isEmpty()) GLB_colcat += ": " + cat;
+        }
+    }
+    Show_single_window("f_tree", false);
+}
+
+void Open_random_map_view() {
+    qint64 item_nr = 0;
+    QString sql, cat;
+    int collection_idx = 0;
+    if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+        if (GLB_last_view.compare("f_start", Qt::CaseInsensitive) == 0 && GLB_viewer_panel_open &&
+            g_viewer_result_count && g_viewer_result_count() >= 1) {
+            GLB_selected_dir = kFrom_viewer_list;
+            New_random_map_window();
+            return;
+        }
+        if (!Choose_map()) return;
+        if (GLB_colcat.isEmpty()) {
+            Msg_box("Invalid selection.");
+            return;
+        }
+        const QString choice = GLB_colcat;
+        cat = Cat_of_map(choice);
+        collection_idx = Collection_index(Collection_of_map(choice));
+        sql = "Select * from repos where collection ='" + Sql_quote(Collection_of_map(choice)) + "'";
+        if (!cat.isEmpty()) sql += " and cat='" + Sql_quote(cat) + "'";
+    }
+    if (collection_idx == 0) collection_idx = kAll_collections;
+    GLB_random_view_caption = cat;
+    GLB_collection_idx = collection_idx;
+    if (!sql.isEmpty() && !sql.contains("select distinct", Qt::CaseInsensitive)) {
+        GLB_sql = sql;
+    } else if (cat.isEmpty()) {
+        GLB_sql =
+            collection_idx == kAll_collections ? QString("Select * from repos") : Collection_query(collection_idx);
+    } else if (collection_idx != kAll_collections) {
+        GLB_sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
+    } else {
+        GLB_sql.clear();
+    }
+    New_random_map_window();
+}
+
+void Open_random_item_view() {
+    qint64 item_nr;
+    QString sql, cat;
+    int collection_idx;
+    if (GLB_last_view.compare("f_random_item", Qt::CaseInsensitive) != 0 &&
+        Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+        if (!sql.isEmpty()) {
+            if (!cat.isEmpty() || !sql.contains("select distinct", Qt::CaseInsensitive)) {
+                GLB_sql = sql;
+            } else {
+                GLB_sql = Collection_query(collection_idx);
+            }
+        } else if (!cat.isEmpty()) {
+            GLB_sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
+        } else if (collection_idx == 0 || collection_idx == kAll_collections) {
+            GLB_sql = "Select * from repos ";
+        } else {
+            GLB_sql = Collection_query(collection_idx);
+        }
+        Random_items();
+        return;
+    }
+    if (!Choose_map()) return;
+    if (GLB_colcat.isEmpty()) {
+        GLB_sql = "Select * from repos";
+    } else {
+        const QString choice = GLB_colcat;
+        GLB_sql = "Select * from repos where collection='" + Sql_quote(Collection_of_map(choice)) + "'";
+        const QString category = Cat_of_map(choice);
+        if (!category.isEmpty()) {
+            GLB_sql += " and cat='" + Sql_quote(category) + "'";
+            const QString title = Ref_item_title(choice);
+            if (!title.isEmpty()) GLB_sql += " and item_title='" + Sql_quote(title) + "'";
+        }
+    }
+    Random_items();
+}
+
+void Open_calendar() {
+    qint64 item_nr;
+    QString sql, cat;
+    int collection_idx;
+    GLB_item_to_select = Get_active_window_attributes(item_nr, sql, collection_idx, cat) ? item_nr : 0;
+    Write_trace("Open_calendar before unload");
+    if (View* calendar = Single_view("f_calendar")) {
+        calendar->Rinfresca();
+    } else {
+        Show_single_window("f_calendar", false);
+    }
+    Write_trace("Open_calendar after load");
+}
+
+void Refresh_after_item_change() {
+    Refresh_all_windows(QString());
+}
+
+void Refresh_all_windows(const QString& map_key) {
+    if (View* calendar = Single_view("f_calendar")) calendar->Rinfresca();
+    if (View* tree = Single_view("f_tree")) tree->Rinfresca();
+    Refresh_all_tables();
+    For_each_slot_view(View_kind::tag_map, GLB_map_count, [&map_key](int slot, View* v) {
+        if (!map_key.isEmpty() && GLB_map_colcat[slot].compare(map_key, Qt::CaseInsensitive) == 0) return;
+        v->Rinfresca();
+    });
+    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
+}
+
+void Refresh_maps_and_notes() {
+    For_each_slot_view(View_kind::tag_map, GLB_map_count, [](int, View* v) { v->Rinfresca(); });
+    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
+}
+
+void Refresh_all_tables() {
+    For_each_slot_view(View_kind::table, kTable_slots, [](int, View* v) { v->Refresh_table(); });
+}
+
+void Set_viewer_result_count(std::function<int()> count) {
+    g_viewer_result_count = std::move(count);
+}

@@ -1,0 +1,97 @@
+#include "shell/tagmap_wiring.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "shell/active_view.h"
+#include "shell/drag_record.h"
+#include "shell/f_ghost.h"
+#include "shell/mdi_geometry.h"
+#include "shell/mdiform.h"
+#include "shell/window_manager.h"
+#include "tagmap/f_tagmap.h"
+#include "tagmap/tag_drag.h"
+#include "tagmap/tagmap_host.h"
+
+namespace {
+class Shell_tagmap_host : public Tagmap_host {
+public:
+    void open_top_map() override { Open_top_map(); }
+    void open_map_view(const QString& key, bool alt) override { Open_map_view(key, alt); }
+    void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) override {
+        Open_collection(collection_idx, alt, add_request, force_table, new_item);
+    }
+    void open_item_editor(qint32 item_nr) override { Open_item_editor(item_nr, false); }
+    bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) override {
+        const auto& hot_keys = Resource_window_services().global_hot_keys;
+        if (!hot_keys) return false;
+        const int shift = (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+                          (modifiers & Qt::AltModifier ? 4 : 0);
+        int code = key >= Qt::Key_F1 && key <= Qt::Key_F12 ? 112 + (key - Qt::Key_F1) : key;
+        hot_keys(code, shift);
+        return code == 0;
+    }
+    int map_count() const override { return GLB_map_count; }
+    bool map_open(int slot) const override { return Slot_in_use(View_kind::tag_map, slot); }
+    void focus_map(int slot) override {
+        QWidget* w = Slot_window(View_kind::tag_map, slot);
+        if (!w) return;
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()); frame && frame->mdiArea()) {
+            frame->mdiArea()->setActiveSubWindow(frame);
+        }
+        w->setFocus();
+    }
+    void refresh_all_windows(const QString& colcat) override { Refresh_all_windows(colcat); }
+    void map_activated(int slot, const QString& colcat) override {
+        GLB_idle_seconds = 0;
+        GLB_last_view = "f_tagmap";
+        GLB_last_view_slot = slot;
+        GLB_active_map = slot;
+        GLB_active_colcat = colcat;
+        if (slot >= 1 && slot <= kMap_slots) GLB_map_colcat[slot] = colcat;
+    }
+    void free_map_slot(int slot) override { Free_view_slot(View_kind::tag_map, slot); }
+    void map_window_closed() override {
+        Auto_fit_mdiform();
+        Update_tile_menu();
+    }
+    void enable_tile_menu() override {
+        if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(true);
+    }
+    void adapt_mdiform_to_child(QWidget* child) override { Adapt_mdiform_to_child(child); }
+    void reset_idle_time() override { GLB_idle_seconds = 0; }
+    bool deleting_category() const override { return GLB_deleting_category; }
+};
+
+Shell_tagmap_host g_host;
+bool g_decoder_added = false;
+}  // namespace
+
+void Install_tagmap_wiring() {
+    Set_tagmap_host(&g_host);
+    Set_map_window_factory(
+        [](const Map_open_request& request) -> QWidget* {
+            Tagmap_handover handover;
+            handover.colcat = request.reference;
+            handover.slot = request.slot;
+            handover.start_item = static_cast<qint32>(request.start_item);
+            return new f_tagmap(handover);
+        },
+        [](QWidget* window) {
+            auto* map = qobject_cast<f_tagmap*>(window);
+            return map && map->Form_Load();
+        });
+    if (!g_decoder_added) {
+        g_decoder_added = true;
+        Add_drag_decoder([](const QMimeData* mime) -> std::optional<Drag_record> {
+            const auto tag = Tag_drag_from_mime(mime);
+            if (!tag) return std::nullopt;
+            Drag_record r;
+            r.drag_title = tag->title;
+            r.drag_colcat = tag->colcat;
+            r.drag_item_nr = tag->item_nr;
+            return r;
+        });
+    }
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+
+#include "frame_fixture.h"
+#include "shell/tagmap_wiring.h"
+#include "tagmap/f_tagmap.h"
+#include "tagmap/tag_drag.h"
+
+namespace {
+
+class Tagmap_wiring : public Frame_test {
+protected:
+    void SetUp() override {
+        Frame_test::SetUp();
+        Install_tagmap_wiring();
+    }
+    void TearDown() override {
+        Frame_test::TearDown();
+        Set_tagmap_host(nullptr);
+    }
+    f_tagmap* Map(int slot) { return qobject_cast<f_tagmap*>(Slot_window(View_kind::tag_map, slot)); }
+};
+
+TEST_F(Tagmap_wiring, ARealMapOpensInItsSlotIsNeverOpenTwiceAndFreesItsSlotWhenClosed) {
+    db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Books", "Novels", "Emma")});
+    Open_map("Books: Novels");
+    f_tagmap* map = Map(1);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->VL_slot, 1);
+    EXPECT_TRUE(map->isVisible());
+    Open_map("Books: Novels");
+    Settle();
+    EXPECT_EQ(Count_open_maps(), 1);
+    ASSERT_NE(Map(2), nullptr);
+    Map(2)->Close_window();
+    EXPECT_FALSE(Slot_in_use(View_kind::tag_map, 2));
+    EXPECT_EQ(Count_open_maps(), 0);
+}
+
+TEST_F(Tagmap_wiring, AMapOfNoCollectionIsRefusedAndLeavesNoSlotInUse) {
+    Open_map("Nowhere: nothing");
+    Settle();
+    EXPECT_EQ(Count_open_maps(), 0);
+    EXPECT_EQ(Mdiform()->mdi_area()->subWindowList().size(), 0);
+}
+
+TEST_F(Tagmap_wiring, TheBroadcastReachesRealMapsAndATagDragCanBeDroppedOnTheBackground) {
+    const qint64 nr = db.add_item(Test_item("Books", "Novels", "Dune"));
+    db.add_item(Test_item("Books", "Novels", "Emma"));
+    Open_map("Books: Novels");
+    ASSERT_NE(Map(1), nullptr);
+    Tag_drag tag;
+    tag.slot = 1;
+    tag.colcat = "Books: Novels";
+    tag.item_nr = nr;
+    tag.title = "Dune";
+    std::unique_ptr<QMimeData> mime(Tag_drag_mime(tag));
+    const auto record = Drag_record_from_mime(mime.get());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->drag_item_nr, nr);
+    answers.answer_msg(Mb::yes);
+    MDIForm_DragDrop(*record, 100, 100);
+    Recordset_ptr rs;
+    EXPECT_EQ(Query_count("select * from repos", rs), 1);
+    ASSERT_NE(Map(1), nullptr);
+    EXPECT_EQ(Map(1)->model.VL_nr_items, 1);
+}
+
+}  // namespace
