@@ -5,6 +5,14 @@
 
 #include "platform/db_engine.h"
 
+void Create_organiser_database(const QString& path) {
+    Db_engine::CreateDatabase(path, QString());
+    // A new user needs the toolbar to find anything; the stored preference keeps its meaning afterwards.
+    auto db = Db_engine::OpenDatabase(path, true, false, QString());
+    db->Execute("insert into gen_params (param, value) values ('show_toolbar', 'Y')");
+    db->Close();
+}
+
 int Run_new_database_command(const QString& path) {
     if (path.isEmpty()) {
         std::fprintf(stderr, "No file name given for the new database.\n");
@@ -15,7 +23,7 @@ int Run_new_database_command(const QString& path) {
         return 1;
     }
     try {
-        Db_engine::CreateDatabase(path, QString());
+        Create_organiser_database(path);
     } catch (const App_error& e) {
         std::fprintf(stderr, "Error %d - %s\n", e.number(), qPrintable(e.description()));
         return 1;

@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
+#include "core/new_database.h"
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
@@ -232,7 +233,7 @@ Step Opening::B2() {
         candidate_ = Default_database_path();
         if (!Exists(candidate_)) {
             QDir().mkpath(QFileInfo(candidate_).path());
-            Db_engine::CreateDatabase(candidate_, QString());
+            Create_organiser_database(candidate_);
         }
         Scrivi_parametro_in_registro(kLast_db_key, candidate_);
         return Step::check;

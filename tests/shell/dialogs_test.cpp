@@ -342,7 +342,7 @@ TEST_F(Window_positions, RestoreReadsTheStoredValuesWithTheirLimits) {
         const QStringList keys = {"w_top", "w_left", "w_width", "w_height"};
         for (int i = 0; i < 4; ++i) Set_gen_param(keys[i], c.stored[i]);
         QWidget w;
-        w.resize(Twips_to_px(3000), Twips_to_px(1500));
+        Resize_form(&w, 3000, 1500);
         Restore_window_position(&w, "w", false);
         EXPECT_NEAR(Form_left(&w), c.expected.x(), 7);
         EXPECT_NEAR(Form_top(&w), c.expected.y(), 7);
@@ -356,7 +356,7 @@ TEST_F(Window_positions, PositionOnlyLeavesTheSizeAlone) {
     Set_gen_param("w_left", "600");
     Set_gen_param("w_width", "9000");
     QWidget w;
-    w.resize(Twips_to_px(3000), Twips_to_px(1500));
+    Resize_form(&w, 3000, 1500);
     Restore_window_position(&w, "w", true);
     EXPECT_EQ(Form_top(&w), 300);
     EXPECT_EQ(Form_left(&w), 600);
@@ -389,7 +389,7 @@ TEST_F(Window_positions, WithoutDatabaseTheDefaultsApplyAndNothingIsSaved) {
     Set_gen_param("w_top", "300");
     db.close_glb();
     QWidget w;
-    w.resize(Twips_to_px(3000), Twips_to_px(1500));
+    Resize_form(&w, 3000, 1500);
     Restore_window_position(&w, "w", false);
     EXPECT_NEAR(Form_top(&w), (Screen_height_twips() - 1500) / 2, 7);
     EXPECT_EQ(Form_width(&w), On_screen(5000));
