@@ -160,6 +160,14 @@ QString Map_model::Category_sql(const Map_identity& m, bool journal_date_order) 
     return where + " order by seq,item_title";
 }
 
+// Tags of the top map and of collection maps are titles only: a tag differs when it was an item, has another
+// title or content, or its button shows another caption.
+bool Map_model::Title_tag_differs(int i, const Tag& t) const {
+    const Tag& old = tag(i);
+    return old.item_nr != 0 || !Same_text(old.title, t.title) || !old.content.isEmpty() ||
+           Button_differs(i, Shown_caption_of(t, map.VL_collection_idx, true));
+}
+
 bool Map_model::Button_differs(int i, const QString& caption) const {
     if (i > VL_nr_panels()) return true;
     return VL_button_captions[static_cast<size_t>(i)] != caption;
@@ -206,13 +214,7 @@ bool Map_model::Load_top_map(int old_count) {
         ++i;
         Tag t;
         t.title = GLB_collection_name[c];
-        if (i <= old_count) {
-            const Tag& old = tag(i);
-            if (old.item_nr != 0 || !Same_text(old.title, t.title) || !old.content.isEmpty() ||
-                Button_differs(i, Shown_caption_of(t, map.VL_collection_idx, true))) {
-                changed = true;
-            }
-        }
+        if (i <= old_count && Title_tag_differs(i, t)) changed = true;
         tag(i) = t;
     }
     VL_nr_items = i;
@@ -242,13 +244,7 @@ bool Map_model::Load_collection_map(int old_count) {
         ++i;
         Tag t;
         t.title = Text(rs->Field(cat_field)).trimmed();
-        if (i <= old_count) {
-            const Tag& old = tag(i);
-            if (old.item_nr != 0 || !Same_text(old.title, t.title) || !old.content.isEmpty() ||
-                Button_differs(i, Shown_caption_of(t, map.VL_collection_idx, true))) {
-                changed = true;
-            }
-        }
+        if (i <= old_count && Title_tag_differs(i, t)) changed = true;
         tag(i) = t;
     }
     VL_nr_items = i;

@@ -82,6 +82,7 @@ private:
     bool Load_collection_map(int old_count);
     bool Load_category_map(int old_count);
     bool Button_differs(int i, const QString& caption) const;
+    bool Title_tag_differs(int i, const Tag& t) const;
     bool End_rules(bool changed, int old_count) const;
 };
 
