@@ -25,11 +25,21 @@ void Scrivi_parametro_in_registro(const QString& key, const QString& value) {
 }
 
 QString Parametro_da_registro(const QString& key) {
+    static bool told = false;
+    QString value;
     try {
-        return Settings_read(key);
+        value = Settings_read(key);
     } catch (...) {
         return QString();
     }
+    // A broken settings file reads as empty; say so once, so the user knows why choices were forgotten.
+    if (!told && !Settings_read_problem().isEmpty()) {
+        told = true;
+        Msg_box("The settings file " + Settings_file_path() + " cannot be used: " + Settings_read_problem() +
+                    ". The program goes on with default settings.",
+                Mb::exclamation);
+    }
+    return value;
 }
 
 void Write_trace(const QString& text) {

@@ -9,6 +9,7 @@
 
 namespace {
 QString g_path;
+QString g_read_problem;
 }
 
 QString Settings_file_path() {
@@ -22,9 +23,20 @@ QString Settings_file_path() {
 
 void Set_settings_file(const QString& path) { g_path = path; }
 
+QString Settings_read_problem() { return g_read_problem; }
+
 QString Settings_read(const QString& key) {
+    const QFileInfo file(Settings_file_path());
+    g_read_problem.clear();
+    if (file.exists() && (!file.isFile() || !file.isReadable())) {
+        g_read_problem = "it cannot be read";
+        return QString();
+    }
     QSettings s(Settings_file_path(), QSettings::IniFormat);
-    if (s.status() != QSettings::NoError) return QString();
+    if (s.status() != QSettings::NoError) {
+        g_read_problem = s.status() == QSettings::FormatError ? "it is not a settings file" : "it cannot be read";
+        return QString();
+    }
     s.beginGroup("general");
     return s.value(key, QString()).toString();
 }

@@ -6,6 +6,9 @@
 QString Settings_read(const QString& key);  // "" when never written or unreadable
 void Settings_write(const QString& key, const QString& value);  // raises App_error when the store cannot be written
 
+// Why the last read found the settings file unusable ("" when it was fine or absent).
+QString Settings_read_problem();
+
 // Where the settings file lives; tests point it at a temporary file.
 QString Settings_file_path();
 void Set_settings_file(const QString& path);

@@ -209,3 +209,14 @@ TEST(Waiting, A_real_wait_lets_events_run_and_lasts_its_time) {
 }
 
 }  // namespace
+
+TEST(Registry, UnusableSettingsFileReadsEmptyAndIsReportedOnce) {
+    Temp_program_env env;
+    Scripted_answerer answers;
+    // A folder where the settings file should be: nothing can be read from it, whoever runs the test.
+    QDir().mkpath(Settings_file_path());
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "");
+    EXPECT_EQ(Parametro_da_registro("skip_login"), "");
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains(Settings_file_path())) << answers.messages[0].toStdString();
+}
