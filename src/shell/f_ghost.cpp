@@ -127,6 +127,18 @@ QString Single_text(double value) {
     return locale.toString(value, 'g', 7);
 }
 
+QString Calendar_start_day_caption() {
+    const QString stored = Get_gen_param("calendar_start_day");
+    int day = 2;
+    if (Is_numeric_text(stored)) {
+        const double n = Lenient_number(stored);
+        if (n >= 1 && n <= 7) day = static_cast<int>(std::floor(n));
+    }
+    // 1 is Sunday here, 7 in the locale's numbering.
+    const int weekday = day == 1 ? 7 : day - 1;
+    return "Change calendar starting day (now \"" + Regional_locale().dayName(weekday, QLocale::LongFormat) + "\")";
+}
+
 f_ghost::f_ghost(QWidget* main_window) : QWidget(main_window) {
     setObjectName("f_ghost");
     // Published at once: what the load calls (the fit of the main window) reads the menu's check marks.
@@ -209,7 +221,7 @@ void f_ghost::Build_menu() {
     add(m_help, "m_readme", "Readme.txt", [] {
         const QString path = Program_file(GLB_full_edition ? "readme.txt" : "brdc_readme.txt");
         if (!Path_exist(path)) {
-            Msg_box("File not found: " + path);
+            Msg_box("Path not found: " + path);
             return;
         }
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -315,9 +327,8 @@ void f_ghost::Build_menu() {
 }
 
 void f_ghost::Load_captions_and_checks() {
-    if (Resource_window_services().load_calendar_start_day) {
-        m_calendar_start_day->setText(Resource_window_services().load_calendar_start_day());
-    }
+    const auto& start_day = Resource_window_services().load_calendar_start_day;
+    m_calendar_start_day->setText(start_day ? start_day() : Calendar_start_day_caption());
     m_mdiform_minimum_size->setChecked(Get_gen_param("mdiform_min_size").compare("Y", Qt::CaseInsensitive) == 0);
     m_show_toolbar->setChecked(Get_gen_param("show_toolbar").compare("Y", Qt::CaseInsensitive) == 0);
     m_skip_login->setChecked(Parametro_da_registro("skip_login").compare("N", Qt::CaseInsensitive) != 0);

@@ -134,6 +134,10 @@ Ghost_services& Resource_window_services();
 // separator, no trailing zeros.
 QString Single_text(double value);
 
+// The calendar-day entry's caption from the stored first weekday (1 Sunday .. 7 Saturday; anything else counts as
+// Monday), used while the calendar provides none of its own.
+QString Calendar_start_day_caption();
+
 // The four collection submenus.
 void Build_collection_menus(f_ghost* ghost);
 // The right button (2) opens the general menu at the mouse pointer; other buttons do nothing.

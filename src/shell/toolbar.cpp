@@ -25,6 +25,7 @@
 namespace {
 constexpr int kShift_ctrl = 2;
 constexpr int kShift_alt = 4;
+const QString kPress_filter_name = QStringLiteral("toolbar_press_filter");
 
 bool Shown(const std::function<QString(const QString&)>& get, const char* key) {
     return get(key) != "0";
@@ -117,9 +118,11 @@ void Build_toolbar(MDIForm1* main) {
     const int size = large ? 32 : 16;
     const int base = large ? 100 : 0;
     bar->setIconSize(QSize(size, size));
-    auto* filter = bar->findChild<Toolbar_press_filter*>();
+    // Looked up by name: the filter has no meta-object of its own, so a lookup by type would find any child.
+    QObject* filter = bar->findChild<QObject*>(kPress_filter_name, Qt::FindDirectChildrenOnly);
     if (!filter) {
         filter = new Toolbar_press_filter(bar);
+        filter->setObjectName(kPress_filter_name);
         bar->installEventFilter(filter);
     }
     try {

@@ -16,7 +16,7 @@
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "shell/active_view.h"
-#include "shell/fallback_map_window.h"
+#include "shell/map_chooser.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
@@ -453,6 +453,10 @@ void Unload_single_window(const QString& name) {
 
 void Open_map(const QString& reference) {
     if (reference.isEmpty()) return;
+    if (!g_map_factory) {
+        Show_not_available("Tag map");
+        return;
+    }
     QString item_part;
     const QString map_part = Split_map_reference(reference, item_part);
     for (int i = 1; i <= GLB_map_count; ++i) {
@@ -493,7 +497,7 @@ void Open_map(const QString& reference) {
         GLB_map_colcat[slot] = map_part;
         const Map_open_request request{slot, reference, GLB_start_item};
         GLB_start_item = 0;
-        QPointer<QWidget> w = g_map_factory ? g_map_factory(request) : Fallback_map_window_for(request);
+        QPointer<QWidget> w = g_map_factory(request);
         if (!w) {
             // The map refused to open (nothing to show, too many tags): the old program's error 364.
             GLB_map_open[slot] = false;

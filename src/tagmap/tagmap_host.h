@@ -32,8 +32,9 @@ public:
     virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
     // A new item editor for the item (never called for 0).
     virtual void open_item_editor(qint32 item_nr) {}
-    // Runs the first line of a text as a link ("DIAL=" dials, "LINK=" and paths open, else a web address).
-    virtual void execute_link(const QString& text, bool show_errors) {}
+    // Runs the first line of a text as a link ("DIAL=" dials, "LINK=" and paths open, else a web address); with
+    // show_errors a text that names nothing says "Path not found: ".
+    virtual void execute_link(const QString& text, bool show_errors);
     // Opens the first line of a text when it is a web address; false (and nothing done) otherwise.
     virtual bool open_url(const QString& text);
 
@@ -78,3 +79,20 @@ Tagmap_host& Current_tagmap_host();
 
 // True when the first line of a text is a web address ("http://", "https://", "ftp://" or "www.", any case).
 bool Is_web_address(const QString& text);
+
+// What running the first line of a text as a link does, and on what.
+enum class Link_kind {
+    dial,       // target: the number
+    web,        // no such path, but a web address
+    not_found,  // neither a path nor a web address
+    pattern,    // a path with "*": never run
+    picture,    // ".jpg", ".gif", ".bmp": a picture window
+    sound,      // ".wav": played in a loop
+    folder,     // shown in the file manager; a relative folder is made absolute
+    file,       // opened by its associated program
+};
+struct Link_action {
+    Link_kind kind = Link_kind::not_found;
+    QString target;
+};
+Link_action Decide_link(const QString& text);

@@ -14,6 +14,7 @@
 #include "core/common.h"
 #include "core/geometry.h"
 #include "core/params.h"
+#include "core/utils.h"
 #include "exchange/f_sync.h"
 #include "frame_fixture.h"
 #include "platform/program_folder.h"
@@ -202,6 +203,27 @@ TEST_F(Main_window, CheckMarksAreReadFromThePreferences) {
     GLB_sounds_on = true;
 }
 
+TEST_F(Main_window, CalendarDayEntryShowsTheStoredFirstWeekdayNeverItsDesignText) {
+    Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const struct {
+        const char* stored;
+        const char* day;
+    } cases[] = {{"", "Monday"},  {"1", "Sunday"}, {"7", "Saturday"}, {"3.9", "Tuesday"},
+                 {"8", "Monday"}, {"0", "Monday"}, {"x", "Monday"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Set_gen_param("calendar_start_day", c.stored);
+        Rebuild_main_window();
+        EXPECT_EQ(Ghost()->m_calendar_start_day->text(),
+                  QString("Change calendar starting day (now \"%1\")").arg(c.day));
+    }
+    Reset_regional_locale();
+    // The calendar's own caption wins once it provides one.
+    Resource_window_services().load_calendar_start_day = [] { return QString("from the calendar"); };
+    Rebuild_main_window();
+    EXPECT_EQ(Ghost()->m_calendar_start_day->text(), "from the calendar");
+}
+
 TEST_F(Main_window, ACheckEntryWithoutItsCommandKeepsItsMarkAndSaysSo) {
     f_ghost* g = Ghost();
     const bool before = g->m_show_toolbar->isChecked();
@@ -264,21 +286,31 @@ TEST_F(Main_window, KeysOfTheResourceWindowOpenMapsAndTheMenu) {
 
 TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
     GLB_coll_open_as_table[7] = true;
-    Toolbar1_MouseDown(1, 4);
-    Toolbar1_ButtonClick("coll7");
+    // Real presses on the button: the modifiers must come through the toolbar's own press handling.
+    QWidget* button = Mdiform()->Toolbar1->widgetForAction(Mdiform()->Toolbar1->findChild<QAction*>("coll7"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::AltModifier);
     ASSERT_EQ(table_requests.size(), 1u);
     EXPECT_TRUE(map_requests.empty());
-    Toolbar1_MouseDown(1, 2);
-    Toolbar1_ButtonClick("COLL7");
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_EQ(table_requests.size(), 2u);
     EXPECT_EQ(table_requests[1].find_text, kNew_item);
     EXPECT_TRUE(table_requests[1].add_on_open);
     GLB_add_on_open = false;
-    Toolbar1_MouseDown(1, 0);
-    Toolbar1_ButtonClick("coll7");
+    QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(map_requests.size(), 1u);
     EXPECT_EQ(map_requests[0].reference, GLB_collection_name[7]);
     EXPECT_TRUE(Mdiform()->Toolbar1->isEnabled());
+    // A right press on a button opens the general menu and runs no button.
+    QTest::mousePress(button, Qt::RightButton);
+    EXPECT_TRUE(Ghost()->m_popup->isVisible());
+    Ghost()->m_popup->hide();
+    EXPECT_EQ(map_requests.size(), 1u);
+    EXPECT_EQ(table_requests.size(), 2u);
+    // Keys are compared without regard to case.
+    Toolbar1_MouseDown(1, 0);
+    Toolbar1_ButtonClick("COLL7");
+    EXPECT_EQ(map_requests.size(), 2u);
 }
 
 TEST_F(Main_window, LockButtonOnADatabaseWithoutPasswordSaysItCannotLock) {
