@@ -9,6 +9,7 @@
 #include "core/maps.h"
 #include "platform/dialogs.h"
 #include "shell/folder_picker.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/window_manager.h"
 
@@ -30,6 +31,7 @@ QString Collection_text(int n) {
 
 f_storm::f_storm(int slot) : slot_(slot) {
     setObjectName("f_storm");
+    Pass_keys_to_hot_keys(this);
     sql_ = GLB_sql;
     GLB_sql.clear();
     caption_ = GLB_random_view_caption;
@@ -57,6 +59,7 @@ void f_storm::form_attributes(qint64& item_nr, QString& sql, int& collection_idx
 
 f_random_item::f_random_item(int slot) : slot_(slot), message_(nullptr) {
     setObjectName("f_random_item");
+    Pass_keys_to_hot_keys(this);
     setWindowTitle("Random item");
     if (!GLB_selected_dir.isEmpty()) {
         picture_folder_ = GLB_selected_dir;

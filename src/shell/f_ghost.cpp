@@ -28,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/active_view.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
@@ -273,7 +274,7 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_show_deadlines", "Table view of calendar items", [] { Show_deadlines(); });
     separator(m_popup, "m766333");
     add(m_popup, "m_global_search", "Global search (F4)", [] { Show_single_window("f_global_find", true); });
-    add(m_popup, "m_find_map", "Find  map (F6)", [] { Run_shell_command("Find_map", "Find map"); });
+    add(m_popup, "m_find_map", "Find  map (F6)", [] { Find_map(); });
     add(m_popup, "m_file_search", "File search (ALT+F3)", [] { Show_single_window("f_file_search", false); });
     separator(m_popup, "m_242663");
     add(m_popup, "m_tree_view", "Tree view", [] { Open_tree_view(); });
@@ -377,7 +378,7 @@ bool f_ghost::Form_KeyDown(int key_code, int shift) {
         return true;
     }
     ctrl_m_flag = shift == kShift_ctrl && key_code == kKey_M;
-    if (Resource_window_services().global_hot_keys) Resource_window_services().global_hot_keys(key_code, shift);
+    Global_hot_keys(shift, key_code);
     if (key_code == 0) return true;
     if (key_code == kKey_F1) {
         Show_help_topic(Mdiform(), 2);

@@ -124,8 +124,6 @@ f_ghost* Load_ghost();
 // Services of other parts that the resource window calls; each is installed by the part that provides it.
 struct Ghost_services {
     std::function<QString()> load_calendar_start_day;
-    // May set key_code to 0 when it handled the key.
-    std::function<void(int& key_code, int shift)> global_hot_keys;
     std::function<void()> timer_tick;
 };
 Ghost_services& Resource_window_services();

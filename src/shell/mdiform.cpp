@@ -27,6 +27,7 @@
 #include "platform/twips.h"
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/preferences.h"
 #include "shell/restart.h"
@@ -45,28 +46,6 @@ QPointer<MDIForm1> g_mdiform;
 
 constexpr double kTop_reserve = 400;  // the taskbar's share of the screen height
 constexpr double kStored_limit = 45000;
-
-int Vb_key_code(const QKeyEvent* e) {
-    const int k = e->key();
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 112 + (k - Qt::Key_F1);
-    switch (k) {
-        case Qt::Key_Menu:
-            return 93;
-        case Qt::Key_Escape:
-            return 27;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return 13;
-        default:
-            return -1;
-    }
-}
-
-int Vb_shift(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
 
 int Vb_button(Qt::MouseButton b) {
     return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
@@ -295,8 +274,8 @@ void MDIForm1::keyPressEvent(QKeyEvent* event) {
         QMainWindow::keyPressEvent(event);
         return;
     }
-    const int code = Vb_key_code(event);
-    if (code >= 0 && ghost->Form_KeyDown(code, Vb_shift(event->modifiers()))) {
+    const int code = Hot_key_code(event->key());
+    if (code >= 0 && ghost->Form_KeyDown(code, Hot_key_shift(event->modifiers()))) {
         event->accept();
         return;
     }

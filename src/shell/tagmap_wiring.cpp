@@ -7,6 +7,7 @@
 #include "shell/active_view.h"
 #include "shell/drag_record.h"
 #include "shell/f_ghost.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
@@ -23,15 +24,7 @@ public:
         Open_collection(collection_idx, alt, add_request, force_table, new_item);
     }
     void open_item_editor(qint32 item_nr) override { Open_item_editor(item_nr, false); }
-    bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) override {
-        const auto& hot_keys = Resource_window_services().global_hot_keys;
-        if (!hot_keys) return false;
-        const int shift = (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-                          (modifiers & Qt::AltModifier ? 4 : 0);
-        int code = key >= Qt::Key_F1 && key <= Qt::Key_F12 ? 112 + (key - Qt::Key_F1) : key;
-        hot_keys(code, shift);
-        return code == 0;
-    }
+    bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) override { return Global_hot_keys(modifiers, key); }
     int map_count() const override { return GLB_map_count; }
     bool map_open(int slot) const override { return Slot_in_use(View_kind::tag_map, slot); }
     void focus_map(int slot) override {

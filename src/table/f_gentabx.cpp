@@ -19,6 +19,7 @@
 #include "shell/active_view.h"
 #include "shell/f_password.h"
 #include "shell/folder_picker.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/window_manager.h"
 #include "shell/window_positions.h"
@@ -45,6 +46,7 @@ f_gentabx::f_gentabx(int collection_idx)
       lab_count_(new QLabel),
       grid_(new QTableWidget(0, column_count)) {
     setObjectName("f_gentabx");
+    Pass_keys_to_hot_keys(this);
     Table_request request;
     request.collection_idx = GLB_collection_idx != 0 ? GLB_collection_idx : collection_idx;
     GLB_collection_idx = 0;

@@ -1,0 +1,450 @@
+#include "shell/hot_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <functional>
+
+#include "core/params.h"
+#include "core/view_hooks.h"
+#include "exchange/f_sync.h"
+#include "frame_fixture.h"
+#include "random/random_views.h"
+#include "shell/f_msgbox.h"
+#include "shell/tagmap_wiring.h"
+#include "table/f_gentabx.h"
+#include "tagmap/f_tagmap.h"
+
+namespace {
+
+// The windows the hot keys show by name record their opening.
+class Hot_keys_frame : public Frame_test {
+protected:
+    void SetUp() override {
+        Frame_test::SetUp();
+        for (const char* name : {"f_calendar", "f_global_find", "f_file_search"}) {
+            const QString n = name;
+            Set_single_window_factory(
+                n,
+                [this, n] {
+                    shown.push_back(n);
+                    return new Fake_view(n, n, &log);
+                },
+                true);
+        }
+    }
+
+    // What the key opened or asked, in order.
+    QStringList Outcome() const {
+        QStringList out;
+        for (const auto& r : map_requests) out << "map " + r.reference;
+        for (const auto& r : table_requests) out << "table " + QString::number(r.slot) + (r.add_on_open ? " new" : "");
+        for (const QString& s : shown) out << s;
+        for (const QString& p : answers.prompts) out << "asked " + p.left(16);
+        for (const QString& m : answers.messages) out << "message " + m.left(22);
+        return out;
+    }
+
+    std::vector<QString> shown;
+};
+
+struct Key_row {
+    const char* name;
+    int key;
+    int shift;
+    std::function<void()> setup;
+    QStringList opened;
+    bool taken;
+    bool find_text_cleared;
+};
+
+void Disable(int n) {
+    GLB_collection_enabled[n] = false;
+}
+void Prefer_map(int n) {
+    GLB_coll_open_as_table[n] = true;
+}
+
+const Key_row kKey_rows[] = {
+    {"AltKeyItself", 18, 4, nullptr, {}, false, false},
+    {"F4", 115, 0, nullptr, {"f_global_find"}, true, false},
+    {"F4WithAgendaDisabled", 115, 0, [] { Disable(1); }, {}, false, false},
+    {"ShiftF4", 115, 1, nullptr, {}, false, false},
+    {"CtrlF4", 115, 2, nullptr, {}, false, true},
+    {"F6WithAnyModifier", 117, 5, nullptr, {"asked Character string"}, true, true},
+    {"F11", 122, 0, nullptr, {"table 2"}, true, false},
+    {"CtrlF11StartsANewItem", 122, 2, nullptr, {"table 2 new"}, true, false},
+    {"AltF11OpensTheTableToo", 122, 4, [] { Prefer_map(2); }, {"table 2"}, true, false},
+    {"F11WithContactsDisabled", 122, 0, [] { Disable(2); }, {}, false, false},
+    {"CtrlF3", 114, 2, nullptr, {"f_calendar"}, true, false},
+    {"AltF3", 114, 4, nullptr, {"f_file_search"}, true, false},
+    {"F3AloneIsSwallowed", 114, 0, nullptr, {}, true, false},
+    {"ShiftCtrlF3IsSwallowed", 114, 3, nullptr, {}, true, false},
+    {"Alt0", '0', 4, nullptr, {"map Top map"}, true, true},
+    {"Alt1WithoutStartMaps", '1', 4, nullptr, {"message No start map is define"}, true, true},
+    {"CtrlAPrefersTable", 'A', 2, nullptr, {"table 1"}, true, true},
+    {"CtrlAPrefersMap", 'A', 2, [] { Prefer_map(1); }, {"map Agenda"}, true, true},
+    {"AltAOtherView", 'A', 4, nullptr, {"map Agenda"}, true, true},
+    {"CtrlAOfADisabledCollection", 'A', 2, [] { Disable(1); }, {"table 1"}, true, true},
+    {"CtrlFOfAMindManagementCollection", 'F', 2, nullptr, {"table 15"}, true, true},
+    {"CtrlCIsNoHotKey", 'C', 2, nullptr, {}, false, true},
+    {"ShiftCtrlAIsNoHotKey", 'A', 3, nullptr, {}, false, true},
+    {"CtrlAltAIsNoHotKey", 'A', 6, nullptr, {}, false, true},
+    {"PlainA", 'A', 0, nullptr, {}, false, false},
+    {"Ctrl0ReachesAllCollections", '0', 2, nullptr, {"table 45"}, true, true},
+    {"Ctrl0AsAllCollectionsPrefers", '0', 2, [] { Prefer_map(45); }, {"map Top map"}, true, true},
+    {"CtrlZIsNotBelow90", 'Z', 2, [] { GLB_collection_hot_key[19] = "Z"; }, {}, false, true},
+};
+
+class Hot_key_table : public Hot_keys_frame, public ::testing::WithParamInterface<Key_row> {
+protected:
+    void TearDown() override {
+        Hot_keys_frame::TearDown();
+        // The restore of the built-in table keeps what the user collections were given.
+        for (int n = kFirst_user_collection; n <= kLast_user_collection; ++n) GLB_collection_hot_key[n].clear();
+    }
+};
+
+TEST_P(Hot_key_table, ActsAsTheKeyTableSays) {
+    const Key_row& row = GetParam();
+    if (row.setup) row.setup();
+    GLB_find_text = "stale";
+    int code = row.key;
+    Global_hot_keys(row.shift, code);
+    EXPECT_EQ(Outcome(), row.opened);
+    EXPECT_EQ(code, row.taken ? 0 : row.key);
+    if (row.find_text_cleared) {
+        EXPECT_TRUE(GLB_find_text.isEmpty());
+    } else {
+        EXPECT_EQ(GLB_find_text, "stale");
+    }
+    EXPECT_EQ(ended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Hot_key_table, ::testing::ValuesIn(kKey_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Hot_keys = Hot_keys_frame;
+
+TEST_F(Hot_keys, AltZClosesEveryView) {
+    Open_map("Books");
+    Open_table(7);
+    Open_single("f_tree");
+    int code = 'Z';
+    Global_hot_keys(4, code);
+    Settle();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Count_open_maps(), 0);
+    EXPECT_EQ(Count_open_tables(), 0);
+    EXPECT_FALSE(Single_window_loaded("f_tree"));
+}
+
+TEST_F(Hot_keys, CtrlQSavesTheMainWindowAndEndsTheProgram) {
+    int code = 'Q';
+    Global_hot_keys(2, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(GLB_db_is_open);
+    const auto check = db.open();
+    const auto rs = check->OpenRecordset("select value from gen_params where param = 'mdiform_width'");
+    EXPECT_FALSE(rs->Eof());
+}
+
+TEST_F(Hot_keys, AnErrorOfTheActionIsShownAndTakesTheKey) {
+    db.close_glb();
+    int code = '1';
+    Global_hot_keys(4, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("Error 91"));
+}
+
+TEST(Hot_key_code, QtKeysBecomeTheHandlersCodes) {
+    struct Case {
+        int qt_key;
+        int code;
+    } cases[] = {{Qt::Key_A, 65},
+                 {Qt::Key_Z, 90},
+                 {Qt::Key_0, 48},
+                 {Qt::Key_F1, 112},
+                 {Qt::Key_F3, 114},
+                 {Qt::Key_F11, 122},
+                 {Qt::Key_Alt, 18},
+                 {Qt::Key_Escape, 27},
+                 {Qt::Key_Return, 13},
+                 {Qt::Key_Menu, 93},
+                 {Qt::Key_Comma, 255},
+                 {Qt::Key_Eacute, 255},
+                 {0, -1},
+                 {Qt::Key_unknown, -1}};
+    for (const Case& c : cases) EXPECT_EQ(Hot_key_code(c.qt_key), c.code) << c.qt_key;
+    EXPECT_EQ(Hot_key_shift(Qt::ShiftModifier | Qt::ControlModifier), 3);
+    EXPECT_EQ(Hot_key_shift(Qt::AltModifier | Qt::KeypadModifier), 4);
+}
+
+QString Lines(const QStringList& lines) {
+    return lines.join("\r\n");
+}
+
+TEST_F(Hot_keys, TheListNamesEveryHotKeyInSortedGroups) {
+    const QStringList general = {"Functions generally applicable:",
+                                 "",
+                                 "CTL+Q\t\tQuit program",
+                                 "ALT+Z\t\tClose all maps",
+                                 "CTL+F1\t\tDisplay hot keys",
+                                 "ALT+F3\t\tFile search",
+                                 "F4\t\tGlobal Search",
+                                 "CTL+F3\t\tOpen Calendar",
+                                 "F6\t\tFind map",
+                                 "CTL+SHIFT+T\tInsert current date/time in text box being edited",
+                                 ""};
+    const QStringList tables = {"CTL+0\t\tOpen table \"All collections\"",
+                                "CTL+A\t\tOpen table \"Agenda\"",
+                                "CTL+B\t\tOpen table \"Books\"",
+                                "CTL+D\t\tOpen table \"Media\"",
+                                "CTL+E\t\tOpen table \"Money\"",
+                                "CTL+G\t\tOpen table \"Glossary\"",
+                                "CTL+I\t\tOpen table \"Internet URLs\"",
+                                "CTL+J\t\tOpen table \"Journal\"",
+                                "CTL+L\t\tOpen table \"File links\"",
+                                "CTL+N\t\tOpen table \"Profession\"",
+                                "CTL+S\t\tOpen table \"Misc\"",
+                                "CTL+Y\t\tOpen table \"Encyclopedia\"",
+                                "F11\t\tOpen table \"Contacts\"",
+                                ""};
+    const QStringList maps = {"ALT+0\t\tOpen top map",
+                              "ALT+1\t\tOpen start map",
+                              "ALT+A\t\tOpen map \"Agenda\"",
+                              "ALT+B\t\tOpen map \"Books\"",
+                              "ALT+D\t\tOpen map \"Media\"",
+                              "ALT+E\t\tOpen map \"Money\"",
+                              "ALT+F11\t\tOpen map \"Contacts\"",
+                              "ALT+G\t\tOpen map \"Glossary\"",
+                              "ALT+I\t\tOpen map \"Internet URLs\"",
+                              "ALT+J\t\tOpen map \"Journal\"",
+                              "ALT+L\t\tOpen map \"File links\"",
+                              "ALT+N\t\tOpen map \"Profession\"",
+                              "ALT+S\t\tOpen map \"Misc\"",
+                              "ALT+Y\t\tOpen map \"Encyclopedia\"",
+                              ""};
+    const QStringList views = {"Functions applicable to the active collection table (if any):",
+                               "",
+                               "F2\t\tEdit selected record (if any)",
+                               "F3\t\tFind in current collection table",
+                               "F12\t\tSave changes (if any)",
+                               "ESC\t\tSkip edit operation (if any) else close table",
+                               "DEL\t\tDelete selected record",
+                               "",
+                               "Functions applicable to the active tag map (if any):",
+                               "",
+                               "CTL+DEL\t\tDelete map",
+                               "CTL+F2\t\tRename map",
+                               "DEL\t\tDelete selected tag",
+                               "F2\t\tRename tag",
+                               "F5\t\tMap autosize on/off",
+                               "F6\t\tCreate map from selected tag",
+                               "F7\t\tSort tags alphabetically",
+                               "F8\t\tInsert reference to another tag map",
+                               "F9\t\tShow/hide content of selected tag",
+                               "F10\t\tEdit content of selected tag",
+                               "INS\t\tCreate tag",
+                               "I\t\tRandom item view of selected item",
+                               "",
+                               "[end of list]"};
+    // Mind management on or off: its collections are never listed.
+    GLB_mind_management = true;
+    EXPECT_EQ(Hot_keys_text(), Lines(general + tables + maps + views));
+
+    // Agenda and Contacts disabled, All collections and Media renamed by a names file.
+    Disable(1);
+    Disable(2);
+    GLB_collection_name[45] = "everything";
+    GLB_collection_name[8] = "Zebra films";
+    const QString text = Hot_keys_text();
+    EXPECT_FALSE(text.contains("CTL+F3")) << "the calendar line goes with the Agenda";
+    EXPECT_FALSE(text.contains("F11"));
+    EXPECT_TRUE(text.contains("\r\nCTL+0\t\tOpen table \"everything\"\r\nCTL+A\t\tOpen table \"Agenda\"\r\n"));
+    EXPECT_TRUE(text.contains("\r\nCTL+Y\t\tOpen table \"Encyclopedia\"\r\n\r\nALT+0\t\tOpen top map\r\n"));
+    EXPECT_TRUE(text.contains("\r\nALT+D\t\tOpen map \"Zebra films\"\r\nALT+E\t\tOpen map \"Money\"\r\n"));
+    EXPECT_FALSE(text.contains("Open map \"everything\""));
+}
+
+TEST_F(Hot_keys, TheListShowsInTheTextWindowUnderTheProgramsShortName) {
+    GLB_program_title = "B-RDC";
+    Show_hot_keys();
+    f_msgbox* w = Text_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "B-RDC - Hot keys");
+    EXPECT_EQ(w->Text1->toPlainText(), Hot_keys_text().replace("\r\n", "\n"));
+    w->close();
+    Settle();
+    GLB_program_title = "QVL";
+}
+
+// Records what the input box was shown with.
+class Recording_answerer : public Scripted_answerer {
+public:
+    std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& def) override {
+        seen_title = title;
+        seen_default = def;
+        flag_while_asking = GLB_input_box_open;
+        return Scripted_answerer::input_box(prompt, title, def);
+    }
+    QString seen_title;
+    QString seen_default;
+    bool flag_while_asking = false;
+};
+
+TEST_F(Hot_keys, FindMapAsksAndStoresTheFilter) {
+    struct Case {
+        std::optional<QString> answer;
+        QString stored;  // last_topic_filter afterwards
+        QString find_text;
+        bool told_not_available;
+    } cases[] = {
+        {std::nullopt, "old", "", false},
+        {"   ", "old", "", false},
+        {"*", "", "", true},
+        {" *  ", "", "", true},
+        {"  Nov els ", "Nov els", "Nov els", true},
+    };
+    for (const Case& c : cases) {
+        Set_gen_param("last_topic_filter", "old");
+        Recording_answerer asked;
+        asked.answer_input(c.answer);
+        GLB_find_text = "stale";
+        Find_map();
+        ASSERT_EQ(asked.prompts.size(), 1);
+        EXPECT_EQ(asked.prompts[0], "Character string to search for? \n(* = show all maps)");
+        EXPECT_EQ(asked.seen_title, "Find map by string in title");
+        EXPECT_EQ(asked.seen_default, "*");
+        EXPECT_TRUE(asked.flag_while_asking);
+        EXPECT_FALSE(GLB_input_box_open);
+        EXPECT_EQ(Get_gen_param("last_topic_filter"), c.stored);
+        EXPECT_EQ(GLB_find_text, c.find_text);
+        EXPECT_EQ(asked.messages,
+                  c.told_not_available ? QStringList{"\"Map list\" is not available yet."} : QStringList{});
+    }
+    Set_dialog_answerer(&answers);
+}
+
+TEST_F(Hot_keys, FindMapShowsTheMapListAnew) {
+    QStringList filters;
+    Set_single_window_factory(
+        "f_list",
+        [&] {
+            filters << GLB_find_text;
+            return new Fake_view("f_list", "f_list", &log);
+        },
+        true);
+    answers.answer_input("Books");
+    Find_map();
+    QPointer<QWidget> first = Single_window("f_list");
+    ASSERT_NE(first, nullptr);
+    answers.answer_input("*");
+    Find_map();
+    Settle();
+    EXPECT_EQ(filters, QStringList({"Books", ""}));
+    EXPECT_EQ(first, nullptr);
+    EXPECT_TRUE(Single_window_loaded("f_list"));
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Hot_keys, TheGeneralMenuFindsMaps) {
+    answers.answer_input("Books");
+    Ghost()->Entry("m_find_map")->trigger();
+    EXPECT_EQ(Get_gen_param("last_topic_filter"), "Books");
+}
+
+TEST_F(Hot_keys, KeysOnTheMainWindowBackgroundReachTheHotKeys) {
+    QTest::keyClick(Mdiform(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(Outcome(), QStringList({"map Books"}));
+    Unload_all_maps();
+    Settle();
+    // Ctrl+C is none: it goes on to the resource window's own keys, which open nothing for it.
+    QTest::keyClick(Mdiform(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Outcome(), QStringList({"map Books"}));
+}
+
+TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
+    Prefer_map(1);
+    Register_table_windows();
+    Register_random_windows();
+    Register_exchange_windows();
+    struct Window_case {
+        const char* name;
+        std::function<QWidget*()> open;
+    } windows[] = {
+        {"table",
+         [] {
+             Open_table(7);
+             auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 7));
+             return table ? static_cast<QWidget*>(table->t_any()) : nullptr;
+         }},
+        {"random map",
+         [] {
+             New_random_map_window();
+             auto* map = dynamic_cast<f_storm*>(Slot_window(View_kind::random_map, 1));
+             return map ? static_cast<QWidget*>(map->message()) : nullptr;
+         }},
+        {"sync",
+         [] {
+             auto* sync = dynamic_cast<f_sync*>(Show_single_window("f_sync", false));
+             return sync ? static_cast<QWidget*>(sync->message()) : nullptr;
+         }},
+    };
+    for (const Window_case& w : windows) {
+        SCOPED_TRACE(w.name);
+        map_requests.clear();
+        QWidget* target = w.open();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(map_requests.size(), 1u);
+        EXPECT_EQ(map_requests[0].reference, "Agenda");
+        Close_all_windows();
+        Settle();
+    }
+}
+
+TEST_F(Hot_keys, AKeyThatIsNoHotKeyReachesTheTablesBox) {
+    Register_table_windows();
+    Open_table(7);
+    auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 7));
+    ASSERT_NE(table, nullptr);
+    QTest::keyClicks(table->t_any(), "ab");
+    QTest::keyClick(table->t_any(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(table->t_any()->text(), "ab");
+    EXPECT_TRUE(map_requests.empty());
+    EXPECT_EQ(Count_open_tables(), 1);
+}
+
+class Hot_keys_on_a_tag_map : public Hot_keys_frame {
+protected:
+    void SetUp() override {
+        Hot_keys_frame::SetUp();
+        Install_tagmap_wiring();
+    }
+    void TearDown() override {
+        Hot_keys_frame::TearDown();
+        Set_tagmap_host(nullptr);
+    }
+};
+
+TEST_F(Hot_keys_on_a_tag_map, CtrlAndALetterOpenTheCollection) {
+    db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Books", "Novels", "Emma")});
+    Open_map("Books: Novels");
+    auto* map = qobject_cast<f_tagmap*>(Slot_window(View_kind::tag_map, 1));
+    ASSERT_NE(map, nullptr);
+    // The test's program folder holds no collection pictures, which the map reports.
+    answers.messages.clear();
+    QTest::keyClick(map->pan_pan(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Outcome(), QStringList({"table 1"}));
+    QTest::keyClick(map->pan_pan(), Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(Outcome(), QStringList({"table 1", "f_calendar"}));
+    EXPECT_TRUE(Slot_in_use(View_kind::tag_map, 1));
+}
+
+}  // namespace
