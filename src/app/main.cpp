@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QWidget>
+#include <cstring>
 
 #include "calendar/due_check.h"
 #include "core/new_database.h"
@@ -21,11 +22,14 @@ bool Any_window_visible() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Options that do their own work and end without the start-up; they need no display.
+    if (argc == 3 && std::strcmp(argv[1], "--new-database") == 0) {
+        QCoreApplication tool(argc, argv);
+        return Run_new_database_command(tool.arguments().at(2));
+    }
+
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-
-    // Options that do their own work and end without the start-up.
-    if (args.size() == 2 && args[0] == "--new-database") return Run_new_database_command(args[1]);
 
     Install_shell_services();
     Install_tagmap_wiring();

@@ -25,7 +25,7 @@ void Scrivi_parametro_in_registro(const QString& key, const QString& value) {
 }
 
 QString Parametro_da_registro(const QString& key) {
-    static bool told = false;
+    static QString told_about;
     QString value;
     try {
         value = Settings_read(key);
@@ -33,8 +33,8 @@ QString Parametro_da_registro(const QString& key) {
         return QString();
     }
     // A broken settings file reads as empty; say so once, so the user knows why choices were forgotten.
-    if (!told && !Settings_read_problem().isEmpty()) {
-        told = true;
+    if (told_about != Settings_file_path() && !Settings_read_problem().isEmpty()) {
+        told_about = Settings_file_path();
         Msg_box("The settings file " + Settings_file_path() + " cannot be used: " + Settings_read_problem() +
                     ". The program goes on with default settings.",
                 Mb::exclamation);

@@ -110,6 +110,15 @@ QString Join_command_line(const QStringList& arguments) {
     return arguments.join(' ');
 }
 
+QString Absolute_command_line(const QString& comando, const QString& start_folder) {
+    if (comando.isEmpty() || comando.startsWith('/')) return comando;
+    const qsizetype bar = comando.indexOf('|');
+    const QString file = bar < 0 ? comando : comando.left(bar);
+    if (file.isEmpty()) return comando;
+    const QString rest = bar < 0 ? QString() : comando.mid(bar);
+    return QDir::cleanPath(QDir(start_folder).absoluteFilePath(file)) + rest;
+}
+
 Start_branch Command_line_branch(const QString& comando) {
     const QString ext = comando.right(4).toLower();
     if ((ext == ".jpg" || ext == ".gif" || ext == ".bmp") && Path_exist(comando)) return Start_branch::picture;
@@ -136,6 +145,7 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
                 " - version = " + Get_version());
     GLB_automatic_changes = true;
 
+    const QString start_folder = QDir::currentPath();
     QDir::setCurrent(Program_folder());
     Write_trace("MAIN - 2");
 
@@ -154,6 +164,7 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
 
     Glb_comando = rest;
     Strip_quotes(Glb_comando);
+    Glb_comando = Absolute_command_line(Glb_comando, start_folder);
     GLB_random_order = Viewer_setting_number("random");
     GLB_auto_show = Viewer_setting_number("autom");
 

@@ -34,6 +34,10 @@ void Measure_window_frame();
 // The program's arguments as the one command-line text.
 QString Join_command_line(const QStringList& arguments);
 
+// A file named relative to the folder the program was started in, made absolute before the start moves into the
+// program folder; a database may carry "|" and a map after its name.
+QString Absolute_command_line(const QString& comando, const QString& start_folder);
+
 enum class Start_branch { picture, slide_show, thumbnails, organiser };
 // Which way the start goes for a command line already stripped of its quotes.
 Start_branch Command_line_branch(const QString& comando);

@@ -170,8 +170,10 @@ QString Version_history_text(bool only_version) {
     const QDate date(2000 + text.mid(p + 1, 2).toInt(), text.mid(p + 3, 2).toInt(), text.mid(p + 5, 2).toInt());
     const QLocale locale = Regional_locale();
     const QString sep = Regional_date_separator();
-    const QString shown =
-        locale.toString(date, "dd") + sep + locale.toString(date, "MMM") + sep + locale.toString(date, "yyyy");
+    QString month = locale.toString(date, "MMM");
+    // "Jan." between points would read "01.Jan..2005".
+    if (month.endsWith(sep)) month.chop(sep.size());
+    const QString shown = locale.toString(date, "dd") + sep + month + sep + locale.toString(date, "yyyy");
     return version + " (" + shown + ")";
 }
 

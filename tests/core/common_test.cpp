@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTimer>
 #include <new>
 #include <stdexcept>
@@ -32,13 +31,49 @@ TEST(Registry, Values_come_back_as_written_and_unknown_keys_read_empty) {
         {"odd", "a=b; c,d \"q\" [x] \u00e9"},
     };
     for (const auto& c : cases) Scrivi_parametro_in_registro(c.key, c.value);
-    // A fresh reader sees the values, as the next start of the program would.
     for (const auto& c : cases) EXPECT_EQ(Parametro_da_registro(c.key), c.value) << c.key.toStdString();
     EXPECT_EQ(Parametro_da_registro("never_written"), "");
-    QSettings raw(Settings_file_path(), QSettings::IniFormat);
-    EXPECT_EQ(raw.value("general/skip_login").toString(), "N");
     Scrivi_parametro_in_registro("skip_login", "Y");
     EXPECT_EQ(Parametro_da_registro("skip_login"), "Y");
+}
+
+TEST(Registry, Values_survive_a_restart_of_the_program) {
+    Temp_program_env env;
+    Scripted_answerer answers;
+    Scrivi_parametro_in_registro("last_db_file", "/home/u/items.mdb");
+    Scrivi_parametro_in_registro("skip_resolution_warnings", "Y");
+    // The settings library keeps files it has read in memory; a copy under a new name is read from the disk, as
+    // the next start of the program reads it.
+    const QString restarted = env.file("restarted.ini");
+    ASSERT_TRUE(QFile::copy(Settings_file_path(), restarted));
+    Set_settings_file(restarted);
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "/home/u/items.mdb");
+    EXPECT_EQ(Parametro_da_registro("skip_resolution_warnings"), "Y");
+    EXPECT_EQ(Parametro_da_registro("never_written"), "");
+    // The file keeps the values in the section "general".
+    EXPECT_TRUE(Read_all(restarted).toLower().contains("general]\nlast_db_file=/home/u/items.mdb"))
+        << Read_all(restarted).toStdString();
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST(Registry, A_damaged_settings_file_is_reported_once_and_writing_goes_on) {
+    const QByteArray garbage("\x01\x00\xff\xfe[%General\nlast_db_file=\x00\x13\n=\n", 24);
+    const QByteArray unbalanced("[%General]\nlast_db_file=/x/old.mdb\n[broken\nfoo=bar\n");
+    for (const QByteArray& bytes : {garbage, unbalanced}) {
+        Temp_program_env env;
+        Scripted_answerer answers;
+        Set_settings_file(env.write_file(QString("settings%1.ini").arg(bytes.size()), bytes));
+        EXPECT_EQ(Parametro_da_registro("last_db_file"), "");
+        EXPECT_EQ(Parametro_da_registro("skip_login"), "");
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].contains(Settings_file_path())) << answers.messages[0].toStdString();
+        // Writing is no failure: the value is stored and read back at the next start.
+        EXPECT_NO_THROW(Scrivi_parametro_in_registro("last_db_file", "/x/new.mdb"));
+        const QString restarted = env.file("restarted.ini");
+        ASSERT_TRUE(QFile::copy(Settings_file_path(), restarted));
+        Set_settings_file(restarted);
+        EXPECT_EQ(Parametro_da_registro("last_db_file"), "/x/new.mdb");
+    }
 }
 
 TEST(Registry, A_store_that_cannot_be_written_fails_and_reads_empty) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <array>
 
@@ -150,6 +151,32 @@ TEST_F(Start, QuotedPictureInCapitalsOpensAloneWithoutTheOrganiser) {
     pictures[0]->close();
     EXPECT_EQ(1u, ends.size());
     EXPECT_FALSE(QFileInfo::exists(tmp));
+}
+
+TEST_F(Start, FilesNamedRelativeToTheStartFolderAreFound) {
+    QTemporaryDir elsewhere;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(elsewhere.filePath("Beach.jpg"), "JPG"));
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    Main("\"Beach.jpg\"", kLarge_screen);
+    EXPECT_EQ(QDir(elsewhere.path()).absoluteFilePath("Beach.jpg"), Glb_comando);
+    const auto pictures = Visible_windows("form_nf");
+    ASSERT_EQ(1u, pictures.size());
+    EXPECT_TRUE(pictures[0]->windowTitle().startsWith("beach.jpg"));
+    EXPECT_TRUE(Visible_windows("MDIForm1").empty());
+}
+
+TEST(Start_command_line, RelativeNamesBecomeAbsolute) {
+    const std::pair<QString, QString> cases[] = {
+        {"pic.jpg", "/home/u/pic.jpg"},
+        {"sub/../items.mdb|Contacts", "/home/u/items.mdb|Contacts"},
+        {"/abs/items.mdb|Books: novels", "/abs/items.mdb|Books: novels"},
+        {"|Contacts", "|Contacts"},
+        {"", ""},
+    };
+    for (const auto& [comando, absolute] : cases)
+        EXPECT_EQ(absolute, Absolute_command_line(comando, "/home/u")) << comando.toStdString();
 }
 
 TEST_F(Start, MissingPictureAndDatabaseLinesGoToTheOrganiser) {

@@ -28,11 +28,13 @@ TEST(Version, CurrentVersionReadsFromTheNewestEntry) {
         EXPECT_EQ(Get_version(), Version_history_text(true));
     }
     {
-        // The locale's own separator and month name.
-        const QLocale german(QLocale::German, QLocale::Germany);
-        Locale_scope scope(german);
-        const QString month = german.toString(QDate(2005, 1, 1), "MMM");
-        EXPECT_EQ("4.0.20 (01." + month + ".2005)", Get_version());
+        // The locale's own separator and month name, whose abbreviation point is not doubled.
+        Locale_scope scope(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ("4.0.20 (01.Jan.2005)", Get_version());
+    }
+    {
+        Locale_scope scope(QLocale(QLocale::French, QLocale::France));
+        EXPECT_EQ("4.0.20 (01/janv./2005)", Get_version());
     }
 }
 
