@@ -248,12 +248,16 @@ Step Opening::B2() {
 
 Step Opening::Dialog() {
     ask_next_ = false;
+    // The busy pointer would sit over the question as if the program hung.
+    Set_hourglass(0);
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
     request.title = "Select database file";
     request.filter = "Access database (*.mdb)|*.mdb";
-    request.initial_dir = candidate_.isEmpty() ? Program_folder() : candidate_;
-    request.file_name = candidate_;
+    // Preset with the database: its folder to look in and its name to take with Enter.
+    const QFileInfo preset(candidate_);
+    request.initial_dir = candidate_.isEmpty() ? Program_folder() : preset.absolutePath();
+    request.file_name = candidate_.isEmpty() ? QString() : preset.fileName();
     try {
         candidate_ = Show_file_dialog(request);
     } catch (const App_error& e) {
@@ -271,6 +275,7 @@ Step Opening::Dialog() {
 bool Opening::Offer_restore() {
     const QString tmp = Compaction_file(candidate_);
     if (candidate_.isEmpty() || Exists(candidate_) || !Exists(tmp)) return false;
+    Set_hourglass(0);
     const int answer =
         Msg_box("Database '" + File_name_of(candidate_) + "' is missing, but the copy '" + File_name_of(tmp) +
                     "' that an interrupted compaction left beside it is there.\r\nRestore the database from it?",
@@ -291,6 +296,7 @@ Step Opening::Check() {
     GLB_db_path = candidate_;
     if (!Holds_database_lock(candidate_)) Release_database_lock();
     if (!Exists(candidate_) && !Offer_restore()) {
+        Set_hourglass(0);
         Msg_box("File not found");
         first_start_ = false;
         return Step::b2;
@@ -306,6 +312,7 @@ Step Opening::Password() {
         if (!GLB_password_entered) GLB_password_entered = QString();
     } else {
         Write_trace("start_or_restart calling password dialog");
+        Set_hourglass(0);
         const auto& ask = Opening_hooks().ask_password;
         GLB_password_entered = ask ? ask() : Ask_password_dialog();
         Write_trace("password dialog ended");
@@ -443,6 +450,7 @@ Step Opening::Handle(const App_error& e) {
     const int n = e.number();
     if (n == Db_err::not_valid_password || (n == Db_err::invalid_argument && password_.isEmpty())) {
         Unload_please_wait();
+        Set_hourglass(0);
         compacting_ = false;
         Close_shared_database();
         ++failures_;
@@ -462,11 +470,13 @@ Step Opening::Handle(const App_error& e) {
     }
     if (compacting_ && Database_in_use_error(n)) {
         Unload_please_wait();
+        Set_hourglass(0);
         const int answer = Msg_box("Database '" + File_name_of(GLB_db_path) +
                                        "' is already open by another instance of this program or by Access.\r\n"
                                        "Press OK to continue, Cancel to quit.",
                                    Mb::ok_cancel);
         if (answer == Mb::cancel) return End();
+        Set_hourglass(-1);
         GLB_db_already_open = true;
         compacting_ = false;
         return Step::backups;

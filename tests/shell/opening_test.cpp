@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -25,6 +26,12 @@
 #include "support/test_env.h"
 
 namespace {
+
+// Where the real file dialog opens: in the folder to look in, with the preset name selected.
+QString Preset_path(const File_dialog_request& r) {
+    EXPECT_TRUE(QFileInfo(r.initial_dir).isDir()) << r.initial_dir.toStdString();
+    return r.initial_dir + "/" + r.file_name;
+}
 
 Temp_database::Options Named(const char* file_name) {
     Temp_database::Options o;
@@ -221,7 +228,7 @@ TEST_F(Opening, ChangeDatabaseInThePasswordDialogShowsTheFileDialog) {
     start_or_restart(true);
     EXPECT_EQ(events.mid(0, 2), (QStringList{"password", "password"}));
     ASSERT_EQ(answers.file_requests.size(), 1u);
-    EXPECT_EQ(answers.file_requests[0].file_name, first.path());
+    EXPECT_EQ(Preset_path(answers.file_requests[0]), first.path());
     EXPECT_TRUE(Opened(second.path()));
 }
 
@@ -263,7 +270,7 @@ TEST_F(Opening, AlwaysAskWrongPasswordAtFirstStartGoesBackToTheFileDialog) {
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].startsWith("error 3031 - "));
     ASSERT_EQ(answers.file_requests.size(), 1u);
-    EXPECT_EQ(answers.file_requests[0].file_name, db.path());
+    EXPECT_EQ(Preset_path(answers.file_requests[0]), db.path());
     EXPECT_TRUE(Opened(db.path()));
 }
 
@@ -276,6 +283,42 @@ TEST_F(Opening, EmptyPasswordForAProtectedDatabaseIsMissingPassword) {
     start_or_restart(true);
     EXPECT_EQ(answers.messages, (QStringList{"Missing password.", "Missing password.", "Missing password."}));
     EXPECT_EQ(ended, 1);
+}
+
+// Records whether the busy pointer was showing when each question was asked.
+class Pointer_watching_answerer : public Scripted_answerer {
+public:
+    int msg_box(const Msg_request& request) override {
+        busy << (QGuiApplication::overrideCursor() != nullptr);
+        return Scripted_answerer::msg_box(request);
+    }
+    std::optional<QString> file_dialog(const File_dialog_request& request) override {
+        busy << (QGuiApplication::overrideCursor() != nullptr);
+        return Scripted_answerer::file_dialog(request);
+    }
+    QList<bool> busy;
+};
+
+TEST_F(Opening, NoBusyPointerWhileTheUserIsAsked) {
+    Temp_database db(Protected("secret"));
+    Remember(db.path());
+    Scrivi_parametro_in_registro("skip_login", "N");
+    Pointer_watching_answerer watching;
+    watching.answer_file(db.path());
+    QList<bool> busy_at_password;
+    passwords = {QString("wrong"), QString("secret")};
+    Opening_hooks().ask_password = [&]() -> std::optional<QString> {
+        busy_at_password << (QGuiApplication::overrideCursor() != nullptr);
+        auto p = passwords.front();
+        passwords.pop_front();
+        return p;
+    };
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    // The wrong password's message, then the file dialog; the password dialog twice.
+    EXPECT_EQ(watching.busy, (QList<bool>{false, false}));
+    EXPECT_EQ(busy_at_password, (QList<bool>{false, false}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Opening, CancelInThePasswordDialogEndsUnlessTheViewerPanelIsOpen) {

@@ -6,22 +6,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPointer>
 
 #include "core/common.h"
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/params.h"
 #include "core/utils.h"
+#include "items/f_edit.h"
 #include "platform/program_folder.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/start.h"
 #include "shell/version.h"
+#include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
 namespace {
+
+// Where the real file dialog opens: in the folder to look in, with the preset name selected.
+QString Preset_path(const File_dialog_request& r) {
+    EXPECT_TRUE(QFileInfo(r.initial_dir).isDir()) << r.initial_dir.toStdString();
+    return r.initial_dir + "/" + r.file_name;
+}
 
 Temp_database::Options Named(const char* file_name) {
     Temp_database::Options o;
@@ -71,8 +81,16 @@ TEST_F(Restart, CaptionNamesTheDatabaseAndTheEdition) {
 }
 
 TEST_F(Restart, ChangeOfDatabaseClosesEverythingAndOpensTheChosenOne) {
+    const qint64 nr = first.add_item({"Books", "novels", "Dune"});
+    QPointer<f_edit> editor = Open_edit_window(nr, false);
+    ASSERT_TRUE(editor);
+    QPointer<MDIForm1> old_main = Mdiform();
     answers.answer_file(second.path());
     Restart_organiser();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor);
+    EXPECT_FALSE(Slot_in_use(View_kind::edit, 1));
+    EXPECT_NE(Mdiform(), old_main.data());
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(GLB_restarting);
     EXPECT_TRUE(GLB_db_is_open);
@@ -80,7 +98,7 @@ TEST_F(Restart, ChangeOfDatabaseClosesEverythingAndOpensTheChosenOne) {
     EXPECT_TRUE(Holds_database_lock(second.path()));
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(first.path())));
     ASSERT_EQ(answers.file_requests.size(), 1u);
-    EXPECT_EQ(answers.file_requests[0].file_name, first.path());
+    EXPECT_EQ(Preset_path(answers.file_requests[0]), first.path());
     ASSERT_NE(Mdiform(), nullptr);
     EXPECT_TRUE(Mdiform()->isVisible());
     EXPECT_TRUE(Mdiform()->windowTitle().startsWith("work (QVL) "));
@@ -104,6 +122,8 @@ TEST_F(Restart, RequestRunsAfterTheCurrentEvent) {
 
 TEST_F(Restart, QuitClosesTheDatabaseAndRemovesTemporaryFiles) {
     const QString buffer = env.write_file("buff.tmp", "x");
+    // A "tmp" folder in the program folder is not ours to empty; only the private one is.
+    const QString foreign = env.write_file("tmp/keep.txt", "mine");
     const QString temp = Private_temp_folder();
     QFile(temp + "/picture.jpg").open(QIODevice::WriteOnly);
     Quit_program();
@@ -111,10 +131,26 @@ TEST_F(Restart, QuitClosesTheDatabaseAndRemovesTemporaryFiles) {
     EXPECT_FALSE(GLB_db_is_open);
     EXPECT_FALSE(QFileInfo::exists(buffer));
     EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(first.path())));
     const auto db = first.open();
     const auto rs = db->OpenRecordset("select value from gen_params where param = 'mdiform_width'");
     EXPECT_FALSE(rs->Eof());
+}
+
+TEST_F(Restart, QuitLetsAnEditorSaveItsTextBeforeTheDatabaseCloses) {
+    const qint64 nr = first.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> editor = Open_edit_window(nr, false);
+    ASSERT_TRUE(editor);
+    editor->t_testo->setPlainText("spice");
+    answers.answer_msg(Mb::yes);
+    Quit_program();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(answers.messages, QStringList{"Do you want to save the changes in item \"Dune\" ?"});
+    EXPECT_FALSE(GLB_db_is_open);
+    const auto db = first.open();
+    const auto rs = db->OpenRecordset("select item_content from repos where item_nr = ?", {nr});
+    EXPECT_EQ(rs->Field("item_content").toString(), "spice");
 }
 
 TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {
