@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -68,7 +69,8 @@ public:
 
     std::optional<QString> file_dialog(const File_dialog_request& r) override {
         QString start = r.initial_dir;
-        if (!r.file_name.isEmpty()) start = start.isEmpty() ? r.file_name : start + "/" + r.file_name;
+        if (!r.file_name.isEmpty())
+            start = (start.isEmpty() || QFileInfo(r.file_name).isAbsolute()) ? r.file_name : start + "/" + r.file_name;
         const QString filter = Qt_file_filter(r.filter);
         const QString path = r.kind == File_dialog_kind::open
                                  ? QFileDialog::getOpenFileName(Parent(), r.title, start, filter)

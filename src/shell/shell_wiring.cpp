@@ -33,6 +33,8 @@ void Install_shell_services() {
         // The toolbar shows only when the general menu's entry carries its check mark.
         if (MDIForm1* main = Mdiform(); main && !ghost->m_show_toolbar->isChecked()) main->Toolbar1->hide();
     };
+    // Changing the database is a restart that asks for the file.
+    Register_shell_command("m_change_database", [] { Request_restart(); });
     // The general menu's entry runs what the item windows installed for the opening.
     Register_shell_command("Open_all_sticky_notes", [] {
         if (Opening_hooks().open_all_sticky_notes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,11 @@
 #include "core/utils.h"
 #include "items/f_edit.h"
 #include "platform/program_folder.h"
+#include "shell/f_ghost.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
+#include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/version.h"
 #include "shell/window_manager.h"
@@ -118,6 +121,18 @@ TEST_F(Restart, RequestRunsAfterTheCurrentEvent) {
     EXPECT_EQ(GLB_db_path, first.path());
     QCoreApplication::processEvents();
     EXPECT_EQ(GLB_db_path, second.path());
+}
+
+TEST_F(Restart, GeneralMenuChangeDatabaseAsksForTheFileAndReopens) {
+    Install_shell_services();
+    answers.answer_file(second.path());
+    QAction* entry = Load_ghost()->Entry("m_change_database");
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GLB_db_path, second.path());
+    EXPECT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(ended, 0);
 }
 
 TEST_F(Restart, QuitClosesTheDatabaseAndRemovesTemporaryFiles) {
