@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
@@ -60,6 +61,7 @@ f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
     b_save_and_exit = new QPushButton("S&ave and exit", this);
     b_cancel = new QPushButton("&Exit without saving", this);
     lab_save->hide();
+    Pass_keys_to_hot_keys(this);
 
     if (GLB_edit_item_nr == 0) return;
     edit_slot_ = slot;

@@ -37,8 +37,7 @@ protected:
         GLB_nonclient_width = 120;
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
+        Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         GLB_mdiform_open = false;
         Set_program_end_handler(nullptr);

@@ -69,8 +69,7 @@ protected:
         Set_default_database_folder(env.folder());
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
+        Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_program_end_handler(nullptr);
         Reset_program_end_request();

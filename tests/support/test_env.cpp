@@ -1,6 +1,9 @@
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QWidget>
 #include <QFile>
 
 #include "platform/program_folder.h"
@@ -88,3 +91,10 @@ std::optional<QString> Scripted_answerer::folder_dialog(const QString&, const QS
 }
 
 QString Fixture_path(const QString& name) { return QStringLiteral(ORVANE_FIXTURES_DIR) + "/" + name; }
+
+void Close_visible_top_level_windows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible()) w->close();
+}

@@ -86,3 +86,6 @@ private:
 };
 
 QString Fixture_path(const QString& name);
+
+// Closes every visible top-level window. Closing one may delete others, so each is re-checked before it is closed.
+void Close_visible_top_level_windows();
