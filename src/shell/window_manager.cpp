@@ -145,6 +145,10 @@ private:
 class View_frame : public QMdiSubWindow {
 public:
     View_frame() { setAttribute(Qt::WA_DeleteOnClose); }
+    ~View_frame() override {
+        // The view dies with its frame; handlers of the view that use the frame must not run on a half-gone frame.
+        if (QWidget* view = widget()) QObject::disconnect(view, nullptr, this, nullptr);
+    }
 
     bool closing() const { return closing_; }
 
