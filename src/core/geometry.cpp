@@ -1,5 +1,4 @@
 #include "core/geometry.h"
-#include "core/window_frame.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -13,6 +12,7 @@
 
 #include "core/collections.h"
 #include "core/common.h"
+#include "core/window_frame.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "platform/twips.h"

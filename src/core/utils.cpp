@@ -1,7 +1,5 @@
 #include "core/utils.h"
 
-#include "platform/db_engine.h"
-
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -19,6 +17,7 @@
 
 #include "core/common.h"
 #include "platform/clock.h"
+#include "platform/db_engine.h"
 
 namespace {
 std::optional<QLocale> g_locale;

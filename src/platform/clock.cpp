@@ -21,17 +21,27 @@ Clock& System_clock() {
     return clock;
 }
 
-Clock& Current_clock() { return g_clock ? *g_clock : System_clock(); }
+Clock& Current_clock() {
+    return g_clock ? *g_clock : System_clock();
+}
 
-void Set_clock(Clock* clock) { g_clock = clock; }
+void Set_clock(Clock* clock) {
+    g_clock = clock;
+}
 
-QDateTime Now() { return Current_clock().now(); }
+QDateTime Now() {
+    return Current_clock().now();
+}
 
-QDate Today() { return Now().date(); }
+QDate Today() {
+    return Now().date();
+}
 
 double Seconds_since_midnight() {
     const QTime t = Now().time();
     return t.msecsSinceStartOfDay() / 1000.0;
 }
 
-qint64 Elapsed_ms() { return Current_clock().elapsed_ms(); }
+qint64 Elapsed_ms() {
+    return Current_clock().elapsed_ms();
+}

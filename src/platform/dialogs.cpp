@@ -15,7 +15,9 @@ namespace {
 QString g_title = "Orvane";
 QPointer<QWidget> g_parent;
 
-QWidget* Parent() { return g_parent ? g_parent.data() : QApplication::activeWindow(); }
+QWidget* Parent() {
+    return g_parent ? g_parent.data() : QApplication::activeWindow();
+}
 
 class Widget_answerer : public Dialog_answerer {
 public:
@@ -35,17 +37,26 @@ public:
         };
         std::vector<B> buttons;
         switch (r.buttons & 0x7) {
-            case Mb::ok_cancel: buttons = {{QMessageBox::Ok, Mb::ok}, {QMessageBox::Cancel, Mb::cancel}}; break;
+            case Mb::ok_cancel:
+                buttons = {{QMessageBox::Ok, Mb::ok}, {QMessageBox::Cancel, Mb::cancel}};
+                break;
             case Mb::abort_retry_ignore:
-                buttons = {{QMessageBox::Abort, Mb::abort}, {QMessageBox::Retry, Mb::retry},
+                buttons = {{QMessageBox::Abort, Mb::abort},
+                           {QMessageBox::Retry, Mb::retry},
                            {QMessageBox::Ignore, Mb::ignore}};
                 break;
             case Mb::yes_no_cancel:
                 buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}, {QMessageBox::Cancel, Mb::cancel}};
                 break;
-            case Mb::yes_no: buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}}; break;
-            case Mb::retry_cancel: buttons = {{QMessageBox::Retry, Mb::retry}, {QMessageBox::Cancel, Mb::cancel}}; break;
-            default: buttons = {{QMessageBox::Ok, Mb::ok}}; break;
+            case Mb::yes_no:
+                buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}};
+                break;
+            case Mb::retry_cancel:
+                buttons = {{QMessageBox::Retry, Mb::retry}, {QMessageBox::Cancel, Mb::cancel}};
+                break;
+            default:
+                buttons = {{QMessageBox::Ok, Mb::ok}};
+                break;
         }
         for (const B& b : buttons) box.addButton(b.button);
         const std::size_t def = (r.buttons & Mb::default_button3) ? 2 : (r.buttons & Mb::default_button2) ? 1 : 0;
@@ -96,13 +107,23 @@ Widget_answerer g_widget_answerer;
 Dialog_answerer* g_answerer = nullptr;
 }  // namespace
 
-void Set_dialog_answerer(Dialog_answerer* answerer) { g_answerer = answerer; }
-Dialog_answerer& Current_answerer() { return g_answerer ? *g_answerer : g_widget_answerer; }
+void Set_dialog_answerer(Dialog_answerer* answerer) {
+    g_answerer = answerer;
+}
+Dialog_answerer& Current_answerer() {
+    return g_answerer ? *g_answerer : g_widget_answerer;
+}
 
-void Set_application_title(const QString& title) { g_title = title; }
-QString Application_title() { return g_title; }
+void Set_application_title(const QString& title) {
+    g_title = title;
+}
+QString Application_title() {
+    return g_title;
+}
 
-void Set_dialog_parent(QWidget* parent) { g_parent = parent; }
+void Set_dialog_parent(QWidget* parent) {
+    g_parent = parent;
+}
 
 int Msg_box(const QString& text, int buttons, const QString& caption) {
     return Current_answerer().msg_box({text, buttons, caption});

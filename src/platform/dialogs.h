@@ -36,7 +36,8 @@ public:
     virtual ~Dialog_answerer() = default;
     virtual int msg_box(const Msg_request& request) = 0;
     // nullopt when the user cancelled.
-    virtual std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& default_text) = 0;
+    virtual std::optional<QString> input_box(const QString& prompt, const QString& title,
+                                             const QString& default_text) = 0;
     virtual std::optional<QString> file_dialog(const File_dialog_request& request) = 0;
     virtual std::optional<QColor> color_dialog(const QColor& initial) = 0;
     virtual std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) = 0;

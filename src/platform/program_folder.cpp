@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace {
@@ -48,9 +47,13 @@ QString Program_folder() {
     return g_folder;
 }
 
-QString Program_file(const QString& name) { return Program_folder() + "/" + name; }
+QString Program_file(const QString& name) {
+    return Program_folder() + "/" + name;
+}
 
-void Set_program_folder(const QString& folder) { g_folder = QDir::cleanPath(folder); }
+void Set_program_folder(const QString& folder) {
+    g_folder = QDir::cleanPath(folder);
+}
 
 QString Private_temp_folder() {
     if (!g_temp) {
@@ -61,4 +64,6 @@ QString Private_temp_folder() {
     return g_temp->path();
 }
 
-void Remove_private_temp_folder() { g_temp.reset(); }
+void Remove_private_temp_folder() {
+    g_temp.reset();
+}

@@ -5,4 +5,6 @@ Random_source& Random() {
     return source;
 }
 
-double Rnd() { return Random().next(); }
+double Rnd() {
+    return Random().next();
+}

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Per-user settings: an INI file named after the executable, section "general". Values are kept as given.
-QString Settings_read(const QString& key);  // "" when never written or unreadable
+QString Settings_read(const QString& key);                      // "" when never written or unreadable
 void Settings_write(const QString& key, const QString& value);  // raises App_error when the store cannot be written
 
 // Why the last read found the settings file unusable ("" when it was fine or absent).

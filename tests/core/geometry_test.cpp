@@ -1,19 +1,19 @@
 #include "core/geometry.h"
-#include <QTest>
-#include "platform/twips.h"
-#include "core/window_frame.h"
 
 #include <QCursor>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 #include <map>
 
 #include "core/collections.h"
 #include "core/common.h"
+#include "core/window_frame.h"
 #include "platform/random_source.h"
+#include "platform/twips.h"
 #include "support/test_env.h"
 
 namespace {

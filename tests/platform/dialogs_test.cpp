@@ -1,7 +1,8 @@
+#include "platform/dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/app_error.h"
-#include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "support/test_env.h"
 

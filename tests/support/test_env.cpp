@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
-#include <QFile>
 
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
@@ -37,11 +37,19 @@ QString Temp_program_env::write_file(const QString& name, const QByteArray& byte
     return path;
 }
 
-Fake_clock::Fake_clock(const QDateTime& start) : now_(start) { Set_clock(this); }
-Fake_clock::~Fake_clock() { Set_clock(nullptr); }
+Fake_clock::Fake_clock(const QDateTime& start) : now_(start) {
+    Set_clock(this);
+}
+Fake_clock::~Fake_clock() {
+    Set_clock(nullptr);
+}
 
-Scripted_answerer::Scripted_answerer() { Set_dialog_answerer(this); }
-Scripted_answerer::~Scripted_answerer() { Set_dialog_answerer(nullptr); }
+Scripted_answerer::Scripted_answerer() {
+    Set_dialog_answerer(this);
+}
+Scripted_answerer::~Scripted_answerer() {
+    Set_dialog_answerer(nullptr);
+}
 
 int Scripted_answerer::msg_box(const Msg_request& request) {
     messages << request.text;
@@ -49,10 +57,14 @@ int Scripted_answerer::msg_box(const Msg_request& request) {
     if (msg_answers_.empty()) {
         switch (request.buttons & 0x7) {
             case Mb::yes_no:
-            case Mb::yes_no_cancel: return Mb::yes;
-            case Mb::abort_retry_ignore: return Mb::abort;
-            case Mb::retry_cancel: return Mb::retry;
-            default: return Mb::ok;
+            case Mb::yes_no_cancel:
+                return Mb::yes;
+            case Mb::abort_retry_ignore:
+                return Mb::abort;
+            case Mb::retry_cancel:
+                return Mb::retry;
+            default:
+                return Mb::ok;
         }
     }
     const int a = msg_answers_.front();
@@ -90,7 +102,9 @@ std::optional<QString> Scripted_answerer::folder_dialog(const QString&, const QS
     return a;
 }
 
-QString Fixture_path(const QString& name) { return QStringLiteral(ORVANE_FIXTURES_DIR) + "/" + name; }
+QString Fixture_path(const QString& name) {
+    return QStringLiteral(ORVANE_FIXTURES_DIR) + "/" + name;
+}
 
 void Close_visible_top_level_windows() {
     QList<QPointer<QWidget>> windows;
