@@ -8,6 +8,7 @@
 #include "core/general_prefs.h"
 #include "core/params.h"
 #include "core/sounds.h"
+#include "support/recording_player.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -16,18 +17,6 @@ namespace {
 QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min));
 }
-
-struct Recording_player : Sound_player {
-    QStringList played;
-    std::vector<Sound_mode> modes;
-    Recording_player() { Set_sound_player(this); }
-    ~Recording_player() override { Set_sound_player(nullptr); }
-    void play(const QString& path, Sound_mode mode) override {
-        played << path;
-        modes.push_back(mode);
-    }
-    void stop() override {}
-};
 
 class Due_check : public ::testing::Test {
 protected:

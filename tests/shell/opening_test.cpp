@@ -22,25 +22,14 @@
 #include "shell/f_password.h"
 #include "shell/start.h"
 #include "shell/viewer_services.h"
+#include "support/recording_player.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
 namespace {
 
-// Where the real file dialog opens: in the folder to look in, with the preset name selected.
-QString Preset_path(const File_dialog_request& r) {
-    EXPECT_TRUE(QFileInfo(r.initial_dir).isDir()) << r.initial_dir.toStdString();
-    return r.initial_dir + "/" + r.file_name;
-}
-
-Temp_database::Options Named(const char* file_name) {
-    Temp_database::Options o;
-    o.file_name = file_name;
-    return o;
-}
-
 Temp_database::Options Old_schema(const char* file_name) {
-    Temp_database::Options o = Named(file_name);
+    Temp_database::Options o = Temp_database::Named(file_name);
     o.with_date_ref = false;
     return o;
 }
@@ -54,18 +43,6 @@ Temp_database::Options Protected(const char* password) {
 QDateTime At(int y, int m, int d, int h = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, 0));
 }
-
-struct Recording_player : Sound_player {
-    QStringList played;
-    std::vector<Sound_mode> modes;
-    Recording_player() { Set_sound_player(this); }
-    ~Recording_player() override { Set_sound_player(nullptr); }
-    void play(const QString& path, Sound_mode mode) override {
-        played << path;
-        modes.push_back(mode);
-    }
-    void stop() override {}
-};
 
 qint64 Rows(const QString& path, const QString& password = {}, const QString& table = "repos") {
     const auto db = Db_engine::OpenDatabase(path, false, true, password);
@@ -169,7 +146,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
 }
 
 TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
-    Temp_database remembered, named(Named("named.mdb"));
+    Temp_database remembered, named(Temp_database::Named("named.mdb"));
     Remember(remembered.path());
     Glb_comando = "  " + named.path() + " | Books ";
     start_or_restart(true);
@@ -220,7 +197,7 @@ TEST_F(Opening, TypedMissingPathSaysFileNotFoundAndAsksAgain) {
 }
 
 TEST_F(Opening, ChangeDatabaseInThePasswordDialogShowsTheFileDialog) {
-    Temp_database first, second(Named("second.mdb"));
+    Temp_database first, second(Temp_database::Named("second.mdb"));
     Remember(first.path());
     Scrivi_parametro_in_registro("skip_login", "n");
     passwords = {kChange_database, QString()};
@@ -496,7 +473,7 @@ TEST_F(Opening, StartSoundAndTipsFollowTheirPreferences) {
 }
 
 TEST_F(Opening, PendingRenamedDatabaseIsTakenWithoutAsking) {
-    Temp_database first, renamed(Named("renamed.mdb"));
+    Temp_database first, renamed(Temp_database::Named("renamed.mdb"));
     Remember(first.path());
     GLB_next_db_path = renamed.path();
     GLB_password_entered = QString();

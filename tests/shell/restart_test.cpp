@@ -30,18 +30,6 @@
 
 namespace {
 
-// Where the real file dialog opens: in the folder to look in, with the preset name selected.
-QString Preset_path(const File_dialog_request& r) {
-    EXPECT_TRUE(QFileInfo(r.initial_dir).isDir()) << r.initial_dir.toStdString();
-    return r.initial_dir + "/" + r.file_name;
-}
-
-Temp_database::Options Named(const char* file_name) {
-    Temp_database::Options o;
-    o.file_name = file_name;
-    return o;
-}
-
 class Restart : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,8 +61,8 @@ protected:
 
     Temp_program_env env;
     Scripted_answerer answers;
-    Temp_database first{Named("home.mdb")};
-    Temp_database second{Named("work.mdb")};
+    Temp_database first{Temp_database::Named("home.mdb")};
+    Temp_database second{Temp_database::Named("work.mdb")};
     int ended = 0;
 };
 

@@ -43,6 +43,12 @@ public:
 
     Temp_database();
     explicit Temp_database(const Options& options);
+    // A plain database file of this name.
+    static Options Named(const char* file_name) {
+        Options o;
+        o.file_name = file_name;
+        return o;
+    }
     ~Temp_database();
     Temp_database(const Temp_database&) = delete;
     Temp_database& operator=(const Temp_database&) = delete;

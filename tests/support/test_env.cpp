@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -111,4 +112,9 @@ void Close_visible_top_level_windows() {
     for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
     for (const QPointer<QWidget>& w : windows)
         if (w && w->isVisible()) w->close();
+}
+
+QString Preset_path(const File_dialog_request& r) {
+    EXPECT_TRUE(QFileInfo(r.initial_dir).isDir()) << r.initial_dir.toStdString();
+    return r.initial_dir + "/" + r.file_name;
 }

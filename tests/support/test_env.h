@@ -87,5 +87,8 @@ private:
 
 QString Fixture_path(const QString& name);
 
+// Where the real file dialog opens for a request: in the folder to look in, with the preset name selected.
+QString Preset_path(const File_dialog_request& r);
+
 // Closes every visible top-level window. Closing one may delete others, so each is re-checked before it is closed.
 void Close_visible_top_level_windows();
