@@ -25,6 +25,7 @@ constexpr int kKey_F3 = 114;
 constexpr int kKey_F4 = 115;
 constexpr int kKey_F6 = 117;
 constexpr int kKey_F11 = 122;
+constexpr int kKey_F1 = 112;
 constexpr int kKey_0 = 48;
 constexpr int kKey_1 = 49;
 constexpr int kKey_Q = 81;
@@ -85,6 +86,11 @@ bool Act_on_key(int shift, int key_code) {
     }
     if (shift == kAlt_mask && key_code == kKey_Z) {
         Close_all_windows();
+        return true;
+    }
+    // The hot-key list names CTL+F1 as the key that shows it.
+    if (shift == kCtrl_mask && key_code == kKey_F1) {
+        Show_hot_keys();
         return true;
     }
     if (shift == kCtrl_mask && key_code == kKey_Q) {

@@ -284,6 +284,22 @@ TEST_F(Hot_keys, TheListShowsInTheTextWindowUnderTheProgramsShortName) {
     GLB_program_title = "QVL";
 }
 
+TEST_F(Hot_keys, CtrlF1ShowsTheListItNamesAndNoHelp) {
+    int key = 112;
+    Global_hot_keys(2, key);
+    EXPECT_EQ(key, 0);
+    f_msgbox* w = Text_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowTitle().endsWith(" - Hot keys"));
+    w->close();
+    Settle();
+    // F1 alone is no hot key: the window's own help takes it.
+    key = 112;
+    Global_hot_keys(0, key);
+    EXPECT_EQ(key, 112);
+}
+
 // Records what the input box was shown with.
 class Recording_answerer : public Scripted_answerer {
 public:
