@@ -61,6 +61,11 @@ struct Key_row {
     bool find_text_cleared;
 };
 
+// Test names print the row's name, not its bytes.
+void PrintTo(const Key_row& row, std::ostream* os) {
+    *os << row.name;
+}
+
 void Disable(int n) {
     GLB_collection_enabled[n] = false;
 }
