@@ -340,8 +340,12 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
     }
     Save_mdiform_position();
     if (!GLB_mdi_rebuilding) {
-        // Quitting closes the views through their own handling and ends the program.
-        Quit_program();
+        // Quitting closes the views through their own handling and ends the program; a view that stays open
+        // (its text could not be saved) keeps the main window too.
+        if (!Quit_program()) {
+            event->ignore();
+            return;
+        }
     } else {
         area_->closeAllSubWindows();
         GLB_mdi_rebuilding = false;

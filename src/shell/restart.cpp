@@ -1,7 +1,9 @@
 #include "shell/restart.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -10,12 +12,14 @@
 #include "core/edition.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/start.h"
 #include "shell/version.h"
+#include "shell/view.h"
 #include "shell/window_manager.h"
 #include "shell/window_positions.h"
 
@@ -37,6 +41,17 @@ void Close_database() {
 void Close_every_window() {
     Close_all_windows();
     Close_all_windows();
+}
+
+// A view that refused its close (its text could not be saved) is still shown; closed ones are hidden while
+// their deletion is pending.
+bool A_view_stayed_open() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!dynamic_cast<View*>(w)) continue;
+        QWidget* outer = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
+        if (!outer->isHidden()) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -66,15 +81,21 @@ void Restart_organiser() {
     GLB_mdi_rebuilding = false;
 }
 
-void Quit_program() {
+bool Quit_program() {
     Save_mdiform_position();
     // Views save their state and ask about unsaved text as when the user closes them.
     Close_every_window();
+    if (A_view_stayed_open()) {
+        Msg_box("A window could not be closed, so the program goes on. Save or close it, then quit again.",
+                Mb::exclamation);
+        return false;
+    }
     Close_database();
     const QString buffer = Program_file("buff.tmp");
     if (Path_exist(buffer)) QFile::remove(buffer);
     Remove_private_temp_folder();
     End_program();
+    return true;
 }
 
 QString Main_caption(const QString& db_path, const QDateTime& now) {

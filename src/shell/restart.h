@@ -11,9 +11,9 @@ void Request_restart();
 // The restart itself: closes every window and the database, then runs the opening again (no command line).
 void Restart_organiser();
 
-// Ends the program: views close through their own close handling, the main window's position is saved, the
-// database is closed, "buff.tmp" and the private temporary folder are removed.
-void Quit_program();
+// Ends the program: views close through their own handling, the database closes, temporary files go. When a view
+// refuses to close (its text could not be saved), the quit is abandoned and false returned.
+bool Quit_program();
 
 // "<database name> (<short name>) <date and time without seconds>", and the development suffixes.
 QString Main_caption(const QString& db_path, const QDateTime& now);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -154,6 +155,23 @@ TEST_F(Restart, QuitLetsAnEditorSaveItsTextBeforeTheDatabaseCloses) {
     const auto db = first.open();
     const auto rs = db->OpenRecordset("select item_content from repos where item_nr = ?", {nr});
     EXPECT_EQ(rs->Field("item_content").toString(), "spice");
+}
+
+TEST_F(Restart, QuitIsAbandonedWhenAnEditorCannotSaveItsText) {
+    first.add_item({"Books", "novels", "Dune"});
+    const qint64 nr = first.add_item({"Books", "novels", "Emma"});
+    QPointer<f_edit> editor = Open_edit_window(nr, false);
+    ASSERT_TRUE(editor);
+    // The same title as another item of the category: the save fails on the duplicate.
+    editor->t_title->setText("Dune");
+    answers.answer_msg(Mb::yes);
+    EXPECT_FALSE(Quit_program());
+    EXPECT_EQ(ended, 0);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->t_title->text(), "Dune");
+    EXPECT_TRUE(GLB_db_is_open);
+    EXPECT_TRUE(answers.messages.last().contains("could not be closed")) << answers.messages.join("|").toStdString();
+    editor->t_title->setText("Emma");
 }
 
 TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {
