@@ -22,9 +22,6 @@
 namespace {
 std::optional<QLocale> g_locale;
 
-const QDate kOle_base(1899, 12, 30);
-constexpr qint64 kMs_per_day = 86400000;
-
 // The letters that make up a date format, with quoted literals left out.
 QString Format_letters(const QString& format) {
     QString out;
@@ -153,23 +150,6 @@ QString Sql_date_time(const QDateTime& d) {
            Two(t.hour()) + ":" + Two(t.minute()) + ":" + Two(t.second());
 }
 
-double Date_to_ole(const QDateTime& d) {
-    const qint64 days = kOle_base.daysTo(d.date());
-    const double fraction = d.time().msecsSinceStartOfDay() / static_cast<double>(kMs_per_day);
-    // Before the base day the fraction still counts forwards from midnight, so it is subtracted.
-    return days >= 0 ? days + fraction : days - fraction;
-}
-
-QDateTime Ole_to_date(double d) {
-    qint64 days = static_cast<qint64>(std::trunc(d));
-    qint64 ms = std::llround(std::fabs(d - static_cast<double>(days)) * kMs_per_day);
-    if (ms >= kMs_per_day) {
-        ms -= kMs_per_day;
-        days += d >= 0 ? 1 : -1;
-    }
-    return QDateTime(kOle_base.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
-}
-
 QString Format_date_ymd(const QDate& d) {
     const QString sep = Regional_date_separator();
     return QString::number(d.year()).rightJustified(4, '0') + sep + Two(d.month()) + sep + Two(d.day());
@@ -185,7 +165,7 @@ QString Format_date_time(const QDateTime& d) {
 }
 
 QDateTime Date_part(double d) {
-    return QDateTime(Ole_to_date(d).date(), QTime(0, 0));
+    return QDateTime(Db_date_time(d).date(), QTime(0, 0));
 }
 
 QDateTime Date_part(const QDateTime& d) {

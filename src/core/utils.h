@@ -23,10 +23,6 @@ QString Like_escape(const QString& s);
 // "yyyy-mm-dd hh:nn:ss" whatever the regional settings; callers put it inside CVDATE('...').
 QString Sql_date_time(const QDateTime& d);
 
-// Dates as the database stores them: days since 1899-12-30, the time as the fraction.
-double Date_to_ole(const QDateTime& d);
-QDateTime Ole_to_date(double d);
-
 // "yyyy/mm/dd" with the regional date separator in place of "/".
 QString Format_date_ymd(const QDateTime& d);
 QString Format_date_ymd(const QDate& d);

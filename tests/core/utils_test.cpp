@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "core/common.h"
+#include "platform/db_engine.h"
 #include "support/test_env.h"
 
 namespace {
@@ -92,20 +93,20 @@ TEST(Dates, Ole_day_numbers_round_trip) {
         {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(Date_to_ole(c.date), c.ole) << c.date.toString().toStdString();
-        EXPECT_EQ(Ole_to_date(c.ole), c.date) << c.ole;
+        EXPECT_DOUBLE_EQ(Db_date_value(c.date), c.ole) << c.date.toString().toStdString();
+        EXPECT_EQ(Db_date_time(c.ole), c.date) << c.ole;
     }
-    EXPECT_EQ(Ole_to_date(Date_to_ole(kSample)), kSample);
+    EXPECT_EQ(Db_date_time(Db_date_value(kSample)), kSample);
     // A fraction that rounds up to a whole day lands on the next midnight, not on an invalid time.
-    EXPECT_EQ(Ole_to_date(38360.9999999999), QDateTime(QDate(2005, 1, 9), QTime(0, 0)));
+    EXPECT_EQ(Db_date_time(38360.9999999999), QDateTime(QDate(2005, 1, 9), QTime(0, 0)));
 }
 
 TEST(Dates, Date_part_cuts_to_midnight) {
     const QDateTime late(QDate(2005, 1, 8), QTime(23, 59));
     const QDateTime midnight(QDate(2005, 1, 8), QTime(0, 0));
-    EXPECT_EQ(Date_part(Date_to_ole(late)), midnight);
+    EXPECT_EQ(Date_part(Db_date_value(late)), midnight);
     EXPECT_EQ(Date_part(late), midnight);
-    EXPECT_EQ(Date_part(Date_to_ole(midnight)), midnight);
+    EXPECT_EQ(Date_part(Db_date_value(midnight)), midnight);
 }
 
 TEST(Dates, Before_2002_09_20_reads_the_clock) {
