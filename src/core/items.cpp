@@ -28,14 +28,6 @@ QString Item_field(qint32 item_nr, const char* field) {
     return rs->Field(field).toString();
 }
 
-// A web address as item content gives it (the same test the running of items makes).
-bool Is_web_address(const QString& text) {
-    for (const char* prefix : {"https://", "ftp://", "http://", "www."}) {
-        if (text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 QString Two_digits(int n) {
     return QString::number(n % 100).rightJustified(2, '0');
 }
@@ -79,6 +71,13 @@ public:
     ~Input_box_flag() { GLB_input_box_open = false; }
 };
 }  // namespace
+
+bool Is_web_address(const QString& text) {
+    for (const char* prefix : {"http://", "https://", "ftp://", "www."}) {
+        if (text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
 
 QString Get_item_title(qint32 item_nr) {
     return Item_field(item_nr, "item_title");

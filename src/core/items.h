@@ -5,6 +5,9 @@
 
 #include "core/database.h"
 
+// True when a text (its first line) begins as a web address: "http://", "https://", "ftp://" or "www.", any case.
+bool Is_web_address(const QString& text);
+
 // The title or content of an item; "" when no item has the number. GLB_recordset is left alone.
 QString Get_item_title(qint32 item_nr);
 QString Get_item_content(qint32 item_nr);

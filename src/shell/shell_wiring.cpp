@@ -35,12 +35,4 @@ void Install_shell_services() {
     };
     // Changing the database is a restart that asks for the file.
     Register_shell_command("m_change_database", [] { Request_restart(); });
-    // The general menu's entry runs what the item windows installed for the opening.
-    Register_shell_command("Open_all_sticky_notes", [] {
-        if (Opening_hooks().open_all_sticky_notes) {
-            Opening_hooks().open_all_sticky_notes();
-        } else {
-            Show_not_available("Open all sticky notes");
-        }
-    });
 }

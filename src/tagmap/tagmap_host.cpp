@@ -32,14 +32,6 @@ Tagmap_host& Current_tagmap_host() {
     return g_host ? *g_host : g_default_host;
 }
 
-bool Is_web_address(const QString& text) {
-    const QString line = First_line(text);
-    for (const char* prefix : {"http://", "https://", "ftp://", "www."}) {
-        if (line.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 void Tagmap_host::open_map_view(const QString& key, bool alt) {
     Call_open_map_view(key, alt);
 }

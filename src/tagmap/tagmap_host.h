@@ -4,6 +4,8 @@
 #include <QString>
 #include <Qt>
 
+#include "core/items.h"
+
 class QMenu;
 class QWidget;
 
@@ -76,9 +78,6 @@ public:
 // Installs a host (nullptr restores the default); the caller keeps ownership.
 void Set_tagmap_host(Tagmap_host* host);
 Tagmap_host& Current_tagmap_host();
-
-// True when the first line of a text is a web address ("http://", "https://", "ftp://" or "www.", any case).
-bool Is_web_address(const QString& text);
 
 // What running the first line of a text as a link does, and on what.
 enum class Link_kind {
