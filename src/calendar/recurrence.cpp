@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/database.h"
+#include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -34,10 +35,6 @@ QDateTime Walk(const QDateTime& d, int first_jump) {
 QDateTime Variant_date(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QDateTime();
     return v.toDateTime();
-}
-
-QString Text(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ void Renew_recurring_item(qint64 item_nr) {
         Msg_box("Item not found");
         return;
     }
-    const QString code = Text(rs->Field("item_id"));
+    const QString code = Text_or_empty(rs->Field("item_id"));
     if (!code.isEmpty() && !code.startsWith('+')) {
         Msg_box("Recurrence parameter not found or invalid.");
         return;
@@ -87,8 +84,8 @@ void Renew_recurring_item(qint64 item_nr) {
         Next_occurrence(Variant_date(rs->Field("date_expiry")), Variant_date(rs->Field("date_remind")), code, Now());
     if (!next) return;
 
-    const QString collection = Text(rs->Field("collection")), cat = Text(rs->Field("cat"));
-    const QString title = Text(rs->Field("item_title"));
+    const QString collection = Text_or_empty(rs->Field("collection")), cat = Text_or_empty(rs->Field("cat"));
+    const QString title = Text_or_empty(rs->Field("item_title"));
     const QString kept_code = kKept_occurrence_mark + code;
     const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
 

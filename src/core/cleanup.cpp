@@ -10,6 +10,7 @@
 #include "core/database.h"
 #include "core/items.h"
 #include "core/maps.h"
+#include "core/utils.h"
 
 namespace {
 
@@ -47,10 +48,6 @@ bool Item_number_key(const QString& k, qint64& number) {
     return true;
 }
 
-QString Text_of(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 bool Cleanup_run::Any_row(const QString& where, const QVariantList& params) {
     const Recordset_ptr rs =
         GLB_database->OpenRecordset("select item_nr from repos where " + where + " limit 1", params);
@@ -72,7 +69,7 @@ void Cleanup_run::Scan_map_params() {
     Query_count("select colcat from map_params", rs);
     QSet<QString> tested;
     for (; !rs->Eof(); rs->MoveNext()) {
-        const QString k = Text_of(rs->Field("colcat"));
+        const QString k = Text_or_empty(rs->Field("colcat"));
         if (tested.contains(k)) continue;
         tested.insert(k);
         const QString collection = Collection_of_map(k);
@@ -99,8 +96,8 @@ void Cleanup_run::Scan_cat_seq() {
     Recordset_ptr rs;
     Query_count("select collection, cat from cat_seq", rs);
     for (; !rs->Eof(); rs->MoveNext()) {
-        const QString collection = Text_of(rs->Field("collection"));
-        const QString cat = Text_of(rs->Field("cat"));
+        const QString collection = Text_or_empty(rs->Field("collection"));
+        const QString cat = Text_or_empty(rs->Field("cat"));
         if (cat.isEmpty()) {
             if (!Any_row("collection = ?", {collection}))
                 Queue("delete from cat_seq where collection = ? and (cat = '' or cat is null)", {collection});

@@ -9,13 +9,9 @@
 #include "platform/dialogs.h"
 
 namespace {
-QString Quoted(const QString& text) {
-    return "'" + Sql_quote(text) + "'";
-}
-
 // "collection='..' and cat='..'" for the map a key names.
 QString Map_condition(const QString& key) {
-    return "collection=" + Quoted(Collection_of_map(key)) + " and cat=" + Quoted(Cat_of_map(key));
+    return "collection=" + Sql_literal(Collection_of_map(key)) + " and cat=" + Sql_literal(Cat_of_map(key));
 }
 
 qint64 Count(const QString& sql) {
@@ -84,11 +80,11 @@ bool Is_collection_map(const QString& key) {
 
 bool Map_exists(const QString& key, bool exact) {
     if (!key.contains(':')) return Is_collection_map(key);
-    QString sql = "select item_nr from repos where collection=" + Quoted(Collection_of_map(key)) + " and cat";
+    QString sql = "select item_nr from repos where collection=" + Sql_literal(Collection_of_map(key)) + " and cat";
     if (exact) {
-        sql += "=" + Quoted(Cat_of_map(key));
+        sql += "=" + Sql_literal(Cat_of_map(key));
     } else {
-        sql += " like " + Quoted("*" + Like_escape(Cat_of_map(key)) + "*");
+        sql += " like " + Sql_literal("*" + Like_escape(Cat_of_map(key)) + "*");
     }
     return Count(sql) > 0;
 }
@@ -100,17 +96,17 @@ bool Link_target_exists(const QString& text) {
     if (d < 0) return Map_exists(s, true);
     const QString map = s.left(d);
     const QString title = s.mid(d + 1);
-    return Count("select item_nr from repos where " + Map_condition(map) + " and item_title=" + Quoted(title)) > 0;
+    return Count("select item_nr from repos where " + Map_condition(map) + " and item_title=" + Sql_literal(title)) > 0;
 }
 
 bool Item_exists(const QString& key, const QString& title) {
-    return Count("select item_nr from repos where " + Map_condition(key) + " and item_title=" + Quoted(title)) > 0;
+    return Count("select item_nr from repos where " + Map_condition(key) + " and item_title=" + Sql_literal(title)) > 0;
 }
 
 qint32 Item_nr_from_ref(const QString& text) {
     Recordset_ptr rs;
-    const QString sql =
-        "select item_nr from repos where " + Map_condition(text) + " and item_title=" + Quoted(Ref_item_title(text));
+    const QString sql = "select item_nr from repos where " + Map_condition(text) +
+                        " and item_title=" + Sql_literal(Ref_item_title(text));
     if (Query_count(sql, rs) == 0) return 0;
     return rs->Field("item_nr").toInt();
 }
@@ -127,8 +123,8 @@ QString Referring_items(const QString& key) {
     const QString collection = Like_escape(Collection_of_map(key));
     const QString cat = Like_escape(Cat_of_map(key));
     const QString sql = "select collection, cat, item_title from repos where item_content like " +
-                        Quoted("*> " + collection + ": " + cat + "*") + " or item_content like " +
-                        Quoted("*> " + collection + ":" + cat + "*");
+                        Sql_literal("*> " + collection + ": " + cat + "*") + " or item_content like " +
+                        Sql_literal("*> " + collection + ":" + cat + "*");
     Recordset_ptr rs;
     QString lines;
     if (Query_count(sql, rs) == 0) return lines;
@@ -174,7 +170,7 @@ bool Create_map(const QString& key) {
 
 void Remove_map_placeholder(const QString& key) {
     const QString map = Map_condition(key);
-    const QString filler = Quoted(kFiller_title);
+    const QString filler = Sql_literal(kFiller_title);
     if (Count("select item_nr from repos where " + map + " and item_title=" + filler) == 0) return;
     Recordset_ptr others;
     const qint64 n =

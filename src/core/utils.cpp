@@ -128,6 +128,14 @@ QString Sql_quote(const QString& s) {
     return out;
 }
 
+QString Sql_literal(const QString& s) {
+    return "'" + Sql_quote(s) + "'";
+}
+
+QString Text_or_empty(const QVariant& v) {
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
 QString Like_escape(const QString& s) {
     QString out;
     out.reserve(s.size());

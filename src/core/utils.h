@@ -22,6 +22,10 @@ QString Sql_quote(const QString& s);
 QString Like_escape(const QString& s);
 // "yyyy-mm-dd hh:nn:ss" whatever the regional settings; callers put it inside CVDATE('...').
 QString Sql_date_time(const QDateTime& d);
+// A text between single quotes, fit for an SQL text.
+QString Sql_literal(const QString& s);
+// A field's text; Null reads as the empty text.
+QString Text_or_empty(const QVariant& v);
 
 // "yyyy/mm/dd" with the regional date separator in place of "/".
 QString Format_date_ymd(const QDateTime& d);

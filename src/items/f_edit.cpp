@@ -15,6 +15,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/params.h"
+#include "core/utils.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
@@ -35,10 +36,6 @@ constexpr double kSticky_default_size = 3000;
 constexpr double kSticky_right_gap = 120;
 const QColor kSticky_color(0xFF, 0xFF, 0x80);
 const QColor kUnsaved_color(0xC0, 0xFF, 0xFF);
-
-QString Text(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
 
 QString Twips_text(double twips) {
     return QString::number(qRound64(twips));
@@ -109,14 +106,15 @@ f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
             Msg_box("Item not found.");
             return;
         }
-        const QString collection = Text(item_rs_->Field("collection")), cat = Text(item_rs_->Field("cat"));
-        const QString title = Text(item_rs_->Field("item_title"));
-        if (sticky_mode_ && Text(item_rs_->Field("mark")).compare(kSticky_note_mark, Qt::CaseInsensitive) != 0)
+        const QString collection = Text_or_empty(item_rs_->Field("collection")),
+                      cat = Text_or_empty(item_rs_->Field("cat"));
+        const QString title = Text_or_empty(item_rs_->Field("item_title"));
+        if (sticky_mode_ && Text_or_empty(item_rs_->Field("mark")).compare(kSticky_note_mark, Qt::CaseInsensitive) != 0)
             GLB_database->Execute("update repos set mark = ? where item_nr = ?", {kSticky_note_mark, edit_item_nr_});
         setWindowTitle(sticky_mode_ ? title + " (" + collection + ": " + cat + ")"
                                     : "Title and content of item \"" + collection + ": " + cat + " - " + title + "\"");
         t_title->setText(title);
-        t_testo->setPlainText(Text(item_rs_->Field("item_content")));
+        t_testo->setPlainText(Text_or_empty(item_rs_->Field("item_content")));
     } catch (const std::exception& e) {
         Show_error(e);
         return;
@@ -234,7 +232,7 @@ void f_edit::Rinfresca() {
     Set_hourglass(0);
     if (count == 0) return;
     item_rs_ = rs;
-    const QString title = Text(rs->Field("item_title")), content = Text(rs->Field("item_content"));
+    const QString title = Text_or_empty(rs->Field("item_title")), content = Text_or_empty(rs->Field("item_content"));
     if (title.compare(loaded_title_, Qt::CaseInsensitive) == 0 &&
         content.compare(loaded_content_, Qt::CaseInsensitive) == 0)
         return;

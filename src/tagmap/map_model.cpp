@@ -17,17 +17,9 @@ constexpr int kOpening_row_limit = 200;
 const QString kNew_category = QStringLiteral("category xyz");
 const QString kNew_item = QStringLiteral("item xyz");
 
-QString Quoted(const QString& text) {
-    return "'" + Sql_quote(text) + "'";
-}
-
 // A category matched anywhere in cat, the way the map's like pattern reads it.
 QString Contains_pattern(const QString& cat) {
-    return Quoted("*" + Like_escape(cat) + "*");
-}
-
-QString Text(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
+    return Sql_literal("*" + Like_escape(cat) + "*");
 }
 
 QDateTime Date(const QVariant& v) {
@@ -45,10 +37,10 @@ bool Is_filler_title(const QString& title) {
 Tag Row_tag(const Recordset& rs) {
     Tag t;
     t.item_nr = rs.Field("item_nr").toInt();
-    t.title = Text(rs.Field("item_title"));
-    t.content = Text(rs.Field("item_content"));
-    t.item_id = Text(rs.Field("item_id"));
-    t.mark = Text(rs.Field("mark"));
+    t.title = Text_or_empty(rs.Field("item_title"));
+    t.content = Text_or_empty(rs.Field("item_content"));
+    t.item_id = Text_or_empty(rs.Field("item_id"));
+    t.mark = Text_or_empty(rs.Field("mark"));
     t.date_expiry = Date(rs.Field("date_expiry"));
     t.date_remind = Date(rs.Field("date_remind"));
     t.date_notified = Date(rs.Field("date_notified"));
@@ -146,11 +138,11 @@ bool Map_model::May_add_rows() const {
 QString Map_model::Collection_sql(const QString& collection) {
     return "select distinct cat_seq.seq,repos.cat from repos left join cat_seq on repos.collection=cat_seq.collection "
            "and repos.cat=cat_seq.cat where repos.collection=" +
-           Quoted(collection) + " order by cat_seq.seq,repos.cat";
+           Sql_literal(collection) + " order by cat_seq.seq,repos.cat";
 }
 
 QString Map_model::Category_sql(const Map_identity& m, bool journal_date_order) {
-    const QString base = "select * from repos where collection=" + Quoted(m.VL_collection);
+    const QString base = "select * from repos where collection=" + Sql_literal(m.VL_collection);
     if (m.VL_cat.isEmpty()) return base + " and cat ='' order by cat, seq,item_title";
     const QString where = base + " and cat like " + Contains_pattern(m.VL_cat);
     if (m.VL_collection_idx == kJournal_collection) {
@@ -235,7 +227,7 @@ bool Map_model::Load_collection_map(int old_count) {
                               {map.VL_collection, kNew_category, kNew_item});
         QCoreApplication::processEvents();
         rs = GLB_database->OpenRecordset(
-            "select distinct cat from repos where collection=" + Quoted(map.VL_collection) + " order by cat");
+            "select distinct cat from repos where collection=" + Sql_literal(map.VL_collection) + " order by cat");
         cat_field = 0;
     }
     bool changed = false;
@@ -243,7 +235,7 @@ bool Map_model::Load_collection_map(int old_count) {
     for (; !rs->Eof(); rs->MoveNext()) {
         ++i;
         Tag t;
-        t.title = Text(rs->Field(cat_field)).trimmed();
+        t.title = Text_or_empty(rs->Field(cat_field)).trimmed();
         if (i <= old_count && Title_tag_differs(i, t)) changed = true;
         tag(i) = t;
     }
@@ -259,7 +251,7 @@ bool Map_model::Load_category_map(int old_count) {
         rs = GLB_database->OpenRecordset(VL_sql);
     } catch (const App_error& e) {
         if (e.number() != Db_err::type_mismatch || map.VL_collection_idx != kJournal_collection) throw;
-        VL_sql = "select * from repos where collection=" + Quoted(map.VL_collection) + " and cat like " +
+        VL_sql = "select * from repos where collection=" + Sql_literal(map.VL_collection) + " and cat like " +
                  Contains_pattern(map.VL_cat) + " order by item_title";
         rs = GLB_database->OpenRecordset(VL_sql);
         Msg_box("The items order may be wrong because an item is not a valid date.", Mb::ok_only);
@@ -281,7 +273,7 @@ bool Map_model::Load_category_map(int old_count) {
     bool changed = false;
     int i = 0;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        const QString cat = Text(rs->Field("cat"));
+        const QString cat = Text_or_empty(rs->Field("cat"));
         if (!Same_text(cat, map.VL_cat) && !cat.contains(',')) continue;
         Tag row = Row_tag(*rs);
         if (Same_text(row.title, separator)) continue;
@@ -303,9 +295,9 @@ QString Map_model::Get_item_list(const QString& title) const {
         sql =
             "select distinct repos.cat,cat_seq.seq from repos left join cat_seq on "
             "repos.collection=cat_seq.collection and repos.cat=cat_seq.cat where repos.collection = " +
-            Quoted(title) + " order by cat_seq.seq,repos.cat";
+            Sql_literal(title) + " order by cat_seq.seq,repos.cat";
     } else {
-        sql = "select item_title from repos where collection=" + Quoted(map.VL_collection) + " and cat like " +
+        sql = "select item_title from repos where collection=" + Sql_literal(map.VL_collection) + " and cat like " +
               Contains_pattern(title) + " order by seq,item_title";
     }
     Recordset_ptr rs;
@@ -314,7 +306,7 @@ QString Map_model::Get_item_list(const QString& title) const {
         const QString separator = Separator_title(title);
         int n = 0;
         for (; !rs->Eof(); rs->MoveNext()) {
-            const QString value = Text(rs->Field(0));
+            const QString value = Text_or_empty(rs->Field(0));
             if (Same_text(value, separator)) continue;
             list += QString::number(++n) + ") " + value + "\r\n";
         }
