@@ -47,10 +47,6 @@ QPointer<MDIForm1> g_mdiform;
 constexpr double kTop_reserve = 400;  // the taskbar's share of the screen height
 constexpr double kStored_limit = 45000;
 
-int Vb_button(Qt::MouseButton b) {
-    return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
-}
-
 double Stored(const QString& value) {
     const double n = Lenient_number(value);
     return n >= kStored_limit ? 0 : n;

@@ -19,6 +19,7 @@
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
+#include "shell/hot_keys.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
 
@@ -31,23 +32,6 @@ bool Shown(const std::function<QString(const QString&)>& get, const char* key) {
     return get(key) != "0";
 }
 
-int Vb_shift(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
-
-int Vb_button(Qt::MouseButton b) {
-    switch (b) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 // Presses on the toolbar and its buttons, before the button acts.
 class Toolbar_press_filter : public QObject {
 public:
@@ -57,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
-            Toolbar1_MouseDown(Vb_button(e->button()), Vb_shift(e->modifiers()));
+            Toolbar1_MouseDown(Vb_button(e->button()), Hot_key_shift(e->modifiers()));
             if (e->button() == Qt::RightButton) return true;
         } else if (event->type() == QEvent::ContextMenu) {
             return true;
@@ -82,6 +66,19 @@ void Call_by_name(QWidget* window, const char* method, const QString& what) {
     if (!window || !QMetaObject::invokeMethod(window, method)) Show_not_available(what);
 }
 }  // namespace
+
+int Vb_button(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
+    }
+}
 
 std::vector<Toolbar_button> Toolbar_buttons(const std::function<QString(const QString&)>& get) {
     std::vector<Toolbar_button> b;

@@ -4,6 +4,9 @@
 #include <functional>
 #include <vector>
 
+// A mouse button as the click handlers number it: 1 left, 2 right, 4 middle, 0 any other.
+int Vb_button(Qt::MouseButton b);
+
 class MDIForm1;
 
 // One button of the toolbar: its key, its tooltip (also its description) and the number of its picture.

@@ -52,10 +52,6 @@ Tagmap_host& Host() {
     return Current_tagmap_host();
 }
 
-bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
-    return (m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == which;
-}
-
 QFont Tag_font() {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
@@ -87,10 +83,6 @@ double Widest_line_twips(const QFontMetrics& fm, const QString& content) {
 QRect Px_rect(const Rect_twips& r) {
     return QRect(Twips_to_px(r.left), Twips_to_px(r.top), std::max(0, Twips_to_px(r.width)),
                  std::max(0, Twips_to_px(r.height)));
-}
-
-bool Same_text(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Clears a flag when the scope ends, unless its window went away.

@@ -26,10 +26,6 @@ QDateTime Date(const QVariant& v) {
     return v.isNull() ? QDateTime() : v.toDateTime();
 }
 
-bool Same_text(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 bool Is_filler_title(const QString& title) {
     return title == kFiller_title;
 }
@@ -67,6 +63,10 @@ QString Shown_caption_of(const Tag& t, int collection_idx, bool reference_form) 
     return t.title;
 }
 }  // namespace
+
+bool Same_text(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 Map_identity Identify_map(const QString& key) {
     Map_identity m;

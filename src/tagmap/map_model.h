@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <vector>
 
+// Texts compared as the database compares them: without regard to case.
+bool Same_text(const QString& a, const QString& b);
+
 // Which map a key names, and the values every part of a map window derives from it.
 struct Map_identity {
     QString VL_colcat;          // the map key

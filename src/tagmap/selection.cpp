@@ -13,9 +13,6 @@ constexpr Qt::KeyboardModifiers kHeld = Qt::ShiftModifier | Qt::ControlModifier 
 bool None(Qt::KeyboardModifiers m) {
     return (m & kHeld) == Qt::NoModifier;
 }
-bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
-    return (m & kHeld) == which;
-}
 
 bool Starts(const QString& text, const char* prefix) {
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
@@ -26,6 +23,10 @@ bool Creatable_map(const QString& key) {
     return key.contains(':') && !Cat_of_map(key).isEmpty() && Is_collection_name(Collection_of_map(key));
 }
 }  // namespace
+
+bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
+    return (m & kHeld) == which;
+}
 
 Map_key_decision Classify_map_key(int key, Qt::KeyboardModifiers m, const Map_key_context& ctx) {
     using A = Map_key_action;

@@ -7,6 +7,9 @@
 
 #include "tagmap/map_model.h"
 
+// True when exactly this modifier, and no other, is held.
+bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which);
+
 // What a key pressed in a map window does. Keys are tested in a fixed order; the first that matches acts.
 enum class Map_key_action {
     discard,            // taken off, nothing happens (a tag is being inserted; CTRL alone)
