@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "pictures/form_nf.h"
 #include "platform/app_error.h"
+#include "platform/db_dialect.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/mdiform.h"
@@ -47,21 +48,6 @@ QString GLB_borderless_windows;
 QString GLB_fs_windows;
 
 namespace {
-// The number at the start of a text, as the settings hold it ("1500 ms" gives 1500); 0 when there is none.
-double Leading_number(const QString& text) {
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    while (i < t.size() && t[i].isDigit()) ++i;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && t[i].isDigit()) ++i;
-    }
-    bool ok = false;
-    const double v = t.left(i).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-
 int Whole_number(double v) {
     // Out-of-range values in a hand-edited settings file must not overflow.
     if (v > 2147483647.0) return 2147483647;
@@ -107,11 +93,11 @@ void Load_viewer_settings() {
     GLB_ssf_path = Existing_or_empty(Parametro_da_registro("last_slide_show"));
     GLB_tnf_path = Existing_or_empty(Parametro_da_registro("last_thumbnail_file"));
     GLB_search_root = Existing_or_empty(Parametro_da_registro("init_dir_for_search"));
-    GLB_slide_interval = Whole_number(Leading_number(Parametro_da_registro("interval")));
+    GLB_slide_interval = Whole_number(Db_val(Parametro_da_registro("interval")));
 }
 
 int Viewer_setting_number(const QString& key) {
-    return Whole_number(Leading_number(Parametro_da_registro(key)));
+    return Whole_number(Db_val(Parametro_da_registro(key)));
 }
 
 void Open_picture_in_window(const QString& path, bool keep_crop_request) {
