@@ -78,7 +78,7 @@ QMdiArea& Area() {
 int g_slot = 0;
 
 f_tagmap* Open(const QString& key) {
-    return Load_tagmap_window(Tagmap_handover{key, ++g_slot, 0}, &Area());
+    return Load_tagmap_window(Map_request{++g_slot, key, 0}, &Area());
 }
 
 void Close(f_tagmap* map) {

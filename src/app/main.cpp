@@ -6,12 +6,14 @@
 #include "core/new_database.h"
 #include "exchange/f_sync.h"
 #include "items/f_edit.h"
+#include "pictures/picture_windows.h"
 #include "platform/program_folder.h"
 #include "random/random_views.h"
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
-#include "shell/tagmap_wiring.h"
 #include "table/f_gentabx.h"
+#include "tagmap/tagmap_registration.h"
+#include "viewer/viewer_lists.h"
 
 namespace {
 bool Any_window_visible() {
@@ -31,13 +33,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
 
+    // The shell first, then every view subsystem in layer order registers itself.
     Install_shell_services();
-    Install_tagmap_wiring();
+    Register_tagmap_views();
     Register_table_windows();
-    Register_random_windows();
-    Register_exchange_windows();
     Register_calendar_services();
     Register_item_windows();
+    Register_random_windows();
+    Register_picture_windows();
+    Register_viewer_windows();
+    Register_exchange_windows();
     Main(Join_command_line(args));
     int code = 0;
     // The program lives as long as its windows; a start that shows none (or asked to end) is over.

@@ -15,7 +15,7 @@
 #include "platform/program_folder.h"
 #include "shell/active_view.h"
 #include "shell/mdiform.h"
-#include "shell/opening.h"
+#include "shell/subsystem_services.h"
 #include "shell/window_manager.h"
 
 namespace {
@@ -32,7 +32,7 @@ QSet<qint64> g_failed_renewals;
 void Open_the_calendar() {
     if (g_open_calendar) {
         g_open_calendar();
-    } else if (Single_window_loaded(kCalendar_window) || Has_single_window_factory(kCalendar_window)) {
+    } else if (Single_window_loaded(kCalendar_window) || Registered_view_factory<Calendar_request>()) {
         Open_calendar();
     }
 }
@@ -115,6 +115,14 @@ void Check_expired_items(bool at_startup) {
     }
 }
 
+namespace {
+class Due_check_services : public Calendar_services {
+public:
+    void Check_expired_items(bool at_startup) override { ::Check_expired_items(at_startup); }
+};
+}  // namespace
+
 void Register_calendar_services() {
-    Opening_hooks().check_expired_items = Check_expired_items;
+    static Due_check_services services;
+    Set_calendar_services(&services);
 }

@@ -19,6 +19,14 @@ void Show_error(int number, const QString& description);
 
 // -1 (True) shows the wait cursor program-wide, any other value restores the normal one; calls do not nest.
 void Set_hourglass(int on);
+// The wait cursor for the life of the scope.
+class Hourglass_scope {
+public:
+    Hourglass_scope() { Set_hourglass(-1); }
+    ~Hourglass_scope() { Set_hourglass(0); }
+    Hourglass_scope(const Hourglass_scope&) = delete;
+    Hourglass_scope& operator=(const Hourglass_scope&) = delete;
+};
 
 // Returns after the given seconds, letting pending events run meanwhile (other handlers may run in between).
 void Wait_seconds(double seconds);

@@ -5,6 +5,7 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "platform/dialogs.h"
 
@@ -183,5 +184,9 @@ void Remove_map_placeholder(const QString& key) {
     }
     Db().Execute("delete from repos where " + map + " and item_title=" + filler);
     QCoreApplication::processEvents();
-    Call_refresh_after_item_change();
+    Announce_items_changed();
+}
+
+QString Collection_items_sql(const QString& collection) {
+    return "Select * from repos where collection='" + Sql_quote(collection) + "'";
 }

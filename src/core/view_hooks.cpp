@@ -2,21 +2,23 @@
 
 bool GLB_input_box_open = false;
 
-View_hooks& Core_view_hooks() {
-    static View_hooks hooks;
-    return hooks;
+namespace {
+Core_shell_services g_none;
+Core_shell_services* g_services = &g_none;
+}  // namespace
+
+void Set_core_shell_services(Core_shell_services* services) {
+    g_services = services ? services : &g_none;
+}
+
+Core_shell_services& Core_shell() {
+    return *g_services;
 }
 
 bool Call_open_map_view(const QString& key, bool alt) {
-    if (!Core_view_hooks().open_map_view) return false;
-    Core_view_hooks().open_map_view(key, alt);
-    return true;
-}
-
-void Call_refresh_after_item_change() {
-    if (Core_view_hooks().refresh_after_item_change) Core_view_hooks().refresh_after_item_change();
+    return Core_shell().open_map_view(key, alt);
 }
 
 bool Similar_item_indicator_on() {
-    return Core_view_hooks().similar_item_indicator_on && Core_view_hooks().similar_item_indicator_on();
+    return Core_shell().similar_item_indicator_on();
 }

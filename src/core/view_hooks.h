@@ -1,26 +1,26 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
-// What core services need of the windows; the shell installs these when it starts. An unset hook does nothing
-// (and the indicator reads as off), so core works headless and in tests.
-struct View_hooks {
-    // Opens a map key, optionally with an item part, as a tag map or as the collection's table, as the
-    // collection's setting says; alt asks for the other kind of view.
-    std::function<void(const QString& key, bool alt)> open_map_view;
-    // The refresh broadcast: every open view re-reads its items.
-    std::function<void()> refresh_after_item_change;
+// What core services ask of the shell. The shell installs its implementation when it starts; without one nothing
+// opens and the indicator reads as off, so core works headless and in tests. Changes are announced through
+// core/view_events.h, not here.
+class Core_shell_services {
+public:
+    virtual ~Core_shell_services() = default;
+    // Opens a map key, optionally with an item part, as a tag map or as the collection's table, as the collection's
+    // setting says; alt asks for the other kind of view. False when nothing could open it.
+    virtual bool open_map_view(const QString& key, bool alt) { return false; }
     // The check mark of the general menu's similar-item indicator.
-    std::function<bool()> similar_item_indicator_on;
+    virtual bool similar_item_indicator_on() const { return false; }
 };
 
-View_hooks& Core_view_hooks();
+// Installs the shell's services (nullptr restores the empty ones); the caller keeps ownership.
+void Set_core_shell_services(Core_shell_services* services);
+Core_shell_services& Core_shell();
 
 // True while an input box asks for an item's new title; timers of maps and random views stay idle meanwhile.
 extern bool GLB_input_box_open;
 
-// Calls through the hooks; each is a no-op when the hook is not installed.
 bool Call_open_map_view(const QString& key, bool alt);
-void Call_refresh_after_item_change();
 bool Similar_item_indicator_on();

@@ -20,6 +20,6 @@ f_sync::f_sync() : message_(new QLabel(this)) {
 }
 
 void Register_exchange_windows() {
-    Set_single_window_factory(
+    Register_single_window(
         "f_sync", [] { return new f_sync; }, true);
 }

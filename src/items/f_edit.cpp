@@ -16,14 +16,15 @@
 #include "core/geometry.h"
 #include "core/params.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
-#include "shell/opening.h"
 #include "shell/preferences.h"
+#include "shell/subsystem_services.h"
 #include "shell/window_manager.h"
 
 namespace {
@@ -47,7 +48,7 @@ void Yield() {
 
 }  // namespace
 
-f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
+f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
     setObjectName("f_edit");
     setAttribute(Qt::WA_DeleteOnClose);
     lab_do = new QLabel("Commands", this);
@@ -60,11 +61,9 @@ f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
     lab_save->hide();
     Pass_keys_to_hot_keys(this);
 
-    if (GLB_edit_item_nr == 0) return;
-    edit_slot_ = slot;
-    edit_item_nr_ = GLB_edit_item_nr;
-    sticky_mode_ = GLB_sticky_request;
-    GLB_sticky_request = false;
+    edit_slot_ = request.slot;
+    edit_item_nr_ = request.item_nr;
+    sticky_mode_ = request.sticky;
 
     QFont font = t_testo->font();
     font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
@@ -100,11 +99,14 @@ f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
         buttons->addWidget(b_cancel);
         layout->addLayout(buttons);
     }
+}
 
+bool f_edit::Form_Load(QString* why) {
+    if (edit_item_nr_ == 0) return false;
     try {
         if (!Load_item()) {
             Msg_box("Item not found.");
-            return;
+            return false;
         }
         const QString collection = Text_or_empty(item_rs_->Field("collection")),
                       cat = Text_or_empty(item_rs_->Field("cat"));
@@ -117,7 +119,7 @@ f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
         t_testo->setPlainText(Text_or_empty(item_rs_->Field("item_content")));
     } catch (const std::exception& e) {
         Show_error(e);
-        return;
+        return false;
     }
     loaded_title_ = t_title->text();
     loaded_content_ = t_testo->toPlainText();
@@ -132,6 +134,7 @@ f_edit::f_edit(int slot, QWidget* parent) : QWidget(parent) {
     connect(b_cancel, &QPushButton::clicked, this, &f_edit::Exit_without_saving);
     form_loading_ = false;
     loaded_ = true;
+    return true;
 }
 
 bool f_edit::Load_item() {
@@ -200,7 +203,7 @@ bool f_edit::Save_item(bool ask) {
         loaded_title_ = t_title->text();
     }
     Clear_marks();
-    Refresh_after_item_change();
+    Announce_items_changed();
     Set_hourglass(0);
     return true;
 }
@@ -212,7 +215,7 @@ void f_edit::Save_and_exit() {
         hide();
         Yield();
         if (!self) return;
-        Refresh_after_item_change();
+        Announce_items_changed();
         if (!self) return;
     }
     close();
@@ -324,7 +327,7 @@ void f_edit::closeEvent(QCloseEvent* event) {
         hide();
         Yield();
         if (!self) return;
-        Refresh_after_item_change();
+        Announce_items_changed();
         if (!self) return;
     }
     closing_done_ = true;
@@ -353,27 +356,8 @@ void f_edit::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-QWidget* Create_edit_window(int slot) {
-    auto* w = new f_edit(slot);
-    if (!w->loaded()) {
-        delete w;
-        return nullptr;
-    }
-    return w;
-}
-
 f_edit* Open_edit_window(qint64 item_nr, bool sticky) {
-    GLB_edit_item_nr = item_nr;
-    GLB_sticky_request = sticky;
-    const int slot = Free_edit_slot();
-    if (slot == 0) {
-        GLB_sticky_request = false;
-        return nullptr;
-    }
-    auto* w = static_cast<f_edit*>(Create_edit_window(slot));
-    if (!w) return nullptr;
-    Place_view(w, View_kind::edit, slot);
-    return w;
+    return qobject_cast<f_edit*>(Open_item_editor(item_nr, sticky));
 }
 
 void Open_all_sticky_notes() {
@@ -399,8 +383,15 @@ void Open_all_sticky_notes() {
     Set_hourglass(0);
 }
 
+namespace {
+class Item_window_services : public Item_services {
+public:
+    void Open_all_sticky_notes() override { ::Open_all_sticky_notes(); }
+};
+}  // namespace
+
 void Register_item_windows() {
-    Set_slot_window_factory(View_kind::edit, Create_edit_window);
-    Opening_hooks().open_all_sticky_notes = Open_all_sticky_notes;
-    Register_shell_command("Open_all_sticky_notes", Open_all_sticky_notes);
+    static Item_window_services services;
+    Set_item_services(&services);
+    Register_view_factory<Edit_request>([](const Edit_request& r) -> QWidget* { return new f_edit(r); });
 }

@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 #include "shell/view.h"
+#include "shell/view_requests.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,15 +14,14 @@ class QPushButton;
 inline const QString kSticky_note_mark = QStringLiteral("Sticky_Note");
 
 // The item editor: the title and content of one item, written back on request; in its sticky mode a small yellow
-// note that keeps its own place per item. Created by its opener into an editor slot; it takes its item from
-// GLB_edit_item_nr and its mode from GLB_sticky_request (which it clears) while it loads.
+// note that keeps its own place per item. Opened into an editor slot by the window manager's Open_item_editor.
 class f_edit : public QWidget, public View {
     Q_OBJECT
 public:
-    explicit f_edit(int slot, QWidget* parent = nullptr);
+    explicit f_edit(const Edit_request& request, QWidget* parent = nullptr);
 
-    // False when the window refused to load (no item asked for, or the item is gone); it is then closed.
-    bool loaded() const { return loaded_; }
+    // False when the window refused to load (no item asked for, or the item is gone).
+    bool Form_Load(QString* why) override;
 
     QString window_name() const override { return QStringLiteral("f_edit"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
@@ -70,9 +70,7 @@ private:
     Recordset_ptr item_rs_;
 };
 
-// Creates an editor for GLB_edit_item_nr in the slot; nullptr when it refused to load.
-QWidget* Create_edit_window(int slot);
-// The opening protocol: the first free editor slot, a new editor there, shown. nullptr when none opened.
+// The first free editor slot, a new editor there, shown; nullptr when none opened.
 f_edit* Open_edit_window(qint64 item_nr, bool sticky);
 // Closes and reopens the note of every item marked as sticky note; ordinary editors of those items stay open.
 void Open_all_sticky_notes();

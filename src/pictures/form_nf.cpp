@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/mdiform.h"
+#include "shell/window_slots.h"
 
 form_nf::form_nf(int number, QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);

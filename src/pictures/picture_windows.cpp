@@ -14,14 +14,7 @@
 #include "platform/program_folder.h"
 #include "shell/mdiform.h"
 #include "shell/start.h"
-
-QString GLB_ssf_path;
-bool GLB_ssf_save_silently = false;
-QString GLB_tnf_path;
-int GLB_random_order = 0;
-int GLB_auto_show = 0;
-bool GLB_viewer_panel_open = false;
-bool GLB_picture_in_form1 = false;
+#include "shell/window_slots.h"
 
 QString GLB_current_picture;
 bool GLB_center_picture_window = false;
@@ -182,4 +175,9 @@ bool Load_picture_into_control(QLabel* control, const QString& path) {
     }
     if (control) control->setPixmap(QPixmap::fromImage(image));
     return true;
+}
+
+void Register_picture_windows() {
+    static Picture_window_services services;
+    Set_viewer_services(&services);
 }

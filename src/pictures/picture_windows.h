@@ -6,6 +6,35 @@
 #include "shell/viewer_services.h"
 
 class form_nf;
+class QLabel;
+
+// A viewer setting read as the number at the start of its text (0 when none), to the nearest whole number.
+int Viewer_setting_number(const QString& key);
+// Prepares the viewer at every start, before the command line is looked at.
+void Load_viewer_settings();
+// Opens the picture in a new framed window; "" (after removing one pair of quotes) opens nothing.
+void Open_picture_in_window(const QString& path, bool keep_crop_request);
+// Closes every framed picture window; borderless and full-screen windows stay.
+void Unload_framed_windows();
+// Loads a .jpg, .gif or .bmp file into the label. On failure shows "Error N - description" and leaves the label's
+// picture as it was; the result says whether it loaded.
+bool Load_picture_into_control(QLabel* control, const QString& path);
+
+// The picture windows' services to the shell; the image viewer extends them.
+class Picture_window_services : public Viewer_services {
+public:
+    int Viewer_setting_number(const QString& key) override { return ::Viewer_setting_number(key); }
+    void Load_viewer_settings() override { ::Load_viewer_settings(); }
+    void Open_picture_in_window(const QString& path, bool keep_crop_request) override {
+        ::Open_picture_in_window(path, keep_crop_request);
+    }
+    void Unload_framed_windows() override { ::Unload_framed_windows(); }
+    bool Load_picture_into_control(QLabel* control, const QString& path) override {
+        return ::Load_picture_into_control(control, path);
+    }
+};
+// Installs the picture windows' services.
+void Register_picture_windows();
 
 // Picture-window state handed from one window to the next; geometry in twips.
 extern QString GLB_current_picture;

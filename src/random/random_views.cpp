@@ -29,17 +29,14 @@ QString Collection_text(int n) {
 }
 }  // namespace
 
-f_storm::f_storm(int slot) : slot_(slot) {
+f_storm::f_storm(const Random_map_request& request)
+    : slot_(request.slot),
+      sql_(request.sql),
+      caption_(request.caption),
+      collection_idx_(request.collection_idx),
+      picture_folder_(request.picture_folder) {
     setObjectName("f_storm");
     Pass_keys_to_hot_keys(this);
-    sql_ = GLB_sql;
-    GLB_sql.clear();
-    caption_ = GLB_random_view_caption;
-    GLB_random_view_caption.clear();
-    collection_idx_ = GLB_collection_idx;
-    GLB_collection_idx = 0;
-    picture_folder_ = GLB_selected_dir;
-    GLB_selected_dir.clear();
     const QString title = !caption_.isEmpty() ? caption_ : Collection_text(collection_idx_);
     setWindowTitle(title.isEmpty() ? QStringLiteral("Random map") : title);
     QString what = picture_folder_.isEmpty() ? "the items of " + (title.isEmpty() ? "all collections" : title)
@@ -57,43 +54,45 @@ void f_storm::form_attributes(qint64& item_nr, QString& sql, int& collection_idx
     cat = caption_;
 }
 
-f_random_item::f_random_item(int slot) : slot_(slot), message_(nullptr) {
+f_random_item::f_random_item(const Random_item_request& request)
+    : slot_(request.slot), request_(request), message_(nullptr) {
     setObjectName("f_random_item");
     Pass_keys_to_hot_keys(this);
     setWindowTitle("Random item");
-    if (!GLB_selected_dir.isEmpty()) {
-        picture_folder_ = GLB_selected_dir;
-        GLB_selected_dir.clear();
+}
+
+bool f_random_item::Form_Load(QString*) {
+    if (!request_.picture_folder.isEmpty()) {
+        picture_folder_ = request_.picture_folder;
     } else {
-        if (GLB_sql.isEmpty()) {
+        if (request_.sql.isEmpty()) {
             Msg_box("Error 2000 10 28 23 00");
-            return;
+            return false;
         }
-        if (GLB_sql.contains("select distinct", Qt::CaseInsensitive)) {
-            // The old program ended here; a list of categories is no item set, so this window alone stays closed.
+        if (request_.sql.contains("select distinct", Qt::CaseInsensitive)) {
+            // A list of categories is no item set: this window alone stays closed.
             Msg_box("Error 2000 10 28 23 01");
-            return;
+            return false;
         }
-        sql_ = GLB_sql;
-        colcat_ = GLB_colcat;
-        GLB_sql.clear();
+        sql_ = request_.sql;
+        colcat_ = request_.colcat;
         try {
             Recordset_ptr rs;
             item_count_ = Query_count(sql_, rs);
         } catch (const std::exception& e) {
             Show_error(e);
-            return;
+            return false;
         }
         if (item_count_ == 0) {
             Msg_box("No items found");
-            GLB_random_item_none_found = true;
+            return false;
         }
     }
-    loaded_ = true;
     const QString what =
         picture_folder_.isEmpty() ? QString::number(item_count_) + " items" : "the pictures of " + picture_folder_;
     message_ = Message_label(this, "Random items are not built yet.\nThis window would show one of " + what + ".");
     resize(360, 200);
+    return true;
 }
 
 void f_random_item::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -103,20 +102,8 @@ void f_random_item::form_attributes(qint64& item_nr, QString& sql, int& collecti
     cat.clear();
 }
 
-QWidget* Create_random_map_window(int slot) {
-    return new f_storm(slot);
-}
-
-QWidget* Create_random_item_window(int slot) {
-    auto* w = new f_random_item(slot);
-    if (!w->loaded()) {
-        delete w;
-        return nullptr;
-    }
-    return w;
-}
-
 void Register_random_windows() {
-    Set_slot_window_factory(View_kind::random_map, Create_random_map_window);
-    Set_slot_window_factory(View_kind::random_item, Create_random_item_window);
+    Register_view_factory<Random_map_request>([](const Random_map_request& r) -> QWidget* { return new f_storm(r); });
+    Register_view_factory<Random_item_request>(
+        [](const Random_item_request& r) -> QWidget* { return new f_random_item(r); });
 }

@@ -4,14 +4,15 @@
 #include <QWidget>
 
 #include "shell/view.h"
+#include "shell/view_requests.h"
 
 class QLabel;
 
-// The random map window of one random-map slot. It takes the handover state as the real one will (the item set,
-// the caption, the collection, a picture folder) and says that random maps are not built yet.
+// The random map window of one random-map slot. It takes its request as the real one will (the item set, the
+// caption, the collection, a picture folder) and says that random maps are not built yet.
 class f_storm : public QWidget, public View {
 public:
-    explicit f_storm(int slot);
+    explicit f_storm(const Random_map_request& request);
 
     QString window_name() const override { return QStringLiteral("f_storm"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
@@ -36,13 +37,13 @@ private:
 // as the real window does, and says that random items are not built yet.
 class f_random_item : public QWidget, public View {
 public:
-    explicit f_random_item(int slot);
+    explicit f_random_item(const Random_item_request& request);
 
     QString window_name() const override { return QStringLiteral("f_random_item"); }
+    // False when the window refused its item set (or found nothing in it) and must not open.
+    bool Form_Load(QString* why) override;
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
 
-    // False when the window refused its item set and must not open.
-    bool loaded() const { return loaded_; }
     int slot() const { return slot_; }
     const QString& sql() const { return sql_; }
     qint64 item_count() const { return item_count_; }
@@ -50,7 +51,7 @@ public:
 
 private:
     int slot_;
-    bool loaded_ = false;
+    Random_item_request request_;
     QString sql_;
     QString colcat_;
     QString picture_folder_;
@@ -58,7 +59,5 @@ private:
     QLabel* message_;
 };
 
-QWidget* Create_random_map_window(int slot);
-QWidget* Create_random_item_window(int slot);
 // Makes these the windows that open for random maps and random items.
 void Register_random_windows();

@@ -11,7 +11,6 @@
 #include "core/utils.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
-#include "shell/folder_picker.h"
 #include "shell/view.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
@@ -23,8 +22,6 @@ int GLB_active_table = 0;
 QString GLB_active_colcat;
 
 namespace {
-std::function<int()> g_viewer_result_count;
-
 const QString kCalendar_sql = QStringLiteral("select * from repos where date_expiry is not null");
 
 bool Kind_of_name(const QString& name, View_kind& kind) {
@@ -50,14 +47,19 @@ QString Collection_name_of(int n) {
 }
 
 QString Collection_query(int n) {
-    return "Select * from repos where collection='" + Sql_quote(Collection_name_of(n)) + "'";
+    return Collection_items_sql(Collection_name_of(n));
 }
 
-// The map chooser's answer: false when it was cancelled.
-bool Choose_map() {
-    GLB_colcat.clear();
-    Show_map_chooser();
-    return !GLB_select_map_cancelled;
+// The items of a chosen map reference: its collection, its category and its item when it names them.
+QString Choice_query(const QString& choice, bool with_item) {
+    QString sql = Collection_items_sql(Collection_of_map(choice));
+    const QString category = Cat_of_map(choice);
+    if (!category.isEmpty()) {
+        sql += " and cat='" + Sql_quote(category) + "'";
+        const QString title = Ref_item_title(choice);
+        if (with_item && !title.isEmpty()) sql += " and item_title='" + Sql_quote(title) + "'";
+    }
+    return sql;
 }
 
 template <typename Call>
@@ -122,30 +124,35 @@ bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection
 }
 
 void Open_table_view() {
-    GLB_filter_title.clear();
     qint64 item_nr;
     QString sql, cat;
     int collection_idx;
+    Table_request request;
     if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
-        if (!Choose_map()) return;
-        if (GLB_colcat.isEmpty()) {
+        const std::optional<QString> choice = Choose_map();
+        if (!choice) return;
+        if (choice->isEmpty()) {
             Open_table(kAll_collections);
             return;
         }
-        const QString choice = GLB_colcat;
-        GLB_filter_cat = Cat_of_map(choice);
-        GLB_filter_title = Ref_item_title(choice);
-        Open_table_of_collection(Collection_of_map(choice));
+        request.filter_cat = Cat_of_map(*choice);
+        request.filter_title = Ref_item_title(*choice);
+        Open_table_of_collection(Collection_of_map(*choice), request);
         return;
     }
-    GLB_item_to_select = item_nr;
+    request.item_to_select = item_nr;
     if (collection_idx != 0 && Slot_in_use(View_kind::table, collection_idx)) {
-        Open_collection(kAll_collections, false, false, false, false);
+        // The collection's own table is open already: all collections, as that collection prefers to open.
+        if (GLB_coll_open_as_table[kAll_collections]) {
+            Open_top_map();
+            return;
+        }
+        request.collection_idx = kAll_collections;
     } else {
-        GLB_filter_cat = cat;
-        GLB_collection_idx = collection_idx;
-        Open_table(collection_idx);
+        request.filter_cat = cat;
+        request.collection_idx = collection_idx;
     }
+    Open_table(request);
 }
 
 void Open_tag_map_view() {
@@ -153,18 +160,17 @@ void Open_tag_map_view() {
     QString sql, cat;
     int collection_idx;
     if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
-        if (!Choose_map()) return;
-        if (GLB_colcat.isEmpty()) {
+        const std::optional<QString> choice = Choose_map();
+        if (!choice) return;
+        if (choice->isEmpty()) {
             Msg_box("Invalid selection.");
             return;
         }
-        GLB_filter_cat = Cat_of_map(GLB_colcat);
-        Open_map(GLB_colcat);
+        Open_map(*choice);
         return;
     }
     if (item_nr != 0) {
-        GLB_start_item = item_nr;
-        Open_map(Map_name_of_item(static_cast<qint32>(item_nr)));
+        Open_map(Map_name_of_item(item_nr), item_nr);
     } else if (collection_idx != 0) {
         if (!cat.isEmpty()) {
             Open_map(Collection_name_of(collection_idx) + ": " + cat);
@@ -179,108 +185,103 @@ void Open_tag_map_view() {
 void Open_tree_view() {
     Unload_single_window("f_tree");
     QCoreApplication::processEvents();
-    GLB_start_item = 0;
-    GLB_colcat.clear();
+    Tree_request request;
     qint64 item_nr;
     QString sql, cat;
     int collection_idx;
     if (Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
         if (item_nr != 0) {
-            GLB_start_item = item_nr;
+            request.start_item = item_nr;
         } else if (collection_idx != 0) {
-            GLB_colcat = Collection_name_of(collection_idx);
-            if (!cat.isEmpty()) GLB_colcat += ": " + cat;
+            request.colcat = Collection_name_of(collection_idx);
+            if (!cat.isEmpty()) request.colcat += ": " + cat;
         }
     }
-    Show_single_window("f_tree", false);
+    Open_tree_window(request);
 }
 
 void Open_random_map_view() {
     qint64 item_nr = 0;
     QString sql, cat;
     int collection_idx = 0;
+    Random_map_request request;
     if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
         if (GLB_last_view.compare("f_start", Qt::CaseInsensitive) == 0 && GLB_viewer_panel_open &&
-            g_viewer_result_count && g_viewer_result_count() >= 1) {
-            GLB_selected_dir = kFrom_viewer_list;
-            New_random_map_window();
+            Viewer().Viewer_result_count() >= 1) {
+            request.picture_folder = kFrom_viewer_list;
+            New_random_map_window(request);
             return;
         }
-        if (!Choose_map()) return;
-        if (GLB_colcat.isEmpty()) {
+        const std::optional<QString> choice = Choose_map();
+        if (!choice) return;
+        if (choice->isEmpty()) {
             Msg_box("Invalid selection.");
             return;
         }
-        const QString choice = GLB_colcat;
-        cat = Cat_of_map(choice);
-        collection_idx = Collection_index(Collection_of_map(choice));
-        sql = "Select * from repos where collection ='" + Sql_quote(Collection_of_map(choice)) + "'";
-        if (!cat.isEmpty()) sql += " and cat='" + Sql_quote(cat) + "'";
+        cat = Cat_of_map(*choice);
+        collection_idx = Collection_index(Collection_of_map(*choice));
+        sql = Choice_query(*choice, false);
     }
     if (collection_idx == 0) collection_idx = kAll_collections;
-    GLB_random_view_caption = cat;
-    GLB_collection_idx = collection_idx;
+    request.caption = cat;
+    request.collection_idx = collection_idx;
     if (!sql.isEmpty() && !sql.contains("select distinct", Qt::CaseInsensitive)) {
-        GLB_sql = sql;
+        request.sql = sql;
     } else if (cat.isEmpty()) {
-        GLB_sql =
+        request.sql =
             collection_idx == kAll_collections ? QString("Select * from repos") : Collection_query(collection_idx);
     } else if (collection_idx != kAll_collections) {
-        GLB_sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
-    } else {
-        GLB_sql.clear();
+        request.sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
     }
-    New_random_map_window();
+    New_random_map_window(request);
 }
 
 void Open_random_item_view() {
     qint64 item_nr;
     QString sql, cat;
     int collection_idx;
+    Random_item_request request;
     if (GLB_last_view.compare("f_random_item", Qt::CaseInsensitive) != 0 &&
         Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+        request.collection_idx = collection_idx;
         if (!sql.isEmpty()) {
             if (!cat.isEmpty() || !sql.contains("select distinct", Qt::CaseInsensitive)) {
-                GLB_sql = sql;
+                request.sql = sql;
             } else {
-                GLB_sql = Collection_query(collection_idx);
+                request.sql = Collection_query(collection_idx);
             }
         } else if (!cat.isEmpty()) {
-            GLB_sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
+            request.sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
         } else if (collection_idx == 0 || collection_idx == kAll_collections) {
-            GLB_sql = "Select * from repos ";
+            request.sql = "Select * from repos ";
         } else {
-            GLB_sql = Collection_query(collection_idx);
+            request.sql = Collection_query(collection_idx);
         }
-        Random_items();
+        Random_items(request);
         return;
     }
-    if (!Choose_map()) return;
-    if (GLB_colcat.isEmpty()) {
-        GLB_sql = "Select * from repos";
+    const std::optional<QString> choice = Choose_map();
+    if (!choice) return;
+    if (choice->isEmpty()) {
+        request.sql = "Select * from repos";
     } else {
-        const QString choice = GLB_colcat;
-        GLB_sql = "Select * from repos where collection='" + Sql_quote(Collection_of_map(choice)) + "'";
-        const QString category = Cat_of_map(choice);
-        if (!category.isEmpty()) {
-            GLB_sql += " and cat='" + Sql_quote(category) + "'";
-            const QString title = Ref_item_title(choice);
-            if (!title.isEmpty()) GLB_sql += " and item_title='" + Sql_quote(title) + "'";
-        }
+        request.colcat = *choice;
+        request.sql = Choice_query(*choice, true);
     }
-    Random_items();
+    Random_items(request);
 }
 
 void Open_calendar() {
     qint64 item_nr;
     QString sql, cat;
     int collection_idx;
-    GLB_item_to_select = Get_active_window_attributes(item_nr, sql, collection_idx, cat) ? item_nr : 0;
+    Calendar_request request;
+    request.item_to_select = Get_active_window_attributes(item_nr, sql, collection_idx, cat) ? item_nr : 0;
     Write_trace("Open_calendar before unload");
     if (View* calendar = Single_view("f_calendar")) {
         calendar->Rinfresca();
     } else {
-        Show_single_window("f_calendar", false);
+        Open_calendar_window(request);
     }
     Write_trace("Open_calendar after load");
 }
@@ -307,8 +308,4 @@ void Refresh_maps_and_notes() {
 
 void Refresh_all_tables() {
     For_each_slot_view(View_kind::table, kTable_slots, [](int, View* v) { v->Refresh_table(); });
-}
-
-void Set_viewer_result_count(std::function<int()> count) {
-    g_viewer_result_count = std::move(count);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class QMdiArea;
 class QWidget;
@@ -37,6 +36,3 @@ void Refresh_after_item_change();
 void Refresh_all_windows(const QString& map_key);
 void Refresh_maps_and_notes();
 void Refresh_all_tables();
-
-// The number of pictures listed in the image viewer panel; the panel installs it.
-void Set_viewer_result_count(std::function<int()> count);

@@ -34,6 +34,7 @@
 #include "shell/preferences.h"
 #include "shell/restart.h"
 #include "shell/start.h"
+#include "shell/subsystem_services.h"
 #include "shell/version.h"
 #include "shell/window_manager.h"
 
@@ -201,7 +202,7 @@ void f_ghost::Build_menu() {
                 if (action) {
                     action();
                 } else {
-                    Run_shell_command(entry, a->text());
+                    Show_not_available(a->text());
                 }
             } catch (const std::exception& e) {
                 Show_error(e);
@@ -227,23 +228,21 @@ void f_ghost::Build_menu() {
         }
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     });
-    add(m_help, "m_tips", "Tips", [] { Show_single_window("f_tip", false); });
+    add(m_help, "m_tips", "Tips", [] { Show_single_window("f_tip", false, "Tips"); });
     add(m_help, "m_release_notes", "Version history", [] { Show_version_history(); });
     add(m_help, "m_about_this_program", "About this program", [] { About_this_program(); });
     separator(m_popup, "m_4");
     add(m_popup, "m_quit", "Quit the program (CTL+Q)", [] { Quit_program(); });
     add(m_popup, "m_lock_the_program", "Lock the program", nullptr);
     separator(m_popup, "m_sep987");
-    add(m_popup, "m_change_database", "Change database ", nullptr);
+    add(m_popup, "m_change_database", "Change database ", [] { Request_restart(); });
     add(m_popup, "m_change_password", "Change database password", nullptr);
     add(m_popup, "m_rename", "Rename database", nullptr);
     add(m_popup, "m_save_as", "Save database as...", nullptr);
-    add(m_popup, "m_export_csv", "Export data as CSV file",
-        [] { Run_shell_command("Export_csv", "Export data as CSV file"); });
-    add(m_popup, "m_import_csv", "Import data from CSV file",
-        [] { Run_shell_command("Import_csv", "Import data from CSV file"); });
+    add(m_popup, "m_export_csv", "Export data as CSV file", [] { Exchange().Export_csv(); });
+    add(m_popup, "m_import_csv", "Import data from CSV file", [] { Exchange().Import_csv(); });
     add(m_popup, "m_synchronize2", "Synchronize local database with foreign database",
-        [] { Show_single_window("f_sync", false); });
+        [] { Show_single_window("f_sync", false, "Synchronize local database with foreign database"); });
     separator(m_popup, "m_sep_19");
     m_new_stores = submenu(m_popup, "m_new_stores", "Open table for collection...");
     m_open_collection_map = submenu(m_popup, "m_open_collection_map", "Open tag map for collection...");
@@ -253,7 +252,7 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_collections_map", "Open top map (ALT+0)", [] { Open_top_map(); });
     add(m_popup, "m_default_map", "Open start maps (ALT+1)", [] { Carica_start_maps(true); });
     add(m_popup, "m_create_map", "Open or create map", [] {
-        if (QWidget* w = Show_single_window("f_create_map", false)) w->setFocus();
+        if (QWidget* w = Show_single_window("f_create_map", false, "Open or create map")) w->setFocus();
     });
     m_random_item_view = add(m_popup, "m_random_item_view", "Open random item from all collections", nullptr);
     m_random_map_from_pics_in_dir =
@@ -261,25 +260,23 @@ void f_ghost::Build_menu() {
     m_random_item_from_pics_in_dir =
         add(m_popup, "m_random_item_from_pics_in_dir", "Open random item from pictures in a directory", nullptr);
     separator(m_popup, "m983678");
-    add(m_popup, "m_create_item", "Create item", [] {
-        GLB_find_text = kNew_item;
-        Open_collection(kAll_collections, false, true, true, true);
-    });
+    add(m_popup, "m_create_item", "Create item", [] { Open_collection(kAll_collections, false, true, true, true); });
     add(m_popup, "m_create_sticky_note", "Create sticky note", nullptr);
-    add(m_popup, "m_open_all_sticky_notes", "Open all sticky notes",
-        [] { Run_shell_command("Open_all_sticky_notes", "Open all sticky notes"); });
+    add(m_popup, "m_open_all_sticky_notes", "Open all sticky notes", [] { Items().Open_all_sticky_notes(); });
     add(m_popup, "m_close_all_sticky_notes", "Close all sticky notes", nullptr);
     separator(m_popup, "m0909");
     add(m_popup, "m_open_calendar", "Open calendar (CTL+F3)", [] { Open_calendar(); });
     add(m_popup, "m_show_deadlines", "Table view of calendar items", [] { Show_deadlines(); });
     separator(m_popup, "m766333");
-    add(m_popup, "m_global_search", "Global search (F4)", [] { Show_single_window("f_global_find", true); });
+    add(m_popup, "m_global_search", "Global search (F4)",
+        [] { Show_single_window("f_global_find", true, "Global search"); });
     add(m_popup, "m_find_map", "Find  map (F6)", [] { Find_map(); });
-    add(m_popup, "m_file_search", "File search (ALT+F3)", [] { Show_single_window("f_file_search", false); });
+    add(m_popup, "m_file_search", "File search (ALT+F3)",
+        [] { Show_single_window("f_file_search", false, "File search"); });
     separator(m_popup, "m_242663");
     add(m_popup, "m_tree_view", "Tree view", [] { Open_tree_view(); });
     m_image_viewer = add(m_popup, "m_image_viewer", "Image viewer", [] { Open_image_viewer_panel(); });
-    add(m_popup, "m_open_pad", "Pad", [] { Show_single_window("f_pad", true); });
+    add(m_popup, "m_open_pad", "Pad", [] { Show_single_window("f_pad", true, "Pad"); });
     separator(m_popup, "m878766");
     m_tile = add(m_popup, "m_tile", "Tile maps (double click on background)", [] { Tile_windows(); });
     add(m_popup, "m_close_all_tagmaps_and_tables", "Close all tag maps and tables", [] {
@@ -292,7 +289,7 @@ void f_ghost::Build_menu() {
     separator(m_popup, "m225533");
     m_options = submenu(m_popup, "m_options", "Preferences");
     add(m_options, "m_toolbar_and_collections", "Toolbar and collections",
-        [] { Show_single_window("f_config", true); });
+        [] { Show_single_window("f_config", true, "Toolbar and collections"); });
     m_show_toolbar = add(m_options, "m_show_toolbar", "Show toolbar on/off", nullptr, true);
     m_large_toolbar = add(m_options, "m_large_toolbar", "Large toolbar on/off", nullptr, true);
     m_mdiform_minimum_size =
@@ -319,7 +316,7 @@ void f_ghost::Build_menu() {
         add(m_options, "m_mind_management_functions", "Mind management functions on/off", nullptr, true);
     m_skip_login = add(m_options, "m_skip_login", "Skip password check if password is blank on/off", nullptr, true);
     m_calendar_start_day = add(m_options, "m_calendar_start_day", "Calendar starting day (now ...)",
-                               [] { Run_shell_command("Set_calendar_start_day", "Calendar starting day"); });
+                               [] { Calendar().Set_calendar_start_day(); });
     add(m_options, "m_set_change_background_image", "Set/change/remove background image", nullptr);
     m_special_sounds = submenu(m_options, "m_special_sounds", "Special sounds...");
     m_sounds = add(m_special_sounds, "m_sounds", "Special sounds on/off", nullptr, true);
@@ -328,8 +325,7 @@ void f_ghost::Build_menu() {
 }
 
 void f_ghost::Load_captions_and_checks() {
-    const auto& start_day = Resource_window_services().load_calendar_start_day;
-    m_calendar_start_day->setText(start_day ? start_day() : Calendar_start_day_caption());
+    m_calendar_start_day->setText(Calendar().Calendar_start_day_caption());
     m_mdiform_minimum_size->setChecked(Get_gen_param("mdiform_min_size").compare("Y", Qt::CaseInsensitive) == 0);
     m_show_toolbar->setChecked(Get_gen_param("show_toolbar").compare("Y", Qt::CaseInsensitive) == 0);
     m_skip_login->setChecked(Parametro_da_registro("skip_login").compare("N", Qt::CaseInsensitive) != 0);
@@ -473,10 +469,8 @@ void Build_collection_menus(f_ghost* ghost) {
         ghost->m_random_map_x[n] =
             add(ghost->m_open_random_map, name, "m_random_map_x", [n] { Random_map_of_collection(n); });
         ghost->m_random_single_item_frame_x[n] =
-            add(ghost->m_open_random_single_item_frame, name, "m_random_single_item_frame_x", [n] {
-                GLB_sql = "Select * from repos where collection='" + Sql_quote(GLB_collection_name[n]) + "'";
-                Random_item_of_collection(n);
-            });
+            add(ghost->m_open_random_single_item_frame, name, "m_random_single_item_frame_x",
+                [n] { Random_item_of_collection(n); });
     }
 }
 

@@ -123,7 +123,6 @@ f_ghost* Load_ghost();
 
 // Services of other parts that the resource window calls; each is installed by the part that provides it.
 struct Ghost_services {
-    std::function<QString()> load_calendar_start_day;
     std::function<void()> timer_tick;
 };
 Ghost_services& Resource_window_services();

@@ -54,7 +54,7 @@ int Collection_of_hot_key(int key_code) {
 // The keys that take a key; false when the key is none of them.
 bool Act_on_key(int shift, int key_code) {
     if (key_code == kKey_F4 && shift == 0 && GLB_collection_enabled[1]) {
-        Show_single_window("f_global_find", false);
+        Show_single_window("f_global_find", false, "Global search");
         return true;
     }
     if (key_code == kKey_F6) {
@@ -62,7 +62,6 @@ bool Act_on_key(int shift, int key_code) {
         return true;
     }
     if (key_code == kKey_F11 && GLB_collection_enabled[2]) {
-        GLB_item_to_select = 0;
         Open_collection(2, shift == kAlt_mask, shift == kCtrl_mask, true, false);
         return true;
     }
@@ -70,12 +69,11 @@ bool Act_on_key(int shift, int key_code) {
         if (shift == kCtrl_mask) {
             Open_calendar();
         } else if (shift == kAlt_mask) {
-            Show_single_window("f_file_search", false);
+            Show_single_window("f_file_search", false, "File search");
         }
         return true;
     }
     if (shift < kCtrl_mask) return false;
-    GLB_find_text.clear();
     if (shift == kAlt_mask && key_code == kKey_0) {
         Open_top_map();
         return true;
@@ -308,13 +306,9 @@ void Find_map() {
         Input_box_flag asking;
         answer = Input_box("Character string to search for? \n(* = show all maps)", "Find map by string in title", "*");
     }
-    GLB_find_text = answer.trimmed();
-    if (GLB_find_text.isEmpty()) return;
-    if (GLB_find_text == "*") GLB_find_text.clear();
-    Set_gen_param("last_topic_filter", GLB_find_text);
-    if (Has_single_window_factory("f_list")) {
-        Show_single_window("f_list", true);
-    } else {
-        Show_not_available("Map list");
-    }
+    Map_list_request request{answer.trimmed()};
+    if (request.find_text.isEmpty()) return;
+    if (request.find_text == "*") request.find_text.clear();
+    Set_gen_param("last_topic_filter", request.find_text);
+    Open_map_list(request);
 }

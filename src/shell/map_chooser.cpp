@@ -7,7 +7,43 @@
 
 #include "core/maps.h"
 #include "platform/dialogs.h"
-#include "shell/window_manager.h"
+
+bool GLB_select_map_open = false;
+
+namespace {
+Map_chooser g_chooser;
+
+std::optional<QString> Show_default_map_chooser(const Map_choice_request& request) {
+    QDialog dialog;
+    dialog.setObjectName("f_select_map");
+    dialog.setWindowTitle(request.collection_only ? "Select collection" : "Select collection/category/item");
+    auto* form = new QFormLayout(&dialog);
+    auto* t_collection = new QLineEdit(Collection_of_map(request.preset));
+    auto* t_cat = new QLineEdit(Cat_of_map(request.preset));
+    auto* t_item = new QLineEdit(Ref_item_title(request.preset));
+    form->addRow("Collection", t_collection);
+    if (!request.collection_only) {
+        form->addRow("Category", t_cat);
+        form->addRow("Item", t_item);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    QString chosen;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        bool exists = true;
+        const QString choice = Map_choice(t_collection->text(), t_cat->text(), t_item->text(), exists);
+        if (!exists) {
+            Msg_box("Selected elements do not exist.");
+            return;
+        }
+        chosen = choice;
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return chosen;
+}
+}  // namespace
 
 QString Map_choice(const QString& collection, const QString& cat, const QString& item, bool& exists) {
     QString map = collection.trimmed();
@@ -19,44 +55,14 @@ QString Map_choice(const QString& collection, const QString& cat, const QString&
     return choice;
 }
 
-void Show_default_map_chooser() {
-    GLB_select_map_cancelled = false;
-    GLB_select_map_open = true;
-    const bool collection_only = GLB_collection_only == "collection_only";
-    GLB_collection_only.clear();
-    QDialog dialog;
-    dialog.setObjectName("f_select_map");
-    dialog.setWindowTitle(collection_only ? "Select collection" : "Select collection/category/item");
-    auto* form = new QFormLayout(&dialog);
-    auto* t_collection = new QLineEdit(Collection_of_map(GLB_colcat));
-    auto* t_cat = new QLineEdit(Cat_of_map(GLB_colcat));
-    auto* t_item = new QLineEdit(Ref_item_title(GLB_colcat));
-    form->addRow("Collection", t_collection);
-    if (!collection_only) {
-        form->addRow("Category", t_cat);
-        form->addRow("Item", t_item);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        bool exists = true;
-        const QString choice = Map_choice(t_collection->text(), t_cat->text(), t_item->text(), exists);
-        if (!exists) {
-            GLB_colcat.clear();
-            Msg_box("Selected elements do not exist.");
-            return;
-        }
-        GLB_colcat = choice;
-        dialog.accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&] {
-        GLB_colcat.clear();
-        GLB_select_map_cancelled = true;
-        dialog.reject();
-    });
-    if (dialog.exec() != QDialog::Accepted) {
-        GLB_colcat.clear();
-        GLB_select_map_cancelled = true;
-    }
-    GLB_select_map_open = false;
+std::optional<QString> Choose_map(const Map_choice_request& request) {
+    struct Showing {
+        Showing() { GLB_select_map_open = true; }
+        ~Showing() { GLB_select_map_open = false; }
+    } showing;
+    return g_chooser ? g_chooser(request) : Show_default_map_chooser(request);
+}
+
+void Set_map_chooser(Map_chooser chooser) {
+    g_chooser = std::move(chooser);
 }

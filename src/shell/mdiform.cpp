@@ -23,6 +23,7 @@
 #include "core/geometry.h"
 #include "core/params.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
@@ -95,7 +96,7 @@ void Item_drop(qint64 item_nr, bool from_calendar) {
     GLB_database->Execute("Delete from repos where item_nr = " + QString::number(item_nr));
     QCoreApplication::processEvents();
     Enable_calendar(true);
-    Refresh_after_item_change();
+    Announce_items_changed();
     QCoreApplication::processEvents();
     Set_hourglass(0);
 }
@@ -110,7 +111,7 @@ void Category_drop(const QString& collection, const QString& category) {
     QCoreApplication::processEvents();
     GLB_deleting_category = true;
     try {
-        Refresh_after_item_change();
+        Announce_items_changed();
     } catch (...) {
         GLB_deleting_category = false;
         Set_hourglass(0);
@@ -190,7 +191,7 @@ void MDIForm1::MDIForm_Load() {
     GLB_background_image = Get_gen_param("background_image");
     if (GLB_background_image.isEmpty()) return;
     if (Path_exist(GLB_background_image)) {
-        if (Load_picture_into_control(picWork, GLB_background_image)) {
+        if (Viewer().Load_picture_into_control(picWork, GLB_background_image)) {
             background_picture = picWork->pixmap();
             background_width = Px_to_twips(background_picture.width());
             background_height = Px_to_twips(background_picture.height());

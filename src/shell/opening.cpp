@@ -30,6 +30,7 @@
 #include "shell/preferences.h"
 #include "shell/restart.h"
 #include "shell/start.h"
+#include "shell/subsystem_services.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 
@@ -412,7 +413,7 @@ Step Opening::Start_sequence() {
         // A clean-up that did not finish is tried again at the next start.
         if (Clean_up_database().ok) Set_gen_param("date_last_cleanup", Format_date_ymd(Now()));
     }
-    if (hooks.check_expired_items) hooks.check_expired_items(true);
+    Calendar().Check_expired_items(true);
 
     QString sound = Get_gen_param("sound_path_startup");
     const QString applause = Program_file("applause.wav");
@@ -430,7 +431,7 @@ Step Opening::Start_sequence() {
     }
     Yield();
     Write_trace("Open_all_sticky_notes - entry");
-    if (hooks.open_all_sticky_notes) hooks.open_all_sticky_notes();
+    Items().Open_all_sticky_notes();
     Write_trace("Open_all_sticky_notes - exit");
     Yield();
     if (Get_gen_param("show_tips_on_startup").compare("N", Qt::CaseInsensitive) != 0) {
@@ -438,7 +439,7 @@ Step Opening::Start_sequence() {
         if (hooks.show_tip) {
             hooks.show_tip();
         } else if (Has_single_window_factory("f_tip")) {
-            Show_single_window("f_tip", false);
+            Show_single_window("f_tip", false, "Tips");
         }
         Write_trace("f_tip.Show - end");
     }

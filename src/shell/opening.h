@@ -23,8 +23,6 @@ struct Opening_services {
     std::function<void()> show_main_window;
     // Starts the one-second timer of the resource window.
     std::function<void()> start_timer;
-    std::function<void(bool at_startup)> check_expired_items;
-    std::function<void()> open_all_sticky_notes;
     // The tip of the day.
     std::function<void()> show_tip;
 };

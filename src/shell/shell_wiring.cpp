@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
@@ -12,14 +13,30 @@
 #include "shell/restart.h"
 #include "shell/window_manager.h"
 
-void Install_shell_services() {
-    View_hooks& core = Core_view_hooks();
-    core.open_map_view = [](const QString& key, bool alt) { Open_map_view(key, alt); };
-    core.refresh_after_item_change = [] { Refresh_after_item_change(); };
-    core.similar_item_indicator_on = [] {
+namespace {
+class Shell_for_core : public Core_shell_services {
+public:
+    bool open_map_view(const QString& key, bool alt) override {
+        Open_map_view(key, alt);
+        return true;
+    }
+    bool similar_item_indicator_on() const override {
         f_ghost* ghost = Ghost();
         return ghost && ghost->m_Presence_of_similar_item_indicator->isChecked();
-    };
+    }
+};
+}  // namespace
+
+void Install_shell_services() {
+    static Shell_for_core core;
+    Set_core_shell_services(&core);
+
+    // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
+    static QMetaObject::Connection refresh;
+    if (!refresh) {
+        refresh = QObject::connect(&View_events::instance(), &View_events::items_changed,
+                                   [](const QString& except_map_key) { Refresh_all_windows(except_map_key); });
+    }
 
     Opening_services& opening = Opening_hooks();
     opening.show_main_window = [] {
@@ -33,6 +50,4 @@ void Install_shell_services() {
         // The toolbar shows only when the general menu's entry carries its check mark.
         if (MDIForm1* main = Mdiform(); main && !ghost->m_show_toolbar->isChecked()) main->Toolbar1->hide();
     };
-    // Changing the database is a restart that asks for the file.
-    Register_shell_command("m_change_database", [] { Request_restart(); });
 }

@@ -160,26 +160,26 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
     GLB_screen_class = Screen_class(size.height);
     GLB_one_second = 1.0 / 24 / 3600;
 
-    Load_viewer_settings();
+    Viewer().Load_viewer_settings();
 
     Glb_comando = rest;
     Strip_quotes(Glb_comando);
     Glb_comando = Absolute_command_line(Glb_comando, start_folder);
-    GLB_random_order = Viewer_setting_number("random");
-    GLB_auto_show = Viewer_setting_number("autom");
+    GLB_random_order = Viewer().Viewer_setting_number("random");
+    GLB_auto_show = Viewer().Viewer_setting_number("autom");
 
     switch (Command_line_branch(Glb_comando)) {
         case Start_branch::picture:
-            Open_picture_in_window(Glb_comando, false);
+            Viewer().Open_picture_in_window(Glb_comando, false);
             break;
         case Start_branch::slide_show:
             GLB_ssf_path = Glb_comando;
             GLB_ssf_save_silently = true;
-            Open_slide_show_file();
+            Viewer().Open_slide_show_file();
             break;
         case Start_branch::thumbnails:
             GLB_tnf_path = Glb_comando;
-            Reload_thumbnails_window();
+            Viewer().Reload_thumbnails_window();
             break;
         case Start_branch::organiser:
             Write_trace("calling start_or_restart");

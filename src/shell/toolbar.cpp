@@ -21,6 +21,7 @@
 #include "shell/f_password.h"
 #include "shell/hot_keys.h"
 #include "shell/mdiform.h"
+#include "shell/view.h"
 #include "shell/window_manager.h"
 
 namespace {
@@ -62,8 +63,10 @@ QWidget* Print_target(View_kind kind, int preferred, int last) {
 }
 
 // The export commands of the views are called by their names.
-void Call_by_name(QWidget* window, const char* method, const QString& what) {
-    if (!window || !QMetaObject::invokeMethod(window, method)) Show_not_available(what);
+// The view's text export (the pad's, the table's filtered items, the map's tags), or the message naming it.
+void Export_view(QWidget* window, const QString& what) {
+    auto* view = dynamic_cast<View*>(window);
+    if (!view || !view->Export_to_text()) Show_not_available(what);
 }
 }  // namespace
 
@@ -170,7 +173,7 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "calendar") {
             Open_calendar();
         } else if (k == "global_search") {
-            Show_single_window("f_global_find", true);
+            Show_single_window("f_global_find", true, "Global search");
         } else if (k == "table_view") {
             Open_table_view();
         } else if (k == "map_view_of_cat") {
@@ -184,7 +187,7 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "start_map") {
             Carica_start_maps(true);
         } else if (k == "pad") {
-            Show_single_window("f_pad", true);
+            Show_single_window("f_pad", true, "Pad");
         } else if (k == "pelvoro") {
             Open_image_viewer_panel();
         } else if (k == "chiave") {
@@ -201,7 +204,7 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "help") {
             Show_main_popup(2);
         } else if (k == "config") {
-            Show_single_window("f_config", true);
+            Show_single_window("f_config", true, "Toolbar and collections");
         } else if (k == "clear") {
             Close_all_windows();
             QCoreApplication::processEvents();
@@ -216,20 +219,17 @@ void Toolbar1_ButtonClick(const QString& key) {
 
 void Print_action() {
     if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0 && GLB_calendar_open) {
-        Show_single_window("f_print_calendar", true);
+        Show_single_window("f_print_calendar", true, "Print calendar");
     } else if (GLB_pad_open) {
-        Call_by_name(Single_window("f_pad"), "Export_text_to_notepad", "Print the pad");
+        Export_view(Single_window("f_pad"), "Print the pad");
     } else if (Count_open_maps() > 0 || Count_open_tables() > 0) {
         // The view activated last may have closed since: the most recent open one of its kind serves instead.
         if (GLB_last_view.compare("f_gentabx", Qt::CaseInsensitive) == 0 && Count_open_tables() > 0) {
-            Call_by_name(Print_target(View_kind::table, GLB_active_table, kTable_slots),
-                         "m_export_filtered_items_to_notepad_Click", "Print filtered items");
+            Export_view(Print_target(View_kind::table, GLB_active_table, kTable_slots), "Print filtered items");
         } else if (Count_open_maps() > 0) {
-            Call_by_name(Print_target(View_kind::tag_map, GLB_active_map, GLB_map_count),
-                         "m_export_map_to_wordpad_Click", "Print map");
+            Export_view(Print_target(View_kind::tag_map, GLB_active_map, GLB_map_count), "Print map");
         } else {
-            Call_by_name(Print_target(View_kind::table, GLB_active_table, kTable_slots),
-                         "m_export_filtered_items_to_notepad_Click", "Print filtered items");
+            Export_view(Print_target(View_kind::table, GLB_active_table, kTable_slots), "Print filtered items");
         }
     } else if (GLB_collection_enabled[1]) {
         Msg_box(

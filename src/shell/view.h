@@ -3,14 +3,22 @@
 #include <QString>
 #include <QtGlobal>
 
-// What the toolbar, the general menu and the refresh broadcast ask of every view window. A kind of view
-// implements what applies to it; the rest keeps these neutral answers.
+// What the window manager, the toolbar, the general menu and the refresh broadcast ask of every view window. A kind
+// of view implements what applies to it; the rest keeps these neutral answers.
+//
+// Every view has one life cycle: its factory constructs it from the kind's request (shell/view_requests.h), the
+// window manager puts it into its frame, hidden, and calls Form_Load once; a view that refuses is closed and deleted
+// there, one that loads is shown. Load_view (shell/window_slots.h) runs the cycle.
 class View {
 public:
     virtual ~View() = default;
 
     // The window name that GLB_last_view records ("f_tagmap", "f_gentabx", "f_edit", ...).
     virtual QString window_name() const = 0;
+
+    // Reads what the window shows. False when it must not open; why then says why, or stays empty when the window
+    // has told the user itself.
+    virtual bool Form_Load(QString* why) { return true; }
 
     // The current item (0 for none), the SQL text of the window's item set, its collection index and category.
     virtual void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -23,4 +31,6 @@ public:
     // Re-read the items from the database.
     virtual void Rinfresca() {}
     virtual void Refresh_table() { Rinfresca(); }
+    // The toolbar's print command: what the view shows, as a text export. False when the view has none.
+    virtual bool Export_to_text() { return false; }
 };

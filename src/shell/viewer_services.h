@@ -4,30 +4,49 @@
 
 class QLabel;
 
-// What the shell relies on in the picture windows and the image viewer; they implement it.
+// What the shell asks of the picture windows and the image viewer. The picture windows install their services at
+// start, the image viewer extends them with its own; until then these answers say that nothing is there.
+class Viewer_services {
+public:
+    virtual ~Viewer_services() = default;
+
+    // A viewer setting read as the number at the start of its text (0 when none), to the nearest whole number.
+    virtual int Viewer_setting_number(const QString& key) { return 0; }
+    // Prepares the viewer at every start, before the command line is looked at.
+    virtual void Load_viewer_settings() {}
+    // Opens the picture in a new framed window; "" (after removing one pair of quotes) opens nothing.
+    virtual void Open_picture_in_window(const QString& path, bool keep_crop_request);
+    // Closes every framed picture window; borderless and full-screen windows stay.
+    virtual void Unload_framed_windows() {}
+    // Loads a .jpg, .gif or .bmp file into the label. On failure shows "Error N - description" and leaves the
+    // label's picture as it was; the result says whether it loaded.
+    virtual bool Load_picture_into_control(QLabel* control, const QString& path) { return false; }
+    // Plays the slide-show list GLB_ssf_path.
+    virtual void Open_slide_show_file();
+    // Shows the thumbnail list GLB_tnf_path in a fresh thumbnail sheet.
+    virtual void Reload_thumbnails_window();
+    // The number of pictures listed in the image viewer panel.
+    virtual int Viewer_result_count() { return 0; }
+};
+
+// The installed services; the caller keeps ownership (nullptr restores the empty ones).
+void Set_viewer_services(Viewer_services* services);
+Viewer_services& Viewer();
 
 // Image viewer state that the start-up and the opening read or set.
-extern QString GLB_ssf_path;        // slide-show list to play
-extern bool GLB_ssf_save_silently;  // save that list at the end of the show without asking
-extern QString GLB_tnf_path;        // thumbnail list to show
-extern int GLB_random_order;        // registry "random"
-extern int GLB_auto_show;           // registry "autom"
-extern bool GLB_viewer_panel_open;  // the image viewer panel is loaded
-extern bool GLB_picture_in_form1;   // a picture waits in the hand-over image
-
-// A viewer setting read as the number at the start of its text (0 when none), to the nearest whole number.
-int Viewer_setting_number(const QString& key);
-// Prepares the viewer at every start, before the command line is looked at.
-void Load_viewer_settings();
-// Opens the picture in a new framed window; "" (after removing one pair of quotes) opens nothing.
-void Open_picture_in_window(const QString& path, bool keep_crop_request);
-// Closes every framed picture window; borderless and full-screen windows stay.
-void Unload_framed_windows();
-// Loads a .jpg, .gif or .bmp file into the label. On failure shows "Error N - description" and leaves the label's
-// picture as it was; the result says whether it loaded.
-bool Load_picture_into_control(QLabel* control, const QString& path);
-
-// Plays the slide-show list GLB_ssf_path.
-void Open_slide_show_file();
-// Shows the thumbnail list GLB_tnf_path in a fresh thumbnail sheet.
-void Reload_thumbnails_window();
+struct Viewer_handover {
+    QString GLB_ssf_path;                // slide-show list to play
+    bool GLB_ssf_save_silently = false;  // save that list at the end of the show without asking
+    QString GLB_tnf_path;                // thumbnail list to show
+    int GLB_random_order = 0;            // registry "random"
+    int GLB_auto_show = 0;               // registry "autom"
+    bool GLB_picture_in_form1 = false;   // a picture waits in the hand-over image
+};
+extern Viewer_handover g_viewer_handover;
+void Reset_viewer_handover();
+inline auto& GLB_ssf_path = g_viewer_handover.GLB_ssf_path;
+inline auto& GLB_ssf_save_silently = g_viewer_handover.GLB_ssf_save_silently;
+inline auto& GLB_tnf_path = g_viewer_handover.GLB_tnf_path;
+inline auto& GLB_random_order = g_viewer_handover.GLB_random_order;
+inline auto& GLB_auto_show = g_viewer_handover.GLB_auto_show;
+inline auto& GLB_picture_in_form1 = g_viewer_handover.GLB_picture_in_form1;

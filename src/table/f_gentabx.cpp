@@ -37,8 +37,9 @@ QString Position_prefix(int collection_idx) {
 }
 }  // namespace
 
-f_gentabx::f_gentabx(int collection_idx)
-    : t_any_(new QLineEdit),
+f_gentabx::f_gentabx(const Table_request& request)
+    : request_(request),
+      t_any_(new QLineEdit),
       t_collection_(new QLineEdit),
       t_cat_(new QLineEdit),
       t_title_(new QLineEdit),
@@ -47,23 +48,7 @@ f_gentabx::f_gentabx(int collection_idx)
       grid_(new QTableWidget(0, column_count)) {
     setObjectName("f_gentabx");
     Pass_keys_to_hot_keys(this);
-    Table_request request;
-    request.collection_idx = GLB_collection_idx != 0 ? GLB_collection_idx : collection_idx;
-    GLB_collection_idx = 0;
-    request.deadlines_mode = GLB_deadlines_mode;
-    GLB_deadlines_mode = false;
-    request.find_text = GLB_find_text;
-    request.filter_cat = GLB_filter_cat;
-    request.filter_title = GLB_filter_title;
-    request.item_to_select = GLB_item_to_select;
-    request.global_find = GLB_table_mode == "global_find";
-    GLB_find_text.clear();
-    GLB_filter_cat.clear();
-    GLB_filter_title.clear();
-    GLB_item_to_select = 0;
-    GLB_table_mode.clear();
-    // Starting a new item comes with the table view; the request is taken so that no later table inherits it.
-    GLB_add_on_open = false;
+    // Starting a new item (add_on_open) comes with the table view.
     collection_idx_ = request.collection_idx;
     deadlines_mode_ = request.deadlines_mode;
     item_to_select_ = request.item_to_select;
@@ -105,8 +90,10 @@ f_gentabx::f_gentabx(int collection_idx)
     layout->addWidget(grid_, 1);
     layout->addWidget(lab_count_);
     resize(640, 420);
+}
 
-    const Table_filter filter = Initial_filter(request);
+bool f_gentabx::Form_Load(QString*) {
+    const Table_filter filter = Initial_filter(request_);
     t_any_->setText(filter.any);
     t_cat_->setText(filter.cat);
     t_title_->setText(filter.title);
@@ -115,10 +102,11 @@ f_gentabx::f_gentabx(int collection_idx)
         connection_ = Db_engine::OpenDatabase(GLB_db_path, false, false, GLB_password_entered.value_or(QString()));
         Run_query();
         if (item_to_select_ != 0) Select_item(item_to_select_);
-        loaded_ = true;
+        return true;
     } catch (const std::exception& e) {
         Show_error(e);
     }
+    return false;
 }
 
 f_gentabx::~f_gentabx() = default;
@@ -210,15 +198,6 @@ void f_gentabx::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QWidget* Create_table_window(int collection_idx) {
-    auto* w = new f_gentabx(collection_idx);
-    if (!w->loaded()) {
-        delete w;
-        return nullptr;
-    }
-    return w;
-}
-
 void Register_table_windows() {
-    Set_slot_window_factory(View_kind::table, Create_table_window);
+    Register_view_factory<Table_request>([](const Table_request& r) -> QWidget* { return new f_gentabx(r); });
 }

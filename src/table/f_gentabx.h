@@ -16,11 +16,10 @@ class QTableWidget;
 // the open database file. Editing in the grid, new items and the table's print command come with the table view.
 class f_gentabx : public QWidget, public View {
 public:
-    // Takes the handover state (collection, deadlines mode, filters, item to select) and resets the one-shot values.
-    explicit f_gentabx(int collection_idx);
+    explicit f_gentabx(const Table_request& request);
     ~f_gentabx() override;
 
-    bool loaded() const { return loaded_; }
+    bool Form_Load(QString* why) override;
 
     QString window_name() const override { return QStringLiteral("f_gentabx"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
@@ -47,7 +46,7 @@ private:
 
     int collection_idx_ = 0;
     bool deadlines_mode_ = false;
-    bool loaded_ = false;
+    Table_request request_;
     bool shown_once_ = false;
     qint64 item_to_select_ = 0;
     QString sql_;
@@ -61,6 +60,5 @@ private:
     QTableWidget* grid_;
 };
 
-QWidget* Create_table_window(int collection_idx);
 // Makes f_gentabx the window that opens for a table.
 void Register_table_windows();

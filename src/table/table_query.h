@@ -2,16 +2,7 @@
 
 #include <QString>
 
-// What a table takes from its opener when it loads and first fills.
-struct Table_request {
-    int collection_idx = 0;       // 45: all collections
-    bool deadlines_mode = false;  // only the items with an expiry date
-    QString find_text;            // goes into the collection, category, title and content boxes, joined by OR
-    QString filter_cat;           // the category box
-    QString filter_title;         // the title box
-    qint64 item_to_select = 0;
-    bool global_find = false;  // opened by the global search: the find text fills no box
-};
+#include "shell/view_requests.h"
 
 // The filter boxes of a table; a box matches rows whose field contains its text (any letter case), the text's
 // own "*", "?", "#" and "[" included.

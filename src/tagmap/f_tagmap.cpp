@@ -28,6 +28,7 @@
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "core/window_frame.h"
 #include "platform/clock.h"
@@ -167,7 +168,7 @@ void Tag_panel::mouseReleaseEvent(QMouseEvent*) {
     map_->drag_index_ = 0;
 }
 
-f_tagmap::f_tagmap(const Tagmap_handover& handover, QWidget* parent) : QWidget(parent), handover_(handover) {
+f_tagmap::f_tagmap(const Map_request& request, QWidget* parent) : QWidget(parent), handover_(request) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("f_tagmap"));
     model.VL_tags.resize(1);
@@ -411,12 +412,12 @@ void f_tagmap::Watch_activation() {
     }
 }
 
-bool f_tagmap::Form_Load() {
+bool f_tagmap::Form_Load(QString*) {
     QPointer<f_tagmap> self(this);
     try {
         Write_trace("f_tagmap form_load");
         VL_loading = model.VL_loading = true;
-        const QString key = Split_map_reference(handover_.colcat, item_part_);
+        const QString key = Split_map_reference(handover_.reference, item_part_);
         Write_trace("f_tagmap form_load vl_colcat=" + key);
         Watch_activation();
 
@@ -683,7 +684,7 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         QCoreApplication::processEvents();
         if (!self || VL_unloading) return;
         Load_items(model.map.VL_colcat);
-        Host().refresh_all_windows(model.map.VL_colcat);
+        Announce_items_changed(model.map.VL_colcat);
         if (!self || VL_unloading) return;
     }
     VL_rebuilding = true;
@@ -1324,14 +1325,14 @@ QMdiSubWindow* Put_in_mdi_area(QMdiArea* area, f_tagmap* map) {
     return sub;
 }
 
-f_tagmap* Open_tagmap_window(const Tagmap_handover& handover) {
-    QPointer<f_tagmap> map = new f_tagmap(handover);
+f_tagmap* Open_tagmap_window(const Map_request& request) {
+    QPointer<f_tagmap> map = new f_tagmap(request);
     if (!map->Form_Load() || !map) return nullptr;
     return map;
 }
 
-f_tagmap* Load_tagmap_window(const Tagmap_handover& handover, QMdiArea* area) {
-    QPointer<f_tagmap> map = new f_tagmap(handover);
+f_tagmap* Load_tagmap_window(const Map_request& request, QMdiArea* area) {
+    QPointer<f_tagmap> map = new f_tagmap(request);
     if (area) Put_in_mdi_area(area, map);
     if (!map->Form_Load() || !map) return nullptr;
     return map;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/view.h"
+#include "shell/view_requests.h"
 #include "tagmap/map_model.h"
 #include "tagmap/tag_layout.h"
 
@@ -32,13 +33,6 @@ constexpr int category_map = 0xC0C0C0;
 constexpr int collection_map = 0xC0FFFF;
 constexpr int top_map = 0xC0FFC0;
 }  // namespace Tag_color
-
-// What the opener hands a new map window.
-struct Tagmap_handover {
-    QString colcat;         // the map key, optionally followed by "." and an item title
-    int slot = 0;           // the slot of the window in the tag-map slot table
-    qint32 start_item = 0;  // an item to select when the key has no item part
-};
 
 // The box that holds the tag buttons and keeps the keyboard focus; it paints the buttons the layout placed.
 class Tag_panel : public QWidget {
@@ -64,11 +58,12 @@ private:
 class f_tagmap : public QWidget, public View {
     Q_OBJECT
 public:
-    explicit f_tagmap(const Tagmap_handover& handover, QWidget* parent = nullptr);
+    explicit f_tagmap(const Map_request& request, QWidget* parent = nullptr);
     ~f_tagmap() override;
 
-    // The opening. False when the map did not open (refused or failed); the window has then closed itself.
-    bool Form_Load();
+    // The opening. False when the map did not open (refused or failed); the window has then closed itself and
+    // told the user why.
+    bool Form_Load(QString* why = nullptr) override;
     // Whether the opening selected the handed-over start item (the opener then clears it).
     bool start_item_taken() const { return start_item_taken_; }
 
@@ -204,7 +199,7 @@ private:
     bool Window_maximized();
     void Watch_activation();
 
-    Tagmap_handover handover_;
+    Map_request handover_;
     QString item_part_;
     bool start_item_taken_ = false;
     Tag_panel* pan_pan_ = nullptr;
@@ -237,7 +232,7 @@ private:
 QMdiSubWindow* Put_in_mdi_area(QMdiArea* area, f_tagmap* map);
 // Creates a map window for the handover, places it in the area (or alone without one) and opens it. Null when
 // the map did not open.
-f_tagmap* Load_tagmap_window(const Tagmap_handover& handover, QMdiArea* area);
+f_tagmap* Load_tagmap_window(const Map_request& request, QMdiArea* area);
 // Creates and opens a map window that the opener places afterwards (in a sub-window of the main window's area,
 // where it takes the size and position it opened with). Null when the map did not open.
-f_tagmap* Open_tagmap_window(const Tagmap_handover& handover);
+f_tagmap* Open_tagmap_window(const Map_request& request);

@@ -75,7 +75,7 @@ void Tagmap_host::execute_link(const QString& text, bool show_errors) {
         case Link_kind::pattern:
             break;
         case Link_kind::picture:
-            Open_picture_in_window(action.target, false);
+            Viewer().Open_picture_in_window(action.target, false);
             break;
         case Link_kind::sound:
             Play_looping_sound(action.target);
@@ -97,8 +97,6 @@ int Tagmap_host::count_open_maps() const {
     }
     return n;
 }
-
-void Tagmap_host::refresh_all_windows(const QString&) {}
 
 Main_window_metrics Tagmap_host::main_window() const {
     Main_window_metrics m;

@@ -33,7 +33,7 @@ public:
     virtual void open_map_view(const QString& key, bool alt);
     virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
     // A new item editor for the item (never called for 0).
-    virtual void open_item_editor(qint32 item_nr) {}
+    virtual void open_item_editor(qint64 item_nr) {}
     // Runs the first line of a text as a link ("DIAL=" dials, "LINK=" and paths open, else a web address); with
     // show_errors a text that names nothing says "Path not found: ".
     virtual void execute_link(const QString& text, bool show_errors);
@@ -48,9 +48,6 @@ public:
     virtual bool map_open(int slot) const { return false; }
     virtual int count_open_maps() const;
     virtual void focus_map(int slot) {}
-
-    // The refresh broadcast without the maps opened under this key.
-    virtual void refresh_all_windows(const QString& colcat);
 
     // Window bookkeeping: activation record, the slot freed at closing, the main window following its children.
     virtual void map_activated(int slot, const QString& colcat) {}

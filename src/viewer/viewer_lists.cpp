@@ -1,7 +1,10 @@
+#include "viewer/viewer_lists.h"
+
 #include "pictures/picture_windows.h"
 #include "platform/dialogs.h"
 #include "shell/mdiform.h"
 #include "shell/viewer_services.h"
+#include "shell/window_slots.h"
 
 namespace {
 void End_when_nothing_is_open() {
@@ -19,4 +22,9 @@ void Reload_thumbnails_window() {
     Msg_box("Thumbnail sheets are not available yet in this version.\n\nList: " + GLB_tnf_path,
             Mb::ok_only | Mb::information);
     End_when_nothing_is_open();
+}
+
+void Register_viewer_windows() {
+    static Image_viewer_services services;
+    Set_viewer_services(&services);
 }

@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         Reset_regional_locale();
         Db_engine::ResetDateLocale();
-        Core_view_hooks() = View_hooks{};
+        Set_core_shell_services(nullptr);
         GLB_input_box_open = false;
     }
     QString Title_of(qint32 nr) {
@@ -164,8 +164,12 @@ TEST_F(Items, JournalDateUsesTheRegionalSeparator) {
 TEST_F(Items, SimilarItemIndicator) {
     db_.add_item({"Agenda", "", "Dune", "LINK=www.x.org"});
     EXPECT_EQ(Item_caption("Dune", "LINK=x", QVariant(), 7, false), "Dune^");
-    bool on = true;
-    Core_view_hooks().similar_item_indicator_on = [&on] { return on; };
+    struct Indicator : Core_shell_services {
+        bool similar_item_indicator_on() const override { return on; }
+        bool on = true;
+    } indicator;
+    bool& on = indicator.on;
+    Set_core_shell_services(&indicator);
     EXPECT_EQ(Item_caption("Dune", "LINK=x", QVariant(), 7, false), "Dune^+");
     EXPECT_EQ(Item_caption("dune", "", QVariant(), 7, false), "dune+");
     EXPECT_EQ(Item_caption("Emma", "hello", QVariant(), 7, false), "Emma~");

@@ -5,22 +5,30 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
 namespace {
 
-struct Hook_spy {
+struct Hook_spy : Core_shell_services {
     QStringList opened;
     int refreshes = 0;
     Hook_spy() {
-        Core_view_hooks().open_map_view = [this](const QString& key, bool alt) {
-            opened << key + (alt ? " (alt)" : "");
-        };
-        Core_view_hooks().refresh_after_item_change = [this] { ++refreshes; };
+        Set_core_shell_services(this);
+        connection = QObject::connect(&View_events::instance(), &View_events::items_changed,
+                                      [this](const QString&) { ++refreshes; });
     }
-    ~Hook_spy() { Core_view_hooks() = View_hooks{}; }
+    ~Hook_spy() override {
+        Set_core_shell_services(nullptr);
+        QObject::disconnect(connection);
+    }
+    bool open_map_view(const QString& key, bool alt) override {
+        opened << key + (alt ? " (alt)" : "");
+        return true;
+    }
+    QMetaObject::Connection connection;
 };
 
 class Map_keys : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "core/database.h"
 #include "core/params.h"
 #include "shell/mdiform.h"
+#include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
@@ -22,6 +23,8 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
         Set_program_end_handler([](int) {});
+        Install_shell_services();
+        Register_item_windows();
         db.open_as_glb();
     }
     void TearDown() override {
@@ -60,7 +63,6 @@ TEST_F(Editor, StickyNoteTakesTheMarkAndSavesItsText) {
     f_edit* note = Open_edit_window(nr, true);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->Get_sticky_format());
-    EXPECT_FALSE(GLB_sticky_request);
     EXPECT_EQ(note->Get_item_nr(), nr);
     EXPECT_EQ(Field(nr, "mark"), "Sticky_Note");
     EXPECT_EQ(note->windowTitle(), "Buy milk (Agenda: Sticky notes)");
@@ -143,7 +145,6 @@ TEST_F(Editor, NoItemOrAMissingItemOpensNothing) {
     EXPECT_EQ(Open_edit_window(4711, true), nullptr);
     EXPECT_EQ(answers.messages, QStringList{"Item not found."});
     EXPECT_TRUE(Editors().empty());
-    EXPECT_FALSE(GLB_sticky_request);
 }
 
 TEST_F(Editor, OpenAllStickyNotesReplacesNotesAndKeepsOrdinaryEditors) {

@@ -13,12 +13,15 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
+#include "pictures/picture_windows.h"
 #include "platform/clock.h"
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
 #include "shell/mdiform.h"
+#include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/view.h"
+#include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -85,42 +88,41 @@ protected:
             GLB_coll_open_as_table[i] = false;
             GLB_cat_open_as_table[i] = false;
         }
+        Install_shell_services();
+        Register_picture_windows();
         Set_program_end_handler([this](int) { ++ended; });
         Reset_program_end_request();
         db.open_as_glb();
         Reset_window_slots();
         GLB_last_view.clear();
         GLB_last_view_slot = 0;
-        Set_map_window_factory([this](const Map_open_request& r) -> QWidget* {
+        Register_view_factory<Map_request>([this](const Map_request& r) -> QWidget* {
             map_requests.push_back(r);
             if (refuse_maps) return nullptr;
-            auto* v = new Fake_view("f_tagmap", "map:" + r.reference, &log);
+            return new Fake_view("f_tagmap", "map:" + r.reference, &log);
+        });
+        Register_view_factory<Table_request>([this](const Table_request& r) -> QWidget* {
+            table_requests.push_back(
+                {r.collection_idx, r.collection_idx, r.find_text, r.filter_cat, r.add_on_open, r.item_to_select});
+            auto* v = new Fake_view("f_gentabx", "table:" + QString::number(r.collection_idx), &log);
+            v->collection_idx = r.collection_idx;
             return v;
         });
-        Set_slot_window_factory(View_kind::table, [this](int n) -> QWidget* {
-            table_requests.push_back({n, GLB_collection_idx, GLB_find_text, GLB_filter_cat, GLB_add_on_open});
-            GLB_collection_idx = 0;
-            auto* v = new Fake_view("f_gentabx", "table:" + QString::number(n), &log);
-            v->collection_idx = n;
-            return v;
+        Register_view_factory<Edit_request>([this](const Edit_request& r) -> QWidget* {
+            return new Fake_view("f_edit", "f_edit:" + QString::number(r.slot), &log);
         });
-        for (View_kind kind : {View_kind::edit, View_kind::random_map, View_kind::random_item}) {
-            Set_slot_window_factory(kind, [this, kind](int slot) -> QWidget* {
-                const QString name = kind == View_kind::edit         ? "f_edit"
-                                     : kind == View_kind::random_map ? "f_storm"
-                                                                     : "f_random_item";
-                auto* v = new Fake_view(name, name + ":" + QString::number(slot), &log);
-                if (kind != View_kind::edit) {
-                    random_sql.push_back(GLB_sql);
-                    GLB_sql.clear();
-                }
-                return v;
-            });
-        }
-        Set_map_chooser([this] {
-            GLB_select_map_cancelled = chooser_cancels;
-            GLB_colcat = chooser_cancels ? QString() : chooser_answer;
+        Register_view_factory<Random_map_request>([this](const Random_map_request& r) -> QWidget* {
+            random_sql.push_back(r.sql);
+            return new Fake_view("f_storm", "f_storm:" + QString::number(r.slot), &log);
+        });
+        Register_view_factory<Random_item_request>([this](const Random_item_request& r) -> QWidget* {
+            random_sql.push_back(r.sql);
+            return new Fake_view("f_random_item", "f_random_item:" + QString::number(r.slot), &log);
+        });
+        Set_map_chooser([this](const Map_choice_request&) -> std::optional<QString> {
             ++chooser_shown;
+            if (chooser_cancels) return std::nullopt;
+            return chooser_answer;
         });
         Load_mdiform()->show();
     }
@@ -137,21 +139,10 @@ protected:
         Settle();
         Clear_window_factories();
         Set_map_chooser(nullptr);
-        Clear_shell_commands();
         Resource_window_services() = {};
+        Set_viewer_services(nullptr);
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
-        GLB_sql.clear();
-        GLB_colcat.clear();
-        GLB_find_text.clear();
-        GLB_filter_cat.clear();
-        GLB_filter_title.clear();
-        GLB_add_on_open = false;
-        GLB_deadlines_mode = false;
-        GLB_start_item = 0;
-        GLB_item_to_select = 0;
-        GLB_collection_idx = 0;
-        GLB_random_item_none_found = false;
         GLB_mind_management = false;
         GLB_full_edition = true;
         db.close_glb();
@@ -159,9 +150,9 @@ protected:
 
     // A single window (calendar, tree, ...) made of a fake view.
     Fake_view* Open_single(const QString& name) {
-        Set_single_window_factory(
+        Register_single_window(
             name, [this, name] { return new Fake_view(name, name, &log); }, true);
-        return dynamic_cast<Fake_view*>(Show_single_window(name, false));
+        return dynamic_cast<Fake_view*>(Show_single_window(name, false, name));
     }
 
     Fake_view* Map_in(int slot) { return dynamic_cast<Fake_view*>(Slot_window(View_kind::tag_map, slot)); }
@@ -173,13 +164,14 @@ protected:
         QString find_text;
         QString filter_cat;
         bool add_on_open;
+        qint64 item_to_select;
     };
 
     Temp_program_env env;
     Temp_database db;
     Scripted_answerer answers;
     std::vector<QString> log;
-    std::vector<Map_open_request> map_requests;
+    std::vector<Map_request> map_requests;
     std::vector<Table_request_seen> table_requests;
     std::vector<QString> random_sql;
     bool refuse_maps = false;

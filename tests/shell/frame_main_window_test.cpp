@@ -21,6 +21,7 @@
 #include "platform/settings_store.h"
 #include "shell/f_password.h"
 #include "shell/mdi_geometry.h"
+#include "shell/subsystem_services.h"
 #include "shell/toolbar.h"
 
 namespace {
@@ -219,9 +220,13 @@ TEST_F(Main_window, CalendarDayEntryShowsTheStoredFirstWeekdayNeverItsDesignText
     }
     Reset_regional_locale();
     // The calendar's own caption wins once it provides one.
-    Resource_window_services().load_calendar_start_day = [] { return QString("from the calendar"); };
+    struct Own_caption : Calendar_services {
+        QString Calendar_start_day_caption() override { return "from the calendar"; }
+    } own;
+    Set_calendar_services(&own);
     Rebuild_main_window();
     EXPECT_EQ(Ghost()->m_calendar_start_day->text(), "from the calendar");
+    Set_calendar_services(nullptr);
 }
 
 TEST_F(Main_window, ACheckEntryWithoutItsCommandKeepsItsMarkAndSaysSo) {
@@ -231,10 +236,7 @@ TEST_F(Main_window, ACheckEntryWithoutItsCommandKeepsItsMarkAndSaysSo) {
     EXPECT_EQ(g->m_show_toolbar->isChecked(), before);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].contains("not available yet"));
-    bool ran = false;
-    Register_shell_command("m_show_toolbar", [&] { ran = true; });
-    g->m_show_toolbar->trigger();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(answers.messages[0].contains("Show toolbar on/off")) << "named as the menu names it";
 }
 
 TEST_F(Main_window, SynchronisationEntryOpensTheWindowThatSaysItIsNotBuilt) {
@@ -296,7 +298,6 @@ TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
     ASSERT_EQ(table_requests.size(), 2u);
     EXPECT_EQ(table_requests[1].find_text, kNew_item);
     EXPECT_TRUE(table_requests[1].add_on_open);
-    GLB_add_on_open = false;
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(map_requests.size(), 1u);
     EXPECT_EQ(map_requests[0].reference, GLB_collection_name[7]);
@@ -337,18 +338,20 @@ TEST_F(Main_window, PrintWithNothingOpenGivesTheMessageOfTheEdition) {
     EXPECT_TRUE(answers.messages[1].startsWith("Open a table, tag map or pad first."));
 }
 
-// A map window with the export command the toolbar calls by its name.
+// A map window with the text export that the toolbar's print command calls.
 class Printable_map : public Fake_view {
-    Q_OBJECT
 public:
     using Fake_view::Fake_view;
-    Q_INVOKABLE void m_export_map_to_wordpad_Click() { ++exports; }
+    bool Export_to_text() override {
+        ++exports;
+        return true;
+    }
     int exports = 0;
 };
 
 TEST_F(Main_window, PrintServesTheOpenMapWhenTheActiveOneHasClosed) {
     std::vector<Printable_map*> made;
-    Set_map_window_factory([&](const Map_open_request& r) -> QWidget* {
+    Register_view_factory<Map_request>([&](const Map_request& r) -> QWidget* {
         made.push_back(new Printable_map("f_tagmap", r.reference, &log));
         return made.back();
     });
@@ -435,9 +438,8 @@ TEST_F(Main_window, DragRecordsTravelInsideTheDragData) {
 
 TEST_F(Main_window, DraggedRandomItemWindowLandsWithItsGrabPointAtTheDrop) {
     Hurried_clock clock;
-    GLB_sql = "Select * from repos";
     answers.answer_input("1");
-    Random_items();
+    Random_items(Random_item_request{0, "Select * from repos"});
     QWidget* w = Slot_window(View_kind::random_item, 1);
     ASSERT_NE(w, nullptr);
     Drag_record r;
@@ -524,5 +526,3 @@ TEST_F(Main_window, TilingPlacesTheCalendarFirstAndAnOverwideWindowAtItsRowStart
 }
 
 }  // namespace
-
-#include "frame_main_window_test.moc"

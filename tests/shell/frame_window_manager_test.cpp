@@ -136,7 +136,6 @@ TEST_F(Window_manager, CollectionOpensAsItsPreferenceSaysAltTheOtherWayCtrlTheTa
         SCOPED_TRACE(c.name);
         map_requests.clear();
         table_requests.clear();
-        GLB_find_text.clear();
         GLB_coll_open_as_table[c.n] = c.as_map_pref;
         Open_collection(c.n, c.alt, c.ctrl, false, c.ctrl);
         if (c.expect_map) {
@@ -150,7 +149,6 @@ TEST_F(Window_manager, CollectionOpensAsItsPreferenceSaysAltTheOtherWayCtrlTheTa
             EXPECT_EQ(table_requests[0].add_on_open, c.ctrl);
             EXPECT_TRUE(map_requests.empty());
         }
-        GLB_add_on_open = false;
     }
 }
 
@@ -253,9 +251,8 @@ TEST_F(Window_manager, ClosingAFrameByHandFreesTheSlotAtOnce) {
 
 TEST_F(Window_manager, CloseAllKeepsRandomItemsTheFirstTimeWhenTablesWereOpen) {
     Hurried_clock clock;
-    GLB_sql = "Select * from repos";
     answers.answer_input("1");
-    Random_items();
+    Random_items(Random_item_request{0, "Select * from repos"});
     ASSERT_TRUE(Slot_in_use(View_kind::random_item, 1));
     Open_table(3);
     Close_all_windows();
@@ -280,11 +277,10 @@ TEST_F(Window_manager, RandomItemsAskUntilTheAnswerIsANumberFromOneToTen) {
         answers.prompts.clear();
         random_sql.clear();
         for (const auto& a : c.answers) answers.answer_input(a);
-        GLB_sql = "Select * from repos where collection='Books'";
-        Random_items();
+        Random_items(Random_item_request{0, "Select * from repos where collection='Books'"});
         EXPECT_EQ(answers.prompts.size(), static_cast<qsizetype>(c.answers.size()));
         ASSERT_EQ(static_cast<int>(random_sql.size()), c.windows);
-        // Every window gets the item set, although each one takes it away.
+        // Every window gets the item set.
         for (const QString& sql : random_sql) EXPECT_EQ(sql, "Select * from repos where collection='Books'");
         Unload_all_random_items();
         Settle();
@@ -292,9 +288,8 @@ TEST_F(Window_manager, RandomItemsAskUntilTheAnswerIsANumberFromOneToTen) {
 }
 
 TEST_F(Window_manager, RandomItemsWithNoItemSetSayGlbSqlEmpty) {
-    GLB_sql.clear();
     answers.answer_input("1");
-    Random_items();
+    Random_items(Random_item_request{});
     EXPECT_EQ(answers.messages.value(0), "GLB_sql empty");
     EXPECT_TRUE(random_sql.empty());
 }
@@ -388,7 +383,7 @@ TEST_F(Window_manager, CalendarAsLastViewGivesTheDatedItemsToTableAndRandomItems
     Open_table_view();
     ASSERT_EQ(table_requests.size(), 1u);
     EXPECT_EQ(table_requests[0].slot, 45);
-    EXPECT_EQ(GLB_item_to_select, 9);
+    EXPECT_EQ(table_requests[0].item_to_select, 9);
     Record_view_activation(calendar);
     answers.answer_input("1");
     Open_random_item_view();
@@ -423,7 +418,6 @@ TEST_F(Window_manager, TagMapButtonOpensTheCategoryMapOfTheCurrentItem) {
     ASSERT_EQ(map_requests.size(), 1u);
     EXPECT_EQ(map_requests[0].reference, "Contacts: Friends");
     EXPECT_EQ(map_requests[0].start_item, nr);
-    EXPECT_EQ(GLB_start_item, 0);
 }
 
 TEST_F(Window_manager, TableAtItemFiltersOnItsCategoryAndSelectsIt) {

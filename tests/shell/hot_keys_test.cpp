@@ -14,9 +14,9 @@
 #include "frame_fixture.h"
 #include "random/random_views.h"
 #include "shell/f_msgbox.h"
-#include "shell/tagmap_wiring.h"
 #include "table/f_gentabx.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/tagmap_registration.h"
 
 namespace {
 
@@ -25,9 +25,13 @@ class Hot_keys_frame : public Frame_test {
 protected:
     void SetUp() override {
         Frame_test::SetUp();
-        for (const char* name : {"f_calendar", "f_global_find", "f_file_search"}) {
+        Register_view_factory<Calendar_request>([this](const Calendar_request&) -> QWidget* {
+            shown.push_back("f_calendar");
+            return new Fake_view("f_calendar", "f_calendar", &log);
+        });
+        for (const char* name : {"f_global_find", "f_file_search"}) {
             const QString n = name;
-            Set_single_window_factory(
+            Register_single_window(
                 n,
                 [this, n] {
                     shown.push_back(n);
@@ -58,7 +62,6 @@ struct Key_row {
     std::function<void()> setup;
     QStringList opened;
     bool taken;
-    bool find_text_cleared;
 };
 
 // Test names print the row's name, not its bytes.
@@ -74,34 +77,34 @@ void Prefer_map(int n) {
 }
 
 const Key_row kKey_rows[] = {
-    {"AltKeyItself", 18, 4, nullptr, {}, false, false},
-    {"F4", 115, 0, nullptr, {"f_global_find"}, true, false},
-    {"F4WithAgendaDisabled", 115, 0, [] { Disable(1); }, {}, false, false},
-    {"ShiftF4", 115, 1, nullptr, {}, false, false},
-    {"CtrlF4", 115, 2, nullptr, {}, false, true},
-    {"F6WithAnyModifier", 117, 5, nullptr, {"asked Character string"}, true, true},
-    {"F11", 122, 0, nullptr, {"table 2"}, true, false},
-    {"CtrlF11StartsANewItem", 122, 2, nullptr, {"table 2 new"}, true, false},
-    {"AltF11OpensTheTableToo", 122, 4, [] { Prefer_map(2); }, {"table 2"}, true, false},
-    {"F11WithContactsDisabled", 122, 0, [] { Disable(2); }, {}, false, false},
-    {"CtrlF3", 114, 2, nullptr, {"f_calendar"}, true, false},
-    {"AltF3", 114, 4, nullptr, {"f_file_search"}, true, false},
-    {"F3AloneIsSwallowed", 114, 0, nullptr, {}, true, false},
-    {"ShiftCtrlF3IsSwallowed", 114, 3, nullptr, {}, true, false},
-    {"Alt0", '0', 4, nullptr, {"map Top map"}, true, true},
-    {"Alt1WithoutStartMaps", '1', 4, nullptr, {"message No start map is define"}, true, true},
-    {"CtrlAPrefersTable", 'A', 2, nullptr, {"table 1"}, true, true},
-    {"CtrlAPrefersMap", 'A', 2, [] { Prefer_map(1); }, {"map Agenda"}, true, true},
-    {"AltAOtherView", 'A', 4, nullptr, {"map Agenda"}, true, true},
-    {"CtrlAOfADisabledCollection", 'A', 2, [] { Disable(1); }, {"table 1"}, true, true},
-    {"CtrlFOfAMindManagementCollection", 'F', 2, nullptr, {"table 15"}, true, true},
-    {"CtrlCIsNoHotKey", 'C', 2, nullptr, {}, false, true},
-    {"ShiftCtrlAIsNoHotKey", 'A', 3, nullptr, {}, false, true},
-    {"CtrlAltAIsNoHotKey", 'A', 6, nullptr, {}, false, true},
-    {"PlainA", 'A', 0, nullptr, {}, false, false},
-    {"Ctrl0ReachesAllCollections", '0', 2, nullptr, {"table 45"}, true, true},
-    {"Ctrl0AsAllCollectionsPrefers", '0', 2, [] { Prefer_map(45); }, {"map Top map"}, true, true},
-    {"CtrlZIsNotBelow90", 'Z', 2, [] { GLB_collection_hot_key[19] = "Z"; }, {}, false, true},
+    {"AltKeyItself", 18, 4, nullptr, {}, false},
+    {"F4", 115, 0, nullptr, {"f_global_find"}, true},
+    {"F4WithAgendaDisabled", 115, 0, [] { Disable(1); }, {}, false},
+    {"ShiftF4", 115, 1, nullptr, {}, false},
+    {"CtrlF4", 115, 2, nullptr, {}, false},
+    {"F6WithAnyModifier", 117, 5, nullptr, {"asked Character string"}, true},
+    {"F11", 122, 0, nullptr, {"table 2"}, true},
+    {"CtrlF11StartsANewItem", 122, 2, nullptr, {"table 2 new"}, true},
+    {"AltF11OpensTheTableToo", 122, 4, [] { Prefer_map(2); }, {"table 2"}, true},
+    {"F11WithContactsDisabled", 122, 0, [] { Disable(2); }, {}, false},
+    {"CtrlF3", 114, 2, nullptr, {"f_calendar"}, true},
+    {"AltF3", 114, 4, nullptr, {"f_file_search"}, true},
+    {"F3AloneIsSwallowed", 114, 0, nullptr, {}, true},
+    {"ShiftCtrlF3IsSwallowed", 114, 3, nullptr, {}, true},
+    {"Alt0", '0', 4, nullptr, {"map Top map"}, true},
+    {"Alt1WithoutStartMaps", '1', 4, nullptr, {"message No start map is define"}, true},
+    {"CtrlAPrefersTable", 'A', 2, nullptr, {"table 1"}, true},
+    {"CtrlAPrefersMap", 'A', 2, [] { Prefer_map(1); }, {"map Agenda"}, true},
+    {"AltAOtherView", 'A', 4, nullptr, {"map Agenda"}, true},
+    {"CtrlAOfADisabledCollection", 'A', 2, [] { Disable(1); }, {"table 1"}, true},
+    {"CtrlFOfAMindManagementCollection", 'F', 2, nullptr, {"table 15"}, true},
+    {"CtrlCIsNoHotKey", 'C', 2, nullptr, {}, false},
+    {"ShiftCtrlAIsNoHotKey", 'A', 3, nullptr, {}, false},
+    {"CtrlAltAIsNoHotKey", 'A', 6, nullptr, {}, false},
+    {"PlainA", 'A', 0, nullptr, {}, false},
+    {"Ctrl0ReachesAllCollections", '0', 2, nullptr, {"table 45"}, true},
+    {"Ctrl0AsAllCollectionsPrefers", '0', 2, [] { Prefer_map(45); }, {"map Top map"}, true},
+    {"CtrlZIsNotBelow90", 'Z', 2, [] { GLB_collection_hot_key[19] = "Z"; }, {}, false},
 };
 
 class Hot_key_table : public Hot_keys_frame, public ::testing::WithParamInterface<Key_row> {
@@ -116,16 +119,10 @@ protected:
 TEST_P(Hot_key_table, ActsAsTheKeyTableSays) {
     const Key_row& row = GetParam();
     if (row.setup) row.setup();
-    GLB_find_text = "stale";
     int code = row.key;
     Global_hot_keys(row.shift, code);
     EXPECT_EQ(Outcome(), row.opened);
     EXPECT_EQ(code, row.taken ? 0 : row.key);
-    if (row.find_text_cleared) {
-        EXPECT_TRUE(GLB_find_text.isEmpty());
-    } else {
-        EXPECT_EQ(GLB_find_text, "stale");
-    }
     EXPECT_EQ(ended, 0);
 }
 
@@ -323,20 +320,15 @@ TEST_F(Hot_keys, FindMapAsksAndStoresTheFilter) {
     struct Case {
         std::optional<QString> answer;
         QString stored;  // last_topic_filter afterwards
-        QString find_text;
         bool told_not_available;
     } cases[] = {
-        {std::nullopt, "old", "", false},
-        {"   ", "old", "", false},
-        {"*", "", "", true},
-        {" *  ", "", "", true},
-        {"  Nov els ", "Nov els", "Nov els", true},
+        {std::nullopt, "old", false}, {"   ", "old", false},           {"*", "", true},
+        {" *  ", "", true},           {"  Nov els ", "Nov els", true},
     };
     for (const Case& c : cases) {
         Set_gen_param("last_topic_filter", "old");
         Recording_answerer asked;
         asked.answer_input(c.answer);
-        GLB_find_text = "stale";
         Find_map();
         ASSERT_EQ(asked.prompts.size(), 1);
         EXPECT_EQ(asked.prompts[0], "Character string to search for? \n(* = show all maps)");
@@ -345,7 +337,6 @@ TEST_F(Hot_keys, FindMapAsksAndStoresTheFilter) {
         EXPECT_TRUE(asked.flag_while_asking);
         EXPECT_FALSE(GLB_input_box_open);
         EXPECT_EQ(Get_gen_param("last_topic_filter"), c.stored);
-        EXPECT_EQ(GLB_find_text, c.find_text);
         EXPECT_EQ(asked.messages,
                   c.told_not_available ? QStringList{"\"Map list\" is not available yet."} : QStringList{});
     }
@@ -354,13 +345,10 @@ TEST_F(Hot_keys, FindMapAsksAndStoresTheFilter) {
 
 TEST_F(Hot_keys, FindMapShowsTheMapListAnew) {
     QStringList filters;
-    Set_single_window_factory(
-        "f_list",
-        [&] {
-            filters << GLB_find_text;
-            return new Fake_view("f_list", "f_list", &log);
-        },
-        true);
+    Register_view_factory<Map_list_request>([&](const Map_list_request& r) -> QWidget* {
+        filters << r.find_text;
+        return new Fake_view("f_list", "f_list", &log);
+    });
     answers.answer_input("Books");
     Find_map();
     QPointer<QWidget> first = Single_window("f_list");
@@ -407,13 +395,13 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
          }},
         {"random map",
          [] {
-             New_random_map_window();
+             New_random_map_window({});
              auto* map = dynamic_cast<f_storm*>(Slot_window(View_kind::random_map, 1));
              return map ? static_cast<QWidget*>(map->message()) : nullptr;
          }},
         {"sync",
          [] {
-             auto* sync = dynamic_cast<f_sync*>(Show_single_window("f_sync", false));
+             auto* sync = dynamic_cast<f_sync*>(Show_single_window("f_sync", false, "Synchronize"));
              return sync ? static_cast<QWidget*>(sync->message()) : nullptr;
          }},
     };
@@ -446,7 +434,7 @@ class Hot_keys_on_a_tag_map : public Hot_keys_frame {
 protected:
     void SetUp() override {
         Hot_keys_frame::SetUp();
-        Install_tagmap_wiring();
+        Register_tagmap_views();
     }
     void TearDown() override {
         Hot_keys_frame::TearDown();

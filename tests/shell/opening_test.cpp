@@ -21,7 +21,9 @@
 #include "core/utils.h"
 #include "shell/f_password.h"
 #include "shell/start.h"
+#include "shell/subsystem_services.h"
 #include "shell/viewer_services.h"
+#include "shell/window_slots.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -61,6 +63,18 @@ bool Has_date_ref(const QString& path) {
     return rs->FieldIndex("date_ref") >= 0;
 }
 
+// The subsystems that the opening calls, recording their calls.
+struct Recorded_calendar : Calendar_services {
+    explicit Recorded_calendar(QStringList& events) : events(events) {}
+    void Check_expired_items(bool at_startup) override { events << (at_startup ? "due(startup)" : "due"); }
+    QStringList& events;
+};
+struct Recorded_items : Item_services {
+    explicit Recorded_items(QStringList& events) : events(events) {}
+    void Open_all_sticky_notes() override { events << "sticky"; }
+    QStringList& events;
+};
+
 class Opening : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,9 +96,9 @@ protected:
             return p;
         };
         hooks.show_main_window = [this] { events << "main"; };
-        hooks.check_expired_items = [this](bool at_startup) { events << (at_startup ? "due(startup)" : "due"); };
-        hooks.open_all_sticky_notes = [this] { events << "sticky"; };
         hooks.show_tip = [this] { events << "tip"; };
+        Set_calendar_services(&calendar);
+        Set_item_services(&items);
     }
     void TearDown() override {
         GLB_recordset.reset();
@@ -93,6 +107,8 @@ protected:
         GLB_db_path.clear();
         Release_database_lock();
         Opening_hooks() = {};
+        Set_calendar_services(nullptr);
+        Set_item_services(nullptr);
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
         Set_default_database_folder(QString());
@@ -116,6 +132,8 @@ protected:
     QTemporaryDir data;
     std::deque<std::optional<QString>> passwords;
     QStringList events;
+    Recorded_calendar calendar{events};
+    Recorded_items items{events};
     int ended = 0;
 };
 

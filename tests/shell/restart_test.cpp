@@ -40,6 +40,7 @@ protected:
         Reset_program_end_request();
         Opening_hooks() = {};
         Opening_hooks().show_tip = [] {};
+        Register_item_windows();
         GLB_password_entered.reset();
         Glb_comando.clear();
         Scrivi_parametro_in_registro("last_db_file", first.path());

@@ -24,7 +24,9 @@
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/version.h"
+#include "shell/viewer_services.h"
 #include "support/test_env.h"
+#include "viewer/viewer_lists.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ class Start : public ::testing::Test {
 protected:
     void SetUp() override {
         old_cwd_ = QDir::currentPath();
+        Register_viewer_windows();
         saved_frame_ = {GLB_extra_height, GLB_extra_width, GLB_nonclient_height, GLB_nonclient_width};
         saved_title_ = Application_title();
         saved_program_title_ = GLB_program_title;
@@ -72,6 +75,7 @@ protected:
         Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_program_end_handler(nullptr);
+        Set_viewer_services(nullptr);
         Reset_program_end_request();
         Set_default_database_folder(QString());
         GLB_trace_on = false;

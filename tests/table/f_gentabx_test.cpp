@@ -75,16 +75,15 @@ TEST_F(Table_window, ShowsTheRowsOfItsCollectionFilteredOnTheHandedOverCategory)
     db.add_items({Test_item("Contacts", "Friends", "Bob"), Test_item("Contacts", "Work", "Eve"),
                   Test_item("Books", "Friends", "Dune")});
     const qint64 ann = db.add_item(Test_item("Contacts", "Old friends", "Ann", "PICDIR=" + env.folder()));
-    GLB_filter_cat = "friends";
-    GLB_item_to_select = ann;
-    Open_table(2);
+    Table_request request;
+    request.collection_idx = 2;
+    request.filter_cat = "friends";
+    request.item_to_select = ann;
+    Open_table(request);
     f_gentabx* t = Table(2);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->grid()->rowCount(), 2);
     EXPECT_EQ(t->t_cat()->text(), "friends");
-    EXPECT_TRUE(GLB_filter_cat.isEmpty());
-    EXPECT_EQ(GLB_item_to_select, 0);
-    EXPECT_EQ(GLB_collection_idx, 0);
     qint64 item;
     QString sql, cat;
     int idx;
@@ -115,7 +114,6 @@ TEST_F(Table_window, DeadlinesShowOnlyDatedItemsOfAllCollections) {
     f_gentabx* t = Table(45);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->grid()->rowCount(), 1);
-    EXPECT_FALSE(GLB_deadlines_mode);
 }
 
 TEST_F(Table_window, AFileThatCannotBeOpenedGivesAMessageAndNoWindow) {

@@ -541,7 +541,7 @@ TEST_F(Tagmap_window, OpenedFirstAndPlacedLater) {
     Move_form(map, 600, 450);
     map->Close_window();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QPointer<f_tagmap> later = Open_tagmap_window(Tagmap_handover{"Books: Art", 5, 0});
+    QPointer<f_tagmap> later = Open_tagmap_window(Map_request{5, "Books: Art", 0});
     ASSERT_TRUE(later);
     EXPECT_FALSE(later->isVisible());
     QMdiSubWindow* sub = area->addSubWindow(later);

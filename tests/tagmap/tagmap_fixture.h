@@ -14,6 +14,7 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -24,15 +25,23 @@
 // A window manager stand-in that records what the maps ask of it.
 class Recording_host : public Tagmap_host {
 public:
-    Recording_host() { Set_tagmap_host(this); }
-    ~Recording_host() override { Set_tagmap_host(nullptr); }
+    Recording_host() {
+        Set_tagmap_host(this);
+        // The refresh broadcast that a map sends after it changed items.
+        refresh_ = QObject::connect(&View_events::instance(), &View_events::items_changed,
+                                    [this](const QString& colcat) { calls << "refresh all but " + colcat; });
+    }
+    ~Recording_host() override {
+        QObject::disconnect(refresh_);
+        Set_tagmap_host(nullptr);
+    }
 
     void open_top_map() override { calls << "top map"; }
     void open_map_view(const QString& key, bool alt) override { calls << "map view " + key + (alt ? " alt" : ""); }
     void open_collection(int idx, bool alt, bool add_request, bool force_table, bool new_item) override {
         calls << QString("collection %1%2%3").arg(idx).arg(alt ? " alt" : "").arg(add_request ? " add" : "");
     }
-    void open_item_editor(qint32 item_nr) override { calls << "editor " + QString::number(item_nr); }
+    void open_item_editor(qint64 item_nr) override { calls << "editor " + QString::number(item_nr); }
     void execute_link(const QString& text, bool show_errors) override {
         calls << "link " + text + (show_errors ? "" : " silent");
     }
@@ -48,7 +57,6 @@ public:
     int map_count() const override { return count; }
     bool map_open(int slot) const override { return open_slots.count(slot) > 0; }
     void focus_map(int slot) override { calls << "focus " + QString::number(slot); }
-    void refresh_all_windows(const QString& colcat) override { calls << "refresh all but " + colcat; }
     void map_activated(int slot, const QString& colcat) override { activated << colcat; }
     void free_map_slot(int slot) override { freed << slot; }
     void map_window_closed() override { ++closed; }
@@ -75,6 +83,9 @@ public:
     QString rename_to;
     bool deleting = false;
     Main_window_metrics main{12000, 8500, 11880, 8000, 0, false, false};
+
+private:
+    QMetaObject::Connection refresh_;
 };
 
 // A temporary database opened as the shared connection, the collection table reset, all collections shown.
@@ -88,7 +99,7 @@ protected:
         db.open_as_glb();
     }
     void TearDown() override {
-        Core_view_hooks() = View_hooks{};
+        Set_core_shell_services(nullptr);
         GLB_inserting_tag = false;
     }
 
@@ -124,7 +135,7 @@ protected:
         ++next_slot;
         host.count = next_slot;
         host.open_slots.insert(next_slot);
-        f_tagmap* map = Load_tagmap_window(Tagmap_handover{key, next_slot, start_item}, area.get());
+        f_tagmap* map = Load_tagmap_window(Map_request{next_slot, key, start_item}, area.get());
         if (!map) host.open_slots.erase(next_slot);
         return map;
     }

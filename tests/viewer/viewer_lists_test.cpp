@@ -1,3 +1,5 @@
+#include "viewer/viewer_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "shell/tagmap_wiring.h"
+#include "tagmap/tagmap_registration.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -16,6 +16,7 @@
 #include "tagmap/tagmap_host.h"
 
 namespace {
+// The map's host in the running program: the window manager and the main window.
 class Shell_tagmap_host : public Tagmap_host {
 public:
     void open_top_map() override { Open_top_map(); }
@@ -23,19 +24,16 @@ public:
     void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) override {
         Open_collection(collection_idx, alt, add_request, force_table, new_item);
     }
-    void open_item_editor(qint32 item_nr) override { Open_item_editor(item_nr, false); }
+    void open_item_editor(qint64 item_nr) override { Open_item_editor(item_nr, false); }
     bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) override { return Global_hot_keys(modifiers, key); }
     int map_count() const override { return GLB_map_count; }
     bool map_open(int slot) const override { return Slot_in_use(View_kind::tag_map, slot); }
     void focus_map(int slot) override {
         QWidget* w = Slot_window(View_kind::tag_map, slot);
         if (!w) return;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()); frame && frame->mdiArea()) {
-            frame->mdiArea()->setActiveSubWindow(frame);
-        }
+        if (QMdiSubWindow* frame = Frame_of(w); frame && frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
         w->setFocus();
     }
-    void refresh_all_windows(const QString& colcat) override { Refresh_all_windows(colcat); }
     void map_activated(int slot, const QString& colcat) override {
         GLB_idle_seconds = 0;
         GLB_last_view = "f_tagmap";
@@ -56,27 +54,15 @@ public:
     void reset_idle_time() override { GLB_idle_seconds = 0; }
     bool deleting_category() const override { return GLB_deleting_category; }
 };
-
-Shell_tagmap_host g_host;
-bool g_decoder_added = false;
 }  // namespace
 
-void Install_tagmap_wiring() {
-    Set_tagmap_host(&g_host);
-    Set_map_window_factory(
-        [](const Map_open_request& request) -> QWidget* {
-            Tagmap_handover handover;
-            handover.colcat = request.reference;
-            handover.slot = request.slot;
-            handover.start_item = static_cast<qint32>(request.start_item);
-            return new f_tagmap(handover);
-        },
-        [](QWidget* window) {
-            auto* map = qobject_cast<f_tagmap*>(window);
-            return map && map->Form_Load();
-        });
-    if (!g_decoder_added) {
-        g_decoder_added = true;
+void Register_tagmap_views() {
+    static Shell_tagmap_host host;
+    Set_tagmap_host(&host);
+    Register_view_factory<Map_request>([](const Map_request& request) -> QWidget* { return new f_tagmap(request); });
+    static bool decoder_added = false;
+    if (!decoder_added) {
+        decoder_added = true;
         Add_drag_decoder([](const QMimeData* mime) -> std::optional<Drag_record> {
             const auto tag = Tag_drag_from_mime(mime);
             if (!tag) return std::nullopt;

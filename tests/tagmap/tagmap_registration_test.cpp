@@ -2,10 +2,10 @@
 
 #include <QMimeData>
 
-#include "frame_fixture.h"
-#include "shell/tagmap_wiring.h"
+#include "shell/frame_fixture.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/tag_drag.h"
+#include "tagmap/tagmap_registration.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class Tagmap_wiring : public Frame_test {
 protected:
     void SetUp() override {
         Frame_test::SetUp();
-        Install_tagmap_wiring();
+        Register_tagmap_views();
     }
     void TearDown() override {
         Frame_test::TearDown();

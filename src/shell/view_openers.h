@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "shell/view_requests.h"
+
+class QWidget;
+
+// One opener per kind of view: it finds the slot, fills the kind's request, creates the window through the kind's
+// factory and runs its life cycle (Load_view). A kind whose factory is not registered says it is not available yet.
+
+// Tag maps. A map key open already is closed and opened anew.
+void Open_map(const QString& reference, qint64 start_item = 0);
+void Open_top_map();
+void Open_map_or_collection(const QString& name, bool flag);
+bool Find_collection(const QString& name, bool open);
+void Open_map_by_hot_key(const QString& key);
+void Carica_start_maps(bool show_message);
+
+// Tables. A collection never has two tables: an open one is closed first.
+void Open_table(const Table_request& request);
+void Open_table(int n);
+void Open_table_of_collection(const QString& collection_name, Table_request request = {});
+void Open_table_at_item(qint64 item_nr);
+void Open_table_of_map(const QString& map_key);
+void Show_deadlines();
+
+// Tag map or table, as the collection prefers; alt asks for the other view.
+void Open_collection(int n, bool alt, bool add_new, bool force_table, bool new_item);
+void Open_map_view(const QString& map_key, bool alt);
+
+// Random views.
+void New_random_map_window(Random_map_request request);
+void Random_map_of_collection(int n);
+// Asks how many random items to show (1 to 10) and opens them over the item set, two seconds apart.
+void Random_items(Random_item_request request);
+void Random_item_of_collection(int n);
+
+// The lowest free slot; when every slot is in use the message is shown and 0 comes back (nothing may open).
+int Free_edit_slot();
+int Free_random_map_slot();
+int Free_random_item_slot();
+
+// A new item editor on the item, in the first free editor slot; nullptr when none opened.
+QWidget* Open_item_editor(qint64 item_nr, bool sticky);
+
+// The windows that exist once and take a request; an open one is refreshed (the calendar) or opened anew.
+void Open_calendar_window(const Calendar_request& request);
+void Open_tree_window(const Tree_request& request);
+void Open_image_viewer_panel();
+// The map list, opened anew on the find text.
+void Open_map_list(const Map_list_request& request);

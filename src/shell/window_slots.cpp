@@ -1,0 +1,242 @@
+#include "shell/window_slots.h"
+
+#include <QMdiSubWindow>
+#include <map>
+
+#include "platform/app_error.h"
+#include "shell/mdi_geometry.h"
+#include "shell/mdiform.h"
+#include "shell/view.h"
+#include "shell/view_frame.h"
+
+Window_tables g_windows;
+
+void Reset_window_tables() {
+    g_windows = Window_tables{};
+}
+
+namespace {
+struct Slots {
+    QPointer<QWidget>* form;
+    bool* open;
+    int size;
+};
+
+Slots Slots_of(View_kind kind) {
+    switch (kind) {
+        case View_kind::tag_map:
+            return {GLB_map_form.data(), GLB_map_open.data(), kMap_slots};
+        case View_kind::table:
+            return {GLB_table_form.data(), GLB_table_open.data(), kTable_slots};
+        case View_kind::edit:
+            return {GLB_edit_form.data(), GLB_edit_open.data(), kEdit_slots};
+        case View_kind::random_map:
+            return {GLB_random_map_form.data(), GLB_random_map_open.data(), kRandom_map_slots};
+        case View_kind::random_item:
+            return {GLB_random_item_form.data(), GLB_random_item_open.data(), kRandom_item_slots};
+    }
+    return {nullptr, nullptr, 0};
+}
+
+Slots Checked_slots(View_kind kind, int slot) {
+    Slots s = Slots_of(kind);
+    if (slot < 1 || slot > s.size) throw App_error(Err::subscript_out_of_range, "Subscript out of range");
+    return s;
+}
+
+std::map<QString, QPointer<QWidget>> g_singles;  // by lower-case window name
+
+bool* Single_flag(const QString& lower_name) {
+    if (lower_name == "f_calendar") return &GLB_calendar_open;
+    if (lower_name == "f_tree") return &GLB_tree_open;
+    if (lower_name == "f_pad") return &GLB_pad_open;
+    if (lower_name == "f_list") return &GLB_list_open;
+    if (lower_name == "f_file_search") return &GLB_file_search_open;
+    if (lower_name == "f_global_find") return &GLB_global_find_open;
+    if (lower_name == "f_start") return &GLB_viewer_panel_open;
+    return nullptr;
+}
+
+void After_view_closed(View_kind kind) {
+    if (kind == View_kind::tag_map || kind == View_kind::table || kind == View_kind::random_map) Auto_fit_mdiform();
+    if (kind == View_kind::tag_map) Update_tile_menu();
+}
+
+void Free_slot(View_kind kind, int slot, const QWidget* view) {
+    Slots s = Slots_of(kind);
+    if (slot < 1 || slot > s.size) return;
+    // A newer window may already hold the slot; only the window's own entry is cleared.
+    if (s.form[slot] && s.form[slot].data() != view) return;
+    s.form[slot] = nullptr;
+    s.open[slot] = false;
+    if (GLB_mdiform_open) After_view_closed(kind);
+}
+
+void Free_single(const QString& lower_name, const QWidget* window) {
+    auto it = g_singles.find(lower_name);
+    if (it != g_singles.end() && it->second && it->second.data() != window) return;
+    if (it != g_singles.end()) it->second = nullptr;
+    if (bool* flag = Single_flag(lower_name)) *flag = false;
+    if (lower_name == "f_calendar") Update_tile_menu();
+    if (lower_name == "f_list" || lower_name == "f_file_search") Auto_fit_mdiform();
+}
+
+// Records the window in its place and frames it, hidden; the place is freed when the window goes.
+void Record(QWidget* view, const View_place& place) {
+    QPointer<QWidget> guarded(view);
+    const auto* raw = static_cast<const QWidget*>(view);
+    if (place.is_single()) {
+        const QString lower = place.name.toLower();
+        g_singles[lower] = view;
+        if (bool* flag = Single_flag(lower)) *flag = true;
+        auto on_closed = [lower, guarded, raw] { Free_single(lower, guarded ? guarded.data() : raw); };
+        if (place.mdi_child) {
+            Frame_in_area(view, on_closed);
+        } else {
+            Track_window(view, on_closed);
+        }
+        return;
+    }
+    Slots s = Checked_slots(place.kind, place.slot);
+    s.form[place.slot] = view;
+    s.open[place.slot] = true;
+    Frame_in_area(view, [kind = place.kind, slot = place.slot, guarded, raw] {
+        Free_slot(kind, slot, guarded ? guarded.data() : raw);
+    });
+}
+
+void Forget(const QWidget* view, const View_place& place) {
+    if (place.is_single()) {
+        Free_single(place.name.toLower(), view);
+    } else {
+        Free_slot(place.kind, place.slot, view);
+    }
+}
+}  // namespace
+
+QWidget* Load_view(QWidget* view, const View_place& place, QString* why) {
+    if (why) why->clear();
+    if (!view) return nullptr;
+    QPointer<QWidget> w(view);
+    auto* v = dynamic_cast<View*>(view);
+    bool loaded = false;
+    QString reason;
+    try {
+        Record(view, place);
+        loaded = !v || v->Form_Load(&reason);
+    } catch (...) {
+        if (w) {
+            Forget(w, place);
+            delete w.data();
+        }
+        throw;
+    }
+    if (loaded && w && !Frame_closing(w)) {
+        Show_view(w);
+        if (place.is_single() && place.name.compare("f_calendar", Qt::CaseInsensitive) == 0) Update_tile_menu();
+        return w;
+    }
+    if (w) {
+        // The window's own close handling has nothing to keep: it never opened.
+        Forget(w, place);
+        if (QMdiSubWindow* frame = Frame_of(w)) {
+            delete frame;
+        } else {
+            delete w.data();
+        }
+    }
+    if (why) *why = reason;
+    return nullptr;
+}
+
+QMdiSubWindow* Place_view(QWidget* view, View_kind kind, int slot, bool show) {
+    Checked_slots(kind, slot);
+    Record(view, View_place::slot_of(kind, slot));
+    QMdiSubWindow* frame = Frame_of(view);
+    if (show && frame) frame->show();
+    return frame;
+}
+
+void Free_view_slot(View_kind kind, int slot) {
+    Slots s = Slots_of(kind);
+    if (slot < 1 || slot > s.size || !s.open[slot]) return;
+    Free_slot(kind, slot, s.form[slot].data());
+}
+
+QWidget* Slot_window(View_kind kind, int slot) {
+    Slots s = Checked_slots(kind, slot);
+    // A flag set by a window that is no longer there, or a window whose frame is closing: nothing to touch.
+    if (!s.open[slot] || !s.form[slot] || Frame_closing(s.form[slot])) return nullptr;
+    return s.form[slot].data();
+}
+
+bool Slot_in_use(View_kind kind, int slot) {
+    Slots s = Slots_of(kind);
+    if (slot < 1 || slot > s.size) return false;
+    return s.open[slot] && !s.form[slot].isNull();
+}
+
+View* Slot_view(View_kind kind, int slot) {
+    return dynamic_cast<View*>(Slot_window(kind, slot));
+}
+
+int Slot_count(View_kind kind) {
+    return Slots_of(kind).size;
+}
+
+bool Slot_of_window(const QWidget* view, View_kind& kind, int& slot) {
+    if (!view) return false;
+    for (View_kind k :
+         {View_kind::tag_map, View_kind::table, View_kind::edit, View_kind::random_map, View_kind::random_item}) {
+        const Slots s = Slots_of(k);
+        for (int i = 1; i <= s.size; ++i) {
+            if (s.open[i] && s.form[i].data() == view) {
+                kind = k;
+                slot = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int Lowest_free_slot(View_kind kind) {
+    const int size = Slot_count(kind);
+    for (int i = 1; i <= size; ++i) {
+        if (!Slot_in_use(kind, i)) return i;
+    }
+    return 0;
+}
+
+QWidget* Single_window(const QString& name) {
+    auto it = g_singles.find(name.toLower());
+    if (it == g_singles.end() || !it->second || Frame_closing(it->second)) return nullptr;
+    return it->second.data();
+}
+
+bool Single_window_loaded(const QString& name) {
+    return Single_window(name) != nullptr;
+}
+
+View* Single_view(const QString& name) {
+    return dynamic_cast<View*>(Single_window(name));
+}
+
+void Place_single_window(QWidget* window, const QString& name, bool mdi_child) {
+    Record(window, View_place::single(name, mdi_child));
+    Show_view(window);
+    if (name.compare("f_calendar", Qt::CaseInsensitive) == 0) Update_tile_menu();
+}
+
+void Unload_single_window(const QString& name) {
+    if (QWidget* w = Single_window(name)) Close_view(w);
+}
+
+void Reset_window_slots() {
+    // Numbers start again from 1; a map that is somehow still open keeps its slot counted.
+    int highest = 0;
+    for (int i = 1; i <= kMap_slots; ++i) {
+        if (Slot_in_use(View_kind::tag_map, i)) highest = i;
+    }
+    GLB_map_count = highest;
+}
