@@ -25,7 +25,7 @@ form_nf::form_nf(int number, QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 bool form_nf::Load() {
-    Set_hourglass(-1);
+    const Hourglass_scope busy;
     loading_ = true;
     picture_path_ = GLB_current_picture;
     if (!GLB_framed_windows.contains("|" + tag_)) GLB_framed_windows += "|" + tag_;
@@ -42,7 +42,6 @@ bool form_nf::Load() {
         // A window without its picture is of no use: close it, which also applies the end rule.
         GLB_suppress_resize = false;
         loading_ = false;
-        Set_hourglass(0);
         close();
         return false;
     }
@@ -94,7 +93,6 @@ bool form_nf::Load() {
     raise();
     activateWindow();
     loading_ = false;
-    Set_hourglass(0);
     return true;
 }
 

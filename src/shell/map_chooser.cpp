@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "core/maps.h"
+#include "core/reentry_guard.h"
 #include "platform/dialogs.h"
 #include "shell/window_manager.h"
 
@@ -21,7 +22,7 @@ QString Map_choice(const QString& collection, const QString& cat, const QString&
 
 void Show_default_map_chooser() {
     GLB_select_map_cancelled = false;
-    GLB_select_map_open = true;
+    const Reentry_guard chooser_open(GLB_select_map_open);
     const bool collection_only = GLB_collection_only == "collection_only";
     GLB_collection_only.clear();
     QDialog dialog;
@@ -58,5 +59,4 @@ void Show_default_map_chooser() {
         GLB_colcat.clear();
         GLB_select_map_cancelled = true;
     }
-    GLB_select_map_open = false;
 }
