@@ -141,7 +141,7 @@ TEST_F(Renewal, AFailedInsertLeavesTheRowsAsTheyWere) {
             }
             out << fields.join('|');
         }
-        return out;
+        return out.join('\n').toStdString();
     };
     Test_item rent{"Agenda", "Bills", "Rent"};
     rent.item_id = "+M";
@@ -158,7 +158,7 @@ TEST_F(Renewal, AFailedInsertLeavesTheRowsAsTheyWere) {
     const qint64 gym_nr = db.add_item(gym);
     db.add_item(gym_kept);
     db.execute("create trigger refuse_new_rows before insert on repos begin select raise(abort, 'refused'); end");
-    const QStringList before = dump();
+    const std::string before = dump();
 
     for (const qint64 nr : {rent_nr, gym_nr}) {
         EXPECT_THROW(Renew_recurring_item(nr), App_error) << nr;

@@ -20,7 +20,7 @@ TEST_F(Tagmap_build, ARefreshDuringTheBuildsYieldRebuildsAfterItNotInsideIt) {
     add("Books", "Art", "b");
     QPointer<f_tagmap> map = Open("Books: Art");
     ASSERT_TRUE(map);
-    ASSERT_EQ(Captions(map), QStringList({"a", "b"}));
+    ASSERT_EQ(Captions(map).join(' ').toStdString(), "a b");
     int refreshes = 0;
     {
         Build_log_host log;
@@ -32,11 +32,11 @@ TEST_F(Tagmap_build, ARefreshDuringTheBuildsYieldRebuildsAfterItNotInsideIt) {
         });
         map->Build_panels();
         EXPECT_EQ(refreshes, 1);
-        EXPECT_EQ(log.builds, QStringList({"start", "end", "start", "end"}));
+        EXPECT_EQ(log.builds.join(' ').toStdString(), "start end start end");
     }
     Set_tagmap_host(&host);
     ASSERT_TRUE(map);
-    EXPECT_EQ(Captions(map), QStringList({"a", "b", "c"})) << "the requested build has run";
+    EXPECT_EQ(Captions(map).join(' ').toStdString(), "a b c") << "the requested build has run";
     EXPECT_FALSE(map->VL_rebuilding);
 }
 
