@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/params.h"
+#include "core/reentry_guard.h"
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/clock.h"
@@ -47,12 +48,6 @@ QString Expired_sound_path() {
     return s;
 }
 
-class Busy_flag {
-public:
-    Busy_flag() { g_checking = true; }
-    ~Busy_flag() { g_checking = false; }
-};
-
 }  // namespace
 
 void Set_open_calendar_handler(std::function<void()> handler) {
@@ -64,8 +59,8 @@ void Reset_due_check_state() {
 }
 
 void Check_expired_items(bool at_startup) {
-    if (g_checking) return;
-    Busy_flag busy;
+    const Reentry_guard checking(g_checking);
+    if (checking.entered()) return;
     if (!GLB_collection_enabled[kAgenda] || !GLB_db_is_open || !GLB_database) return;
 
     qint64 due_rows = 0;

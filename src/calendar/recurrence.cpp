@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -91,32 +92,27 @@ void Renew_recurring_item(qint64 item_nr) {
 
     // The current occurrence is retired before the next one is written, so that the two never share a key.
     Database& db = *GLB_database;
-    db.BeginTrans();
-    try {
-        const Recordset_ptr kept = db.OpenRecordset(
-            "select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?",
-            {title, collection, cat, kept_code});
-        if (kept->Eof()) {
-            db.Execute("update repos set item_id = ? where item_nr = ?", {kept_code, item_nr});
-        } else {
-            db.Execute("delete from repos where item_nr = ?", {item_nr});
-        }
-        QString columns = "collection, cat, item_title, item_content, mark, item_id, seq";
-        QVariantList values = {rs->Field("collection"),   rs->Field("cat"),  rs->Field("item_title"),
-                               rs->Field("item_content"), rs->Field("mark"), code,
-                               rs->Field("seq")};
-        if (rs->FieldIndex("date_ref") >= 0) {
-            columns += ", date_ref";
-            values << rs->Field("date_ref");
-        }
-        columns += ", date_expiry, date_remind";
-        values << date(next->expiry) << date(next->remind);
-        QString marks = "?";
-        for (qsizetype i = 1; i < values.size(); ++i) marks += ", ?";
-        db.Execute("insert into repos (" + columns + ") values (" + marks + ")", values);
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
+    Transaction renewal(db);
+    const Recordset_ptr kept = db.OpenRecordset(
+        "select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?",
+        {title, collection, cat, kept_code});
+    if (kept->Eof()) {
+        db.Execute("update repos set item_id = ? where item_nr = ?", {kept_code, item_nr});
+    } else {
+        db.Execute("delete from repos where item_nr = ?", {item_nr});
     }
+    QString columns = "collection, cat, item_title, item_content, mark, item_id, seq";
+    QVariantList values = {rs->Field("collection"),   rs->Field("cat"),  rs->Field("item_title"),
+                           rs->Field("item_content"), rs->Field("mark"), code,
+                           rs->Field("seq")};
+    if (rs->FieldIndex("date_ref") >= 0) {
+        columns += ", date_ref";
+        values << rs->Field("date_ref");
+    }
+    columns += ", date_expiry, date_remind";
+    values << date(next->expiry) << date(next->remind);
+    QString marks = "?";
+    for (qsizetype i = 1; i < values.size(); ++i) marks += ", ?";
+    db.Execute("insert into repos (" + columns + ") values (" + marks + ")", values);
+    renewal.Commit();
 }

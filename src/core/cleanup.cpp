@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QVariantList>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/common.h"
@@ -11,6 +12,7 @@
 #include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
+#include "platform/db_transaction.h"
 
 namespace {
 
@@ -117,10 +119,9 @@ void Cleanup_run::Run_queue() {
     constexpr size_t kBatch = 250;
     for (size_t first = 0; first < queue_.size(); first += kBatch) {
         const size_t last = std::min(queue_.size(), first + kBatch);
-        bool in_transaction = false;
+        std::optional<Transaction> batch;
         try {
-            GLB_database->BeginTrans();
-            in_transaction = true;
+            batch.emplace(*GLB_database);
         } catch (const std::exception& e) {
             Write_trace("Clean_up_database cannot begin a transaction: " + QString::fromUtf8(e.what()));
         }
@@ -135,17 +136,14 @@ void Cleanup_run::Run_queue() {
             }
             QCoreApplication::processEvents();
         }
-        if (!in_transaction) continue;
+        if (!batch) continue;
         try {
-            GLB_database->CommitTrans();
+            batch->Commit();
         } catch (const std::exception& e) {
+            // The batch rolls back as it goes out of scope.
             result.ok = false;
             result.failed += static_cast<int>(last - first);
             Write_trace("Clean_up_database commit failed: " + QString::fromUtf8(e.what()));
-            try {
-                GLB_database->Rollback();
-            } catch (const std::exception&) {
-            }
         }
     }
 }
@@ -153,13 +151,16 @@ void Cleanup_run::Run_queue() {
 class Wait_box_guard {
 public:
     Wait_box_guard() {
-        Set_hourglass(-1);
         if (g_wait_box.show) g_wait_box.show("Cleaning up the database.\r\nThis make take a few minutes...");
     }
     ~Wait_box_guard() {
-        Set_hourglass(0);
         if (g_wait_box.hide) g_wait_box.hide();
     }
+    Wait_box_guard(const Wait_box_guard&) = delete;
+    Wait_box_guard& operator=(const Wait_box_guard&) = delete;
+
+private:
+    Hourglass_scope busy_;
 };
 
 }  // namespace

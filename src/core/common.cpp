@@ -98,6 +98,14 @@ void Set_hourglass(int on) {
     }
 }
 
+Hourglass_scope::Hourglass_scope() : switched_on_(!g_hourglass) {
+    Set_hourglass(-1);
+}
+
+Hourglass_scope::~Hourglass_scope() {
+    if (switched_on_) Set_hourglass(0);
+}
+
 void Wait_seconds(double seconds) {
     if (!(seconds > 0)) return;
     const qint64 start = Elapsed_ms();

@@ -19,13 +19,17 @@ void Show_error(int number, const QString& description);
 
 // -1 (True) shows the wait cursor program-wide, any other value restores the normal one; calls do not nest.
 void Set_hourglass(int on);
-// The wait cursor for the life of the scope.
+// Shows the wait cursor for its lifetime. Only the scope that switched it on switches it off, so an inner scope
+// leaves an outer one's cursor alone; Set_hourglass(0) inside (before a message box) still hides it at once.
 class Hourglass_scope {
 public:
-    Hourglass_scope() { Set_hourglass(-1); }
-    ~Hourglass_scope() { Set_hourglass(0); }
+    Hourglass_scope();
+    ~Hourglass_scope();
     Hourglass_scope(const Hourglass_scope&) = delete;
     Hourglass_scope& operator=(const Hourglass_scope&) = delete;
+
+private:
+    bool switched_on_;
 };
 
 // Returns after the given seconds, letting pending events run meanwhile (other handlers may run in between).

@@ -5,6 +5,7 @@
 
 #include "core/collections.h"
 #include "core/maps.h"
+#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "core/view_hooks.h"
 #include "platform/db_dialect.h"
@@ -64,12 +65,6 @@ QString Journal_caption(const QDateTime& date, const QString& content) {
     const qsizetype cut = caption.indexOf(QRegularExpression("[\r\n]"));
     return cut < 0 ? caption : caption.left(cut);
 }
-
-class Input_box_flag {
-public:
-    Input_box_flag() { GLB_input_box_open = true; }
-    ~Input_box_flag() { GLB_input_box_open = false; }
-};
 }  // namespace
 
 bool Is_web_address(const QString& text) {
@@ -141,7 +136,7 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
 void Rename_item(const QString& old_title, qint32 item_nr, QString& new_title) {
     QString answer;
     {
-        Input_box_flag flag;
+        const Reentry_guard asking(GLB_input_box_open);
         answer = Input_box("New title?", "Change item title", old_title).trimmed();
     }
     if (answer.isEmpty()) return;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/common.h"
 #include "core/general_prefs.h"
@@ -138,10 +139,8 @@ bool f_edit::Form_Load(QString* why) {
 }
 
 bool f_edit::Load_item() {
-    Set_hourglass(-1);
-    const qint64 count = Query_count("select * from repos where item_nr=" + QString::number(edit_item_nr_), item_rs_);
-    Set_hourglass(0);
-    return count > 0;
+    const Hourglass_scope busy;
+    return Query_count("select * from repos where item_nr=" + QString::number(edit_item_nr_), item_rs_) > 0;
 }
 
 void f_edit::Item_not_found() {
@@ -174,6 +173,7 @@ void f_edit::Clear_marks() {
 }
 
 bool f_edit::Save_item(bool ask) {
+    std::optional<Hourglass_scope> busy;
     if (Has_unsaved_changes()) {
         try {
             if (!Load_item()) {
@@ -189,13 +189,13 @@ bool f_edit::Save_item(bool ask) {
                 Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no);
             if (answer == Mb::no) return true;
         }
-        Set_hourglass(-1);
+        busy.emplace();
         try {
             GLB_database->Execute("update repos set item_content = ?, item_title = ? where item_nr = ?",
                                   {t_testo->toPlainText(), t_title->text(), edit_item_nr_});
         } catch (const std::exception& e) {
             // The texts stay in the window, so nothing typed is lost.
-            Set_hourglass(0);
+            busy.reset();
             Show_error(e);
             return false;
         }
@@ -204,7 +204,6 @@ bool f_edit::Save_item(bool ask) {
     }
     Clear_marks();
     Announce_items_changed();
-    Set_hourglass(0);
     return true;
 }
 
@@ -230,9 +229,11 @@ void f_edit::Exit_without_saving() {
 void f_edit::Rinfresca() {
     if (!loaded_ || closing_done_) return;
     Recordset_ptr rs;
-    Set_hourglass(-1);
-    const qint64 count = Query_count("select * from repos where item_nr=" + QString::number(edit_item_nr_), rs);
-    Set_hourglass(0);
+    qint64 count = 0;
+    {
+        const Hourglass_scope busy;
+        count = Query_count("select * from repos where item_nr=" + QString::number(edit_item_nr_), rs);
+    }
     if (count == 0) return;
     item_rs_ = rs;
     const QString title = Text_or_empty(rs->Field("item_title")), content = Text_or_empty(rs->Field("item_content"));
@@ -361,7 +362,7 @@ f_edit* Open_edit_window(qint64 item_nr, bool sticky) {
 }
 
 void Open_all_sticky_notes() {
-    Set_hourglass(-1);
+    const Hourglass_scope busy;
     try {
         const Recordset_ptr rs = GLB_database->OpenRecordset("Select * from repos where mark ='Sticky_Note'");
         for (; !rs->Eof(); rs->MoveNext()) {
@@ -380,7 +381,6 @@ void Open_all_sticky_notes() {
         Show_error(e);
     }
     Yield();
-    Set_hourglass(0);
 }
 
 namespace {

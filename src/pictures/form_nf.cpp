@@ -26,7 +26,7 @@ form_nf::form_nf(int number, QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 bool form_nf::Load() {
-    Set_hourglass(-1);
+    const Hourglass_scope busy;
     loading_ = true;
     picture_path_ = GLB_current_picture;
     if (!GLB_framed_windows.contains("|" + tag_)) GLB_framed_windows += "|" + tag_;
@@ -43,7 +43,6 @@ bool form_nf::Load() {
         // A window without its picture is of no use: close it, which also applies the end rule.
         GLB_suppress_resize = false;
         loading_ = false;
-        Set_hourglass(0);
         close();
         return false;
     }
@@ -95,7 +94,6 @@ bool form_nf::Load() {
     raise();
     activateWindow();
     loading_ = false;
-    Set_hourglass(0);
     return true;
 }
 

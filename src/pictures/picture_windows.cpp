@@ -97,12 +97,11 @@ void Open_picture_in_window(const QString& path, bool keep_crop_request) {
     QString p = path;
     Strip_quotes(p);
     if (p.isEmpty()) return;
-    Set_hourglass(-1);
+    const Hourglass_scope busy;
     GLB_current_picture = p;
     GLB_center_picture_window = true;
     if (!keep_crop_request) GLB_open_in_crop_mode = false;
     New_framed_window();
-    Set_hourglass(0);
 }
 
 form_nf* New_framed_window() {

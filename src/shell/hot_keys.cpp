@@ -10,6 +10,7 @@
 #include "core/common.h"
 #include "core/edition.h"
 #include "core/params.h"
+#include "core/reentry_guard.h"
 #include "core/view_hooks.h"
 #include "platform/dialogs.h"
 #include "shell/active_view.h"
@@ -35,12 +36,6 @@ constexpr int kKey_other = 255;
 const QString kCrlf = QStringLiteral("\r\n");
 const QString kTabs = QStringLiteral("\t\t");
 const QString kPreview_name = QStringLiteral("hot_key_preview");
-
-class Input_box_flag {
-public:
-    Input_box_flag() { GLB_input_box_open = true; }
-    ~Input_box_flag() { GLB_input_box_open = false; }
-};
 
 // The collection whose hot key is the key's character, 0 for none.
 int Collection_of_hot_key(int key_code) {
@@ -303,7 +298,7 @@ void Show_hot_keys() {
 void Find_map() {
     QString answer;
     {
-        Input_box_flag asking;
+        const Reentry_guard asking(GLB_input_box_open);
         answer = Input_box("Character string to search for? \n(* = show all maps)", "Find map by string in title", "*");
     }
     Map_list_request request{answer.trimmed()};

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "core/maps.h"
+#include "core/reentry_guard.h"
 #include "platform/dialogs.h"
 
 bool GLB_select_map_open = false;
@@ -56,10 +57,7 @@ QString Map_choice(const QString& collection, const QString& cat, const QString&
 }
 
 std::optional<QString> Choose_map(const Map_choice_request& request) {
-    struct Showing {
-        Showing() { GLB_select_map_open = true; }
-        ~Showing() { GLB_select_map_open = false; }
-    } showing;
+    const Reentry_guard showing(GLB_select_map_open);
     return g_chooser ? g_chooser(request) : Show_default_map_chooser(request);
 }
 

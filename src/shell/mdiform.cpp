@@ -22,6 +22,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/params.h"
+#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "platform/dialogs.h"
@@ -87,7 +88,7 @@ void Item_drop(qint64 item_nr, bool from_calendar) {
         Enable_calendar(true);
         return;
     }
-    Set_hourglass(-1);
+    const Hourglass_scope busy;
     if (from_calendar) {
         if (QWidget* calendar = Single_window("f_calendar")) {
             QMetaObject::invokeMethod(calendar, "Get_position_of_nearest_item");
@@ -98,27 +99,18 @@ void Item_drop(qint64 item_nr, bool from_calendar) {
     Enable_calendar(true);
     Announce_items_changed();
     QCoreApplication::processEvents();
-    Set_hourglass(0);
 }
 
 void Category_drop(const QString& collection, const QString& category) {
     QString question = "Do you want to delete category \"" + collection + ": " + category + "\"";
     question += category.contains("> ") ? " ?" : " with all its items?";
     if (Msg_box(question, Mb::yes_no | Mb::default_button2, "Deleting category") != Mb::yes) return;
-    Set_hourglass(-1);
+    const Hourglass_scope busy;
     GLB_database->Execute("Delete from repos where collection='" + Sql_quote(collection) + "' and cat='" +
                           Sql_quote(category) + "'");
     QCoreApplication::processEvents();
-    GLB_deleting_category = true;
-    try {
-        Announce_items_changed();
-    } catch (...) {
-        GLB_deleting_category = false;
-        Set_hourglass(0);
-        throw;
-    }
-    GLB_deleting_category = false;
-    Set_hourglass(0);
+    const Reentry_guard deleting(GLB_deleting_category);
+    Announce_items_changed();
 }
 }  // namespace
 
@@ -367,9 +359,8 @@ MDIForm1* Load_mdiform() {
 
 MDIForm1* Rebuild_main_window() {
     if (MDIForm1* main = Mdiform()) {
-        GLB_mdi_rebuilding = true;
+        const Reentry_guard rebuilding(GLB_mdi_rebuilding);
         main->close();
-        GLB_mdi_rebuilding = false;
     }
     MDIForm1* main = Load_mdiform();
     main->show();

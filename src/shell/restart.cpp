@@ -10,6 +10,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -67,15 +68,15 @@ void Request_restart() {
 
 void Restart_organiser() {
     GLB_password_entered = QString();
-    GLB_restarting = true;
-    Close_every_window();
-    GLB_mdi_rebuilding = true;
-    if (MDIForm1* main = Mdiform()) main->close();
-    Close_database();
-    QCoreApplication::processEvents();
-    GLB_restarting = true;
-    start_or_restart(false);
-    GLB_restarting = false;
+    {
+        const Reentry_guard restarting(GLB_restarting);
+        Close_every_window();
+        GLB_mdi_rebuilding = true;
+        if (MDIForm1* main = Mdiform()) main->close();
+        Close_database();
+        QCoreApplication::processEvents();
+        start_or_restart(false);
+    }
     if (!Program_end_requested())
         if (MDIForm1* main = Mdiform()) main->show();
     GLB_mdi_rebuilding = false;

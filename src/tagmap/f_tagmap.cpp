@@ -26,6 +26,7 @@
 #include "core/help.h"
 #include "core/maps.h"
 #include "core/params.h"
+#include "core/reentry_guard.h"
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "core/view_events.h"
@@ -85,19 +86,6 @@ QRect Px_rect(const Rect_twips& r) {
     return QRect(Twips_to_px(r.left), Twips_to_px(r.top), std::max(0, Twips_to_px(r.width)),
                  std::max(0, Twips_to_px(r.height)));
 }
-
-// Clears a flag when the scope ends, unless its window went away.
-class Flag_guard {
-public:
-    Flag_guard(f_tagmap* map, bool f_tagmap::*flag) : map_(map), flag_(flag) { map->*flag_ = true; }
-    ~Flag_guard() {
-        if (map_) map_.data()->*flag_ = false;
-    }
-
-private:
-    QPointer<f_tagmap> map_;
-    bool f_tagmap::*flag_;
-};
 }  // namespace
 
 Tag_panel::Tag_panel(f_tagmap* map) : QWidget(map), map_(map) {
@@ -656,13 +644,13 @@ void f_tagmap::Build_panels() {
 
 void f_tagmap::Build_panels(bool& force_auto_size) {
     // A build asked for while one runs (from a yield inside it) follows when it has ended, never inside it.
-    if (building_) {
+    const Reentry_guard building(building_, this);
+    if (building.entered()) {
         rebuild_requested_ = true;
         rebuild_force_requested_ = rebuild_force_requested_ || force_auto_size;
         return;
     }
     QPointer<f_tagmap> self(this);
-    building_ = true;
     bool force = force_auto_size;
     for (;;) {
         rebuild_requested_ = false;
@@ -673,7 +661,6 @@ void f_tagmap::Build_panels(bool& force_auto_size) {
         force = rebuild_force_requested_;
         rebuild_force_requested_ = false;
     }
-    building_ = false;
 }
 
 void f_tagmap::Build_once(bool& force_auto_size) {
@@ -687,12 +674,9 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         Announce_items_changed(model.map.VL_colcat);
         if (!self || VL_unloading) return;
     }
-    VL_rebuilding = true;
-    if (Window_minimized()) {
-        VL_rebuilding = false;
-        return;
-    }
-    Set_hourglass(-1);
+    const Reentry_guard rebuilding(VL_rebuilding, this);
+    if (Window_minimized()) return;
+    const Hourglass_scope busy;
     try {
         int n = std::max(0, model.VL_nr_items);
         while (n > 0 && model.tag(n).item_nr == 0 && Same_text(model.tag(n).title, kFiller_title)) --n;
@@ -782,12 +766,7 @@ void f_tagmap::Build_once(bool& force_auto_size) {
             } else {
                 text = t.content;
             }
-            if (fill) {
-                VL_setting_preview = true;
-                edit_box_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-                VL_preview_text = edit_box_->toPlainText();
-                VL_setting_preview = false;
-            }
+            if (fill) Show_preview(text);
         }
         VL_current_content = model.tag(current).content;
 
@@ -806,14 +785,9 @@ void f_tagmap::Build_once(bool& force_auto_size) {
     } catch (const std::exception& e) {
         Show_error(e);
     }
-    if (!self) {
-        Set_hourglass(0);
-        return;
-    }
+    if (!self) return;
     built_size_ = Placed_window()->size();
-    VL_rebuilding = false;
     VL_resize_pending = false;
-    Set_hourglass(0);
 }
 
 int f_tagmap::idx() const {
@@ -871,11 +845,7 @@ void f_tagmap::Evidenzia(bool on) {
     const Tag& t = model.tag(i);
     VL_current_item_nr = t.item_nr;
     if (VL_resize_pending || !VL_preview_on) return;
-    VL_setting_preview = true;
-    const QString text = model.map.is_category_map() ? t.content : model.Get_item_list(t.title);
-    edit_box_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    VL_preview_text = edit_box_->toPlainText();
-    VL_setting_preview = false;
+    Show_preview(model.map.is_category_map() ? t.content : model.Get_item_list(t.title));
     VL_current_content = t.content;
     edit_box_->moveCursor(QTextCursor::Start);
 }
@@ -893,13 +863,17 @@ void f_tagmap::M_popup_view_edit_item_content2_Click() {
     }
 }
 
+void f_tagmap::Show_preview(const QString& text) {
+    const Reentry_guard setting(VL_setting_preview);
+    edit_box_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    VL_preview_text = edit_box_->toPlainText();
+}
+
 // The preview box is read-only: what the user types is undone.
 void f_tagmap::Edit_box_Change() {
     if (VL_rebuilding || VL_loading || VL_setting_preview) return;
     if (Same_text(edit_box_->toPlainText(), VL_preview_text)) return;
-    VL_setting_preview = true;
-    edit_box_->setPlainText(VL_preview_text);
-    VL_setting_preview = false;
+    Show_preview(VL_preview_text);
     Msg_box(model.map.is_category_map() ? "Press F10 for editing." : "this item cannot be edited", Mb::ok_only);
 }
 
@@ -991,8 +965,8 @@ void f_tagmap::mousePressEvent(QMouseEvent* event) {
 
 void f_tagmap::Doppio_click_or_enter_su_pan(bool alt, bool ctrl) {
     Write_trace("Doppio_click_or_enter_su_pan entry");
-    if (VL_opening) return;
-    Flag_guard opening(this, &f_tagmap::VL_opening);
+    const Reentry_guard opening(VL_opening, this);
+    if (opening.entered()) return;
     QPointer<f_tagmap> self(this);
     const int i = idx();
     if (i < 1 || i > model.VL_nr_panels()) return;

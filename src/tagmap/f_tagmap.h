@@ -192,6 +192,8 @@ private:
     bool Insert_filler_item();
     int Kind_color() const;
     void Set_tag_color(int i, int color);
+    // Shows a text in the preview box without taking it for typing.
+    void Show_preview(const QString& text);
     void Edit_box_Change();
     void Arrow_key(int key);
     void Start_tag_drag();

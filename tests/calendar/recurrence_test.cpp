@@ -128,6 +128,45 @@ TEST_F(Renewal, MissingReminderStaysEmpty) {
     EXPECT_FALSE(rows[1].remind.isValid());
 }
 
+TEST_F(Renewal, AFailedInsertLeavesTheRowsAsTheyWere) {
+    // Every column of every row, Null told apart from empty.
+    const auto dump = [] {
+        QStringList out;
+        const auto rs = GLB_database->OpenRecordset("select * from repos order by item_nr");
+        for (; !rs->Eof(); rs->MoveNext()) {
+            QStringList fields;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->Field(i);
+                fields << rs->FieldName(i) + "=" + (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+            }
+            out << fields.join('|');
+        }
+        return out.join('\n').toStdString();
+    };
+    Test_item rent{"Agenda", "Bills", "Rent"};
+    rent.item_id = "+M";
+    rent.date_expiry = At(2005, 1, 15, 9);
+    rent.date_notified = At(2005, 1, 15, 9);
+    Test_item gym{"Agenda", "Sport", "Gym"};
+    gym.item_id = "+7";
+    gym.date_expiry = At(2005, 1, 17, 18);
+    Test_item gym_kept = gym;
+    gym_kept.item_id = "^+7";
+    gym_kept.date_expiry = At(2005, 1, 10, 18);
+    // The first renewal retires its row by an update, a later one deletes it; either is undone.
+    const qint64 rent_nr = db.add_item(rent);
+    const qint64 gym_nr = db.add_item(gym);
+    db.add_item(gym_kept);
+    db.execute("create trigger refuse_new_rows before insert on repos begin select raise(abort, 'refused'); end");
+    const std::string before = dump();
+
+    for (const qint64 nr : {rent_nr, gym_nr}) {
+        EXPECT_THROW(Renew_recurring_item(nr), App_error) << nr;
+        EXPECT_EQ(dump(), before) << nr;
+        EXPECT_EQ(GLB_database->TransactionDepth(), 0) << nr;
+    }
+}
+
 TEST_F(Renewal, MissingItemAndInvalidCodeAreReported) {
     Renew_recurring_item(4711);
     Test_item it{"Books", "x", "ISBN"};

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/utils.h"
+#include "platform/db_transaction.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -115,11 +116,11 @@ TEST_F(Cleanup, AFailingScanStillRunsWhatTheOtherFound) {
 }
 
 TEST_F(Cleanup, QueueLimitLeavesTheRestForTheNextRun) {
-    GLB_database->BeginTrans();
+    Transaction rows(*GLB_database);
     for (int i = 1; i <= kCleanup_queue_limit + 1; ++i)
         GLB_database->Execute("insert into map_params (colcat, param, value) values (?, 'top', '1')",
                               {QString::number(1000000 + i)});
-    GLB_database->CommitTrans();
+    rows.Commit();
     db.add_cat_seq("Books", "gone", 1);
 
     const Cleanup_result r = Clean_up_database();

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/settings_store.h"
@@ -195,6 +196,63 @@ TEST(Hourglass, Only_true_switches_it_on_and_calls_do_not_nest) {
         Set_hourglass(0);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
+}
+
+TEST(Hourglass, A_scope_shows_it_while_it_lasts_and_only_the_outer_scope_hides_it) {
+    const auto waiting = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor;
+    };
+    {
+        Hourglass_scope outer;
+        EXPECT_TRUE(waiting());
+        { Hourglass_scope inner; }
+        EXPECT_TRUE(waiting()) << "an inner scope hid the outer one's cursor";
+        Set_hourglass(0);
+        EXPECT_FALSE(waiting());
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    try {
+        Hourglass_scope busy;
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(Reentry_guard, Only_the_guard_that_set_the_flag_clears_it) {
+    bool busy = false;
+    {
+        Reentry_guard first(busy);
+        EXPECT_FALSE(first.entered());
+        EXPECT_TRUE(busy);
+        {
+            Reentry_guard again(busy);
+            EXPECT_TRUE(again.entered());
+        }
+        EXPECT_TRUE(busy);
+    }
+    EXPECT_FALSE(busy);
+    try {
+        Reentry_guard guard(busy);
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(busy);
+}
+
+TEST(Reentry_guard, A_flag_whose_owner_went_is_left_alone) {
+    bool flag = false;
+    auto* owner = new QObject;
+    {
+        Reentry_guard guard(flag, owner);
+        delete owner;
+    }
+    EXPECT_TRUE(flag);
+    flag = false;
+    QObject kept;
+    { Reentry_guard guard(flag, &kept); }
+    EXPECT_FALSE(flag);
 }
 
 TEST(Waiting, Wait_seconds_returns_at_the_first_look_past_its_time) {

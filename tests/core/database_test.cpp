@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/new_database.h"
+#include "platform/db_transaction.h"
 #include "support/test_db.h"
 
 namespace {
@@ -29,12 +30,12 @@ QStringList Columns(Database& db) {
 TEST(QueryCount, CountsBeyondSixteenBitsAndLeavesTheFirstRowCurrent) {
     Temp_database f;
     f.open_as_glb();
-    GLB_database->BeginTrans();
+    Transaction rows(*GLB_database);
     for (int i = 0; i < 40000; ++i) {
         GLB_database->Execute("insert into repos (collection, cat, item_title) values ('c', 'k', ?)",
                               {QString::number(i).rightJustified(5, '0')});
     }
-    GLB_database->CommitTrans();
+    rows.Commit();
     EXPECT_EQ(Query_count("select * from repos order by item_title"), 40000);
     EXPECT_EQ(GLB_recordset->Field("item_title").toString(), "00000");
     EXPECT_EQ(Query_count("select * from repos where item_title like '0001#'"), 10);

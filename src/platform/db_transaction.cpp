@@ -1,0 +1,23 @@
+#include "platform/db_transaction.h"
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.BeginTrans();
+    level_ = db_.TransactionDepth();
+}
+
+Transaction::~Transaction() {
+    if (committed_) return;
+    try {
+        // A transaction begun inside this one and left open goes with it.
+        while (db_.IsOpen() && db_.TransactionDepth() >= level_) db_.Rollback();
+    } catch (...) {
+    }
+}
+
+void Transaction::Commit() {
+    if (committed_) {
+        throw App_error(Db_err::no_transaction, QStringLiteral("This transaction has been committed already."));
+    }
+    db_.CommitTrans();
+    committed_ = true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/db_engine.h"
+
+// A transaction that ends with its scope: the constructor begins it, Commit commits it, and leaving the scope
+// without a commit (an early return, an exception) rolls it back. Transactions nest as the engine's do.
+class Transaction {
+public:
+    // Raises App_error as BeginTrans does; nothing is then begun.
+    explicit Transaction(Database& db);
+    // Rolls back when not committed; never throws (a connection closed meanwhile has rolled back already).
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Raises App_error as CommitTrans does; the transaction then stays open and the destructor rolls it back. A
+    // second Commit raises 3034.
+    void Commit();
+
+private:
+    Database& db_;
+    int level_;  // the engine's depth while this transaction is the innermost one
+    bool committed_ = false;
+};

@@ -1,0 +1,102 @@
+#include "platform/db_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/test_db.h"
+
+namespace {
+
+class DbTransaction : public ::testing::Test {
+protected:
+    void SetUp() override { db_ = file_.open(); }
+    QStringList Params() {
+        QStringList out;
+        for (auto rs = db_->OpenRecordset("select param from gen_params order by param"); !rs->Eof(); rs->MoveNext())
+            out << rs->Field("param").toString();
+        return out;
+    }
+    void Insert(const char* param) {
+        db_->Execute("insert into gen_params (param, value) values (?, '1')", {QString(param)});
+    }
+    Temp_database file_;
+    std::unique_ptr<Database> db_;
+};
+
+TEST_F(DbTransaction, CommitKeepsTheRowsAndASecondCommitIsRefused) {
+    {
+        Transaction t(*db_);
+        Insert("a");
+        t.Commit();
+        EXPECT_EQ(db_->TransactionDepth(), 0);
+        try {
+            t.Commit();
+            ADD_FAILURE() << "a second commit went through";
+        } catch (const App_error& e) {
+            EXPECT_EQ(e.number(), Db_err::no_transaction);
+        }
+    }
+    EXPECT_EQ(Params(), QStringList{"a"});
+    // What the file holds, seen from another connection.
+    EXPECT_EQ(file_.open()->OpenRecordset("select * from gen_params")->RecordCount(), 1);
+}
+
+TEST_F(DbTransaction, LeavingTheScopeWithoutCommitRollsBack) {
+    {
+        Transaction t(*db_);
+        Insert("returned early");
+    }
+    EXPECT_THROW(
+        {
+            Transaction t(*db_);
+            Insert("thrown");
+            throw std::runtime_error("stop");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(Params().isEmpty());
+    EXPECT_EQ(db_->TransactionDepth(), 0);
+}
+
+TEST_F(DbTransaction, NestedTransactionsKeepTheEngineDepth) {
+    {
+        Transaction outer(*db_);
+        Insert("a");
+        {
+            Transaction inner(*db_);
+            EXPECT_EQ(db_->TransactionDepth(), 2);
+            Insert("b");
+        }
+        EXPECT_EQ(db_->TransactionDepth(), 1);
+        {
+            Transaction inner(*db_);
+            Insert("c");
+            inner.Commit();
+        }
+        EXPECT_EQ(db_->TransactionDepth(), 1);
+        outer.Commit();
+    }
+    EXPECT_EQ(db_->TransactionDepth(), 0);
+    EXPECT_EQ(Params(), (QStringList{"a", "c"}));
+
+    // An inner transaction begun by hand and left open goes with the outer one.
+    {
+        Transaction outer(*db_);
+        db_->BeginTrans();
+        Insert("d");
+    }
+    EXPECT_EQ(db_->TransactionDepth(), 0);
+    EXPECT_EQ(Params(), (QStringList{"a", "c"}));
+}
+
+TEST_F(DbTransaction, ClosedConnectionEndsTheScopeQuietly) {
+    {
+        Transaction t(*db_);
+        Insert("a");
+        db_->Close();
+    }
+    EXPECT_TRUE(file_.open()->OpenRecordset("select * from gen_params")->Eof());
+    EXPECT_THROW(Transaction t(*db_), App_error);
+}
+
+}  // namespace
