@@ -133,8 +133,17 @@ void Connection::Require_open() const {
     if (!db) Throw(Db_err::object_invalid, QStringLiteral("Object invalid or no longer set (the database is closed)."));
 }
 
+void Connection::Require_transaction_intact() const {
+    if (!Transaction_lost()) return;
+    Throw(Db_err::invalid_operation,
+          QStringLiteral("Invalid operation: the database engine rolled back the transaction on '%1' after an "
+                         "earlier error; nothing of it was saved. Roll it back before going on.")
+              .arg(path));
+}
+
 sqlite3_stmt* Connection::Prepare(const QByteArray& sql, bool cached) {
     Require_open();
+    Require_transaction_intact();
     if (cached) {
         if (sqlite3_stmt* s = statements->Take(sql)) return s;
     }
@@ -415,7 +424,8 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
     sqlite3_extended_result_codes(c.db, 1);
     if (!key.isEmpty()) {
         const QByteArray k = key.toUtf8();
-        sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
+        const int key_rc = sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
+        if (key_rc != SQLITE_OK) c.Fail(key_rc);
     }
     c.key = key;
     Register_dialect(c.db, &c);
@@ -620,6 +630,7 @@ qint64 Database::LastInsertId() const {
 void Database::BeginTrans() {
     Connection& c = *conn_;
     c.Require_open();
+    c.Require_transaction_intact();
     const QByteArray sql =
         c.transaction_depth == 0 ? QByteArray("BEGIN") : "SAVEPOINT orv_" + QByteArray::number(c.transaction_depth);
     Exec(c, sql.constData());
@@ -633,6 +644,8 @@ void Database::CommitTrans() {
         Throw(Db_err::no_transaction,
               QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
     }
+    // Nothing is left to commit: the caller learns it, and its rollback then ends the transaction.
+    c.Require_transaction_intact();
     const int level = c.transaction_depth - 1;
     const QByteArray sql = level == 0 ? QByteArray("COMMIT") : "RELEASE orv_" + QByteArray::number(level);
     Exec(c, sql.constData());
@@ -647,7 +660,9 @@ void Database::Rollback() {
               QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
     }
     const int level = c.transaction_depth - 1;
-    if (level == 0) {
+    if (sqlite3_get_autocommit(c.db)) {
+        // The engine has already rolled everything back; only the count of open levels is left to undo.
+    } else if (level == 0) {
         Exec(c, "ROLLBACK");
     } else {
         const QByteArray name = "orv_" + QByteArray::number(level);
