@@ -479,10 +479,6 @@ void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
 
-int Collate_nocase(void*, int na, const void* a, int nb, const void* b) {
-    return Nocase_bytes(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
-}
-
 }  // namespace
 
 void Register_like(sqlite3* db, Connection* conn) {
@@ -497,7 +493,8 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "val", 1, det, conn, Fn_val, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, det, conn, Fn_len, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, conn, Fn_now, nullptr, nullptr, nullptr);
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, Collate_nocase, nullptr);
+    // NOCASE stays the engine's own: indexes ordered by it must read the same in every tool that opens the file,
+    // and stay right after such a tool rebuilds them.
 }
 
 }  // namespace dbi

@@ -160,6 +160,57 @@ TEST(DbSafety, TransactionRolledBackByTheEngineIsKnown) {
     EXPECT_EQ(Rows(*db, "gen_params"), 2);
 }
 
+TEST(DbSafety, StandardToolsAcceptOurIndexesAndWeFindTheRightRowsAfterTheirRebuild) {
+    struct Lookup {
+        const char* title;
+        QStringList found;
+    };
+    // Text comparison in SQL ignores the case of ASCII letters, as every tool that opens the file does.
+    const Lookup lookups[] = {
+        {"Äb", {"Äb"}}, {"äa", {"äa"}},       {"Éclair", {"Éclair"}}, {"éclair", {"éclair"}},
+        {"ÖL", {"Öl"}}, {"zebra", {"Zebra"}}, {"APFEL", {"apfel"}},   {"Ärger", {}},
+    };
+    for (const QString& password : {QString(), QString("pw")}) {
+        SCOPED_TRACE(password.toStdString());
+        Temp_database::Options o;
+        o.password = password;
+        Temp_database f(o);
+        for (const char* t : {"Äb", "äa", "Éclair", "éclair", "Öl", "Zebra", "apfel", "ärger", "Ab", "ba"})
+            f.add_item({"Books", "x", QString::fromUtf8(t)});
+        const auto check = [&] {
+            auto db = f.open();
+            for (const Lookup& l : lookups) {
+                const auto rs = db->OpenRecordset("select item_title from repos where item_title = ? order by 1",
+                                                  {QString::fromUtf8(l.title)});
+                QStringList titles;
+                for (; !rs->Eof(); rs->MoveNext()) titles << rs->Field(0).toString();
+                EXPECT_EQ(titles, l.found) << l.title;
+            }
+            // The unique index refuses what the comparison calls equal.
+            EXPECT_EQ(Failure_number([&] {
+                          db->Execute("insert into repos (collection, cat, item_title) values ('BOOKS', 'X', 'ZEBRA')");
+                      }),
+                      Db_err::duplicate_key);
+        };
+        {
+            Plain_sqlite tool(f.path(), password);
+            EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+            tool.exec("REINDEX");
+            EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+        }
+        check();
+        // Compaction rebuilds the indexes as it copies; the tools still agree.
+        Db_engine::CompactDatabase(f.path(), f.path() + ".c", password);
+        ASSERT_TRUE(QFile::remove(f.path()));
+        ASSERT_TRUE(QFile::rename(f.path() + ".c", f.path()));
+        {
+            Plain_sqlite tool(f.path(), password);
+            EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+        }
+        check();
+    }
+}
+
 TEST(DbSafety, PasswordChangeThroughALinkRewritesTheFileItLeadsTo) {
     Temp_database f;
     f.add_item({"Books", "x", "Dune"});
