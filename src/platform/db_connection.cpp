@@ -277,8 +277,11 @@ QVariant Canonical_value(const QVariant& value, Kind kind, const QString& field)
     const bool is_bool = type == QMetaType::Bool;
     switch (kind) {
         case Kind::date_time: {
-            if (type == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
-            if (type == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+            if (type == QMetaType::QDateTime) {
+                const QDateTime d = Wall_clock(value.toDateTime());
+                return d.isValid() ? QVariant(d) : QVariant();
+            }
+            if (type == QMetaType::QDate) return Wall_clock(value.toDate());
             if (is_text) {
                 if (const auto d = Db_parse_date(value.toString(), Date_locale())) return *d;
                 return fail();
@@ -361,7 +364,7 @@ void Bind_value(sqlite3_stmt* stmt, int index, const QVariant& value) {
             sqlite3_bind_double(stmt, index, Db_date_value(value.toDateTime()));
             return;
         case QMetaType::QDate:
-            sqlite3_bind_double(stmt, index, Db_date_value(QDateTime(value.toDate(), QTime(0, 0))));
+            sqlite3_bind_double(stmt, index, Db_date_value(Wall_clock(value.toDate())));
             return;
         case QMetaType::Bool:
             sqlite3_bind_int64(stmt, index, value.toBool() ? -1 : 0);

@@ -196,7 +196,16 @@ QDateTime Db_date_time(double value) {
         ms -= kMs_per_day;
         days += value >= 0 ? 1 : -1;
     }
-    return QDateTime(kDate_base.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return Wall_clock(kDate_base.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QDateTime Wall_clock(const QDate& date, const QTime& time) {
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime Wall_clock(const QDateTime& d) {
+    if (!d.isValid()) return QDateTime();
+    return d.timeSpec() == Qt::UTC ? d : QDateTime(d.date(), d.time(), Qt::UTC);
 }
 
 bool Db_like(const QString& pattern, const QString& value) {
@@ -299,7 +308,7 @@ std::optional<QDateTime> Db_parse_date(const QString& input, const QLocale& loca
     }
     if (nums.empty() && month_word == 0) {
         if (time_start >= tokens.size()) return std::nullopt;
-        return QDateTime(kDate_base, time);
+        return Wall_clock(kDate_base, time);
     }
 
     const QString fmt = locale.dateFormat(QLocale::ShortFormat);
@@ -334,7 +343,7 @@ std::optional<QDateTime> Db_parse_date(const QString& input, const QLocale& loca
     y = Full_year(y, year_digits);
     const QDate date(y, m, d);
     if (!date.isValid() || y < 100) return std::nullopt;
-    return QDateTime(date, time);
+    return Wall_clock(date, time);
 }
 
 double Db_val(const QString& text) {

@@ -206,6 +206,11 @@ public:
     static QLocale DateLocale();
 };
 
-// Dates as the database keeps them: days since 1899-12-30, the time of day as the fraction.
+// Dates as the database keeps them: days since 1899-12-30, the time of day as the fraction. They are wall-clock
+// values with no time zone, held in QDateTime as UTC so that no zone rule moves or refuses them (the hour skipped
+// when summer time starts exists here too) and no conversion reads the zone.
 double Db_date_value(const QDateTime& d);
 QDateTime Db_date_time(double value);
+QDateTime Wall_clock(const QDate& date, const QTime& time = QTime(0, 0));
+// The same date and time of day as a wall-clock value.
+QDateTime Wall_clock(const QDateTime& d);
