@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -938,6 +939,46 @@ void Db_engine::CreateDatabase(const QString& path, const QString& password, con
 
 bool Db_engine::IsPlainDatabaseFile(const QString& path) {
     return Has_plain_header(path);
+}
+
+QString Db_engine::OrganiserFileProblem(const QString& path, const QString& password) {
+    const bool plain = Check_file(path, true, password);
+    // Reading a file kept with a write-ahead log would create the log beside it.
+    if (plain && In_wal_mode(path)) {
+        return QStringLiteral(
+            "it keeps a write-ahead log, which this program does not use (switch it off with "
+            "\"PRAGMA journal_mode=DELETE\" in the sqlite3 tool)");
+    }
+    Connection c;
+    c.path = path;
+    Open_handle(c, path, true, false, plain ? QString() : password);
+    Verify_handle(c);
+    struct Wanted {
+        const char* table;
+        std::vector<const char*> columns;
+    };
+    const Wanted wanted[] = {
+        {"repos",
+         {"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content", "date_expiry",
+          "date_remind", "date_notified"}},
+        {"gen_params", {"param", "value"}},
+        {"map_params", {"colcat", "param", "value"}},
+        {"cat_seq", {"collection", "cat", "seq"}},
+    };
+    for (const Wanted& w : wanted) {
+        const auto info = c.Table(QString::fromLatin1(w.table));
+        if (!info) return QStringLiteral("it has no table '%1'").arg(QLatin1String(w.table));
+        for (const char* column : w.columns) {
+            const bool found = std::any_of(info->columns.begin(), info->columns.end(), [&](const Table_column& col) {
+                return col.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+            });
+            if (!found) {
+                return QStringLiteral("its table '%1' has no column '%2'")
+                    .arg(QLatin1String(w.table), QLatin1String(column));
+            }
+        }
+    }
+    return QString();
 }
 
 void Db_engine::SetDateLocale(const QLocale& locale) {

@@ -199,6 +199,10 @@ public:
     static QStringList OrganiserSchema();
     // True when the file starts with the header of an unencrypted database.
     static bool IsPlainDatabaseFile(const QString& path);
+    // Why the file is not a database of the organiser ("" when it is): the four tables with their columns must be
+    // there. Looking writes nothing to the file and leaves nothing beside it; a wrong password fails as in
+    // OpenDatabase.
+    static QString OrganiserFileProblem(const QString& path, const QString& password);
 
     // The regional settings that cvdate reads typed dates with (day/month order, month names, AM/PM).
     static void SetDateLocale(const QLocale& locale);

@@ -24,6 +24,11 @@ int Failure_number(const std::function<void()>& f) {
     return 0;
 }
 
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList Files_in(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
@@ -266,6 +271,48 @@ TEST(DbSafety, NewDatabasesArePrivateAndRewritesKeepOwnerGroupAndMode) {
     EXPECT_EQ(after.st_gid, before.st_gid);
     if (!other_owner) GTEST_SKIP() << "owner and group could not be changed here";
     EXPECT_EQ(after.st_uid, 4321u);
+}
+
+TEST(DbSafety, ForeignFilesAreToldApartWithoutBeingChanged) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QStringList statements;
+        QString problem;  // "" for a database of ours
+    };
+    const QString schema = Db_engine::OrganiserSchema().join(";");
+    const Case cases[] = {
+        {"ours", {schema}, ""},
+        {"ours with extras", {"PRAGMA user_version=3", schema, "CREATE TABLE extra(x)"}, ""},
+        {"notes", {"CREATE TABLE notes(body TEXT)"}, "it has no table 'repos'"},
+        {"other repos",
+         {"CREATE TABLE repos(id INTEGER PRIMARY KEY, url TEXT)", "CREATE TABLE gen_params(param, value)"},
+         "its table 'repos' has no column 'item_nr'"},
+        {"log", {"PRAGMA journal_mode=WAL", schema}, "write-ahead log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + c.name + ".db";
+        {
+            Plain_sqlite tool(path);
+            for (const QString& s : c.statements) tool.exec(s);
+        }
+        const QByteArray before = Bytes(path);
+        const QStringList files = Files_in(dir.path());
+        const QString problem = Db_engine::OrganiserFileProblem(path, "");
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_TRUE(problem.contains(c.problem)) << problem.toStdString();
+        }
+        EXPECT_EQ(Bytes(path), before);
+        EXPECT_EQ(Files_in(dir.path()), files);
+    }
+    Temp_database encrypted({"pw"});
+    EXPECT_EQ(Db_engine::OrganiserFileProblem(encrypted.path(), "pw"), "");
+    EXPECT_EQ(Failure_number([&] { Db_engine::OrganiserFileProblem(encrypted.path(), "wrong"); }),
+              Db_err::not_valid_password);
+    EXPECT_EQ(Failure_number([&] { Db_engine::OrganiserFileProblem(encrypted.path(), ""); }), Db_err::invalid_argument);
 }
 
 }  // namespace
