@@ -35,7 +35,9 @@ QString Parametro_da_registro(const QString& key) {
     // A broken settings file reads as empty; say so once, so the user knows why choices were forgotten.
     if (told_about != Settings_file_path() && !Settings_read_problem().isEmpty()) {
         told_about = Settings_file_path();
+        const QString aside = Settings_kept_aside();
         Msg_box("The settings file " + Settings_file_path() + " cannot be used: " + Settings_read_problem() +
+                    (aside.isEmpty() ? QString() : ". It was kept as " + aside + ", and a new one is written") +
                     ". The program goes on with default settings.",
                 Mb::exclamation);
     }
