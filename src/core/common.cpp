@@ -48,7 +48,9 @@ void Write_trace(const QString& text) {
     if (!GLB_trace_on) return;
     const QString path = Program_file("trace.txt");
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // The trace names the user's files and items: a new trace file is for the owner's eyes only.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         // Tracing must never stop the program: report once and stop tracing for this run.
         GLB_trace_on = false;
         Msg_box("Cannot write the trace file (" + path + "): " + f.errorString() + ". Tracing is switched off.",

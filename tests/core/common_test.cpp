@@ -178,6 +178,13 @@ TEST_F(Trace_test, Lines_carry_date_time_and_seconds_since_midnight) {
     EXPECT_TRUE(answers.messages.isEmpty());
 }
 
+TEST_F(Trace_test, A_new_trace_file_is_for_the_owner_only) {
+    GLB_trace_on = true;
+    Write_trace("names a file");
+    EXPECT_EQ(QFile::permissions(trace_path()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
 TEST_F(Trace_test, The_size_limit_stops_tracing_with_one_message) {
     env.write_file("trace.txt", QByteArray(kTrace_size_limit - 1, 'x'));
     GLB_trace_on = true;
