@@ -354,7 +354,13 @@ Step Opening::Compact() {
     }
     compacting_ = false;
     // Nothing is written to a file before it is known to be ours.
-    Require_organiser_file(GLB_db_path, password_);
+    try {
+        Require_organiser_file(GLB_db_path, password_);
+    } catch (const App_error& e) {
+        // A file another program holds gets the question whether to go on without compaction, as before.
+        compacting_ = Database_in_use_error(e.number());
+        throw;
+    }
     Remove_crash_leftovers(GLB_db_path);
     const QString real = dbi::Real_path(GLB_db_path);
     if (const int names = dbi::Link_count(real); names > 1) {

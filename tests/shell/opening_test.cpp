@@ -602,6 +602,21 @@ TEST_F(Opening, FilesOfOtherProgramsAreRefusedAndStayByteForByte) {
     }
 }
 
+TEST_F(Opening, DatabaseThatAnotherProgramHoldsIsAskedAboutBeforeItIsChecked) {
+    Temp_database db;
+    Remember(db.path());
+    Plain_sqlite other(db.path());
+    other.exec("BEGIN EXCLUSIVE");
+    answers.answer_msg(Mb::cancel);
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0],
+              "Database 'items.mdb' is already open by another instance of this program or by Access.\r\n"
+              "Press OK to continue, Cancel to quit.");
+    EXPECT_EQ(ended, 1);
+    other.exec("ROLLBACK");
+}
+
 TEST_F(Opening, DatabaseReachedThroughALinkIsRewrittenWhereTheLinkLeads) {
     Temp_database db;
     for (int i = 0; i < 30; ++i) db.add_item({"Books", "x", QString("T%1").arg(i)});
