@@ -16,12 +16,10 @@ constexpr double kMs_per_day = 86400000.0;
 constexpr double kShortest_step_days = 1.0 / 1440;
 constexpr int kMost_calendar_passes = 200000;
 
-// Arithmetic on the wall-clock time as the database stores it, so that no daylight-saving change moves the hour.
+// Arithmetic on the wall-clock time as the database stores it, so that no daylight-saving change moves the hour and
+// an hour that the local zone skips stays as it is.
 QDateTime Wall(const QDateTime& d) {
-    return QDateTime(d.date(), d.time(), Qt::UTC);
-}
-QDateTime Local(const QDateTime& d) {
-    return QDateTime(d.date(), d.time());
+    return Wall_clock(d);
 }
 
 // Day of the month walk: first_jump days on, then a day at a time until the day of the month is the same again.
@@ -35,7 +33,7 @@ QDateTime Walk(const QDateTime& d, int first_jump) {
 
 QDateTime Variant_date(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QDateTime();
-    return v.toDateTime();
+    return Wall_clock(v.toDateTime());
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
         for (int pass = 0; pass < kMost_calendar_passes; ++pass) {
             e = Walk(e, jump);
             r = Walk(r, jump);
-            if (e >= n) return Occurrence{Local(e), r.isValid() ? Local(r) : QDateTime()};
+            if (e >= n) return Occurrence{e, r.isValid() ? r : QDateTime()};
         }
         return std::nullopt;
     }
@@ -65,7 +63,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
     if (behind > 0) passes = std::max<qint64>(1, (behind + step - 1) / step);
     e = e.addMSecs(passes * step);
     if (r.isValid()) r = r.addMSecs(passes * step);
-    return Occurrence{Local(e), r.isValid() ? Local(r) : QDateTime()};
+    return Occurrence{e, r.isValid() ? r : QDateTime()};
 }
 
 void Renew_recurring_item(qint64 item_nr) {

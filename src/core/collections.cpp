@@ -118,6 +118,7 @@ QStringList Text_file_lines(const QByteArray& bytes) {
 }
 
 void Apply_collection_names(const QString& path, const QStringList& lines, const Gen_param_access& params) {
+    QStringList bad;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || Is_comment_start(line.at(0))) continue;
@@ -134,7 +135,7 @@ void Apply_collection_names(const QString& path, const QStringList& lines, const
         int n = Collection_index(key);
         if (n == 0) n = Collection_index(value);
         if (n == 0) {
-            Msg_box("Error in file " + path + ": " + line, Mb::ok_only);
+            bad << line;
             continue;
         }
         if (value.isEmpty()) {
@@ -146,6 +147,17 @@ void Apply_collection_names(const QString& path, const QStringList& lines, const
         const QString visible_key = Collection_visible_key(n);
         if (params.get(visible_key).isEmpty()) params.set(visible_key, "-1");
     }
+    if (bad.isEmpty()) return;
+    // One message however many lines are wrong, so that a wrong file cannot bury the user in boxes.
+    if (bad.size() == 1) {
+        Msg_box("Error in file " + path + ": " + bad.first(), Mb::ok_only);
+        return;
+    }
+    constexpr qsizetype kShown = 10;
+    QString text = "Errors in file " + path + ": " + QString::number(bad.size()) +
+                   " lines name no collection and were skipped:\r\n" + bad.mid(0, kShown).join("\r\n");
+    if (bad.size() > kShown) text += "\r\n... and " + QString::number(bad.size() - kShown) + " more.";
+    Msg_box(text, Mb::ok_only);
 }
 
 void Apply_collection_names_file(const QString& path, const Gen_param_access& params) {

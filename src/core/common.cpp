@@ -35,7 +35,9 @@ QString Parametro_da_registro(const QString& key) {
     // A broken settings file reads as empty; say so once, so the user knows why choices were forgotten.
     if (told_about != Settings_file_path() && !Settings_read_problem().isEmpty()) {
         told_about = Settings_file_path();
+        const QString aside = Settings_kept_aside();
         Msg_box("The settings file " + Settings_file_path() + " cannot be used: " + Settings_read_problem() +
+                    (aside.isEmpty() ? QString() : ". It was kept as " + aside + ", and a new one is written") +
                     ". The program goes on with default settings.",
                 Mb::exclamation);
     }
@@ -46,7 +48,9 @@ void Write_trace(const QString& text) {
     if (!GLB_trace_on) return;
     const QString path = Program_file("trace.txt");
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // The trace names the user's files and items: a new trace file is for the owner's eyes only.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         // Tracing must never stop the program: report once and stop tracing for this run.
         GLB_trace_on = false;
         Msg_box("Cannot write the trace file (" + path + "): " + f.errorString() + ". Tracing is switched off.",

@@ -43,9 +43,9 @@ QDateTime Variant_date(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QDateTime();
     switch (v.typeId()) {
         case QMetaType::QDateTime:
-            return v.toDateTime();
+            return Wall_clock(v.toDateTime());
         case QMetaType::QDate:
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return Wall_clock(v.toDate());
         case QMetaType::Double:
         case QMetaType::Float:
         case QMetaType::Int:

@@ -13,8 +13,10 @@ Database& Db() {
     return *GLB_database;
 }
 
+// A value that cannot be a text (Null, or bytes written by another tool) reads as a missing one, so that the
+// reader's default applies instead of an error that would stop what reads it.
 QString Text_of(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) throw App_error(Err::invalid_use_of_null, QStringLiteral("Invalid use of Null"));
+    if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QByteArray) return QString("");
     return v.toString();
 }
 

@@ -173,11 +173,11 @@ QString Format_date_time(const QDateTime& d) {
 }
 
 QDateTime Date_part(double d) {
-    return QDateTime(Db_date_time(d).date(), QTime(0, 0));
+    return Wall_clock(Db_date_time(d).date());
 }
 
 QDateTime Date_part(const QDateTime& d) {
-    return QDateTime(d.date(), QTime(0, 0));
+    return Wall_clock(d.date());
 }
 
 QString Short_date_format() {
@@ -192,7 +192,7 @@ QString Short_date_format() {
 }
 
 bool Before_2002_09_20() {
-    return Now() < QDateTime(QDate(2002, 9, 20), QTime(0, 0));
+    return Now() < Wall_clock(QDate(2002, 9, 20));
 }
 
 QString First_line(const QString& s) {

@@ -30,7 +30,9 @@ void Set_clock(Clock* clock) {
 }
 
 QDateTime Now() {
-    return Current_clock().now();
+    // The wall clock, as dates are stored: comparisons with stored dates never pass through a time zone.
+    const QDateTime now = Current_clock().now();
+    return now.timeSpec() == Qt::UTC ? now : QDateTime(now.date(), now.time(), Qt::UTC);
 }
 
 QDate Today() {

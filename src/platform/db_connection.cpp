@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -133,8 +134,17 @@ void Connection::Require_open() const {
     if (!db) Throw(Db_err::object_invalid, QStringLiteral("Object invalid or no longer set (the database is closed)."));
 }
 
+void Connection::Require_transaction_intact() const {
+    if (!Transaction_lost()) return;
+    Throw(Db_err::invalid_operation,
+          QStringLiteral("Invalid operation: the database engine rolled back the transaction on '%1' after an "
+                         "earlier error; nothing of it was saved. Roll it back before going on.")
+              .arg(path));
+}
+
 sqlite3_stmt* Connection::Prepare(const QByteArray& sql, bool cached) {
     Require_open();
+    Require_transaction_intact();
     if (cached) {
         if (sqlite3_stmt* s = statements->Take(sql)) return s;
     }
@@ -268,8 +278,11 @@ QVariant Canonical_value(const QVariant& value, Kind kind, const QString& field)
     const bool is_bool = type == QMetaType::Bool;
     switch (kind) {
         case Kind::date_time: {
-            if (type == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
-            if (type == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+            if (type == QMetaType::QDateTime) {
+                const QDateTime d = Wall_clock(value.toDateTime());
+                return d.isValid() ? QVariant(d) : QVariant();
+            }
+            if (type == QMetaType::QDate) return Wall_clock(value.toDate());
             if (is_text) {
                 if (const auto d = Db_parse_date(value.toString(), Date_locale())) return *d;
                 return fail();
@@ -352,7 +365,7 @@ void Bind_value(sqlite3_stmt* stmt, int index, const QVariant& value) {
             sqlite3_bind_double(stmt, index, Db_date_value(value.toDateTime()));
             return;
         case QMetaType::QDate:
-            sqlite3_bind_double(stmt, index, Db_date_value(QDateTime(value.toDate(), QTime(0, 0))));
+            sqlite3_bind_double(stmt, index, Db_date_value(Wall_clock(value.toDate())));
             return;
         case QMetaType::Bool:
             sqlite3_bind_int64(stmt, index, value.toBool() ? -1 : 0);
@@ -415,7 +428,8 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
     sqlite3_extended_result_codes(c.db, 1);
     if (!key.isEmpty()) {
         const QByteArray k = key.toUtf8();
-        sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
+        const int key_rc = sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
+        if (key_rc != SQLITE_OK) c.Fail(key_rc);
     }
     c.key = key;
     Register_dialect(c.db, &c);
@@ -444,25 +458,17 @@ void Verify_handle(Connection& c) {
     }
 }
 
-void Copy_mode(const QString& from, const QString& to) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(from).constData(), &st) == 0) {
-        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
+// A failure to write a file beside path: no room is a full disk, anything else a file that cannot be written.
+[[noreturn]] void Throw_write_failure(int error, const QString& path, const QString& what) {
+    if (Is_no_space(error)) {
+        Throw(Db_err::disk_full, QStringLiteral("Not enough space on disk to write '%1'.").arg(path));
     }
+    Throw(Db_err::cannot_open,
+          QStringLiteral("%1 '%2' (%3).").arg(what, path, QString::fromLocal8Bit(strerror(error))));
 }
 
-void Apply_default_mode(const QString& path) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
-}
-
-std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
-                                            const QString& password) {
-    auto c = std::make_shared<Connection>();
-    c->path = path;
-    c->exclusive = exclusive;
-    c->read_only = read_only;
+// The checks made before the engine touches a file; true for an unencrypted database.
+bool Check_file(const QString& path, bool read_only, const QString& password) {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists())
         Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -489,6 +495,16 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
         Throw(Db_err::invalid_argument,
               QStringLiteral("Invalid argument: the database '%1' has a password and none was given.").arg(path));
     }
+    return plain;
+}
+
+std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
+                                            const QString& password) {
+    auto c = std::make_shared<Connection>();
+    c->path = path;
+    c->exclusive = exclusive;
+    c->read_only = read_only;
+    const bool plain = Check_file(path, read_only, password);
     c->lock_fd = Lock_file(path, exclusive);
     if (c->lock_fd < 0) {
         if (errno == EWOULDBLOCK) {
@@ -502,11 +518,36 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
     return c;
 }
 
+qint64 Pragma_value(Connection& c, const QByteArray& pragma) {
+    Statement_guard guard(c, "PRAGMA " + pragma, false);
+    const int rc = sqlite3_step(guard.get());
+    if (rc != SQLITE_ROW) c.Fail(rc);
+    return sqlite3_column_int64(guard.get(), 0);
+}
+
+// The statement that copies everything reports a failure of its own writes only in its message.
+void Run_export(Connection& c, const QString& target) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(c.db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, &err);
+    const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(c.db));
+    sqlite3_free(err);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) == SQLITE_FULL || message.contains(QLatin1String(sqlite3_errstr(SQLITE_FULL)))) {
+        Throw(Db_err::disk_full, QStringLiteral("Not enough space on disk to write '%1'.").arg(target));
+    }
+    c.Fail(rc, QStringLiteral("sqlcipher_export"));
+}
+
 // Copies every table of the connection's database into the new file target, encrypted with key (plain when
-// empty), and checks the copy before anything relies on it.
+// empty), and checks the copy before anything relies on it. The copy keeps the values a file carries in its header:
+// user version, application id, auto-vacuum, and the page size unless the encryption sets its own.
 void Export_to(Connection& c, const QString& target, const QString& key) {
     bool attached = false;
     try {
+        const qint64 page_size = Pragma_value(c, "main.page_size");
+        const qint64 auto_vacuum = Pragma_value(c, "main.auto_vacuum");
+        const qint64 user_version = Pragma_value(c, "main.user_version");
+        const qint64 application_id = Pragma_value(c, "main.application_id");
         // The export runs SQL of its own that expects the standard like.
         Exec(c, "PRAGMA case_sensitive_like=0");
         {
@@ -520,15 +561,26 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
             if (rc != SQLITE_DONE) c.Fail(rc);
         }
         attached = true;
-        Exec(c, "SELECT sqlcipher_export('orv_export')");
+        // Both take effect only before the first page of the copy is written.
+        if (key.isEmpty()) Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
+        Exec(c, ("PRAGMA orv_export.auto_vacuum=" + QByteArray::number(auto_vacuum)).constData());
+        Run_export(c, target);
+        Exec(c, ("PRAGMA orv_export.user_version=" + QByteArray::number(user_version)).constData());
+        Exec(c, ("PRAGMA orv_export.application_id=" + QByteArray::number(application_id)).constData());
         // Every table must hold as many rows as the original.
-        Statement_guard names_guard(
-            c, "SELECT name FROM main.sqlite_master WHERE type='table' AND rootpage>0 AND substr(name,1,7)<>'sqlite_'",
-            false);
-        sqlite3_stmt* names = names_guard.get();
         QStringList tables;
-        while (sqlite3_step(names) == SQLITE_ROW) {
-            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+        {
+            Statement_guard names_guard(c,
+                                        "SELECT name FROM main.sqlite_master WHERE type='table' AND rootpage>0 AND "
+                                        "substr(name,1,7)<>'sqlite_'",
+                                        false);
+            sqlite3_stmt* names = names_guard.get();
+            for (;;) {
+                const int rc = sqlite3_step(names);
+                if (rc == SQLITE_DONE) break;
+                if (rc != SQLITE_ROW) c.Fail(rc);
+                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+            }
         }
         for (const QString& t : tables) {
             const QByteArray q = ("SELECT (SELECT count(*) FROM main." + Quote_identifier(t) +
@@ -549,6 +601,7 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
     }
     Register_like(c.db, &c);
     Exec(c, "DETACH DATABASE orv_export");
+    // An encrypted database must never leave a copy in the clear, whatever the engine did.
     if (Has_plain_header(target) != key.isEmpty()) {
         Throw(Db_err::reserved, QStringLiteral("The copy of '%1' was not written as asked (%2).")
                                     .arg(c.path, key.isEmpty() ? "it is encrypted" : "it is not encrypted"));
@@ -558,6 +611,23 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
     check.path = target;
     Open_handle(check, target, true, false, key);
     Verify_handle(check);
+}
+
+// A copy that will not be used, with the journal the engine may have left beside it when a write failed.
+void Remove_temp_copy(const QString& temp) {
+    Remove_leftover(temp);
+    Remove_leftover(temp + "-journal");
+}
+
+// Refuses to replace a file that other names share: they would keep the old contents, in the clear after a
+// password was set.
+void Require_single_name(const QString& real, const QString& path, const QString& what) {
+    const int links = Link_count(real);
+    if (links <= 1) return;
+    Throw(Db_err::invalid_operation, QStringLiteral("Cannot %1 '%2': the file has %3 names (hard links), which would "
+                                                    "keep the old contents. Remove the other names first.")
+                                         .arg(what, path)
+                                         .arg(links));
 }
 
 }  // namespace
@@ -620,6 +690,7 @@ qint64 Database::LastInsertId() const {
 void Database::BeginTrans() {
     Connection& c = *conn_;
     c.Require_open();
+    c.Require_transaction_intact();
     const QByteArray sql =
         c.transaction_depth == 0 ? QByteArray("BEGIN") : "SAVEPOINT orv_" + QByteArray::number(c.transaction_depth);
     Exec(c, sql.constData());
@@ -633,6 +704,8 @@ void Database::CommitTrans() {
         Throw(Db_err::no_transaction,
               QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
     }
+    // Nothing is left to commit: the caller learns it, and its rollback then ends the transaction.
+    c.Require_transaction_intact();
     const int level = c.transaction_depth - 1;
     const QByteArray sql = level == 0 ? QByteArray("COMMIT") : "RELEASE orv_" + QByteArray::number(level);
     Exec(c, sql.constData());
@@ -647,7 +720,9 @@ void Database::Rollback() {
               QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
     }
     const int level = c.transaction_depth - 1;
-    if (level == 0) {
+    if (sqlite3_get_autocommit(c.db)) {
+        // The engine has already rolled everything back; only the count of open levels is left to undo.
+    } else if (level == 0) {
         Exec(c, "ROLLBACK");
     } else {
         const QByteArray name = "orv_" + QByteArray::number(level);
@@ -697,29 +772,27 @@ void Database::NewPassword(const QString& old_password, const QString& new_passw
     }
     if (old_password != c.key)
         Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(c.path));
-    const QString temp = Make_temp_file(c.path);
-    if (temp.isEmpty()) {
-        Throw(Db_err::cannot_open,
-              QStringLiteral("Cannot write a new file beside '%1' (%2).").arg(c.path, strerror(errno)));
-    }
+    // A link stays a link: the file it leads to is the one rewritten.
+    const QString real = Real_path(c.path);
+    Require_single_name(real, c.path, QStringLiteral("change the password of"));
+    const QString temp = Make_temp_file(real);
+    if (temp.isEmpty()) Throw_write_failure(errno, real, QStringLiteral("Cannot write a new file beside"));
     int new_lock = -1;
     try {
         Export_to(c, temp, new_password);
-        Copy_mode(c.path, temp);
-        Sync_file(temp);
+        Copy_owner_and_mode(real, temp);
+        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         // Held before the new file takes the name, so that no other connection slips in.
         new_lock = Lock_file(temp, true);
         if (new_lock < 0)
             Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(temp));
-        if (!Rename_replace(temp, c.path)) {
-            Throw(Db_err::cannot_open, QStringLiteral("Cannot replace '%1' (%2).").arg(c.path, strerror(errno)));
-        }
+        if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
     } catch (...) {
         Unlock_file(new_lock);
-        QFile::remove(temp);
+        Remove_temp_copy(temp);
         throw;
     }
-    Sync_folder_of(c.path);
+    Sync_folder_of(real);
     // The name now leads to the new file: reconnect to it.
     c.statements->Clear();
     c.Forget_tables();
@@ -800,21 +873,19 @@ void Compact(const QString& source, const QString& target, const QString& passwo
     auto c = Open_connection(source, true, false, password);
     const QString key = new_password ? *new_password : c->key;
     const QString temp = Make_temp_file(target);
-    if (temp.isEmpty()) {
-        Throw(Db_err::cannot_open, QStringLiteral("Cannot write the file '%1' (%2).").arg(target, strerror(errno)));
-    }
+    if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
     try {
         Export_to(*c, temp, key);
         c->Close();
-        Copy_mode(source, temp);
-        Sync_file(temp);
+        Copy_owner_and_mode(source, temp);
+        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         if (!Rename_no_replace(temp, target)) {
             if (errno == EEXIST)
                 Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
-            Throw(Db_err::cannot_open, QStringLiteral("Cannot write the file '%1' (%2).").arg(target, strerror(errno)));
+            Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
         }
     } catch (...) {
-        QFile::remove(temp);
+        Remove_temp_copy(temp);
         throw;
     }
     Sync_folder_of(target);
@@ -839,9 +910,7 @@ void Db_engine::CreateDatabase(const QString& path, const QString& password, con
     if (QFileInfo::exists(path))
         Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(path));
     const QString temp = Make_temp_file(path);
-    if (temp.isEmpty()) {
-        Throw(Db_err::cannot_open, QStringLiteral("Cannot create the file '%1' (%2).").arg(path, strerror(errno)));
-    }
+    if (temp.isEmpty()) Throw_write_failure(errno, path, QStringLiteral("Cannot create the file"));
     try {
         {
             Connection c;
@@ -854,15 +923,15 @@ void Db_engine::CreateDatabase(const QString& path, const QString& password, con
         if (Has_plain_header(temp) != password.isEmpty()) {
             Throw(Db_err::reserved, QStringLiteral("The new database '%1' was not written as asked.").arg(path));
         }
-        Apply_default_mode(temp);
-        Sync_file(temp);
+        // The new file keeps the owner-only access of the temporary file: it holds the user's items.
+        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         if (!Rename_no_replace(temp, path)) {
             if (errno == EEXIST)
                 Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(path));
-            Throw(Db_err::cannot_open, QStringLiteral("Cannot create the file '%1' (%2).").arg(path, strerror(errno)));
+            Throw_write_failure(errno, path, QStringLiteral("Cannot create the file"));
         }
     } catch (...) {
-        QFile::remove(temp);
+        Remove_temp_copy(temp);
         throw;
     }
     Sync_folder_of(path);
@@ -870,6 +939,46 @@ void Db_engine::CreateDatabase(const QString& path, const QString& password, con
 
 bool Db_engine::IsPlainDatabaseFile(const QString& path) {
     return Has_plain_header(path);
+}
+
+QString Db_engine::OrganiserFileProblem(const QString& path, const QString& password) {
+    const bool plain = Check_file(path, true, password);
+    // Reading a file kept with a write-ahead log would create the log beside it.
+    if (plain && In_wal_mode(path)) {
+        return QStringLiteral(
+            "it keeps a write-ahead log, which this program does not use (switch it off with "
+            "\"PRAGMA journal_mode=DELETE\" in the sqlite3 tool)");
+    }
+    Connection c;
+    c.path = path;
+    Open_handle(c, path, true, false, plain ? QString() : password);
+    Verify_handle(c);
+    struct Wanted {
+        const char* table;
+        std::vector<const char*> columns;
+    };
+    const Wanted wanted[] = {
+        {"repos",
+         {"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content", "date_expiry",
+          "date_remind", "date_notified"}},
+        {"gen_params", {"param", "value"}},
+        {"map_params", {"colcat", "param", "value"}},
+        {"cat_seq", {"collection", "cat", "seq"}},
+    };
+    for (const Wanted& w : wanted) {
+        const auto info = c.Table(QString::fromLatin1(w.table));
+        if (!info) return QStringLiteral("it has no table '%1'").arg(QLatin1String(w.table));
+        for (const char* column : w.columns) {
+            const bool found = std::any_of(info->columns.begin(), info->columns.end(), [&](const Table_column& col) {
+                return col.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+            });
+            if (!found) {
+                return QStringLiteral("its table '%1' has no column '%2'")
+                    .arg(QLatin1String(w.table), QLatin1String(column));
+            }
+        }
+    }
+    return QString();
 }
 
 void Db_engine::SetDateLocale(const QLocale& locale) {

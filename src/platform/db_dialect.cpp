@@ -196,7 +196,16 @@ QDateTime Db_date_time(double value) {
         ms -= kMs_per_day;
         days += value >= 0 ? 1 : -1;
     }
-    return QDateTime(kDate_base.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return Wall_clock(kDate_base.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QDateTime Wall_clock(const QDate& date, const QTime& time) {
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime Wall_clock(const QDateTime& d) {
+    if (!d.isValid()) return QDateTime();
+    return d.timeSpec() == Qt::UTC ? d : QDateTime(d.date(), d.time(), Qt::UTC);
 }
 
 bool Db_like(const QString& pattern, const QString& value) {
@@ -299,7 +308,7 @@ std::optional<QDateTime> Db_parse_date(const QString& input, const QLocale& loca
     }
     if (nums.empty() && month_word == 0) {
         if (time_start >= tokens.size()) return std::nullopt;
-        return QDateTime(kDate_base, time);
+        return Wall_clock(kDate_base, time);
     }
 
     const QString fmt = locale.dateFormat(QLocale::ShortFormat);
@@ -334,7 +343,7 @@ std::optional<QDateTime> Db_parse_date(const QString& input, const QLocale& loca
     y = Full_year(y, year_digits);
     const QDate date(y, m, d);
     if (!date.isValid() || y < 100) return std::nullopt;
-    return QDateTime(date, time);
+    return Wall_clock(date, time);
 }
 
 double Db_val(const QString& text) {
@@ -479,10 +488,6 @@ void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
 
-int Collate_nocase(void*, int na, const void* a, int nb, const void* b) {
-    return Nocase_bytes(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
-}
-
 }  // namespace
 
 void Register_like(sqlite3* db, Connection* conn) {
@@ -497,7 +502,8 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "val", 1, det, conn, Fn_val, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, det, conn, Fn_len, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, conn, Fn_now, nullptr, nullptr, nullptr);
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, Collate_nocase, nullptr);
+    // NOCASE stays the engine's own: indexes ordered by it must read the same in every tool that opens the file,
+    // and stay right after such a tool rebuilds them.
 }
 
 }  // namespace dbi

@@ -17,7 +17,8 @@ struct Connection;
 // The pattern match of like: "*" any run, "?" one character, "#" one digit, "[a-c]" / "[!a]" one character in / not
 // in the list; letters match whatever their case.
 bool Db_like(const QString& pattern, const QString& value);
-// Compares as the NOCASE collation does: case-folded code points.
+// Compares case-folded code points, so that letters beyond ASCII ignore case too (like does the same). Text columns
+// in SQL compare with the engine's NOCASE, which folds ASCII letters only.
 int Db_nocase_compare(const QString& a, const QString& b);
 // A date written as text: "yyyy/mm/dd" (with "/", "." or "-"), an optional time "hh:nn[:ss]" with optional AM/PM,
 // or the locale's short date form (day/month order, month names, two-digit years).

@@ -199,6 +199,10 @@ public:
     static QStringList OrganiserSchema();
     // True when the file starts with the header of an unencrypted database.
     static bool IsPlainDatabaseFile(const QString& path);
+    // Why the file is not a database of the organiser ("" when it is): the four tables with their columns must be
+    // there. Looking writes nothing to the file and leaves nothing beside it; a wrong password fails as in
+    // OpenDatabase.
+    static QString OrganiserFileProblem(const QString& path, const QString& password);
 
     // The regional settings that cvdate reads typed dates with (day/month order, month names, AM/PM).
     static void SetDateLocale(const QLocale& locale);
@@ -206,6 +210,11 @@ public:
     static QLocale DateLocale();
 };
 
-// Dates as the database keeps them: days since 1899-12-30, the time of day as the fraction.
+// Dates as the database keeps them: days since 1899-12-30, the time of day as the fraction. They are wall-clock
+// values with no time zone, held in QDateTime as UTC so that no zone rule moves or refuses them (the hour skipped
+// when summer time starts exists here too) and no conversion reads the zone.
 double Db_date_value(const QDateTime& d);
 QDateTime Db_date_time(double value);
+QDateTime Wall_clock(const QDate& date, const QTime& time = QTime(0, 0));
+// The same date and time of day as a wall-clock value.
+QDateTime Wall_clock(const QDateTime& d);

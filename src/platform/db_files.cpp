@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +62,7 @@ Head Read_head(const QString& path) {
     struct stat st {};
     ::fstat(fd, &st);
     h.size = st.st_size;
-    char buf[16];
+    char buf[100];
     const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
     h.bytes = QByteArray(buf, n > 0 ? static_cast<int>(n) : 0);
     h.read = true;
@@ -69,13 +71,19 @@ Head Read_head(const QString& path) {
 }
 
 bool Plain(const Head& h) {
-    return h.bytes.size() == 16 && std::memcmp(h.bytes.constData(), "SQLite format 3", 16) == 0;
+    return h.bytes.size() >= 16 && std::memcmp(h.bytes.constData(), "SQLite format 3", 16) == 0;
 }
 
 }  // namespace
 
 bool Has_plain_header(const QString& path) {
     return Plain(Read_head(path));
+}
+
+bool In_wal_mode(const QString& path) {
+    const Head h = Read_head(path);
+    // The file format numbers at offsets 18 and 19 are 2 for a write-ahead log.
+    return Plain(h) && h.bytes.size() >= 20 && (h.bytes[18] == 2 || h.bytes[19] == 2);
 }
 
 bool Looks_encrypted(const QString& path) {
@@ -126,19 +134,120 @@ void Unlock_file(int fd) {
     g_open_files.erase(it);
 }
 
+QString Real_path(const QString& path) {
+    QString p = QFileInfo(path).absoluteFilePath();
+    // As many steps as the system itself follows before it gives up on a loop.
+    for (int step = 0; step < 40; ++step) {
+        const QFileInfo fi(p);
+        if (!fi.isSymLink()) return p;
+        const QString target = fi.symLinkTarget();
+        if (target.isEmpty()) return p;
+        p = target;
+    }
+    return p;
+}
+
+int Link_count(const QString& path) {
+    struct stat st {};
+    if (::stat(Native(path).constData(), &st) != 0) return 0;
+    return static_cast<int>(st.st_nlink);
+}
+
+void Copy_owner_and_mode(const QString& from, const QString& to) {
+    struct stat st {};
+    const QByteArray target = Native(to);
+    if (::stat(Native(from).constData(), &st) != 0) return;
+    mode_t mode = st.st_mode & 07777;
+    struct stat now {};
+    if (::stat(target.constData(), &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
+        if (::chown(target.constData(), st.st_uid, st.st_gid) != 0 &&
+            ::chown(target.constData(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
+        }
+    }
+    ::chmod(target.constData(), mode);
+}
+
+bool Make_private_folders(const QString& path) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString p = clean;
+    while (!p.isEmpty() && !QFileInfo(p).exists()) {
+        missing.prepend(p);
+        const QString up = QFileInfo(p).path();
+        if (up == p) break;
+        p = up;
+    }
+    for (const QString& dir : missing) {
+        if (::mkdir(Native(dir).constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+QString Temp_marker() {
+    return QStringLiteral(".~");
+}
+
 QString Make_temp_file(const QString& near_path) {
-    QByteArray templ = Native(QFileInfo(near_path).absoluteFilePath()) + ".~XXXXXX";
+    QByteArray templ = Native(QFileInfo(near_path).absoluteFilePath() + Temp_marker()) + "XXXXXX";
     const int fd = ::mkstemp(templ.data());
     if (fd < 0) return QString();
     ::close(fd);
     return QFile::decodeName(templ);
 }
 
-void Sync_file(const QString& path) {
+QStringList Leftover_files(const QString& real_path) {
+    const QFileInfo db(real_path);
+    const QString name = db.fileName();
+    // The database's own temporary copies and those of its compaction file.
+    const QStringList prefixes = {name + Temp_marker(), name + ".tmp" + Temp_marker()};
+    QStringList found;
+    const QDir dir = db.absoluteDir();
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QString& prefix : prefixes) {
+            if (entry.startsWith(prefix) && entry.size() > prefix.size()) {
+                found << dir.filePath(entry);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool Remove_leftover(const QString& path) {
+    const QByteArray p = Native(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !Looks_encrypted(path)) {
+        const int fd = ::open(p.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            const QByteArray zeros(1 << 16, '\0');
+            off_t done = 0;
+            while (done < st.st_size) {
+                const size_t n = static_cast<size_t>(std::min<off_t>(zeros.size(), st.st_size - done));
+                const ssize_t w = ::pwrite(fd, zeros.constData(), n, done);
+                if (w <= 0) break;
+                done += w;
+            }
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return ::unlink(p.constData()) == 0;
+}
+
+bool Is_no_space(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+bool Sync_file(const QString& path) {
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
     ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 void Sync_folder_of(const QString& path) {

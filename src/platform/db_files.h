@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace dbi {
 
 // The first bytes of an unencrypted database.
 bool Has_plain_header(const QString& path);
+// An unencrypted database kept with a write-ahead log, whose reading would create files beside it.
+bool In_wal_mode(const QString& path);
 // An encrypted database file: no plain header, a whole number of pages.
 bool Looks_encrypted(const QString& path);
 // True when the file cannot or must not be written (no write permission bit counts even for the superuser).
@@ -20,9 +23,30 @@ bool Folder_is_writable(const QString& path);
 int Lock_file(const QString& path, bool exclusive);
 void Unlock_file(int fd);
 
-// A new, empty, uniquely named file in the folder of near_path.
+// The file a path names after following symbolic links (also when the last target is missing); files are rewritten
+// there, so that a link stays a link.
+QString Real_path(const QString& path);
+// The number of names (hard links) of a file; 0 when it cannot be read.
+int Link_count(const QString& path);
+// Gives to the owner, group and permission bits of from. When the group cannot be given, the bits that would open
+// the file to another group or to everyone are cleared instead.
+void Copy_owner_and_mode(const QString& from, const QString& to);
+// Creates the missing folders of a path with access for the owner only.
+bool Make_private_folders(const QString& path);
+
+// A new, empty, uniquely named file in the folder of near_path, readable by the owner only. Its name is near_path
+// followed by Temp_marker() and six characters, which is how a later start recognises what a crash left behind.
 QString Make_temp_file(const QString& near_path);
-void Sync_file(const QString& path);
+QString Temp_marker();
+// Temporary files that a crash may have left beside the database at real_path (see Make_temp_file).
+QStringList Leftover_files(const QString& real_path);
+// Removes a file that is no longer needed; one that is not encrypted is overwritten first, unless another name
+// still leads to its contents. False (with errno set) when it could not be removed.
+bool Remove_leftover(const QString& path);
+// errno values that mean there is no room to write.
+bool Is_no_space(int error);
+// False (with errno set) when the data could not be made durable.
+bool Sync_file(const QString& path);
 void Sync_folder_of(const QString& path);
 // Gives from the name to, which must not exist; false (with errno set) otherwise.
 bool Rename_no_replace(const QString& from, const QString& to);

@@ -59,6 +59,10 @@ struct Connection {
     void Close();
     bool Is_open() const { return db != nullptr; }
     void Require_open() const;
+    // True when the engine has rolled back an open transaction by itself (a full disk, an I/O error): until the
+    // caller rolls back as well, no statement runs, so that none is committed on its own.
+    bool Transaction_lost() const { return transaction_depth > 0 && db && sqlite3_get_autocommit(db); }
+    void Require_transaction_intact() const;
     // Prepares (or reuses) a statement; the caller resets it when done.
     sqlite3_stmt* Prepare(const QByteArray& sql, bool cached = true);
     void Release(sqlite3_stmt* stmt, const QByteArray& sql, bool cached);

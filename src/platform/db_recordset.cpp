@@ -733,7 +733,9 @@ void Recordset::Update() {
             Statement_guard guard(c, sel);
             sqlite3_stmt* rs = guard.get();
             sqlite3_bind_int64(rs, 1, rowid);
-            if (sqlite3_step(rs) == SQLITE_ROW) {
+            const int step = sqlite3_step(rs);
+            if (step != SQLITE_ROW && step != SQLITE_DONE) c.Fail(step, QString::fromUtf8(sel));
+            if (step == SQLITE_ROW) {
                 const int saved_hidden = r.hidden;
                 r.hidden = 0;
                 r.Read_row(rs);

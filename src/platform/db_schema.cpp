@@ -1,8 +1,9 @@
 #include "platform/db_engine.h"
 
 QStringList Db_engine::OrganiserSchema() {
-    // Text columns ignore case as the item database always did. The unique index makes a repeated item (the same
-    // collection, category, title and id, Null counted as empty) fail with the duplicate-key error.
+    // Text columns ignore case as the item database always did, with the engine's NOCASE that every tool knows. The
+    // unique index makes a repeated item (the same collection, category, title and id, Null counted as empty) fail
+    // with the duplicate-key error.
     return {
         "CREATE TABLE repos (item_nr INTEGER PRIMARY KEY AUTOINCREMENT, collection VARCHAR(255) COLLATE NOCASE, "
         "cat VARCHAR(255) COLLATE NOCASE, mark VARCHAR(255) COLLATE NOCASE, item_id VARCHAR(255) COLLATE NOCASE, "

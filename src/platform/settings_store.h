@@ -8,6 +8,8 @@ void Settings_write(const QString& key, const QString& value);  // raises App_er
 
 // Why the last read found the settings file unusable ("" when it was fine or absent).
 QString Settings_read_problem();
+// Where the last read kept a damaged settings file, renamed beside itself ("" when none was, or it could not be).
+QString Settings_kept_aside();
 
 // Where the settings file lives; tests point it at a temporary file.
 QString Settings_file_path();

@@ -1,5 +1,7 @@
 #include "shell/opening.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,8 @@ private:
     int silent_try_ = 0;
     int failures_ = 0;
     bool compacting_ = false;
+    // The file was rewritten by this pass's compaction, which rebuilt its indexes too.
+    bool compacted_ = false;
     // After an error the next choice asks, so that a database that fails every time cannot hold the user in a loop.
     bool ask_next_ = false;
 };
@@ -233,7 +237,7 @@ Step Opening::B2() {
         // Nothing remembered: the user's own default database, made on the first run.
         candidate_ = Default_database_path();
         if (!Exists(candidate_)) {
-            QDir().mkpath(QFileInfo(candidate_).path());
+            dbi::Make_private_folders(QFileInfo(candidate_).path());
             Create_organiser_database(candidate_);
         }
         Scrivi_parametro_in_registro(kLast_db_key, candidate_);
@@ -274,7 +278,8 @@ Step Opening::Dialog() {
 
 // A compaction file whose database is gone is the only copy left: it is offered back, never deleted.
 bool Opening::Offer_restore() {
-    const QString tmp = Compaction_file(candidate_);
+    const QString real = dbi::Real_path(candidate_);
+    const QString tmp = Compaction_file(real);
     if (candidate_.isEmpty() || Exists(candidate_) || !Exists(tmp)) return false;
     Set_hourglass(0);
     const int answer =
@@ -285,11 +290,11 @@ bool Opening::Offer_restore() {
     QString error;
     if (Acquire_database_lock(candidate_, &error) != Lock_result::acquired)
         throw App_error(Db_err::file_in_use, "Cannot restore '" + candidate_ + "': " + error);
-    if (!dbi::Rename_no_replace(tmp, candidate_))
+    if (!dbi::Rename_no_replace(tmp, real))
         throw App_error(
             Db_err::cannot_open,
             QStringLiteral("Cannot restore '%1' from '%2': %3").arg(candidate_, tmp, qt_error_string(errno)));
-    dbi::Sync_folder_of(candidate_);
+    dbi::Sync_folder_of(real);
     return true;
 }
 
@@ -336,6 +341,7 @@ Step Opening::Compact() {
     Unload_please_wait();
     Show_please_wait("Please wait...");
     GLB_db_already_open = false;
+    compacted_ = false;
     compacting_ = true;
     QString error;
     switch (Acquire_database_lock(GLB_db_path, &error)) {
@@ -347,28 +353,84 @@ Step Opening::Compact() {
             compacting_ = false;
             throw App_error(Db_err::cannot_open, error);
     }
-    if (password_.isEmpty()) {
-        Compact_database_file(GLB_db_path, password_);
-    } else {
-        Write_trace("start_or_restart starting CompactDatabase");
-        Compact_database_file(GLB_db_path, password_);
-        Write_trace("start_or_restart finished CompactDatabase");
+    compacting_ = false;
+    // Nothing is written to a file before it is known to be ours.
+    try {
+        Require_organiser_file(GLB_db_path, password_);
+    } catch (const App_error& e) {
+        // A file another program holds gets the question whether to go on without compaction, as before.
+        compacting_ = Database_in_use_error(e.number());
+        throw;
+    }
+    Remove_crash_leftovers(GLB_db_path);
+    const QString real = dbi::Real_path(GLB_db_path);
+    if (const int names = dbi::Link_count(real); names > 1) {
+        // A rewrite would give this name a new file and leave the other names with the old one.
+        Write_trace(
+            QStringLiteral("start_or_restart compaction skipped: '%1' has %2 names (hard links)").arg(real).arg(names));
+        return Step::backups;
+    }
+    compacting_ = true;
+    try {
+        if (password_.isEmpty()) {
+            Compact_database_file(GLB_db_path, password_);
+        } else {
+            Write_trace("start_or_restart starting CompactDatabase");
+            Compact_database_file(GLB_db_path, password_);
+            Write_trace("start_or_restart finished CompactDatabase");
+        }
+    } catch (const App_error& e) {
+        if (e.number() != Db_err::disk_full && e.number() != Db_err::disk_error) throw;
+        // The database is as it was; a backup would meet the same full disk, so the user hears of it once.
+        compacting_ = false;
+        Unload_please_wait();
+        Set_hourglass(0);
+        Msg_box("Database '" + File_name_of(GLB_db_path) + "' could not be compacted and no backup was made: " +
+                    e.description() + "\r\nIt is opened as it is.",
+                Mb::exclamation);
+        Set_hourglass(-1);
+        return Step::upgrade;
     }
     compacting_ = false;
+    compacted_ = true;
     return Step::backups;
 }
 
 Step Opening::Backups() {
     // Without the lock another instance owns the database and its backups.
-    if (Holds_database_lock(GLB_db_path)) Make_backups(GLB_db_path, Now());
+    if (!Holds_database_lock(GLB_db_path)) return Step::upgrade;
+    try {
+        Make_backups(GLB_db_path, Now());
+    } catch (const App_error& e) {
+        // A missing backup is no reason to keep the user from the database.
+        Unload_please_wait();
+        Set_hourglass(0);
+        Msg_box("No backup of database '" + File_name_of(GLB_db_path) + "' could be made: " + e.description() +
+                    "\r\nIt is opened as it is.",
+                Mb::exclamation);
+        Set_hourglass(-1);
+    }
     return Step::upgrade;
 }
 
 Step Opening::Upgrade() {
-    if (GLB_db_already_open) return Step::open;
+    if (GLB_db_already_open) {
+        // Neither compacted nor upgraded here, but still opened only when it is ours.
+        Require_organiser_file(GLB_db_path, password_);
+        return Step::open;
+    }
     GLB_database = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
     GLB_db_is_open = true;
     Add_date_ref_field();
+    if (!compacted_) {
+        // Indexes written by other tools (or by earlier versions of this program) are rebuilt with the collation
+        // the program searches them with; the compaction does the same as it copies.
+        try {
+            GLB_database->Execute("REINDEX NOCASE");
+        } catch (const App_error& e) {
+            Write_trace("start_or_restart REINDEX failed: " + e.description());
+        }
+    }
     Close_shared_database();
     return Step::open;
 }
@@ -512,27 +574,75 @@ QString Lock_file_path(const QString& db_path) {
 }
 
 void Compact_database_file(const QString& db_path, const QString& password) {
-    const QString tmp = Compaction_file(db_path);
+    const QString real = dbi::Real_path(db_path);
+    const QString tmp = Compaction_file(real);
     // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
-    if (QFileInfo::exists(db_path)) Remove_file(tmp);
-    Db_engine::CompactDatabase(db_path, tmp, password);
-    Rename_file(tmp, db_path);
-    dbi::Sync_folder_of(db_path);
+    if (QFileInfo::exists(real) && QFileInfo::exists(tmp) && !dbi::Remove_leftover(tmp))
+        throw App_error(Db_err::cannot_open,
+                        QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
+    Db_engine::CompactDatabase(real, tmp, password);
+    Rename_file(tmp, real);
+    dbi::Sync_folder_of(real);
 }
 
-void Make_backups(const QString& db_path, const QDateTime& now) {
+namespace {
+
+std::function<void(int)> g_backup_step_hook;
+
+void Backup_step_done(int step) {
+    if (g_backup_step_hook) g_backup_step_hook(step);
+}
+
+// Gives the name to the contents of from while from keeps them: whatever moment a crash picks, to holds either its
+// old contents or the new ones.
+void Share_name(const QString& from, const QString& to, const QString& db_path) {
+    const QByteArray f = QFile::encodeName(from);
+    const QString spare = dbi::Make_temp_file(db_path);
+    if (!spare.isEmpty()) {
+        const QByteArray s = QFile::encodeName(spare);
+        ::unlink(s.constData());
+        if (::link(f.constData(), s.constData()) == 0) {
+            if (!dbi::Rename_replace(spare, to)) {
+                const int saved = errno;
+                ::unlink(s.constData());
+                errno = saved;
+                throw App_error(Db_err::cannot_open,
+                                QStringLiteral("Cannot rename '%1' to '%2': %3").arg(from, to, qt_error_string(errno)));
+            }
+            // A rename between two names of one file leaves both.
+            ::unlink(s.constData());
+            return;
+        }
+    }
+    // A file system without hard links: the name moves.
+    Rename_file(from, to);
+}
+
+}  // namespace
+
+void Set_backup_step_hook(std::function<void(int step)> hook) {
+    g_backup_step_hook = std::move(hook);
+}
+
+void Make_backups(const QString& path, const QDateTime& now) {
+    const QString db_path = dbi::Real_path(path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
-    if (QFileInfo::exists(old1) && QFileInfo(old1).lastModified().msecsTo(now) < kBackup_interval_ms) return;
+    // File times are local; both sides are compared as wall-clock times.
+    if (QFileInfo::exists(old1) &&
+        Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now)) < kBackup_interval_ms)
+        return;
     const QString folder = QFileInfo(db_path).absolutePath();
     if (!dbi::Folder_is_writable(db_path))
         throw App_error(Db_err::cannot_open,
                         "Cannot make a backup of '" + db_path + "': the folder '" + folder + "' cannot be written.");
     // The copy is complete before any generation moves, so a failure leaves every backup as it was.
     const QString temp = dbi::Make_temp_file(db_path);
-    if (temp.isEmpty())
+    if (temp.isEmpty()) {
+        const int saved = errno;
         throw App_error(
-            Db_err::cannot_open,
-            QStringLiteral("Cannot make a backup of '%1' in '%2': %3").arg(db_path, folder, qt_error_string(errno)));
+            dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::cannot_open,
+            QStringLiteral("Cannot make a backup of '%1' in '%2': %3").arg(db_path, folder, qt_error_string(saved)));
+    }
     try {
         QFile source(db_path), target(temp);
         if (!source.open(QIODevice::ReadOnly))
@@ -549,19 +659,49 @@ void Make_backups(const QString& db_path, const QDateTime& now) {
         }
         if (!target.flush())
             throw App_error(Db_err::disk_full, "Cannot write the backup of '" + db_path + "': " + target.errorString());
-        target.setFileTime(now, QFileDevice::FileModificationTime);
+        const QDateTime local_now = QDateTime(now.date(), now.time(), Qt::LocalTime);
+        target.setFileTime(local_now.isValid() ? local_now : QDateTime::currentDateTime(),
+                           QFileDevice::FileModificationTime);
         target.close();
-        dbi::Sync_file(temp);
+        if (!dbi::Sync_file(temp)) {
+            const int saved = errno;
+            throw App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
+                            "Cannot write the backup of '" + db_path + "': " + qt_error_string(saved));
+        }
 
-        Remove_file(old3);
-        if (QFileInfo::exists(old2)) Rename_file(old2, old3);
-        if (QFileInfo::exists(old1)) Rename_file(old1, old2);
+        if (QFileInfo::exists(old2)) {
+            Share_name(old2, old3, db_path);
+        } else {
+            Remove_file(old3);
+        }
+        Backup_step_done(1);
+        if (QFileInfo::exists(old1)) Share_name(old1, old2, db_path);
+        Backup_step_done(2);
         Rename_file(temp, old1);
+        Backup_step_done(3);
     } catch (...) {
-        QFile::remove(temp);
+        dbi::Remove_leftover(temp);
         throw;
     }
     dbi::Sync_folder_of(db_path);
+}
+
+void Remove_crash_leftovers(const QString& db_path) {
+    for (const QString& file : dbi::Leftover_files(dbi::Real_path(db_path))) {
+        if (dbi::Remove_leftover(file)) {
+            Write_trace("start_or_restart removed the leftover " + file);
+        } else {
+            Write_trace("start_or_restart cannot remove the leftover " + file + ": " + qt_error_string(errno));
+        }
+    }
+}
+
+void Require_organiser_file(const QString& db_path, const QString& password) {
+    const QString problem = Db_engine::OrganiserFileProblem(db_path, password);
+    if (problem.isEmpty()) return;
+    if (Holds_database_lock(db_path)) Release_database_lock();
+    throw App_error(Db_err::unrecognized_format, "The file '" + db_path + "' is not a database of this program: " +
+                                                     problem + ". It was left unchanged.");
 }
 
 Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
@@ -572,14 +712,18 @@ Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
         "' cannot be written, so the database can be neither locked, compacted nor backed up. Copy it to a folder "
         "you may write to, or choose another database.";
     // Checked by the permission bits, which bind the superuser as well.
-    if (!dbi::Folder_is_writable(db_path)) {
+    if (!dbi::Folder_is_writable(dbi::Real_path(db_path))) {
         if (error) *error = read_only_folder;
         return Lock_result::failed;
     }
-    auto lock = std::make_unique<QLockFile>(Lock_file_path(db_path));
+    // Beside the file itself, so that every name that leads to it finds the same lock.
+    const QString lock_path = Lock_file_path(dbi::Real_path(db_path));
+    auto lock = std::make_unique<QLockFile>(lock_path);
     // A lock of a crashed instance is found stale by its process number; its age does not matter.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
+        // It names the program and the machine that use the database: for the owner's eyes only.
+        QFile::setPermissions(lock_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         g_lock = std::move(lock);
         g_lock_db = db_path;
         return Lock_result::acquired;
@@ -592,7 +736,7 @@ Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
             if (error) *error = read_only_folder;
             return Lock_result::failed;
         default:
-            if (error) *error = "Cannot create the lock file '" + Lock_file_path(db_path) + "'.";
+            if (error) *error = "Cannot create the lock file '" + lock_path + "'.";
             return Lock_result::failed;
     }
 }

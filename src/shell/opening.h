@@ -36,10 +36,19 @@ constexpr qint64 kBackup_interval_ms = qint64(12) * 3600 * 1000;
 
 // Writes a compacted copy to "<db>.tmp" completely, flushes it and puts it in the database's place in one step; a
 // leftover "<db>.tmp" of an interrupted run is removed first. The database must exist and be locked by the caller.
+// A database reached through a symbolic link is compacted where the link leads, and all these files lie there.
 void Compact_database_file(const QString& db_path, const QString& password);
 // Keeps up to three generations; a new one only when ".old" is 12 hours old or more (or missing). Raises App_error
-// with a clear description when a backup cannot be written; the database itself is never touched.
+// with a clear description when a backup cannot be written; the database itself is never touched. A crash at any
+// moment leaves every generation in place (one may show twice), never a missing one between two others.
 void Make_backups(const QString& db_path, const QDateTime& now);
+// Called after each step of the rotation of backups (tests end the process there to play a crash).
+void Set_backup_step_hook(std::function<void(int step)> hook);
+// Removes the temporary files that an interrupted compaction, backup or password change left beside the database
+// (those in the clear are overwritten first). Only with the database's lock held.
+void Remove_crash_leftovers(const QString& db_path);
+// Raises App_error (3343) when the file is not a database of the organiser, before anything writes to it.
+void Require_organiser_file(const QString& db_path, const QString& password);
 
 // The lock file held beside the open database for the whole session: a second instance finds it held.
 enum class Lock_result { acquired, held_elsewhere, failed };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "core/database.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -175,6 +177,80 @@ TEST_F(Renewal, MissingItemAndInvalidCodeAreReported) {
     Renew_recurring_item(db.add_item(it));
     EXPECT_EQ(answers.messages, (QStringList{"Item not found", "Recurrence parameter not found or invalid."}));
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+// The local time zone for the length of a scope; the tests run in UTC otherwise.
+class Time_zone {
+public:
+    explicit Time_zone(const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~Time_zone() {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+};
+
+TEST_F(Renewal, WallClockTimesThatTheZoneSkipsAreReadWrittenAndSteppedUnchanged) {
+    // Times that do not exist on the local clock of some zone: the hour skipped when summer time starts, and in
+    // some zones midnight.
+    const QDateTime skipped[] = {
+        Wall_clock(QDate(2018, 3, 25), QTime(2, 30)),  // Europe/Berlin
+        Wall_clock(QDate(2018, 11, 4), QTime(0, 0)),   // America/Sao_Paulo
+        Wall_clock(QDate(2018, 3, 22), QTime(0, 30)),  // Asia/Tehran
+    };
+    for (const char* zone : {"Europe/Berlin", "America/Sao_Paulo", "Asia/Tehran", "UTC"}) {
+        Time_zone tz(zone);
+        for (const QDateTime& t : skipped) {
+            SCOPED_TRACE(std::string(zone) + " " + t.toString(Qt::ISODate).toStdString());
+            db.execute("delete from repos");
+            EXPECT_EQ(Db_date_time(Db_date_value(t)), t);
+            // Read and written back through a record set.
+            Test_item plain{"Agenda", "x", "Once"};
+            plain.date_expiry = t;
+            db.add_item(plain);
+            {
+                const auto rs = GLB_database->OpenRecordset("select * from repos where item_title='Once'");
+                const QDateTime read = rs->Field("date_expiry").toDateTime();
+                EXPECT_EQ(read, t);
+                EXPECT_EQ(read.time(), t.time());
+                rs->Edit();
+                rs->SetField("date_remind", rs->Field("date_expiry"));
+                rs->SetField("mark", "seen");
+                rs->Update();
+            }
+            const auto again = GLB_database->OpenRecordset("select * from repos where item_title='Once'");
+            EXPECT_EQ(again->Field("date_expiry").toDateTime(), t);
+            EXPECT_EQ(again->Field("date_remind").toDateTime(), t);
+            // Stepped onto the skipped time by each kind of recurrence.
+            struct Step {
+                const char* code;
+                QDateTime from;
+            };
+            const Step steps[] = {{"+1", t.addDays(-1)},
+                                  {"+7", t.addDays(-7)},
+                                  {"+0.5", t.addSecs(-12 * 3600)},
+                                  {"+M", t.addMonths(-1)},
+                                  {"+Y", t.addYears(-1)}};
+            for (const Step& s : steps) {
+                const auto next = Next_occurrence(s.from, s.from, s.code, Now());
+                ASSERT_TRUE(next.has_value()) << s.code;
+                EXPECT_EQ(next->expiry, t) << s.code;
+                EXPECT_EQ(next->remind, t) << s.code;
+            }
+            Test_item due{"Agenda", "x", "Daily"};
+            due.item_id = "+1";
+            due.date_expiry = t.addDays(-1);
+            due.date_remind = t.addDays(-1);
+            Renew_recurring_item(db.add_item(due));
+            const auto renewed = GLB_database->OpenRecordset("select * from repos where item_id='+1'");
+            ASSERT_FALSE(renewed->Eof());
+            EXPECT_EQ(renewed->Field("date_expiry").toDateTime(), t);
+            EXPECT_EQ(renewed->Field("date_remind").toDateTime(), t);
+        }
+    }
+    EXPECT_TRUE(answers.messages.isEmpty());
 }
 
 }  // namespace

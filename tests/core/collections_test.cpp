@@ -124,11 +124,25 @@ TEST_F(Collections, NamesFileLinesFollowEachOther) {
 TEST_F(Collections, LineNamingNoCollectionIsReportedAndReadingGoesOn) {
     Apply_collection_names("/data/my.dat", {"foo = bar", "  x01 = Recipes  ", "para_image_viewer =false"},
                            params_.access());
-    ASSERT_EQ(answers_.messages.size(), 2);
-    EXPECT_EQ(answers_.messages[0], "Error in file /data/my.dat: foo = bar");
     // With a blank before "=" the viewer line is an ordinary key and value.
-    EXPECT_EQ(answers_.messages[1], "Error in file /data/my.dat: para_image_viewer =false");
+    EXPECT_EQ(answers_.messages,
+              QStringList{"Errors in file /data/my.dat: 2 lines name no collection and were skipped:\r\nfoo = "
+                          "bar\r\npara_image_viewer =false"});
     EXPECT_FALSE(GLB_image_viewer_off);
+    EXPECT_EQ(GLB_collection_name[19], "Recipes");
+}
+
+TEST_F(Collections, ManyWrongLinesGiveOneMessageWithTheFirstOnesAndACount) {
+    QStringList lines;
+    for (int i = 1; i <= 500; ++i) lines << QString("wrong%1 = x").arg(i);
+    lines << "x01 = Recipes";
+    Apply_collection_names("/n.dat", lines, params_.access());
+    ASSERT_EQ(answers_.messages.size(), 1);
+    const QStringList shown = answers_.messages[0].split("\r\n");
+    EXPECT_EQ(shown.first(), "Errors in file /n.dat: 500 lines name no collection and were skipped:");
+    EXPECT_EQ(shown.mid(1, 10), lines.mid(0, 10));
+    EXPECT_EQ(shown.last(), "... and 490 more.");
+    EXPECT_EQ(shown.size(), 12);
     EXPECT_EQ(GLB_collection_name[19], "Recipes");
 }
 

@@ -2,7 +2,9 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <new>
@@ -77,6 +79,54 @@ TEST(Registry, A_damaged_settings_file_is_reported_once_and_writing_goes_on) {
     }
 }
 
+TEST(Registry, A_damaged_settings_file_is_kept_aside_before_a_fresh_one_is_written) {
+    const QByteArray garbage("\x01\x00\xff\xfe[%General\nlast_db_file=\x00\x13\n=\n", 24);
+    Temp_program_env env;
+    Scripted_answerer answers;
+    const QString path = env.write_file("settings.ini", garbage);
+    Set_settings_file(path);
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "");
+    const QString aside = path + ".damaged";
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains(path + " cannot be used")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].contains("kept as " + aside)) << answers.messages[0].toStdString();
+    Scrivi_parametro_in_registro("last_db_file", "/x/new.mdb");
+    EXPECT_EQ(Read_all(aside), garbage);
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "/x/new.mdb");
+    // A second damaged file does not replace the first one kept.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\0\0", 2));
+    }
+    Set_settings_file(env.file("other.ini"));
+    Set_settings_file(path);
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "");
+    EXPECT_EQ(Read_all(aside), garbage);
+    EXPECT_EQ(Read_all(aside + ".1"), QByteArray("\0\0", 2));
+}
+
+TEST(Registry, A_huge_settings_file_is_refused_quickly_and_kept) {
+    Temp_program_env env;
+    Scripted_answerer answers;
+    const QString path = env.file("settings.ini");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(4) << 30));
+    }
+    Set_settings_file(path);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "");
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("too large")) << answers.messages[0].toStdString();
+    EXPECT_EQ(QFileInfo(path + ".damaged").size(), qint64(4) << 30);
+    Scrivi_parametro_in_registro("k", "v");
+    EXPECT_LT(QFileInfo(path).size(), 100);
+}
+
 TEST(Registry, A_store_that_cannot_be_written_fails_and_reads_empty) {
     Temp_program_env env;
     const QString blocker = env.write_file("blocker", "x");
@@ -127,6 +177,13 @@ TEST_F(Trace_test, Lines_carry_date_time_and_seconds_since_midnight) {
     EXPECT_TRUE(Read_all(trace_path()).endsWith("- step two\n"));
     EXPECT_EQ(Read_all(trace_path()).count('\n'), 2);
     EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Trace_test, A_new_trace_file_is_for_the_owner_only) {
+    GLB_trace_on = true;
+    Write_trace("names a file");
+    EXPECT_EQ(QFile::permissions(trace_path()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 TEST_F(Trace_test, The_size_limit_stops_tracing_with_one_message) {

@@ -72,16 +72,22 @@ TEST_F(Params, DuplicateRowsAreReadChangedAndDeletedFirstOnly) {
     EXPECT_EQ(values("map_params", "1=1"), QStringList{"second"});
 }
 
-TEST_F(Params, ANullValueIsInvalidUseOfNullForReaders) {
-    file_.execute("insert into gen_params (param, value) values ('k', NULL)");
-    try {
-        Get_gen_param("k");
-        FAIL() << "no error";
-    } catch (const App_error& e) {
-        EXPECT_EQ(e.number(), Err::invalid_use_of_null);
+TEST_F(Params, NullAndUnusableValuesReadAsMissing) {
+    const QVariant unusable[] = {QVariant(), QVariant(QByteArray("\xff\x00\xfe", 3))};
+    for (const QVariant& v : unusable) {
+        file_.execute("delete from gen_params");
+        file_.execute("delete from map_params");
+        file_.execute("insert into gen_params (param, value) values ('k', ?)", {v});
+        file_.execute("insert into map_params (colcat, param, value) values ('Books', '#k', ?)", {v});
+        EXPECT_EQ(Get_gen_param("k"), "");
+        EXPECT_EQ(Get_map_param("Books", "#k"), "");
+        // A value written afterwards replaces it.
+        Set_gen_param("k", "v");
+        EXPECT_EQ(Get_gen_param("k"), "v");
+        Set_map_param("Books", "#k", "w");
+        EXPECT_EQ(Get_map_param("Books", "#k"), "w");
     }
-    Set_gen_param("k", "v");
-    EXPECT_EQ(Get_gen_param("k"), "v");
+    EXPECT_TRUE(answers_.messages.isEmpty());
 }
 
 TEST_F(Params, MapParamWritersShowErrorsInsteadOfRaisingThem) {

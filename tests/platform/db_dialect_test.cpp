@@ -197,12 +197,16 @@ TEST_F(DbDialectSql, LikeValLenAndCaseInSql) {
     EXPECT_EQ(cats->RecordCount(), 2);
     EXPECT_EQ(titles("select * from repos where collection='BOOKS' and item_title='war AND peace'"),
               QStringList{"War and Peace"});
-    // Letters beyond ASCII compare without case too, in comparisons and in the unique index.
+    // Letters beyond ASCII ignore case in like. Comparisons and the unique index use the engine's NOCASE, which every
+    // tool that opens the file shares: it ignores the case of ASCII letters only.
     file_.add_item({"Journal", QString::fromUtf8("Ärger"), QString::fromUtf8("Über")});
-    EXPECT_EQ(titles(QString::fromUtf8("select * from repos where cat='äRGER'")),
+    EXPECT_EQ(titles(QString::fromUtf8("select * from repos where cat like 'äRGER'")),
               QStringList{QString::fromUtf8("Über")});
+    EXPECT_EQ(titles(QString::fromUtf8("select * from repos where cat='ÄRGER'")),
+              QStringList{QString::fromUtf8("Über")});
+    EXPECT_TRUE(titles(QString::fromUtf8("select * from repos where cat='äRGER'")).isEmpty());
     try {
-        file_.add_item({"journal", QString::fromUtf8("ÄRGER"), QString::fromUtf8("über")});
+        file_.add_item({"journal", QString::fromUtf8("ÄRGER"), QString::fromUtf8("Über")});
         ADD_FAILURE() << "no duplicate-key error";
     } catch (const App_error& e) {
         EXPECT_EQ(e.number(), Db_err::duplicate_key);

@@ -1,6 +1,12 @@
 #include "shell/opening.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +16,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <csignal>
 #include <deque>
 
 #include "core/common.h"
@@ -24,6 +31,8 @@
 #include "shell/subsystem_services.h"
 #include "shell/viewer_services.h"
 #include "shell/window_slots.h"
+#include "support/faulty_vfs.h"
+#include "support/plain_sqlite.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -551,6 +560,314 @@ TEST(Backups, FirstBackupAndReadOnlyFolder) {
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(Bytes(Backup_file(db, 1)), "data");
     EXPECT_FALSE(QFileInfo::exists(Backup_file(db, 2)));
+}
+
+QStringList Files_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+struct stat Stat(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+TEST_F(Opening, FilesOfOtherProgramsAreRefusedAndStayByteForByte) {
+    struct Case {
+        const char* name;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"own tables", {"CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)", "INSERT INTO notes VALUES(1,'x')"}},
+        {"user version", {"PRAGMA user_version=7", "CREATE TABLE t(x)"}},
+        {"application id", {"PRAGMA application_id=305419896", "CREATE TABLE t(x)"}},
+        {"page size", {"PRAGMA page_size=16384", "CREATE TABLE t(x)", "INSERT INTO t VALUES(1)"}},
+        {"auto vacuum", {"PRAGMA auto_vacuum=FULL", "CREATE TABLE t(x)"}},
+        {"write-ahead log", {"PRAGMA journal_mode=WAL", "CREATE TABLE t(x)", "INSERT INTO t VALUES(1)"}},
+        {"trigger",
+         {"CREATE TABLE t(x)", "CREATE TABLE log(x)",
+          "CREATE TRIGGER t_log AFTER INSERT ON t BEGIN INSERT INTO log VALUES(new.x); END"}},
+        {"full-text", {"CREATE VIRTUAL TABLE docs USING fts4(body)", "INSERT INTO docs VALUES('hello')"}},
+        {"r-tree", {"CREATE VIRTUAL TABLE boxes USING rtree(id, x0, x1)", "INSERT INTO boxes VALUES(1, 0, 1)"}},
+        {"a repos table of its own",
+         {"CREATE TABLE repos(id INTEGER PRIMARY KEY, url TEXT, stars INT)",
+          "CREATE TABLE gen_params(param TEXT, value TEXT)", "INSERT INTO repos VALUES(1, 'x', 3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/other.mdb";
+        {
+            Plain_sqlite tool(path);
+            for (const QString& statement : c.statements) tool.exec(statement);
+        }
+        const QByteArray before = Bytes(path);
+        Remember(path);
+        answers.messages.clear();
+        answers.file_requests.clear();
+        ended = 0;
+        start_or_restart(true);
+        ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+        EXPECT_TRUE(answers.messages[0].startsWith("error 3343 - The file '" + path +
+                                                   "' is not a database of this "
+                                                   "program"))
+            << answers.messages[0].toStdString();
+        EXPECT_EQ(answers.file_requests.size(), 1u);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(GLB_db_is_open);
+        EXPECT_EQ(Bytes(path), before);
+        EXPECT_EQ(Files_in(dir.path()), QStringList{"other.mdb"});
+    }
+}
+
+TEST_F(Opening, DatabaseThatAnotherProgramHoldsIsAskedAboutBeforeItIsChecked) {
+    Temp_database db;
+    Remember(db.path());
+    Plain_sqlite other(db.path());
+    other.exec("BEGIN EXCLUSIVE");
+    answers.answer_msg(Mb::cancel);
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0],
+              "Database 'items.mdb' is already open by another instance of this program or by Access.\r\n"
+              "Press OK to continue, Cancel to quit.");
+    EXPECT_EQ(ended, 1);
+    other.exec("ROLLBACK");
+}
+
+TEST_F(Opening, DatabaseReachedThroughALinkIsRewrittenWhereTheLinkLeads) {
+    Temp_database db;
+    for (int i = 0; i < 30; ++i) db.add_item({"Books", "x", QString("T%1").arg(i)});
+    db.execute("delete from repos where item_title like 'T1*'");
+    const QString link = data.path() + "/link.mdb";
+    ASSERT_EQ(::symlink(QFile::encodeName(db.path()).constData(), QFile::encodeName(link).constData()), 0);
+    const ino_t before = Stat(db.path()).st_ino;
+    Remember(link);
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(link));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    // The lock lies beside the file, where every name of it finds it.
+    EXPECT_TRUE(QFileInfo::exists(Lock_file_path(db.path())));
+    Close_glb();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), db.path());
+    // Compacted: a new file took the real name.
+    EXPECT_NE(Stat(db.path()).st_ino, before);
+    EXPECT_EQ(Rows(link), 19);
+    EXPECT_EQ(Files_in(data.path()), QStringList{"link.mdb"});
+    EXPECT_EQ(Files_in(db.folder()), (QStringList{"items.mdb", "items.mdb.old"}));
+}
+
+TEST_F(Opening, DatabaseWithTwoNamesKeepsThemWithANoteInTheTrace) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    const QString second = db.folder() + "/second.mdb";
+    ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(second).constData()), 0);
+    GLB_trace_on = true;
+    Remember(db.path());
+    start_or_restart(true);
+    GLB_trace_on = false;
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_EQ(Stat(db.path()).st_ino, Stat(second).st_ino);
+    EXPECT_EQ(Stat(db.path()).st_nlink, 2u);
+    EXPECT_TRUE(Bytes(env.file("trace.txt")).contains("compaction skipped")) << Bytes(env.file("trace.txt")).data();
+    EXPECT_EQ(Rows(second), 1);
+    EXPECT_TRUE(Has_date_ref(second));
+}
+
+TEST_F(Opening, FullDiskAtCompactionOpensTheDatabaseAsItIsWithOneMessage) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    Faulty_vfs vfs;
+    vfs.fail_writes([](const QString& file, qint64, int) { return Is_temp_copy(file) ? SQLITE_FULL : SQLITE_OK; });
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(
+        answers.messages[0].startsWith("Database 'items.mdb' could not be compacted and no backup was made: "
+                                       "Not enough space on disk"))
+        << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.file_requests.empty());
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_EQ(Query_count("select * from repos"), 1);
+    Close_glb();
+    EXPECT_EQ(Files_in(db.folder()), QStringList{"items.mdb"});
+}
+
+TEST_F(Opening, BackupThatCannotBeWrittenOpensTheDatabaseWithOneMessage) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.flush();
+        f.setFileTime(clock.now().addDays(-1), QFileDevice::FileModificationTime);
+    };
+    write(Backup_file(db.path(), 1), "one");
+    write(Backup_file(db.path(), 2), "two");
+    // A folder where the oldest backup belongs cannot be replaced.
+    ASSERT_TRUE(QDir().mkpath(Backup_file(db.path(), 3) + "/inside"));
+    Remember(db.path());
+    start_or_restart(true);
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[0].startsWith("No backup of database 'items.mdb' could be made: "))
+        << answers.messages[0].toStdString();
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_EQ(Bytes(Backup_file(db.path(), 1)), "one");
+    EXPECT_EQ(Bytes(Backup_file(db.path(), 2)), "two");
+}
+
+TEST_F(Opening, WhatACrashLeftBesideTheDatabaseIsRemovedAndWhatIsInTheClearOverwritten) {
+    Temp_database db;
+    db.add_item({"Books", "x", "secret title"});
+    const QByteArray plain = db.bytes();
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString password_change = db.path() + ".~Ab12Cd";
+    const QString compaction = db.path() + ".tmp.~Xy34Zw";
+    const QString half_backup = db.path() + ".~Qq99Rr";
+    write(password_change, plain);
+    write(compaction, plain.left(3000));
+    write(half_backup, "SQLite format 3");
+    // Files that are not leftovers of this database stay.
+    write(db.folder() + "/other.mdb.~Zz00Zz", plain);
+    write(db.path() + ".notes", "mine");
+    // The contents of a leftover, seen through a descriptor still open on it.
+    const int fd = ::open(QFile::encodeName(password_change).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Remember(db.path());
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_EQ(Files_in(db.folder()),
+              (QStringList{"items.mdb", "items.mdb.notes", "items.mdb.old", "other.mdb.~Zz00Zz"}));
+    QByteArray seen(plain.size(), 'x');
+    ASSERT_EQ(::pread(fd, seen.data(), seen.size(), 0), plain.size());
+    ::close(fd);
+    EXPECT_EQ(seen, QByteArray(plain.size(), '\0'));
+}
+
+TEST_F(Opening, NullAndUnusableParameterValuesReadAsMissing) {
+    Temp_database db;
+    for (const char* key : {"show_tips_on_startup", "sound_path_startup", "date_last_cleanup", "lock_interval",
+                            "font_size", "coll01_visible", "mind_mgt", "global_search_auto_start"}) {
+        db.execute("insert into gen_params (param, value) values (?, NULL)", {QString(key)});
+    }
+    db.execute("insert into gen_params (param, value) values ('sounds', ?)", {QByteArray("\xff\x00\xfe", 3)});
+    Remember(db.path());
+    start_or_restart(true);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(events.contains("tip"));
+    EXPECT_TRUE(GLB_sounds_on);
+    EXPECT_EQ(Get_gen_param("sounds"), "");
+}
+
+TEST_F(Opening, NewDatabaseItsFolderAndItsLockAreForTheOwnerOnly) {
+    const mode_t old_mask = ::umask(022);
+    Set_default_database_folder(data.path() + "/made/here");
+    start_or_restart(true);
+    ::umask(old_mask);
+    const QString expected = data.path() + "/made/here/orvane.mdb";
+    EXPECT_TRUE(Opened(expected));
+    EXPECT_EQ(Stat(data.path() + "/made").st_mode & 0777, 0700u);
+    EXPECT_EQ(Stat(data.path() + "/made/here").st_mode & 0777, 0700u);
+    EXPECT_EQ(Stat(expected).st_mode & 0777, 0600u);
+    EXPECT_EQ(Stat(Lock_file_path(expected)).st_mode & 0777, 0600u);
+    EXPECT_EQ(Stat(Backup_file(expected, 1)).st_mode & 0777, 0600u);
+}
+
+// The generations after a crash at each step of a rotation, played by ending a child process there.
+TEST(Backups, CrashDuringRotationLeavesNoGap) {
+    const QDateTime now = At(2005, 1, 18, 12);
+    for (int crash_at = 1; crash_at <= 3; ++crash_at) {
+        SCOPED_TRACE(crash_at);
+        QTemporaryDir dir;
+        const QString db = dir.path() + "/home.mdb";
+        const auto write = [&](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            f.flush();
+            f.setFileTime(now.addDays(-1), QFileDevice::FileModificationTime);
+        };
+        write(db, "current");
+        write(Backup_file(db, 1), "one");
+        write(Backup_file(db, 2), "two");
+        write(Backup_file(db, 3), "three");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Set_backup_step_hook([crash_at](int step) {
+                if (step == crash_at) ::_exit(0);
+            });
+            try {
+                Make_backups(db, now);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QByteArrayList generations;
+        for (int g = 1; g <= 3; ++g) generations << Bytes(Backup_file(db, g));
+        // Every generation is there, each as new as the one after it or newer.
+        const QByteArrayList order = {"current", "one", "two", "three"};
+        for (int g = 0; g < 3; ++g) {
+            ASSERT_FALSE(generations[g].isEmpty()) << "generation " << g + 1 << " is missing";
+            if (g > 0) {
+                EXPECT_LE(order.indexOf(generations[g - 1]), order.indexOf(generations[g]));
+            }
+        }
+        // The next start removes what the crash left, and the rotation goes on from there.
+        Remove_crash_leftovers(db);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    }
+}
+
+TEST(Backups, DiskFullWhileCopyingIsDiskFullAndMovesNoGeneration) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(256 * 1024, 'd'));
+    }
+    {
+        QFile f(Backup_file(db, 1));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one");
+        f.flush();
+        f.setFileTime(At(2005, 1, 1), QFileDevice::FileModificationTime);
+    }
+    // A limit on the size of files plays the full disk; the program then gets an error instead of a signal.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 2;
+        try {
+            Make_backups(db, At(2005, 1, 18));
+        } catch (const App_error& e) {
+            code = e.number() == Db_err::disk_full ? 0 : 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), "one");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"home.mdb", "home.mdb.old"}));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <ctime>
 
 #include "support/test_env.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Expected times are written as local times; the tests of time zones choose their own.
+    qputenv("TZ", "UTC");
+    tzset();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
