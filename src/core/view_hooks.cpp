@@ -20,3 +20,15 @@ void Call_refresh_after_item_change() {
 bool Similar_item_indicator_on() {
     return Core_view_hooks().similar_item_indicator_on && Core_view_hooks().similar_item_indicator_on();
 }
+
+bool Call_open_picture_window(const QString& path) {
+    if (!Core_view_hooks().open_picture_window) return false;
+    Core_view_hooks().open_picture_window(path);
+    return true;
+}
+
+bool Call_dial_number(const QString& number) {
+    if (!Core_view_hooks().dial_number) return false;
+    Core_view_hooks().dial_number(number);
+    return true;
+}

@@ -13,6 +13,10 @@ struct View_hooks {
     std::function<void()> refresh_after_item_change;
     // The check mark of the general menu's similar-item indicator.
     std::function<bool()> similar_item_indicator_on;
+    // Opens a picture file in a new framed picture window (a link to a picture).
+    std::function<void(const QString& path)> open_picture_window;
+    // Dials a number (a "DIAL=" link).
+    std::function<void(const QString& number)> dial_number;
 };
 
 View_hooks& Core_view_hooks();
@@ -24,3 +28,6 @@ extern bool GLB_input_box_open;
 bool Call_open_map_view(const QString& key, bool alt);
 void Call_refresh_after_item_change();
 bool Similar_item_indicator_on();
+// False when the hook is not installed (nothing was opened or dialled).
+bool Call_open_picture_window(const QString& path);
+bool Call_dial_number(const QString& number);

@@ -12,6 +12,7 @@
 #include "core/general_prefs.h"
 #include "core/help.h"
 #include "core/utils.h"
+#include "core/view_hooks.h"
 #include "core/window_frame.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -161,6 +162,8 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
     GLB_one_second = 1.0 / 24 / 3600;
 
     Load_viewer_settings();
+    // A link to a picture, run from any view, opens in a picture window.
+    Core_view_hooks().open_picture_window = [](const QString& path) { Open_picture_in_window(path, false); };
 
     Glb_comando = rest;
     Strip_quotes(Glb_comando);

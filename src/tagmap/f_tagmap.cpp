@@ -23,6 +23,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/links.h"
 #include "core/help.h"
 #include "core/maps.h"
 #include "core/params.h"
@@ -1027,13 +1028,13 @@ void f_tagmap::Doppio_click_or_enter_su_pan(bool alt, bool ctrl) {
                 Run_link();
                 break;
             case Tag_run_kind::dial:
-                Host().execute_link(tag.content, false);
+                Execute_link(tag.content, false);
                 break;
             case Tag_run_kind::open_url_content:
-                Host().open_url(tag.content);
+                Open_url(tag.content);
                 break;
             case Tag_run_kind::open_url_title:
-                Host().open_url(tag.title);
+                Open_url(tag.title);
                 break;
             case Tag_run_kind::edit_content:
                 QCoreApplication::processEvents();
@@ -1062,7 +1063,7 @@ void f_tagmap::edit_content() {
 }
 
 void f_tagmap::Run_link() {
-    Host().execute_link(model.tag(idx()).content.mid(5).trimmed(), true);
+    Execute_link(model.tag(idx()).content.mid(5).trimmed(), true);
 }
 
 void f_tagmap::Switch_map_window(bool previous) {

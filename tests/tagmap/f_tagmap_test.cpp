@@ -246,15 +246,22 @@ TEST_F(Tagmap_window, DoubleClickOnOneTagOpensItsEditor) {
 
 TEST_F(Tagmap_window, DoubleClickOverTwoTagsRunsLinksButOpensNoEditor) {
     f_tagmap* map = Seven_in_three();
+    // The fourth tag links to a picture that exists, so running the link opens a picture window.
+    const QString picture = env.write_file("picture.jpg", {});
+    db.execute("update repos set item_content=? where item_nr=?", {"LINK=" + picture, nrs[3]});
+    map->Rinfresca();
+    QStringList pictures;
+    Core_view_hooks().open_picture_window = [&pictures](const QString& path) { pictures << path; };
     Click(map, 2);
     Click(map, 4, 200);
     EXPECT_TRUE(Editors().isEmpty());
-    EXPECT_EQ(host.calls.filter("link "), QStringList({"link /tmp/picture.jpg"}));
+    EXPECT_EQ(pictures, QStringList({picture}));
 
     host.calls.clear();
     Click(map, 3);
     Click(map, 5, 200);
     EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(pictures.size(), 1);
 }
 
 TEST_F(Tagmap_window, PressesAcrossMidnightAreNoDoubleClick) {
