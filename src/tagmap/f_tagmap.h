@@ -107,6 +107,8 @@ public:
     void Switch_map_window(bool previous);
     // A key as the window sees it before its controls; true when it was taken off.
     bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // An arrow key: moves the current tag, or goes to another map window at the left or right edge.
+    void Arrow_key(int key);
     void pan_GotFocus(int i);
     void pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void Form_MouseDown(Qt::MouseButton button);
@@ -190,7 +192,6 @@ private:
     void Build_menus();
     void Enable_menus_by_kind();
     void Update_menu_states();
-    QAction* Add_action(QMenu* menu, const QString& name, const QString& caption, const QString& operation);
     void Run_operation(const QString& name, const QVariant& argument = QVariant());
     void Build_once(bool& force_auto_size);
     void Form_Unload();
@@ -198,7 +199,6 @@ private:
     int Kind_color() const;
     void Set_tag_color(int i, int color);
     void Edit_box_Change();
-    void Arrow_key(int key);
     void Start_tag_drag();
     bool Window_minimized();
     bool Window_maximized();
