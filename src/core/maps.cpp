@@ -4,6 +4,7 @@
 
 #include "core/collections.h"
 #include "core/database.h"
+#include "core/items.h"
 #include "core/utils.h"
 #include "core/view_hooks.h"
 #include "platform/dialogs.h"
@@ -80,7 +81,7 @@ bool Is_collection_map(const QString& key) {
 
 bool Map_exists(const QString& key, bool exact) {
     if (!key.contains(':')) return Is_collection_map(key);
-    QString sql = "select item_nr from repos where collection=" + Sql_literal(Collection_of_map(key)) + " and cat";
+    QString sql = Collection_items_sql(Collection_of_map(key)) + " and cat";
     if (exact) {
         sql += "=" + Sql_literal(Cat_of_map(key));
     } else {

@@ -21,6 +21,7 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
+#include "core/items.h"
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
@@ -474,7 +475,7 @@ void Build_collection_menus(f_ghost* ghost) {
             add(ghost->m_open_random_map, name, "m_random_map_x", [n] { Random_map_of_collection(n); });
         ghost->m_random_single_item_frame_x[n] =
             add(ghost->m_open_random_single_item_frame, name, "m_random_single_item_frame_x", [n] {
-                GLB_sql = "Select * from repos where collection='" + Sql_quote(GLB_collection_name[n]) + "'";
+                GLB_sql = Collection_items_sql(GLB_collection_name[n]);
                 Random_item_of_collection(n);
             });
     }
