@@ -74,6 +74,10 @@ bool Is_web_address(const QString& text) {
     return false;
 }
 
+QString Collection_items_sql(const QString& collection) {
+    return "Select * from repos where collection=" + Sql_literal(collection);
+}
+
 QString Get_item_title(qint32 item_nr) {
     return Item_field(item_nr, "item_title");
 }

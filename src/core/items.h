@@ -8,6 +8,10 @@
 // True when a text (its first line) begins as a web address: "http://", "https://", "ftp://" or "www.", any case.
 bool Is_web_address(const QString& text);
 
+// "Select * from repos where collection='...'": every item of a collection, its name quoted. Callers may append
+// " and ..." conditions and an order.
+QString Collection_items_sql(const QString& collection);
+
 // The title or content of an item; "" when no item has the number. GLB_recordset is left alone.
 QString Get_item_title(qint32 item_nr);
 QString Get_item_content(qint32 item_nr);

@@ -4,6 +4,7 @@
 
 #include "core/collections.h"
 #include "core/database.h"
+#include "core/items.h"
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "core/view_hooks.h"
@@ -81,6 +82,7 @@ bool Is_collection_map(const QString& key) {
 
 bool Map_exists(const QString& key, bool exact) {
     if (!key.contains(':')) return Is_collection_map(key);
+    // Only the item numbers: contents can be long, and only the count matters.
     QString sql = "select item_nr from repos where collection=" + Sql_literal(Collection_of_map(key)) + " and cat";
     if (exact) {
         sql += "=" + Sql_literal(Cat_of_map(key));
@@ -185,8 +187,4 @@ void Remove_map_placeholder(const QString& key) {
     Db().Execute("delete from repos where " + map + " and item_title=" + filler);
     QCoreApplication::processEvents();
     Announce_items_changed();
-}
-
-QString Collection_items_sql(const QString& collection) {
-    return "Select * from repos where collection='" + Sql_quote(collection) + "'";
 }

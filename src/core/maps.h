@@ -47,5 +47,3 @@ bool Create_map(const QString& key);
 // Deletes the filler of a map that holds real items, then refreshes the views.
 void Remove_map_placeholder(const QString& key);
 
-// "Select * from repos where collection='...'": the items of one collection.
-QString Collection_items_sql(const QString& collection);

@@ -22,3 +22,11 @@ bool Call_open_map_view(const QString& key, bool alt) {
 bool Similar_item_indicator_on() {
     return Core_shell().similar_item_indicator_on();
 }
+
+void Call_open_picture_window(const QString& path) {
+    Core_shell().open_picture_window(path);
+}
+
+bool Call_dial_number(const QString& number) {
+    return Core_shell().dial_number(number);
+}

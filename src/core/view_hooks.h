@@ -13,6 +13,10 @@ public:
     virtual bool open_map_view(const QString& key, bool alt) { return false; }
     // The check mark of the general menu's similar-item indicator.
     virtual bool similar_item_indicator_on() const { return false; }
+    // Opens a picture file in a new framed picture window (a link to a picture).
+    virtual void open_picture_window(const QString& path) {}
+    // Dials a number (a "DIAL=" link); false when no dialler is there.
+    virtual bool dial_number(const QString& number) { return false; }
 };
 
 // Installs the shell's services (nullptr restores the empty ones); the caller keeps ownership.
@@ -24,3 +28,6 @@ extern bool GLB_input_box_open;
 
 bool Call_open_map_view(const QString& key, bool alt);
 bool Similar_item_indicator_on();
+// False when the hook is not installed (nothing was opened or dialled).
+void Call_open_picture_window(const QString& path);
+bool Call_dial_number(const QString& number);

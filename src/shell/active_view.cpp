@@ -7,6 +7,7 @@
 
 #include "core/collections.h"
 #include "core/common.h"
+#include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "platform/dialogs.h"

@@ -21,6 +21,7 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
+#include "core/items.h"
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"

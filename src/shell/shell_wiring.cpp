@@ -11,6 +11,7 @@
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/restart.h"
+#include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 
 namespace {
@@ -20,6 +21,7 @@ public:
         Open_map_view(key, alt);
         return true;
     }
+    void open_picture_window(const QString& path) override { Viewer().Open_picture_in_window(path, false); }
     bool similar_item_indicator_on() const override {
         f_ghost* ghost = Ghost();
         return ghost && ghost->m_Presence_of_similar_item_indicator->isChecked();

@@ -12,6 +12,7 @@
 #include "core/general_prefs.h"
 #include "core/help.h"
 #include "core/utils.h"
+#include "core/view_hooks.h"
 #include "core/window_frame.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

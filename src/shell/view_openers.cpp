@@ -8,6 +8,7 @@
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
+#include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "platform/app_error.h"

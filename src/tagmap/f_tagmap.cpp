@@ -17,13 +17,14 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
+#include <map>
 
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
-#include "core/help.h"
+#include "core/links.h"
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
@@ -38,6 +39,7 @@
 #include "platform/twips.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
+#include "tagmap/map_commands.h"
 #include "tagmap/map_operations.h"
 #include "tagmap/map_params.h"
 #include "tagmap/selection.h"
@@ -47,7 +49,6 @@
 bool GLB_inserting_tag = false;
 
 namespace {
-constexpr int kHelp_topic = 53;
 constexpr qint64 kResize_settle_ms = 100;
 
 Tagmap_host& Host() {
@@ -186,160 +187,63 @@ f_tagmap::f_tagmap(const Map_request& request, QWidget* parent) : QWidget(parent
 
 f_tagmap::~f_tagmap() = default;
 
-QAction* f_tagmap::Add_action(QMenu* menu, const QString& name, const QString& caption, const QString& operation) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    if (!operation.isEmpty()) {
-        a->setProperty("operation", operation);
-        connect(a, &QAction::triggered, this, [this, operation] { Run_operation(operation); });
-    }
-    actions_.insert(name, a);
-    return a;
-}
-
 void f_tagmap::Build_menus() {
     m_popup_ = new QMenu(this);
     m_popup_->setObjectName(QStringLiteral("m_popup"));
-    QMenu* p = m_popup_;
-    auto sep = [this](QMenu* menu, const QString& name) {
-        QAction* a = menu->addSeparator();
-        a->setObjectName(name);
-        actions_.insert(name, a);
-    };
-    auto own = [this](QAction* a, auto slot) { connect(a, &QAction::triggered, this, slot); };
-
-    own(Add_action(p, "m_open_item", QString(), QString()), [this] { m_open_item_Click(); });
-    sep(p, "m_99988x");
-    own(Add_action(p, "m_edit_tag_content", "Edit/print content of selected tag (F10)", QString()),
-        [this] { edit_content(); });
-    Add_action(p, "m_sticky_note", "Sticky note of current item", "m_sticky_note_Click");
-    Add_action(p, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)", Map_op::table_view_of_this_map);
-    sep(p, "m1111");
-    own(Add_action(p, "m_exit", "Close map (ESC)", QString()), [this] { Close_window(); });
-    Add_action(p, "m_change_topic_name", "Rename map (CTRL+F2)", Map_op::rename_map);
-    Add_action(p, "m_popup_add_item", "Insert item into map  (INS)                               ", Map_op::insert_tag);
-    Add_action(p, "m_copy_items_from_another_map", "Copy items from another map",
-               "m_copy_items_from_another_map_Click");
-    Add_action(p, "m_copy_items_to_clipboard", "Copy items to clipboard (separated by comma)",
-               "m_copy_items_to_clipboard_Click");
-    Add_action(p, "m_delete_topic", "Delete map (CTRL+DEL)", Map_op::delete_map);
-    sep(p, "m_88585");
-    Add_action(p, "m_insert_reference_to_another_map", "Insert reference to another map (F8)",
-               Map_op::insert_reference);
-    Add_action(p, "m_build_reference_to_this_map_and_copy_it_to_clipboard",
-               "Build reference to this map and copy it to clipboard",
-               "m_build_reference_to_this_map_and_copy_it_to_clipboard_Click");
-    sep(p, "m11111124");
-    Add_action(p, "m_sort", "Sort tags alphabetically (F7)", Map_op::sort);
-    Add_action(p, "m_sort_by_date", "Sort tags by expiration date", "m_sort_by_date_Click");
-    sep(p, "m6666");
-    Add_action(p, "m_set_map_as_default_map", "Set/unset this map as start map", "m_set_map_as_default_map_Click")
-        ->setCheckable(true);
-    sep(p, "m77");
-    Add_action(p, "m_export_map_to_wordpad", "Print map (export to Wordpad)", "m_export_map_to_wordpad_Click");
-    Add_action(p, "m_set_black_and_white", "Set white back color for all items", "m_set_black_and_white_Click");
-    sep(p, "m8787");
-    Add_action(p, "m_open_all_child_maps", "Open all child maps", "m_open_all_child_maps_Click");
-    Add_action(p, "m_close_all_child_maps", "Close all child maps", "m_close_all_child_maps_Click");
-    Add_action(p, "m_open_parent_map", "Open parent map (CTL+UP)", Map_op::open_parent_map);
-    Add_action(p, "m_open_referring_maps", "Open referring maps", "m_open_referring_maps_Click");
-    sep(p, "m099");
-    Add_action(p, "m_random_view_of_his_map", "Random map view of this map", "m_random_view_of_his_map_Click");
-    Add_action(p, "m_random_item_of_this_map", "Random item view of this map", "m_random_item_of_this_map_Click");
-    Add_action(p, "m_random_item_view_of_selected_item", "Random item view of selected item",
-               Map_op::random_item_view_of_selected_tag);
-    sep(p, "m_7766");
-    Add_action(p, "m_refresh_topic", "Refresh map", "M_refresh_topic_Click");
-    sep(p, "m8");
-
-    QMenu* prefs = p->addMenu(QStringLiteral("Preferences"));
-    prefs->menuAction()->setObjectName("m_map_preferences");
-    actions_.insert("m_map_preferences", prefs->menuAction());
-    QAction* view =
-        Add_action(prefs, "M_popup_view_edit_item_content", "Content preview box visible on/off (F9)", QString());
-    view->setCheckable(true);
-    own(view, [this] { M_popup_view_edit_item_content2_Click(); });
-    prefs->addSeparator();
-    Add_action(prefs, "M_change_nr_columns", "Number of columns (now 1)", "M_change_nr_columns_Click");
-    prefs->addSeparator();
-    QAction* auto_size = Add_action(prefs, "m_auto_size", "Auto size on/off (F5)", QString());
-    auto_size->setCheckable(true);
-    own(auto_size, [this] { m_auto_size_Click(); });
-    prefs->addSeparator();
-    Add_action(prefs, "m_auto_open_child_topics", "Auto open child maps on/off", "m_auto_open_child_topics_Click")
-        ->setCheckable(true);
-    prefs->addSeparator();
-    Add_action(prefs, "m_auto", "Auto selection on/off", "m_auto_Click")->setCheckable(true);
-    Add_action(prefs, "m_random", "Random auto selection on/off", "m_random_Click")->setCheckable(true);
-    Add_action(prefs, "m_double_random_selection", "Double random selection on/off", "m_double_random_selection_Click")
-        ->setCheckable(true);
-    Add_action(prefs, "m_change_frequency", "Frequency of auto selection...", "m_change_frequency_Click");
-
-    sep(p, "mpppp");
-    Add_action(p, "m_search_in_this_collection", "Search in this collection and open table (F3) ",
-               Map_op::search_in_collection);
-    sep(p, "m9900");
-    QMenu* ops = p->addMenu(QStringLiteral("Operations on selected tag"));
-    ops->menuAction()->setObjectName("m_operations_on_selected_item");
-    actions_.insert("m_operations_on_selected_item", ops->menuAction());
-    connect(ops, &QMenu::aboutToShow, this, [this] { m_operations_on_selected_item_Click(); });
-    Add_action(ops, "m_table_view_of_tag", "Table view of tag (SPACE)", Map_op::table_view_of_this_map);
-    Add_action(ops, "m_random_map_of_cat", "Random map of selected category (R)", Map_op::random_map_of_cat);
-    Add_action(ops, "m_Randomitemviewofselecteditem", "Random item view of selected item",
-               Map_op::random_item_view_of_selected_tag);
-    Add_action(ops, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ",
-               Map_op::remove_tag);
-    Add_action(ops, "m_popup_change_item_title", "Rename tag (F2)               ", Map_op::rename_tag);
-    own(Add_action(ops, "m_edit_content", "Edit content (F10)", QString()), [this] { edit_content(); });
-    ops->addSeparator();
-    Add_action(ops, "m_insert_link_to_a_file", "Insert/change link to file", "m_insert_link_to_a_file_Click");
-    Add_action(ops, "m_insert_link_to_directory", "Insert/change link to directory",
-               "m_insert_link_to_directory_Click");
-    Add_action(ops, "m_show_other_topics_with_similar_item", "Show other maps with similar tag",
-               "m_show_other_topics_with_similar_item_Click");
-    ops->addSeparator();
-    Add_action(ops, "m_Create_items_from_content", "Create referenced map with items from content of selected tag",
-               "m_Create_items_from_content_Click");
-    Add_action(ops, "m_build_reference_to_this_item_and_copy_it_to_clipboard",
-               "Build reference to this item and copy it to clipboard",
-               "m_build_reference_to_this_item_and_copy_it_to_clipboard_Click");
-
-    QAction* view2 =
-        Add_action(p, "M_popup_view_edit_item_content2", "Content preview box visible on/off (F9)", QString());
-    view2->setCheckable(true);
-    view2->setVisible(false);
-    own(view2, [this] { M_popup_view_edit_item_content2_Click(); });
-    connect(p, &QMenu::aboutToShow, this, [this] { Update_menu_states(); });
-
     m_edit_popup_ = new QMenu(this);
     m_edit_popup_->setObjectName(QStringLiteral("m_edit_popup"));
-    own(Add_action(m_edit_popup_, "m_close_edit_window", "Close edit window", QString()),
-        [this] { M_popup_view_edit_item_content2_Click(); });
-    own(Add_action(m_edit_popup_, "m_edit_contentx", "Edit content", QString()), [this] { edit_content(); });
+    std::map<Map_menu, QMenu*> menus{{Map_menu::popup, m_popup_}, {Map_menu::edit_popup, m_edit_popup_}};
+    for (const Menu_row& row : Map_menu_rows()) {
+        QMenu* menu = menus.at(row.menu);
+        QAction* a = nullptr;
+        switch (row.kind) {
+            case Menu_row_kind::separator:
+                a = menu->addSeparator();
+                break;
+            case Menu_row_kind::submenu: {
+                QMenu* sub = menu->addMenu(row.caption);
+                menus[row.submenu] = sub;
+                a = sub->menuAction();
+                if (row.handler) connect(sub, &QMenu::aboutToShow, this, [this, &row] { row.handler(*this); });
+                break;
+            }
+            case Menu_row_kind::entry:
+                a = menu->addAction(row.caption);
+                a->setCheckable(row.checkable);
+                a->setVisible(!row.hidden);
+                connect(a, &QAction::triggered, this, [this, &row] {
+                    if (row.handler) {
+                        row.handler(*this);
+                    } else {
+                        Run_operation(row.operation);
+                    }
+                });
+                break;
+        }
+        if (row.name.isEmpty()) continue;
+        a->setObjectName(row.name);
+        actions_.insert(row.name, a);
+    }
+    connect(m_popup_, &QMenu::aboutToShow, this, [this] { Update_menu_states(); });
 }
 
 void f_tagmap::Enable_menus_by_kind() {
-    const bool category = model.map.is_category_map();
-    const bool not_top = !model.map.VL_is_top_map;
-    for (const char* name : {"m_edit_tag_content", "m_sticky_note", "m_copy_items_from_another_map"}) {
-        enabled_by_kind_.insert(name, category);
-    }
-    for (const char* name : {"m_open_parent_map", "m_insert_reference_to_another_map", "m_change_topic_name",
-                             "m_popup_add_item", "m_delete_topic", "m_operations_on_selected_item"}) {
-        enabled_by_kind_.insert(name, not_top);
+    for (const Menu_row& row : Map_menu_rows()) {
+        if (row.enabled_on != Enabled_on::every_map) {
+            enabled_by_kind_.insert(row.name, Enabled_on_map(row.enabled_on, model.map));
+        }
     }
     Update_menu_states();
 }
 
 // An entry is enabled when its map kind allows it and, for a command of another part, that command exists.
 void f_tagmap::Update_menu_states() {
-    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
-        QAction* a = it.value();
-        if (a->isSeparator()) continue;
-        bool enabled = enabled_by_kind_.value(it.key(), true);
-        const QString operation = a->property("operation").toString();
-        if (!operation.isEmpty() && !Has_map_operation(operation)) enabled = false;
-        if (it.key() == "m_open_referring_maps" && !a->property("referred").toBool()) enabled = false;
+    for (const Menu_row& row : Map_menu_rows()) {
+        if (row.kind == Menu_row_kind::separator) continue;
+        QAction* a = actions_.value(row.name);
+        bool enabled = enabled_by_kind_.value(row.name, true);
+        if (!row.operation.isEmpty() && !Has_map_operation(row.operation)) enabled = false;
+        if (row.needs_referring_items && !a->property("referred").toBool()) enabled = false;
         a->setEnabled(enabled);
     }
 }
@@ -1002,13 +906,13 @@ void f_tagmap::Doppio_click_or_enter_su_pan(bool alt, bool ctrl) {
                 Run_link();
                 break;
             case Tag_run_kind::dial:
-                Host().execute_link(tag.content, false);
+                Execute_link(tag.content, false);
                 break;
             case Tag_run_kind::open_url_content:
-                Host().open_url(tag.content);
+                Open_url(tag.content);
                 break;
             case Tag_run_kind::open_url_title:
-                Host().open_url(tag.title);
+                Open_url(tag.title);
                 break;
             case Tag_run_kind::edit_content:
                 QCoreApplication::processEvents();
@@ -1037,7 +941,7 @@ void f_tagmap::edit_content() {
 }
 
 void f_tagmap::Run_link() {
-    Host().execute_link(model.tag(idx()).content.mid(5).trimmed(), true);
+    Execute_link(model.tag(idx()).content.mid(5).trimmed(), true);
 }
 
 void f_tagmap::Switch_map_window(bool previous) {
@@ -1086,94 +990,12 @@ bool f_tagmap::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     ctx.panel_visible = pan_pan_->isVisible();
     ctx.nr_columns = VL_nr_columns;
     const Map_key_decision d = Classify_map_key(key, modifiers, ctx);
-    using A = Map_key_action;
-    switch (d.action) {
-        case A::discard:
-            return true;
-        case A::popup_menu:
-            Host().popup_menu(m_popup_, QCursor::pos());
-            return true;
-        case A::set_columns:
-            Run_operation(Map_op::set_nr_columns, d.digit);
-            return true;
-        case A::random_item_view:
-            Run_operation(Map_op::random_item_view_of_selected_tag);
-            return true;
-        case A::random_map_of_cat:
-            Run_operation(Map_op::random_map_of_cat);
-            return true;
-        case A::table_view:
-            Run_operation(Map_op::table_view_of_this_map);
-            return true;
-        case A::open_parent_map:
-            Run_operation(Map_op::open_parent_map);
-            return true;
-        case A::insert_reference:
-            Run_operation(Map_op::insert_reference);
-            return true;
-        case A::toggle_preview:
-            M_popup_view_edit_item_content2_Click();
-            return true;
-        case A::edit_content:
-            edit_content();
-            return true;
-        case A::open_current:
-            VL_idx_before_click = idx();
-            Doppio_click_or_enter_su_pan(Exactly(modifiers, Qt::AltModifier), Exactly(modifiers, Qt::ControlModifier));
-            return true;
-        case A::close_map:
-            QCoreApplication::processEvents();
-            if (!self || VL_unloading) return true;
-            if (GLB_sound_playing) Stop_sound();
-            Close_window();
-            return true;
-        case A::switch_next:
-            Switch_map_window(false);
-            return true;
-        case A::switch_previous:
-            Switch_map_window(true);
-            return true;
-        case A::rename_map:
-            Run_operation(Map_op::rename_map);
-            return true;
-        case A::rename_tag:
-            Run_operation(Map_op::rename_tag);
-            return true;
-        case A::auto_size:
-            m_auto_size_Click();
-            return true;
-        case A::help:
-            Show_help_topic(this, kHelp_topic);
-            return true;
-        case A::sort:
-            Run_operation(Map_op::sort);
-            return true;
-        case A::search_collection:
-            Run_operation(Map_op::search_in_collection);
-            return true;
-        case A::insert_tag:
-            Run_operation(Map_op::insert_tag);
-            return true;
-        case A::remove_tag:
-            Run_operation(Map_op::remove_tag);
-            return true;
-        case A::delete_map:
-            Run_operation(Map_op::delete_map);
-            return true;
-        case A::home:
-            VL_last_click_time = Now();
-            Select_tag(1);
-            break;
-        case A::end:
-            VL_last_click_time = Now();
-            Select_tag(model.VL_nr_items);
-            break;
-        case A::arrow:
-            Arrow_key(key);
-            return true;
-        case A::pass_on:
-            break;
+    if (const Key_command* command = Key_command_for(d.action)) {
+        if (!command->operation.isEmpty()) Run_operation(command->operation, d.digit ? QVariant(d.digit) : QVariant());
+        if (command->handler) command->handler(*this, key, modifiers);
     }
+    // A key the map uses is taken off; HOME and END go on to the program-wide hot keys as well.
+    if (d.action != Map_key_action::pass_on && !d.then_pass_on) return true;
     if (!self) return true;
     return Host().global_hot_keys(modifiers, key);
 }

@@ -102,6 +102,8 @@ public:
     void Switch_map_window(bool previous);
     // A key as the window sees it before its controls; true when it was taken off.
     bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // An arrow key: moves the current tag, or goes to another map window at the left or right edge.
+    void Arrow_key(int key);
     void pan_GotFocus(int i);
     void pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void Form_MouseDown(Qt::MouseButton button);
@@ -185,7 +187,6 @@ private:
     void Build_menus();
     void Enable_menus_by_kind();
     void Update_menu_states();
-    QAction* Add_action(QMenu* menu, const QString& name, const QString& caption, const QString& operation);
     void Run_operation(const QString& name, const QVariant& argument = QVariant());
     void Build_once(bool& force_auto_size);
     void Form_Unload();
@@ -195,7 +196,6 @@ private:
     // Shows a text in the preview box without taking it for typing.
     void Show_preview(const QString& text);
     void Edit_box_Change();
-    void Arrow_key(int key);
     void Start_tag_drag();
     bool Window_minimized();
     bool Window_maximized();

@@ -142,7 +142,7 @@ QString Map_model::Collection_sql(const QString& collection) {
 }
 
 QString Map_model::Category_sql(const Map_identity& m, bool journal_date_order) {
-    const QString base = "select * from repos where collection=" + Sql_literal(m.VL_collection);
+    const QString base = Collection_items_sql(m.VL_collection);
     if (m.VL_cat.isEmpty()) return base + " and cat ='' order by cat, seq,item_title";
     const QString where = base + " and cat like " + Contains_pattern(m.VL_cat);
     if (m.VL_collection_idx == kJournal_collection) {
@@ -251,8 +251,8 @@ bool Map_model::Load_category_map(int old_count) {
         rs = GLB_database->OpenRecordset(VL_sql);
     } catch (const App_error& e) {
         if (e.number() != Db_err::type_mismatch || map.VL_collection_idx != kJournal_collection) throw;
-        VL_sql = "select * from repos where collection=" + Sql_literal(map.VL_collection) + " and cat like " +
-                 Contains_pattern(map.VL_cat) + " order by item_title";
+        VL_sql = Collection_items_sql(map.VL_collection) + " and cat like " + Contains_pattern(map.VL_cat) +
+                 " order by item_title";
         rs = GLB_database->OpenRecordset(VL_sql);
         Msg_box("The items order may be wrong because an item is not a valid date.", Mb::ok_only);
     }

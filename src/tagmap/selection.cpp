@@ -1,11 +1,12 @@
 #include "tagmap/selection.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/collections.h"
+#include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
-#include "tagmap/tagmap_host.h"
 
 namespace {
 constexpr Qt::KeyboardModifiers kHeld = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -22,6 +23,84 @@ bool Starts(const QString& text, const char* prefix) {
 bool Creatable_map(const QString& key) {
     return key.contains(':') && !Cat_of_map(key).isEmpty() && Is_collection_name(Collection_of_map(key));
 }
+
+// The keys of a map window, tested in this order; the first row that matches acts.
+enum class Mods { any, none, none_main_keyboard, ctrl, shift };
+enum class When { always, category_map, panel_visible, one_column };
+struct Key_row {
+    int key;
+    Mods mods;
+    When when;
+    Map_key_action action;
+    int last_key = 0;  // a range of keys from key to last_key
+};
+
+const std::vector<Key_row>& Key_rows() {
+    using A = Map_key_action;
+    static const std::vector<Key_row> rows = {
+        {Qt::Key_Menu, Mods::none, When::always, A::popup_menu},
+        {Qt::Key_1, Mods::none_main_keyboard, When::always, A::set_columns, Qt::Key_9},
+        {Qt::Key_I, Mods::none, When::category_map, A::random_item_view},
+        {Qt::Key_R, Mods::none, When::always, A::random_map_of_cat},
+        {Qt::Key_Space, Mods::none, When::always, A::table_view},
+        {Qt::Key_Up, Mods::ctrl, When::always, A::open_parent_map},
+        {Qt::Key_F8, Mods::any, When::always, A::insert_reference},
+        {Qt::Key_F9, Mods::any, When::always, A::toggle_preview},
+        {Qt::Key_F10, Mods::any, When::always, A::edit_content},
+        {Qt::Key_Return, Mods::any, When::panel_visible, A::open_current},
+        {Qt::Key_Enter, Mods::any, When::panel_visible, A::open_current},
+        {Qt::Key_Escape, Mods::any, When::always, A::close_map},
+        {Qt::Key_Right, Mods::none, When::one_column, A::switch_next},
+        {Qt::Key_Left, Mods::none, When::one_column, A::switch_previous},
+        {Qt::Key_Tab, Mods::shift, When::always, A::switch_previous},
+        {Qt::Key_Backtab, Mods::shift, When::always, A::switch_previous},
+        {Qt::Key_Tab, Mods::none, When::always, A::switch_next},
+        {Qt::Key_Control, Mods::ctrl, When::always, A::discard},
+        {Qt::Key_F2, Mods::ctrl, When::always, A::rename_map},
+        {Qt::Key_F2, Mods::none, When::always, A::rename_tag},
+        {Qt::Key_F5, Mods::none, When::always, A::auto_size},
+        {Qt::Key_F1, Mods::none, When::always, A::help},
+        {Qt::Key_F7, Mods::none, When::always, A::sort},
+        {Qt::Key_F3, Mods::none, When::always, A::search_collection},
+        {Qt::Key_Insert, Mods::none, When::always, A::insert_tag},
+        {Qt::Key_Delete, Mods::none, When::always, A::remove_tag},
+        {Qt::Key_Delete, Mods::ctrl, When::always, A::delete_map},
+        {Qt::Key_Home, Mods::any, When::always, A::home},
+        {Qt::Key_End, Mods::any, When::always, A::end},
+        {Qt::Key_Left, Mods::any, When::panel_visible, A::arrow, Qt::Key_Down},
+    };
+    return rows;
+}
+
+bool Modifiers_match(Mods mods, Qt::KeyboardModifiers m) {
+    switch (mods) {
+        case Mods::any:
+            return true;
+        case Mods::none:
+            return None(m);
+        case Mods::none_main_keyboard:
+            return None(m) && !(m & Qt::KeypadModifier);
+        case Mods::ctrl:
+            return Exactly(m, Qt::ControlModifier);
+        case Mods::shift:
+            return Exactly(m, Qt::ShiftModifier);
+    }
+    return false;
+}
+
+bool Context_matches(When when, const Map_key_context& ctx) {
+    switch (when) {
+        case When::always:
+            return true;
+        case When::category_map:
+            return ctx.category_map;
+        case When::panel_visible:
+            return ctx.panel_visible;
+        case When::one_column:
+            return ctx.nr_columns == 1;
+    }
+    return false;
+}
 }  // namespace
 
 bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
@@ -29,44 +108,16 @@ bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
 }
 
 Map_key_decision Classify_map_key(int key, Qt::KeyboardModifiers m, const Map_key_context& ctx) {
-    using A = Map_key_action;
-    if (ctx.inserting_tag) return {A::discard};
-    const bool none = None(m);
-    const bool ctrl = Exactly(m, Qt::ControlModifier);
-    if (key == Qt::Key_Menu && none) return {A::popup_menu};
-    if (key >= Qt::Key_1 && key <= Qt::Key_9 && none && !(m & Qt::KeypadModifier)) {
-        return {A::set_columns, key - Qt::Key_0};
+    if (ctx.inserting_tag) return {Map_key_action::discard};
+    for (const Key_row& row : Key_rows()) {
+        if (key < row.key || key > (row.last_key ? row.last_key : row.key)) continue;
+        if (!Modifiers_match(row.mods, m) || !Context_matches(row.when, ctx)) continue;
+        Map_key_decision d{row.action};
+        if (row.action == Map_key_action::set_columns) d.digit = key - Qt::Key_0;
+        d.then_pass_on = row.action == Map_key_action::home || row.action == Map_key_action::end;
+        return d;
     }
-    if (key == Qt::Key_I && none && ctx.category_map) return {A::random_item_view};
-    if (key == Qt::Key_R && none) return {A::random_map_of_cat};
-    if (key == Qt::Key_Space && none) return {A::table_view};
-    if (key == Qt::Key_Up && ctrl) return {A::open_parent_map};
-    if (key == Qt::Key_F8) return {A::insert_reference};
-    if (key == Qt::Key_F9) return {A::toggle_preview};
-    if (key == Qt::Key_F10) return {A::edit_content};
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ctx.panel_visible) return {A::open_current};
-    if (key == Qt::Key_Escape) return {A::close_map};
-    if (key == Qt::Key_Right && none && ctx.nr_columns == 1) return {A::switch_next};
-    if (key == Qt::Key_Left && none && ctx.nr_columns == 1) return {A::switch_previous};
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && Exactly(m, Qt::ShiftModifier)) return {A::switch_previous};
-    if (key == Qt::Key_Tab && none) return {A::switch_next};
-    if (key == Qt::Key_Control && ctrl) return {A::discard};
-    if (key == Qt::Key_F2 && ctrl) return {A::rename_map};
-    if (key == Qt::Key_F2 && none) return {A::rename_tag};
-    if (key == Qt::Key_F5 && none) return {A::auto_size};
-    if (key == Qt::Key_F1 && none) return {A::help};
-    if (key == Qt::Key_F7 && none) return {A::sort};
-    if (key == Qt::Key_F3 && none) return {A::search_collection};
-    if (key == Qt::Key_Insert && none) return {A::insert_tag};
-    if (key == Qt::Key_Delete && none) return {A::remove_tag};
-    if (key == Qt::Key_Delete && ctrl) return {A::delete_map};
-    if (key == Qt::Key_Home) return {A::home, 0, true};
-    if (key == Qt::Key_End) return {A::end, 0, true};
-    if ((key == Qt::Key_Right || key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Down) &&
-        ctx.panel_visible) {
-        return {A::arrow};
-    }
-    return {A::pass_on};
+    return {Map_key_action::pass_on};
 }
 
 Arrow_move Arrow_navigation(int key, int column, int row, int layout_columns, int layout_rows, int open_maps) {

@@ -4,8 +4,6 @@
 #include <QString>
 #include <Qt>
 
-#include "core/items.h"
-
 class QMenu;
 class QWidget;
 
@@ -34,11 +32,6 @@ public:
     virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
     // A new item editor for the item (never called for 0).
     virtual void open_item_editor(qint64 item_nr) {}
-    // Runs the first line of a text as a link ("DIAL=" dials, "LINK=" and paths open, else a web address); with
-    // show_errors a text that names nothing says "Path not found: ".
-    virtual void execute_link(const QString& text, bool show_errors);
-    // Opens the first line of a text when it is a web address; false (and nothing done) otherwise.
-    virtual bool open_url(const QString& text);
 
     // The program-wide hot keys; true when one acted (the key is then taken off).
     virtual bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) { return false; }
@@ -75,20 +68,3 @@ public:
 // Installs a host (nullptr restores the default); the caller keeps ownership.
 void Set_tagmap_host(Tagmap_host* host);
 Tagmap_host& Current_tagmap_host();
-
-// What running the first line of a text as a link does, and on what.
-enum class Link_kind {
-    dial,       // target: the number
-    web,        // no such path, but a web address
-    not_found,  // neither a path nor a web address
-    pattern,    // a path with "*": never run
-    picture,    // ".jpg", ".gif", ".bmp": a picture window
-    sound,      // ".wav": played in a loop
-    folder,     // shown in the file manager; a relative folder is made absolute
-    file,       // opened by its associated program
-};
-struct Link_action {
-    Link_kind kind = Link_kind::not_found;
-    QString target;
-};
-Link_action Decide_link(const QString& text);

@@ -65,6 +65,16 @@ TEST_F(Items, TitleAndContentByNumber) {
     EXPECT_EQ(GLB_recordset, nullptr);
 }
 
+TEST_F(Items, CollectionItemsQueryQuotesTheCollection) {
+    EXPECT_EQ(Collection_items_sql("Books"), "Select * from repos where collection='Books'");
+    db_.add_items({{"Bob's books", "x", "Mine"}, {"Bob", "x", "Not mine"}});
+    Recordset_ptr rs;
+    ASSERT_EQ(Query_count(Collection_items_sql("Bob's books"), rs), 1);
+    EXPECT_EQ(rs->Field("item_title").toString(), "Mine");
+    EXPECT_EQ(Query_count(Collection_items_sql("Books") + " and cat='novels'", rs), 2);
+    EXPECT_EQ(Query_count(Collection_items_sql("x' or 'a'='a"), rs), 0) << "a name never widens the query";
+}
+
 TEST_F(Items, NewPlaceholderItemTakesTheRowOfItsOwnInsert) {
     // A marker row left behind by an earlier run must not be taken as the new item.
     const qint64 leftover = db_.add_item({"dummy", "dummy", "dummy"});

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -246,15 +247,26 @@ TEST_F(Tagmap_window, DoubleClickOnOneTagOpensItsEditor) {
 
 TEST_F(Tagmap_window, DoubleClickOverTwoTagsRunsLinksButOpensNoEditor) {
     f_tagmap* map = Seven_in_three();
+    // The fourth tag links to a picture that exists, so running the link opens a picture window.
+    const QString picture = env.write_file("picture.jpg", {});
+    db.execute("update repos set item_content=? where item_nr=?", {"LINK=" + picture, nrs[3]});
+    map->Rinfresca();
+    struct Recorded_pictures : Core_shell_services {
+        void open_picture_window(const QString& path) override { pictures << path; }
+        QStringList pictures;
+    } views;
+    QStringList& pictures = views.pictures;
+    Set_core_shell_services(&views);
     Click(map, 2);
     Click(map, 4, 200);
     EXPECT_TRUE(Editors().isEmpty());
-    EXPECT_EQ(host.calls.filter("link "), QStringList({"link /tmp/picture.jpg"}));
+    EXPECT_EQ(pictures, QStringList({picture}));
 
     host.calls.clear();
     Click(map, 3);
     Click(map, 5, 200);
     EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(pictures.size(), 1);
 }
 
 TEST_F(Tagmap_window, PressesAcrossMidnightAreNoDoubleClick) {
@@ -405,6 +417,68 @@ TEST_F(Tagmap_window, MenusFollowTheMapKind) {
     EXPECT_EQ(art->menu_action("m_popup_add_item")->text(),
               "Insert item into map  (INS)                               ");
     Register_map_operation(Map_op::open_parent_map, nullptr);
+}
+
+TEST_F(Tagmap_window, KeysAndMenuEntriesRunTheCommandsOtherPartsProvide) {
+    const QString provided[] = {Map_op::set_nr_columns,
+                                Map_op::random_item_view_of_selected_tag,
+                                Map_op::random_map_of_cat,
+                                Map_op::table_view_of_this_map,
+                                Map_op::open_parent_map,
+                                Map_op::insert_reference,
+                                Map_op::rename_map,
+                                Map_op::rename_tag,
+                                Map_op::sort,
+                                Map_op::search_in_collection,
+                                Map_op::insert_tag,
+                                Map_op::remove_tag,
+                                Map_op::delete_map};
+    QStringList ran;
+    for (const QString& op : provided) {
+        Register_map_operation(op, [&ran, op](f_tagmap&, const QVariant& argument) {
+            ran << op + (argument.isValid() ? " " + argument.toString() : QString());
+            return true;
+        });
+    }
+    const auto unregister = qScopeGuard([&provided] {
+        for (const QString& op : provided) Register_map_operation(op, nullptr);
+    });
+
+    f_tagmap* map = Seven_in_three();
+    ASSERT_NE(map, nullptr);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString ran;
+    };
+    const Case cases[] = {
+        {Qt::Key_4, Qt::NoModifier, Map_op::set_nr_columns + " 4"},
+        {Qt::Key_I, Qt::NoModifier, Map_op::random_item_view_of_selected_tag},
+        {Qt::Key_R, Qt::NoModifier, Map_op::random_map_of_cat},
+        {Qt::Key_Space, Qt::NoModifier, Map_op::table_view_of_this_map},
+        {Qt::Key_Up, Qt::ControlModifier, Map_op::open_parent_map},
+        {Qt::Key_F8, Qt::NoModifier, Map_op::insert_reference},
+        {Qt::Key_F2, Qt::ControlModifier, Map_op::rename_map},
+        {Qt::Key_F2, Qt::NoModifier, Map_op::rename_tag},
+        {Qt::Key_F7, Qt::NoModifier, Map_op::sort},
+        {Qt::Key_F3, Qt::NoModifier, Map_op::search_in_collection},
+        {Qt::Key_Insert, Qt::NoModifier, Map_op::insert_tag},
+        {Qt::Key_Delete, Qt::NoModifier, Map_op::remove_tag},
+        {Qt::Key_Delete, Qt::ControlModifier, Map_op::delete_map},
+    };
+    for (const Case& c : cases) {
+        ran.clear();
+        Key(map, c.key, c.mods);
+        EXPECT_EQ(ran, QStringList({c.ran})) << "key " << c.key << ", modifiers " << c.mods.toInt();
+    }
+    EXPECT_TRUE(host.hot_keys.isEmpty()) << "the keys the map uses stay with it";
+
+    ran.clear();
+    Q_EMIT map->m_popup()->aboutToShow();
+    for (const char* entry : {"m_sort", "m_popup_change_item_title", "m_table_view_of_tag", "m_delete_topic"}) {
+        map->menu_action(entry)->trigger();
+    }
+    EXPECT_EQ(ran, QStringList({Map_op::sort, Map_op::rename_tag, Map_op::table_view_of_this_map, Map_op::delete_map}));
 }
 
 TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {

@@ -1,12 +1,7 @@
 #include "tagmap/selection.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <set>
 
-#include "core/params.h"
-#include "core/sounds.h"
 #include "tagmap_fixture.h"
 
 namespace {
@@ -204,79 +199,6 @@ TEST_F(Tagmap_run, RunnableItems) {
     EXPECT_TRUE(Item_is_runnable("t", "DIAL=123"));
     EXPECT_FALSE(Item_is_runnable("t", "plain text"));
     EXPECT_FALSE(Item_is_runnable("http://title.only", ""));
-}
-
-class Looping_player : public Sound_player {
-public:
-    Looping_player() { Set_sound_player(this); }
-    ~Looping_player() override { Set_sound_player(nullptr); }
-    void play(const QString& path, Sound_mode mode) override {
-        played << path + (mode == Sound_mode::loop ? " loop" : "");
-    }
-    void stop() override {}
-    QStringList played;
-};
-
-TEST_F(Tagmap_run, LinksRunByWhatTheyName) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("Photos"));
-    for (const char* name : {"song.WAV", "shot.jpg", "notes.txt"}) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    const QString d = dir.path();
-    struct Case {
-        QString text;
-        Link_kind kind;
-        QString target;
-    };
-    const Case cases[] = {
-        {"DIAL= 012 345\r\nnotes", Link_kind::dial, "012 345"},
-        {"link= " + d + "/Photos", Link_kind::folder, d + "/Photos"},
-        {d + "/song.WAV", Link_kind::sound, d + "/song.WAV"},
-        {"LINK=" + d + "/shot.jpg\r\nmore", Link_kind::picture, d + "/shot.jpg"},
-        {d + "/notes.txt\nsecond line", Link_kind::file, d + "/notes.txt"},
-        {d + "/*.txt", Link_kind::pattern, d + "/*.txt"},
-        {"www.example.org", Link_kind::web, "www.example.org"},
-        {"example.org", Link_kind::not_found, "example.org"},
-        {"LINK=" + d + "/gone.txt", Link_kind::not_found, d + "/gone.txt"},
-    };
-    for (const Case& c : cases) {
-        const Link_action a = Decide_link(c.text);
-        EXPECT_EQ(a.kind, c.kind) << c.text.toStdString();
-        EXPECT_EQ(a.target, c.target) << c.text.toStdString();
-    }
-    // A folder named relative to the current folder is made absolute.
-    const QString old_dir = QDir::currentPath();
-    QDir::setCurrent(d);
-    const Link_action relative = Decide_link("LINK=Photos");
-    QDir::setCurrent(old_dir);
-    EXPECT_EQ(relative.kind, Link_kind::folder);
-    EXPECT_EQ(relative.target, d + "/Photos");
-}
-
-TEST_F(Tagmap_run, TheProgramsHostRunsSoundsAndReportsMissingPaths) {
-    QTemporaryDir dir;
-    const QString song = dir.filePath("song.wav");
-    QFile f(song);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    Scripted_answerer answers;
-    Looping_player player;
-    Tagmap_host host;
-    GLB_sound_playing = false;
-    host.execute_link("LINK=" + song, true);
-    EXPECT_EQ(player.played, QStringList({song + " loop"}));
-    EXPECT_TRUE(GLB_sound_playing);
-    EXPECT_EQ(Get_gen_param("last_sound_path"), song);
-    GLB_sound_playing = false;
-
-    host.execute_link("LINK=/no/such/place", false);
-    EXPECT_TRUE(answers.messages.isEmpty());
-    host.execute_link("LINK=/no/such/place", true);
-    EXPECT_EQ(answers.messages, QStringList({"Path not found: /no/such/place"}));
-    host.execute_link("dial=123", true);
-    EXPECT_EQ(answers.messages.value(1), "\"Autodialer\" is not available yet.");
 }
 
 TEST(Tagmap_keys, ReferenceOfATag) {

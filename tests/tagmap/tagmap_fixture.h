@@ -42,14 +42,6 @@ public:
         calls << QString("collection %1%2%3").arg(idx).arg(alt ? " alt" : "").arg(add_request ? " add" : "");
     }
     void open_item_editor(qint64 item_nr) override { calls << "editor " + QString::number(item_nr); }
-    void execute_link(const QString& text, bool show_errors) override {
-        calls << "link " + text + (show_errors ? "" : " silent");
-    }
-    bool open_url(const QString& text) override {
-        if (!Is_web_address(text)) return false;
-        calls << "url " + text;
-        return true;
-    }
     bool global_hot_keys(Qt::KeyboardModifiers, int key) override {
         hot_keys << key;
         return false;

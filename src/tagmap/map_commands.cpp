@@ -1,0 +1,255 @@
+#include "tagmap/map_commands.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QPointer>
+#include <algorithm>
+
+#include "core/help.h"
+#include "core/sounds.h"
+#include "platform/clock.h"
+#include "tagmap/f_tagmap.h"
+#include "tagmap/map_operations.h"
+#include "tagmap/tagmap_host.h"
+
+namespace {
+constexpr int kHelp_topic = 53;
+
+Menu_row Entry(Map_menu menu, const char* name, const char* caption, const QString& operation,
+               Enabled_on on = Enabled_on::every_map) {
+    Menu_row row;
+    row.menu = menu;
+    row.name = name;
+    row.caption = caption;
+    row.operation = operation;
+    row.enabled_on = on;
+    return row;
+}
+
+Menu_row Own(Map_menu menu, const char* name, const char* caption, Map_handler handler,
+             Enabled_on on = Enabled_on::every_map) {
+    Menu_row row = Entry(menu, name, caption, QString(), on);
+    row.handler = handler;
+    return row;
+}
+
+Menu_row Separator(Map_menu menu, const char* name = "") {
+    Menu_row row = Entry(menu, name, "", QString());
+    row.kind = Menu_row_kind::separator;
+    return row;
+}
+
+// on_show runs each time the submenu is about to show.
+Menu_row Submenu(const char* name, const char* caption, Map_menu opens, Map_handler on_show = nullptr,
+                 Enabled_on on = Enabled_on::every_map) {
+    Menu_row row = Own(Map_menu::popup, name, caption, on_show, on);
+    row.kind = Menu_row_kind::submenu;
+    row.submenu = opens;
+    return row;
+}
+
+Menu_row Checkable(Menu_row row) {
+    row.checkable = true;
+    return row;
+}
+
+Menu_row Hidden(Menu_row row) {
+    row.hidden = true;
+    return row;
+}
+
+Menu_row Needs_referring_items(Menu_row row) {
+    row.needs_referring_items = true;
+    return row;
+}
+
+void Toggle_preview(f_tagmap& map) {
+    map.M_popup_view_edit_item_content2_Click();
+}
+
+void Edit_content(f_tagmap& map) {
+    map.edit_content();
+}
+
+// ESC: pending window messages run first; one of them may have closed the map already.
+void Close_map(f_tagmap& map, int, Qt::KeyboardModifiers) {
+    QPointer<f_tagmap> self(&map);
+    QCoreApplication::processEvents();
+    if (!self || map.VL_unloading) return;
+    if (GLB_sound_playing) Stop_sound();
+    map.Close_window();
+}
+
+void Open_current(f_tagmap& map, int, Qt::KeyboardModifiers modifiers) {
+    map.VL_idx_before_click = map.idx();
+    map.Doppio_click_or_enter_su_pan(Exactly(modifiers, Qt::AltModifier), Exactly(modifiers, Qt::ControlModifier));
+}
+}  // namespace
+
+bool Enabled_on_map(Enabled_on rule, const Map_identity& map) {
+    switch (rule) {
+        case Enabled_on::every_map:
+            return true;
+        case Enabled_on::category_maps:
+            return map.is_category_map();
+        case Enabled_on::below_top_map:
+            return !map.VL_is_top_map;
+    }
+    return true;
+}
+
+const std::vector<Menu_row>& Map_menu_rows() {
+    constexpr auto P = Map_menu::popup;
+    constexpr auto Prefs = Map_menu::preferences;
+    constexpr auto Ops = Map_menu::operations;
+    constexpr auto Edit = Map_menu::edit_popup;
+    constexpr auto Category = Enabled_on::category_maps;
+    constexpr auto Below_top = Enabled_on::below_top_map;
+    // Built on first use: the command names are themselves initialised at start-up.
+    static const std::vector<Menu_row> rows = {
+        Own(P, "m_open_item", "", [](f_tagmap& m) { m.m_open_item_Click(); }),
+        Separator(P, "m_99988x"),
+        Own(P, "m_edit_tag_content", "Edit/print content of selected tag (F10)", Edit_content, Category),
+        Entry(P, "m_sticky_note", "Sticky note of current item", "m_sticky_note_Click", Category),
+        Entry(P, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)", Map_op::table_view_of_this_map),
+        Separator(P, "m1111"),
+        Own(P, "m_exit", "Close map (ESC)", [](f_tagmap& m) { m.Close_window(); }),
+        Entry(P, "m_change_topic_name", "Rename map (CTRL+F2)", Map_op::rename_map, Below_top),
+        Entry(P, "m_popup_add_item", "Insert item into map  (INS)                               ", Map_op::insert_tag,
+              Below_top),
+        Entry(P, "m_copy_items_from_another_map", "Copy items from another map", "m_copy_items_from_another_map_Click",
+              Category),
+        Entry(P, "m_copy_items_to_clipboard", "Copy items to clipboard (separated by comma)",
+              "m_copy_items_to_clipboard_Click"),
+        Entry(P, "m_delete_topic", "Delete map (CTRL+DEL)", Map_op::delete_map, Below_top),
+        Separator(P, "m_88585"),
+        Entry(P, "m_insert_reference_to_another_map", "Insert reference to another map (F8)", Map_op::insert_reference,
+              Below_top),
+        Entry(P, "m_build_reference_to_this_map_and_copy_it_to_clipboard",
+              "Build reference to this map and copy it to clipboard",
+              "m_build_reference_to_this_map_and_copy_it_to_clipboard_Click"),
+        Separator(P, "m11111124"),
+        Entry(P, "m_sort", "Sort tags alphabetically (F7)", Map_op::sort),
+        Entry(P, "m_sort_by_date", "Sort tags by expiration date", "m_sort_by_date_Click"),
+        Separator(P, "m6666"),
+        Checkable(
+            Entry(P, "m_set_map_as_default_map", "Set/unset this map as start map", "m_set_map_as_default_map_Click")),
+        Separator(P, "m77"),
+        Entry(P, "m_export_map_to_wordpad", "Print map (export to Wordpad)", "m_export_map_to_wordpad_Click"),
+        Entry(P, "m_set_black_and_white", "Set white back color for all items", "m_set_black_and_white_Click"),
+        Separator(P, "m8787"),
+        Entry(P, "m_open_all_child_maps", "Open all child maps", "m_open_all_child_maps_Click"),
+        Entry(P, "m_close_all_child_maps", "Close all child maps", "m_close_all_child_maps_Click"),
+        Entry(P, "m_open_parent_map", "Open parent map (CTL+UP)", Map_op::open_parent_map, Below_top),
+        Needs_referring_items(Entry(P, "m_open_referring_maps", "Open referring maps", "m_open_referring_maps_Click")),
+        Separator(P, "m099"),
+        Entry(P, "m_random_view_of_his_map", "Random map view of this map", "m_random_view_of_his_map_Click"),
+        Entry(P, "m_random_item_of_this_map", "Random item view of this map", "m_random_item_of_this_map_Click"),
+        Entry(P, "m_random_item_view_of_selected_item", "Random item view of selected item",
+              Map_op::random_item_view_of_selected_tag),
+        Separator(P, "m_7766"),
+        Entry(P, "m_refresh_topic", "Refresh map", "M_refresh_topic_Click"),
+        Separator(P, "m8"),
+
+        Submenu("m_map_preferences", "Preferences", Prefs),
+        Checkable(
+            Own(Prefs, "M_popup_view_edit_item_content", "Content preview box visible on/off (F9)", Toggle_preview)),
+        Separator(Prefs),
+        Entry(Prefs, "M_change_nr_columns", "Number of columns (now 1)", "M_change_nr_columns_Click"),
+        Separator(Prefs),
+        Checkable(Own(Prefs, "m_auto_size", "Auto size on/off (F5)", [](f_tagmap& m) { m.m_auto_size_Click(); })),
+        Separator(Prefs),
+        Checkable(
+            Entry(Prefs, "m_auto_open_child_topics", "Auto open child maps on/off", "m_auto_open_child_topics_Click")),
+        Separator(Prefs),
+        Checkable(Entry(Prefs, "m_auto", "Auto selection on/off", "m_auto_Click")),
+        Checkable(Entry(Prefs, "m_random", "Random auto selection on/off", "m_random_Click")),
+        Checkable(Entry(Prefs, "m_double_random_selection", "Double random selection on/off",
+                        "m_double_random_selection_Click")),
+        Entry(Prefs, "m_change_frequency", "Frequency of auto selection...", "m_change_frequency_Click"),
+
+        Separator(P, "mpppp"),
+        Entry(P, "m_search_in_this_collection", "Search in this collection and open table (F3) ",
+              Map_op::search_in_collection),
+        Separator(P, "m9900"),
+
+        // Opening the tag's operations ends the automatic selection.
+        Submenu(
+            "m_operations_on_selected_item", "Operations on selected tag", Ops,
+            [](f_tagmap& m) { m.m_operations_on_selected_item_Click(); }, Below_top),
+        Entry(Ops, "m_table_view_of_tag", "Table view of tag (SPACE)", Map_op::table_view_of_this_map),
+        Entry(Ops, "m_random_map_of_cat", "Random map of selected category (R)", Map_op::random_map_of_cat),
+        Entry(Ops, "m_Randomitemviewofselecteditem", "Random item view of selected item",
+              Map_op::random_item_view_of_selected_tag),
+        Entry(Ops, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ",
+              Map_op::remove_tag),
+        Entry(Ops, "m_popup_change_item_title", "Rename tag (F2)               ", Map_op::rename_tag),
+        Own(Ops, "m_edit_content", "Edit content (F10)", Edit_content),
+        Separator(Ops),
+        Entry(Ops, "m_insert_link_to_a_file", "Insert/change link to file", "m_insert_link_to_a_file_Click"),
+        Entry(Ops, "m_insert_link_to_directory", "Insert/change link to directory", "m_insert_link_to_directory_Click"),
+        Entry(Ops, "m_show_other_topics_with_similar_item", "Show other maps with similar tag",
+              "m_show_other_topics_with_similar_item_Click"),
+        Separator(Ops),
+        Entry(Ops, "m_Create_items_from_content", "Create referenced map with items from content of selected tag",
+              "m_Create_items_from_content_Click"),
+        Entry(Ops, "m_build_reference_to_this_item_and_copy_it_to_clipboard",
+              "Build reference to this item and copy it to clipboard",
+              "m_build_reference_to_this_item_and_copy_it_to_clipboard_Click"),
+
+        Hidden(Checkable(
+            Own(P, "M_popup_view_edit_item_content2", "Content preview box visible on/off (F9)", Toggle_preview))),
+
+        Own(Edit, "m_close_edit_window", "Close edit window", Toggle_preview),
+        Own(Edit, "m_edit_contentx", "Edit content", Edit_content),
+    };
+    return rows;
+}
+
+const Key_command* Key_command_for(Map_key_action action) {
+    using A = Map_key_action;
+    static const std::vector<Key_command> commands = {
+        {A::popup_menu,
+         {},
+         [](f_tagmap& m, int, Qt::KeyboardModifiers) {
+             Current_tagmap_host().popup_menu(m.m_popup(), QCursor::pos());
+         }},
+        {A::set_columns, Map_op::set_nr_columns},
+        {A::random_item_view, Map_op::random_item_view_of_selected_tag},
+        {A::random_map_of_cat, Map_op::random_map_of_cat},
+        {A::table_view, Map_op::table_view_of_this_map},
+        {A::open_parent_map, Map_op::open_parent_map},
+        {A::insert_reference, Map_op::insert_reference},
+        {A::toggle_preview, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { Toggle_preview(m); }},
+        {A::edit_content, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { Edit_content(m); }},
+        {A::open_current, {}, Open_current},
+        {A::close_map, {}, Close_map},
+        {A::switch_next, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Switch_map_window(false); }},
+        {A::switch_previous, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Switch_map_window(true); }},
+        {A::rename_map, Map_op::rename_map},
+        {A::rename_tag, Map_op::rename_tag},
+        {A::auto_size, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.m_auto_size_Click(); }},
+        {A::help, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { Show_help_topic(&m, kHelp_topic); }},
+        {A::sort, Map_op::sort},
+        {A::search_collection, Map_op::search_in_collection},
+        {A::insert_tag, Map_op::insert_tag},
+        {A::remove_tag, Map_op::remove_tag},
+        {A::delete_map, Map_op::delete_map},
+        {A::home,
+         {},
+         [](f_tagmap& m, int, Qt::KeyboardModifiers) {
+             m.VL_last_click_time = Now();
+             m.Select_tag(1);
+         }},
+        {A::end,
+         {},
+         [](f_tagmap& m, int, Qt::KeyboardModifiers) {
+             m.VL_last_click_time = Now();
+             m.Select_tag(m.model.VL_nr_items);
+         }},
+        {A::arrow, {}, [](f_tagmap& m, int key, Qt::KeyboardModifiers) { m.Arrow_key(key); }},
+    };
+    const auto it =
+        std::find_if(commands.begin(), commands.end(), [action](const Key_command& c) { return c.action == action; });
+    return it == commands.end() ? nullptr : &*it;
+}
