@@ -1,7 +1,5 @@
 #include "core/view_hooks.h"
 
-bool GLB_input_box_open = false;
-
 View_hooks& Core_view_hooks() {
     static View_hooks hooks;
     return hooks;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "core/program_state.h"
+
 // What core services need of the windows; the shell installs these when it starts. An unset hook does nothing
 // (and the indicator reads as off), so core works headless and in tests.
 struct View_hooks {
@@ -16,9 +18,6 @@ struct View_hooks {
 };
 
 View_hooks& Core_view_hooks();
-
-// True while an input box asks for an item's new title; timers of maps and random views stay idle meanwhile.
-extern bool GLB_input_box_open;
 
 // Calls through the hooks; each is a no-op when the hook is not installed.
 bool Call_open_map_view(const QString& key, bool alt);

@@ -23,29 +23,18 @@ int GLB_auto_show = 0;
 bool GLB_viewer_panel_open = false;
 bool GLB_picture_in_form1 = false;
 
-QString GLB_current_picture;
-bool GLB_center_picture_window = false;
-bool GLB_open_in_crop_mode = false;
-double GLB_picture_width = 0, GLB_picture_height = 0;
-double GLB_picture_ratio = 0;
-double GLB_borderless_width = 0, GLB_borderless_height = 0;
-int GLB_frame_extra_height = 405, GLB_frame_extra_width = 120, GLB_frame_top_offset = 345, GLB_frame_left_offset = 60;
-bool GLB_suppress_resize = false;
-QString GLB_last_picture_window_kind;
+Picture_state g_pictures;
 
-QString GLB_picture_editor;
-QString GLB_search_root;
-int GLB_slide_interval = 0;
-
-bool GLB_show_running = false;
-bool GLB_thumbnails_open = false;
-bool GLB_viewer_reloading = false;
-
-int GLB_framed_count = 0;
-QString GLB_framed_windows;
-QPointer<form_nf> GLB_framed_forms[kMax_picture_windows + 1];
-QString GLB_borderless_windows;
-QString GLB_fs_windows;
+void Reset_picture_state() {
+    g_pictures = Picture_state{};
+    GLB_ssf_path.clear();
+    GLB_ssf_save_silently = false;
+    GLB_tnf_path.clear();
+    GLB_random_order = 0;
+    GLB_auto_show = 0;
+    GLB_viewer_panel_open = false;
+    GLB_picture_in_form1 = false;
+}
 
 namespace {
 int Whole_number(double v) {

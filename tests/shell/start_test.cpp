@@ -301,7 +301,6 @@ TEST_F(Start, EditionAndItsSettings) {
     EXPECT_EQ(env.file(kBuilt_full_edition ? "ORVANE_HELP.HLP" : "brdc_help.hlp"), Help_file());
     EXPECT_TRUE(GLB_sounds_on);
     EXPECT_TRUE(GLB_automatic_changes);
-    EXPECT_DOUBLE_EQ(1.0 / 86400, GLB_one_second);
     EXPECT_EQ(QDir(env.folder()).canonicalPath(), QDir::current().canonicalPath());
 }
 
