@@ -74,17 +74,11 @@ inline void Settle() {
 class Frame_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        GLB_program_title = "QVL";
-        GLB_image_viewer_off = false;
-        GLB_mind_management = false;
-        Init_collections();
-        // The preferences would set these; every test starts from the same flags.
-        for (int i = 1; i <= kCollection_count; ++i) {
-            GLB_collection_visible[i] = true;
-            GLB_coll_open_as_table[i] = false;
-            GLB_cat_open_as_table[i] = false;
-        }
+        Reset_edition_state(true);
+        Reset_general_prefs_state();
+        Reset_collections_state();
+        // The preferences would set these; every test starts with every collection shown.
+        for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = true;
         Set_program_end_handler([this](int) { ++ended; });
         Reset_program_end_request();
         db.open_as_glb();
@@ -152,8 +146,8 @@ protected:
         GLB_item_to_select = 0;
         GLB_collection_idx = 0;
         GLB_random_item_none_found = false;
-        GLB_mind_management = false;
-        GLB_full_edition = true;
+        Reset_general_prefs_state();
+        Reset_edition_state();
         db.close_glb();
     }
 
