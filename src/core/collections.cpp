@@ -11,13 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 
-Collection_array<QString> GLB_collection_name;
-Collection_array<QString> GLB_collection_hot_key;
-Collection_array<bool> GLB_collection_enabled{};
-Collection_array<bool> GLB_collection_visible{};
-Collection_array<bool> GLB_collection_mind_mgt{};
-Collection_array<bool> GLB_coll_open_as_table{};
-Collection_array<bool> GLB_cat_open_as_table{};
+Collections_state g_collections;
 
 namespace {
 constexpr int kFile_access_error = 75;
@@ -59,6 +53,12 @@ void Init_collections() {
         GLB_collection_enabled[n] = n <= 18 || n >= kMisc_collection;
         if (!GLB_full_edition && GLB_collection_mind_mgt[n]) GLB_collection_enabled[n] = false;
     }
+}
+
+void Reset_collections_state() {
+    g_collections = Collections_state{};
+    Init_collections();
+    GLB_collection_visible = GLB_collection_enabled;
 }
 
 int Collection_index(const QString& name) {

@@ -17,15 +17,30 @@ constexpr int kAll_collections = 45;
 template <typename T>
 using Collection_array = std::array<T, kCollection_count + 1>;
 
-extern Collection_array<QString> GLB_collection_name;
-extern Collection_array<QString> GLB_collection_hot_key;
-extern Collection_array<bool> GLB_collection_enabled;
-extern Collection_array<bool> GLB_collection_visible;
-extern Collection_array<bool> GLB_collection_mind_mgt;
-// True: the collection map opens as a tag map (the name says "table").
-extern Collection_array<bool> GLB_coll_open_as_table;
-// True: the category maps of the collection open as tag maps.
-extern Collection_array<bool> GLB_cat_open_as_table;
+// The collection table. Its defaults are the edition's built-in table with every enabled collection shown and the
+// open-as flags off, as a database without stored flags leaves it.
+struct Collections_state {
+    Collection_array<QString> GLB_collection_name;
+    Collection_array<QString> GLB_collection_hot_key;
+    Collection_array<bool> GLB_collection_enabled{};
+    Collection_array<bool> GLB_collection_visible{};
+    Collection_array<bool> GLB_collection_mind_mgt{};
+    // True: the collection map opens as a tag map (the name says "table").
+    Collection_array<bool> GLB_coll_open_as_table{};
+    // True: the category maps of the collection open as tag maps.
+    Collection_array<bool> GLB_cat_open_as_table{};
+};
+extern Collections_state g_collections;
+// Restores the defaults for the edition in GLB_full_edition.
+void Reset_collections_state();
+
+inline auto& GLB_collection_name = g_collections.GLB_collection_name;
+inline auto& GLB_collection_hot_key = g_collections.GLB_collection_hot_key;
+inline auto& GLB_collection_enabled = g_collections.GLB_collection_enabled;
+inline auto& GLB_collection_visible = g_collections.GLB_collection_visible;
+inline auto& GLB_collection_mind_mgt = g_collections.GLB_collection_mind_mgt;
+inline auto& GLB_coll_open_as_table = g_collections.GLB_coll_open_as_table;
+inline auto& GLB_cat_open_as_table = g_collections.GLB_cat_open_as_table;
 
 // Restores the built-in names, hot keys, mind-management set and enabled flags, then applies the edition.
 void Init_collections();

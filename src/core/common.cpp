@@ -14,8 +14,6 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 
-bool GLB_trace_on = false;
-
 namespace {
 bool g_hourglass = false;
 }

@@ -3,13 +3,13 @@
 #include <QString>
 #include <exception>
 
+#include "core/program_state.h"
+
 // Per-user settings, section "general". A key never written reads "". Never store a secret here.
 void Scrivi_parametro_in_registro(const QString& key, const QString& value);  // raises App_error when the store fails
 QString Parametro_da_registro(const QString& key);                            // "" on any failure
 
-// Tracing is on while "trace.flg" lies in the program folder (set at start-up); Write_trace switches it off for the
-// rest of the run when "trace.txt" has grown too large or cannot be written.
-extern bool GLB_trace_on;
+// Appends a line to "trace.txt" while GLB_trace_on (program state) is set.
 constexpr qint64 kTrace_size_limit = 100000;
 void Write_trace(const QString& text);
 

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 
-std::unique_ptr<Database> GLB_database;
-Recordset_ptr GLB_recordset;
-QString GLB_db_path;
-bool GLB_db_is_open = false;
+Connection_state g_connection;
+
+void Reset_connection_state() {
+    g_connection.GLB_recordset.reset();
+    g_connection = Connection_state{};
+}
 
 namespace {
 

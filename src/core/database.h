@@ -6,10 +6,20 @@
 #include "platform/db_engine.h"
 
 // The one connection every window shares, and the record set that Query_count leaves behind.
-extern std::unique_ptr<Database> GLB_database;
-extern Recordset_ptr GLB_recordset;
-extern QString GLB_db_path;
-extern bool GLB_db_is_open;
+struct Connection_state {
+    std::unique_ptr<Database> GLB_database;
+    Recordset_ptr GLB_recordset;
+    QString GLB_db_path;
+    bool GLB_db_is_open = false;
+};
+extern Connection_state g_connection;
+// Drops the record set, then closes the database; the lock beside it is the opening's to release.
+void Reset_connection_state();
+
+inline auto& GLB_database = g_connection.GLB_database;
+inline auto& GLB_recordset = g_connection.GLB_recordset;
+inline auto& GLB_db_path = g_connection.GLB_db_path;
+inline auto& GLB_db_is_open = g_connection.GLB_db_is_open;
 
 // Opens sql on GLB_database into GLB_recordset (first row current) and returns the number of rows; an empty result
 // leaves an updatable empty set on which AddNew/Update inserts into the queried table.

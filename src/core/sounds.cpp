@@ -14,8 +14,6 @@
 #include "core/utils.h"
 #include "platform/program_folder.h"
 
-bool GLB_sound_playing = false;
-
 namespace {
 
 // A sound that should have ended long ago (a stalled audio device) no longer holds up a waiting caller.

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// True while a looping sound that running an item started may still be playing; Esc handlers then call Stop_sound.
-extern bool GLB_sound_playing;
+#include "core/program_state.h"
 
 enum class Sound_mode {
     wait,   // returns when the sound has ended

@@ -1,7 +1,5 @@
 #include "core/view_hooks.h"
 
-bool GLB_input_box_open = false;
-
 namespace {
 Core_shell_services g_none;
 Core_shell_services* g_services = &g_none;

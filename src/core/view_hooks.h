@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/program_state.h"
+
 // What core services ask of the shell. The shell installs its implementation when it starts; without one nothing
 // opens and the indicator reads as off, so core works headless and in tests. Changes are announced through
 // core/view_events.h, not here.
@@ -22,9 +24,6 @@ public:
 // Installs the shell's services (nullptr restores the empty ones); the caller keeps ownership.
 void Set_core_shell_services(Core_shell_services* services);
 Core_shell_services& Core_shell();
-
-// True while an input box asks for an item's new title; timers of maps and random views stay idle meanwhile.
-extern bool GLB_input_box_open;
 
 bool Call_open_map_view(const QString& key, bool alt);
 bool Similar_item_indicator_on();

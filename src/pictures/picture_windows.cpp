@@ -16,29 +16,13 @@
 #include "shell/start.h"
 #include "shell/window_slots.h"
 
-QString GLB_current_picture;
-bool GLB_center_picture_window = false;
-bool GLB_open_in_crop_mode = false;
-double GLB_picture_width = 0, GLB_picture_height = 0;
-double GLB_picture_ratio = 0;
-double GLB_borderless_width = 0, GLB_borderless_height = 0;
-int GLB_frame_extra_height = 405, GLB_frame_extra_width = 120, GLB_frame_top_offset = 345, GLB_frame_left_offset = 60;
-bool GLB_suppress_resize = false;
-QString GLB_last_picture_window_kind;
+Picture_state g_pictures;
 
-QString GLB_picture_editor;
-QString GLB_search_root;
-int GLB_slide_interval = 0;
-
-bool GLB_show_running = false;
-bool GLB_thumbnails_open = false;
-bool GLB_viewer_reloading = false;
-
-int GLB_framed_count = 0;
-QString GLB_framed_windows;
-QPointer<form_nf> GLB_framed_forms[kMax_picture_windows + 1];
-QString GLB_borderless_windows;
-QString GLB_fs_windows;
+void Reset_picture_state() {
+    g_pictures = Picture_state{};
+    Reset_viewer_handover();
+    GLB_viewer_panel_open = false;
+}
 
 namespace {
 int Whole_number(double v) {

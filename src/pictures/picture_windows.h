@@ -36,35 +36,72 @@ public:
 // Installs the picture windows' services.
 void Register_picture_windows();
 
-// Picture-window state handed from one window to the next; geometry in twips.
-extern QString GLB_current_picture;
-extern bool GLB_center_picture_window;
-extern bool GLB_open_in_crop_mode;
-extern double GLB_picture_width, GLB_picture_height;
-extern double GLB_picture_ratio;
-extern double GLB_borderless_width, GLB_borderless_height;
-extern int GLB_frame_extra_height, GLB_frame_extra_width, GLB_frame_top_offset, GLB_frame_left_offset;
-extern bool GLB_suppress_resize;
-extern QString GLB_last_picture_window_kind;
-
-// Viewer settings read at start-up.
-extern QString GLB_picture_editor;
-extern QString GLB_search_root;
-extern int GLB_slide_interval;  // milliseconds between slides
-
-// Other viewer windows, consulted by the end rule.
-extern bool GLB_show_running;
-extern bool GLB_thumbnails_open;
-extern bool GLB_viewer_reloading;
-
 // Framed windows: numbers are handed out once per run, at most kMax_picture_windows.
 constexpr int kMax_picture_windows = 200;
-extern int GLB_framed_count;
-extern QString GLB_framed_windows;  // "|0001|0003": the open framed windows in load order
-extern QPointer<form_nf> GLB_framed_forms[kMax_picture_windows + 1];
-// Kept for the borderless and full-screen windows, which leave them empty until they exist.
-extern QString GLB_borderless_windows;
-extern QString GLB_fs_windows;
+
+struct Picture_state {
+    // Picture-window state handed from one window to the next; geometry in twips.
+    QString GLB_current_picture;
+    bool GLB_center_picture_window = false;
+    bool GLB_open_in_crop_mode = false;  // the next framed window opens with cropping switched on
+    double GLB_picture_width = 0;
+    double GLB_picture_height = 0;
+    double GLB_picture_ratio = 0;
+    double GLB_borderless_width = 0;
+    double GLB_borderless_height = 0;
+    // What a framed window adds around its picture, and where the picture sits inside it.
+    int GLB_frame_extra_height = 405;
+    int GLB_frame_extra_width = 120;
+    int GLB_frame_top_offset = 345;
+    int GLB_frame_left_offset = 60;
+    bool GLB_suppress_resize = false;
+    // "nf" once a framed window was activated: the kind the full-screen window goes back to.
+    QString GLB_last_picture_window_kind;
+
+    // Viewer settings read at start-up.
+    QString GLB_picture_editor;
+    QString GLB_search_root;
+    int GLB_slide_interval = 0;  // milliseconds between slides
+
+    // Other viewer windows, consulted by the end rule.
+    bool GLB_thumbnails_open = false;
+    bool GLB_viewer_reloading = false;
+
+    int GLB_framed_count = 0;
+    QString GLB_framed_windows;  // "|0001|0003": the open framed windows in load order
+    QPointer<form_nf> GLB_framed_forms[kMax_picture_windows + 1];
+    // Kept for the borderless and full-screen windows, which leave them empty until they exist.
+    QString GLB_borderless_windows;
+    QString GLB_fs_windows;
+};
+extern Picture_state g_pictures;
+// Restores this state and the image viewer state that the shell reads (viewer_services.h); open windows stay.
+void Reset_picture_state();
+
+inline auto& GLB_current_picture = g_pictures.GLB_current_picture;
+inline auto& GLB_center_picture_window = g_pictures.GLB_center_picture_window;
+inline auto& GLB_open_in_crop_mode = g_pictures.GLB_open_in_crop_mode;
+inline auto& GLB_picture_width = g_pictures.GLB_picture_width;
+inline auto& GLB_picture_height = g_pictures.GLB_picture_height;
+inline auto& GLB_picture_ratio = g_pictures.GLB_picture_ratio;
+inline auto& GLB_borderless_width = g_pictures.GLB_borderless_width;
+inline auto& GLB_borderless_height = g_pictures.GLB_borderless_height;
+inline auto& GLB_frame_extra_height = g_pictures.GLB_frame_extra_height;
+inline auto& GLB_frame_extra_width = g_pictures.GLB_frame_extra_width;
+inline auto& GLB_frame_top_offset = g_pictures.GLB_frame_top_offset;
+inline auto& GLB_frame_left_offset = g_pictures.GLB_frame_left_offset;
+inline auto& GLB_suppress_resize = g_pictures.GLB_suppress_resize;
+inline auto& GLB_last_picture_window_kind = g_pictures.GLB_last_picture_window_kind;
+inline auto& GLB_picture_editor = g_pictures.GLB_picture_editor;
+inline auto& GLB_search_root = g_pictures.GLB_search_root;
+inline auto& GLB_slide_interval = g_pictures.GLB_slide_interval;
+inline auto& GLB_thumbnails_open = g_pictures.GLB_thumbnails_open;
+inline auto& GLB_viewer_reloading = g_pictures.GLB_viewer_reloading;
+inline auto& GLB_framed_count = g_pictures.GLB_framed_count;
+inline auto& GLB_framed_windows = g_pictures.GLB_framed_windows;
+inline auto& GLB_framed_forms = g_pictures.GLB_framed_forms;
+inline auto& GLB_borderless_windows = g_pictures.GLB_borderless_windows;
+inline auto& GLB_fs_windows = g_pictures.GLB_fs_windows;
 
 void Init_picture_window_metrics();
 // The viewer's working folder: private to this user and process, emptied at the end.

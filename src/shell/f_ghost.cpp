@@ -39,9 +39,6 @@
 #include "shell/version.h"
 #include "shell/window_manager.h"
 
-bool GLB_ghost_loaded = false;
-qint32 GLB_idle_seconds = 0;
-
 namespace {
 QPointer<f_ghost> g_ghost;
 
@@ -146,8 +143,7 @@ f_ghost::f_ghost(QWidget* main_window) : QWidget(main_window) {
     setObjectName("f_ghost");
     // Published at once: what the load calls (the fit of the main window) reads the menu's check marks.
     g_ghost = this;
-    // 1.-3. Loaded, the minute tick about a minute away, zero size at the client area's corner.
-    GLB_ghost_loaded = true;
+    // The minute tick about a minute away, zero size at the client area's corner.
     minute_tick_reference = Seconds_since_midnight() - 1;
     setGeometry(0, 0, 0, 0);
     hide();
@@ -174,7 +170,6 @@ f_ghost::f_ghost(QWidget* main_window) : QWidget(main_window) {
 }
 
 f_ghost::~f_ghost() {
-    GLB_ghost_loaded = false;
     if (Current_icon_source() == &PIC) Set_icon_source(nullptr);
     delete m_popup;
 }

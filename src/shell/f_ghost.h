@@ -9,15 +9,12 @@
 #include <map>
 
 #include "core/geometry.h"
+#include "shell/shell_state.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
-
-extern bool GLB_ghost_loaded;
-// The inactivity counter of the lock: every window sets it to 0 when the user acts in it.
-extern qint32 GLB_idle_seconds;
 
 // The picture store PIC: 0 the generic collection picture, 1..45 the collections, 50..64, 69, 70 toolbar buttons
 // and windows, 71..73 drag pointers, n + 100 the large variant of n. The shipped pictures come from the program

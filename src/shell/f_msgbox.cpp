@@ -16,8 +16,6 @@
 #include "shell/mdiform.h"
 #include "shell/window_positions.h"
 
-QString GLB_msgbox_text;
-
 namespace {
 
 constexpr const char* kPosition_prefix = "f_msgbox";

@@ -3,12 +3,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "shell/shell_state.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-// The text the text window shows.
-extern QString GLB_msgbox_text;
 
 // The resizable window that shows a long read-only text; one shared window, reused by every Show_text_window.
 class f_msgbox : public QWidget {

@@ -11,8 +11,6 @@
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 
-std::optional<QString> GLB_password_entered;
-
 namespace {
 
 constexpr int kPassword_help_topic = 68;

@@ -4,13 +4,13 @@
 #include <QString>
 #include <optional>
 
+#include "shell/shell_state.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The dialog's answer once it has closed: the trimmed password (maybe empty), kChange_database, or nullopt after
-// Cancel. Outside the dialog it holds the password the open database was opened with; never log or store it.
-extern std::optional<QString> GLB_password_entered;
+// The dialog leaves its answer in GLB_password_entered (Opening_state).
 inline const QString kChange_database = QStringLiteral("~change database~");
 constexpr int kPassword_max_length = 9;
 

@@ -9,9 +9,6 @@
 #include "core/geometry.h"
 #include "platform/twips.h"
 
-QString GLB_please_wait_mode;
-bool GLB_please_wait_closable = false;
-
 namespace {
 
 constexpr int kMin_width = 6000;

@@ -3,15 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "shell/shell_state.h"
+
 class QLabel;
 class QPushButton;
 
-// "Show cancel" before the box loads asks for its Cancel button; the button leaves "Cancel pressed". Callers set
-// it back to "" when they finish.
-extern QString GLB_please_wait_mode;
-// True while a click or Esc on the box may abort the caller's operation; the abort sets it to False.
-extern bool GLB_please_wait_closable;
-
+// The values of GLB_please_wait_mode (Dialog_state).
 inline const QString kPlease_wait_show_cancel = QStringLiteral("Show cancel");
 inline const QString kPlease_wait_cancel_pressed = QStringLiteral("Cancel pressed");
 

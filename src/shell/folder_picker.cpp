@@ -6,8 +6,6 @@
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 
-QString GLB_selected_dir;
-
 void Show_folder_picker() {
     QString start = GLB_selected_dir;
     if (start.isEmpty())

@@ -38,11 +38,6 @@
 #include "shell/window_manager.h"
 #include "shell/window_positions.h"
 
-bool GLB_mdiform_open = false;
-bool GLB_mdi_rebuilding = false;
-QString GLB_background_image;
-bool GLB_deleting_category = false;
-
 namespace {
 QPointer<MDIForm1> g_mdiform;
 

@@ -6,17 +6,12 @@
 #include <functional>
 
 #include "shell/drag_record.h"
+#include "shell/shell_state.h"
 
 class QLabel;
 class QMdiArea;
 class QTimer;
 class QToolBar;
-
-extern bool GLB_mdiform_open;         // the main window is loaded
-extern bool GLB_mdi_rebuilding;       // its unload belongs to a rebuild and does not end the program
-extern QString GLB_background_image;  // path of the background picture, "" for none
-// True only while the views refresh after a whole category was deleted: a map left empty then closes.
-extern bool GLB_deleting_category;
 
 // Where the main window goes, in twips.
 struct Main_window_placement {

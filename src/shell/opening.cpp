@@ -36,9 +36,6 @@
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 
-QString GLB_next_db_path;
-bool GLB_db_already_open = false;
-
 namespace {
 
 const QString kLast_db_key = QStringLiteral("last_db_file");

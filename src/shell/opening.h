@@ -5,14 +5,13 @@
 #include <functional>
 #include <optional>
 
+#include "shell/shell_state.h"
+
 // Opens the organiser: chooses the database (on a first start the command line "path|topic" and the remembered
 // one count), obtains its password, compacts it, keeps backups, upgrades and opens it, and brings up the main
 // window and what greets the user. A restart after a change of database passes first_start False. Ends the program
 // (End_program) on Cancel in the file dialog or the password dialog and after the third wrong password.
 void start_or_restart(bool first_start);
-
-extern QString GLB_next_db_path;  // a database the next opening takes without asking (Rename database)
-extern bool GLB_db_already_open;  // the database was opened while another instance held it
 
 // The window work of the start sequence that other parts of the program provide. An unset entry falls back to
 // what the window manager offers, or is skipped.

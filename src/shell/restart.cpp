@@ -24,8 +24,6 @@
 #include "shell/window_manager.h"
 #include "shell/window_positions.h"
 
-bool GLB_restarting = false;
-
 namespace {
 
 bool g_restart_pending = false;

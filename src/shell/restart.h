@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-extern bool GLB_restarting;  // a restart is under way; the one-second timer stays idle meanwhile
+#include "shell/shell_state.h"
 
 // Asks for a restart on another database: it runs once the current event has been handled. Rename database sets
 // GLB_next_db_path first.

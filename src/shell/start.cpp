@@ -22,13 +22,6 @@
 #include "shell/version.h"
 #include "shell/viewer_services.h"
 
-bool GLB_automatic_changes = true;
-bool GLB_project_file_present = false;
-bool GLB_recompilation_needed = false;
-int GLB_screen_class = 3;
-double GLB_one_second = 1.0 / 24 / 3600;
-QString Glb_comando;
-
 namespace {
 std::function<void(int)> g_end_handler;
 bool g_end_requested = false;
@@ -131,7 +124,7 @@ Start_branch Command_line_branch(const QString& comando) {
 void Main(const QString& command_line, std::optional<Screen_size_twips> screen) {
     Set_edition();
     Set_help_file(Program_file(GLB_full_edition ? "ORVANE_HELP.HLP" : "brdc_help.hlp"));
-    GLB_program_title = GLB_full_edition ? "QVL" : "B-RDC";
+    GLB_program_title = Edition_short_name(GLB_full_edition);
     Set_application_title(GLB_full_edition ? "Quenvale" : "Brindlecot");
     GLB_image_viewer_off = !GLB_full_edition;
     Measure_window_frame();
@@ -159,7 +152,6 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
     const Screen_size_twips size = screen ? *screen : Primary_screen_twips();
     Check_screen_resolution(size);
     GLB_screen_class = Screen_class(size.height);
-    GLB_one_second = 1.0 / 24 / 3600;
 
     Viewer().Load_viewer_settings();
 

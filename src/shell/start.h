@@ -5,13 +5,8 @@
 #include <functional>
 #include <optional>
 
-// State fixed by the start-up for the whole run (the edition's globals live in core/edition.h).
-extern bool GLB_automatic_changes;     // timer-driven changes of maps and random views are allowed
-extern bool GLB_project_file_present;  // a development copy: the source project file lies in the program folder
-extern bool GLB_recompilation_needed;  // that project file is newer than the executable beside it
-extern int GLB_screen_class;           // 1..3 by screen height
-extern double GLB_one_second;          // one second as a fraction of a day
-extern QString Glb_comando;            // the command line without one pair of enclosing quotes
+// The state the start-up fixes for the whole run (Opening_state; the edition is in core/edition.h).
+#include "shell/shell_state.h"
 
 // The development copy's marker file and the command-line marker that skips its recompilation check.
 inline const QString kProject_file = "CMakeLists.txt";

@@ -21,9 +21,9 @@ QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
 class Due_check : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        Init_collections();
-        GLB_sounds_on = true;
+        Reset_edition_state(true);
+        Reset_collections_state();
+        Reset_general_prefs_state();
         Reset_due_check_state();
         db.open_as_glb();
         Set_open_calendar_handler([this] { ++calendar_opened; });

@@ -17,8 +17,8 @@ namespace {
 class Cleanup : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        Init_collections();
+        Reset_edition_state(true);
+        Reset_collections_state();
         db.open_as_glb();
     }
     void TearDown() override { Set_cleanup_wait_box({}); }

@@ -27,17 +27,13 @@ struct Fake_params {
 class Collections : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_edition_ = GLB_full_edition;
-        GLB_full_edition = true;
-        GLB_image_viewer_off = false;
-        Init_collections();
+        Reset_edition_state(true);
+        Reset_collections_state();
     }
     void TearDown() override {
-        GLB_full_edition = saved_edition_;
-        GLB_image_viewer_off = false;
-        Init_collections();
+        Reset_edition_state();
+        Reset_collections_state();
     }
-    bool saved_edition_ = false;
     Fake_params params_;
     Scripted_answerer answers_;
 };
@@ -86,6 +82,28 @@ TEST_F(Collections, InitRestoresNamesAfterARenameButLeavesTheOtherFlags) {
     EXPECT_FALSE(GLB_collection_enabled[19]);
     EXPECT_TRUE(GLB_collection_visible[5]);
     EXPECT_TRUE(GLB_coll_open_as_table[5]);
+}
+
+TEST_F(Collections, ResetGivesTheEditionsTableWithEveryEnabledCollectionShown) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        Reset_edition_state(full);
+        GLB_collection_name[2] = "People";
+        GLB_collection_hot_key[19] = "K";
+        GLB_collection_enabled[20] = GLB_collection_visible[20] = true;
+        GLB_coll_open_as_table[5] = GLB_cat_open_as_table[5] = true;
+        EXPECT_EQ(g_collections.GLB_collection_name[2], "People");
+        EXPECT_EQ(g_collections.GLB_collection_hot_key[19], "K");
+
+        Reset_collections_state();
+        EXPECT_EQ(GLB_collection_name[2], "Contacts");
+        EXPECT_EQ(GLB_collection_hot_key[19], "");
+        EXPECT_FALSE(GLB_coll_open_as_table[5] || GLB_cat_open_as_table[5]);
+        EXPECT_FALSE(GLB_collection_enabled[20]);
+        EXPECT_EQ(GLB_collection_enabled[11], full);
+        for (int n = 1; n <= kCollection_count; ++n)
+            EXPECT_EQ(GLB_collection_visible[n], GLB_collection_enabled[n]) << n;
+    }
 }
 
 TEST_F(Collections, IndexAndNameLookups) {

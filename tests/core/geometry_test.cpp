@@ -200,14 +200,14 @@ protected:
         icons.pictures[71] = Solid_icon(Qt::yellow);
         icons.pictures[73] = Solid_icon(Qt::blue);
         Set_icon_source(&icons);
-        Init_collections();
+        Reset_collections_state();
         GLB_collection_name[19] = "Recipes";
         form.setWindowIcon(Solid_icon(Qt::white));
     }
     ~Icon_test() override {
         Set_icon_source(nullptr);
-        GLB_trace_on = false;
-        Init_collections();
+        Reset_program_state();
+        Reset_collections_state();
     }
     Temp_program_env env;
     Scripted_answerer answers;

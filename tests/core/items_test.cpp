@@ -30,8 +30,8 @@ public:
 class Items : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        Init_collections();
+        Reset_edition_state(true);
+        Reset_collections_state();
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         Db_engine::SetDateLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         dune_ = static_cast<qint32>(db_.add_item({"Books", "novels", "Dune", "Spice\r\nmore"}));
@@ -42,7 +42,7 @@ protected:
         Reset_regional_locale();
         Db_engine::ResetDateLocale();
         Set_core_shell_services(nullptr);
-        GLB_input_box_open = false;
+        Reset_program_state();
     }
     QString Title_of(qint32 nr) {
         Recordset_ptr rs;

@@ -34,8 +34,8 @@ struct Hook_spy : Core_shell_services {
 class Map_keys : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        Init_collections();
+        Reset_edition_state(true);
+        Reset_collections_state();
     }
 };
 

@@ -38,12 +38,12 @@ public:
 class Sounds : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_sounds_on = true;
+        Reset_general_prefs_state();
         GLB_sound_playing = true;
     }
     void TearDown() override {
-        GLB_sounds_on = true;
-        GLB_sound_playing = false;
+        Reset_general_prefs_state();
+        Reset_program_state();
     }
     Temp_program_env env;
     Recording_player player;
@@ -160,7 +160,7 @@ protected:
     }
     void TearDown() override {
         Set_help_file(QString());
-        GLB_full_edition = kBuilt_full_edition;
+        Reset_edition_state();
         if (QTextBrowser* b = Help_browser()) delete b->window();
     }
     Temp_program_env env;

@@ -15,6 +15,7 @@
 #include "platform/program_folder.h"
 #include "shell/mdiform.h"
 #include "shell/start.h"
+#include "shell/window_slots.h"
 #include "support/test_env.h"
 
 namespace {
@@ -29,17 +30,14 @@ protected:
     void SetUp() override {
         Set_program_end_handler([this](int code) { ends.push_back(code); });
         Reset_program_end_request();
-        GLB_framed_count = 0;
-        GLB_framed_windows.clear();
-        GLB_mdiform_open = false;
-        GLB_extra_height = GLB_extra_width = 0;
-        GLB_nonclient_height = 405;
-        GLB_nonclient_width = 120;
+        Reset_picture_state();
+        Reset_main_window_state();
+        Reset_program_state();
     }
     void TearDown() override {
         Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GLB_mdiform_open = false;
+        Reset_main_window_state();
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
         Remove_private_temp_folder();
@@ -122,6 +120,28 @@ TEST_F(Picture_windows, ViewerSettingsStartState) {
     EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner,
               QFile::permissions(tmp.filePath()) & everyone);
     EXPECT_FALSE(QFileInfo::exists(env.file("tmp")));
+}
+
+TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
+    GLB_framed_count = 3;
+    GLB_framed_windows = "|0003";
+    GLB_fs_windows = "|0001";
+    GLB_frame_top_offset = 0;
+    GLB_picture_ratio = 2;
+    GLB_center_picture_window = GLB_viewer_reloading = true;
+    GLB_ssf_path = env.file("show.ssf");
+    GLB_ssf_save_silently = GLB_viewer_panel_open = true;
+    EXPECT_EQ(g_pictures.GLB_framed_windows, "|0003");
+    EXPECT_EQ(g_pictures.GLB_frame_top_offset, 0);
+
+    Reset_picture_state();
+    EXPECT_EQ(GLB_framed_count, 0);
+    EXPECT_TRUE(No_picture_window());
+    EXPECT_EQ(GLB_frame_top_offset, 345);
+    EXPECT_EQ(GLB_picture_ratio, 0);
+    EXPECT_FALSE(GLB_center_picture_window || GLB_viewer_reloading);
+    EXPECT_EQ(GLB_ssf_path, "");
+    EXPECT_FALSE(GLB_ssf_save_silently || GLB_viewer_panel_open);
 }
 
 TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {

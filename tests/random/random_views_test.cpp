@@ -18,7 +18,7 @@ namespace {
 class Random_views : public ::testing::Test {
 protected:
     void SetUp() override {
-        Init_collections();
+        Reset_collections_state();
         db.open_as_glb();
         Set_program_end_handler([this](int) { ++ended; });
     }

@@ -50,7 +50,7 @@ protected:
         GLB_password_entered = QString("old");
     }
     void TearDown() override {
-        GLB_password_entered.reset();
+        Reset_opening_state();
         if (QTextBrowser* b = Help_browser()) delete b->window();
     }
 
@@ -183,8 +183,7 @@ protected:
     void TearDown() override {
         Unload_please_wait();
         Flush_deletes();
-        GLB_please_wait_mode.clear();
-        GLB_please_wait_closable = false;
+        Reset_dialog_state();
     }
 };
 
@@ -302,8 +301,7 @@ TEST(Folder_picker, StartsAtTheHandedFolderAndLeavesTheAnswer) {
 class With_database : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_extra_width = 0;
-        GLB_extra_height = 0;
+        Reset_program_state();
         db.open_as_glb();
     }
     void TearDown() override {

@@ -77,17 +77,11 @@ inline void Settle() {
 class Frame_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        GLB_program_title = "QVL";
-        GLB_image_viewer_off = false;
-        GLB_mind_management = false;
-        Init_collections();
-        // The preferences would set these; every test starts from the same flags.
-        for (int i = 1; i <= kCollection_count; ++i) {
-            GLB_collection_visible[i] = true;
-            GLB_coll_open_as_table[i] = false;
-            GLB_cat_open_as_table[i] = false;
-        }
+        Reset_edition_state(true);
+        Reset_general_prefs_state();
+        Reset_collections_state();
+        // The preferences would set these; every test starts with every collection shown.
+        for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = true;
         Install_shell_services();
         Register_picture_windows();
         Set_program_end_handler([this](int) { ++ended; });
@@ -143,8 +137,8 @@ protected:
         Set_viewer_services(nullptr);
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
-        GLB_mind_management = false;
-        GLB_full_edition = true;
+        Reset_general_prefs_state();
+        Reset_edition_state();
         db.close_glb();
     }
 

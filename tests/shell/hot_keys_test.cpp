@@ -111,8 +111,8 @@ class Hot_key_table : public Hot_keys_frame, public ::testing::WithParamInterfac
 protected:
     void TearDown() override {
         Hot_keys_frame::TearDown();
-        // The restore of the built-in table keeps what the user collections were given.
-        for (int n = kFirst_user_collection; n <= kLast_user_collection; ++n) GLB_collection_hot_key[n].clear();
+        // Restoring the built-in table alone would keep what the user collections were given.
+        Reset_collections_state();
     }
 };
 

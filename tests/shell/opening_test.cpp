@@ -90,11 +90,9 @@ protected:
         Set_program_end_handler([this](int) { ++ended; });
         Reset_program_end_request();
         Set_default_database_folder(data.path());
-        Glb_comando.clear();
-        GLB_password_entered.reset();
-        GLB_next_db_path.clear();
+        Reset_opening_state();
         GLB_viewer_panel_open = false;
-        GLB_sounds_on = true;
+        Reset_general_prefs_state();
         Opening_services& hooks = Opening_hooks();
         hooks = {};
         hooks.ask_password = [this]() -> std::optional<QString> {
@@ -110,10 +108,7 @@ protected:
         Set_item_services(&items);
     }
     void TearDown() override {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
-        GLB_db_path.clear();
+        Reset_connection_state();
         Release_database_lock();
         Opening_hooks() = {};
         Set_calendar_services(nullptr);
@@ -121,7 +116,7 @@ protected:
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
         Set_default_database_folder(QString());
-        GLB_password_entered.reset();
+        Reset_opening_state();
         if (QTextBrowser* help = Help_browser()) help->window()->close();
     }
 

@@ -26,16 +26,14 @@ struct Fake_params {
 class Preferences : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_edition_ = GLB_full_edition;
-        GLB_full_edition = true;
-        Init_collections();
+        Reset_edition_state(true);
+        Reset_collections_state();
     }
     void TearDown() override {
-        GLB_full_edition = saved_edition_;
-        GLB_image_viewer_off = false;
-        Init_collections();
+        Reset_edition_state();
+        Reset_general_prefs_state();
+        Reset_collections_state();
     }
-    bool saved_edition_ = false;
     Fake_params params_;
     Temp_program_env env_;  // no names file anywhere unless a test writes one
     Scripted_answerer answers_;
@@ -60,6 +58,8 @@ TEST_F(Preferences, EmptyParametersGiveEveryDefault) {
     EXPECT_EQ(GLB_change_interval, 3.0f);
     EXPECT_EQ(GLB_modulation_interval, 160.0f);
     EXPECT_FALSE(GLB_mind_management);
+    // The loader's defaults and the reset's are one set.
+    EXPECT_TRUE(g_general_prefs == General_prefs_state{});
     for (int n = 1; n <= kCollection_count; ++n) {
         EXPECT_EQ(GLB_collection_visible[n], GLB_collection_enabled[n]) << n;
         EXPECT_FALSE(GLB_coll_open_as_table[n]) << n;

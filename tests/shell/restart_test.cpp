@@ -34,23 +34,19 @@ namespace {
 class Restart : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
-        GLB_program_title = "QVL";
+        Reset_edition_state(true);
         Set_program_end_handler([this](int) { ++ended; });
         Reset_program_end_request();
         Opening_hooks() = {};
         Opening_hooks().show_tip = [] {};
         Register_item_windows();
-        GLB_password_entered.reset();
-        Glb_comando.clear();
+        Reset_opening_state();
         Scrivi_parametro_in_registro("last_db_file", first.path());
         start_or_restart(true);
         ASSERT_TRUE(GLB_db_is_open);
     }
     void TearDown() override {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
+        Reset_connection_state();
         Release_database_lock();
         GLB_mdi_rebuilding = true;
         if (MDIForm1* main = Mdiform()) main->close();

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <array>
 
 #include "core/common.h"
 #include "core/edition.h"
@@ -54,20 +53,12 @@ protected:
     void SetUp() override {
         old_cwd_ = QDir::currentPath();
         Register_viewer_windows();
-        saved_frame_ = {GLB_extra_height, GLB_extra_width, GLB_nonclient_height, GLB_nonclient_width};
         saved_title_ = Application_title();
-        saved_program_title_ = GLB_program_title;
         saved_help_ = Help_file();
-        saved_edition_ = GLB_full_edition;
-        saved_viewer_off_ = GLB_image_viewer_off;
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedStates));
         Set_program_end_handler([this](int code) { ends.push_back(code); });
         Reset_program_end_request();
-        GLB_framed_count = 0;
-        GLB_framed_windows.clear();
-        GLB_ssf_path.clear();
-        GLB_tnf_path.clear();
-        GLB_ssf_save_silently = false;
+        Reset_picture_state();
         // With nothing remembered the organiser opens its default database, kept inside the test's folder.
         Set_default_database_folder(env.folder());
     }
@@ -78,20 +69,17 @@ protected:
         Set_viewer_services(nullptr);
         Reset_program_end_request();
         Set_default_database_folder(QString());
-        GLB_trace_on = false;
         Reset_regional_locale();
         Remove_private_temp_folder();
         QDir::setCurrent(old_cwd_);
         // Main sets program-wide state that other tests of this executable read.
-        GLB_extra_height = saved_frame_[0];
-        GLB_extra_width = saved_frame_[1];
-        GLB_nonclient_height = saved_frame_[2];
-        GLB_nonclient_width = saved_frame_[3];
+        Reset_program_state();
+        Reset_edition_state();
+        Reset_opening_state();
+        Reset_general_prefs_state();
+        Reset_picture_state();
         Set_application_title(saved_title_);
-        GLB_program_title = saved_program_title_;
         Set_help_file(saved_help_);
-        GLB_full_edition = saved_edition_;
-        GLB_image_viewer_off = saved_viewer_off_;
     }
 
     QString Write_picture(const QString& name, const char* format) {
@@ -106,9 +94,7 @@ protected:
     Recording_answerer answers;
     std::vector<int> ends;
     QString old_cwd_;
-    std::array<int, 4> saved_frame_{};
-    QString saved_title_, saved_program_title_, saved_help_;
-    bool saved_edition_ = false, saved_viewer_off_ = false;
+    QString saved_title_, saved_help_;
 };
 
 TEST_F(Start, CommandLineBranchTable) {
@@ -305,7 +291,6 @@ TEST_F(Start, EditionAndItsSettings) {
     EXPECT_EQ(env.file(kBuilt_full_edition ? "ORVANE_HELP.HLP" : "brdc_help.hlp"), Help_file());
     EXPECT_TRUE(GLB_sounds_on);
     EXPECT_TRUE(GLB_automatic_changes);
-    EXPECT_DOUBLE_EQ(1.0 / 86400, GLB_one_second);
     EXPECT_EQ(QDir(env.folder()).canonicalPath(), QDir::current().canonicalPath());
 }
 

@@ -13,11 +13,6 @@ void Temp_database::open_as_glb() {
 
 void Temp_database::close_glb() {
     if (!glb_) return;
-    if (GLB_database.get() == glb_) {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_path.clear();
-        GLB_db_is_open = false;
-    }
+    if (GLB_database.get() == glb_) Reset_connection_state();
     glb_ = nullptr;
 }

@@ -50,7 +50,7 @@ TEST(Table_query, InitialFilterTakesTheHandoverAndNewItemClearsIt) {
 class Table_window : public ::testing::Test {
 protected:
     void SetUp() override {
-        Init_collections();
+        Reset_collections_state();
         db.open_as_glb();
         Register_table_windows();
     }
@@ -61,7 +61,7 @@ protected:
         GLB_mdi_rebuilding = false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Clear_window_factories();
-        GLB_selected_dir.clear();
+        Reset_dialog_state();
         db.close_glb();
     }
     f_gentabx* Table(int n) { return dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, n)); }

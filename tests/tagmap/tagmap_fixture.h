@@ -84,10 +84,10 @@ private:
 class Tagmap_db_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_full_edition = true;
+        Reset_edition_state(true);
+        Reset_general_prefs_state();
         GLB_mind_management = true;
-        Init_collections();
-        for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];
+        Reset_collections_state();
         db.open_as_glb();
     }
     void TearDown() override {

@@ -16,12 +16,12 @@ class Viewer_lists : public ::testing::Test {
 protected:
     void SetUp() override {
         Set_program_end_handler([this](int code) { ends.push_back(code); });
-        GLB_mdiform_open = false;
-        GLB_framed_windows.clear();
+        Reset_main_window_state();
+        Reset_picture_state();
     }
     void TearDown() override {
-        GLB_mdiform_open = false;
-        GLB_framed_windows.clear();
+        Reset_main_window_state();
+        Reset_picture_state();
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
         Remove_private_temp_folder();

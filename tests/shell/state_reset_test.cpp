@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "shell/f_ghost.h"
+#include "shell/f_msgbox.h"
+#include "shell/f_password.h"
+#include "shell/f_please_wait.h"
+#include "shell/folder_picker.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/restart.h"
+#include "shell/start.h"
+
+namespace {
+
+// The code writes through the old names and the tests reset the structs: a name that were a copy of its field, or
+// bound to another field, would keep a stale value through the reset.
+
+TEST(Shell_state_reset, OpeningStateIsWhatARunStartsWith) {
+    Glb_comando = "/data/home.mdb|Books";
+    GLB_automatic_changes = false;
+    GLB_project_file_present = GLB_recompilation_needed = true;
+    GLB_screen_class = 1;
+    GLB_next_db_path = "/data/renamed.mdb";
+    GLB_db_already_open = GLB_restarting = true;
+    GLB_password_entered = QString("secret");
+    EXPECT_EQ(g_opening.Glb_comando, "/data/home.mdb|Books");
+    EXPECT_EQ(g_opening.GLB_password_entered, QString("secret"));
+
+    Reset_opening_state();
+    EXPECT_EQ(Glb_comando, "");
+    EXPECT_TRUE(GLB_automatic_changes);
+    EXPECT_FALSE(GLB_project_file_present || GLB_recompilation_needed);
+    EXPECT_EQ(GLB_screen_class, 3);
+    EXPECT_EQ(GLB_next_db_path, "");
+    EXPECT_FALSE(GLB_db_already_open || GLB_restarting);
+    EXPECT_FALSE(GLB_password_entered.has_value());
+}
+
+TEST(Shell_state_reset, MainWindowAndDialogStateComeBackEmpty) {
+    GLB_mdiform_open = GLB_mdi_rebuilding = GLB_deleting_category = true;
+    GLB_background_image = "/pictures/sky.jpg";
+    GLB_idle_seconds = 75;
+    GLB_msgbox_text = "long text";
+    GLB_selected_dir = "/pictures";
+    GLB_please_wait_mode = kPlease_wait_show_cancel;
+    GLB_please_wait_closable = true;
+    EXPECT_EQ(g_main_window.GLB_idle_seconds, 75);
+    EXPECT_EQ(g_dialogs.GLB_selected_dir, "/pictures");
+
+    Reset_main_window_state();
+    Reset_dialog_state();
+    EXPECT_FALSE(GLB_mdiform_open || GLB_mdi_rebuilding || GLB_deleting_category);
+    EXPECT_EQ(GLB_background_image, "");
+    EXPECT_EQ(GLB_idle_seconds, 0);
+    EXPECT_EQ(GLB_msgbox_text, "");
+    EXPECT_EQ(GLB_selected_dir, "");
+    EXPECT_EQ(GLB_please_wait_mode, "");
+    EXPECT_FALSE(GLB_please_wait_closable);
+}
+
+}  // namespace
