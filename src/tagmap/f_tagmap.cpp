@@ -903,20 +903,7 @@ void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifier
     if (Exactly(modifiers, Qt::ControlModifier)) VL_ctrl_select = true;
     if (button == Qt::RightButton) {
         Select_tag(i);
-        QAction* open = actions_["m_open_item"];
-        const Tag& t = model.tag(i);
-        QString caption;
-        if (model.map.VL_is_top_map) {
-            caption = "Open current collection";
-        } else if (model.map.VL_is_collection_map) {
-            caption = "Open current category";
-        } else if (Item_is_runnable(t.title, t.content)) {
-            caption = "Run current item";
-        }
-        open->setVisible(!caption.isEmpty());
-        if (!caption.isEmpty()) open->setText(caption + " (ENTER or double click)");
-        actions_["m_99988x"]->setVisible(open->isVisible());
-        Host().popup_menu(m_popup_, QCursor::pos());
+        Show_popup(i);
         return;
     }
     if (Has_map_operation(Map_op::complete_insert_reference) &&
@@ -956,7 +943,27 @@ void f_tagmap::Start_tag_drag() {
 }
 
 void f_tagmap::Form_MouseDown(Qt::MouseButton button) {
-    if (button == Qt::RightButton) Host().popup_menu(m_popup_, QCursor::pos());
+    if (button == Qt::RightButton) Show_popup(0);
+}
+
+// The first entry opens or runs the tag the menu was asked for; without such a tag it is hidden, never blank.
+void f_tagmap::Show_popup(int tag_index) {
+    QAction* open = actions_["m_open_item"];
+    QString caption;
+    if (tag_index >= 1 && tag_index <= model.VL_nr_panels()) {
+        const Tag& t = model.tag(tag_index);
+        if (model.map.VL_is_top_map) {
+            caption = "Open current collection";
+        } else if (model.map.VL_is_collection_map) {
+            caption = "Open current category";
+        } else if (Item_is_runnable(t.title, t.content)) {
+            caption = "Run current item";
+        }
+    }
+    open->setVisible(!caption.isEmpty());
+    if (!caption.isEmpty()) open->setText(caption + " (ENTER or double click)");
+    actions_["m_99988x"]->setVisible(open->isVisible());
+    Host().popup_menu(m_popup_, QCursor::pos());
 }
 
 void f_tagmap::mousePressEvent(QMouseEvent* event) {
@@ -1091,7 +1098,7 @@ bool f_tagmap::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         case A::discard:
             return true;
         case A::popup_menu:
-            Host().popup_menu(m_popup_, QCursor::pos());
+            Show_popup(idx());
             return true;
         case A::set_columns:
             Run_operation(Map_op::set_nr_columns, d.digit);

@@ -388,6 +388,25 @@ TEST_F(Tagmap_window, RightPressOffersWhatTheTagRuns) {
     Click(map, 2, 1000, Qt::NoModifier, Qt::RightButton);
     EXPECT_FALSE(open->isVisible());
     EXPECT_FALSE(map->menu_action("m_99988x")->isVisible());
+
+    // The background's menu has no tag to run: no entry for it, and never a blank one.
+    Click(map, 4, 1000, Qt::NoModifier, Qt::RightButton);
+    ASSERT_TRUE(open->isVisible());
+    map->Form_MouseDown(Qt::RightButton);
+    EXPECT_EQ(host.popups.size(), 4);
+    EXPECT_FALSE(open->isVisible());
+    EXPECT_FALSE(map->menu_action("m_99988x")->isVisible());
+}
+
+TEST_F(Tagmap_window, FreshMapsBackgroundMenuHasNoBlankFirstEntry) {
+    f_tagmap* map = Seven_in_three();
+    map->Form_MouseDown(Qt::RightButton);
+    for (QAction* a : map->findChild<QMenu*>("m_popup")->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        EXPECT_FALSE(a->text().trimmed().isEmpty());
+        break;
+    }
+    EXPECT_FALSE(map->menu_action("m_open_item")->isVisible());
 }
 
 TEST_F(Tagmap_window, MenusFollowTheMapKind) {
