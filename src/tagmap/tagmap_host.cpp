@@ -1,6 +1,5 @@
 #include "tagmap/tagmap_host.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include "core/view_hooks.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "shell/desktop_open.h"
 #include "shell/mdiform.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
@@ -41,7 +41,7 @@ bool Tagmap_host::open_url(const QString& text) {
     // Contents typed here may end their lines with LF alone.
     QString line = First_line(text).section('\n', 0, 0).trimmed();
     if (line.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) line = "http://" + line;
-    QDesktopServices::openUrl(QUrl(line));
+    Open_on_desktop(QUrl(line), line);
     return true;
 }
 
@@ -50,6 +50,7 @@ Link_action Decide_link(const QString& text) {
     QString s = First_line(text).section('\n', 0, 0);
     if (s.startsWith(QLatin1String("dial="), Qt::CaseInsensitive)) return {Link_kind::dial, s.mid(5).trimmed()};
     if (s.startsWith(QLatin1String("link="), Qt::CaseInsensitive)) s = s.mid(5).trimmed();
+    if (s.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) return {Link_kind::mail, s.trimmed()};
     if (!Path_exist(s)) return {Is_web_address(s) ? Link_kind::web : Link_kind::not_found, s};
     if (s.contains('*')) return {Link_kind::pattern, s};
     const QString ending = s.right(4).toLower();
@@ -69,6 +70,9 @@ void Tagmap_host::execute_link(const QString& text, bool show_errors) {
         case Link_kind::web:
             open_url(action.target);
             break;
+        case Link_kind::mail:
+            Open_on_desktop(QUrl(action.target), action.target.mid(7));
+            break;
         case Link_kind::not_found:
             if (show_errors) Msg_box("Path not found: " + action.target, Mb::ok_only);
             break;
@@ -85,7 +89,7 @@ void Tagmap_host::execute_link(const QString& text, bool show_errors) {
         case Link_kind::folder:
         case Link_kind::file:
             // The target goes to the desktop's opener as one argument, never through a shell.
-            QDesktopServices::openUrl(QUrl::fromLocalFile(action.target));
+            Open_on_desktop(QUrl::fromLocalFile(action.target), action.target);
             break;
     }
 }

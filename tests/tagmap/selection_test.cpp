@@ -7,6 +7,7 @@
 
 #include "core/params.h"
 #include "core/sounds.h"
+#include "shell/desktop_open.h"
 #include "tagmap_fixture.h"
 
 namespace {
@@ -277,6 +278,49 @@ TEST_F(Tagmap_run, TheProgramsHostRunsSoundsAndReportsMissingPaths) {
     EXPECT_EQ(answers.messages, QStringList({"Path not found: /no/such/place"}));
     host.execute_link("dial=123", true);
     EXPECT_EQ(answers.messages.value(1), "\"Autodialer\" is not available yet.");
+}
+
+// Stands for the desktop's opener: records what it was given and answers as told.
+struct Scripted_launcher {
+    Scripted_launcher() {
+        Set_desktop_launcher([this](const QUrl& url, std::function<void(bool)> done) {
+            given << url;
+            done(opens);
+        });
+    }
+    ~Scripted_launcher() { Set_desktop_launcher(nullptr); }
+    QList<QUrl> given;
+    bool opens = true;
+};
+
+TEST_F(Tagmap_run, WhatTheDesktopCannotOpenIsNamedInAMessage) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.odt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        QString text;
+        QUrl url;
+        QString named;
+    } cases[] = {
+        {"LINK=" + file, QUrl::fromLocalFile(file), file},
+        {dir.path(), QUrl::fromLocalFile(dir.path()), dir.path()},
+        {"www.example.org\r\nabout", QUrl("http://www.example.org"), "http://www.example.org"},
+        {"mailto:someone@example.org", QUrl("mailto:someone@example.org"), "someone@example.org"},
+    };
+    Tagmap_host host;
+    for (const Case& c : cases) {
+        for (const bool opens : {true, false}) {
+            Scripted_answerer answers;
+            Scripted_launcher launcher;
+            launcher.opens = opens;
+            host.execute_link(c.text, true);
+            EXPECT_EQ(launcher.given, QList<QUrl>{c.url}) << c.text.toStdString();
+            EXPECT_EQ(answers.messages, opens ? QStringList{} : QStringList{Cannot_open_message(c.named)})
+                << c.text.toStdString();
+        }
+    }
 }
 
 TEST(Tagmap_keys, ReferenceOfATag) {
