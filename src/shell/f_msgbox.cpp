@@ -7,6 +7,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 #include <QSignalBlocker>
 
 #include "core/edition.h"
@@ -44,6 +49,25 @@ void Place(QWidget* w, double left, double top, double width, double height) {
                    std::max(0, Twips_to_px(height)));
 }
 
+// Where text after a tab starts: one stop past the widest text that comes before a tab, so that keys and their
+// descriptions stand in columns and a long key never runs into its description.
+qreal Tab_stop(const QString& text, const QFontMetricsF& fm) {
+    qreal widest = 0;
+    for (const QString& line : text.split('\n'))
+        if (line.contains('\t')) widest = std::max(widest, fm.horizontalAdvance(line.section('\t', 0, 0)));
+    return std::max(fm.horizontalAdvance(QString(8, ' ')), widest + fm.horizontalAdvance(QStringLiteral("  ")));
+}
+
+qreal Line_width(const QString& line, const QFontMetricsF& fm, qreal tab_stop) {
+    qreal x = 0;
+    const QStringList parts = line.split('\t');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        x += fm.horizontalAdvance(parts[i]);
+        if (i + 1 < parts.size()) x = (std::floor(x / tab_stop) + 1) * tab_stop;
+    }
+    return x;
+}
+
 }  // namespace
 
 f_msgbox::f_msgbox() : QWidget(nullptr, Qt::Window) {
@@ -75,8 +99,28 @@ f_msgbox::f_msgbox() : QWidget(nullptr, Qt::Window) {
 
 void f_msgbox::Show_text() {
     const QSignalBlocker quiet(Text1);
-    Text1->setPlainText(Display_text(GLB_msgbox_text));
+    const QString text = Display_text(GLB_msgbox_text);
+    Text1->setTabStopDistance(Tab_stop(text, QFontMetricsF(Text1->font())));
+    Text1->setPlainText(text);
     shown_ = Text1->toPlainText();
+}
+
+int f_msgbox::Width_for_lines() const {
+    const QFontMetricsF fm(Text1->font());
+    const qreal stop = Text1->tabStopDistance();
+    qreal widest = 0;
+    for (const QString& line : shown_.split('\n')) widest = std::max(widest, Line_width(line, fm, stop));
+    // The text's own margins and frame, the scroll bar, and the room the window leaves around the text box.
+    const int box_extra = 2 * (qRound(Text1->document()->documentMargin()) + Text1->frameWidth()) +
+                          Text1->verticalScrollBar()->sizeHint().width() + 2;
+    return static_cast<int>(std::ceil(widest)) + box_extra + Twips_to_px(300);
+}
+
+// Widens the window for its longest line, as far as its screen allows; a wider window stays as it is.
+void f_msgbox::Fit_width() {
+    int wanted = Width_for_lines();
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width() - 40);
+    if (wanted > width()) resize(wanted, height());
 }
 
 // The text is read-only in effect: whatever changes it is undone at once, while scrolling, selecting and copying
@@ -150,8 +194,9 @@ void Show_text_window(const QString& text, const QString& caption) {
         // Restored once shown: a window that has no frame yet would take the stored outer size for its client
         // area and grow by the frame at every opening.
         Restore_window_position(g_window, kPosition_prefix, false);
-        g_window->Arrange_controls();
     }
+    g_window->Fit_width();
+    g_window->Arrange_controls();
 }
 
 f_msgbox* Text_window() {

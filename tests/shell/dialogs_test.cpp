@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -435,6 +436,19 @@ TEST_F(Text_window_test, SecondShowReplacesCaptionAndText) {
     EXPECT_EQ(w->windowTitle(), "Hot keys");
     EXPECT_EQ(w->Text1->toPlainText(), "F2  find");
     EXPECT_EQ(GLB_msgbox_text, "F2  find");
+}
+
+TEST_F(Text_window_test, OpensWideEnoughForItsLongestLineAndKeepsKeysApart) {
+    // A window remembered narrow is widened for the text; keys longer than a default tab stop stay in a column.
+    Set_gen_param("f_msgbox_width", "3000");
+    const QString long_line = QString(110, 'x');
+    Show_text_window("CTL+SHIFT+T\t\tInsert date\r\nF2\t\tRename tag\r\n" + long_line, "Hot keys");
+    f_msgbox* w = Text_window();
+    ASSERT_NE(w, nullptr);
+    const QFontMetricsF fm(w->Text1->font());
+    EXPECT_GT(w->Text1->tabStopDistance(), fm.horizontalAdvance("CTL+SHIFT+T"));
+    EXPECT_GE(w->Text1->viewport()->width(), fm.horizontalAdvance(long_line));
+    EXPECT_GE(w->width(), w->Width_for_lines());
 }
 
 TEST_F(Text_window_test, TypingOrInsertingChangesNothing) {
