@@ -704,7 +704,10 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         in.panel = {double(Px_to_twips(pan_pan_->x())), double(Px_to_twips(pan_pan_->y())),
                     double(Px_to_twips(pan_pan_->width())), double(Px_to_twips(pan_pan_->height()))};
         in.min_window_width = Px_to_twips(Placed_window()->minimumSizeHint().width());
-        in.widths.caption_width = Text_width_twips(QFontMetrics(Caption_font()), windowTitle());
+        // Wide enough for the caption in the layout's font and in the font the title bar really draws it in.
+        in.widths.caption_width = std::max<double>(Text_width_twips(QFontMetrics(Caption_font()), windowTitle()),
+                                           Px_to_twips(Caption_bar_text_px(windowTitle())));
+        in.widths.caption_allowance = std::max<double>(caption_extra, Px_to_twips(Caption_allowance_px(Placed_window())));
         in.widths.tag_caption_widths.reserve(static_cast<size_t>(n));
         for (int i = 1; i <= n; ++i) {
             in.widths.tag_caption_widths.push_back(Text_width_twips(tag_fm, model.Tag_caption(i)));

@@ -1,6 +1,8 @@
 #include "tagmap/f_tagmap.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -8,6 +10,7 @@
 #include <QTest>
 
 #include "core/geometry.h"
+#include "core/window_frame.h"
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/sounds.h"
@@ -535,6 +538,22 @@ TEST_F(Tagmap_window, AutomaticChangesOffKeepTheRebuildPending) {
     GLB_automatic_changes = true;
     map->Timer1_Timer();
     EXPECT_FALSE(map->VL_resize_pending);
+}
+
+TEST_F(Tagmap_window, TitleBarShowsTheWholeCaptionWhenTheMainWindowHasRoom) {
+    const QString cat = "A category whose name is rather long for a title bar";
+    add("Books", cat, "one");
+    f_tagmap* map = Open("Books: " + cat);
+    ASSERT_NE(map, nullptr);
+    map->Rinfresca();
+    QWidget* frame = map->Placed_window();
+    EXPECT_GE(frame->width(), Caption_bar_text_px(map->windowTitle()) + Caption_allowance_px(frame));
+}
+
+TEST(Caption_allowance, CoversTheIconAndThreeButtonsOfTheTitleBar) {
+    const QStyle* style = QApplication::style();
+    const int button = style->pixelMetric(QStyle::PM_TitleBarButtonSize);
+    EXPECT_GE(Caption_allowance_px(), 4 * button);
 }
 
 TEST_F(Tagmap_window, MapReopensWithItsSizePositionAndColumns) {
