@@ -81,6 +81,33 @@ TEST_F(Password_dialog, LoadSetsCaptionPathAndMaskedBox) {
     EXPECT_TRUE(dlg.b_enter->isDefault());
 }
 
+TEST_F(Password_dialog, TextsFitLabelsStandOnTheirFieldsAndItIsADialog) {
+    GLB_db_path = "/home/someone/a rather long folder name/and a database with a long name.mdb";
+    f_password dlg;
+    for (QPushButton* b : {dlg.b_enter, dlg.b_change_db, dlg.b_cancel, dlg.Command1}) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_TRUE(dlg.rect().contains(b->geometry())) << b->text().toStdString();
+        EXPECT_EQ(b->y(), dlg.b_enter->y());
+    }
+    EXPECT_FALSE(dlg.b_change_db->geometry().intersects(dlg.Command1->geometry()));
+    const std::pair<QWidget*, QWidget*> rows[] = {{dlg.Label3, dlg.lab_database}, {dlg.Label1, dlg.t_password}};
+    for (const auto& [label, field] : rows) {
+        EXPECT_EQ(label->geometry().center().y(), field->geometry().center().y());
+        EXPECT_LE(label->geometry().right(), field->x());
+    }
+    EXPECT_EQ(dlg.Label3->x(), dlg.Label1->x());
+    EXPECT_EQ(dlg.lab_database->x(), dlg.t_password->x());
+    EXPECT_GE(dlg.width(), Caption_bar_text_px(dlg.windowTitle()) + Caption_allowance_px());
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+
+    // A longer caption set by a caller widens the dialog again.
+    dlg.setWindowTitle(dlg.windowTitle() + " and a good deal more text in the title bar than before");
+    EXPECT_GE(dlg.width(), Caption_bar_text_px(dlg.windowTitle()) + Caption_allowance_px());
+}
+
 TEST_F(Password_dialog, EachWayOfClosingGivesItsAnswer) {
     struct Case {
         const char* name;
