@@ -249,6 +249,25 @@ TEST_F(Window_manager, ClosingAFrameByHandFreesTheSlotAtOnce) {
     EXPECT_EQ(Table_in(7), nullptr);
 }
 
+TEST_F(Window_manager, AfterAViewClosesTheViewTheUserCameFromHasTheFocus) {
+    QMdiArea* area = Mdiform()->mdi_area();
+    Open_map("Books: novels");
+    Open_table(3);
+    Settle();
+    QPointer<QWidget> map = Map_in(1);
+    ASSERT_NE(map, nullptr);
+    // The user goes back to the map and opens a table from there; another table is opened in between.
+    area->setActiveSubWindow(Frame_of(map));
+    Settle();
+    Open_table(7);
+    Settle();
+    ASSERT_EQ(area->activeSubWindow(), Frame_of(Table_in(7)));
+    Close_view(Table_in(7));
+    Settle();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
+}
+
 TEST_F(Window_manager, CloseAllKeepsRandomItemsTheFirstTimeWhenTablesWereOpen) {
     Hurried_clock clock;
     answers.answer_input("1");
