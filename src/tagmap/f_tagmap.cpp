@@ -918,7 +918,7 @@ void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifier
     if (Is_double_click(VL_last_press_seconds, now)) {
         drag_index_ = 0;
         if (VL_idx_before_click != i) Select_tag(i);
-        Doppio_click_or_enter_su_pan(Exactly(modifiers, Qt::AltModifier), Exactly(modifiers, Qt::ControlModifier));
+        Doppio_click_or_enter_su_pan(Alt_gesture(modifiers), Exactly(modifiers, Qt::ControlModifier));
         return;
     }
     VL_last_press_seconds = now;

@@ -294,6 +294,12 @@ TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::AltModifier);
     ASSERT_EQ(table_requests.size(), 1u);
     EXPECT_TRUE(map_requests.empty());
+    // CTL+ALT+click does what ALT+click does, for window managers that take ALT+click for themselves.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(table_requests.size(), 2u);
+    EXPECT_TRUE(map_requests.empty());
+    EXPECT_TRUE(button->toolTip().contains("CTL+ALT+click")) << button->toolTip().toStdString();
+    table_requests.pop_back();
     QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_EQ(table_requests.size(), 2u);
     EXPECT_EQ(table_requests[1].find_text, kNew_item);

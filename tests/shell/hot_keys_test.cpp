@@ -202,6 +202,7 @@ TEST_F(Hot_keys, TheListNamesEveryHotKeyInSortedGroups) {
                                  "CTL+F3\t\tOpen Calendar",
                                  "F6\t\tFind map",
                                  "CTL+SHIFT+T\tInsert current date/time in text box being edited",
+                                 "ALT+click\t\tToolbar collection button: open the other view (or CTL+ALT+click)",
                                  ""};
     const QStringList tables = {"CTL+0\t\tOpen table \"All collections\"",
                                 "CTL+A\t\tOpen table \"Agenda\"",
@@ -254,6 +255,8 @@ TEST_F(Hot_keys, TheListNamesEveryHotKeyInSortedGroups) {
                                "F10\t\tEdit content of selected tag",
                                "INS\t\tCreate tag",
                                "I\t\tRandom item view of selected item",
+                               "ALT+double click\t\tOpen the other view of a collection or category (or CTL+ALT+double "
+                               "click)",
                                "",
                                "[end of list]"};
     // Mind management on or off: its collections are never listed.

@@ -337,6 +337,20 @@ TEST_F(Tagmap_window, EnterFollowsAReferenceAndCreatesAMissingCategory) {
     EXPECT_EQ(Count("select * from repos where collection='Nowhere'"), 0);
 }
 
+TEST_F(Tagmap_window, CtrlAltDoubleClickDoesWhatAltDoubleClickDoes) {
+    add("Books", "Art", "a");
+    f_tagmap* books = Open("Books");
+    const int art = Captions(books).indexOf("Art") + 1;
+    const Qt::KeyboardModifiers cases[] = {Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier,
+                                           Qt::NoModifier};
+    for (const Qt::KeyboardModifiers mods : cases) {
+        Click(books, art, 1000, mods);
+        Click(books, art, 50, mods);
+    }
+    EXPECT_EQ(host.calls.filter("map view"),
+              QStringList({"map view Books: Art alt", "map view Books: Art alt", "map view Books: Art"}));
+}
+
 TEST_F(Tagmap_window, EnterOnTopAndCollectionMaps) {
     add("Books", "Art", "a");
     f_tagmap* top = Open("Top map");
