@@ -612,6 +612,11 @@ void f_tagmap::Rinfresca() {
     for (;;) {
         const bool changed = Load_items(model.map.VL_colcat);
         if (!self) return;
+        // A category deleted as a whole takes its map with it; its map gets no filler item.
+        if (model.VL_nr_items == 0 && Host().deleting_category()) {
+            Close_window();
+            return;
+        }
         if (changed) {
             if (model.VL_nr_items < 0) {
                 Close_window();
@@ -622,10 +627,6 @@ void f_tagmap::Rinfresca() {
         }
         if (model.VL_nr_items != 0) {
             if (VL_layout_columns != VL_nr_columns) Build_panels();
-            return;
-        }
-        if (Host().deleting_category()) {
-            Close_window();
             return;
         }
         if (filler_tried || !Insert_filler_item()) {
@@ -707,7 +708,7 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         // Wide enough for the caption in the layout's font and in the font the title bar really draws it in.
         in.widths.caption_width = std::max<double>(Text_width_twips(QFontMetrics(Caption_font()), windowTitle()),
                                            Px_to_twips(Caption_bar_text_px(windowTitle())));
-        in.widths.caption_allowance = std::max<double>(caption_extra, Px_to_twips(Caption_allowance_px(Placed_window())));
+        in.widths.caption_allowance = std::max<double>(Tag_layout::caption_extra, Px_to_twips(Caption_allowance_px(Placed_window())));
         in.widths.tag_caption_widths.reserve(static_cast<size_t>(n));
         for (int i = 1; i <= n; ++i) {
             in.widths.tag_caption_widths.push_back(Text_width_twips(tag_fm, model.Tag_caption(i)));

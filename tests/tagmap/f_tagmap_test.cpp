@@ -181,6 +181,18 @@ TEST_F(Tagmap_window, MapOfADeletedCategoryCloses) {
     EXPECT_EQ(Count("select * from repos where cat='Art'"), 0);
 }
 
+TEST_F(Tagmap_window, MapOfACategoryDeletedWithItsItemsClosesWithoutAFiller) {
+    add("Books", "Art", "one");
+    add("Books", "Art", "two");
+    f_tagmap* map = Open("Books: Art");
+    ASSERT_NE(map, nullptr);
+    db.execute("delete from repos where cat='Art'");
+    host.deleting = true;
+    map->Rinfresca();
+    EXPECT_EQ(host.freed, QList<int>({1}));
+    EXPECT_EQ(Count("select * from repos where cat='Art'"), 0);
+}
+
 TEST_F(Tagmap_window, EmptyTopMapAddsNoRows) {
     for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = false;
     f_tagmap* top = Open("Top map");
