@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -237,6 +239,32 @@ TEST_F(Main_window, ACheckEntryWithoutItsCommandKeepsItsMarkAndSaysSo) {
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].contains("not available yet"));
     EXPECT_TRUE(answers.messages[0].contains("Show toolbar on/off")) << "named as the menu names it";
+}
+
+TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowName) {
+    const struct {
+        const char* entry;
+        const char* named;
+    } cases[] = {
+        {"m_tips", "\"Tips\""},
+        {"m_global_search", "\"Global search\""},
+        {"m_file_search", "\"File search\""},
+        {"m_open_pad", "\"Pad\""},
+        {"m_create_map", "\"Open or create map\""},
+        {"m_toolbar_and_collections", "\"Toolbar and collections\""},
+        {"m_open_calendar", "\"Calendar\""},
+        {"m_tree_view", "\"Tree view\""},
+        {"m_lock_the_program", "\"Lock the program\""},
+    };
+    const QRegularExpression window_name(QStringLiteral("\\b[fm]_\\w+"));
+    for (const auto& c : cases) {
+        answers.messages.clear();
+        ASSERT_NE(Ghost()->Entry(c.entry), nullptr) << c.entry;
+        Ghost()->Entry(c.entry)->trigger();
+        ASSERT_EQ(answers.messages.size(), 1) << c.entry;
+        EXPECT_TRUE(answers.messages[0].contains(c.named)) << answers.messages[0].toStdString();
+        EXPECT_FALSE(answers.messages[0].contains(window_name)) << answers.messages[0].toStdString();
+    }
 }
 
 TEST_F(Main_window, SynchronisationEntryOpensTheWindowThatSaysItIsNotBuilt) {

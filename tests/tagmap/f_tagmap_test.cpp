@@ -118,6 +118,12 @@ TEST_F(Tagmap_window, StartSelectionByItemPartOrStartItem) {
     EXPECT_EQ(by_item->Get_item_nr(), nrs[5]);
     EXPECT_TRUE(by_item->start_item_taken());
 
+    // With an item part the start item is left for whoever comes next, and the item part chooses.
+    f_tagmap* both = Open("Books: Art.T5", qint32(nrs[1]));
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->Get_item_nr(), nrs[4]);
+    EXPECT_FALSE(both->start_item_taken());
+
     f_tagmap* missing = Open("Books: Art", 999999);
     EXPECT_TRUE(missing->start_item_taken()) << "taken even when no tag has the item";
     EXPECT_EQ(missing->Get_item_nr(), nrs[0]);
