@@ -1,16 +1,16 @@
 #include "core/help.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/edition.h"
 #include "platform/dialogs.h"

@@ -25,8 +25,7 @@ int Caption_allowance_px(const QWidget* frame) {
     option.subControls = QStyle::SC_All;
     option.icon = frame && !frame->windowIcon().isNull() ? frame->windowIcon() : QApplication::windowIcon();
     option.text = QStringLiteral("x");
-    const QRect label =
-        style->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame);
+    const QRect label = style->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame);
     // The label is elided a little before its edge; one average character covers that.
     const int text_margin = QFontMetrics(Caption_bar_font()).averageCharWidth();
     return kProbe_width - label.width() + 2 * border + text_margin;

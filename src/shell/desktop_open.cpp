@@ -12,11 +12,10 @@ namespace {
 void Launch_with_xdg_open(const QUrl& target, std::function<void(bool)> done) {
     auto* process = new QProcess;
     auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, finish](int code, QProcess::ExitStatus status) {
-                         (*finish)(status == QProcess::NormalExit && code == 0);
-                         process->deleteLater();
-                     });
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
+        (*finish)(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish, target](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
         // Without xdg-open, Qt's own way to the desktop is the last resort; its answer is all there is to check.

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
-#include <QSignalBlocker>
 
 #include "core/edition.h"
 #include "core/geometry.h"

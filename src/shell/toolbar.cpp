@@ -135,7 +135,8 @@ void Build_toolbar(MDIForm1* main) {
             QAction* a = bar->addAction(icon, button.tooltip);
             a->setObjectName(button.key);
             // A collection button says how to open the collection the other way.
-            const QString tip = button.key.startsWith("coll") ? button.tooltip + kCollection_click_hint : button.tooltip;
+            const QString tip =
+                button.key.startsWith("coll") ? button.tooltip + kCollection_click_hint : button.tooltip;
             a->setToolTip(tip);
             a->setStatusTip(tip);
             const QString key = button.key;

@@ -104,7 +104,7 @@ bool Is_current(const QWidget* view) {
 // A view that closed while the user worked in it hands the focus back to the view the user came from.
 std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const QPointer<QWidget>& came_from) {
     return [closing, came_from] {
-        if (!came_from || came_from == closing) return;
+        if (!came_from || came_from.data() == closing.data()) return;
         // The frame may already have passed the activation on; then it is known only once the closing is over.
         const bool was_current = Is_current(closing);
         QTimer::singleShot(0, [came_from, was_current] {

@@ -707,8 +707,9 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         in.min_window_width = Px_to_twips(Placed_window()->minimumSizeHint().width());
         // Wide enough for the caption in the layout's font and in the font the title bar really draws it in.
         in.widths.caption_width = std::max<double>(Text_width_twips(QFontMetrics(Caption_font()), windowTitle()),
-                                           Px_to_twips(Caption_bar_text_px(windowTitle())));
-        in.widths.caption_allowance = std::max<double>(Tag_layout::caption_extra, Px_to_twips(Caption_allowance_px(Placed_window())));
+                                                   Px_to_twips(Caption_bar_text_px(windowTitle())));
+        in.widths.caption_allowance =
+            std::max<double>(Tag_layout::caption_extra, Px_to_twips(Caption_allowance_px(Placed_window())));
         in.widths.tag_caption_widths.reserve(static_cast<size_t>(n));
         for (int i = 1; i <= n; ++i) {
             in.widths.tag_caption_widths.push_back(Text_width_twips(tag_fm, model.Tag_caption(i)));

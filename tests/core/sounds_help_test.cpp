@@ -1,6 +1,6 @@
 #include <QElapsedTimer>
-#include <QTest>
 #include <QFile>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -237,11 +237,11 @@ TEST(Help_place, BesideTheMainWindowWhereTheScreenHasRoom) {
         QRect main;
         QPoint expected;
     } cases[] = {
-        {QRect(0, 0, 600, 400), QPoint(600, 0)},        // room on the right
-        {QRect(700, 50, 500, 400), QPoint(200, 50)},    // room only on the left
-        {QRect(100, 0, 1000, 400), QPoint(780, 0)},     // room on neither side: against the right edge
-        {QRect(0, 700, 400, 200), QPoint(400, 400)},    // kept on the screen vertically
-        {QRect(-50, -20, 300, 200), QPoint(250, 0)},    // a main window partly off the screen
+        {QRect(0, 0, 600, 400), QPoint(600, 0)},      // room on the right
+        {QRect(700, 50, 500, 400), QPoint(200, 50)},  // room only on the left
+        {QRect(100, 0, 1000, 400), QPoint(780, 0)},   // room on neither side: against the right edge
+        {QRect(0, 700, 400, 200), QPoint(400, 400)},  // kept on the screen vertically
+        {QRect(-50, -20, 300, 200), QPoint(250, 0)},  // a main window partly off the screen
     };
     for (const Case& c : cases) EXPECT_EQ(Beside(c.main, help, screen), c.expected) << c.main.x() << "," << c.main.y();
 }

@@ -2,18 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QStyle>
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/geometry.h"
-#include "core/window_frame.h"
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/sounds.h"
+#include "core/window_frame.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
 #include "tagmap/map_params.h"
@@ -359,8 +359,7 @@ TEST_F(Tagmap_window, CtrlAltDoubleClickDoesWhatAltDoubleClickDoes) {
     add("Books", "Art", "a");
     f_tagmap* books = Open("Books");
     const int art = Captions(books).indexOf("Art") + 1;
-    const Qt::KeyboardModifiers cases[] = {Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier,
-                                           Qt::NoModifier};
+    const Qt::KeyboardModifiers cases[] = {Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier, Qt::NoModifier};
     for (const Qt::KeyboardModifiers mods : cases) {
         Click(books, art, 1000, mods);
         Click(books, art, 50, mods);
