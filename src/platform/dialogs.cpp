@@ -40,6 +40,8 @@ class Widget_answerer : public Dialog_answerer {
 public:
     int msg_box(const Msg_request& r) override {
         QMessageBox box(Parent());
+        // A message box is a dialog: no minimise or maximise button in the title bar.
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         box.setWindowTitle(r.caption.isEmpty() ? g_title : r.caption);
         box.setText(r.text);
         box.setIcon(Message_icon(r.buttons));

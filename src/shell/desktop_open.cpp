@@ -1,8 +1,8 @@
 #include "shell/desktop_open.h"
 
 #include <QDesktopServices>
-#include <QPointer>
 #include <QProcess>
+#include <memory>
 
 #include "platform/dialogs.h"
 

@@ -49,15 +49,6 @@ void Place(QWidget* w, double left, double top, double width, double height) {
                    std::max(0, Twips_to_px(height)));
 }
 
-// Where text after a tab starts: one stop past the widest text that comes before a tab, so that keys and their
-// descriptions stand in columns and a long key never runs into its description.
-qreal Tab_stop(const QString& text, const QFontMetricsF& fm) {
-    qreal widest = 0;
-    for (const QString& line : text.split('\n'))
-        if (line.contains('\t')) widest = std::max(widest, fm.horizontalAdvance(line.section('\t', 0, 0)));
-    return std::max(fm.horizontalAdvance(QString(8, ' ')), widest + fm.horizontalAdvance(QStringLiteral("  ")));
-}
-
 qreal Line_width(const QString& line, const QFontMetricsF& fm, qreal tab_stop) {
     qreal x = 0;
     const QStringList parts = line.split('\t');
@@ -66,6 +57,35 @@ qreal Line_width(const QString& line, const QFontMetricsF& fm, qreal tab_stop) {
         if (i + 1 < parts.size()) x = (std::floor(x / tab_stop) + 1) * tab_stop;
     }
     return x;
+}
+
+// Where the text after the tabs of a line starts.
+qreal Column_after_tabs(const QString& line, const QFontMetricsF& fm, qreal tab_stop) {
+    return Line_width(line.left(line.lastIndexOf('\t') + 1), fm, tab_stop);
+}
+
+// The narrowest tab stop at which the text after the tabs starts in one column on every line (keys followed by one
+// tab or by two), so that a long key never runs into its description; the usual eight characters when no stop does.
+qreal Tab_stop(const QString& text, const QFontMetricsF& fm) {
+    QStringList lines;
+    for (const QString& line : text.split('\n'))
+        if (line.contains('\t')) lines << line;
+    const qreal eight = fm.horizontalAdvance(QString(8, ' '));
+    if (lines.isEmpty()) return eight;
+    const qreal space = fm.horizontalAdvance(' ');
+    qreal widest_key = 0;
+    for (const QString& line : lines) widest_key = std::max(widest_key, fm.horizontalAdvance(line.section('\t', 0, 0)));
+    for (qreal stop = 4 * space; stop <= widest_key + 8 * space; stop += 1) {
+        const qreal column = Column_after_tabs(lines.first(), fm, stop);
+        // A space at least between a key and its description.
+        bool aligned = true;
+        for (const QString& line : lines) {
+            aligned = aligned && std::abs(Column_after_tabs(line, fm, stop) - column) < 0.5 &&
+                      column - fm.horizontalAdvance(line.section('\t', 0, 0)) >= space;
+        }
+        if (aligned) return stop;
+    }
+    return eight;
 }
 
 }  // namespace

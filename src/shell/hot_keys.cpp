@@ -250,7 +250,7 @@ QString Hot_keys_text() {
     if (GLB_collection_enabled[1]) lines << Entry("CTL+F3", "Open Calendar");
     lines << Entry("F6", "Find map") << "CTL+SHIFT+T\tInsert current date/time in text box being edited";
     // Many window managers take ALT+click for moving windows; CTL+ALT+click does the same everywhere.
-    lines << Entry("ALT+click", "Toolbar collection button: open the other view (or CTL+ALT+click)");
+    lines << "ALT+click\tToolbar collection button: open the other view (or CTL+ALT+click)";
 
     QStringList tables;
     for (int n = 1; n <= kCollection_count; ++n) {
@@ -287,7 +287,7 @@ QString Hot_keys_text() {
                 Entry("F8", "Insert reference to another tag map"), Entry("F9", "Show/hide content of selected tag")});
     lines << Entry("F10", "Edit content of selected tag") << Entry("INS", "Create tag")
           << Entry("I", "Random item view of selected item")
-          << Entry("ALT+double click", "Open the other view of a collection or category (or CTL+ALT+double click)");
+          << "ALT+double click\tOpen the other view of a collection or category (or CTL+ALT+double click)";
 
     lines << ""
           << "[end of list]";
