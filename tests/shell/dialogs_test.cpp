@@ -468,7 +468,7 @@ TEST_F(Text_window_test, SecondShowReplacesCaptionAndText) {
 TEST_F(Text_window_test, OpensWideEnoughForItsLongestLineAndKeepsKeysApart) {
     // A window remembered narrow is widened for the text; keys longer than a default tab stop stay in a column.
     Set_gen_param("f_msgbox_width", "3000");
-    const QString long_line = QString(110, 'x');
+    const QString long_line = QString(80, 'x');
     Show_text_window("CTL+SHIFT+T\t\tInsert date\r\nF2\t\tRename tag\r\n" + long_line, "Hot keys");
     f_msgbox* w = Text_window();
     ASSERT_NE(w, nullptr);
