@@ -111,6 +111,8 @@ std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const
             if (!came_from || !came_from->isVisible() || Frame_closing(came_from)) return;
             if (!was_current && Current_view()) return;
             Bring_to_front(came_from);
+            // A window of its own that closed leaves the activation to the window manager; take it back.
+            came_from->window()->activateWindow();
             came_from->setFocus(Qt::OtherFocusReason);
         });
     };

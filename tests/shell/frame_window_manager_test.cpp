@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -265,6 +266,28 @@ TEST_F(Window_manager, AfterAViewClosesTheViewTheUserCameFromHasTheFocus) {
     Close_view(Table_in(7));
     Settle();
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
+}
+
+TEST_F(Window_manager, AfterAWindowOfItsOwnClosesTheViewTheUserCameFromHasTheFocus) {
+    QMdiArea* area = Mdiform()->mdi_area();
+    Mdiform()->activateWindow();
+    Open_map("Books: novels");
+    Settle();
+    QPointer<QWidget> map = Map_in(1);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(area->activeSubWindow(), Frame_of(map));
+    // A window outside the main window, opened from the map and then closed.
+    Register_single_window(
+        "f_pad", [this] { return new Fake_view("f_pad", "f_pad", &log); }, false);
+    QPointer<QWidget> pad = Show_single_window("f_pad", false, "Pad");
+    ASSERT_NE(pad, nullptr);
+    pad->activateWindow();
+    Settle();
+    pad->close();
+    Settle();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), Mdiform());
     EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
 }
 
