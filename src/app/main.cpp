@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 #include <cstring>
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    // Every window without an icon of its own, dialogs and message boxes included, shows the program's.
+    QApplication::setWindowIcon(QIcon(Program_file(QStringLiteral("icons/pic70.png"))));
 
     // The shell first, then every view subsystem in layer order registers itself.
     Install_shell_services();

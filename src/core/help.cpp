@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/edition.h"
 #include "platform/dialogs.h"
@@ -41,6 +44,19 @@ public:
         resize(Twips_to_px(7500), Twips_to_px(7500));
     }
 
+    // The first time it opens, the help stands beside the main window so that both can be read.
+    void place_beside_main_window() {
+        if (placed_) return;
+        placed_ = true;
+        const QWidget* main = nullptr;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("MDIForm1") && w->isVisible()) main = w;
+        if (!main) return;
+        const QScreen* screen = main->screen();
+        if (!screen) return;
+        move(Beside(main->frameGeometry(), frameGeometry().size(), screen->availableGeometry()));
+    }
+
     void show_topic(const QString& document, int context) {
         if (!QFileInfo(document).isFile()) {
             browser->setSource(QUrl());
@@ -57,6 +73,7 @@ public:
                 browser->scrollToAnchor("contents");
             }
         }
+        place_beside_main_window();
         show();
         if (isMinimized()) showNormal();
         raise();
@@ -64,6 +81,19 @@ public:
     }
 
     QTextBrowser* browser;
+
+protected:
+    // Esc closes the help as it closes the program's other windows; the browser leaves the key to its window.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    bool placed_ = false;
 };
 
 QPointer<Help_window> g_window;
@@ -94,6 +124,16 @@ QString Help_file() {
 QString Help_document(const QString& help_file) {
     const QFileInfo info(help_file);
     return info.path() + "/help/" + info.completeBaseName().toLower() + ".html";
+}
+
+QPoint Beside(const QRect& main, const QSize& size, const QRect& screen) {
+    // Right of the main window when there is room, else left of it, else against the screen's right edge.
+    int x = main.right() + 1;
+    if (x + size.width() > screen.right() + 1) x = main.left() - size.width();
+    if (x < screen.left()) x = screen.right() + 1 - size.width();
+    x = std::max(x, screen.left());
+    const int y = std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return {x, y};
 }
 
 QString Help_topic_anchor(int context) {

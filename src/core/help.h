@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QTextBrowser;
@@ -20,6 +23,10 @@ void Show_help_topic(QWidget* form, int context);
 // Opens the help window at the contents.
 void Show_help_contents();
 void Show_user_manual();
+
+// Where a window of that size stands beside the main window's frame on that screen: right of it, else left of it,
+// else against the screen's right edge; its top level with the main window's as far as the screen allows.
+QPoint Beside(const QRect& main, const QSize& size, const QRect& screen);
 
 // The help window's browser while the window exists, else nullptr.
 QTextBrowser* Help_browser();

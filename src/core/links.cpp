@@ -1,9 +1,9 @@
 #include "core/links.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
+#include "core/desktop_open.h"
 #include "core/items.h"
 #include "core/params.h"
 #include "core/sounds.h"
@@ -22,6 +22,7 @@ Link_action Decide_link(const QString& text) {
     QString s = Link_line(text);
     if (s.startsWith(QLatin1String("dial="), Qt::CaseInsensitive)) return {Link_kind::dial, s.mid(5).trimmed()};
     if (s.startsWith(QLatin1String("link="), Qt::CaseInsensitive)) s = s.mid(5).trimmed();
+    if (s.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) return {Link_kind::mail, s.trimmed()};
     if (!Path_exist(s)) return {Is_web_address(s) ? Link_kind::web : Link_kind::not_found, s};
     if (s.contains('*')) return {Link_kind::pattern, s};
     const QString ending = s.right(4).toLower();
@@ -36,7 +37,7 @@ bool Open_url(const QString& text) {
     if (!Is_web_address(text)) return false;
     QString line = Link_line(text).trimmed();
     if (line.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) line = "http://" + line;
-    QDesktopServices::openUrl(QUrl(line));
+    Open_on_desktop(QUrl(line), line);
     return true;
 }
 
@@ -48,6 +49,9 @@ void Execute_link(const QString& text, bool show_errors) {
             break;
         case Link_kind::web:
             Open_url(action.target);
+            break;
+        case Link_kind::mail:
+            Open_on_desktop(QUrl(action.target), action.target.mid(7));
             break;
         case Link_kind::not_found:
             if (show_errors) Msg_box("Path not found: " + action.target, Mb::ok_only);
@@ -65,7 +69,7 @@ void Execute_link(const QString& text, bool show_errors) {
         case Link_kind::folder:
         case Link_kind::file:
             // The target goes to the desktop's opener as one argument, never through a shell.
-            QDesktopServices::openUrl(QUrl::fromLocalFile(action.target));
+            Open_on_desktop(QUrl::fromLocalFile(action.target), action.target);
             break;
     }
 }

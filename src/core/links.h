@@ -9,6 +9,7 @@
 enum class Link_kind {
     dial,       // target: the number
     web,        // no such path, but a web address
+    mail,       // a "mailto:" address: a new message in the mail program
     not_found,  // neither a path nor a web address
     pattern,    // a path with "*": never run
     picture,    // ".jpg", ".gif", ".bmp": a picture window

@@ -11,6 +11,23 @@
 
 #include "platform/app_error.h"
 
+QMessageBox::Icon Message_icon(int buttons) {
+    switch (buttons & 0x70) {
+        case Mb::critical:
+            return QMessageBox::Critical;
+        case Mb::question:
+            return QMessageBox::Question;
+        case Mb::exclamation:
+            return QMessageBox::Warning;
+        case Mb::information:
+            return QMessageBox::Information;
+        default:
+            // A box that names no kind is a question when it asks one, else it informs.
+            const int set = buttons & 0x7;
+            return set == Mb::yes_no || set == Mb::yes_no_cancel ? QMessageBox::Question : QMessageBox::Information;
+    }
+}
+
 namespace {
 QString g_title = "Orvane";
 QPointer<QWidget> g_parent;
@@ -23,14 +40,11 @@ class Widget_answerer : public Dialog_answerer {
 public:
     int msg_box(const Msg_request& r) override {
         QMessageBox box(Parent());
+        // A message box is a dialog: no minimise or maximise button in the title bar.
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         box.setWindowTitle(r.caption.isEmpty() ? g_title : r.caption);
         box.setText(r.text);
-        const int icon = r.buttons & 0x70;
-        box.setIcon(icon == Mb::critical      ? QMessageBox::Critical
-                    : icon == Mb::question    ? QMessageBox::Question
-                    : icon == Mb::exclamation ? QMessageBox::Warning
-                    : icon == Mb::information ? QMessageBox::Information
-                                              : QMessageBox::NoIcon);
+        box.setIcon(Message_icon(r.buttons));
         struct B {
             QMessageBox::StandardButton button;
             int answer;

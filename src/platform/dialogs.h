@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMessageBox>
 #include <QString>
 #include <optional>
 
@@ -50,6 +51,9 @@ Dialog_answerer& Current_answerer();
 // The application's title, used as the caption of message boxes that have none of their own.
 void Set_application_title(const QString& title);
 QString Application_title();
+
+// The standard icon a message box shows for its buttons-and-icon value.
+QMessageBox::Icon Message_icon(int buttons);
 
 int Msg_box(const QString& text, int buttons = Mb::ok_only, const QString& caption = QString());
 // The empty text when cancelled, as the callers expect.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -29,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/active_view.h"
+#include "core/desktop_open.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
@@ -222,7 +222,7 @@ void f_ghost::Build_menu() {
             Msg_box("Path not found: " + path);
             return;
         }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        Open_on_desktop(QUrl::fromLocalFile(path), path);
     });
     add(m_help, "m_tips", "Tips", [] { Show_single_window("f_tip", false, "Tips"); });
     add(m_help, "m_release_notes", "Version history", [] { Show_version_history(); });

@@ -7,7 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 #include "core/edition.h"
 #include "core/geometry.h"
@@ -42,6 +47,45 @@ void Place(QWidget* w, double left, double top, double width, double height) {
                    std::max(0, Twips_to_px(height)));
 }
 
+qreal Line_width(const QString& line, const QFontMetricsF& fm, qreal tab_stop) {
+    qreal x = 0;
+    const QStringList parts = line.split('\t');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        x += fm.horizontalAdvance(parts[i]);
+        if (i + 1 < parts.size()) x = (std::floor(x / tab_stop) + 1) * tab_stop;
+    }
+    return x;
+}
+
+// Where the text after the tabs of a line starts.
+qreal Column_after_tabs(const QString& line, const QFontMetricsF& fm, qreal tab_stop) {
+    return Line_width(line.left(line.lastIndexOf('\t') + 1), fm, tab_stop);
+}
+
+// The narrowest tab stop at which the text after the tabs starts in one column on every line (keys followed by one
+// tab or by two), so that a long key never runs into its description; the usual eight characters when no stop does.
+qreal Tab_stop(const QString& text, const QFontMetricsF& fm) {
+    QStringList lines;
+    for (const QString& line : text.split('\n'))
+        if (line.contains('\t')) lines << line;
+    const qreal eight = fm.horizontalAdvance(QString(8, ' '));
+    if (lines.isEmpty()) return eight;
+    const qreal space = fm.horizontalAdvance(' ');
+    qreal widest_key = 0;
+    for (const QString& line : lines) widest_key = std::max(widest_key, fm.horizontalAdvance(line.section('\t', 0, 0)));
+    for (qreal stop = 4 * space; stop <= widest_key + 8 * space; stop += 1) {
+        const qreal column = Column_after_tabs(lines.first(), fm, stop);
+        // A space at least between a key and its description.
+        bool aligned = true;
+        for (const QString& line : lines) {
+            aligned = aligned && std::abs(Column_after_tabs(line, fm, stop) - column) < 0.5 &&
+                      column - fm.horizontalAdvance(line.section('\t', 0, 0)) >= space;
+        }
+        if (aligned) return stop;
+    }
+    return eight;
+}
+
 }  // namespace
 
 f_msgbox::f_msgbox() : QWidget(nullptr, Qt::Window) {
@@ -73,8 +117,28 @@ f_msgbox::f_msgbox() : QWidget(nullptr, Qt::Window) {
 
 void f_msgbox::Show_text() {
     const QSignalBlocker quiet(Text1);
-    Text1->setPlainText(Display_text(GLB_msgbox_text));
+    const QString text = Display_text(GLB_msgbox_text);
+    Text1->setTabStopDistance(Tab_stop(text, QFontMetricsF(Text1->font())));
+    Text1->setPlainText(text);
     shown_ = Text1->toPlainText();
+}
+
+int f_msgbox::Width_for_lines() const {
+    const QFontMetricsF fm(Text1->font());
+    const qreal stop = Text1->tabStopDistance();
+    qreal widest = 0;
+    for (const QString& line : shown_.split('\n')) widest = std::max(widest, Line_width(line, fm, stop));
+    // The text's own margins and frame, the scroll bar, and the room the window leaves around the text box.
+    const int box_extra = 2 * (qRound(Text1->document()->documentMargin()) + Text1->frameWidth()) +
+                          Text1->verticalScrollBar()->sizeHint().width() + 2;
+    return static_cast<int>(std::ceil(widest)) + box_extra + Twips_to_px(300);
+}
+
+// Widens the window for its longest line, as far as its screen allows; a wider window stays as it is.
+void f_msgbox::Fit_width() {
+    int wanted = Width_for_lines();
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width() - 40);
+    if (wanted > width()) resize(wanted, height());
 }
 
 // The text is read-only in effect: whatever changes it is undone at once, while scrolling, selecting and copying
@@ -148,8 +212,9 @@ void Show_text_window(const QString& text, const QString& caption) {
         // Restored once shown: a window that has no frame yet would take the stored outer size for its client
         // area and grow by the frame at every opening.
         Restore_window_position(g_window, kPosition_prefix, false);
-        g_window->Arrange_controls();
     }
+    g_window->Fit_width();
+    g_window->Arrange_controls();
 }
 
 f_msgbox* Text_window() {

@@ -19,6 +19,9 @@ public:
     // Puts GLB_msgbox_text into Text1.
     void Show_text();
     void Arrange_controls();
+    // The window width at which the longest line shows without wrapping.
+    int Width_for_lines() const;
+    void Fit_width();
 
 protected:
     bool event(QEvent* event) override;

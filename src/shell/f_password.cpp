@@ -1,13 +1,16 @@
 #include "shell/f_password.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/geometry.h"
 #include "core/help.h"
+#include "core/window_frame.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 
@@ -23,42 +26,30 @@ QString Trim_blanks(const QString& s) {
     return s.mid(first, last - first);
 }
 
-void Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
-}
-
 }  // namespace
 
 f_password::f_password(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    // A dialog: a close button and no minimise or maximise button.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName("f_password");
-    setFixedSize(Twips_to_px(6225), Twips_to_px(1815));
     // The design's sizes are made for 8-point text.
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
 
     Label3 = new QLabel("Database", this);
-    Place(Label3, 240, 120, 690, 195);
     lab_database = new QLabel(this);
     lab_database->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Place(lab_database, 1080, 120, 4590, 285);
     Label1 = new QLabel("Password", this);
-    Place(Label1, 240, 720, 690, 195);
     t_password = new QLineEdit(this);
     t_password->setEchoMode(QLineEdit::Password);
     t_password->setStyleSheet("lineedit-password-character: 42");
-    Place(t_password, 1050, 720, 4650, 285);
     b_enter = new QPushButton(this);
-    Place(b_enter, 195, 1320, 1425, 375);
     b_change_db = new QPushButton(this);
-    Place(b_change_db, 1680, 1320, 1425, 375);
     b_cancel = new QPushButton(this);
-    Place(b_cancel, 4650, 1320, 1425, 375);
     Command1 = new QPushButton("&Help", this);
-    Place(Command1, 3165, 1305, 1425, 375);
-    for (QLabel* label : {Label3, Label1})
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    for (QLabel* label : {Label3, Label1}) label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     b_enter->setDefault(true);
     setTabOrder(t_password, b_enter);
@@ -66,12 +57,13 @@ f_password::f_password(QWidget* parent)
     setTabOrder(b_cancel, b_change_db);
     setTabOrder(b_change_db, Command1);
 
-    Center_form(this);
     setWindowTitle(GLB_program_title + " - Enter the database password or select another database");
     b_enter->setText("&Enter");
     b_change_db->setText("Change &Database");
     b_cancel->setText("&Cancel");
     lab_database->setText(GLB_db_path);
+    Arrange();
+    Center_form(this);
     t_password->setFocus();
 
     connect(t_password, &QLineEdit::textChanged, this, &f_password::t_password_Change);
@@ -85,6 +77,46 @@ f_password::f_password(QWidget* parent)
     });
     connect(b_cancel, &QPushButton::clicked, this, &f_password::reject);
     connect(Command1, &QPushButton::clicked, this, [this] { Show_help_topic(this, kPassword_help_topic); });
+}
+
+// The design's places, widened where a text needs more: each label on the line of its field, every button as wide
+// as its text, and the dialog as wide as its caption with the title bar's icon and button.
+void f_password::Arrange() {
+    const int margin = Twips_to_px(240);
+    const int gap = Twips_to_px(120);
+    const int field_height = std::max(Twips_to_px(285), t_password->sizeHint().height());
+    const int label_width = std::max({Twips_to_px(690), Label3->sizeHint().width(), Label1->sizeHint().width()});
+    const int field_left = std::max(Twips_to_px(1080), margin + label_width + gap);
+
+    int button_width = Twips_to_px(1425);
+    for (QPushButton* b : {b_enter, b_change_db, Command1, b_cancel})
+        button_width = std::max(button_width, b->sizeHint().width());
+    const int button_height = std::max(Twips_to_px(375), b_enter->sizeHint().height());
+    const int buttons = 4 * button_width + 3 * gap + 2 * margin;
+    const int caption = Caption_bar_text_px(windowTitle()) + Caption_allowance_px();
+    const int width = std::max({Twips_to_px(6225), buttons, caption});
+
+    const int field_width = width - field_left - margin;
+    const int first_row = Twips_to_px(120);
+    const int second_row = Twips_to_px(720);
+    Label3->setGeometry(margin, first_row, label_width, field_height);
+    lab_database->setGeometry(field_left, first_row, field_width, field_height);
+    Label1->setGeometry(margin, second_row, label_width, field_height);
+    t_password->setGeometry(field_left, second_row, field_width, field_height);
+
+    // Enter and Change database on the left, Help and Cancel on the right, all on one line.
+    const int button_top = second_row + field_height + Twips_to_px(315);
+    b_enter->setGeometry(margin, button_top, button_width, button_height);
+    b_change_db->setGeometry(margin + button_width + gap, button_top, button_width, button_height);
+    b_cancel->setGeometry(width - margin - button_width, button_top, button_width, button_height);
+    Command1->setGeometry(width - margin - 2 * button_width - gap, button_top, button_width, button_height);
+    setFixedSize(width, button_top + button_height + Twips_to_px(120));
+}
+
+void f_password::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A caller may give the dialog another caption.
+    if (event->type() == QEvent::WindowTitleChange && b_enter) Arrange();
 }
 
 // Esc and the window's close command end here as well.

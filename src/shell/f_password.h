@@ -19,17 +19,22 @@ class f_password : public QDialog {
 public:
     explicit f_password(QWidget* parent = nullptr);
 
-    QLabel* Label3;
-    QLabel* lab_database;
-    QLabel* Label1;
-    QLineEdit* t_password;
-    QPushButton* b_enter;
-    QPushButton* b_change_db;
-    QPushButton* b_cancel;
-    QPushButton* Command1;
+    QLabel* Label3 = nullptr;
+    QLabel* lab_database = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* t_password = nullptr;
+    QPushButton* b_enter = nullptr;
+    QPushButton* b_change_db = nullptr;
+    QPushButton* b_cancel = nullptr;
+    QPushButton* Command1 = nullptr;
 
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void Arrange();
+
     void t_password_Change();
 };

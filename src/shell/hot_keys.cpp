@@ -249,6 +249,8 @@ QString Hot_keys_text() {
           << Entry("ALT+F3", "File search") << Entry("F4", "Global Search");
     if (GLB_collection_enabled[1]) lines << Entry("CTL+F3", "Open Calendar");
     lines << Entry("F6", "Find map") << "CTL+SHIFT+T\tInsert current date/time in text box being edited";
+    // Many window managers take ALT+click for moving windows; CTL+ALT+click does the same everywhere.
+    lines << "ALT+click\tToolbar collection button: open the other view (or CTL+ALT+click)";
 
     QStringList tables;
     for (int n = 1; n <= kCollection_count; ++n) {
@@ -284,7 +286,8 @@ QString Hot_keys_text() {
                 Entry("F6", "Create map from selected tag"), Entry("F7", "Sort tags alphabetically"),
                 Entry("F8", "Insert reference to another tag map"), Entry("F9", "Show/hide content of selected tag")});
     lines << Entry("F10", "Edit content of selected tag") << Entry("INS", "Create tag")
-          << Entry("I", "Random item view of selected item");
+          << Entry("I", "Random item view of selected item")
+          << "ALT+double click\tOpen the other view of a collection or category (or CTL+ALT+double click)";
 
     lines << ""
           << "[end of list]";

@@ -103,8 +103,9 @@ void Category_drop(const QString& collection, const QString& category) {
     const Hourglass_scope busy;
     GLB_database->Execute("Delete from repos where collection='" + Sql_quote(collection) + "' and cat='" +
                           Sql_quote(category) + "'");
-    QCoreApplication::processEvents();
+    // Set before anything else runs: a map of the category that refreshes meanwhile must close, not refill itself.
     const Reentry_guard deleting(GLB_deleting_category);
+    QCoreApplication::processEvents();
     Announce_items_changed();
 }
 }  // namespace

@@ -72,6 +72,15 @@ bool Is_change_database(const std::optional<QString>& answer) {
     return answer && answer->compare(kChange_database, Qt::CaseInsensitive) == 0;
 }
 
+// The folder of the remembered database when it is still there, else the user's data folder.
+QString Dialog_start_folder(const QString& remembered_folder) {
+    if (!remembered_folder.isEmpty() && QFileInfo(remembered_folder).isDir()) return remembered_folder;
+    const QString folder = QFileInfo(Default_database_path()).absolutePath();
+    // A folder that does not exist would send the dialog to the current folder.
+    QDir().mkpath(folder);
+    return folder;
+}
+
 bool Database_in_use_error(int number) {
     return number == Db_err::file_in_use || number == Db_err::locked;
 }
@@ -143,6 +152,8 @@ private:
     bool compacted_ = false;
     // After an error the next choice asks, so that a database that fails every time cannot hold the user in a loop.
     bool ask_next_ = false;
+    // Where the file dialog starts when there is no database to preset it with.
+    QString dialog_folder_;
 };
 
 void Opening::Run() {
@@ -241,6 +252,8 @@ Step Opening::B2() {
         return Step::check;
     }
     if (!Exists(candidate_) && !Offer_restore()) {
+        // The missing database's folder is still where the user is likely to look for it.
+        dialog_folder_ = QFileInfo(candidate_).absolutePath();
         candidate_.clear();
         Show_help_contents();
     }
@@ -258,7 +271,7 @@ Step Opening::Dialog() {
     request.filter = "Access database (*.mdb)|*.mdb";
     // Preset with the database: its folder to look in and its name to take with Enter.
     const QFileInfo preset(candidate_);
-    request.initial_dir = candidate_.isEmpty() ? Program_folder() : preset.absolutePath();
+    request.initial_dir = candidate_.isEmpty() ? Dialog_start_folder(dialog_folder_) : preset.absolutePath();
     request.file_name = candidate_.isEmpty() ? QString() : preset.fileName();
     try {
         candidate_ = Show_file_dialog(request);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTimer>
@@ -66,6 +67,10 @@ void Request_restart() {
 
 void Restart_organiser() {
     GLB_password_entered = QString();
+    // Between closing the main window and showing it again no window may be open: the application must not take
+    // that for the end of the program.
+    const bool quit_on_last = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     {
         const Reentry_guard restarting(GLB_restarting);
         Close_every_window();
@@ -78,6 +83,7 @@ void Restart_organiser() {
     if (!Program_end_requested())
         if (MDIForm1* main = Mdiform()) main->show();
     GLB_mdi_rebuilding = false;
+    QGuiApplication::setQuitOnLastWindowClosed(quit_on_last);
 }
 
 bool Quit_program() {

@@ -28,6 +28,8 @@ namespace {
 constexpr int kShift_ctrl = 2;
 constexpr int kShift_alt = 4;
 const QString kPress_filter_name = QStringLiteral("toolbar_press_filter");
+const QString kCollection_click_hint =
+    QStringLiteral(" (ALT+click or CTL+ALT+click: the other view; CTL+click: a new item)");
 
 bool Shown(const std::function<QString(const QString&)>& get, const char* key) {
     return get(key) != "0";
@@ -132,8 +134,11 @@ void Build_toolbar(MDIForm1* main) {
             if (icon.isNull() && button.key.startsWith("coll")) icon = ghost->PIC.picture(button.picture);
             QAction* a = bar->addAction(icon, button.tooltip);
             a->setObjectName(button.key);
-            a->setToolTip(button.tooltip);
-            a->setStatusTip(button.tooltip);
+            // A collection button says how to open the collection the other way.
+            const QString tip =
+                button.key.startsWith("coll") ? button.tooltip + kCollection_click_hint : button.tooltip;
+            a->setToolTip(tip);
+            a->setStatusTip(tip);
             const QString key = button.key;
             QObject::connect(a, &QAction::triggered, bar, [key] { Toolbar1_ButtonClick(key); });
             if (QWidget* w = bar->widgetForAction(a)) {
@@ -151,7 +156,8 @@ void Build_toolbar(MDIForm1* main) {
 
 void Toolbar1_MouseDown(int button, int shift) {
     if (MDIForm1* main = Mdiform()) {
-        main->alt_click = button == 1 && shift == kShift_alt;
+        // CTL+ALT+click stands in for ALT+click where the window manager takes ALT+click for moving windows.
+        main->alt_click = button == 1 && (shift == kShift_alt || shift == (kShift_alt | kShift_ctrl));
         main->ctrl_click = button == 1 && shift == kShift_ctrl;
     }
     Show_main_popup(button);

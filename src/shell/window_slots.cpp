@@ -1,6 +1,10 @@
 #include "shell/window_slots.h"
 
+#include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <functional>
 #include <map>
 
 #include "platform/app_error.h"
@@ -81,15 +85,52 @@ void Free_single(const QString& lower_name, const QWidget* window) {
     if (lower_name == "f_list" || lower_name == "f_file_search") Auto_fit_mdiform();
 }
 
+// The view the user works in: the active window inside the main window, or a window of its own.
+QWidget* Current_view() {
+    QWidget* active = QApplication::activeWindow();
+    if (MDIForm1* main = Mdiform(); main && active == main) {
+        QMdiSubWindow* frame = main->mdi_area() ? main->mdi_area()->activeSubWindow() : nullptr;
+        return frame ? frame->widget() : nullptr;
+    }
+    return active && dynamic_cast<View*>(active) ? active : nullptr;
+}
+
+bool Is_current(const QWidget* view) {
+    if (!view) return false;
+    if (QMdiSubWindow* frame = Frame_of(view)) return frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame;
+    return view->isActiveWindow();
+}
+
+// A view that closed while the user worked in it hands the focus back to the view the user came from.
+std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const QPointer<QWidget>& came_from) {
+    return [closing, came_from] {
+        if (!came_from || came_from.data() == closing.data()) return;
+        // The frame may already have passed the activation on; then it is known only once the closing is over.
+        const bool was_current = Is_current(closing);
+        QTimer::singleShot(0, [came_from, was_current] {
+            if (!came_from || !came_from->isVisible() || Frame_closing(came_from)) return;
+            if (!was_current && Current_view()) return;
+            Bring_to_front(came_from);
+            // A window of its own that closed leaves the activation to the window manager; take it back.
+            came_from->window()->activateWindow();
+            came_from->setFocus(Qt::OtherFocusReason);
+        });
+    };
+}
+
 // Records the window in its place and frames it, hidden; the place is freed when the window goes.
 void Record(QWidget* view, const View_place& place) {
     QPointer<QWidget> guarded(view);
     const auto* raw = static_cast<const QWidget*>(view);
+    const auto return_focus = Return_focus_after(guarded, QPointer<QWidget>(Current_view()));
     if (place.is_single()) {
         const QString lower = place.name.toLower();
         g_singles[lower] = view;
         if (bool* flag = Single_flag(lower)) *flag = true;
-        auto on_closed = [lower, guarded, raw] { Free_single(lower, guarded ? guarded.data() : raw); };
+        auto on_closed = [lower, guarded, raw, return_focus] {
+            return_focus();
+            Free_single(lower, guarded ? guarded.data() : raw);
+        };
         if (place.mdi_child) {
             Frame_in_area(view, on_closed);
         } else {
@@ -100,7 +141,8 @@ void Record(QWidget* view, const View_place& place) {
     Slots s = Checked_slots(place.kind, place.slot);
     s.form[place.slot] = view;
     s.open[place.slot] = true;
-    Frame_in_area(view, [kind = place.kind, slot = place.slot, guarded, raw] {
+    Frame_in_area(view, [kind = place.kind, slot = place.slot, guarded, raw, return_focus] {
+        return_focus();
         Free_slot(kind, slot, guarded ? guarded.data() : raw);
     });
 }

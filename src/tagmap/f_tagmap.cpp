@@ -516,6 +516,11 @@ void f_tagmap::Rinfresca() {
     for (;;) {
         const bool changed = Load_items(model.map.VL_colcat);
         if (!self) return;
+        // A category deleted as a whole takes its map with it; its map gets no filler item.
+        if (model.VL_nr_items == 0 && Host().deleting_category()) {
+            Close_window();
+            return;
+        }
         if (changed) {
             if (model.VL_nr_items < 0) {
                 Close_window();
@@ -526,10 +531,6 @@ void f_tagmap::Rinfresca() {
         }
         if (model.VL_nr_items != 0) {
             if (VL_layout_columns != VL_nr_columns) Build_panels();
-            return;
-        }
-        if (Host().deleting_category()) {
-            Close_window();
             return;
         }
         if (filler_tried || !Insert_filler_item()) {
@@ -608,7 +609,11 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         in.panel = {double(Px_to_twips(pan_pan_->x())), double(Px_to_twips(pan_pan_->y())),
                     double(Px_to_twips(pan_pan_->width())), double(Px_to_twips(pan_pan_->height()))};
         in.min_window_width = Px_to_twips(Placed_window()->minimumSizeHint().width());
-        in.widths.caption_width = Text_width_twips(QFontMetrics(Caption_font()), windowTitle());
+        // Wide enough for the caption in the layout's font and in the font the title bar really draws it in.
+        in.widths.caption_width = std::max<double>(Text_width_twips(QFontMetrics(Caption_font()), windowTitle()),
+                                                   Px_to_twips(Caption_bar_text_px(windowTitle())));
+        in.widths.caption_allowance =
+            std::max<double>(Tag_layout::caption_extra, Px_to_twips(Caption_allowance_px(Placed_window())));
         in.widths.tag_caption_widths.reserve(static_cast<size_t>(n));
         for (int i = 1; i <= n; ++i) {
             in.widths.tag_caption_widths.push_back(Text_width_twips(tag_fm, model.Tag_caption(i)));
@@ -807,20 +812,7 @@ void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifier
     if (Exactly(modifiers, Qt::ControlModifier)) VL_ctrl_select = true;
     if (button == Qt::RightButton) {
         Select_tag(i);
-        QAction* open = actions_["m_open_item"];
-        const Tag& t = model.tag(i);
-        QString caption;
-        if (model.map.VL_is_top_map) {
-            caption = "Open current collection";
-        } else if (model.map.VL_is_collection_map) {
-            caption = "Open current category";
-        } else if (Item_is_runnable(t.title, t.content)) {
-            caption = "Run current item";
-        }
-        open->setVisible(!caption.isEmpty());
-        if (!caption.isEmpty()) open->setText(caption + " (ENTER or double click)");
-        actions_["m_99988x"]->setVisible(open->isVisible());
-        Host().popup_menu(m_popup_, QCursor::pos());
+        Show_popup(i);
         return;
     }
     if (Has_map_operation(Map_op::complete_insert_reference) &&
@@ -832,7 +824,7 @@ void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifier
     if (Is_double_click(VL_last_press_seconds, now)) {
         drag_index_ = 0;
         if (VL_idx_before_click != i) Select_tag(i);
-        Doppio_click_or_enter_su_pan(Exactly(modifiers, Qt::AltModifier), Exactly(modifiers, Qt::ControlModifier));
+        Doppio_click_or_enter_su_pan(Alt_gesture(modifiers), Exactly(modifiers, Qt::ControlModifier));
         return;
     }
     VL_last_press_seconds = now;
@@ -860,7 +852,27 @@ void f_tagmap::Start_tag_drag() {
 }
 
 void f_tagmap::Form_MouseDown(Qt::MouseButton button) {
-    if (button == Qt::RightButton) Host().popup_menu(m_popup_, QCursor::pos());
+    if (button == Qt::RightButton) Show_popup(0);
+}
+
+// The first entry opens or runs the tag the menu was asked for; without such a tag it is hidden, never blank.
+void f_tagmap::Show_popup(int tag_index) {
+    QAction* open = actions_["m_open_item"];
+    QString caption;
+    if (tag_index >= 1 && tag_index <= model.VL_nr_panels()) {
+        const Tag& t = model.tag(tag_index);
+        if (model.map.VL_is_top_map) {
+            caption = "Open current collection";
+        } else if (model.map.VL_is_collection_map) {
+            caption = "Open current category";
+        } else if (Item_is_runnable(t.title, t.content)) {
+            caption = "Run current item";
+        }
+    }
+    open->setVisible(!caption.isEmpty());
+    if (!caption.isEmpty()) open->setText(caption + " (ENTER or double click)");
+    actions_["m_99988x"]->setVisible(open->isVisible());
+    Host().popup_menu(m_popup_, QCursor::pos());
 }
 
 void f_tagmap::mousePressEvent(QMouseEvent* event) {

@@ -107,6 +107,8 @@ public:
     void pan_GotFocus(int i);
     void pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void Form_MouseDown(Qt::MouseButton button);
+    // The map's popup menu, its first entry fitted to the tag at that index (0: none).
+    void Show_popup(int tag_index);
     void m_open_item_Click();
     void m_operations_on_selected_item_Click();
 

@@ -211,9 +211,7 @@ const Key_command* Key_command_for(Map_key_action action) {
     static const std::vector<Key_command> commands = {
         {A::popup_menu,
          {},
-         [](f_tagmap& m, int, Qt::KeyboardModifiers) {
-             Current_tagmap_host().popup_menu(m.m_popup(), QCursor::pos());
-         }},
+         [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Show_popup(m.idx()); }},
         {A::set_columns, Map_op::set_nr_columns},
         {A::random_item_view, Map_op::random_item_view_of_selected_tag},
         {A::random_map_of_cat, Map_op::random_map_of_cat},

@@ -107,6 +107,10 @@ bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which) {
     return (m & kHeld) == which;
 }
 
+bool Alt_gesture(Qt::KeyboardModifiers m) {
+    return Exactly(m, Qt::AltModifier) || (m & kHeld) == (Qt::ControlModifier | Qt::AltModifier);
+}
+
 Map_key_decision Classify_map_key(int key, Qt::KeyboardModifiers m, const Map_key_context& ctx) {
     if (ctx.inserting_tag) return {Map_key_action::discard};
     for (const Key_row& row : Key_rows()) {

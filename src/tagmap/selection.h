@@ -9,6 +9,8 @@
 
 // True when exactly this modifier, and no other, is held.
 bool Exactly(Qt::KeyboardModifiers m, Qt::KeyboardModifier which);
+// ALT alone, or CTL+ALT where the window manager takes ALT with the mouse for moving windows.
+bool Alt_gesture(Qt::KeyboardModifiers m);
 
 // What a key pressed in a map window does. Keys are tested in a fixed order; the first that matches acts.
 enum class Map_key_action {

@@ -44,7 +44,7 @@ void Column_row_of(int index, int rows, int& column, int& row) {
 double Measured_width(const Width_measures& m, int columns, bool preview_on, double main_width, double nonclient_width,
                       double min_window_width) {
     if (columns < 1) columns = 1;
-    double w = Round_half_even((m.caption_width + caption_extra) / columns);
+    double w = Round_half_even((m.caption_width + m.caption_allowance) / columns);
     for (double caption : m.tag_caption_widths) {
         if (caption > w) w = Round_half_even(caption + tag_caption_extra);
     }

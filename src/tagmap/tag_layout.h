@@ -42,6 +42,8 @@ enum class Window_state { normal, minimized, maximized };
 // [i - 1], and the widest content line of each tag, for the preview).
 struct Width_measures {
     double caption_width = 0;  // the window's caption in the caption font
+    // What the title bar takes besides the caption (icon, buttons, borders), measured where the window is drawn.
+    double caption_allowance = Tag_layout::caption_extra;
     std::vector<double> tag_caption_widths;
     std::vector<double> content_line_widths;
 };

@@ -8,6 +8,7 @@
 #include "core/geometry.h"
 #include "core/view_hooks.h"
 #include "platform/twips.h"
+#include "core/desktop_open.h"
 #include "shell/mdiform.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "core/desktop_open.h"
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/view_hooks.h"
@@ -16,23 +16,18 @@
 
 namespace {
 
-// Stands in for the desktop's opener: records what it is asked to open instead of starting programs.
-class Desktop_opener : public QObject {
-    Q_OBJECT
-public:
+// Stands in for the desktop's opener: records what it is asked to open instead of starting programs, and answers as
+// told.
+struct Desktop_opener {
     Desktop_opener() {
-        for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "open");
+        Set_desktop_launcher([this](const QUrl& url, std::function<void(bool)> done) {
+            opened << url;
+            done(opens);
+        });
     }
-    ~Desktop_opener() override {
-        for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
-    }
+    ~Desktop_opener() { Set_desktop_launcher(nullptr); }
     QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-
-private:
-    static constexpr const char* kSchemes[] = {"file", "http", "https", "ftp"};
+    bool opens = true;
 };
 
 class Looping_player : public Sound_player {
@@ -167,4 +162,28 @@ TEST_F(Links, OnlyWebAddressesOpenAsWebAddresses) {
 
 }  // namespace
 
-#include "links_test.moc"
+TEST_F(Links, WhatTheDesktopCannotOpenIsNamedInAMessage) {
+    const QString file = dir.filePath("notes.txt");
+    struct Case {
+        QString text;
+        QUrl url;
+        QString named;
+    } cases[] = {
+        {"LINK=" + file, QUrl::fromLocalFile(file), file},
+        {dir.path(), QUrl::fromLocalFile(dir.path()), dir.path()},
+        {"www.example.org\r\nabout", QUrl("http://www.example.org"), "http://www.example.org"},
+        {"mailto:someone@example.org", QUrl("mailto:someone@example.org"), "someone@example.org"},
+    };
+    for (const Case& c : cases) {
+        for (const bool opens : {true, false}) {
+            Scripted_answerer told;
+            desktop.opened.clear();
+            desktop.opens = opens;
+            Execute_link(c.text, true);
+            EXPECT_EQ(desktop.opened, QList<QUrl>{c.url}) << c.text.toStdString();
+            EXPECT_EQ(told.messages, opens ? QStringList{} : QStringList{Cannot_open_message(c.named)})
+                << c.text.toStdString();
+        }
+    }
+    Set_dialog_answerer(&answers);
+}

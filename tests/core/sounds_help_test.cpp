@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -218,6 +219,31 @@ TEST_F(Help, UnknownTopicAndContentsShowThePageFromItsStart) {
     Show_user_manual();
     EXPECT_TRUE(Help_browser()->source().fragment().isEmpty());
     EXPECT_EQ(Help_browser()->source().toLocalFile(), Help_document(Help_file()));
+}
+
+TEST_F(Help, EscClosesTheHelpWindow) {
+    Show_help_contents();
+    QTextBrowser* browser = Help_browser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->window()->isVisible());
+    QTest::keyClick(browser, Qt::Key_Escape);
+    EXPECT_FALSE(browser->window()->isVisible());
+}
+
+TEST(Help_place, BesideTheMainWindowWhereTheScreenHasRoom) {
+    const QRect screen(0, 0, 1280, 900);
+    const QSize help(500, 500);
+    struct Case {
+        QRect main;
+        QPoint expected;
+    } cases[] = {
+        {QRect(0, 0, 600, 400), QPoint(600, 0)},      // room on the right
+        {QRect(700, 50, 500, 400), QPoint(200, 50)},  // room only on the left
+        {QRect(100, 0, 1000, 400), QPoint(780, 0)},   // room on neither side: against the right edge
+        {QRect(0, 700, 400, 200), QPoint(400, 400)},  // kept on the screen vertically
+        {QRect(-50, -20, 300, 200), QPoint(250, 0)},  // a main window partly off the screen
+    };
+    for (const Case& c : cases) EXPECT_EQ(Beside(c.main, help, screen), c.expected) << c.main.x() << "," << c.main.y();
 }
 
 TEST_F(Help, MissingHelpFileSaysSoInTheWindow) {

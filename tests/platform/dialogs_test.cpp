@@ -25,6 +25,23 @@ TEST(Dialogs, CancelRaisesTheCancelError) {
     EXPECT_EQ(answers.file_requests[0].title, "Select database file");
 }
 
+TEST(Dialogs, EveryMessageBoxShowsTheIconOfItsKind) {
+    const struct {
+        int buttons;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {Mb::ok_only | Mb::critical, QMessageBox::Critical},
+        {Mb::yes_no | Mb::exclamation, QMessageBox::Warning},
+        {Mb::ok_cancel | Mb::question, QMessageBox::Question},
+        {Mb::ok_only | Mb::information | Mb::default_button2, QMessageBox::Information},
+        {Mb::ok_only, QMessageBox::Information},
+        {Mb::yes_no, QMessageBox::Question},
+        {Mb::yes_no_cancel | Mb::default_button3, QMessageBox::Question},
+        {Mb::retry_cancel, QMessageBox::Information},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Message_icon(c.buttons), c.icon) << c.buttons;
+}
+
 TEST(Dialogs, InputBoxCancelGivesEmptyText) {
     Scripted_answerer answers;
     answers.answer_input(std::nullopt);

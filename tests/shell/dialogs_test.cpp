@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,6 +79,33 @@ TEST_F(Password_dialog, LoadSetsCaptionPathAndMaskedBox) {
     EXPECT_EQ(dlg.t_password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dlg.t_password->text().isEmpty());
     EXPECT_TRUE(dlg.b_enter->isDefault());
+}
+
+TEST_F(Password_dialog, TextsFitLabelsStandOnTheirFieldsAndItIsADialog) {
+    GLB_db_path = "/home/someone/a rather long folder name/and a database with a long name.mdb";
+    f_password dlg;
+    for (QPushButton* b : {dlg.b_enter, dlg.b_change_db, dlg.b_cancel, dlg.Command1}) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_TRUE(dlg.rect().contains(b->geometry())) << b->text().toStdString();
+        EXPECT_EQ(b->y(), dlg.b_enter->y());
+    }
+    EXPECT_FALSE(dlg.b_change_db->geometry().intersects(dlg.Command1->geometry()));
+    const std::pair<QWidget*, QWidget*> rows[] = {{dlg.Label3, dlg.lab_database}, {dlg.Label1, dlg.t_password}};
+    for (const auto& [label, field] : rows) {
+        EXPECT_EQ(label->geometry().center().y(), field->geometry().center().y());
+        EXPECT_LE(label->geometry().right(), field->x());
+    }
+    EXPECT_EQ(dlg.Label3->x(), dlg.Label1->x());
+    EXPECT_EQ(dlg.lab_database->x(), dlg.t_password->x());
+    EXPECT_GE(dlg.width(), Caption_bar_text_px(dlg.windowTitle()) + Caption_allowance_px());
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+
+    // A longer caption set by a caller widens the dialog again.
+    dlg.setWindowTitle(dlg.windowTitle() + " and a good deal more text in the title bar than before");
+    EXPECT_GE(dlg.width(), Caption_bar_text_px(dlg.windowTitle()) + Caption_allowance_px());
 }
 
 TEST_F(Password_dialog, EachWayOfClosingGivesItsAnswer) {
@@ -433,6 +461,19 @@ TEST_F(Text_window_test, SecondShowReplacesCaptionAndText) {
     EXPECT_EQ(w->windowTitle(), "Hot keys");
     EXPECT_EQ(w->Text1->toPlainText(), "F2  find");
     EXPECT_EQ(GLB_msgbox_text, "F2  find");
+}
+
+TEST_F(Text_window_test, OpensWideEnoughForItsLongestLineAndKeepsKeysApart) {
+    // A window remembered narrow is widened for the text; keys longer than a default tab stop stay in a column.
+    Set_gen_param("f_msgbox_width", "3000");
+    const QString long_line = QString(80, 'x');
+    Show_text_window("CTL+SHIFT+T\t\tInsert date\r\nF2\t\tRename tag\r\n" + long_line, "Hot keys");
+    f_msgbox* w = Text_window();
+    ASSERT_NE(w, nullptr);
+    const QFontMetricsF fm(w->Text1->font());
+    EXPECT_GT(w->Text1->tabStopDistance(), fm.horizontalAdvance("CTL+SHIFT+T"));
+    EXPECT_GE(w->Text1->viewport()->width(), fm.horizontalAdvance(long_line));
+    EXPECT_GE(w->width(), w->Width_for_lines());
 }
 
 TEST_F(Text_window_test, TypingOrInsertingChangesNothing) {

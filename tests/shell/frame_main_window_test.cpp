@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 
@@ -239,6 +240,32 @@ TEST_F(Main_window, ACheckEntryWithoutItsCommandKeepsItsMarkAndSaysSo) {
     EXPECT_TRUE(answers.messages[0].contains("Show toolbar on/off")) << "named as the menu names it";
 }
 
+TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowName) {
+    const struct {
+        const char* entry;
+        const char* named;
+    } cases[] = {
+        {"m_tips", "\"Tips\""},
+        {"m_global_search", "\"Global search\""},
+        {"m_file_search", "\"File search\""},
+        {"m_open_pad", "\"Pad\""},
+        {"m_create_map", "\"Open or create map\""},
+        {"m_toolbar_and_collections", "\"Toolbar and collections\""},
+        {"m_open_calendar", "\"Calendar\""},
+        {"m_tree_view", "\"Tree view\""},
+        {"m_lock_the_program", "\"Lock the program\""},
+    };
+    const QRegularExpression window_name(QStringLiteral("\\b[fm]_\\w+"));
+    for (const auto& c : cases) {
+        answers.messages.clear();
+        ASSERT_NE(Ghost()->Entry(c.entry), nullptr) << c.entry;
+        Ghost()->Entry(c.entry)->trigger();
+        ASSERT_EQ(answers.messages.size(), 1) << c.entry;
+        EXPECT_TRUE(answers.messages[0].contains(c.named)) << answers.messages[0].toStdString();
+        EXPECT_FALSE(answers.messages[0].contains(window_name)) << answers.messages[0].toStdString();
+    }
+}
+
 TEST_F(Main_window, SynchronisationEntryOpensTheWindowThatSaysItIsNotBuilt) {
     Register_exchange_windows();
     Ghost()->Entry("m_synchronize2")->trigger();
@@ -294,6 +321,12 @@ TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::AltModifier);
     ASSERT_EQ(table_requests.size(), 1u);
     EXPECT_TRUE(map_requests.empty());
+    // CTL+ALT+click does what ALT+click does, for window managers that take ALT+click for themselves.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(table_requests.size(), 2u);
+    EXPECT_TRUE(map_requests.empty());
+    EXPECT_TRUE(button->toolTip().contains("CTL+ALT+click")) << button->toolTip().toStdString();
+    table_requests.pop_back();
     QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_EQ(table_requests.size(), 2u);
     EXPECT_EQ(table_requests[1].find_text, kNew_item);

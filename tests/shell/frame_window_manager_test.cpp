@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -247,6 +248,47 @@ TEST_F(Window_manager, ClosingAFrameByHandFreesTheSlotAtOnce) {
     frame->close();
     EXPECT_FALSE(Slot_in_use(View_kind::table, 7));
     EXPECT_EQ(Table_in(7), nullptr);
+}
+
+TEST_F(Window_manager, AfterAViewClosesTheViewTheUserCameFromHasTheFocus) {
+    QMdiArea* area = Mdiform()->mdi_area();
+    Open_map("Books: novels");
+    Open_table(3);
+    Settle();
+    QPointer<QWidget> map = Map_in(1);
+    ASSERT_NE(map, nullptr);
+    // The user goes back to the map and opens a table from there; another table is opened in between.
+    area->setActiveSubWindow(Frame_of(map));
+    Settle();
+    Open_table(7);
+    Settle();
+    ASSERT_EQ(area->activeSubWindow(), Frame_of(Table_in(7)));
+    Close_view(Table_in(7));
+    Settle();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
+}
+
+TEST_F(Window_manager, AfterAWindowOfItsOwnClosesTheViewTheUserCameFromHasTheFocus) {
+    QMdiArea* area = Mdiform()->mdi_area();
+    Mdiform()->activateWindow();
+    Open_map("Books: novels");
+    Settle();
+    QPointer<QWidget> map = Map_in(1);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(area->activeSubWindow(), Frame_of(map));
+    // A window outside the main window, opened from the map and then closed.
+    Register_single_window(
+        "f_pad", [this] { return new Fake_view("f_pad", "f_pad", &log); }, false);
+    QPointer<QWidget> pad = Show_single_window("f_pad", false, "Pad");
+    ASSERT_NE(pad, nullptr);
+    pad->activateWindow();
+    Settle();
+    pad->close();
+    Settle();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), Mdiform());
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
 }
 
 TEST_F(Window_manager, CloseAllKeepsRandomItemsTheFirstTimeWhenTablesWereOpen) {

@@ -27,6 +27,7 @@
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "shell/f_password.h"
+#include "shell/restart.h"
 #include "shell/start.h"
 #include "shell/subsystem_services.h"
 #include "shell/viewer_services.h"
@@ -199,11 +200,47 @@ TEST_F(Opening, RememberedDatabaseThatVanishedAsksAndCancelEnds) {
     const File_dialog_request& r = answers.file_requests[0];
     EXPECT_EQ(r.title, "Select database file");
     EXPECT_EQ(r.filter, "Access database (*.mdb)|*.mdb");
-    EXPECT_EQ(r.initial_dir, env.folder());
+    // The dialog starts where the database was, not in the program's folder.
+    EXPECT_EQ(r.initial_dir, data.path());
     EXPECT_EQ(r.file_name, "");
     EXPECT_NE(Help_browser(), nullptr);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(GLB_db_is_open);
+}
+
+TEST_F(Opening, RememberedDatabaseWhoseFolderVanishedAsksInTheUsersDataFolder) {
+    Remember(data.path() + "/gone/gone.mdb");
+    start_or_restart(true);
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(answers.file_requests[0].initial_dir, data.path());
+}
+
+// Records, when the file dialog asks, whether closing the last window would end the application.
+class Quit_watching_answerer : public Scripted_answerer {
+public:
+    std::optional<QString> file_dialog(const File_dialog_request& request) override {
+        quit_on_last_window.push_back(QGuiApplication::quitOnLastWindowClosed());
+        return Scripted_answerer::file_dialog(request);
+    }
+    std::vector<bool> quit_on_last_window;
+};
+
+TEST_F(Opening, ChangeDatabaseKeepsTheProgramRunningAndOpensTheChosenDatabase) {
+    Temp_database first, second(Temp_database::Named("second.mdb"));
+    Remember(first.path());
+    start_or_restart(true);
+    ASSERT_TRUE(Opened(first.path()));
+    {
+        Quit_watching_answerer chooser;
+        chooser.answer_file(second.path());
+        Restart_organiser();
+        EXPECT_EQ(chooser.quit_on_last_window, std::vector<bool>{false});
+    }
+    Set_dialog_answerer(&answers);
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(Opened(second.path()));
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), second.path());
 }
 
 TEST_F(Opening, TypedMissingPathSaysFileNotFoundAndAsksAgain) {

@@ -1,10 +1,12 @@
 #include "tagmap/f_tagmap.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/sounds.h"
+#include "core/window_frame.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
 #include "tagmap/map_params.h"
@@ -116,6 +119,12 @@ TEST_F(Tagmap_window, StartSelectionByItemPartOrStartItem) {
     EXPECT_EQ(by_item->Get_item_nr(), nrs[5]);
     EXPECT_TRUE(by_item->start_item_taken());
 
+    // With an item part the start item is left for whoever comes next, and the item part chooses.
+    f_tagmap* both = Open("Books: Art.T5", qint32(nrs[1]));
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->Get_item_nr(), nrs[4]);
+    EXPECT_FALSE(both->start_item_taken());
+
     f_tagmap* missing = Open("Books: Art", 999999);
     EXPECT_TRUE(missing->start_item_taken()) << "taken even when no tag has the item";
     EXPECT_EQ(missing->Get_item_nr(), nrs[0]);
@@ -170,6 +179,18 @@ TEST_F(Tagmap_window, LastItemDeletedElsewhereLeavesTheFillerItem) {
 
 TEST_F(Tagmap_window, MapOfADeletedCategoryCloses) {
     add("Books", "Art", "-");
+    f_tagmap* map = Open("Books: Art");
+    ASSERT_NE(map, nullptr);
+    db.execute("delete from repos where cat='Art'");
+    host.deleting = true;
+    map->Rinfresca();
+    EXPECT_EQ(host.freed, QList<int>({1}));
+    EXPECT_EQ(Count("select * from repos where cat='Art'"), 0);
+}
+
+TEST_F(Tagmap_window, MapOfACategoryDeletedWithItsItemsClosesWithoutAFiller) {
+    add("Books", "Art", "one");
+    add("Books", "Art", "two");
     f_tagmap* map = Open("Books: Art");
     ASSERT_NE(map, nullptr);
     db.execute("delete from repos where cat='Art'");
@@ -346,6 +367,19 @@ TEST_F(Tagmap_window, EnterFollowsAReferenceAndCreatesAMissingCategory) {
     EXPECT_EQ(Count("select * from repos where collection='Nowhere'"), 0);
 }
 
+TEST_F(Tagmap_window, CtrlAltDoubleClickDoesWhatAltDoubleClickDoes) {
+    add("Books", "Art", "a");
+    f_tagmap* books = Open("Books");
+    const int art = Captions(books).indexOf("Art") + 1;
+    const Qt::KeyboardModifiers cases[] = {Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier, Qt::NoModifier};
+    for (const Qt::KeyboardModifiers mods : cases) {
+        Click(books, art, 1000, mods);
+        Click(books, art, 50, mods);
+    }
+    EXPECT_EQ(host.calls.filter("map view"),
+              QStringList({"map view Books: Art alt", "map view Books: Art alt", "map view Books: Art"}));
+}
+
 TEST_F(Tagmap_window, EnterOnTopAndCollectionMaps) {
     add("Books", "Art", "a");
     f_tagmap* top = Open("Top map");
@@ -400,6 +434,25 @@ TEST_F(Tagmap_window, RightPressOffersWhatTheTagRuns) {
     Click(map, 2, 1000, Qt::NoModifier, Qt::RightButton);
     EXPECT_FALSE(open->isVisible());
     EXPECT_FALSE(map->menu_action("m_99988x")->isVisible());
+
+    // The background's menu has no tag to run: no entry for it, and never a blank one.
+    Click(map, 4, 1000, Qt::NoModifier, Qt::RightButton);
+    ASSERT_TRUE(open->isVisible());
+    map->Form_MouseDown(Qt::RightButton);
+    EXPECT_EQ(host.popups.size(), 4);
+    EXPECT_FALSE(open->isVisible());
+    EXPECT_FALSE(map->menu_action("m_99988x")->isVisible());
+}
+
+TEST_F(Tagmap_window, FreshMapsBackgroundMenuHasNoBlankFirstEntry) {
+    f_tagmap* map = Seven_in_three();
+    map->Form_MouseDown(Qt::RightButton);
+    for (QAction* a : map->findChild<QMenu*>("m_popup")->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        EXPECT_FALSE(a->text().trimmed().isEmpty());
+        break;
+    }
+    EXPECT_FALSE(map->menu_action("m_open_item")->isVisible());
 }
 
 TEST_F(Tagmap_window, MenusFollowTheMapKind) {
@@ -590,6 +643,22 @@ TEST_F(Tagmap_window, AutomaticChangesOffKeepTheRebuildPending) {
     GLB_automatic_changes = true;
     map->Timer1_Timer();
     EXPECT_FALSE(map->VL_resize_pending);
+}
+
+TEST_F(Tagmap_window, TitleBarShowsTheWholeCaptionWhenTheMainWindowHasRoom) {
+    const QString cat = "A category whose name is rather long for a title bar";
+    add("Books", cat, "one");
+    f_tagmap* map = Open("Books: " + cat);
+    ASSERT_NE(map, nullptr);
+    map->Rinfresca();
+    QWidget* frame = map->Placed_window();
+    EXPECT_GE(frame->width(), Caption_bar_text_px(map->windowTitle()) + Caption_allowance_px(frame));
+}
+
+TEST(Caption_allowance, CoversTheIconAndThreeButtonsOfTheTitleBar) {
+    const QStyle* style = QApplication::style();
+    const int button = style->pixelMetric(QStyle::PM_TitleBarButtonSize);
+    EXPECT_GE(Caption_allowance_px(), 4 * button);
 }
 
 TEST_F(Tagmap_window, MapReopensWithItsSizePositionAndColumns) {
