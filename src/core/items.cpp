@@ -1,7 +1,6 @@
 #include "core/items.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include "core/collections.h"
 #include "core/maps.h"
@@ -60,9 +59,7 @@ QString Journal_caption(const QDateTime& date, const QString& content) {
     QString caption = Two_digits(date.date().day()) + sep + Two_digits(date.date().month()) + sep +
                       Two_digits(date.date().year()) + " - " + content.left(kJournal_summary_length);
     if (content.size() > kJournal_summary_length) caption += "...";
-    // Contents typed on this system may end their lines with LF alone.
-    const qsizetype cut = caption.indexOf(QRegularExpression("[\r\n]"));
-    return cut < 0 ? caption : caption.left(cut);
+    return First_line(caption);
 }
 
 class Input_box_flag {

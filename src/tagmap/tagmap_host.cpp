@@ -38,16 +38,14 @@ void Tagmap_host::open_map_view(const QString& key, bool alt) {
 
 bool Tagmap_host::open_url(const QString& text) {
     if (!Is_web_address(text)) return false;
-    // Contents typed here may end their lines with LF alone.
-    QString line = First_line(text).section('\n', 0, 0).trimmed();
+    QString line = First_line(text).trimmed();
     if (line.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) line = "http://" + line;
     QDesktopServices::openUrl(QUrl(line));
     return true;
 }
 
 Link_action Decide_link(const QString& text) {
-    // Contents typed here may end their lines with LF alone.
-    QString s = First_line(text).section('\n', 0, 0);
+    QString s = First_line(text);
     if (s.startsWith(QLatin1String("dial="), Qt::CaseInsensitive)) return {Link_kind::dial, s.mid(5).trimmed()};
     if (s.startsWith(QLatin1String("link="), Qt::CaseInsensitive)) s = s.mid(5).trimmed();
     if (!Path_exist(s)) return {Is_web_address(s) ? Link_kind::web : Link_kind::not_found, s};

@@ -108,6 +108,8 @@ TEST_F(Items, CaptionsOfReferencesLinksAndContents) {
         {"> Books: novels.Dun", "", "> Books: novels.Dun !"},
         {"Shop", "> Books: novels.Dune", "Shop >"},
         {"Shop", "> Books: novels.Dune\r\nsecond line", "Shop >"},
+        // A line ended by LF alone (text from other tools) is a first line as well.
+        {"Shop", "> Books: novels.Dune\nsecond line", "Shop >"},
         {"Shop", "> Books: poems", "Shop~"},
         {"Shop", "LINK=/home/u/x.doc", "Shop^"},
         {"Shop", "link=/home/u/x.doc", "Shop^"},
