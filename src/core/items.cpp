@@ -20,7 +20,7 @@ Database& Db() {
     return *GLB_database;
 }
 
-QString Item_field(qint32 item_nr, const char* field) {
+QString Item_field(qint64 item_nr, const char* field) {
     Recordset_ptr rs = Db().OpenRecordset("select " + QString::fromLatin1(field) +
                                           " from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) return QString();
@@ -76,15 +76,15 @@ bool Is_web_address(const QString& text) {
     return false;
 }
 
-QString Get_item_title(qint32 item_nr) {
+QString Get_item_title(qint64 item_nr) {
     return Item_field(item_nr, "item_title");
 }
 
-QString Get_item_content(qint32 item_nr) {
+QString Get_item_content(qint64 item_nr) {
     return Item_field(item_nr, "item_content");
 }
 
-qint32 New_placeholder_item(Recordset_ptr& rs) {
+qint64 New_placeholder_item(Recordset_ptr& rs) {
     // The row's number comes from the insert itself: a marker row left behind by an earlier run is never taken.
     QString title = kPlaceholder;
     for (int attempt = 1;; ++attempt) {
@@ -101,7 +101,7 @@ qint32 New_placeholder_item(Recordset_ptr& rs) {
     rs = Db().OpenRecordset("select * from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) throw App_error(Db_err::no_current_record, "The new item could not be read back.");
     QCoreApplication::processEvents();
-    return static_cast<qint32>(item_nr);
+    return item_nr;
 }
 
 QDateTime Title_as_date(const QString& title) {
@@ -135,7 +135,7 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
     return caption;
 }
 
-void Rename_item(const QString& old_title, qint32 item_nr, QString& new_title) {
+void Rename_item(const QString& old_title, qint64 item_nr, QString& new_title) {
     QString answer;
     {
         Input_box_flag flag;

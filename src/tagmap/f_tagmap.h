@@ -12,6 +12,7 @@
 
 #include "shell/view.h"
 #include "tagmap/map_model.h"
+#include "tagmap/tag_drag.h"
 #include "tagmap/tag_layout.h"
 
 class QAction;
@@ -37,7 +38,7 @@ constexpr int top_map = 0xC0FFC0;
 struct Tagmap_handover {
     QString colcat;         // the map key, optionally followed by "." and an item title
     int slot = 0;           // the slot of the window in the tag-map slot table
-    qint32 start_item = 0;  // an item to select when the key has no item part
+    qint64 start_item = 0;  // an item to select when the key has no item part
 };
 
 // The box that holds the tag buttons and keeps the keyboard focus; it paints the buttons the layout placed.
@@ -109,6 +110,8 @@ public:
     bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void pan_GotFocus(int i);
     void pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // What a drag of tag i carries (with the modifier state of the press that may start it).
+    Tag_drag Tag_drag_payload(int i) const;
     void Form_MouseDown(Qt::MouseButton button);
     void m_open_item_Click();
     void m_operations_on_selected_item_Click();
@@ -143,7 +146,7 @@ public:
     int VL_slot = 0;
     bool VL_loading = false;
     bool VL_unloading = false;
-    qint32 VL_current_item_nr = 0;
+    qint64 VL_current_item_nr = 0;
     QDateTime VL_last_click_time;
     bool VL_resize_pending = false;
     bool VL_rebuilding = false;

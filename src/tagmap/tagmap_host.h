@@ -32,7 +32,9 @@ public:
     // A map key (optionally with an item part) as a tag map or as a table, as the collection prefers; alt inverts.
     virtual void open_map_view(const QString& key, bool alt);
     virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
-    // A new item editor for the item (never called for 0).
+    // A new item editor for the item (never called for 0); the default opens it through the window manager.
+    virtual void open_item_editor(qint64 item_nr);
+    // The narrow form that the shell's own host still overrides; maps never call it, so an item number is never cut.
     virtual void open_item_editor(qint32 item_nr) {}
     // Runs the first line of a text as a link ("DIAL=" dials, "LINK=" and paths open, else a web address); with
     // show_errors a text that names nothing says "Path not found: ".

@@ -32,7 +32,7 @@ public:
     void open_collection(int idx, bool alt, bool add_request, bool force_table, bool new_item) override {
         calls << QString("collection %1%2%3").arg(idx).arg(alt ? " alt" : "").arg(add_request ? " add" : "");
     }
-    void open_item_editor(qint32 item_nr) override { calls << "editor " + QString::number(item_nr); }
+    void open_item_editor(qint64 item_nr) override { calls << "editor " + QString::number(item_nr); }
     void execute_link(const QString& text, bool show_errors) override {
         calls << "link " + text + (show_errors ? "" : " silent");
     }
@@ -120,7 +120,7 @@ protected:
     }
 
     // Opens a map in the next slot; null when it did not open.
-    f_tagmap* Open(const QString& key, qint32 start_item = 0) {
+    f_tagmap* Open(const QString& key, qint64 start_item = 0) {
         ++next_slot;
         host.count = next_slot;
         host.open_slots.insert(next_slot);
