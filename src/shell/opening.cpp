@@ -137,6 +137,8 @@ private:
     QString topic_;
     QString password_;
     int silent_try_ = 0;
+    // The password being tried is the silent try's empty one, whose failure alone goes without a message.
+    bool silent_attempt_ = false;
     int failures_ = 0;
     bool compacting_ = false;
     // After an error the next choice asks, so that a database that fails every time cannot hold the user in a loop.
@@ -308,9 +310,11 @@ Step Opening::Check() {
 Step Opening::Password() {
     if (Parametro_da_registro("skip_login").compare("N", Qt::CaseInsensitive) != 0 && silent_try_ == 0) {
         silent_try_ = 1;
+        silent_attempt_ = true;
         Write_trace("password dialog skipped");
-        if (!GLB_password_entered) GLB_password_entered = QString();
+        GLB_password_entered = QString();
     } else {
+        silent_attempt_ = false;
         Write_trace("start_or_restart calling password dialog");
         Set_hourglass(0);
         const auto& ask = Opening_hooks().ask_password;
@@ -454,7 +458,7 @@ Step Opening::Handle(const App_error& e) {
         compacting_ = false;
         Close_shared_database();
         ++failures_;
-        if (!(failures_ == 1 && silent_try_ == 1)) {
+        if (!(silent_attempt_ && password_.isEmpty())) {
             if (n == Db_err::invalid_argument) {
                 Msg_box("Missing password.");
             } else {
