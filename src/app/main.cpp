@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    QList<QByteArray> raw_args;
+    for (int i = 1; i < argc; ++i) raw_args << QByteArray(argv[i]);
+    Set_raw_arguments(raw_args);
 
     Install_shell_services();
     Install_tagmap_wiring();

@@ -212,14 +212,12 @@ Step Opening::Choose() {
         Scrivi_parametro_in_registro(kLast_db_key, candidate_);
         return Step::check;
     }
-    command_line_path_ = first_start_ ? Glb_comando.trimmed() : QString();
-    if (!command_line_path_.isEmpty()) {
-        const qsizetype bar = command_line_path_.indexOf('|');
-        if (bar >= 0) {
-            topic_ = command_line_path_.mid(bar + 1).trimmed();
-            command_line_path_ = command_line_path_.left(bar).trimmed();
-        }
-        if (!Path_exist(command_line_path_)) command_line_path_.clear();
+    command_line_path_.clear();
+    if (first_start_) {
+        // A database whose name holds "|" is still that database; only otherwise does "|" start a topic.
+        const Command_line_target target = Split_command_line(Glb_comando);
+        topic_ = target.topic;
+        if (Path_exist(target.path)) command_line_path_ = target.path;
     }
     return Step::b2;
 }

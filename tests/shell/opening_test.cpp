@@ -435,6 +435,33 @@ TEST_F(Opening, TheFirstWrongPasswordTypedAlwaysGetsItsMessage) {
     EXPECT_TRUE(answers.messages[1].startsWith("error 3031 - ")) << answers.messages[1].toStdString();
 }
 
+// A database whose file name holds "|" is that file; "|" starts a map or collection only after a name that exists.
+TEST_F(Opening, ACommandLineNameHoldingABarIsTheFileItNames) {
+    Temp_database remembered;
+    Remember(remembered.path());
+    const QString barred = data.path() + "/home|work.mdb";
+    const QString prefix = data.path() + "/home";
+    Db_engine::CreateDatabase(barred, {});
+    Db_engine::CreateDatabase(prefix, {});
+    struct Case {
+        QString comando;
+        QString opened;
+    };
+    const Case cases[] = {
+        {barred, barred},
+        {" " + barred + " ", barred},
+        {barred + "|Books", barred},
+        {prefix + "|Books", prefix},
+        {data.path() + "/none.mdb|Books", remembered.path()},
+    };
+    for (const Case& c : cases) {
+        Glb_comando = c.comando;
+        start_or_restart(true);
+        EXPECT_TRUE(Opened(c.opened)) << c.comando.toStdString() << " opened " << GLB_db_path.toStdString();
+        Close_glb();
+    }
+}
+
 TEST_F(Opening, AnErrorOnEveryPassLetsTheUserChooseAnotherDatabase) {
     const QString path = data.path() + "/no_params.mdb";
     QStringList schema = Db_engine::OrganiserSchema();
