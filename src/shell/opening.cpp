@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/random_source.h"
+#include "shell/db_file_watch.h"
 #include "shell/f_password.h"
 #include "shell/f_please_wait.h"
 #include "shell/mdiform.h"
@@ -77,6 +78,7 @@ bool Database_in_use_error(int number) {
 }
 
 void Close_shared_database() {
+    Stop_watching_database_file();
     GLB_recordset.reset();
     if (GLB_database) GLB_database->Close();
     GLB_database.reset();
@@ -378,6 +380,7 @@ Step Opening::Open() {
     Write_trace("start_or_restart backups done");
     GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, password_);
     GLB_db_is_open = true;
+    Watch_database_file(GLB_db_path);
     Write_trace("start_or_restart database opened");
     return Step::start;
 }
