@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     // Every window without an icon of its own, dialogs and message boxes included, shows the program's.
     QApplication::setWindowIcon(QIcon(Program_file(QStringLiteral("icons/pic70.png"))));
+    QList<QByteArray> raw_args;
+    for (int i = 1; i < argc; ++i) raw_args << QByteArray(argv[i]);
+    Set_raw_arguments(raw_args);
 
     // The shell first, then every view subsystem in layer order registers itself.
     Install_shell_services();

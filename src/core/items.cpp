@@ -1,7 +1,6 @@
 #include "core/items.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include "core/collections.h"
 #include "core/maps.h"
@@ -22,7 +21,7 @@ Database& Db() {
     return *GLB_database;
 }
 
-QString Item_field(qint32 item_nr, const char* field) {
+QString Item_field(qint64 item_nr, const char* field) {
     Recordset_ptr rs = Db().OpenRecordset("select " + QString::fromLatin1(field) +
                                           " from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) return QString();
@@ -61,9 +60,7 @@ QString Journal_caption(const QDateTime& date, const QString& content) {
     QString caption = Two_digits(date.date().day()) + sep + Two_digits(date.date().month()) + sep +
                       Two_digits(date.date().year()) + " - " + content.left(kJournal_summary_length);
     if (content.size() > kJournal_summary_length) caption += "...";
-    // Contents typed on this system may end their lines with LF alone.
-    const qsizetype cut = caption.indexOf(QRegularExpression("[\r\n]"));
-    return cut < 0 ? caption : caption.left(cut);
+    return First_line(caption);
 }
 }  // namespace
 
@@ -78,15 +75,15 @@ QString Collection_items_sql(const QString& collection) {
     return "Select * from repos where collection=" + Sql_literal(collection);
 }
 
-QString Get_item_title(qint32 item_nr) {
+QString Get_item_title(qint64 item_nr) {
     return Item_field(item_nr, "item_title");
 }
 
-QString Get_item_content(qint32 item_nr) {
+QString Get_item_content(qint64 item_nr) {
     return Item_field(item_nr, "item_content");
 }
 
-qint32 New_placeholder_item(Recordset_ptr& rs) {
+qint64 New_placeholder_item(Recordset_ptr& rs) {
     // The row's number comes from the insert itself: a marker row left behind by an earlier run is never taken.
     QString title = kPlaceholder;
     for (int attempt = 1;; ++attempt) {
@@ -103,7 +100,7 @@ qint32 New_placeholder_item(Recordset_ptr& rs) {
     rs = Db().OpenRecordset("select * from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) throw App_error(Db_err::no_current_record, "The new item could not be read back.");
     QCoreApplication::processEvents();
-    return static_cast<qint32>(item_nr);
+    return item_nr;
 }
 
 QDateTime Title_as_date(const QString& title) {
@@ -137,7 +134,7 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
     return caption;
 }
 
-void Rename_item(const QString& old_title, qint32 item_nr, QString& new_title) {
+void Rename_item(const QString& old_title, qint64 item_nr, QString& new_title) {
     QString answer;
     {
         const Reentry_guard asking(GLB_input_box_open);

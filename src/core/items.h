@@ -13,12 +13,12 @@ bool Is_web_address(const QString& text);
 QString Collection_items_sql(const QString& collection);
 
 // The title or content of an item; "" when no item has the number. GLB_recordset is left alone.
-QString Get_item_title(qint32 item_nr);
-QString Get_item_content(qint32 item_nr);
+QString Get_item_title(qint64 item_nr);
+QString Get_item_content(qint64 item_nr);
 
 // Inserts a new row (collection, cat and item_title "dummy") and returns its item_nr; rs is left on that row so that
 // the caller can Edit it and write the real values at once.
-qint32 New_placeholder_item(Recordset_ptr& rs);
+qint64 New_placeholder_item(Recordset_ptr& rs);
 
 // The one-line text under which maps, the tree and the calendar show an item. date is the expiry date (a
 // QDateTime, or Null); entry_is_map gives the form of map entries ("> " and the title).
@@ -26,7 +26,7 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
                      bool entry_is_map);
 
 // Asks for a new title and writes it; new_title receives it only when it was written.
-void Rename_item(const QString& old_title, qint32 item_nr, QString& new_title);
+void Rename_item(const QString& old_title, qint64 item_nr, QString& new_title);
 
 // The date of a title that reads as a date, as when a date is typed; invalid otherwise.
 QDateTime Title_as_date(const QString& title);

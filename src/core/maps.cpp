@@ -106,15 +106,15 @@ bool Item_exists(const QString& key, const QString& title) {
     return Count("select item_nr from repos where " + Map_condition(key) + " and item_title=" + Sql_literal(title)) > 0;
 }
 
-qint32 Item_nr_from_ref(const QString& text) {
+qint64 Item_nr_from_ref(const QString& text) {
     Recordset_ptr rs;
     const QString sql = "select item_nr from repos where " + Map_condition(text) +
                         " and item_title=" + Sql_literal(Ref_item_title(text));
     if (Query_count(sql, rs) == 0) return 0;
-    return rs->Field("item_nr").toInt();
+    return rs->Field("item_nr").toLongLong();
 }
 
-QString Map_name_of_item(qint32 item_nr) {
+QString Map_name_of_item(qint64 item_nr) {
     Recordset_ptr rs;
     if (Query_count("select collection, cat from repos where item_nr=" + QString::number(item_nr), rs) == 0) {
         return QString();

@@ -28,10 +28,10 @@ bool Map_exists(const QString& key, bool exact);
 bool Link_target_exists(const QString& text);
 bool Item_exists(const QString& key, const QString& title);
 // item_nr of the item named by an item reference ("Books: novels.Dune"); 0 when there is none.
-qint32 Item_nr_from_ref(const QString& text);
+qint64 Item_nr_from_ref(const QString& text);
 
 // "collection: cat" of an item; "" when no item has the number.
-QString Map_name_of_item(qint32 item_nr);
+QString Map_name_of_item(qint64 item_nr);
 // One line "collection: cat.title" + CR LF per item whose content refers to the map.
 QString Referring_items(const QString& key);
 

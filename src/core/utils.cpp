@@ -196,8 +196,10 @@ bool Before_2002_09_20() {
 }
 
 QString First_line(const QString& s) {
-    const qsizetype cr = s.indexOf('\r');
-    return cr < 0 ? s : s.left(cr);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\r' || s[i] == u'\n') return s.left(i);
+    }
+    return s;
 }
 
 QString First_line_of_link(const QString& s) {

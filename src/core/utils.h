@@ -40,8 +40,10 @@ QString Short_date_format();
 bool Before_2002_09_20();
 
 // Lines and captions.
-QString First_line(const QString& s);  // the text before the first CR; an LF alone does not end the line
-QString First_line_of_link(const QString& s);
+// The first line of a content or title: the text before its first CR or LF. Contents end their lines with CR LF;
+// an LF alone (text pasted or written by other tools) ends the line as well.
+QString First_line(const QString& s);
+QString First_line_of_link(const QString& s);  // the same rule, under the name the link code uses
 QString Double_ampersands(const QString& s);
 QString Ui_text(const QString& s);
 // Removes every "." when the regional decimal separator is not a point; returns the changed text as well.

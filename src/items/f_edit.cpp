@@ -9,6 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -47,6 +50,65 @@ void Yield() {
     QCoreApplication::processEvents();
 }
 
+const QString kChanged_caption = QStringLiteral("Item changed by another process");
+
+// Lines longer than this are shown in pieces of about kPiece characters, cut after a blank where there is one.
+constexpr qsizetype kLong_line = 10000;
+constexpr qsizetype kPiece = 2000;
+// The user state of a paragraph of the content box that goes on the line of the paragraph before it.
+constexpr int kContinues_line = 1;
+
+bool Is_break(QChar c) {
+    // What the box itself takes as the end of a paragraph.
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+// Where a piece of a long line ends: after the last blank in the second half of the piece, else at the piece's end
+// (never between the two halves of a surrogate pair); a short rest stays with the last piece.
+qsizetype Piece_end(const QString& text, qsizetype from, qsizetype line_end) {
+    qsizetype cut = from + kPiece;
+    if (line_end - cut < kPiece / 2) return line_end;
+    for (qsizetype i = cut; i > from + kPiece / 2; --i) {
+        if (text[i - 1] == u' ') return i;
+    }
+    if (text[cut - 1].isHighSurrogate()) --cut;
+    return cut;
+}
+
+// Backspace and Delete at a cut that is no line break of the content take the character beyond the cut, as they
+// would on an unbroken line.
+class Piece_keys : public QObject {
+public:
+    explicit Piece_keys(QPlainTextEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::NoModifier) return false;
+        QTextCursor cursor = box_->textCursor();
+        if (cursor.hasSelection()) return false;
+        const QTextBlock block = cursor.block();
+        if (key->key() == Qt::Key_Backspace && cursor.atBlockStart() && block.userState() == kContinues_line) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            cursor.deletePreviousChar();
+            box_->setTextCursor(cursor);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && cursor.atBlockEnd() && block.next().isValid() &&
+            block.next().userState() == kContinues_line) {
+            cursor.movePosition(QTextCursor::NextCharacter);
+            cursor.deleteChar();
+            box_->setTextCursor(cursor);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit* box_;
+};
+
 }  // namespace
 
 f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
@@ -61,6 +123,7 @@ f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
     b_cancel = new QPushButton("&Exit without saving", this);
     lab_save->hide();
     Pass_keys_to_hot_keys(this);
+    new Piece_keys(t_testo);
 
     edit_slot_ = request.slot;
     edit_item_nr_ = request.item_nr;
@@ -116,14 +179,11 @@ bool f_edit::Form_Load(QString* why) {
             GLB_database->Execute("update repos set mark = ? where item_nr = ?", {kSticky_note_mark, edit_item_nr_});
         setWindowTitle(sticky_mode_ ? title + " (" + collection + ": " + cat + ")"
                                     : "Title and content of item \"" + collection + ": " + cat + " - " + title + "\"");
-        t_title->setText(title);
-        t_testo->setPlainText(Text_or_empty(item_rs_->Field("item_content")));
+        Take_texts(title, Text_or_empty(item_rs_->Field("item_content")));
     } catch (const std::exception& e) {
         Show_error(e);
         return false;
     }
-    loaded_title_ = t_title->text();
-    loaded_content_ = t_testo->toPlainText();
 
     connect(t_title, &QLineEdit::textChanged, this, &f_edit::Mark_changed);
     connect(t_testo, &QPlainTextEdit::textChanged, this, &f_edit::Mark_changed);
@@ -145,13 +205,116 @@ bool f_edit::Load_item() {
 
 void f_edit::Item_not_found() {
     Msg_box("Item not found.");
-    loaded_title_ = t_title->text();
-    loaded_content_ = t_testo->toPlainText();
+    discarding_ = true;
     close();
 }
 
+QString f_edit::Content_text() const {
+    // A paragraph's raw text keeps non-breaking spaces; paragraphs and typed line separators end with CR LF.
+    const QTextDocument* doc = t_testo->document();
+    QString out;
+    out.reserve(doc->characterCount() + doc->blockCount());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin() && b.userState() != kContinues_line) out += QLatin1String("\r\n");
+        for (const QChar c : b.text()) {
+            if (c == QChar::LineSeparator) {
+                out += QLatin1String("\r\n");
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+void f_edit::Set_content_text(const QString& content) {
+    QString text;
+    text.reserve(content.size());
+    std::vector<qsizetype> continuing;  // where pieces of long lines start in text
+    for (qsizetype i = 0; i <= content.size();) {
+        qsizetype end = i;
+        while (end < content.size() && !Is_break(content[end])) ++end;
+        const bool long_line = end - i > kLong_line;
+        for (qsizetype from = i; from < end || from == i;) {
+            const qsizetype to = long_line ? Piece_end(content, from, end) : end;
+            if (from != i) {
+                text += u'\n';
+                continuing.push_back(text.size());
+            }
+            text += QStringView(content).mid(from, to - from);
+            if (to == end) break;
+            from = to;
+        }
+        if (end >= content.size()) break;
+        text += content[end];
+        i = end + 1;
+        // The box takes CR LF as one paragraph end.
+        if (content[end] == u'\r' && i < content.size() && content[i] == u'\n') ++i;
+    }
+    t_testo->setPlainText(text);
+    QTextDocument* doc = t_testo->document();
+    for (const qsizetype at : continuing) {
+        QTextBlock b = doc->findBlock(int(at));
+        if (b.isValid() && b.position() == at) b.setUserState(kContinues_line);
+    }
+}
+
 bool f_edit::Has_unsaved_changes() const {
-    return t_title->text() != loaded_title_ || t_testo->toPlainText() != loaded_content_;
+    if (discarding_) return false;
+    return t_title->text() != loaded_title_ || Content_text() != loaded_content_;
+}
+
+void f_edit::Take_texts(const QString& title, const QString& content) {
+    const bool was_loading = form_loading_;
+    form_loading_ = true;
+    if (t_title->text() != title) t_title->setText(title);
+    // Setting a long text again lays it out again.
+    if (Content_text() != content) Set_content_text(content);
+    form_loading_ = was_loading;
+    loaded_title_ = t_title->text();
+    loaded_content_ = Content_text();
+    read_title_ = title;
+    read_content_ = content;
+}
+
+f_edit::Write_result f_edit::Write_texts() {
+    const QString title = t_title->text(), content = Content_text();
+    for (;;) {
+        // Written only while the row still holds what this window read: another instance's change is never
+        // overwritten unseen, not even one made between the check and the write.
+        const qint64 written = GLB_database->Execute(
+            "update repos set item_content = ?, item_title = ? where item_nr = ? and ifnull(item_title, '') = ? "
+            "collate binary and ifnull(item_content, '') = ? collate binary",
+            {content, title, edit_item_nr_, read_title_, read_content_});
+        if (written > 0) {
+            read_title_ = title;
+            read_content_ = content;
+            return Write_result::written;
+        }
+        if (!Load_item()) return Write_result::gone;
+        const QString their_title = Text_or_empty(item_rs_->Field("item_title")),
+                      their_content = Text_or_empty(item_rs_->Field("item_content"));
+        Set_hourglass(0);
+        const Conflict_choice choice =
+            Ask_conflict("Title or content of item \"" + loaded_title_ +
+                             "\" has been changed by another window or another instance of the program since this "
+                             "window read it.\r\n\r\nKeep mine: write your text over that change.\r\nTake theirs: "
+                             "show the other text; your changes are dropped.\r\nCancel: go on editing; nothing is "
+                             "written.",
+                         kChanged_caption);
+        Set_hourglass(-1);
+        switch (choice) {
+            case Conflict_choice::keep_mine:
+                read_title_ = their_title;
+                read_content_ = their_content;
+                break;
+            case Conflict_choice::take_theirs:
+                Take_texts(their_title, their_content);
+                return Write_result::took_theirs;
+            case Conflict_choice::cancel:
+                return Write_result::cancelled;
+        }
+    }
 }
 
 void f_edit::Mark_changed() {
@@ -190,17 +353,29 @@ bool f_edit::Save_item(bool ask) {
             if (answer == Mb::no) return true;
         }
         busy.emplace();
+        Write_result result = Write_result::written;
         try {
-            GLB_database->Execute("update repos set item_content = ?, item_title = ? where item_nr = ?",
-                                  {t_testo->toPlainText(), t_title->text(), edit_item_nr_});
+            result = Write_texts();
         } catch (const std::exception& e) {
             // The texts stay in the window, so nothing typed is lost.
             busy.reset();
             Show_error(e);
             return false;
         }
-        loaded_content_ = t_testo->toPlainText();
-        loaded_title_ = t_title->text();
+        switch (result) {
+            case Write_result::written:
+                loaded_content_ = Content_text();
+                loaded_title_ = t_title->text();
+                break;
+            case Write_result::took_theirs:
+                break;
+            case Write_result::cancelled:
+                return false;
+            case Write_result::gone:
+                busy.reset();
+                Item_not_found();
+                return true;
+        }
     }
     Clear_marks();
     Announce_items_changed();
@@ -221,8 +396,7 @@ void f_edit::Save_and_exit() {
 }
 
 void f_edit::Exit_without_saving() {
-    t_testo->setPlainText(loaded_content_);
-    t_title->setText(loaded_title_);
+    discarding_ = true;
     close();
 }
 
@@ -237,24 +411,18 @@ void f_edit::Rinfresca() {
     if (count == 0) return;
     item_rs_ = rs;
     const QString title = Text_or_empty(rs->Field("item_title")), content = Text_or_empty(rs->Field("item_content"));
-    if (title.compare(loaded_title_, Qt::CaseInsensitive) == 0 &&
-        content.compare(loaded_content_, Qt::CaseInsensitive) == 0)
+    if (title.compare(read_title_, Qt::CaseInsensitive) == 0 &&
+        content.compare(read_content_, Qt::CaseInsensitive) == 0)
         return;
     if (t_title->text().compare(loaded_title_, Qt::CaseInsensitive) != 0 ||
-        t_testo->toPlainText().compare(loaded_content_, Qt::CaseInsensitive) != 0) {
+        Content_text().compare(loaded_content_, Qt::CaseInsensitive) != 0) {
         const int answer = Msg_box("Title or content of item \"" + loaded_title_ +
                                        "\" has been changed by another process. Do you want to update this window to "
                                        "the new values?",
                                    Mb::yes_no | Mb::critical | Mb::default_button2, "Item changed by another process");
         if (answer != Mb::yes) return;
     }
-    const bool was_loading = form_loading_;
-    form_loading_ = true;
-    t_testo->setPlainText(content);
-    t_title->setText(title);
-    form_loading_ = was_loading;
-    loaded_title_ = t_title->text();
-    loaded_content_ = t_testo->toPlainText();
+    Take_texts(title, content);
 }
 
 void f_edit::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {

@@ -29,10 +29,17 @@ public:
     bool Get_sticky_format() const { return sticky_mode_; }
     void Rinfresca() override;
 
-    // Writes the boxes when they differ from the texts last loaded; with ask the user decides first. False when
-    // the texts could not be written (they stay in the boxes).
+    // Writes the boxes when they differ from the texts last loaded; with ask the user decides first. When the row
+    // was changed elsewhere since this window read it, the user chooses: keep mine, take theirs or cancel. False
+    // when the texts were not written and stay in the boxes (a failure, or Cancel).
     bool Save_item(bool ask);
     bool Has_unsaved_changes() const;
+    // The content box's text in the form the item keeps it: lines end with CR LF.
+    QString Content_text() const;
+    // Puts a stored content into the box. A very long line is shown in pieces, each a paragraph of the box marked
+    // as going on the line before, because the box lays out a whole paragraph at every change; the pieces join
+    // again without a break in Content_text.
+    void Set_content_text(const QString& content);
     // Places and sizes the window from its stored geometry; done when it is first shown.
     void Load_form_position();
     void Salva_posizione_non_tagmap_window();
@@ -51,7 +58,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class Write_result { written, took_theirs, cancelled, gone };
     bool Load_item();
+    Write_result Write_texts();
+    void Take_texts(const QString& title, const QString& content);
     void Item_not_found();
     void Mark_changed();
     void Clear_marks();
@@ -65,8 +75,13 @@ private:
     bool loaded_ = false;
     bool closing_done_ = false;
     bool positioned_ = false;
+    bool discarding_ = false;
+    // The boxes' texts as last loaded, saved or taken over: the base of unsaved edits.
     QString loaded_title_;
     QString loaded_content_;
+    // The row's texts as last read or written: a row that no longer holds them was changed elsewhere.
+    QString read_title_;
+    QString read_content_;
     Recordset_ptr item_rs_;
 };
 

@@ -72,7 +72,10 @@ public:
                 buttons = {{QMessageBox::Ok, Mb::ok}};
                 break;
         }
-        for (const B& b : buttons) box.addButton(b.button);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            QPushButton* button = box.addButton(buttons[i].button);
+            if (i < std::size_t(r.button_texts.size())) button->setText(r.button_texts[qsizetype(i)]);
+        }
         const std::size_t def = (r.buttons & Mb::default_button3) ? 2 : (r.buttons & Mb::default_button2) ? 1 : 0;
         if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
         box.exec();
@@ -140,7 +143,27 @@ void Set_dialog_parent(QWidget* parent) {
 }
 
 int Msg_box(const QString& text, int buttons, const QString& caption) {
-    return Current_answerer().msg_box({text, buttons, caption});
+    Msg_request request;
+    request.text = text;
+    request.buttons = buttons;
+    request.caption = caption;
+    return Current_answerer().msg_box(request);
+}
+
+Conflict_choice Ask_conflict(const QString& text, const QString& caption) {
+    Msg_request request;
+    request.text = text;
+    request.buttons = Mb::yes_no_cancel | Mb::exclamation | Mb::default_button3;
+    request.caption = caption;
+    request.button_texts = {QStringLiteral("&Keep mine"), QStringLiteral("&Take theirs"), QStringLiteral("Cancel")};
+    switch (Current_answerer().msg_box(request)) {
+        case Mb::yes:
+            return Conflict_choice::keep_mine;
+        case Mb::no:
+            return Conflict_choice::take_theirs;
+        default:
+            return Conflict_choice::cancel;
+    }
 }
 
 QString Input_box(const QString& prompt, const QString& title, const QString& default_text) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -19,6 +20,7 @@ struct Msg_request {
     QString text;
     int buttons = Mb::ok_only;  // buttons + icon + default button
     QString caption;            // empty: the application's title
+    QStringList button_texts;   // when given, the buttons' own captions in order; the answers stay the same
 };
 
 enum class File_dialog_kind { open, save };
@@ -56,6 +58,12 @@ QString Application_title();
 QMessageBox::Icon Message_icon(int buttons);
 
 int Msg_box(const QString& text, int buttons = Mb::ok_only, const QString& caption = QString());
+
+// What to do with a text the user edited when the stored one was changed elsewhere since it was read.
+enum class Conflict_choice { keep_mine, take_theirs, cancel };
+// Asks with the buttons "Keep mine", "Take theirs" and "Cancel" (the answers yes, no and cancel of a message box,
+// which is what a scripted answerer gives).
+Conflict_choice Ask_conflict(const QString& text, const QString& caption);
 // The empty text when cancelled, as the callers expect.
 QString Input_box(const QString& prompt, const QString& title = QString(), const QString& default_text = QString());
 // These raise App_error(Err::dialog_cancelled) on Cancel.

@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/random_source.h"
+#include "shell/db_file_watch.h"
 #include "shell/f_password.h"
 #include "shell/f_please_wait.h"
 #include "shell/mdiform.h"
@@ -86,6 +87,7 @@ bool Database_in_use_error(int number) {
 }
 
 void Close_shared_database() {
+    Stop_watching_database_file();
     GLB_recordset.reset();
     if (GLB_database) GLB_database->Close();
     GLB_database.reset();
@@ -146,6 +148,8 @@ private:
     QString topic_;
     QString password_;
     int silent_try_ = 0;
+    // The password being tried is the silent try's empty one, whose failure alone goes without a message.
+    bool silent_attempt_ = false;
     int failures_ = 0;
     bool compacting_ = false;
     // The file was rewritten by this pass's compaction, which rebuilt its indexes too.
@@ -223,14 +227,12 @@ Step Opening::Choose() {
         Scrivi_parametro_in_registro(kLast_db_key, candidate_);
         return Step::check;
     }
-    command_line_path_ = first_start_ ? Glb_comando.trimmed() : QString();
-    if (!command_line_path_.isEmpty()) {
-        const qsizetype bar = command_line_path_.indexOf('|');
-        if (bar >= 0) {
-            topic_ = command_line_path_.mid(bar + 1).trimmed();
-            command_line_path_ = command_line_path_.left(bar).trimmed();
-        }
-        if (!Path_exist(command_line_path_)) command_line_path_.clear();
+    command_line_path_.clear();
+    if (first_start_) {
+        // A database whose name holds "|" is still that database; only otherwise does "|" start a topic.
+        const Command_line_target target = Split_command_line(Glb_comando);
+        topic_ = target.topic;
+        if (Path_exist(target.path)) command_line_path_ = target.path;
     }
     return Step::b2;
 }
@@ -324,9 +326,11 @@ Step Opening::Check() {
 Step Opening::Password() {
     if (Parametro_da_registro("skip_login").compare("N", Qt::CaseInsensitive) != 0 && silent_try_ == 0) {
         silent_try_ = 1;
+        silent_attempt_ = true;
         Write_trace("password dialog skipped");
-        if (!GLB_password_entered) GLB_password_entered = QString();
+        GLB_password_entered = QString();
     } else {
+        silent_attempt_ = false;
         Write_trace("start_or_restart calling password dialog");
         Set_hourglass(0);
         const auto& ask = Opening_hooks().ask_password;
@@ -449,6 +453,7 @@ Step Opening::Open() {
     Write_trace("start_or_restart backups done");
     GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, password_);
     GLB_db_is_open = true;
+    Watch_database_file(GLB_db_path);
     Write_trace("start_or_restart database opened");
     return Step::start;
 }
@@ -527,7 +532,7 @@ Step Opening::Handle(const App_error& e) {
         compacting_ = false;
         Close_shared_database();
         ++failures_;
-        if (!(failures_ == 1 && silent_try_ == 1)) {
+        if (!(silent_attempt_ && password_.isEmpty())) {
             if (n == Db_err::invalid_argument) {
                 Msg_box("Missing password.");
             } else {

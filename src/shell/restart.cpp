@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "shell/db_file_watch.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
@@ -30,6 +31,7 @@ namespace {
 bool g_restart_pending = false;
 
 void Close_database() {
+    Stop_watching_database_file();
     GLB_recordset.reset();
     if (GLB_db_is_open && GLB_database) GLB_database->Close();
     GLB_database.reset();
@@ -73,6 +75,8 @@ void Restart_organiser() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     {
         const Reentry_guard restarting(GLB_restarting);
+        // The change of database is under way and cannot be called off.
+        Carry_out_database_file_plan(Ask_about_database_file(false).value_or(Db_close_plan{}));
         Close_every_window();
         GLB_mdi_rebuilding = true;
         if (MDIForm1* main = Mdiform()) main->close();
@@ -87,7 +91,15 @@ void Restart_organiser() {
 }
 
 bool Quit_program() {
-    Save_mdiform_position();
+    // A database file deleted or moved meanwhile is settled first, so that the views can still save into it.
+    const std::optional<Db_close_plan> plan = Ask_about_database_file(true);
+    if (!plan || !Carry_out_database_file_plan(*plan)) return false;
+    try {
+        Save_mdiform_position();
+    } catch (const std::exception& e) {
+        // Only the main window's place is lost; the quit goes on.
+        Write_trace(QString("Quit_program: ") + e.what());
+    }
     // Views save their state and ask about unsaved text as when the user closes them.
     Close_every_window();
     if (A_view_stayed_open()) {

@@ -25,6 +25,7 @@
 namespace {
 std::function<void(int)> g_end_handler;
 bool g_end_requested = false;
+QList<QByteArray> g_raw_arguments;
 
 // The frame excess of 405 x 120 twips stands for a title bar and borders of 27 x 8 pixels.
 constexpr int kReference_frame_height = 405;
@@ -104,13 +105,54 @@ QString Join_command_line(const QStringList& arguments) {
     return arguments.join(' ');
 }
 
+Command_line_target Split_command_line(const QString& comando, const QString& start_folder) {
+    const auto absolute = [&](const QString& file) {
+        if (file.isEmpty() || start_folder.isEmpty() || QDir::isAbsolutePath(file)) return file;
+        return QDir::cleanPath(QDir(start_folder).absoluteFilePath(file));
+    };
+    const auto names_file = [&](const QString& file) { return !file.isEmpty() && Path_exist(absolute(file)); };
+    Command_line_target t;
+    const QString whole = comando.trimmed();
+    if (whole.isEmpty()) return t;
+    if (names_file(whole)) {
+        t.path = absolute(whole);
+        return t;
+    }
+    // The longest name that exists wins: a map key rarely holds "|", a file name may.
+    qsizetype bar = comando.indexOf('|');
+    for (qsizetype b = comando.lastIndexOf('|'); b >= 0; b = b > 0 ? comando.lastIndexOf('|', b - 1) : -1) {
+        if (names_file(comando.left(b).trimmed())) {
+            bar = b;
+            break;
+        }
+    }
+    if (bar < 0) {
+        t.path = absolute(whole);
+        return t;
+    }
+    t.path = absolute(comando.left(bar).trimmed());
+    t.topic = comando.mid(bar + 1).trimmed();
+    t.has_bar = true;
+    return t;
+}
+
 QString Absolute_command_line(const QString& comando, const QString& start_folder) {
-    if (comando.isEmpty() || comando.startsWith('/')) return comando;
-    const qsizetype bar = comando.indexOf('|');
-    const QString file = bar < 0 ? comando : comando.left(bar);
-    if (file.isEmpty()) return comando;
-    const QString rest = bar < 0 ? QString() : comando.mid(bar);
-    return QDir::cleanPath(QDir(start_folder).absoluteFilePath(file)) + rest;
+    if (comando.isEmpty()) return comando;
+    const Command_line_target t = Split_command_line(comando, start_folder);
+    return t.has_bar ? t.path + "|" + t.topic : t.path;
+}
+
+void Set_raw_arguments(const QList<QByteArray>& arguments) {
+    g_raw_arguments = arguments;
+}
+
+QStringList Undecodable_arguments(const QList<QByteArray>& arguments) {
+    QStringList out;
+    for (const QByteArray& a : arguments) {
+        const QString text = QString::fromLocal8Bit(a);
+        if (text.toLocal8Bit() != a) out << text;
+    }
+    return out;
 }
 
 Start_branch Command_line_branch(const QString& comando) {
@@ -158,6 +200,14 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
     Glb_comando = rest;
     Strip_quotes(Glb_comando);
     Glb_comando = Absolute_command_line(Glb_comando, start_folder);
+    if (const QStringList bad = Undecodable_arguments(g_raw_arguments); !bad.isEmpty()) {
+        // Its decoded text might name another file, so nothing of this command line is used.
+        Msg_box("The command line names '" + bad.join("', '") +
+                    "', whose name is not UTF-8 text; the program cannot open a file under such a name and opens "
+                    "without it. Rename the file using UTF-8 characters only, then open it again.",
+                Mb::exclamation);
+        Glb_comando.clear();
+    }
     GLB_random_order = Viewer().Viewer_setting_number("random");
     GLB_auto_show = Viewer().Viewer_setting_number("autom");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,9 +31,25 @@ void Measure_window_frame();
 // The program's arguments as the one command-line text.
 QString Join_command_line(const QStringList& arguments);
 
+// What a command line names: a file, and the map or collection written after "|". A file that exists under the
+// whole text is that file, whatever "|" its name holds; otherwise the last "|" whose text before it names an
+// existing file splits the two; otherwise the first "|" does.
+struct Command_line_target {
+    QString path;          // absolute when a start folder was given; empty when the line names no file
+    QString topic;         // trimmed
+    bool has_bar = false;  // the line was split at a "|"
+};
+Command_line_target Split_command_line(const QString& comando, const QString& start_folder = QString());
+
 // A file named relative to the folder the program was started in, made absolute before the start moves into the
 // program folder; a database may carry "|" and a map after its name.
 QString Absolute_command_line(const QString& comando, const QString& start_folder);
+
+// The raw bytes of the program's arguments, handed over by main(). File names are decoded as UTF-8; a name that is
+// not UTF-8 cannot be reached through its decoded text, which might even name another file.
+void Set_raw_arguments(const QList<QByteArray>& arguments);
+// The decoded texts of the arguments that are not UTF-8.
+QStringList Undecodable_arguments(const QList<QByteArray>& arguments);
 
 enum class Start_branch { picture, slide_show, thumbnails, organiser };
 // Which way the start goes for a command line already stripped of its quotes.

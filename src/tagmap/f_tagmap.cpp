@@ -834,10 +834,7 @@ void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifier
     drag_copy_ = Exactly(modifiers, Qt::ShiftModifier);
 }
 
-void f_tagmap::Start_tag_drag() {
-    const int i = drag_index_;
-    drag_index_ = 0;
-    if (i < 1 || i > model.VL_nr_panels()) return;
+Tag_drag f_tagmap::Tag_drag_payload(int i) const {
     Tag_drag payload;
     payload.slot = VL_slot;
     payload.index = i;
@@ -845,8 +842,15 @@ void f_tagmap::Start_tag_drag() {
     payload.item_nr = model.tag(i).item_nr;
     payload.title = model.tag(i).title;
     payload.copy = drag_copy_;
+    return payload;
+}
+
+void f_tagmap::Start_tag_drag() {
+    const int i = drag_index_;
+    drag_index_ = 0;
+    if (i < 1 || i > model.VL_nr_panels()) return;
     auto* drag = new QDrag(pan_pan_);
-    drag->setMimeData(Tag_drag_mime(payload));
+    drag->setMimeData(Tag_drag_mime(Tag_drag_payload(i)));
     Set_drag_icon(drag, 1);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
@@ -947,7 +951,7 @@ void f_tagmap::edit_content() {
         Msg_box("The content of this item cannot be edited (the item is a pointer to a category).", Mb::ok_only);
         return;
     }
-    const qint32 item_nr = model.tag(idx()).item_nr;
+    const qint64 item_nr = model.tag(idx()).item_nr;
     // A filler added by the layout has no item; an editor for it would close at once.
     if (item_nr != 0) Host().open_item_editor(item_nr);
 }

@@ -13,6 +13,7 @@
 #include "shell/view.h"
 #include "shell/view_requests.h"
 #include "tagmap/map_model.h"
+#include "tagmap/tag_drag.h"
 #include "tagmap/tag_layout.h"
 
 class QAction;
@@ -106,6 +107,8 @@ public:
     void Arrow_key(int key);
     void pan_GotFocus(int i);
     void pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // What a drag of tag i carries (with the modifier state of the press that may start it).
+    Tag_drag Tag_drag_payload(int i) const;
     void Form_MouseDown(Qt::MouseButton button);
     // The map's popup menu, its first entry fitted to the tag at that index (0: none).
     void Show_popup(int tag_index);
@@ -142,7 +145,7 @@ public:
     int VL_slot = 0;
     bool VL_loading = false;
     bool VL_unloading = false;
-    qint32 VL_current_item_nr = 0;
+    qint64 VL_current_item_nr = 0;
     QDateTime VL_last_click_time;
     bool VL_resize_pending = false;
     bool VL_rebuilding = false;

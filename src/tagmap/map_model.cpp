@@ -32,7 +32,7 @@ bool Is_filler_title(const QString& title) {
 
 Tag Row_tag(const Recordset& rs) {
     Tag t;
-    t.item_nr = rs.Field("item_nr").toInt();
+    t.item_nr = rs.Field("item_nr").toLongLong();
     t.title = Text_or_empty(rs.Field("item_title"));
     t.content = Text_or_empty(rs.Field("item_content"));
     t.item_id = Text_or_empty(rs.Field("item_id"));

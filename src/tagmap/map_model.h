@@ -29,7 +29,7 @@ int Count_lines(const QString& lines);
 
 // One tag: an item of a category map, a category of a collection map, a collection of the top map, or a filler.
 struct Tag {
-    qint32 item_nr = 0;
+    qint64 item_nr = 0;
     QString title;
     QString content;
     QString item_id;

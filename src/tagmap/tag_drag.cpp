@@ -5,8 +5,9 @@
 #include <QMimeData>
 
 namespace {
-constexpr quint32 kFormat_version = 1;
-}
+// 2: the item number is 64-bit.
+constexpr quint32 kFormat_version = 2;
+}  // namespace
 
 QMimeData* Tag_drag_mime(const Tag_drag& drag) {
     QByteArray bytes;

@@ -10,7 +10,7 @@ struct Tag_drag {
     int slot = 0;   // the source map's slot
     int index = 0;  // the tag's index in the source map
     QString colcat;
-    qint32 item_nr = 0;
+    qint64 item_nr = 0;
     QString title;
     bool copy = false;  // SHIFT held at the press
 };

@@ -24,6 +24,10 @@ Tagmap_host& Current_tagmap_host() {
     return g_host ? *g_host : g_default_host;
 }
 
+void Tagmap_host::open_item_editor(qint64 item_nr) {
+    Open_item_editor(item_nr, false);
+}
+
 void Tagmap_host::open_map_view(const QString& key, bool alt) {
     Call_open_map_view(key, alt);
 }

@@ -30,8 +30,8 @@ public:
     // A map key (optionally with an item part) as a tag map or as a table, as the collection prefers; alt inverts.
     virtual void open_map_view(const QString& key, bool alt);
     virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
-    // A new item editor for the item (never called for 0).
-    virtual void open_item_editor(qint64 item_nr) {}
+    // A new item editor for the item (never called for 0); the default opens it through the window manager.
+    virtual void open_item_editor(qint64 item_nr);
 
     // The program-wide hot keys; true when one acted (the key is then taken off).
     virtual bool global_hot_keys(Qt::KeyboardModifiers modifiers, int key) { return false; }

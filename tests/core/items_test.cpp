@@ -34,7 +34,7 @@ protected:
         Reset_collections_state();
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         Db_engine::SetDateLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        dune_ = static_cast<qint32>(db_.add_item({"Books", "novels", "Dune", "Spice\r\nmore"}));
+        dune_ = db_.add_item({"Books", "novels", "Dune", "Spice\r\nmore"});
         db_.add_items({{"Books", "novels", "Emma"}, {"Books", "it's", "O'Brien"}});
         db_.open_as_glb();
     }
@@ -44,14 +44,14 @@ protected:
         Set_core_shell_services(nullptr);
         Reset_program_state();
     }
-    QString Title_of(qint32 nr) {
+    QString Title_of(qint64 nr) {
         Recordset_ptr rs;
         return Query_count("select item_title from repos where item_nr=" + QString::number(nr), rs)
                    ? rs->Field("item_title").toString()
                    : QString("<none>");
     }
     Temp_database db_;
-    qint32 dune_ = 0;
+    qint64 dune_ = 0;
     Flag_watching_answerer answers_;
 };
 
@@ -61,7 +61,7 @@ TEST_F(Items, TitleAndContentByNumber) {
     EXPECT_EQ(Get_item_title(987654), "");
     EXPECT_EQ(Get_item_content(987654), "");
     const qint64 empty = db_.add_item({"Books", "novels", "Blank"});
-    EXPECT_EQ(Get_item_content(static_cast<qint32>(empty)), "");
+    EXPECT_EQ(Get_item_content(empty), "");
     EXPECT_EQ(GLB_recordset, nullptr);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Items, NewPlaceholderItemTakesTheRowOfItsOwnInsert) {
     // A marker row left behind by an earlier run must not be taken as the new item.
     const qint64 leftover = db_.add_item({"dummy", "dummy", "dummy"});
     Recordset_ptr rs;
-    const qint32 nr = New_placeholder_item(rs);
+    const qint64 nr = New_placeholder_item(rs);
     EXPECT_NE(nr, leftover);
     ASSERT_TRUE(rs && !rs->Eof());
     EXPECT_EQ(rs->Field("item_nr").toLongLong(), nr);
@@ -91,12 +91,28 @@ TEST_F(Items, NewPlaceholderItemTakesTheRowOfItsOwnInsert) {
     rs->SetField("mark", "Sticky_Note");
     rs->Update();
     EXPECT_EQ(Title_of(nr), "Buy milk");
-    EXPECT_EQ(Title_of(static_cast<qint32>(leftover)), "dummy");
+    EXPECT_EQ(Title_of(leftover), "dummy");
 
     Recordset_ptr rs2;
-    const qint32 second = New_placeholder_item(rs2);
+    const qint64 second = New_placeholder_item(rs2);
     EXPECT_NE(second, nr);
     EXPECT_EQ(rs2->Field("item_nr").toLongLong(), second);
+}
+
+TEST_F(Items, ItemNumbersBeyond32BitsKeepTheirValue) {
+    // The low 32 bits of this number are those of item 7.
+    const qint64 big = (qint64(1) << 32) + 7;
+    db_.execute("insert into repos (item_nr, collection, cat, item_title) values (7, 'Books', 'near', 'Near')");
+    db_.execute(
+        "insert into repos (item_nr, collection, cat, item_title, item_content) "
+        "values (?, 'Books', 'far', 'Far', 'away')",
+        {big});
+    EXPECT_EQ(Get_item_title(big), "Far");
+    EXPECT_EQ(Get_item_content(big), "away");
+    EXPECT_EQ(Item_nr_from_ref("Books: far.Far"), big);
+    EXPECT_EQ(Map_name_of_item(big), "Books: far");
+    Recordset_ptr rs;
+    EXPECT_EQ(New_placeholder_item(rs), big + 1);
 }
 
 TEST_F(Items, PlaceholderWithoutADatabaseRaisesInsteadOfWaiting) {
@@ -118,6 +134,8 @@ TEST_F(Items, CaptionsOfReferencesLinksAndContents) {
         {"> Books: novels.Dun", "", "> Books: novels.Dun !"},
         {"Shop", "> Books: novels.Dune", "Shop >"},
         {"Shop", "> Books: novels.Dune\r\nsecond line", "Shop >"},
+        // A line ended by LF alone (text from other tools) is a first line as well.
+        {"Shop", "> Books: novels.Dune\nsecond line", "Shop >"},
         {"Shop", "> Books: poems", "Shop~"},
         {"Shop", "LINK=/home/u/x.doc", "Shop^"},
         {"Shop", "link=/home/u/x.doc", "Shop^"},

@@ -161,14 +161,14 @@ TEST_F(Maps_db, ItemLookups) {
     EXPECT_TRUE(Item_exists("Books: novels", "emma"));
     EXPECT_FALSE(Item_exists("Books: novels", "Primer"));
     EXPECT_TRUE(Item_exists("Books: it's", "O'Brien"));
-    const qint32 dune = Item_nr_from_ref("Books: novels. Dune");
+    const qint64 dune = Item_nr_from_ref("Books: novels. Dune");
     EXPECT_GT(dune, 0);
     EXPECT_EQ(Item_nr_from_ref("Books: novels.Nothing"), 0);
     EXPECT_EQ(Item_nr_from_ref("Books.Dune"), 0);
     EXPECT_EQ(Map_name_of_item(dune), "Books: novels");
     EXPECT_EQ(Map_name_of_item(999999), "");
     const qint64 loose = db_.add_item({"Books", "", "Loose"});
-    EXPECT_EQ(Map_name_of_item(static_cast<qint32>(loose)), "Books: ");
+    EXPECT_EQ(Map_name_of_item(loose), "Books: ");
 }
 
 TEST_F(Maps_db, ReferringItems) {

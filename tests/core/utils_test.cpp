@@ -128,8 +128,8 @@ TEST(Lines, First_line_and_ampersands) {
     const struct {
         QString in, first;
     } lines[] = {
-        {"no break", "no break"}, {"\r\nsecond", ""}, {"one\r\ntwo", "one"},
-        {"lf\nonly", "lf\nonly"}, {"a\rb\rc", "a"},   {"", ""},
+        {"no break", "no break"}, {"\r\nsecond", ""}, {"one\r\ntwo", "one"}, {"lf\nonly", "lf"},
+        {"a\rb\rc", "a"},         {"", ""},           {"\nsecond", ""},      {"a\n\rb", "a"},
     };
     for (const auto& c : lines) {
         EXPECT_EQ(First_line(c.in), c.first);

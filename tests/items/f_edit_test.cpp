@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "core/database.h"
 #include "core/params.h"
@@ -187,6 +191,181 @@ TEST_F(Editor, StickyNoteKeepsItsPlacePerItem) {
     for (const char* p : {"#sticky_note_top", "#sticky_note_left", "#sticky_note_width", "#sticky_note_height"})
         EXPECT_FALSE(Get_map_param(key, p).isEmpty()) << p;
     EXPECT_TRUE(Get_gen_param("f_edit_width").isEmpty());
+}
+
+// Another instance writes through a connection of its own, so no refresh tells this window; the save must find the
+// change itself and let the user choose.
+TEST_F(Editor, ASaveFindsAChangeByAnotherInstanceAndAsks) {
+    struct Case {
+        int answer;
+        bool saved;
+        QString stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {Mb::yes, true, "mine", "mine"},        // keep mine
+        {Mb::no, true, "theirs", "theirs"},     // take theirs
+        {Mb::cancel, false, "theirs", "mine"},  // go on editing
+    };
+    for (const Case& c : cases) {
+        const qint64 nr = db.add_item({"Books", "novels", "Dune " + QString::number(c.answer), "sand"});
+        QPointer<f_edit> w = Open_edit_window(nr, false);
+        ASSERT_TRUE(w);
+        db.open()->Execute("update repos set item_content = 'theirs' where item_nr = ?", {nr});
+        w->t_testo->setPlainText("mine");
+        answers.messages.clear();
+        answers.captions.clear();
+        answers.answer_msg(c.answer);
+        EXPECT_EQ(w->Save_item(false), c.saved) << c.answer;
+        ASSERT_EQ(answers.captions.size(), 1) << c.answer;
+        EXPECT_EQ(answers.captions[0], "Item changed by another process");
+        EXPECT_EQ(Field(nr, "item_content"), c.stored) << c.answer;
+        EXPECT_EQ(w->t_testo->toPlainText(), c.shown) << c.answer;
+        EXPECT_EQ(w->Has_unsaved_changes(), !c.saved) << c.answer;
+        // Once settled, the next save writes without asking; after Cancel the change elsewhere still stands.
+        w->t_testo->setPlainText("again");
+        answers.messages.clear();
+        if (!c.saved) answers.answer_msg(Mb::yes);
+        EXPECT_TRUE(w->Save_item(false));
+        EXPECT_EQ(answers.messages.size(), c.saved ? 0 : 1) << c.answer;
+        EXPECT_EQ(Field(nr, "item_content"), "again");
+        Close_view(w);
+        Flush();
+    }
+}
+
+TEST_F(Editor, TheClosingQuestionAlsoFindsAChangeByAnotherInstance) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    db.open()->Execute("update repos set item_title = 'Dune II' where item_nr = ?", {nr});
+    w->t_testo->setPlainText("mine");
+    answers.answer_msg(Mb::yes);     // save the changes
+    answers.answer_msg(Mb::cancel);  // but not over the other change
+    Close_view(w);
+    Flush();
+    ASSERT_TRUE(w) << "Cancel keeps the window and the text";
+    EXPECT_EQ(Field(nr, "item_title"), "Dune II");
+    EXPECT_EQ(Field(nr, "item_content"), "sand");
+    answers.answer_msg(Mb::yes);
+    answers.answer_msg(Mb::yes);  // keep mine: the title as this window shows it, and its content
+    Close_view(w);
+    Flush();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(Field(nr, "item_title"), "Dune");
+    EXPECT_EQ(Field(nr, "item_content"), "mine");
+}
+
+// Contents end their lines with CR LF wherever the program reads them; the box shows them as lines and writes them
+// back the same way, with what the user typed as line breaks too.
+TEST_F(Editor, SavedContentsKeepCrLfLineEnds) {
+    struct Case {
+        QString stored;
+        QString typed;  // inserted at the end of the box
+        QString saved;
+    };
+    const QString nbsp(QChar(0x00A0));
+    const Case cases[] = {
+        {"one\r\ntwo", "\nthree", "one\r\ntwo\r\nthree"},
+        {"one\ntwo", "!", "one\r\ntwo!"},
+        {"one\rtwo", "!", "one\r\ntwo!"},
+        {"a" + nbsp + "b", "\n", "a" + nbsp + "b\r\n"},
+        {"first", QString(QChar::LineSeparator) + "second", "first\r\nsecond"},
+        {"", "x\n", "x\r\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const qint64 nr = db.add_item({"Books", "lines", "Item " + QString::number(++n), c.stored});
+        QPointer<f_edit> w = Open_edit_window(nr, false);
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->Has_unsaved_changes()) << n;
+        QTextCursor cursor = w->t_testo->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(c.typed);
+        EXPECT_TRUE(w->Save_item(false)) << n;
+        EXPECT_EQ(Field(nr, "item_content"), c.saved) << n;
+        EXPECT_TRUE(answers.messages.isEmpty()) << n << answers.messages.join("|").toStdString();
+        Close_view(w);
+        Flush();
+    }
+}
+
+// Stored CR LF against the box's own line breaks must not look like a change made elsewhere.
+TEST_F(Editor, ARefreshWithNothingChangedElsewhereLeavesTheTypedTextAlone) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "line one\r\nline two"});
+    f_edit* w = Open_edit_window(nr, false);
+    ASSERT_NE(w, nullptr);
+    w->t_title->setText("Dune (typed)");
+    w->Rinfresca();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(w->t_title->text(), "Dune (typed)");
+    EXPECT_TRUE(w->Save_item(false));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(Field(nr, "item_title"), "Dune (typed)");
+    EXPECT_EQ(Field(nr, "item_content"), "line one\r\nline two");
+}
+
+// The box lays out a whole paragraph at every change, so a line of a megabyte made the editor take seconds to open:
+// long lines are shown in short paragraphs that join again, without a break, when the text is written.
+TEST_F(Editor, LongLinesAreShownInShortParagraphsAndWrittenBackWhole) {
+    QString words;
+    while (words.size() < (1 << 20)) words += "lorem ipsum dolor sit amet ";
+    const QString no_blanks = QString(30000, 'x');
+    QString astral;
+    while (astral.size() < 25000) astral += QString::fromUtf8("a\xF0\x9F\x98\x80");  // a pair in UTF-16
+    const QString cases[] = {
+        words,
+        no_blanks,
+        astral,
+        "short\r\n" + no_blanks + "\r\n\r\nend\r\n",
+    };
+    int n = 0;
+    for (const QString& content : cases) {
+        const qint64 nr = db.add_item({"Books", "long", "Long " + QString::number(++n), content});
+        QPointer<f_edit> w = Open_edit_window(nr, false);
+        ASSERT_TRUE(w);
+        const QTextDocument* doc = w->t_testo->document();
+        EXPECT_GT(doc->blockCount(), 4) << n;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) ASSERT_LE(b.length(), 10001) << n;
+        EXPECT_EQ(w->Content_text(), content) << n;
+        EXPECT_FALSE(w->Has_unsaved_changes()) << n;
+        // No surrogate pair was cut in two.
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QString t = b.text();
+            EXPECT_TRUE(t.isEmpty() || !t.back().isHighSurrogate()) << n;
+        }
+        Close_view(w);
+        Flush();
+    }
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+TEST_F(Editor, EditsAtTheCutsOfALongLineActOnTheLine) {
+    const QString content = QString(12000, 'a') + QString(12000, 'b');
+    const qint64 nr = db.add_item({"Books", "long", "Cuts", content});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    const int first_piece = w->t_testo->document()->begin().length() - 1;
+    ASSERT_LT(first_piece, content.size());
+
+    // Backspace just after the cut takes the character before it, Delete just before it the one after it.
+    QTextCursor cursor(w->t_testo->document());
+    cursor.setPosition(first_piece + 1);
+    w->t_testo->setTextCursor(cursor);
+    QTest::keyClick(w->t_testo, Qt::Key_Backspace);
+    QString expected = content;
+    expected.remove(first_piece - 1, 1);
+    EXPECT_EQ(w->Content_text(), expected);
+    QTest::keyClick(w->t_testo, Qt::Key_Delete);
+    expected.remove(first_piece - 1, 1);
+    EXPECT_EQ(w->Content_text(), expected);
+
+    // Return there is a line break of the content.
+    QTest::keyClick(w->t_testo, Qt::Key_Return);
+    expected.insert(first_piece - 1, "\r\n");
+    EXPECT_EQ(w->Content_text(), expected);
+    EXPECT_TRUE(w->Save_item(false));
+    EXPECT_EQ(Field(nr, "item_content"), expected);
 }
 
 }  // namespace

@@ -475,6 +475,52 @@ TEST_F(Opening, DamagedDatabaseIsReportedAndAnotherCanBeChosen) {
     EXPECT_FALSE(QFileInfo::exists(Compaction_file(bad)));
 }
 
+// Only the silent try with the empty password goes without a message: a password the user typed and got wrong is
+// always said, also when the silent try was spent on a database that failed for another reason.
+TEST_F(Opening, TheFirstWrongPasswordTypedAlwaysGetsItsMessage) {
+    Temp_database locked(Protected("secret"));
+    const QString bad = data.path() + "/bad.mdb";
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    Remember(bad);
+    answers.answer_file(locked.path());
+    passwords = {QString("wrong"), QString("secret")};
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(locked.path()));
+    EXPECT_EQ(events.count("password"), 2);
+    ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[1].startsWith("error 3031 - ")) << answers.messages[1].toStdString();
+}
+
+// A database whose file name holds "|" is that file; "|" starts a map or collection only after a name that exists.
+TEST_F(Opening, ACommandLineNameHoldingABarIsTheFileItNames) {
+    Temp_database remembered;
+    Remember(remembered.path());
+    const QString barred = data.path() + "/home|work.mdb";
+    const QString prefix = data.path() + "/home";
+    Db_engine::CreateDatabase(barred, {});
+    Db_engine::CreateDatabase(prefix, {});
+    struct Case {
+        QString comando;
+        QString opened;
+    };
+    const Case cases[] = {
+        {barred, barred},
+        {" " + barred + " ", barred},
+        {barred + "|Books", barred},
+        {prefix + "|Books", prefix},
+        {data.path() + "/none.mdb|Books", remembered.path()},
+    };
+    for (const Case& c : cases) {
+        Glb_comando = c.comando;
+        start_or_restart(true);
+        EXPECT_TRUE(Opened(c.opened)) << c.comando.toStdString() << " opened " << GLB_db_path.toStdString();
+        Close_glb();
+    }
+}
+
 TEST_F(Opening, AnErrorOnEveryPassLetsTheUserChooseAnotherDatabase) {
     const QString path = data.path() + "/no_params.mdb";
     QStringList schema = Db_engine::OrganiserSchema();

@@ -18,6 +18,7 @@
 #include "core/utils.h"
 #include "items/f_edit.h"
 #include "platform/program_folder.h"
+#include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
@@ -169,6 +170,95 @@ TEST_F(Restart, QuitIsAbandonedWhenAnEditorCannotSaveItsText) {
     EXPECT_TRUE(GLB_db_is_open);
     EXPECT_TRUE(answers.messages.last().contains("could not be closed")) << answers.messages.join("|").toStdString();
     editor->t_title->setText("Emma");
+}
+
+QString Content_of(const QString& path, qint64 nr) {
+    const auto db = Db_engine::OpenDatabase(path, false, true, {});
+    const auto rs = db->OpenRecordset("select item_content from repos where item_nr = ?", {nr});
+    return rs->Eof() ? QString("<none>") : rs->Field("item_content").toString();
+}
+
+// The engine refuses every write to a file deleted or moved while open, and without a watch the database vanished at
+// quit without a word. Now the watch says so once, and quitting asks once and keeps what the windows hold.
+TEST_F(Restart, ADatabaseDeletedWhileOpenIsSaidOnceAndQuitWritesItBackWithTheWindowsText) {
+    GLB_database->Execute(
+        "insert into repos (collection, cat, item_title, item_content) values "
+        "('Books', 'novels', 'Dune', 'sand')");
+    const qint64 nr = GLB_database->LastInsertId();
+    QPointer<f_edit> editor = Open_edit_window(nr, false);
+    ASSERT_TRUE(editor);
+    editor->t_testo->setPlainText("typed");
+    EXPECT_EQ(Database_file_status().state, Db_file_state::in_place);
+    EXPECT_FALSE(Check_database_file());
+
+    ASSERT_TRUE(QFile::remove(first.path()));
+    EXPECT_EQ(Database_file_status().state, Db_file_state::deleted);
+    EXPECT_TRUE(Check_database_file());
+    EXPECT_TRUE(Check_database_file());
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("has been deleted")) << answers.messages[0].toStdString();
+
+    answers.answer_msg(Mb::yes);  // write it back
+    answers.answer_msg(Mb::yes);  // the editor saves its text
+    EXPECT_TRUE(Quit_program());
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(answers.messages.size(), 3) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[1].contains("Write it back to '" + first.path() + "'"));
+    EXPECT_EQ(answers.messages[2], "Do you want to save the changes in item \"Dune\" ?");
+    EXPECT_EQ(Content_of(first.path(), nr), "typed");
+    EXPECT_FALSE(GLB_db_is_open);
+}
+
+TEST_F(Restart, QuitWithADeletedDatabaseLetsItGoOrStays) {
+    ASSERT_TRUE(QFile::remove(first.path()));
+    answers.answer_msg(Mb::cancel);
+    EXPECT_FALSE(Quit_program());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(GLB_db_is_open);
+    EXPECT_FALSE(QFileInfo::exists(first.path()));
+    answers.answer_msg(Mb::no);
+    EXPECT_TRUE(Quit_program());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(answers.messages.size(), 2) << "one question for each quit";
+    EXPECT_FALSE(QFileInfo::exists(first.path()));
+}
+
+TEST_F(Restart, ADeletedDatabaseIsWrittenBesideAFileThatTookItsName) {
+    ASSERT_TRUE(QFile::remove(first.path()));
+    {
+        QFile other(first.path());
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's file");
+    }
+    answers.answer_msg(Mb::yes);
+    EXPECT_TRUE(Quit_program());
+    QFile other(first.path());
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "someone else's file");
+    const auto db = Db_engine::OpenDatabase(first.path() + ".recovered", false, true, {});
+    EXPECT_FALSE(db->OpenRecordset("select * from gen_params where param = 'mdiform_width'")->Eof());
+}
+
+TEST_F(Restart, ADatabaseMovedWhileOpenIsSavedIntoAndOpenedAtItsNewPlace) {
+    GLB_database->Execute(
+        "insert into repos (collection, cat, item_title, item_content) values "
+        "('Books', 'novels', 'Dune', 'sand')");
+    const qint64 nr = GLB_database->LastInsertId();
+    QPointer<f_edit> editor = Open_edit_window(nr, false);
+    ASSERT_TRUE(editor);
+    editor->t_testo->setPlainText("typed");
+    const QString moved = first.folder() + "/moved.mdb";
+    ASSERT_TRUE(QFile::rename(first.path(), moved));
+    const Db_file_status status = Database_file_status();
+    EXPECT_EQ(status.state, Db_file_state::moved);
+    EXPECT_EQ(status.new_path, moved);
+    answers.answer_msg(Mb::yes);
+    answers.answer_msg(Mb::yes);
+    EXPECT_TRUE(Quit_program());
+    EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), moved);
+    EXPECT_EQ(Content_of(moved, nr), "typed");
+    EXPECT_FALSE(QFileInfo::exists(first.path()));
 }
 
 TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {

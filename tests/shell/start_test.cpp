@@ -1,6 +1,8 @@
 #include "shell/start.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include "core/common.h"
+#include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
@@ -18,6 +21,7 @@
 #include "core/window_frame.h"
 #include "pictures/form_nf.h"
 #include "pictures/picture_windows.h"
+#include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/mdiform.h"
@@ -166,6 +170,61 @@ TEST(Start_command_line, RelativeNamesBecomeAbsolute) {
     };
     for (const auto& [comando, absolute] : cases)
         EXPECT_EQ(absolute, Absolute_command_line(comando, "/home/u")) << comando.toStdString();
+}
+
+TEST(Start_command_line, AFileThatExistsWinsOverASplitAtTheBar) {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char* name : {"a|b.mdb", "x", "x|y.mdb", "plain.mdb"}) {
+        QFile f(d + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        QString comando;
+        QString path;
+        QString topic;
+        bool has_bar;
+    };
+    const Case cases[] = {
+        {"a|b.mdb", d + "/a|b.mdb", "", false},
+        {d + "/a|b.mdb|Books: novels", d + "/a|b.mdb", "Books: novels", true},
+        {d + "/x|y.mdb", d + "/x|y.mdb", "", false},
+        {d + "/x|Books", d + "/x", "Books", true},
+        {d + "/plain.mdb | Contacts ", d + "/plain.mdb", "Contacts", true},
+        {"sub/../plain.mdb|Contacts", d + "/plain.mdb", "Contacts", true},
+        {d + "/none.mdb|Books|x", d + "/none.mdb", "Books|x", true},
+        {"|Contacts", "", "Contacts", true},
+        {"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        const Command_line_target t = Split_command_line(c.comando, d);
+        EXPECT_EQ(t.path, c.path) << c.comando.toStdString();
+        EXPECT_EQ(t.topic, c.topic) << c.comando.toStdString();
+        EXPECT_EQ(t.has_bar, c.has_bar) << c.comando.toStdString();
+    }
+    EXPECT_EQ(Absolute_command_line("a|b.mdb", d), d + "/a|b.mdb");
+    EXPECT_EQ(Absolute_command_line("x|Books", d), d + "/x|Books");
+}
+
+// A name that is not UTF-8 reaches the program as text with replacement characters, which may well name another
+// file: that one must not be opened in its place.
+TEST_F(Start, ACommandLineNameThatIsNotUtf8IsSaidAndNothingElseIsOpened) {
+    const QByteArray raw = QFile::encodeName(env.folder()) + "/caf\xe9.mdb";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString decoded = QString::fromLocal8Bit(raw);
+    ASSERT_NE(decoded.toLocal8Bit(), raw);
+    Db_engine::CreateDatabase(decoded, {});
+    EXPECT_EQ(Undecodable_arguments({raw, "plain|Books"}), QStringList{decoded});
+    Set_raw_arguments({raw});
+    Main(decoded, kLarge_screen);
+    Set_raw_arguments({});
+    ASSERT_FALSE(answers.messages.isEmpty());
+    EXPECT_TRUE(answers.messages[0].contains("not UTF-8")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(Glb_comando.isEmpty());
+    EXPECT_NE(GLB_db_path, decoded);
+    ::unlink(raw.constData());
 }
 
 TEST_F(Start, MissingPictureAndDatabaseLinesGoToTheOrganiser) {

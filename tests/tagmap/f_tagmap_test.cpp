@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QStyle>
@@ -114,7 +115,7 @@ TEST_F(Tagmap_window, StartSelectionByItemPartOrStartItem) {
     EXPECT_EQ(by_title->Get_item_nr(), nrs[4]);
     EXPECT_FALSE(by_title->start_item_taken());
 
-    f_tagmap* by_item = Open("Books: Art", qint32(nrs[5]));
+    f_tagmap* by_item = Open("Books: Art", nrs[5]);
     ASSERT_NE(by_item, nullptr);
     EXPECT_EQ(by_item->Get_item_nr(), nrs[5]);
     EXPECT_TRUE(by_item->start_item_taken());
@@ -128,6 +129,36 @@ TEST_F(Tagmap_window, StartSelectionByItemPartOrStartItem) {
     f_tagmap* missing = Open("Books: Art", 999999);
     EXPECT_TRUE(missing->start_item_taken()) << "taken even when no tag has the item";
     EXPECT_EQ(missing->Get_item_nr(), nrs[0]);
+}
+
+// Item numbers are 64-bit: one whose low 32 bits are those of another item must never stand for that item.
+TEST_F(Tagmap_window, ItemNumbersBeyond32BitsReachTheSelectionTheEditorAndTheDrag) {
+    const qint64 big = (qint64(1) << 32) + 7;
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (7, 'Books', 'Far', 'Near')");
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (?, 'Books', 'Far', 'Away')", {big});
+    f_tagmap* map = Open("Books: Far", big);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->start_item_taken());
+    const int i = map->idx();
+    EXPECT_EQ(map->model.tag(i).title, "Away");
+    EXPECT_EQ(map->model.tag(i).item_nr, big);
+    EXPECT_EQ(map->Get_item_nr(), big);
+    qint64 attr_nr = 0;
+    QString sql, cat;
+    int collection_idx = 0;
+    map->form_attributes(attr_nr, sql, collection_idx, cat);
+    EXPECT_EQ(attr_nr, big);
+
+    map->edit_content();
+    EXPECT_EQ(Editors(), QStringList({"editor " + QString::number(big)}));
+
+    const Tag_drag payload = map->Tag_drag_payload(i);
+    EXPECT_EQ(payload.item_nr, big);
+    std::unique_ptr<QMimeData> mime(Tag_drag_mime(payload));
+    const std::optional<Tag_drag> dropped = Tag_drag_from_mime(mime.get());
+    ASSERT_TRUE(dropped.has_value());
+    EXPECT_EQ(dropped->item_nr, big);
+    EXPECT_EQ(dropped->title, "Away");
 }
 
 TEST_F(Tagmap_window, CaptionMarksReferringItems) {

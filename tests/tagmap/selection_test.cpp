@@ -157,6 +157,7 @@ TEST_F(Tagmap_run, ReferencesCollectionsCategoriesAndItems) {
         {"Books: x", "> Nowhere: cat", "", true, K::invalid_reference, "Nowhere: cat"},
         {"Books: x", "> Books", "", true, K::open_reference, "Books"},
         {"Books: x", "A pointer", "> Books: Art\r\nmore", true, K::open_reference, "Books: Art"},
+        {"Books: x", "A pointer", "> Books: Art\nmore", true, K::open_reference, "Books: Art"},
         {"Books: x", "A pointer", "> Books: Fresh", true, K::create_and_open_reference, "Books: Fresh"},
         {"Books: x", "A pointer", "> Nowhere: cat", true, K::edit_content, ""},
         {"Books: x", "Site", "LINK=/home/u/file.txt", false, K::run_link, ""},
@@ -193,6 +194,7 @@ TEST_F(Tagmap_run, RunnableItems) {
     EXPECT_TRUE(Item_is_runnable("> Books: Art", ""));
     EXPECT_FALSE(Item_is_runnable("> Books: Nothing", ""));
     EXPECT_TRUE(Item_is_runnable("t", "> Books: Art.Monet\r\nnotes"));
+    EXPECT_TRUE(Item_is_runnable("t", "> Books: Art.Monet\nnotes"));
     EXPECT_FALSE(Item_is_runnable("t", "> Books: Art.Manet"));
     EXPECT_TRUE(Item_is_runnable("t", "link=/tmp"));
     EXPECT_TRUE(Item_is_runnable("t", "HTTP://x"));

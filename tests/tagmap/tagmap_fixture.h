@@ -123,7 +123,7 @@ protected:
     }
 
     // Opens a map in the next slot; null when it did not open.
-    f_tagmap* Open(const QString& key, qint32 start_item = 0) {
+    f_tagmap* Open(const QString& key, qint64 start_item = 0) {
         ++next_slot;
         host.count = next_slot;
         host.open_slots.insert(next_slot);

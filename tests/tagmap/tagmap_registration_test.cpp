@@ -67,4 +67,29 @@ TEST_F(Tagmap_wiring, TheBroadcastReachesRealMapsAndATagDragCanBeDroppedOnTheBac
     EXPECT_EQ(Map(1)->model.VL_nr_items, 1);
 }
 
+// The tag drag of a real map carries the whole item number to the drop: with 32 bits, item 2^32 + 7 would be
+// taken for item 7 and the wrong row deleted.
+TEST_F(Tagmap_wiring, ADraggedTagBeyond32BitsDeletesOnlyItsOwnItem) {
+    const qint64 big = (qint64(1) << 32) + 7;
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (7, 'Books', 'Novels', 'Near')");
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (?, 'Books', 'Novels', 'Away')", {big});
+    Open_map("Books: Novels");
+    f_tagmap* map = Map(1);
+    ASSERT_NE(map, nullptr);
+    int away = 0;
+    for (int i = 1; i <= map->model.VL_nr_items; ++i) {
+        if (map->model.tag(i).title == "Away") away = i;
+    }
+    ASSERT_GT(away, 0);
+    std::unique_ptr<QMimeData> mime(Tag_drag_mime(map->Tag_drag_payload(away)));
+    const auto record = Drag_record_from_mime(mime.get());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->drag_item_nr, big);
+    answers.answer_msg(Mb::yes);
+    MDIForm_DragDrop(*record, 100, 100);
+    Recordset_ptr rs;
+    ASSERT_EQ(Query_count("select * from repos", rs), 1);
+    EXPECT_EQ(rs->Field("item_nr").toLongLong(), 7);
+}
+
 }  // namespace
