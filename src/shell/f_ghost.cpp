@@ -382,8 +382,8 @@ bool f_ghost::Form_KeyDown(int key_code, int shift) {
 bool f_ghost::Form_KeyPress(int ascii) {
     if (ascii == kAscii_esc) {
         if (GLB_sound_playing) Stop_sound();
-        // The old program counted only maps, tables, random views and three tool windows here, so one Esc threw
-        // away an item editor's or the pad's unsaved text; every open view keeps the program running.
+        // Every open view keeps the program running, item editors and the pad included: one Esc must never throw
+        // away a text that is still being typed.
         if (!Any_view_open()) {
             Quit_program();
             return true;

@@ -69,7 +69,7 @@ void Enable_calendar(bool enabled) {
 void Item_drop(qint64 item_nr, bool from_calendar) {
     Recordset_ptr rs;
     if (Query_count("select * from repos where item_nr=" + QString::number(item_nr), rs) == 0) {
-        // The old program ended here at once; a vanished item only needs saying.
+        // Another window may have deleted the item since the drag began; that only needs saying.
         Msg_box("The dropped item no longer exists.");
         return;
     }

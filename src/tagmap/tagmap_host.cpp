@@ -10,6 +10,7 @@
 #include "platform/twips.h"
 #include "core/desktop_open.h"
 #include "shell/mdiform.h"
+#include "shell/view_openers.h"
 
 namespace {
 Tagmap_host g_default_host;
