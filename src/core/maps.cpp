@@ -119,15 +119,18 @@ QString Map_name_of_item(qint32 item_nr) {
     return rs->Field("collection").toString() + ": " + rs->Field("cat").toString();
 }
 
-QString Referring_items(const QString& key) {
+QString Referring_items_sql(const QString& key) {
     const QString collection = Like_escape(Collection_of_map(key));
     const QString cat = Like_escape(Cat_of_map(key));
-    const QString sql = "select collection, cat, item_title from repos where item_content like " +
-                        Sql_literal("*> " + collection + ": " + cat + "*") + " or item_content like " +
-                        Sql_literal("*> " + collection + ":" + cat + "*");
+    return "select collection, cat, item_title from repos where item_content like " +
+           Sql_literal("*> " + collection + ": " + cat + "*") + " or item_content like " +
+           Sql_literal("*> " + collection + ":" + cat + "*");
+}
+
+QString Referring_items(const QString& key) {
     Recordset_ptr rs;
     QString lines;
-    if (Query_count(sql, rs) == 0) return lines;
+    if (Query_count(Referring_items_sql(key), rs) == 0) return lines;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         lines += rs->Field("collection").toString() + ": " + rs->Field("cat").toString() + "." +
                  rs->Field("item_title").toString() + "\r\n";

@@ -1,0 +1,311 @@
+// The start of the organiser on the realistic database, plain and encrypted: the due-item check, and the whole
+// start from opening the file to the main window (with and without compaction), each against a bare connection
+// running the same statements.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "calendar/due_check.h"
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/params.h"
+#include "exchange/f_sync.h"
+#include "items/f_edit.h"
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "platform/db_files.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "random/random_views.h"
+#include "realistic_db.h"
+#include "shell/f_password.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/shell_wiring.h"
+#include "shell/start.h"
+#include "shell/tagmap_wiring.h"
+#include "shell/window_manager.h"
+#include "table/f_gentabx.h"
+
+namespace {
+
+using realistic::Flavour;
+
+constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+const char* const kDue_sql = "Select * from repos where date_remind <= now() or date_expiry <= now() ";
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Flavour Flavour_of(const benchmark::State& state) {
+    return state.range(0) ? Flavour::encrypted : Flavour::plain;
+}
+
+// The working copy of a flavour; "loose" ones had a tenth of their items deleted, so that compaction has space to
+// win back.
+QString Working_file(Flavour f, bool loose) {
+    return Folder().filePath(QStringLiteral("%1%2.mdb").arg(realistic::Name(f), loose ? "-loose" : ""));
+}
+
+const QString& Loose_source(Flavour f) {
+    static QString paths[2];
+    QString& p = paths[f == Flavour::encrypted];
+    if (!p.isEmpty()) return p;
+    p = Folder().filePath(QStringLiteral("source-%1-loose.mdb").arg(realistic::Name(f)));
+    realistic::Copy(f, p);
+    auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
+    db->Execute("delete from repos where item_nr % 10 = 3");
+    return p;
+}
+
+void Prepare_file(Flavour f, bool loose) {
+    const QString path = Working_file(f, loose);
+    if (loose) {
+        QFile::remove(path);
+        QFile::copy(Loose_source(f), path);
+    } else if (!QFile::exists(path)) {
+        realistic::Copy(f, path);
+    }
+    // A fresh backup, so that no start copies the whole file for one; that copy is a cost of its own.
+    const QString backup = Backup_file(path, 1);
+    QFile::remove(backup);
+    QFile marker(backup);
+    marker.open(QIODevice::WriteOnly);
+}
+
+sqlite3* Open_bare(const QString& path, Flavour f) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpen_flags, nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    dbi::Register_dialect(db, nullptr);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return db;
+}
+
+qint64 Run(sqlite3* db, const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& row = {}) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+    qint64 n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        if (row) row(st);
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+QString Text(sqlite3_stmt* st, int i) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+// The due rows as the check reads them: number, notification date, recurrence mark, and the title of what is new.
+qint64 Bare_due_check(sqlite3* db) {
+    qint64 sum = 0;
+    const qint64 rows = Run(db, kDue_sql, [&](sqlite3_stmt* st) {
+        sum += sqlite3_column_int64(st, 0);
+        if (sqlite3_column_type(st, 10) == SQLITE_NULL) sum += Text(st, 6).size();
+        sum += Text(st, 4).startsWith('+');
+    });
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+realistic::Fixed_clock& Bench_clock() {
+    static realistic::Fixed_clock clock;
+    return clock;
+}
+
+void BM_due_check_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Prepare_file(f, false);
+    GLB_db_path = Working_file(f, false);
+    GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
+    GLB_db_is_open = true;
+    int calendars = 0;
+    Set_open_calendar_handler([&] { ++calendars; });
+    for (auto _ : state) Check_expired_items(true);
+    if (calendars == 0) state.SkipWithError("no due items were found");
+    Set_open_calendar_handler(nullptr);
+    GLB_recordset.reset();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
+void BM_due_check_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Prepare_file(f, false);
+    sqlite3* db = Open_bare(Working_file(f, false), f);
+    for (auto _ : state) {
+        // The check reads its sound preference before it announces anything; nothing is new here.
+        if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+    }
+    sqlite3_close(db);
+}
+
+// The moments of one start: the main window shown, and the start over (the window answers from then on).
+struct Start_times {
+    qint64 main_ms = 0;
+    qint64 done_ms = 0;
+};
+
+QElapsedTimer g_start_clock;
+qint64 g_main_shown_ms = 0;
+
+void Install_program() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Install_shell_services();
+    Install_tagmap_wiring();
+    Register_table_windows();
+    Register_random_windows();
+    Register_exchange_windows();
+    Register_calendar_services();
+    Register_item_windows();
+    Opening_services& hooks = Opening_hooks();
+    auto show = hooks.show_main_window;
+    hooks.show_main_window = [show] {
+        show();
+        g_main_shown_ms = g_start_clock.elapsed();
+    };
+}
+
+void Close_program() {
+    Close_all_windows();
+    Close_all_windows();
+    GLB_mdi_rebuilding = true;
+    if (MDIForm1* main = Mdiform()) main->close();
+    GLB_mdi_rebuilding = false;
+    GLB_recordset.reset();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    Release_database_lock();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+Start_times Start_layer(Flavour f, bool loose) {
+    Scrivi_parametro_in_registro("last_db_file", Working_file(f, loose));
+    GLB_password_entered.reset();
+    Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
+    g_main_shown_ms = -1;
+    g_start_clock.start();
+    start_or_restart(true);
+    QCoreApplication::processEvents();
+    return {g_main_shown_ms, g_start_clock.elapsed()};
+}
+
+void Start_layer_case(benchmark::State& state, bool loose) {
+    const Flavour f = Flavour_of(state);
+    Install_program();
+    double main_ms = 0, after_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare_file(f, loose);
+        state.ResumeTiming();
+        const Start_times t = Start_layer(f, loose);
+        state.PauseTiming();
+        if (t.main_ms < 0 || !GLB_db_is_open) state.SkipWithError("the start did not reach the main window");
+        main_ms += t.main_ms;
+        after_ms += t.done_ms - t.main_ms;
+        Close_program();
+        state.ResumeTiming();
+    }
+    state.counters["to_main_ms"] = benchmark::Counter(main_ms, benchmark::Counter::kAvgIterations);
+    state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
+}
+
+// The statements of a start on bare connections: the compaction's copy when asked, the upgrade's look at the item
+// table on an exclusive connection, then the shared connection with the preferences and the due-item check.
+void Start_bare_case(benchmark::State& state, bool loose) {
+    const Flavour f = Flavour_of(state);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare_file(f, loose);
+        state.ResumeTiming();
+        const QString path = Working_file(f, loose);
+        if (loose) {
+            const QString temp = path + ".tmp";
+            QFile::remove(temp);
+            sqlite3* db = Open_bare(path, f);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS orv_export KEY ?", -1, &st, nullptr);
+            const QByteArray file = QFile::encodeName(temp);
+            sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+            sqlite3_exec(db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            dbi::Sync_file(temp);
+            dbi::Rename_replace(temp, path);
+            dbi::Sync_folder_of(path);
+        }
+        {
+            sqlite3* db = Open_bare(path, f);
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+            Run(db, "Select * from repos where 0=1");
+            sqlite3_close(db);
+        }
+        sqlite3* db = Open_bare(path, f);
+        qint64 prefs = 0;
+        for (const char* param : {"date_last_cleanup", "sound_path_startup", "show_tips_on_startup"}) {
+            prefs += Run(db, QByteArray("select value from gen_params where param='") + param + "'");
+        }
+        benchmark::DoNotOptimize(prefs);
+        if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+        sqlite3_close(db);
+    }
+}
+
+void BM_start_layer(benchmark::State& state) {
+    Start_layer_case(state, false);
+}
+void BM_start_bare(benchmark::State& state) {
+    Start_bare_case(state, false);
+}
+void BM_start_compact_layer(benchmark::State& state) {
+    Start_layer_case(state, true);
+}
+void BM_start_compact_bare(benchmark::State& state) {
+    Start_bare_case(state, true);
+}
+
+BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_start_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_start_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_start_compact_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_start_compact_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    Set_clock(&Bench_clock());
+    Set_edition();
+    Init_collections();
+    realistic::File(Flavour::plain);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Set_clock(nullptr);
+    return 0;
+}
