@@ -40,7 +40,6 @@ namespace {
 using realistic::Flavour;
 
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-const char* const kDue_sql = "Select * from repos where date_remind <= now() or date_expiry <= now() ";
 
 QTemporaryDir& Folder() {
     static QTemporaryDir dir;
@@ -112,10 +111,10 @@ QString Text(sqlite3_stmt* st, int i) {
 // The due rows as the check reads them: number, notification date, recurrence mark, and the title of what is new.
 qint64 Bare_due_check(sqlite3* db) {
     qint64 sum = 0;
-    const qint64 rows = Run(db, kDue_sql, [&](sqlite3_stmt* st) {
+    const qint64 rows = Run(db, Due_items_sql().toUtf8(), [&](sqlite3_stmt* st) {
         sum += sqlite3_column_int64(st, 0);
-        if (sqlite3_column_type(st, 10) == SQLITE_NULL) sum += Text(st, 6).size();
-        sum += Text(st, 4).startsWith('+');
+        if (sqlite3_column_type(st, 3) == SQLITE_NULL) sum += Text(st, 1).size();
+        sum += Text(st, 2).startsWith('+');
     });
     benchmark::DoNotOptimize(sum);
     return rows;

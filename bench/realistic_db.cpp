@@ -139,7 +139,7 @@ struct Generator {
                 total += line.size() + 2;
                 line.clear();
                 // Quoted mail lines also start with "> ", without being references.
-                if (rng.chance(8)) line = "> ";
+                if (rng.chance(2)) line = "> ";
             }
             if (!line.isEmpty() && !line.endsWith(' ')) line += ' ';
             line += w;
@@ -242,8 +242,7 @@ void Fill(Database& db) {
     const QStringList prefs = {"date_last_cleanup",      now.date().toString("yyyy/MM/dd"),
                                "sound_path_startup",     "none",
                                "sound_path_expirations", "none",
-                               "show_tips_on_startup",   "N",
-                               "start_maps_at_startup",  "N"};
+                               "show_tips_on_startup",   "N"};
     for (int i = 0; i + 1 < prefs.size(); i += 2) {
         db.Execute("insert into gen_params (param, value) values (?, ?)", {prefs[i], prefs[i + 1]});
     }

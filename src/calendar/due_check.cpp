@@ -55,6 +55,13 @@ public:
 
 }  // namespace
 
+QString Due_items_sql() {
+    // Only the fields the check reads: the contents of the due items stay where they are.
+    return QStringLiteral(
+        "Select item_nr, item_title, item_id, date_notified from repos where date_remind <= now() or date_expiry <= "
+        "now() ");
+}
+
 void Set_open_calendar_handler(std::function<void()> handler) {
     g_open_calendar = std::move(handler);
 }
@@ -72,8 +79,7 @@ void Check_expired_items(bool at_startup) {
     int messages = 0;
     try {
         Database& db = *GLB_database;
-        const Recordset_ptr rs =
-            db.OpenRecordset("Select * from repos where date_remind <= now() or date_expiry <= now() ");
+        const Recordset_ptr rs = db.OpenRecordset(Due_items_sql());
         if (rs->Eof()) return;
         QStringList titles;
         for (; !rs->Eof(); rs->MoveNext()) {

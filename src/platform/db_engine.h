@@ -191,12 +191,19 @@ public:
     static void CompactDatabase(const QString& source, const QString& target, const QString& password);
     static void CompactDatabase(const QString& source, const QString& target, const QString& password,
                                 const QString& new_password);
+    // Compacts as CompactDatabase does, but only when the free pages are more than min_free_share of the file's
+    // pages; returns whether it did (target is not made otherwise).
+    static bool CompactDatabaseIfWorthwhile(const QString& source, const QString& target, const QString& password,
+                                            double min_free_share);
     // A new database with the four tables of the organiser; the file must not exist.
     static void CreateDatabase(const QString& path, const QString& password);
     // A new database made by the given statements (tools and tests that need another shape).
     static void CreateDatabase(const QString& path, const QString& password, const QStringList& statements);
-    // The statements that make the organiser's four tables.
+    // The statements that make the organiser's four tables with their indexes.
     static QStringList OrganiserSchema();
+    // The indexes that only speed up queries, each made only when missing: a file made by an older version gets
+    // them when it is opened.
+    static QStringList OrganiserIndexes();
     // True when the file starts with the header of an unencrypted database.
     static bool IsPlainDatabaseFile(const QString& path);
 

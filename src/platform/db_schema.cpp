@@ -3,7 +3,7 @@
 QStringList Db_engine::OrganiserSchema() {
     // Text columns ignore case as the item database always did. The unique index makes a repeated item (the same
     // collection, category, title and id, Null counted as empty) fail with the duplicate-key error.
-    return {
+    QStringList statements = {
         "CREATE TABLE repos (item_nr INTEGER PRIMARY KEY AUTOINCREMENT, collection VARCHAR(255) COLLATE NOCASE, "
         "cat VARCHAR(255) COLLATE NOCASE, mark VARCHAR(255) COLLATE NOCASE, item_id VARCHAR(255) COLLATE NOCASE, "
         "seq VARCHAR(255) COLLATE NOCASE, item_title VARCHAR(255) COLLATE NOCASE, item_content LONGTEXT COLLATE "
@@ -13,7 +13,6 @@ QStringList Db_engine::OrganiserSchema() {
         "ifnull(item_title,'') COLLATE NOCASE, ifnull(item_id,'') COLLATE NOCASE)",
         "CREATE INDEX repos_collection_cat ON repos (collection, cat)",
         "CREATE INDEX repos_title ON repos (item_title)",
-        "CREATE INDEX repos_expiry ON repos (date_expiry)",
         "CREATE TABLE gen_params (param VARCHAR(255) COLLATE NOCASE, value VARCHAR(255) COLLATE NOCASE)",
         "CREATE INDEX gen_params_param ON gen_params (param)",
         "CREATE TABLE map_params (colcat VARCHAR(255) COLLATE NOCASE, param VARCHAR(255) COLLATE NOCASE, "
@@ -21,5 +20,17 @@ QStringList Db_engine::OrganiserSchema() {
         "CREATE INDEX map_params_key ON map_params (colcat, param)",
         "CREATE TABLE cat_seq (collection VARCHAR(255) COLLATE NOCASE, cat VARCHAR(255) COLLATE NOCASE, seq INTEGER)",
         "CREATE INDEX cat_seq_key ON cat_seq (collection, cat)",
+    };
+    return statements + OrganiserIndexes();
+}
+
+QStringList Db_engine::OrganiserIndexes() {
+    // The due-item check finds what has fallen due through the two dates. Map references ("> " and a map key)
+    // are looked for only among the items whose content holds "> " at all, which this partial index lists; the
+    // engine keeps it current on every write of any connection.
+    return {
+        "CREATE INDEX IF NOT EXISTS repos_expiry ON repos (date_expiry)",
+        "CREATE INDEX IF NOT EXISTS repos_remind ON repos (date_remind)",
+        "CREATE INDEX IF NOT EXISTS repos_refs ON repos (item_nr) WHERE instr(item_content, '> ') > 0",
     };
 }

@@ -350,8 +350,9 @@ Step Opening::Compact() {
         Compact_database_file(GLB_db_path, password_);
     } else {
         Write_trace("start_or_restart starting CompactDatabase");
-        Compact_database_file(GLB_db_path, password_);
-        Write_trace("start_or_restart finished CompactDatabase");
+        const bool compacted = Compact_database_file(GLB_db_path, password_);
+        Write_trace(compacted ? "start_or_restart finished CompactDatabase"
+                              : "start_or_restart CompactDatabase skipped: little free space");
     }
     compacting_ = false;
     return Step::backups;
@@ -368,6 +369,7 @@ Step Opening::Upgrade() {
     GLB_database = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
     GLB_db_is_open = true;
     Add_date_ref_field();
+    if (!Add_missing_indexes()) Write_trace("start_or_restart could not add the missing indexes");
     Close_shared_database();
     return Step::open;
 }
@@ -510,13 +512,14 @@ QString Lock_file_path(const QString& db_path) {
     return db_path + ".lock";
 }
 
-void Compact_database_file(const QString& db_path, const QString& password) {
+bool Compact_database_file(const QString& db_path, const QString& password) {
     const QString tmp = Compaction_file(db_path);
     // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
     if (QFileInfo::exists(db_path)) Remove_file(tmp);
-    Db_engine::CompactDatabase(db_path, tmp, password);
+    if (!Db_engine::CompactDatabaseIfWorthwhile(db_path, tmp, password, kCompaction_free_share)) return false;
     Rename_file(tmp, db_path);
     dbi::Sync_folder_of(db_path);
+    return true;
 }
 
 void Make_backups(const QString& db_path, const QDateTime& now) {

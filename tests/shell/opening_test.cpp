@@ -1,6 +1,7 @@
 #include "shell/opening.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,24 @@ qint64 Rows(const QString& path, const QString& password = {}, const QString& ta
 QByteArray Bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Has_index(const QString& path, const QString& name) {
+    const auto db = Db_engine::OpenDatabase(path, false, true, {});
+    return !db->OpenRecordset("select name from sqlite_master where type='index' and name=?", {name})->Eof();
+}
+
+// The organiser's statements without the indexes that later versions added.
+QStringList Schema_without_new_indexes() {
+    QStringList schema = Db_engine::OrganiserSchema();
+    schema.removeIf([](const QString& s) { return s.contains("repos_remind") || s.contains("repos_refs"); });
+    return schema;
+}
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
 }
 
 bool Has_date_ref(const QString& path) {
@@ -122,9 +141,14 @@ protected:
 TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAndBackedUp) {
     Temp_database db(Old_schema("home.mdb"));
     for (int i = 0; i < 50; ++i)
-        db.execute("insert into repos (collection, cat, item_title) values ('Books', 'x', ?)", {i});
+        db.execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
+                   {i, QString(3000, 'c')});
     db.execute("delete from repos where item_title < '3'");
+    db.execute("drop index repos_remind");
+    db.execute("drop index repos_refs");
     const qint64 rows = Rows(db.path());
+    const qint64 size = QFileInfo(db.path()).size();
+    const ino_t inode = Inode(db.path());
     Remember(db.path());
 
     start_or_restart(true);
@@ -138,11 +162,36 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     Close_glb();
     EXPECT_EQ(Rows(db.path()), rows);
     EXPECT_TRUE(Has_date_ref(db.path()));
+    EXPECT_TRUE(Has_index(db.path(), "repos_remind"));
+    EXPECT_TRUE(Has_index(db.path(), "repos_refs"));
+    // The free pages of the deleted rows made it worth compacting: a new, smaller file took the name.
+    EXPECT_NE(Inode(db.path()), inode);
+    EXPECT_LT(QFileInfo(db.path()).size(), size);
     EXPECT_FALSE(QFileInfo::exists(Compaction_file(db.path())));
     // The backup is taken after the compaction and before the upgrade.
     EXPECT_EQ(Rows(Backup_file(db.path(), 1)), rows);
     EXPECT_FALSE(Has_date_ref(Backup_file(db.path(), 1)));
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
+}
+
+TEST_F(Opening, AFileWithLittleFreeSpaceStaysInPlaceAndGetsTheIndexesItLacks) {
+    const QString path = data.path() + "/older.mdb";
+    Db_engine::CreateDatabase(path, {}, Schema_without_new_indexes());
+    {
+        auto db = Db_engine::OpenDatabase(path, true, false, {});
+        for (int i = 0; i < 20; ++i)
+            db->Execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
+                        {i, "> Books: y"});
+    }
+    const ino_t inode = Inode(path);
+    Remember(path);
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(path));
+    Close_glb();
+    EXPECT_EQ(Inode(path), inode);
+    EXPECT_TRUE(Has_index(path, "repos_remind"));
+    EXPECT_TRUE(Has_index(path, "repos_refs"));
+    EXPECT_EQ(Rows(path), 20);
 }
 
 TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
@@ -357,6 +406,7 @@ TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted)
 
 TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade) {
     Temp_database db(Old_schema("items.mdb"));
+    db.execute("drop index repos_refs");
     Remember(db.path());
     QLockFile other(Lock_file_path(db.path()));
     ASSERT_TRUE(other.tryLock(0));
@@ -378,6 +428,7 @@ TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade
     EXPECT_FALSE(Holds_database_lock(db.path()));
     Close_glb();
     EXPECT_FALSE(Has_date_ref(db.path()));
+    EXPECT_FALSE(Has_index(db.path(), "repos_refs"));
     EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
 }
 
