@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 
 #include "calendar/due_check.h"
@@ -63,7 +64,8 @@ const QString& Loose_source(Flavour f) {
     p = Folder().filePath(QStringLiteral("source-%1-loose.mdb").arg(realistic::Name(f)));
     realistic::Copy(f, p);
     auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
-    db->Execute("delete from repos where item_nr % 10 = 3");
+    // A block of items deleted (an old collection cleared out) leaves a tenth of the pages free.
+    db->Execute("delete from repos where item_nr > 40000 and item_nr <= 50000");
     return p;
 }
 
@@ -236,17 +238,27 @@ void Start_bare_case(benchmark::State& state, bool loose) {
         state.ResumeTiming();
         const QString path = Working_file(f, loose);
         if (loose) {
+            // The copy goes into an empty file made first, as the connection may not create files.
             const QString temp = path + ".tmp";
             QFile::remove(temp);
+            QFile(temp).open(QIODevice::WriteOnly);
             sqlite3* db = Open_bare(path, f);
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS orv_export KEY ?", -1, &st, nullptr);
             const QByteArray file = QFile::encodeName(temp);
             sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_step(st);
+            if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "attach: %s\n", sqlite3_errmsg(db));
+            sqlite3_exec(db, "PRAGMA orv_export.journal_mode=OFF", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "PRAGMA orv_export.synchronous=OFF", nullptr, nullptr, nullptr);
             sqlite3_finalize(st);
-            sqlite3_exec(db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, nullptr);
+            // The export runs SQL of its own that expects the standard like.
+            sqlite3_exec(db, "PRAGMA case_sensitive_like=0", nullptr, nullptr, nullptr);
+            char* error = nullptr;
+            if (sqlite3_exec(db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, &error) != SQLITE_OK) {
+                std::fprintf(stderr, "export: %s\n", error);
+            }
+            sqlite3_free(error);
             sqlite3_exec(db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
             sqlite3_close(db);
             dbi::Sync_file(temp);

@@ -25,12 +25,17 @@ QStringList Db_engine::OrganiserSchema() {
 }
 
 QStringList Db_engine::OrganiserIndexes() {
-    // The due-item check finds what has fallen due through the two dates. Map references ("> " and a map key)
-    // are looked for only among the items whose content holds "> " at all, which this partial index lists; the
-    // engine keeps it current on every write of any connection.
+    // The due-item check reads the dated items from these alone (each holds what the check reads); sticky notes are
+    // found by their mark. Map references ("> " and a map key) are looked for only among the items whose content
+    // holds "> " at all, which the last index lists. The engine keeps them current on every write of any
+    // connection.
     return {
         "CREATE INDEX IF NOT EXISTS repos_expiry ON repos (date_expiry)",
-        "CREATE INDEX IF NOT EXISTS repos_remind ON repos (date_remind)",
+        "CREATE INDEX IF NOT EXISTS repos_due_expiry ON repos (date_expiry, date_notified, item_id, item_title) "
+        "WHERE date_expiry IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS repos_due_remind ON repos (date_remind, date_notified, item_id, item_title) "
+        "WHERE date_remind IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS repos_mark ON repos (mark)",
         "CREATE INDEX IF NOT EXISTS repos_refs ON repos (item_nr) WHERE instr(item_content, '> ') > 0",
     };
 }

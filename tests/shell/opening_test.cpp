@@ -64,7 +64,9 @@ bool Has_index(const QString& path, const QString& name) {
 // The organiser's statements without the indexes that later versions added.
 QStringList Schema_without_new_indexes() {
     QStringList schema = Db_engine::OrganiserSchema();
-    schema.removeIf([](const QString& s) { return s.contains("repos_remind") || s.contains("repos_refs"); });
+    schema.removeIf([](const QString& s) {
+        return s.contains("repos_due_") || s.contains("repos_mark") || s.contains("repos_refs");
+    });
     return schema;
 }
 
@@ -144,7 +146,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
         db.execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
                    {i, QString(3000, 'c')});
     db.execute("delete from repos where item_title < '3'");
-    db.execute("drop index repos_remind");
+    db.execute("drop index repos_due_remind");
     db.execute("drop index repos_refs");
     const qint64 rows = Rows(db.path());
     const qint64 size = QFileInfo(db.path()).size();
@@ -162,7 +164,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     Close_glb();
     EXPECT_EQ(Rows(db.path()), rows);
     EXPECT_TRUE(Has_date_ref(db.path()));
-    EXPECT_TRUE(Has_index(db.path(), "repos_remind"));
+    EXPECT_TRUE(Has_index(db.path(), "repos_due_remind"));
     EXPECT_TRUE(Has_index(db.path(), "repos_refs"));
     // The free pages of the deleted rows made it worth compacting: a new, smaller file took the name.
     EXPECT_NE(Inode(db.path()), inode);
@@ -189,7 +191,7 @@ TEST_F(Opening, AFileWithLittleFreeSpaceStaysInPlaceAndGetsTheIndexesItLacks) {
     EXPECT_TRUE(Opened(path));
     Close_glb();
     EXPECT_EQ(Inode(path), inode);
-    EXPECT_TRUE(Has_index(path, "repos_remind"));
+    EXPECT_TRUE(Has_index(path, "repos_due_remind"));
     EXPECT_TRUE(Has_index(path, "repos_refs"));
     EXPECT_EQ(Rows(path), 20);
 }
