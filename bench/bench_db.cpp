@@ -54,9 +54,9 @@ const QString& Read_file(Flavour f) {
     return p;
 }
 
-// Both read the same five fields of every item; stepping the statement and reading the pages (and decrypting them)
-// is shared, and so is turning the stored day numbers into dates.
-void BM_read_layer(benchmark::State& state) {
+// Both read the same five fields of every item (and with contents, the content too); stepping the statement and
+// reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
+void Read_layer(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
     GLB_db_is_open = true;
@@ -69,6 +69,7 @@ void BM_read_layer(benchmark::State& state) {
             sum += rs.Field("collection").toString().size();
             sum += rs.Field("cat").toString().size();
             sum += rs.Field("item_title").toString().size();
+            if (contents) sum += rs.Field("item_content").toString().size();
             sum += rs.Field("date_expiry").toDateTime().time().second();
             rs.MoveNext();
         }
@@ -81,7 +82,7 @@ void BM_read_layer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * realistic::kItems);
 }
 
-void BM_read_bare(benchmark::State& state) {
+void Read_bare(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     sqlite3* db = Open_bare(Read_file(f), f);
     for (auto _ : state) {
@@ -91,7 +92,8 @@ void BM_read_bare(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++n;
             sum += sqlite3_column_int64(st, 0);
-            for (int col : {1, 2, 6}) {
+            for (int col : {1, 2, 6, 7}) {
+                if (col == 7 && !contents) continue;
                 sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
                                          sqlite3_column_bytes(st, col))
                            .size();
@@ -106,6 +108,19 @@ void BM_read_bare(benchmark::State& state) {
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * realistic::kItems);
+}
+
+void BM_read_layer(benchmark::State& state) {
+    Read_layer(state, false);
+}
+void BM_read_bare(benchmark::State& state) {
+    Read_bare(state, false);
+}
+void BM_read_contents_layer(benchmark::State& state) {
+    Read_layer(state, true);
+}
+void BM_read_contents_bare(benchmark::State& state) {
+    Read_bare(state, true);
 }
 
 // The items the insert cases write, made once so that making them is no part of either side.
@@ -195,6 +210,8 @@ void BM_insert_bare(benchmark::State& state) {
 
 BENCHMARK(BM_read_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_read_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_read_contents_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_read_contents_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_insert_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_insert_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -74,6 +74,9 @@ struct Connection;
 
 // A record set: the rows of a query, read at once, walked with the Move operations. A query over one table (a
 // join whose columns all come from one table included) can change its rows: Edit/AddNew, set fields, Update.
+// In such a set a long text or binary value is not copied with the rows: it is read from its table row (with those
+// of the next rows) when it is asked for, and shows the row as it is then ("Record is deleted" when the row is
+// gone). A query whose last run read such values row after row copies them with the rows the next time.
 class Recordset {
 public:
     enum class Edit_mode { none, edit, add };
