@@ -125,10 +125,10 @@ QString Referring_items_sql(const QString& key, bool use_index) {
     const QString like = "item_content like " + Sql_literal("*> " + collection + ": " + cat + "*") +
                          " or item_content like " + Sql_literal("*> " + collection + ":" + cat + "*");
     if (!use_index) return "select collection, cat, item_title from repos where " + like;
-    // Every referring content holds "> ", so only the items the partial index lists are read.
-    return "select collection, cat, item_title from repos indexed by repos_refs where instr(item_content, '> ') > 0 "
-           "and (" +
-           like + ")";
+    // Every referring content holds "> ", so only the items the partial index lists are read; its condition comes
+    // last, as the index already holds it and the like fails first for nearly every item.
+    return "select collection, cat, item_title from repos indexed by repos_refs where (" + like +
+           ") and instr(item_content, '> ') > 0";
 }
 
 QString Referring_items(const QString& key) {
