@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "calendar/due_check.h"
+#include "core/cleanup.h"
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
@@ -20,6 +21,7 @@
 #include "core/params.h"
 #include "exchange/f_sync.h"
 #include "items/f_edit.h"
+#include "platform/clock.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
@@ -30,6 +32,7 @@
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
+#include "shell/preferences.h"
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/tagmap_wiring.h"
@@ -158,10 +161,12 @@ void BM_due_check_bare(benchmark::State& state) {
 struct Start_times {
     qint64 main_ms = 0;
     qint64 done_ms = 0;
+    qint64 window_ms = 0;  // building and showing the main window, within main_ms
 };
 
 QElapsedTimer g_start_clock;
 qint64 g_main_shown_ms = 0;
+qint64 g_window_ms = 0;
 
 void Install_program() {
     static bool installed = false;
@@ -177,8 +182,10 @@ void Install_program() {
     Opening_services& hooks = Opening_hooks();
     auto show = hooks.show_main_window;
     hooks.show_main_window = [show] {
+        const qint64 before = g_start_clock.elapsed();
         show();
         g_main_shown_ms = g_start_clock.elapsed();
+        g_window_ms = g_main_shown_ms - before;
     };
 }
 
@@ -204,13 +211,13 @@ Start_times Start_layer(Flavour f, bool loose) {
     g_start_clock.start();
     start_or_restart(true);
     QCoreApplication::processEvents();
-    return {g_main_shown_ms, g_start_clock.elapsed()};
+    return {g_main_shown_ms, g_start_clock.elapsed(), g_window_ms};
 }
 
 void Start_layer_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
     Install_program();
-    double main_ms = 0, after_ms = 0;
+    double main_ms = 0, after_ms = 0, window_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_file(f, loose);
@@ -220,64 +227,102 @@ void Start_layer_case(benchmark::State& state, bool loose) {
         if (t.main_ms < 0 || !GLB_db_is_open) state.SkipWithError("the start did not reach the main window");
         main_ms += t.main_ms;
         after_ms += t.done_ms - t.main_ms;
+        window_ms += t.window_ms;
         Close_program();
         state.ResumeTiming();
     }
     state.counters["to_main_ms"] = benchmark::Counter(main_ms, benchmark::Counter::kAvgIterations);
     state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
+    // The bare start builds no window: this part of to_main_ms has no counterpart there.
+    state.counters["window_ms"] = benchmark::Counter(window_ms, benchmark::Counter::kAvgIterations);
 }
 
-// The statements of a start on bare connections: the compaction's copy when asked, the upgrade's look at the item
-// table on an exclusive connection, then the shared connection with the preferences and the due-item check.
+qint64 Number(sqlite3* db, const char* sql) {
+    qint64 n = 0;
+    Run(db, sql, [&](sqlite3_stmt* st) { n = sqlite3_column_int64(st, 0); });
+    return n;
+}
+
+// The compaction as the start makes it: a copy written through an attached file with the key, its tables counted
+// against the original, the copy opened once with its key, synced and put in the original's place.
+void Bare_compaction(sqlite3* db, const QString& path, Flavour f) {
+    const QByteArray key = realistic::Password(f).toUtf8();
+    // The copy goes into an empty file made first, as the connection may not create files.
+    const QString temp = path + ".tmp";
+    QFile::remove(temp);
+    QFile(temp).open(QIODevice::WriteOnly);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS orv_export KEY ?", -1, &st, nullptr);
+    const QByteArray file = QFile::encodeName(temp);
+    sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "attach: %s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "PRAGMA orv_export.journal_mode=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA orv_export.synchronous=OFF", nullptr, nullptr, nullptr);
+    // The export runs SQL of its own that expects the standard like.
+    sqlite3_exec(db, "PRAGMA case_sensitive_like=0", nullptr, nullptr, nullptr);
+    char* error = nullptr;
+    if (sqlite3_exec(db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "export: %s\n", error);
+    }
+    sqlite3_free(error);
+    for (const char* table : {"repos", "gen_params", "map_params", "cat_seq", "sqlite_sequence"}) {
+        const QByteArray t = table;
+        Number(db,
+               "SELECT (SELECT count(*) FROM main.\"" + t + "\") = (SELECT count(*) FROM orv_export.\"" + t + "\")");
+    }
+    sqlite3_exec(db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    sqlite3_close(Open_bare(temp, f));
+    dbi::Sync_file(temp);
+    dbi::Rename_replace(temp, path);
+    dbi::Sync_folder_of(path);
+}
+
+// The statements of a start on bare connections: the look at the free pages (and the compaction when they pass the
+// share), the upgrade's look at the item table and its indexes on an exclusive connection, then the shared connection
+// with the preferences, the due-item check and the sticky notes.
 void Start_bare_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
-    const QByteArray key = realistic::Password(f).toUtf8();
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_file(f, loose);
         state.ResumeTiming();
         const QString path = Working_file(f, loose);
-        if (loose) {
-            // The copy goes into an empty file made first, as the connection may not create files.
-            const QString temp = path + ".tmp";
-            QFile::remove(temp);
-            QFile(temp).open(QIODevice::WriteOnly);
+        {
             sqlite3* db = Open_bare(path, f);
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS orv_export KEY ?", -1, &st, nullptr);
-            const QByteArray file = QFile::encodeName(temp);
-            sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "attach: %s\n", sqlite3_errmsg(db));
-            sqlite3_exec(db, "PRAGMA orv_export.journal_mode=OFF", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "PRAGMA orv_export.synchronous=OFF", nullptr, nullptr, nullptr);
-            sqlite3_finalize(st);
-            // The export runs SQL of its own that expects the standard like.
-            sqlite3_exec(db, "PRAGMA case_sensitive_like=0", nullptr, nullptr, nullptr);
-            char* error = nullptr;
-            if (sqlite3_exec(db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, &error) != SQLITE_OK) {
-                std::fprintf(stderr, "export: %s\n", error);
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+            const qint64 free_pages = Number(db, "PRAGMA freelist_count");
+            if (free_pages > Number(db, "PRAGMA page_count") * kCompaction_free_share) {
+                Bare_compaction(db, path, f);
+            } else {
+                sqlite3_close(db);
             }
-            sqlite3_free(error);
-            sqlite3_exec(db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            dbi::Sync_file(temp);
-            dbi::Rename_replace(temp, path);
-            dbi::Sync_folder_of(path);
         }
         {
             sqlite3* db = Open_bare(path, f);
             sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
             Run(db, "Select * from repos where 0=1");
+            for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
             sqlite3_close(db);
         }
         sqlite3* db = Open_bare(path, f);
-        qint64 prefs = 0;
-        for (const char* param : {"date_last_cleanup", "sound_path_startup", "show_tips_on_startup"}) {
-            prefs += Run(db, QByteArray("select value from gen_params where param='") + param + "'");
-        }
-        benchmark::DoNotOptimize(prefs);
+        // The preferences are read and applied by the program's own code, each value through a bare statement.
+        const Gen_param_access bare_params{
+            [db](const QString& param) {
+                QString value;
+                Run(db, "select value from gen_params where param='" + param.toUtf8().replace('\'', "''") + "'",
+                    [&](sqlite3_stmt* st) { value = Text(st, 0); });
+                return value;
+            },
+            [](const QString&, const QString&) {}};
+        Load_general_preferences(path, bare_params);
+        Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
         if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+        bare_params.get("sound_path_startup");
+        Run(db, "Select * from repos where mark ='Sticky_Note'");
+        bare_params.get("show_tips_on_startup");
         sqlite3_close(db);
     }
 }
