@@ -56,8 +56,8 @@ public:
 }  // namespace
 
 QString Due_items_sql() {
-    // Each half is answered by the index of its date alone, without reading the items; the union lists a row due on
-    // both dates once, in item order.
+    // Each half is answered by the index of its date alone, without reading the items (an "order by" would make
+    // both read the whole table in item order); the union lists a row due on both dates once.
     return QStringLiteral(
         "select item_nr, item_title, item_id, date_notified from repos where date_remind is not null and date_remind "
         "<= now() union select item_nr, item_title, item_id, date_notified from repos where date_expiry is not null "

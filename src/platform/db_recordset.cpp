@@ -24,7 +24,7 @@ struct Cell {
     quint8 type;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL, perhaps with kDeferred
 };
 
-// A text or blob not copied when the rows were read: it is read from its row when first asked for.
+// A text or blob not copied when the rows were read: it is read from its row when asked for.
 constexpr quint8 kDeferred = 0x40;
 // Values from this size on are deferred, where the set knows each row's table row.
 constexpr int kDefer_bytes = 256;
