@@ -8,55 +8,57 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "core/database.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
+#include "realistic_db.h"
 
 namespace {
 
-constexpr int kItems = 100000;
+using realistic::Flavour;
+
 // The flags the layer opens its connections with.
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+// Items written by one run of the insert cases.
+constexpr int kInsert_items = 20000;
+
+Flavour Flavour_of(const benchmark::State& state) {
+    return state.range(0) ? Flavour::encrypted : Flavour::plain;
+}
 
 QTemporaryDir& Folder() {
     static QTemporaryDir dir;
     return dir;
 }
 
-QDateTime Expiry(int i) {
-    return QDateTime(QDate(2005, 1, 1).addDays(i % 3000), QTime(i % 24, i % 60, i % 60));
-}
-QString Title(int i) {
-    return QStringLiteral("Item title number %1").arg(i);
-}
-QString Content(int i) {
-    return QStringLiteral("LINK=/home/user/documents/file%1.txt\r\nSome content of item %1, long enough to matter.")
-        .arg(i);
-}
-
-// The file that the reading benchmarks share, filled once.
-const QString& Read_file() {
-    static const QString path = [] {
-        const QString p = Folder().filePath("read.mdb");
-        Db_engine::CreateDatabase(p, QString());
-        auto db = Db_engine::OpenDatabase(p, true, false, QString());
-        db->BeginTrans();
-        for (int i = 0; i < kItems; ++i) {
-            db->Execute(
-                "insert into repos (collection, cat, item_title, item_content, seq, date_expiry) values "
-                "(?,?,?,?,?,?)",
-                {QStringLiteral("Books"), QStringLiteral("Category %1").arg(i % 50), Title(i), Content(i),
-                 QStringLiteral("%1").arg(i % 1000, 3, 10, QChar('0')), Expiry(i)});
-        }
-        db->CommitTrans();
-        return p;
-    }();
-    return path;
+// A bare connection as the layer makes one: the key through the C interface, then the first statement.
+sqlite3* Open_bare(const QString& path, Flavour f) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpen_flags, nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return db;
 }
 
-void BM_read_layer(benchmark::State& state) {
-    GLB_database = Db_engine::OpenDatabase(Read_file(), false, false, QString());
+// The realistic file that the reading benchmarks share (they only read it).
+const QString& Read_file(Flavour f) {
+    static QString paths[2];
+    QString& p = paths[f == Flavour::encrypted];
+    if (p.isEmpty()) {
+        p = Folder().filePath(QStringLiteral("read-%1.mdb").arg(realistic::Name(f)));
+        realistic::Copy(f, p);
+    }
+    return p;
+}
+
+// Both read the same five fields of every item (and with contents, the content too); stepping the statement and
+// reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
+void Read_layer(benchmark::State& state, bool contents) {
+    const Flavour f = Flavour_of(state);
+    GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
     GLB_db_is_open = true;
     for (auto _ : state) {
         const qint64 n = Query_count(QStringLiteral("select * from repos"));
@@ -67,21 +69,22 @@ void BM_read_layer(benchmark::State& state) {
             sum += rs.Field("collection").toString().size();
             sum += rs.Field("cat").toString().size();
             sum += rs.Field("item_title").toString().size();
+            if (contents) sum += rs.Field("item_content").toString().size();
             sum += rs.Field("date_expiry").toDateTime().time().second();
             rs.MoveNext();
         }
-        if (n != kItems) state.SkipWithError("wrong count");
+        if (n != realistic::kItems) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
     }
     GLB_recordset.reset();
     GLB_database.reset();
     GLB_db_is_open = false;
-    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetItemsProcessed(state.iterations() * realistic::kItems);
 }
 
-void BM_read_bare(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Read_file()).constData(), &db, kOpen_flags, nullptr);
+void Read_bare(benchmark::State& state, bool contents) {
+    const Flavour f = Flavour_of(state);
+    sqlite3* db = Open_bare(Read_file(f), f);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "select * from repos", -1, &st, nullptr);
@@ -89,7 +92,8 @@ void BM_read_bare(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++n;
             sum += sqlite3_column_int64(st, 0);
-            for (int col : {1, 2, 6}) {
+            for (int col : {1, 2, 6, 7}) {
+                if (col == 7 && !contents) continue;
                 sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
                                          sqlite3_column_bytes(st, col))
                            .size();
@@ -99,36 +103,62 @@ void BM_read_bare(benchmark::State& state) {
             }
         }
         sqlite3_finalize(st);
-        if (n != kItems) state.SkipWithError("wrong count");
+        if (n != realistic::kItems) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
     }
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetItemsProcessed(state.iterations() * realistic::kItems);
 }
 
-QString Fresh_file() {
+void BM_read_layer(benchmark::State& state) {
+    Read_layer(state, false);
+}
+void BM_read_bare(benchmark::State& state) {
+    Read_bare(state, false);
+}
+void BM_read_contents_layer(benchmark::State& state) {
+    Read_layer(state, true);
+}
+void BM_read_contents_bare(benchmark::State& state) {
+    Read_bare(state, true);
+}
+
+// The items the insert cases write, made once so that making them is no part of either side.
+const std::vector<QVariantList>& Insert_items() {
+    static const std::vector<QVariantList> items = [] {
+        realistic::Item_maker maker;
+        std::vector<QVariantList> v;
+        for (int i = 0; i < kInsert_items; ++i) v.push_back(maker.Next());
+        return v;
+    }();
+    return items;
+}
+
+QString Fresh_file(Flavour f) {
     static int n = 0;
     const QString p = Folder().filePath(QStringLiteral("insert%1.mdb").arg(++n));
-    Db_engine::CreateDatabase(p, QString());
+    Db_engine::CreateDatabase(p, realistic::Password(f));
     return p;
 }
 
+const char* const kInsert_fields[] = {"collection", "cat",          "mark",        "item_id",     "seq",
+                                      "item_title", "item_content", "date_expiry", "date_remind", "date_notified"};
+
 void BM_insert_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const auto& items = Insert_items();
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = Fresh_file();
-        auto db = Db_engine::OpenDatabase(path, true, false, QString());
+        const QString path = Fresh_file(f);
+        auto db = Db_engine::OpenDatabase(path, true, false, realistic::Password(f));
         state.ResumeTiming();
         db->BeginTrans();
         Recordset_ptr rs = db->OpenRecordset(QStringLiteral("repos"));
-        for (int i = 0; i < kItems; ++i) {
+        for (const QVariantList& item : items) {
             rs->AddNew();
-            rs->SetField("collection", QStringLiteral("Books"));
-            rs->SetField("cat", QStringLiteral("Category %1").arg(i % 50));
-            rs->SetField("item_title", Title(i));
-            rs->SetField("item_content", Content(i));
-            rs->SetField("seq", QStringLiteral("%1").arg(i % 1000, 3, 10, QChar('0')));
-            rs->SetField("date_expiry", Expiry(i));
+            for (int k = 0; k < item.size(); ++k) {
+                if (!item[k].isNull()) rs->SetField(kInsert_fields[k], item[k]);
+            }
             rs->Update();
         }
         db->CommitTrans();
@@ -137,31 +167,34 @@ void BM_insert_layer(benchmark::State& state) {
         QFile::remove(path);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetItemsProcessed(state.iterations() * kInsert_items);
 }
 
 void BM_insert_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const auto& items = Insert_items();
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = Fresh_file();
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpen_flags, nullptr);
+        const QString path = Fresh_file(f);
+        sqlite3* db = Open_bare(path, f);
         // The same collation maintains the same indexes.
         dbi::Register_dialect(db, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO repos (collection,cat,item_title,item_content,seq,date_expiry) VALUES "
-                           "(?,?,?,?,?,?)",
-                           -1, &st, nullptr);
-        for (int i = 0; i < kItems; ++i) {
-            const QString texts[] = {QStringLiteral("Books"), QStringLiteral("Category %1").arg(i % 50), Title(i),
-                                     Content(i), QStringLiteral("%1").arg(i % 1000, 3, 10, QChar('0'))};
-            for (int k = 0; k < 5; ++k) {
-                sqlite3_bind_text16(st, k + 1, texts[k].utf16(), static_cast<int>(texts[k].size() * 2), SQLITE_STATIC);
+        sqlite3_prepare_v2(db, realistic::kInsert_sql, -1, &st, nullptr);
+        for (const QVariantList& item : items) {
+            for (int k = 0; k < item.size(); ++k) {
+                const QVariant& v = item[k];
+                if (v.isNull()) {
+                    sqlite3_bind_null(st, k + 1);
+                } else if (v.typeId() == QMetaType::QDateTime) {
+                    sqlite3_bind_double(st, k + 1, Db_date_value(v.toDateTime()));
+                } else {
+                    const auto* text = static_cast<const QString*>(v.constData());
+                    sqlite3_bind_text16(st, k + 1, text->utf16(), static_cast<int>(text->size() * 2), SQLITE_STATIC);
+                }
             }
-            sqlite3_bind_double(st, 6, Db_date_value(Expiry(i)));
             if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
             sqlite3_reset(st);
         }
@@ -172,13 +205,15 @@ void BM_insert_bare(benchmark::State& state) {
         QFile::remove(path);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetItemsProcessed(state.iterations() * kInsert_items);
 }
 
-BENCHMARK(BM_read_layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_read_bare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_insert_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_insert_bare)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_read_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_read_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_read_contents_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_read_contents_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_insert_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_insert_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -186,7 +221,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Read_file();
+    realistic::File(Flavour::plain);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

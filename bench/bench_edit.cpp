@@ -46,6 +46,7 @@ qint64 Open_database(const QString& name, const QString& password) {
         db->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
                     {"Books", "Long", "One megabyte", Long_content()});
     }
+    Register_item_windows();
     GLB_database = Db_engine::OpenDatabase(path, false, false, password);
     GLB_db_path = path;
     GLB_db_is_open = true;

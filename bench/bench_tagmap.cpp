@@ -1,29 +1,37 @@
-// Opening, laying out and refreshing category maps over an item database of 100,000 items.
+// Opening, laying out and refreshing category maps over the realistic database of 100,000 items, plain and encrypted.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
+#include "core/maps.h"
+#include "core/utils.h"
+#include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "realistic_db.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_model.h"
+#include "tagmap/map_params.h"
 #include "tagmap/tag_layout.h"
 
 namespace {
 
-constexpr int kItems = 100000;
-constexpr int kOpening_tags = 200;  // the most a map may hold when it opens
+using realistic::Flavour;
+
 constexpr int kLarge_map_tags = 500;
-const QString kOpening_map = QStringLiteral("Books: Opening");
 const QString kLarge_map = QStringLiteral("Books: Large");
 
 QTemporaryDir& Folder() {
@@ -35,35 +43,41 @@ QString Title(int i) {
     return QStringLiteral("Item title number %1").arg(i);
 }
 
-// 100,000 items over every enabled collection and many categories, with the two maps under test among them.
-void Create_database() {
-    const QString path = Folder().filePath("items.mdb");
-    Db_engine::CreateDatabase(path, QString());
-    auto db = Db_engine::OpenDatabase(path, true, false, QString());
-    QStringList collections;
-    for (int i = 1; i < kAll_collections; ++i) {
-        if (GLB_collection_enabled[i]) collections << GLB_collection_name[i];
-    }
+// A working copy of the realistic database with a 500-tag map added for the refresh cases; made once per flavour.
+const QString& Working_file(Flavour f) {
+    static QString paths[2];
+    QString& p = paths[f == Flavour::encrypted];
+    if (!p.isEmpty()) return p;
+    p = Folder().filePath(QStringLiteral("items-%1.mdb").arg(realistic::Name(f)));
+    realistic::Copy(f, p);
+    auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
+    realistic::Item_maker maker(7);
     db->BeginTrans();
     const QString sql = "insert into repos (collection, cat, item_title, item_content, seq) values (?,?,?,?,?)";
-    int n = 0;
-    for (int i = 0; i < kOpening_tags; ++i, ++n) {
-        db->Execute(sql, {"Books", "Opening", Title(i), "Some content of item " + QString::number(i), QString()});
-    }
-    for (int i = 0; i < kLarge_map_tags; ++i, ++n) {
-        const QString content = i % 10 == 0 ? "LINK=/home/user/file" + QString::number(i) : "text of item";
-        db->Execute(sql, {"Books", "Large", Title(i), content, QString::number(i + 1).rightJustified(3, '0')});
-    }
-    for (int i = 0; n < kItems; ++i, ++n) {
-        const QString collection = collections[i % collections.size()];
-        db->Execute(sql, {collection, "Category " + QString::number(i % 300), Title(i), "content " + QString::number(i),
-                          QString()});
+    for (int i = 0; i < kLarge_map_tags; ++i) {
+        db->Execute(sql, {"Books", "Large", Title(i), maker.Next()[6], QString::number(i + 1).rightJustified(3, '0')});
     }
     db->CommitTrans();
-    db.reset();
-    GLB_database = Db_engine::OpenDatabase(path, false, false, QString());
-    GLB_db_path = path;
-    GLB_db_is_open = true;
+    return p;
+}
+
+// Opens the working copy as the program's shared connection for the length of one benchmark.
+class Use_database {
+public:
+    explicit Use_database(Flavour f) {
+        GLB_db_path = Working_file(f);
+        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
+        GLB_db_is_open = true;
+    }
+    ~Use_database() {
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+    }
+};
+
+Flavour Flavour_of(const benchmark::State& state) {
+    return state.range(0) ? Flavour::encrypted : Flavour::plain;
 }
 
 QMdiArea& Area() {
@@ -87,11 +101,12 @@ void Close(f_tagmap* map) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The whole opening of a map of 200 tags: settings, loading, measuring, layout and showing.
-void BM_open_category_map(benchmark::State& state) {
+// The whole opening of the realistic map of 200 tags: settings, references, loading, measuring, layout and showing.
+void BM_open_map_layer(benchmark::State& state) {
+    Use_database use(Flavour_of(state));
     for (auto _ : state) {
-        f_tagmap* map = Open(kOpening_map);
-        if (!map || map->model.VL_nr_items < kOpening_tags) {
+        f_tagmap* map = Open(realistic::kMap_key);
+        if (!map || map->model.VL_nr_items < realistic::kMap_tags) {
             state.SkipWithError("the map did not open");
             break;
         }
@@ -101,8 +116,64 @@ void BM_open_category_map(benchmark::State& state) {
     }
 }
 
+// The statements of that opening on a bare connection with the same SQL functions, each row read as the map reads
+// it, with nothing built: the map's settings, the items that refer to it and its items.
+void BM_open_map_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    dbi::Register_dialect(db, nullptr);
+    const Map_identity map = Identify_map(realistic::kMap_key);
+    const QStringList params = {Map_param::start_map,     Map_param::auto_size,
+                                Map_param::height,        Map_param::width,
+                                Map_param::top,           Map_param::left,
+                                Map_param::nr_columns,    Map_param::randomico,
+                                Map_param::double_random, Map_param::open_child_topics,
+                                Map_param::intervallo,    Map_param::autom};
+    const auto run = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        sqlite3_finalize(st);
+    };
+    const auto text = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    };
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (const QString& p : params) {
+            run("select value from map_params where colcat='" + Sql_quote(map.VL_colcat) + "' and param='" +
+                    Sql_quote(p) + "'",
+                [&](sqlite3_stmt* st) { sum += text(st, 0).size(); });
+        }
+        run(Referring_items_sql(map.VL_colcat),
+            [&](sqlite3_stmt* st) { sum += (text(st, 0) + ": " + text(st, 1) + "." + text(st, 2) + "\r\n").size(); });
+        int tags = 0;
+        run(Map_model::Category_sql(map, Journal_date_order_available()), [&](sqlite3_stmt* st) {
+            const QString cat = text(st, 2);
+            if (!Same_text(cat, map.VL_cat) && !cat.contains(',')) return;
+            ++tags;
+            sum += sqlite3_column_int64(st, 0);
+            for (int c : {3, 4, 6, 7}) sum += text(st, c).size();
+            for (int c : {8, 9, 10}) {
+                if (sqlite3_column_type(st, c) != SQLITE_NULL)
+                    sum += Db_date_time(sqlite3_column_double(st, c)).isValid();
+            }
+        });
+        if (tags < realistic::kMap_tags) state.SkipWithError("the map's rows were not found");
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(db);
+}
+
 // A refresh of an open map of 500 tags after one of its items changed: loading, comparing and a full layout.
 void BM_refresh_changed_500(benchmark::State& state) {
+    Use_database use(Flavour_of(state));
     // Maps refuse more than 200 rows only while they open, so the map opens empty and is filled afterwards.
     GLB_database->Execute("update repos set cat='Elsewhere' where cat='Large'");
     f_tagmap* map = Open(kLarge_map);
@@ -123,6 +194,7 @@ void BM_refresh_changed_500(benchmark::State& state) {
 
 // A refresh of the same map when nothing changed: loading and comparing only.
 void BM_refresh_unchanged_500(benchmark::State& state) {
+    Use_database use(Flavour_of(state));
     GLB_database->Execute("update repos set cat='Elsewhere' where cat='Large'");
     f_tagmap* map = Open(kLarge_map);
     GLB_database->Execute("update repos set cat='Large' where cat='Elsewhere'");
@@ -148,9 +220,10 @@ void BM_compute_layout_500(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Compute_layout(in));
 }
 
-BENCHMARK(BM_open_category_map)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_refresh_changed_500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_refresh_unchanged_500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_map_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_map_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_changed_500)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refresh_unchanged_500)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_compute_layout_500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -163,11 +236,9 @@ int main(int argc, char** argv) {
     GLB_full_edition = true;
     Init_collections();
     for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];
-    Create_database();
+    realistic::File(Flavour::plain);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    GLB_recordset.reset();
-    GLB_database.reset();
     return 0;
 }

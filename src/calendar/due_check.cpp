@@ -50,6 +50,15 @@ QString Expired_sound_path() {
 
 }  // namespace
 
+QString Due_items_sql() {
+    // Each half is answered by the index of its date alone, without reading the items (an "order by" would make
+    // both read the whole table in item order); the union lists a row due on both dates once.
+    return QStringLiteral(
+        "select item_nr, item_title, item_id, date_notified from repos where date_remind is not null and date_remind "
+        "<= now() union select item_nr, item_title, item_id, date_notified from repos where date_expiry is not null "
+        "and date_expiry <= now()");
+}
+
 void Set_open_calendar_handler(std::function<void()> handler) {
     g_open_calendar = std::move(handler);
 }
@@ -67,8 +76,7 @@ void Check_expired_items(bool at_startup) {
     int messages = 0;
     try {
         Database& db = *GLB_database;
-        const Recordset_ptr rs =
-            db.OpenRecordset("Select * from repos where date_remind <= now() or date_expiry <= now() ");
+        const Recordset_ptr rs = db.OpenRecordset(Due_items_sql());
         if (rs->Eof()) return;
         QStringList titles;
         for (; !rs->Eof(); rs->MoveNext()) {

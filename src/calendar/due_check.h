@@ -8,6 +8,9 @@
 // still waiting for its sound or message returns at once.
 void Check_expired_items(bool at_startup);
 
+// The query of the due rows; the dates it compares are indexed.
+QString Due_items_sql();
+
 // How the check opens the calendar; by default the window manager's Open_calendar, once the calendar window is
 // registered with it (until then nothing opens).
 void Set_open_calendar_handler(std::function<void()> handler);

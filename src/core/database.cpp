@@ -53,3 +53,13 @@ void Add_date_ref_field() {
     repos.AppendField(QStringLiteral("date_ref"), Db_type::date_time);
     QCoreApplication::processEvents();
 }
+
+bool Add_missing_indexes() {
+    try {
+        Database& db = Open_database();
+        for (const QString& sql : Db_engine::OrganiserIndexes()) db.Execute(sql);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -30,3 +30,6 @@ qint64 Query_count(const QString& sql, Recordset_ptr& recordset);
 
 // Appends the column date_ref to repos when it has none (in any letter case).
 void Add_date_ref_field();
+// Makes the indexes of Db_engine::OrganiserIndexes that the open database lacks. They only speed up queries, so a
+// failure is no reason to stop: it returns false and the program goes on without them.
+bool Add_missing_indexes();

@@ -122,15 +122,30 @@ QString Map_name_of_item(qint64 item_nr) {
     return rs->Field("collection").toString() + ": " + rs->Field("cat").toString();
 }
 
-QString Referring_items(const QString& key) {
+QString Referring_items_sql(const QString& key, bool use_index) {
     const QString collection = Like_escape(Collection_of_map(key));
     const QString cat = Like_escape(Cat_of_map(key));
-    const QString sql = "select collection, cat, item_title from repos where item_content like " +
-                        Sql_literal("*> " + collection + ": " + cat + "*") + " or item_content like " +
-                        Sql_literal("*> " + collection + ":" + cat + "*");
+    const QString like = "item_content like " + Sql_literal("*> " + collection + ": " + cat + "*") +
+                         " or item_content like " + Sql_literal("*> " + collection + ":" + cat + "*");
+    if (!use_index) return "select collection, cat, item_title from repos where " + like;
+    // Every referring content holds "> ", so only the items the partial index lists are read; its condition comes
+    // last, as the index already holds it and the like fails first for nearly every item.
+    return "select collection, cat, item_title from repos indexed by repos_refs where (" + like +
+           ") and instr(item_content, '> ') > 0";
+}
+
+QString Referring_items(const QString& key) {
     Recordset_ptr rs;
     QString lines;
-    if (Query_count(sql, rs) == 0) return lines;
+    qint64 count = 0;
+    try {
+        count = Query_count(Referring_items_sql(key, true), rs);
+    } catch (const App_error& e) {
+        // A file without the index (held by another instance when it was opened, or read-only) is read through.
+        if (e.number() != Db_err::reserved) throw;
+        count = Query_count(Referring_items_sql(key, false), rs);
+    }
+    if (count == 0) return lines;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         lines += rs->Field("collection").toString() + ": " + rs->Field("cat").toString() + "." +
                  rs->Field("item_title").toString() + "\r\n";

@@ -34,6 +34,9 @@ qint64 Item_nr_from_ref(const QString& text);
 QString Map_name_of_item(qint64 item_nr);
 // One line "collection: cat.title" + CR LF per item whose content refers to the map.
 QString Referring_items(const QString& key);
+// The query Referring_items runs (collection, cat, item_title of each referring item), through the index of the
+// items whose content holds "> " when use_index is true.
+QString Referring_items_sql(const QString& key, bool use_index = true);
 
 // Opens the view of a reference held in text when its map exists; creates nothing.
 bool Open_map_reference(const QString& text);

@@ -564,6 +564,9 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
         // Both take effect only before the first page of the copy is written.
         if (key.isEmpty()) Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
         Exec(c, ("PRAGMA orv_export.auto_vacuum=" + QByteArray::number(auto_vacuum)).constData());
+        // The copy is a new file that is synced and renamed only once complete, so it needs no journal of its own.
+        Exec(c, "PRAGMA orv_export.journal_mode=OFF");
+        Exec(c, "PRAGMA orv_export.synchronous=OFF");
         Run_export(c, target);
         Exec(c, ("PRAGMA orv_export.user_version=" + QByteArray::number(user_version)).constData());
         Exec(c, ("PRAGMA orv_export.application_id=" + QByteArray::number(application_id)).constData());
@@ -865,12 +868,26 @@ std::unique_ptr<Database> Db_engine::OpenDatabase(const QString& path, bool excl
 
 namespace {
 
-void Compact(const QString& source, const QString& target, const QString& password, const QString* new_password) {
+qint64 Pragma_number(Connection& c, const char* sql) {
+    Statement_guard guard(c, sql, false);
+    const int rc = sqlite3_step(guard.get());
+    if (rc != SQLITE_ROW) c.Fail(rc, QString::fromUtf8(sql));
+    return sqlite3_column_int64(guard.get(), 0);
+}
+
+// min_free_share 0: always.
+bool Compact(const QString& source, const QString& target, const QString& password, const QString* new_password,
+             double min_free_share = 0) {
     if (!QFileInfo::exists(source))
         Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(source));
     if (QFileInfo::exists(target))
         Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
     auto c = Open_connection(source, true, false, password);
+    if (min_free_share > 0) {
+        const qint64 free_pages = Pragma_number(*c, "PRAGMA freelist_count");
+        const qint64 pages = Pragma_number(*c, "PRAGMA page_count");
+        if (free_pages <= pages * min_free_share) return false;
+    }
     const QString key = new_password ? *new_password : c->key;
     const QString temp = Make_temp_file(target);
     if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
@@ -889,6 +906,7 @@ void Compact(const QString& source, const QString& target, const QString& passwo
         throw;
     }
     Sync_folder_of(target);
+    return true;
 }
 
 }  // namespace
@@ -900,6 +918,11 @@ void Db_engine::CompactDatabase(const QString& source, const QString& target, co
 void Db_engine::CompactDatabase(const QString& source, const QString& target, const QString& password,
                                 const QString& new_password) {
     Compact(source, target, password, &new_password);
+}
+
+bool Db_engine::CompactDatabaseIfWorthwhile(const QString& source, const QString& target, const QString& password,
+                                            double min_free_share) {
+    return Compact(source, target, password, nullptr, min_free_share);
 }
 
 void Db_engine::CreateDatabase(const QString& path, const QString& password) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -141,6 +142,115 @@ bool Like_folded(const std::vector<char32_t>& pat, const std::vector<char32_t>& 
     return p == pat.size();
 }
 
+// ASCII letters folded to lower case, every other byte as it is.
+struct Ascii_fold_table {
+    unsigned char t[256];
+    constexpr Ascii_fold_table() : t() {
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    }
+};
+constexpr Ascii_fold_table kFold;
+
+// True when the bytes hold something the full matcher would read as an ASCII character although it is not one:
+// the two letters whose case folding is ASCII (U+017F folds to "s", U+212A to "k"), and overlong forms of ASCII.
+bool May_fold_to_ascii(const unsigned char* p, size_t n, bool s_or_k) {
+    const unsigned char* end = p + n;
+    for (; p < end; ++p) {
+        const unsigned char b = *p;
+        if (b < 0xC0) continue;
+        const unsigned char next = p + 1 < end ? p[1] : 0;
+        if (b == 0xC0 || b == 0xC1) return true;
+        if (b == 0xE0 && next < 0xA0) return true;
+        if (b == 0xF0 && next < 0x90) return true;
+        if (s_or_k && b == 0xC5 && next == 0xBF) return true;
+        if (s_or_k && b == 0xE2 && next == 0x84 && p + 2 < end && p[2] == 0xAA) return true;
+    }
+    return false;
+}
+
+bool Equal_folded(const unsigned char* p, const std::string& lit) {
+    for (size_t k = 0; k < lit.size(); ++k) {
+        if (kFold.t[p[k]] != static_cast<unsigned char>(lit[k])) return false;
+    }
+    return true;
+}
+
+bool Contains_folded(const unsigned char* s, size_t n, const std::string& lit) {
+    const size_t m = lit.size();
+    if (m == 0) return true;
+    if (n < m) return false;
+    const unsigned char first = static_cast<unsigned char>(lit[0]);
+    const unsigned char* last = s + (n - m);
+    for (const unsigned char* p = s; p <= last; ++p) {
+        if (kFold.t[*p] == first && Equal_folded(p, lit)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace dbi {
+
+// A like pattern read once: the common forms (an ASCII text alone, after "*", before "*" or between two) are
+// matched on the bytes with ASCII case folding; everything else goes through the full matcher on code points.
+class Like_pattern {
+public:
+    Like_pattern(const unsigned char* p, int n) {
+        Decode_folded(p, n, folded_);
+        size_t first = 0, last = folded_.size();
+        while (first < last && folded_[first] == '*') ++first;
+        while (last > first && folded_[last - 1] == '*') --last;
+        for (size_t i = first; i < last; ++i) {
+            const char32_t c = folded_[i];
+            if (c >= 0x80 || c == '*' || c == '?' || c == '#' || c == '[') return;
+            literal_ += static_cast<char>(c);
+        }
+        const bool lead = first > 0, trail = last < folded_.size();
+        kind_ = lead && trail ? Kind::contains : lead ? Kind::suffix : trail ? Kind::prefix : Kind::exact;
+        s_or_k_ = literal_.find_first_of("sk") != std::string::npos;
+    }
+
+    bool Matches(const unsigned char* s, int n) const {
+        if (kind_ != Kind::full) {
+            const size_t len = static_cast<size_t>(n), m = literal_.size();
+            bool found = false;
+            switch (kind_) {
+                case Kind::contains:
+                    found = Contains_folded(s, len, literal_);
+                    break;
+                case Kind::prefix:
+                    found = len >= m && Equal_folded(s, literal_);
+                    break;
+                case Kind::suffix:
+                    found = len >= m && Equal_folded(s + (len - m), literal_);
+                    break;
+                case Kind::exact:
+                    found = len == m && Equal_folded(s, literal_);
+                    break;
+                case Kind::full:
+                    break;
+            }
+            // An ASCII match on the bytes is a match of the code points; a miss is final unless some bytes read
+            // as ASCII only after decoding and folding.
+            if (found || !May_fold_to_ascii(s, len, s_or_k_)) return found;
+        }
+        thread_local std::vector<char32_t> str;
+        Decode_folded(s, n, str);
+        return Like_folded(folded_, str);
+    }
+
+private:
+    enum class Kind { full, contains, prefix, suffix, exact };
+    Kind kind_ = Kind::full;
+    std::vector<char32_t> folded_;
+    std::string literal_;
+    bool s_or_k_ = false;
+};
+
+}  // namespace dbi
+
+namespace {
+
 std::optional<QLocale> g_date_locale;
 
 bool Is_year_first_format(const QString& fmt) {
@@ -210,10 +320,8 @@ QDateTime Wall_clock(const QDateTime& d) {
 
 bool Db_like(const QString& pattern, const QString& value) {
     const QByteArray p = pattern.toUtf8(), v = value.toUtf8();
-    std::vector<char32_t> fp, fv;
-    Decode_folded(reinterpret_cast<const unsigned char*>(p.constData()), p.size(), fp);
-    Decode_folded(reinterpret_cast<const unsigned char*>(v.constData()), v.size(), fv);
-    return Like_folded(fp, fv);
+    const dbi::Like_pattern matcher(reinterpret_cast<const unsigned char*>(p.constData()), static_cast<int>(p.size()));
+    return matcher.Matches(reinterpret_cast<const unsigned char*>(v.constData()), static_cast<int>(v.size()));
 }
 
 int Db_nocase_compare(const QString& a, const QString& b) {
@@ -425,14 +533,24 @@ QString Value_text(sqlite3_value* v) {
 
 void Fn_like(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
-    thread_local std::vector<char32_t> pat, str;
-    const auto* p = sqlite3_value_text(argv[0]);
-    const int np = sqlite3_value_bytes(argv[0]);
+    // A pattern that stays the same for the statement is read once and kept with it.
+    auto* pattern = static_cast<Like_pattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        const auto* p = sqlite3_value_text(argv[0]);
+        pattern = new Like_pattern(p, sqlite3_value_bytes(argv[0]));
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void* d) { delete static_cast<Like_pattern*>(d); });
+        // SQLite may have dropped it at once; it must not be used then.
+        pattern = static_cast<Like_pattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            const auto* p2 = sqlite3_value_text(argv[0]);
+            const Like_pattern once(p2, sqlite3_value_bytes(argv[0]));
+            const auto* s = sqlite3_value_text(argv[1]);
+            sqlite3_result_int(ctx, once.Matches(s, sqlite3_value_bytes(argv[1])) ? 1 : 0);
+            return;
+        }
+    }
     const auto* s = sqlite3_value_text(argv[1]);
-    const int ns = sqlite3_value_bytes(argv[1]);
-    Decode_folded(p, np, pat);
-    Decode_folded(s, ns, str);
-    sqlite3_result_int(ctx, Like_folded(pat, str) ? 1 : 0);
+    sqlite3_result_int(ctx, pattern->Matches(s, sqlite3_value_bytes(argv[1])) ? 1 : 0);
 }
 
 void Fn_cvdate(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -501,7 +619,9 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "cvdate", 1, det, conn, Fn_cvdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "val", 1, det, conn, Fn_val, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, det, conn, Fn_len, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, conn, Fn_now, nullptr, nullptr, nullptr);
+    // Declared constant so that a statement takes the time once, before its first row, and not twice for every row;
+    // each run of a statement takes it anew.
+    sqlite3_create_function_v2(db, "now", 0, det, conn, Fn_now, nullptr, nullptr, nullptr);
     // NOCASE stays the engine's own: indexes ordered by it must read the same in every tool that opens the file,
     // and stay right after such a tool rebuilds them.
 }

@@ -74,6 +74,9 @@ struct Connection;
 
 // A record set: the rows of a query, read at once, walked with the Move operations. A query over one table (a
 // join whose columns all come from one table included) can change its rows: Edit/AddNew, set fields, Update.
+// In such a set a long text or binary value is not copied with the rows: it is read from its table row (with those
+// of the next rows) when it is asked for, and shows the row as it is then ("Record is deleted" when the row is
+// gone). A query whose last run read such values row after row copies them with the rows the next time.
 class Recordset {
 public:
     enum class Edit_mode { none, edit, add };
@@ -191,12 +194,19 @@ public:
     static void CompactDatabase(const QString& source, const QString& target, const QString& password);
     static void CompactDatabase(const QString& source, const QString& target, const QString& password,
                                 const QString& new_password);
+    // Compacts as CompactDatabase does, but only when the free pages are more than min_free_share of the file's
+    // pages; returns whether it did (target is not made otherwise).
+    static bool CompactDatabaseIfWorthwhile(const QString& source, const QString& target, const QString& password,
+                                            double min_free_share);
     // A new database with the four tables of the organiser; the file must not exist.
     static void CreateDatabase(const QString& path, const QString& password);
     // A new database made by the given statements (tools and tests that need another shape).
     static void CreateDatabase(const QString& path, const QString& password, const QStringList& statements);
-    // The statements that make the organiser's four tables.
+    // The statements that make the organiser's four tables with their indexes.
     static QStringList OrganiserSchema();
+    // The indexes that only speed up queries, each made only when missing: a file made by an older version gets
+    // them when it is opened.
+    static QStringList OrganiserIndexes();
     // True when the file starts with the header of an unencrypted database.
     static bool IsPlainDatabaseFile(const QString& path);
     // Why the file is not a database of the organiser ("" when it is): the four tables with their columns must be

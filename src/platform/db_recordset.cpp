@@ -1,6 +1,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/db_dialect.h"
@@ -20,21 +21,77 @@ struct Cell {
         const char* p;
     };
     quint32 len;
-    quint8 type;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+    quint8 type;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL, perhaps with kDeferred
 };
 
-// Rows are kept in blocks so that a growing set never copies what it holds.
-constexpr qint64 kChunk_rows = 1024;
-constexpr size_t kArena_block = 256 * 1024;
+// A text or blob not copied when the rows were read: it is read from its row when asked for.
+constexpr quint8 kDeferred = 0x40;
+// Values from this size on are deferred, where the set knows each row's table row.
+constexpr int kDefer_bytes = 256;
+// Deferred values are read for this many rows of the set at once.
+constexpr int kDeferred_batch = 64;
+
+// Memory blocks that record sets take and give back, so that a set of many rows reuses what the last one left
+// instead of asking the system for fresh pages each time. Sets may be used on any thread, one at a time each.
+class Block_pool {
+public:
+    static constexpr size_t kSize = 256 * 1024;
+    static constexpr size_t kKept = 128;  // at most 32 MB stay in the pool
+
+    static Block_pool& Get() {
+        // Never destroyed: record sets held in static variables give their blocks back at exit.
+        static Block_pool* pool = new Block_pool;
+        return *pool;
+    }
+    char* Take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                char* b = free_.back();
+                free_.pop_back();
+                return b;
+            }
+        }
+        return static_cast<char*>(::operator new(kSize));
+    }
+    void Give(char* b) {
+        {
+            std::lock_guard lock(mutex_);
+            if (free_.size() < kKept) {
+                free_.push_back(b);
+                return;
+            }
+        }
+        ::operator delete(b);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<char*> free_;
+};
+
+struct Give_back {
+    void operator()(char* b) const { Block_pool::Get().Give(b); }
+};
+using Pool_block = std::unique_ptr<char, Give_back>;
+
+Pool_block Take_block() {
+    return Pool_block(Block_pool::Get().Take());
+}
 
 class Arena {
 public:
     const char* Add(const void* data, size_t len) {
         if (len > left_) {
-            const size_t size = std::max(len, kArena_block);
-            blocks_.emplace_back(new char[size]);
+            if (len > Block_pool::kSize) {
+                // A value larger than a block gets memory of its own.
+                large_.emplace_back(new char[len]);
+                std::memcpy(large_.back().get(), data, len);
+                return large_.back().get();
+            }
+            blocks_.push_back(Take_block());
             cur_ = blocks_.back().get();
-            left_ = size;
+            left_ = Block_pool::kSize;
         }
         if (len) std::memcpy(cur_, data, len);
         const char* at = cur_;
@@ -44,12 +101,14 @@ public:
     }
     void Clear() {
         blocks_.clear();
+        large_.clear();
         cur_ = nullptr;
         left_ = 0;
     }
 
 private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Pool_block> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;
     char* cur_ = nullptr;
     size_t left_ = 0;
 };
@@ -95,15 +154,27 @@ struct Recordset::Impl {
     std::vector<int> table_index;  // per column: its index in the table, -1 for none
 
     bool any_twins = false;  // two columns of the set show the same table column
+    // Per column: large values may be left in their row (a column of the updated table, with the row id known).
+    std::vector<char> deferrable;
 
     bool fetched = false;
     bool closed = false;
-    std::vector<std::unique_ptr<Cell[]>> chunks;
+    // Rows are kept in blocks so that a growing set never copies what it holds.
+    std::vector<Pool_block> chunks;
+    qint64 chunk_rows = 1;
     std::vector<qint64> rowids;
     std::vector<char> deleted;
     qint64 rows = 0;
     qint64 live = 0;
     Arena arena;
+    // The long values of a column last read from their rows; they go back to their rows when the next ones come, so
+    // that a set read through keeps no more of them than one batch per column.
+    struct Window {
+        Arena arena;
+        std::vector<qint64> rows;
+        qint64 loads = 0;  // batches read
+    };
+    std::unordered_map<int, Window> windows;
     qint64 pos = 0;
 
     Edit_mode mode = Edit_mode::none;
@@ -120,9 +191,11 @@ struct Recordset::Impl {
     std::vector<char> seen;
 
     int n() const { return static_cast<int>(columns.size()); }
-    Cell* Row(qint64 r) const { return chunks[r / kChunk_rows].get() + (r % kChunk_rows) * n(); }
+    Cell* Row(qint64 r) const {
+        return reinterpret_cast<Cell*>(chunks[static_cast<size_t>(r / chunk_rows)].get()) + (r % chunk_rows) * n();
+    }
     Cell* New_row() {
-        if (rows % kChunk_rows == 0) chunks.emplace_back(new Cell[kChunk_rows * std::max(1, n())]);
+        if (rows % chunk_rows == 0) chunks.push_back(Take_block());
         return Row(rows);
     }
 
@@ -138,6 +211,8 @@ struct Recordset::Impl {
     }
     void Fetch();
     void Read_row(sqlite3_stmt* st);
+    void Copy_value(Cell& c, sqlite3_value* v, Arena& into);
+    void Load_deferred(qint64 row, int column);
     void Store(Cell& cell, const QVariant& canonical);
     QVariant Value(const Cell& c, Kind kind) const;
     void Require_current() const {
@@ -210,6 +285,7 @@ void Recordset::Impl::Fetch() {
     rowids.clear();
     deleted.clear();
     arena.Clear();
+    windows.clear();
     rows = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
@@ -226,6 +302,29 @@ void Recordset::Impl::Fetch() {
     fetched = true;
 }
 
+void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into) {
+    c.type = static_cast<quint8>(sqlite3_value_type(v));
+    c.len = 0;
+    switch (c.type) {
+        case SQLITE_INTEGER:
+            c.i = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            c.r = sqlite3_value_double(v);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* p =
+                c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+            c.len = static_cast<quint32>(sqlite3_value_bytes(v));
+            c.p = into.Add(p, c.len);
+            break;
+        }
+        default:
+            c.i = 0;
+    }
+}
+
 void Recordset::Impl::Read_row(sqlite3_stmt* st) {
     const int count = n();
     Cell* row = New_row();
@@ -233,26 +332,18 @@ void Recordset::Impl::Read_row(sqlite3_stmt* st) {
         Cell& c = row[i];
         // Connections run without a mutex, where a column's value may be read directly.
         sqlite3_value* v = sqlite3_column_value(st, i + hidden);
-        c.type = static_cast<quint8>(sqlite3_value_type(v));
-        c.len = 0;
-        switch (c.type) {
-            case SQLITE_INTEGER:
-                c.i = sqlite3_value_int64(v);
-                break;
-            case SQLITE_FLOAT:
-                c.r = sqlite3_value_double(v);
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* p =
-                    c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-                c.len = static_cast<quint32>(sqlite3_value_bytes(v));
-                c.p = arena.Add(p, c.len);
-                break;
+        const int type = sqlite3_value_type(v);
+        if (deferrable[i] && (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
+            // The length of a text in the database's own encoding needs no conversion and no copy.
+            const int bytes = sqlite3_value_bytes(v);
+            if (bytes >= kDefer_bytes) {
+                c.type = static_cast<quint8>(type | kDeferred);
+                c.len = static_cast<quint32>(bytes);
+                c.p = nullptr;
+                continue;
             }
-            default:
-                c.i = 0;
         }
+        Copy_value(c, v, arena);
     }
     qint64 rowid = 0;
     if (hidden) {
@@ -262,6 +353,72 @@ void Recordset::Impl::Read_row(sqlite3_stmt* st) {
     }
     rowids.push_back(rowid);
     ++rows;
+}
+
+// Reads the deferred values of a column for the row asked for and the next rows of the set, in one statement. A row
+// that is no longer in the table is "deleted".
+void Recordset::Impl::Load_deferred(qint64 row, int column) {
+    Window& window = windows[column];
+    for (qint64 r : window.rows) {
+        Cell& c = Row(r)[column];
+        // A value written through the set since is in its row as well.
+        c.type = SQLITE_TEXT | kDeferred;
+        c.p = nullptr;
+    }
+    window.rows.clear();
+    window.arena.Clear();
+    if (++window.loads == 2 && column < 64) {
+        // A caller that reads on beyond the first batch reads the column through; remember it for the next run.
+        if (conn->long_columns_read.size() > 256) conn->long_columns_read.clear();
+        conn->long_columns_read[sql] |= quint64(1) << column;
+    }
+    std::vector<qint64> batch;
+    for (qint64 r = row; r < rows && static_cast<int>(batch.size()) < kDeferred_batch; ++r) {
+        if (!deleted[r] && (Row(r)[column].type & kDeferred)) batch.push_back(r);
+    }
+    // Rows in the order of their row ids, close together (a set read in table order), are read as one range.
+    bool ascending = true;
+    for (size_t k = 1; k < batch.size(); ++k) ascending = ascending && rowids[batch[k]] > rowids[batch[k - 1]];
+    const qint64 first = rowids[batch.front()], last = rowids[batch.back()];
+    const bool range = ascending && last - first < 2 * kDeferred_batch;
+    QByteArray read = "SELECT _rowid_, " + Quote_identifier(table_info->columns[table_index[column]].name).toUtf8() +
+                      " FROM " + Quote_identifier(table).toUtf8();
+    if (range) {
+        read += " WHERE _rowid_ BETWEEN ? AND ?";
+    } else {
+        read += " WHERE _rowid_ IN (?";
+        for (int k = 1; k < kDeferred_batch; ++k) read += ",?";
+        read += ")";
+    }
+    Statement_guard guard(*conn, read);
+    sqlite3_stmt* st = guard.get();
+    if (range) {
+        sqlite3_bind_int64(st, 1, first);
+        sqlite3_bind_int64(st, 2, last);
+    } else {
+        // Unused places repeat the first row id.
+        for (int k = 0; k < kDeferred_batch; ++k) {
+            sqlite3_bind_int64(st, k + 1, rowids[batch[static_cast<size_t>(k) < batch.size() ? k : 0]]);
+        }
+    }
+    size_t next = 0;  // in a range, rows come in the order of the batch
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(read));
+        const qint64 rowid = sqlite3_column_int64(st, 0);
+        for (size_t k = range ? next : 0; k < batch.size(); ++k) {
+            const qint64 r = batch[k];
+            if (rowids[r] != rowid) {
+                if (range && rowids[r] > rowid) break;
+                continue;
+            }
+            Copy_value(Row(r)[column], sqlite3_column_value(st, 1), window.arena);
+            window.rows.push_back(r);
+            if (range) next = k + 1;
+        }
+    }
+    if (Row(row)[column].type & kDeferred) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
 }
 
 void Recordset::Impl::Store(Cell& c, const QVariant& v) {
@@ -440,6 +597,16 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             if (impl->table_index[i] >= 0 && impl->table_index[i] == impl->table_index[k]) impl->any_twins = true;
         }
     }
+    impl->chunk_rows = std::max<qint64>(
+        1, static_cast<qint64>(Block_pool::kSize / (sizeof(Cell) * std::max<size_t>(1, impl->columns.size()))));
+    impl->deferrable.assign(impl->columns.size(), 0);
+    if (impl->updatable && (impl->hidden || impl->rowid_column >= 0)) {
+        const quint64 read_through = conn->long_columns_read.value(impl->sql);
+        for (size_t i = 0; i < impl->columns.size(); ++i) {
+            const bool copied = i < 64 && (read_through & (quint64(1) << i));
+            impl->deferrable[i] = impl->table_index[i] >= 0 && !copied;
+        }
+    }
     if (!shape.single_name) impl->Fetch();
     return Recordset_ptr(new Recordset(std::move(impl)));
 }
@@ -553,6 +720,7 @@ QVariant Recordset::Field(int index) const {
         if (r.mode == Edit_mode::add) return QVariant();
     }
     r.Require_current();
+    if (r.Row(r.pos)[index].type & kDeferred) r.Load_deferred(r.pos, index);
     return r.Value(r.Row(r.pos)[index], r.columns[index].declared.kind);
 }
 
@@ -815,6 +983,7 @@ void Recordset::Close() {
     d->rowids.clear();
     d->deleted.clear();
     d->arena.Clear();
+    d->windows.clear();
     d->rows = d->live = 0;
     d->mode = Edit_mode::none;
 }

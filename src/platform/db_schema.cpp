@@ -4,7 +4,7 @@ QStringList Db_engine::OrganiserSchema() {
     // Text columns ignore case as the item database always did, with the engine's NOCASE that every tool knows. The
     // unique index makes a repeated item (the same collection, category, title and id, Null counted as empty) fail
     // with the duplicate-key error.
-    return {
+    QStringList statements = {
         "CREATE TABLE repos (item_nr INTEGER PRIMARY KEY AUTOINCREMENT, collection VARCHAR(255) COLLATE NOCASE, "
         "cat VARCHAR(255) COLLATE NOCASE, mark VARCHAR(255) COLLATE NOCASE, item_id VARCHAR(255) COLLATE NOCASE, "
         "seq VARCHAR(255) COLLATE NOCASE, item_title VARCHAR(255) COLLATE NOCASE, item_content LONGTEXT COLLATE "
@@ -14,7 +14,6 @@ QStringList Db_engine::OrganiserSchema() {
         "ifnull(item_title,'') COLLATE NOCASE, ifnull(item_id,'') COLLATE NOCASE)",
         "CREATE INDEX repos_collection_cat ON repos (collection, cat)",
         "CREATE INDEX repos_title ON repos (item_title)",
-        "CREATE INDEX repos_expiry ON repos (date_expiry)",
         "CREATE TABLE gen_params (param VARCHAR(255) COLLATE NOCASE, value VARCHAR(255) COLLATE NOCASE)",
         "CREATE INDEX gen_params_param ON gen_params (param)",
         "CREATE TABLE map_params (colcat VARCHAR(255) COLLATE NOCASE, param VARCHAR(255) COLLATE NOCASE, "
@@ -22,5 +21,22 @@ QStringList Db_engine::OrganiserSchema() {
         "CREATE INDEX map_params_key ON map_params (colcat, param)",
         "CREATE TABLE cat_seq (collection VARCHAR(255) COLLATE NOCASE, cat VARCHAR(255) COLLATE NOCASE, seq INTEGER)",
         "CREATE INDEX cat_seq_key ON cat_seq (collection, cat)",
+    };
+    return statements + OrganiserIndexes();
+}
+
+QStringList Db_engine::OrganiserIndexes() {
+    // The due-item check reads the dated items from these alone (each holds what the check reads); sticky notes are
+    // found by their mark. Map references ("> " and a map key) are looked for only among the items whose content
+    // holds "> " at all, which the last index lists. The engine keeps them current on every write of any
+    // connection.
+    return {
+        "CREATE INDEX IF NOT EXISTS repos_expiry ON repos (date_expiry)",
+        "CREATE INDEX IF NOT EXISTS repos_due_expiry ON repos (date_expiry, date_notified, item_id, item_title) "
+        "WHERE date_expiry IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS repos_due_remind ON repos (date_remind, date_notified, item_id, item_title) "
+        "WHERE date_remind IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS repos_mark ON repos (mark)",
+        "CREATE INDEX IF NOT EXISTS repos_refs ON repos (item_nr) WHERE instr(item_content, '> ') > 0",
     };
 }

@@ -40,6 +40,9 @@
 namespace {
 
 const QString kLast_db_key = QStringLiteral("last_db_file");
+// Which collation the file's indexes were last built with.
+const QString kIndex_collation_key = QStringLiteral("index_collation");
+const QString kIndex_collation = QStringLiteral("engine nocase");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
 
 std::unique_ptr<QLockFile> g_lock;
@@ -385,14 +388,12 @@ Step Opening::Compact() {
         return Step::backups;
     }
     compacting_ = true;
+    bool compacted = false;
     try {
-        if (password_.isEmpty()) {
-            Compact_database_file(GLB_db_path, password_);
-        } else {
-            Write_trace("start_or_restart starting CompactDatabase");
-            Compact_database_file(GLB_db_path, password_);
-            Write_trace("start_or_restart finished CompactDatabase");
-        }
+        Write_trace("start_or_restart starting CompactDatabase");
+        compacted = Compact_database_file(GLB_db_path, password_);
+        Write_trace(compacted ? "start_or_restart finished CompactDatabase"
+                              : "start_or_restart CompactDatabase skipped: little free space");
     } catch (const App_error& e) {
         if (e.number() != Db_err::disk_full && e.number() != Db_err::disk_error) throw;
         // The database is as it was; a backup would meet the same full disk, so the user hears of it once.
@@ -406,7 +407,7 @@ Step Opening::Compact() {
         return Step::upgrade;
     }
     compacting_ = false;
-    compacted_ = true;
+    compacted_ = compacted;
     return Step::backups;
 }
 
@@ -436,15 +437,17 @@ Step Opening::Upgrade() {
     GLB_database = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
     GLB_db_is_open = true;
     Add_date_ref_field();
-    if (!compacted_) {
-        // Indexes written by other tools (or by earlier versions of this program) are rebuilt with the collation
-        // the program searches them with; the compaction does the same as it copies.
+    if (Get_gen_param(kIndex_collation_key) != kIndex_collation) {
+        // Indexes written by earlier versions of this program used a collation of their own; they are rebuilt once
+        // with the engine's, which every tool knows. A compaction has rebuilt them already as it copied.
         try {
-            GLB_database->Execute("REINDEX NOCASE");
+            if (!compacted_) GLB_database->Execute("REINDEX NOCASE");
+            Set_gen_param(kIndex_collation_key, kIndex_collation);
         } catch (const App_error& e) {
             Write_trace("start_or_restart REINDEX failed: " + e.description());
         }
     }
+    if (!Add_missing_indexes()) Write_trace("start_or_restart could not add the missing indexes");
     Close_shared_database();
     return Step::open;
 }
@@ -588,16 +591,17 @@ QString Lock_file_path(const QString& db_path) {
     return db_path + ".lock";
 }
 
-void Compact_database_file(const QString& db_path, const QString& password) {
+bool Compact_database_file(const QString& db_path, const QString& password) {
     const QString real = dbi::Real_path(db_path);
     const QString tmp = Compaction_file(real);
     // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
     if (QFileInfo::exists(real) && QFileInfo::exists(tmp) && !dbi::Remove_leftover(tmp))
         throw App_error(Db_err::cannot_open,
                         QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
-    Db_engine::CompactDatabase(real, tmp, password);
+    if (!Db_engine::CompactDatabaseIfWorthwhile(real, tmp, password, kCompaction_free_share)) return false;
     Rename_file(tmp, real);
     dbi::Sync_folder_of(real);
+    return true;
 }
 
 namespace {

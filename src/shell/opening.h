@@ -35,8 +35,11 @@ constexpr qint64 kBackup_interval_ms = qint64(12) * 3600 * 1000;
 
 // Writes a compacted copy to "<db>.tmp" completely, flushes it and puts it in the database's place in one step; a
 // leftover "<db>.tmp" of an interrupted run is removed first. The database must exist and be locked by the caller.
-// A database reached through a symbolic link is compacted where the link leads, and all these files lie there.
-void Compact_database_file(const QString& db_path, const QString& password);
+// A database reached through a symbolic link is compacted where the link leads, and all these files lie there. A file
+// whose free pages are no more than kCompaction_free_share of it has little to win and is left as it is; returns
+// whether it was compacted.
+constexpr double kCompaction_free_share = 0.05;
+bool Compact_database_file(const QString& db_path, const QString& password);
 // Keeps up to three generations; a new one only when ".old" is 12 hours old or more (or missing). Raises App_error
 // with a clear description when a backup cannot be written; the database itself is never touched. A crash at any
 // moment leaves every generation in place (one may show twice), never a missing one between two others.

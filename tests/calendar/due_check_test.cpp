@@ -155,3 +155,21 @@ TEST_F(Due_check, ACallDuringTheMessageReturnsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check runs at every start and every minute: it finds the due rows in the indexes of the two dates alone,
+// without reading any item.
+TEST(Due_check_query, ReadsOnlyTheIndexesOfBothDates) {
+    Temp_database db;
+    const auto conn = db.open();
+    QStringList plan;
+    const auto rs = conn->OpenRecordset("EXPLAIN QUERY PLAN " + Due_items_sql());
+    for (; !rs->Eof(); rs->MoveNext()) plan << rs->Field(rs->FieldCount() - 1).toString();
+    const QString text = plan.join(" | ");
+    EXPECT_EQ(text.count("USING COVERING INDEX repos_due_remind"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("USING COVERING INDEX repos_due_expiry"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("SCAN TABLE")) << text.toStdString();
+}
+
+}  // namespace

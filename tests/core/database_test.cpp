@@ -116,6 +116,45 @@ TEST(AddDateRefField, LeavesATableThatHasItInAnyCaseAlone) {
     EXPECT_EQ(file.readAll(), before);
 }
 
+QString Plan(Database& db, const QString& sql) {
+    QStringList steps;
+    auto rs = db.OpenRecordset("EXPLAIN QUERY PLAN " + sql);
+    for (; !rs->Eof(); rs->MoveNext()) steps << rs->Field(rs->FieldCount() - 1).toString();
+    return steps.join(" | ");
+}
+
+// A file made before the indexes existed gets them, and the lookups of the start and of map opening use them
+// instead of reading every item.
+TEST(AddMissingIndexes, MakesWhatAnOlderFileLacksForTheLookupsThatNeedThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("older.mdb");
+    QStringList schema = Db_engine::OrganiserSchema();
+    const QStringList added = Db_engine::OrganiserIndexes();
+    schema.removeIf([&](const QString& s) { return added.contains(s); });
+    Db_engine::CreateDatabase(path, {}, schema);
+    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
+    GLB_db_is_open = true;
+    const std::pair<QString, const char*> lookups[] = {
+        {"Select * from repos where mark ='Sticky_Note'", "USING INDEX repos_mark"},
+        {"select * from repos where date_expiry >= 38000 order by date_expiry", "(date_expiry>?)"},
+    };
+    for (const auto& [sql, index] : lookups) EXPECT_FALSE(Plan(*GLB_database, sql).contains(index));
+    EXPECT_TRUE(Add_missing_indexes());
+    for (const auto& [sql, index] : lookups) {
+        EXPECT_TRUE(Plan(*GLB_database, sql).contains(index)) << Plan(*GLB_database, sql).toStdString();
+    }
+    // Running it again changes nothing.
+    EXPECT_TRUE(Add_missing_indexes());
+    GLB_database.reset();
+    // A connection that may not write cannot make them: that is no error, the program goes on without them.
+    const QString other = dir.filePath("read-only.mdb");
+    Db_engine::CreateDatabase(other, {}, schema);
+    GLB_database = Db_engine::OpenDatabase(other, false, true, {});
+    EXPECT_FALSE(Add_missing_indexes());
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
 TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
     QTemporaryDir dir;
     const QString path = dir.filePath("new.mdb");

@@ -6,7 +6,9 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/view_events.h"
+#include "core/utils.h"
 #include "core/view_hooks.h"
+#include "platform/db_dialect.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -184,6 +186,73 @@ TEST_F(Maps_db, ReferringItems) {
     EXPECT_TRUE(lines.contains("Agenda: week.Longer"));
     EXPECT_TRUE(Referring_items("Books: poems").endsWith("\r\n"));
     EXPECT_EQ(Referring_items("Books: drama"), "");
+}
+
+// The referring items by reading every content, without the index the program uses.
+QString Referring_by_reading_all(Database& db, const QString& key) {
+    const QString collection = Like_escape(Collection_of_map(key)), cat = Like_escape(Cat_of_map(key));
+    QString lines;
+    auto rs = db.OpenRecordset("select collection, cat, item_title, item_content from repos order by item_nr");
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString content = rs->Field("item_content").toString();
+        if (Db_like("*> " + collection + ": " + cat + "*", content) ||
+            Db_like("*> " + collection + ":" + cat + "*", content)) {
+            lines += rs->Field("collection").toString() + ": " + rs->Field("cat").toString() + "." +
+                     rs->Field("item_title").toString() + "\r\n";
+        }
+    }
+    return lines;
+}
+
+// Edits made by this window's connection and by another one (a table view reads and writes through its own, and a
+// second instance through another process) all show in the next answer.
+TEST_F(Maps_db, ReferringItemsAreTheTrueOnesAfterEditsThroughAnyConnection) {
+    const auto other = db_.open();
+    Database& mine = *GLB_database;
+    const QString long_text = QString("word ").repeated(600);
+    struct Edit {
+        Database* through;
+        const char* sql;
+        QVariantList params;
+    };
+    const Edit edits[] = {
+        {other.get(),
+         "insert into repos (collection, cat, item_title, item_content) values ('Agenda','w','A',?)",
+         {"Soon\r\n> Books: novels.Dune"}},
+        {&mine, "update repos set item_content=? where item_title='Emma'", {"see > Books:novels"}},
+        {other.get(), "update repos set item_content=? where item_title='A'", {"> Books: poems"}},
+        {other.get(), "update repos set item_content=? where item_title='Anna'", {"> quoted mail"}},
+        {other.get(), "update repos set item_content=? where item_title='Anna'", {"> Books: novelsque"}},
+        {&mine, "update repos set cat='friends old', item_title='Ann' where item_title='Anna'", {}},
+        {&mine, "update repos set item_content=? where item_title='Primer'", {long_text + "\r\n> BOOKS: C#"}},
+        {other.get(), "delete from repos where item_title='Emma'", {}},
+        {&mine,
+         "insert into repos (collection, cat, item_title, item_content) values ('Books','x','B',?)",
+         {"> Books: novels"}},
+        {other.get(), "delete from repos", {}},
+    };
+    const QStringList keys = {"Books: novels", "Books: nov", "Books: C#", "Books: poems"};
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        edits[i].through->Execute(QString::fromUtf8(edits[i].sql), edits[i].params);
+        for (const QString& key : keys) {
+            EXPECT_EQ(Referring_items(key), Referring_by_reading_all(mine, key))
+                << "edit " << i << ", " << key.toStdString();
+        }
+    }
+    // A change rolled back is no change.
+    mine.BeginTrans();
+    mine.Execute(
+        "insert into repos (collection, cat, item_title, item_content) values ('Books','x','C','> Books: nov')");
+    EXPECT_EQ(Referring_items("Books: nov"), "Books: x.C\r\n");
+    mine.Rollback();
+    EXPECT_EQ(Referring_items("Books: nov"), "");
+}
+
+// A file opened without the index (another instance held it when the program started) is read through.
+TEST_F(Maps_db, ReferringItemsWithoutTheIndexReadEveryContent) {
+    db_.add_items({{"Agenda", "week", "Read", "> Books: novels"}, {"Agenda", "week", "Quote", "> not a map"}});
+    GLB_database->Execute("drop index repos_refs");
+    EXPECT_EQ(Referring_items("Books: novels"), "Agenda: week.Read\r\n");
 }
 
 TEST_F(Maps_db, ReferringItemsTakeWildcardsLiterally) {

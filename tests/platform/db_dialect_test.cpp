@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <utility>
 
+#include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -59,6 +61,37 @@ TEST(DbLike, FollowsTheItemDatabasePatternRules) {
         EXPECT_EQ(Db_like(QString::fromUtf8(c.pattern), QString::fromUtf8(c.value)), c.match)
             << c.pattern << " / " << c.value;
     }
+}
+
+// The plain forms are matched on bytes; "[x]" for the first letter makes the same pattern take the full matcher, so
+// the two must agree on every value, letters that fold to ASCII from beyond it included.
+TEST(DbLike, PlainPatternsAgreeWithTheFullMatcher) {
+    const char* const literals[] = {"ks", "link=", "sk", "a", "K", "12"};
+    const char* const values[] = {"",
+                                  "LINK=/x",
+                                  "xKSx",
+                                  "\u212As",  // KELVIN SIGN, folds to "k"
+                                  "k\u017F",  // LONG S, folds to "s"
+                                  "\u212A\u017F",
+                                  "\u00E4ks",  // a letter beyond ASCII before the match
+                                  "\U0001F600 12 \u0E01",
+                                  "s k",
+                                  "A"};
+    for (const char* lit : literals) {
+        const QString l = QString::fromUtf8(lit);
+        const QString full_l = "[" + l.left(1) + "]" + l.mid(1);
+        for (const char* v : values) {
+            const QString value = QString::fromUtf8(v);
+            for (const auto& [plain, full] :
+                 {std::pair{"*" + l + "*", "*" + full_l + "*"}, std::pair{l + "*", full_l + "*"},
+                  std::pair{"*" + l, "*" + full_l}, std::pair{l, full_l}}) {
+                EXPECT_EQ(Db_like(plain, value), Db_like(full, value))
+                    << plain.toStdString() << " / " << value.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(Db_like("*KS*", QString::fromUtf8("\u212A\u017F")));
+    EXPECT_TRUE(Db_like("s", QString::fromUtf8("\u017F")));
 }
 
 TEST(DbNocase, IgnoresCaseBeyondAscii) {
@@ -182,6 +215,33 @@ TEST_F(DbDialectSql, NowComesFromTheProgramClock) {
     EXPECT_EQ(rs->Field("date_notified").toDateTime(), QDateTime(QDate(2005, 1, 8), QTime(12, 0)));
 }
 
+// A clock that counts how often the time is taken.
+class Counting_clock : public Clock {
+public:
+    QDateTime now() const override {
+        ++calls;
+        return QDateTime(QDate(2005, 1, 8), QTime(12, 0));
+    }
+    qint64 elapsed_ms() const override { return 0; }
+    mutable int calls = 0;
+};
+
+TEST_F(DbDialectSql, NowIsTakenOnceForEachRunOfAStatement) {
+    for (int i = 0; i < 50; ++i) {
+        db_->Execute("insert into repos (collection, item_title, date_remind) values ('Agenda', ?, ?)",
+                     {QString::number(i), QDateTime(QDate(2005, 1, 7 + i % 3), QTime(0, 0))});
+    }
+    Counting_clock clock;
+    Set_clock(&clock);
+    const QString sql = "Select * from repos where date_remind <= now() or date_expiry <= now() ";
+    EXPECT_EQ(titles(sql).size(), 34);
+    EXPECT_EQ(clock.calls, 1);
+    // The same statement run again takes the time again.
+    titles(sql);
+    EXPECT_EQ(clock.calls, 2);
+    Set_clock(nullptr);
+}
+
 TEST_F(DbDialectSql, LikeValLenAndCaseInSql) {
     file_.add_items({{"Books", "Novels", "War and Peace", "long"},
                      {"Books", "novels", "10", "x"},
@@ -193,6 +253,9 @@ TEST_F(DbDialectSql, LikeValLenAndCaseInSql) {
     EXPECT_EQ(titles("select * from repos where item_title like '[?]'"), QStringList{"?"});
     EXPECT_EQ(titles("select * from repos where len(item_content)> 4"), QStringList{"9"});
     EXPECT_EQ(titles("select * from repos where item_title not like '*a*' and cat like 'n*'"), QStringList{"10"});
+    // Bytes that only decode to ASCII (an overlong form of "A") match as the full matcher reads them.
+    EXPECT_EQ(titles("select * from repos where cast(x'C181' as text) like '*a*' and item_title='?'"),
+              QStringList{"?"});
     auto cats = db_->OpenRecordset("select distinct cat from repos order by cat");
     EXPECT_EQ(cats->RecordCount(), 2);
     EXPECT_EQ(titles("select * from repos where collection='BOOKS' and item_title='war AND peace'"),

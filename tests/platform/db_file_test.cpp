@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/db_engine.h"
@@ -167,6 +168,26 @@ TEST(DbFile, CompactionWritesACompleteCopyAndNeverOverwrites) {
               Db_err::not_valid_password);
     EXPECT_FALSE(QFile::exists(f.path() + ".x"));
     EXPECT_EQ(QDir(f.folder()).entryList(QDir::Files).size(), 3);
+}
+
+TEST(DbFile, CompactionWhenWorthwhileOnlyRunsWhenFreePagesPassTheShare) {
+    for (const char* password : {"", "pw"}) {
+        Temp_database f({password});
+        for (int i = 0; i < 200; ++i) {
+            f.execute("insert into repos (collection, item_title, item_content) values ('x', ?, ?)",
+                      {i, QString(1500, 'c')});
+        }
+        const QString target = f.path() + ".tmp";
+        EXPECT_FALSE(Db_engine::CompactDatabaseIfWorthwhile(f.path(), target, password, 0.05)) << password;
+        EXPECT_FALSE(QFile::exists(target));
+        // The last fifth of the items gone leaves about a fifth of the pages free.
+        f.execute("delete from repos where item_nr > 160");
+        EXPECT_FALSE(Db_engine::CompactDatabaseIfWorthwhile(f.path(), target, password, 0.5)) << password;
+        ASSERT_TRUE(Db_engine::CompactDatabaseIfWorthwhile(f.path(), target, password, 0.05)) << password;
+        EXPECT_LT(QFileInfo(target).size(), QFileInfo(f.path()).size());
+        EXPECT_EQ(Db_engine::IsPlainDatabaseFile(target), QString(password).isEmpty());
+        EXPECT_EQ(Rows(*Db_engine::OpenDatabase(target, false, false, password), "repos"), 160);
+    }
 }
 
 TEST(DbFile, ExclusiveOpenKeepsEveryOtherConnectionOut) {

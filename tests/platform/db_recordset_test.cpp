@@ -186,6 +186,101 @@ TEST_F(DbRecordset, JoinWhoseColumnsComeFromOneTableWritesThatTable) {
     EXPECT_EQ(seq->Field("cat").toString(), "Novels");
 }
 
+// Long values of a set that can change its rows are read from their rows when asked for; every way of reading a
+// set gives them back as they were written.
+TEST_F(DbRecordset, LongValuesReadBackWhateverTheSetAndTheWayThrough) {
+    const QString accents = QString::fromUtf8("\u00E4\u00DF\u20AC\U0001F600 ").repeated(100);
+    const QStringList contents = {"",
+                                  "short",
+                                  QString(255, 'a'),
+                                  QString(256, 'b'),
+                                  accents,
+                                  QString(5000, 'c') + "\r\nend",
+                                  QString(300000, 'd')};
+    for (int i = 0; i < contents.size(); ++i) {
+        db_->Execute("insert into repos (collection, cat, item_title, item_content) values ('c', 'k', ?, ?)",
+                     {QString::number(i), contents[i]});
+    }
+    db_->Execute("create table pictures (nr INTEGER PRIMARY KEY, data BLOB)");
+    const QByteArray blob(70000, '\x01');
+    db_->Execute("insert into pictures (data) values (?)", {blob});
+    // Each item's content by its number (the items are numbered from 1 in a new file).
+    const auto expected = [&](Recordset& rs) { return contents[rs.Field("item_nr").toInt() - 1]; };
+    const std::pair<QString, int> queries[] = {
+        {"select * from repos order by item_nr", 7},
+        {"repos", 7},
+        {"select item_content, item_nr from repos where cat like 'k*' order by item_nr", 7},
+        {"select * from repos order by item_nr desc", 7},
+        {"select * from repos where item_title not in ('2', '4') order by item_nr", 5},
+        // columns of two tables: the set cannot change rows and holds every value itself
+        {"select repos.item_nr, repos.item_content, gen_params.param from repos left join gen_params on "
+         "gen_params.param=repos.cat order by repos.item_nr",
+         7}};
+    for (const auto& [sql, rows] : queries) {
+        auto rs = db_->OpenRecordset(sql);
+        ASSERT_EQ(rs->RecordCount(), rows) << sql.toStdString();
+        // Backwards first, so that no value is read before the rows after it.
+        for (rs->MoveLast(); !rs->Bof(); rs->MovePrevious()) {
+            EXPECT_EQ(rs->Field("item_content").toString(), expected(*rs)) << sql.toStdString();
+        }
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            EXPECT_EQ(rs->Field("item_content").toString(), expected(*rs)) << sql.toStdString();
+        }
+    }
+    EXPECT_EQ(db_->OpenRecordset("select * from pictures")->Field("data").toByteArray(), blob);
+}
+
+TEST_F(DbRecordset, LongValuesShowTheirRowAsItIsWhenAskedFor) {
+    const QString long_text = QString(1000, 'x');
+    const auto nrs = file_.add_items({{"c", "k", "a", long_text + "a"},
+                                      {"c", "k", "b", long_text + "b"},
+                                      {"c", "k", "c", long_text + "c"},
+                                      {"c", "k", "d", long_text + "d"}});
+    auto rs = db_->OpenRecordset("select * from repos order by item_nr");
+    EXPECT_EQ(rs->Field("item_title").toString(), "a");
+    // Another connection changes and deletes rows behind the set before their long values are asked for.
+    const auto other = file_.open();
+    other->Execute("update repos set item_content='changed' where item_title in ('a', 'c')");
+    other->Execute("delete from repos where item_title='d'");
+    const QStringList seen = {"changed", long_text + "b", "changed"};
+    for (const QString& expected : seen) {
+        EXPECT_EQ(rs->Field("item_content").toString(), expected);
+        rs->MoveNext();
+    }
+    EXPECT_EQ(rs->Field("item_title").toString(), "d");
+    EXPECT_EQ(Error_of([&] { rs->Field("item_content"); }), Db_err::record_deleted);
+    rs->MoveFirst();
+    rs->MoveNext();
+    // Writing through the set keeps its long values, and a long value written shows at once.
+    rs->Edit();
+    rs->SetField("mark", "m");
+    rs->Update();
+    EXPECT_EQ(rs->Field("item_content").toString(), long_text + "b");
+    rs->Edit();
+    rs->SetField("item_content", long_text + "new");
+    rs->Update();
+    EXPECT_EQ(rs->Field("item_content").toString(), long_text + "new");
+    EXPECT_EQ(db_->OpenRecordset("select * from repos where item_nr=?", {nrs[1]})->Field("item_content").toString(),
+              long_text + "new");
+}
+
+TEST_F(DbRecordset, AQueryWhoseLongValuesWereReadThroughCopiesThemNextTime) {
+    const QString long_text = QString(1000, 'x');
+    for (int i = 0; i < 200; ++i) {
+        db_->Execute("insert into repos (collection, item_title, item_content) values ('c', ?, ?)",
+                     {QString::number(i), long_text + QString::number(i)});
+    }
+    const QString sql = "select * from repos order by item_nr";
+    const auto other = file_.open();
+    for (const char* expected : {"changed", "0"}) {
+        auto rs = db_->OpenRecordset(sql);
+        other->Execute("update repos set item_content=? where item_title='0'", {long_text + "changed"});
+        EXPECT_EQ(rs->Field("item_content").toString(), long_text + expected);
+        for (; !rs->Eof(); rs->MoveNext()) rs->Field("item_content");
+        other->Execute("update repos set item_content=? where item_title='0'", {long_text + "0"});
+    }
+}
+
 TEST_F(DbRecordset, ExecuteCountsRowsAndRefusesSelectsAndSecondStatements) {
     file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"d", "k", "c"}});
     EXPECT_EQ(db_->Execute("update repos set mark='x' where collection='C'"), 2);

@@ -67,6 +67,26 @@ QByteArray Bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool Has_index(const QString& path, const QString& name) {
+    const auto db = Db_engine::OpenDatabase(path, false, true, {});
+    return !db->OpenRecordset("select name from sqlite_master where type='index' and name=?", {name})->Eof();
+}
+
+// The organiser's statements without the indexes that later versions added.
+QStringList Schema_without_new_indexes() {
+    QStringList schema = Db_engine::OrganiserSchema();
+    schema.removeIf([](const QString& s) {
+        return s.contains("repos_due_") || s.contains("repos_mark") || s.contains("repos_refs");
+    });
+    return schema;
+}
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
 bool Has_date_ref(const QString& path) {
     const auto db = Db_engine::OpenDatabase(path, false, true, {});
     const auto rs = db->OpenRecordset("select * from repos where 0=1");
@@ -145,9 +165,14 @@ protected:
 TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAndBackedUp) {
     Temp_database db(Old_schema("home.mdb"));
     for (int i = 0; i < 50; ++i)
-        db.execute("insert into repos (collection, cat, item_title) values ('Books', 'x', ?)", {i});
+        db.execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
+                   {i, QString(3000, 'c')});
     db.execute("delete from repos where item_title < '3'");
+    db.execute("drop index repos_due_remind");
+    db.execute("drop index repos_refs");
     const qint64 rows = Rows(db.path());
+    const qint64 size = QFileInfo(db.path()).size();
+    const ino_t inode = Inode(db.path());
     Remember(db.path());
 
     start_or_restart(true);
@@ -161,11 +186,36 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     Close_glb();
     EXPECT_EQ(Rows(db.path()), rows);
     EXPECT_TRUE(Has_date_ref(db.path()));
+    EXPECT_TRUE(Has_index(db.path(), "repos_due_remind"));
+    EXPECT_TRUE(Has_index(db.path(), "repos_refs"));
+    // The free pages of the deleted rows made it worth compacting: a new, smaller file took the name.
+    EXPECT_NE(Inode(db.path()), inode);
+    EXPECT_LT(QFileInfo(db.path()).size(), size);
     EXPECT_FALSE(QFileInfo::exists(Compaction_file(db.path())));
     // The backup is taken after the compaction and before the upgrade.
     EXPECT_EQ(Rows(Backup_file(db.path(), 1)), rows);
     EXPECT_FALSE(Has_date_ref(Backup_file(db.path(), 1)));
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
+}
+
+TEST_F(Opening, AFileWithLittleFreeSpaceStaysInPlaceAndGetsTheIndexesItLacks) {
+    const QString path = data.path() + "/older.mdb";
+    Db_engine::CreateDatabase(path, {}, Schema_without_new_indexes());
+    {
+        auto db = Db_engine::OpenDatabase(path, true, false, {});
+        for (int i = 0; i < 20; ++i)
+            db->Execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
+                        {i, "> Books: y"});
+    }
+    const ino_t inode = Inode(path);
+    Remember(path);
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(path));
+    Close_glb();
+    EXPECT_EQ(Inode(path), inode);
+    EXPECT_TRUE(Has_index(path, "repos_due_remind"));
+    EXPECT_TRUE(Has_index(path, "repos_refs"));
+    EXPECT_EQ(Rows(path), 20);
 }
 
 TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
@@ -416,6 +466,7 @@ TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted)
 
 TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade) {
     Temp_database db(Old_schema("items.mdb"));
+    db.execute("drop index repos_refs");
     Remember(db.path());
     QLockFile other(Lock_file_path(db.path()));
     ASSERT_TRUE(other.tryLock(0));
@@ -437,6 +488,7 @@ TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade
     EXPECT_FALSE(Holds_database_lock(db.path()));
     Close_glb();
     EXPECT_FALSE(Has_date_ref(db.path()));
+    EXPECT_FALSE(Has_index(db.path(), "repos_refs"));
     EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
 }
 
@@ -715,7 +767,8 @@ TEST_F(Opening, DatabaseThatAnotherProgramHoldsIsAskedAboutBeforeItIsChecked) {
 
 TEST_F(Opening, DatabaseReachedThroughALinkIsRewrittenWhereTheLinkLeads) {
     Temp_database db;
-    for (int i = 0; i < 30; ++i) db.add_item({"Books", "x", QString("T%1").arg(i)});
+    for (int i = 0; i < 30; ++i) db.add_item({"Books", "x", QString("T%1").arg(i), QString(4000, 'c')});
+    // Enough free pages for the compaction to be worth its while.
     db.execute("delete from repos where item_title like 'T1*'");
     const QString link = data.path() + "/link.mdb";
     ASSERT_EQ(::symlink(QFile::encodeName(db.path()).constData(), QFile::encodeName(link).constData()), 0);
@@ -757,6 +810,9 @@ TEST_F(Opening, DatabaseWithTwoNamesKeepsThemWithANoteInTheTrace) {
 TEST_F(Opening, FullDiskAtCompactionOpensTheDatabaseAsItIsWithOneMessage) {
     Temp_database db;
     db.add_item({"Books", "x", "Dune"});
+    // Free pages, so that the compaction runs and meets the full disk.
+    for (int i = 0; i < 20; ++i) db.add_item({"Books", "x", QString("Gone %1").arg(i), QString(4000, 'c')});
+    db.execute("delete from repos where item_title like 'Gone*'");
     Remember(db.path());
     Faulty_vfs vfs;
     vfs.fail_writes([](const QString& file, qint64, int) { return Is_temp_copy(file) ? SQLITE_FULL : SQLITE_OK; });

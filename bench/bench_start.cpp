@@ -1,0 +1,371 @@
+// The start of the organiser on the realistic database, plain and encrypted: the due-item check, and the whole
+// start from opening the file to the main window (with and without compaction), each against a bare connection
+// running the same statements.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "calendar/due_check.h"
+#include "core/cleanup.h"
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/params.h"
+#include "exchange/f_sync.h"
+#include "items/f_edit.h"
+#include "platform/clock.h"
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "platform/db_files.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "random/random_views.h"
+#include "realistic_db.h"
+#include "shell/f_password.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/preferences.h"
+#include "shell/shell_wiring.h"
+#include "shell/start.h"
+#include "shell/window_manager.h"
+#include "table/f_gentabx.h"
+#include "tagmap/tagmap_registration.h"
+#include "pictures/picture_windows.h"
+#include "viewer/viewer_lists.h"
+
+namespace {
+
+using realistic::Flavour;
+
+constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Flavour Flavour_of(const benchmark::State& state) {
+    return state.range(0) ? Flavour::encrypted : Flavour::plain;
+}
+
+// The working copy of a flavour; "loose" ones had a tenth of their items deleted, so that compaction has space to
+// win back.
+QString Working_file(Flavour f, bool loose) {
+    return Folder().filePath(QStringLiteral("%1%2.mdb").arg(realistic::Name(f), loose ? "-loose" : ""));
+}
+
+const QString& Loose_source(Flavour f) {
+    static QString paths[2];
+    QString& p = paths[f == Flavour::encrypted];
+    if (!p.isEmpty()) return p;
+    p = Folder().filePath(QStringLiteral("source-%1-loose.mdb").arg(realistic::Name(f)));
+    realistic::Copy(f, p);
+    auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
+    // A block of items deleted (an old collection cleared out) leaves a tenth of the pages free.
+    db->Execute("delete from repos where item_nr > 40000 and item_nr <= 50000");
+    return p;
+}
+
+void Prepare_file(Flavour f, bool loose) {
+    const QString path = Working_file(f, loose);
+    if (loose) {
+        QFile::remove(path);
+        QFile::copy(Loose_source(f), path);
+    } else if (!QFile::exists(path)) {
+        realistic::Copy(f, path);
+    }
+    // A fresh backup, so that no start copies the whole file for one; that copy is a cost of its own.
+    const QString backup = Backup_file(path, 1);
+    QFile::remove(backup);
+    QFile marker(backup);
+    marker.open(QIODevice::WriteOnly);
+}
+
+sqlite3* Open_bare(const QString& path, Flavour f) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpen_flags, nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    dbi::Register_dialect(db, nullptr);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return db;
+}
+
+qint64 Run(sqlite3* db, const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& row = {}) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+    qint64 n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        if (row) row(st);
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+QString Text(sqlite3_stmt* st, int i) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+// The due rows as the check reads them: number, notification date, recurrence mark, and the title of what is new.
+qint64 Bare_due_check(sqlite3* db) {
+    qint64 sum = 0;
+    const qint64 rows = Run(db, Due_items_sql().toUtf8(), [&](sqlite3_stmt* st) {
+        sum += sqlite3_column_int64(st, 0);
+        if (sqlite3_column_type(st, 3) == SQLITE_NULL) sum += Text(st, 1).size();
+        sum += Text(st, 2).startsWith('+');
+    });
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+realistic::Fixed_clock& Bench_clock() {
+    static realistic::Fixed_clock clock;
+    return clock;
+}
+
+void BM_due_check_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Prepare_file(f, false);
+    GLB_db_path = Working_file(f, false);
+    GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
+    GLB_db_is_open = true;
+    int calendars = 0;
+    Set_open_calendar_handler([&] { ++calendars; });
+    for (auto _ : state) Check_expired_items(true);
+    if (calendars == 0) state.SkipWithError("no due items were found");
+    Set_open_calendar_handler(nullptr);
+    GLB_recordset.reset();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
+void BM_due_check_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Prepare_file(f, false);
+    sqlite3* db = Open_bare(Working_file(f, false), f);
+    for (auto _ : state) {
+        // The check reads its sound preference before it announces anything; nothing is new here.
+        if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+    }
+    sqlite3_close(db);
+}
+
+// The moments of one start: the main window shown, and the start over (the window answers from then on).
+struct Start_times {
+    qint64 main_ms = 0;
+    qint64 done_ms = 0;
+    qint64 window_ms = 0;  // building and showing the main window, within main_ms
+};
+
+QElapsedTimer g_start_clock;
+qint64 g_main_shown_ms = 0;
+qint64 g_window_ms = 0;
+
+void Install_program() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Install_shell_services();
+    Register_tagmap_views();
+    Register_table_windows();
+    Register_calendar_services();
+    Register_item_windows();
+    Register_random_windows();
+    Register_picture_windows();
+    Register_viewer_windows();
+    Register_exchange_windows();
+    Opening_services& hooks = Opening_hooks();
+    auto show = hooks.show_main_window;
+    hooks.show_main_window = [show] {
+        const qint64 before = g_start_clock.elapsed();
+        show();
+        g_main_shown_ms = g_start_clock.elapsed();
+        g_window_ms = g_main_shown_ms - before;
+    };
+}
+
+void Close_program() {
+    Close_all_windows();
+    Close_all_windows();
+    GLB_mdi_rebuilding = true;
+    if (MDIForm1* main = Mdiform()) main->close();
+    GLB_mdi_rebuilding = false;
+    GLB_recordset.reset();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    Release_database_lock();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+Start_times Start_layer(Flavour f, bool loose) {
+    Scrivi_parametro_in_registro("last_db_file", Working_file(f, loose));
+    GLB_password_entered.reset();
+    Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
+    g_main_shown_ms = -1;
+    g_start_clock.start();
+    start_or_restart(true);
+    QCoreApplication::processEvents();
+    return {g_main_shown_ms, g_start_clock.elapsed(), g_window_ms};
+}
+
+void Start_layer_case(benchmark::State& state, bool loose) {
+    const Flavour f = Flavour_of(state);
+    Install_program();
+    double main_ms = 0, after_ms = 0, window_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare_file(f, loose);
+        state.ResumeTiming();
+        const Start_times t = Start_layer(f, loose);
+        state.PauseTiming();
+        if (t.main_ms < 0 || !GLB_db_is_open) state.SkipWithError("the start did not reach the main window");
+        main_ms += t.main_ms;
+        after_ms += t.done_ms - t.main_ms;
+        window_ms += t.window_ms;
+        Close_program();
+        state.ResumeTiming();
+    }
+    state.counters["to_main_ms"] = benchmark::Counter(main_ms, benchmark::Counter::kAvgIterations);
+    state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
+    // The bare start builds no window: this part of to_main_ms has no counterpart there.
+    state.counters["window_ms"] = benchmark::Counter(window_ms, benchmark::Counter::kAvgIterations);
+}
+
+qint64 Number(sqlite3* db, const char* sql) {
+    qint64 n = 0;
+    Run(db, sql, [&](sqlite3_stmt* st) { n = sqlite3_column_int64(st, 0); });
+    return n;
+}
+
+// The compaction as the start makes it: a copy written through an attached file with the key, its tables counted
+// against the original, the copy opened once with its key, synced and put in the original's place.
+void Bare_compaction(sqlite3* db, const QString& path, Flavour f) {
+    const QByteArray key = realistic::Password(f).toUtf8();
+    // The copy goes into an empty file made first, as the connection may not create files.
+    const QString temp = path + ".tmp";
+    QFile::remove(temp);
+    QFile(temp).open(QIODevice::WriteOnly);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS orv_export KEY ?", -1, &st, nullptr);
+    const QByteArray file = QFile::encodeName(temp);
+    sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "attach: %s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "PRAGMA orv_export.journal_mode=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA orv_export.synchronous=OFF", nullptr, nullptr, nullptr);
+    // The export runs SQL of its own that expects the standard like.
+    sqlite3_exec(db, "PRAGMA case_sensitive_like=0", nullptr, nullptr, nullptr);
+    char* error = nullptr;
+    if (sqlite3_exec(db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "export: %s\n", error);
+    }
+    sqlite3_free(error);
+    for (const char* table : {"repos", "gen_params", "map_params", "cat_seq", "sqlite_sequence"}) {
+        const QByteArray t = table;
+        Number(db,
+               "SELECT (SELECT count(*) FROM main.\"" + t + "\") = (SELECT count(*) FROM orv_export.\"" + t + "\")");
+    }
+    sqlite3_exec(db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    sqlite3_close(Open_bare(temp, f));
+    dbi::Sync_file(temp);
+    dbi::Rename_replace(temp, path);
+    dbi::Sync_folder_of(path);
+}
+
+// The statements of a start on bare connections: the look at the free pages (and the compaction when they pass the
+// share), the upgrade's look at the item table and its indexes on an exclusive connection, then the shared connection
+// with the preferences, the due-item check and the sticky notes.
+void Start_bare_case(benchmark::State& state, bool loose) {
+    const Flavour f = Flavour_of(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare_file(f, loose);
+        state.ResumeTiming();
+        const QString path = Working_file(f, loose);
+        {
+            sqlite3* db = Open_bare(path, f);
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+            const qint64 free_pages = Number(db, "PRAGMA freelist_count");
+            if (free_pages > Number(db, "PRAGMA page_count") * kCompaction_free_share) {
+                Bare_compaction(db, path, f);
+            } else {
+                sqlite3_close(db);
+            }
+        }
+        {
+            sqlite3* db = Open_bare(path, f);
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+            Run(db, "Select * from repos where 0=1");
+            for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
+            sqlite3_close(db);
+        }
+        sqlite3* db = Open_bare(path, f);
+        // The preferences are read and applied by the program's own code, each value through a bare statement.
+        const Gen_param_access bare_params{
+            [db](const QString& param) {
+                QString value;
+                Run(db, "select value from gen_params where param='" + param.toUtf8().replace('\'', "''") + "'",
+                    [&](sqlite3_stmt* st) { value = Text(st, 0); });
+                return value;
+            },
+            [](const QString&, const QString&) {}};
+        Load_general_preferences(path, bare_params);
+        Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
+        if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+        bare_params.get("sound_path_startup");
+        Run(db, "Select * from repos where mark ='Sticky_Note'");
+        bare_params.get("show_tips_on_startup");
+        sqlite3_close(db);
+    }
+}
+
+void BM_start_layer(benchmark::State& state) {
+    Start_layer_case(state, false);
+}
+void BM_start_bare(benchmark::State& state) {
+    Start_bare_case(state, false);
+}
+void BM_start_compact_layer(benchmark::State& state) {
+    Start_layer_case(state, true);
+}
+void BM_start_compact_bare(benchmark::State& state) {
+    Start_bare_case(state, true);
+}
+
+BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_start_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_start_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_start_compact_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_start_compact_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    Set_clock(&Bench_clock());
+    Set_edition();
+    Init_collections();
+    realistic::File(Flavour::plain);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Set_clock(nullptr);
+    return 0;
+}

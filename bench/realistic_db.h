@@ -1,0 +1,63 @@
+#pragma once
+
+// A database shaped like one a user has filled for years: 100,000 items over 20 collections and a few hundred
+// categories (some items in a comma list of them), contents of 200 to 2,000 characters with CR LF lines, some map
+// references ("> Collection: category") and LINK= lines, a tenth of the items dated. The same seed always gives the
+// same file; generated files are kept in a cache folder under the build tree, keyed by seed and version.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace realistic {
+
+constexpr std::uint64_t kSeed = 0x5eed2024;
+// Raised whenever the generator's output changes, so that no stale cached file is used.
+constexpr int kVersion = 3;
+constexpr int kItems = 100000;
+constexpr int kCollections = 20;
+inline const QString kPassword = QStringLiteral("bench secret");
+// A category map of exactly 200 tags (some of its items list it among other categories).
+inline const QString kMap_collection = QStringLiteral("Books");
+inline const QString kMap_cat = QStringLiteral("reading list");
+inline const QString kMap_key = kMap_collection + ": " + kMap_cat;
+constexpr int kMap_tags = 200;
+
+enum class Flavour { plain, encrypted };
+inline const char* Name(Flavour f) {
+    return f == Flavour::plain ? "plain" : "encrypted";
+}
+inline QString Password(Flavour f) {
+    return f == Flavour::plain ? QString() : kPassword;
+}
+
+// The moment the dated items were made around; benchmarks run with a clock standing there.
+QDateTime Reference_now();
+
+class Fixed_clock : public Clock {
+public:
+    QDateTime now() const override { return Reference_now(); }
+    qint64 elapsed_ms() const override { return System_clock().elapsed_ms(); }
+};
+
+// The cached file, made when missing (a minute or so). Never write to it: take a Copy.
+QString File(Flavour f);
+// A copy of the cached file at path (replaced when it exists), which the caller may change.
+void Copy(Flavour f, const QString& path);
+
+// The values of one generated item, in the column order of Insert_sql, for benchmarks that write items.
+struct Item_maker {
+    explicit Item_maker(std::uint64_t seed = kSeed);
+    ~Item_maker();
+    Item_maker(const Item_maker&) = delete;
+    Item_maker& operator=(const Item_maker&) = delete;
+    QVariantList Next();
+    struct State;
+    State* s;
+};
+extern const char* const kInsert_sql;
+
+}  // namespace realistic
