@@ -167,6 +167,9 @@ TEST_F(Tagmap_window, CaptionMarksReferringItems) {
     EXPECT_EQ(Open("Books: Art")->windowTitle(), "Art<");
     add("Misc", "x", "also", "> Books:Art");
     EXPECT_EQ(Open("Books: Art")->windowTitle(), "Art<<");
+    // Another window's connection (or another instance) takes a reference away.
+    db.open()->Execute("update repos set item_content='no longer' where item_title='points'");
+    EXPECT_EQ(Open("Books: Art")->windowTitle(), "Art<");
 }
 
 TEST_F(Tagmap_window, UnchangedRefreshLeavesTheButtonsAlone) {
