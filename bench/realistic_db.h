@@ -16,7 +16,7 @@ namespace realistic {
 
 constexpr std::uint64_t kSeed = 0x5eed2024;
 // Raised whenever the generator's output changes, so that no stale cached file is used.
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr int kItems = 100000;
 constexpr int kCollections = 20;
 inline const QString kPassword = QStringLiteral("bench secret");
