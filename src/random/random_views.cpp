@@ -70,7 +70,7 @@ f_random_item::f_random_item(int slot) : slot_(slot), message_(nullptr) {
             return;
         }
         if (GLB_sql.contains("select distinct", Qt::CaseInsensitive)) {
-            // The old program ended here; a list of categories is no item set, so this window alone stays closed.
+            // A list of categories is no item set: this window alone stays closed and the program carries on.
             Msg_box("Error 2000 10 28 23 01");
             return;
         }

@@ -390,8 +390,8 @@ bool f_ghost::Form_KeyDown(int key_code, int shift) {
 bool f_ghost::Form_KeyPress(int ascii) {
     if (ascii == kAscii_esc) {
         if (GLB_sound_playing) Stop_sound();
-        // The old program counted only maps, tables, random views and three tool windows here, so one Esc threw
-        // away an item editor's or the pad's unsaved text; every open view keeps the program running.
+        // Every open view counts, item editors and the pad included, so that one Esc never throws away text
+        // that is not saved yet.
         if (!Any_view_open()) {
             Quit_program();
             return true;

@@ -72,7 +72,7 @@ void Enable_calendar(bool enabled) {
 void Item_drop(qint64 item_nr, bool from_calendar) {
     Recordset_ptr rs;
     if (Query_count("select * from repos where item_nr=" + QString::number(item_nr), rs) == 0) {
-        // The old program ended here at once; a vanished item only needs saying.
+        // The dragged item was deleted meanwhile; saying so is enough and the program carries on.
         Msg_box("The dropped item no longer exists.");
         return;
     }
