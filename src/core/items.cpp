@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/collections.h"
+#include "core/database.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "core/view_hooks.h"

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/common.h"
+#include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/params.h"

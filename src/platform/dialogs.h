@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <optional>
 
+class QColor;
 class QWidget;
 
 // Message box buttons, icons and answers, with the values the callers compare against.

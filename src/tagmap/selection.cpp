@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/collections.h"
+#include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "tagmap/tagmap_host.h"

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "core/geometry.h"
+#include "core/items.h"
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 #include <Qt>
 
-#include "core/items.h"
-
 class QMenu;
+class QPoint;
 class QWidget;
 
 // The main window as the map layout sees it, in twips.

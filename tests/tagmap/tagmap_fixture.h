@@ -14,6 +14,7 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
+#include "core/items.h"
 #include "core/view_hooks.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
