@@ -80,13 +80,15 @@ Flavour Flavour_of(const benchmark::State& state) {
     return state.range(0) ? Flavour::encrypted : Flavour::plain;
 }
 
+// Owned by main: a widget must go before the application does.
+QMdiArea* g_area = nullptr;
+
 QMdiArea& Area() {
-    static QMdiArea area;
-    if (!area.isVisible()) {
-        area.resize(1000, 700);
-        area.show();
+    if (!g_area->isVisible()) {
+        g_area->resize(1000, 700);
+        g_area->show();
     }
-    return area;
+    return *g_area;
 }
 
 int g_slot = 0;
@@ -231,6 +233,8 @@ BENCHMARK(BM_compute_layout_500)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QMdiArea area;
+    g_area = &area;
     Set_program_folder(Folder().path());
     Set_settings_file(Folder().filePath("settings/orvane.ini"));
     GLB_full_edition = true;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QColor>
-#include <QIcon>
-#include <QRectF>
 #include <QtGlobal>
 
+class QColor;
 class QDrag;
+class QIcon;
+class QPointF;
+class QRectF;
 class QWidget;
 
 // Positions and sizes in twips. A top-level window is measured by its outer frame on the screen, an MDI view by its

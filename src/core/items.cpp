@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/collections.h"
+#include "core/database.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
-#include "core/database.h"
+#include "platform/db_fwd.h"
+
+class QDateTime;
+class QVariant;
 
 // True when a text (its first line) begins as a web address: "http://", "https://", "ftp://" or "www.", any case.
 bool Is_web_address(const QString& text);

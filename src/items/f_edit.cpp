@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/common.h"
+#include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/params.h"

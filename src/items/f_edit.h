@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/database.h"
+#include "platform/db_fwd.h"
 #include "shell/view.h"
 #include "shell/view_requests.h"
 

@@ -3,12 +3,12 @@
 // The SQL dialect of the item database, provided as functions and a collation on every connection, so that SQL
 // texts run as they are written.
 
-#include <sqlite3.h>
-
 #include <QDateTime>
-#include <QLocale>
 #include <QString>
 #include <optional>
+
+class QLocale;
+struct sqlite3;  // the engine's own header stays inside the platform's sources
 
 namespace dbi {
 struct Connection;

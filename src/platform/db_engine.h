@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app_error.h"
+#include "platform/db_fwd.h"
 
 // Error numbers of the database engine that callers test; every one comes as an App_error.
 namespace Db_err {
@@ -127,8 +128,6 @@ private:
     explicit Recordset(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };
-
-using Recordset_ptr = std::shared_ptr<Recordset>;
 
 class Table_def {
 public:

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+class QColor;
 class QWidget;
 
 // Message box buttons, icons and answers, with the values the callers compare against.

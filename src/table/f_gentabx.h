@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/db_engine.h"
+#include "platform/db_fwd.h"
 #include "shell/view.h"
 #include "table/table_query.h"
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include <QDateTime>
 #include <QHash>
-#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QVariant>
 #include <vector>
 
 // Texts compared as the database compares them: without regard to case.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 #include <Qt>
 
 class QMenu;
+class QPoint;
 class QWidget;
 
 // The main window as the map layout sees it, in twips.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

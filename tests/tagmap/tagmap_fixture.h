@@ -15,6 +15,7 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/view_events.h"
+#include "core/items.h"
 #include "core/view_hooks.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
