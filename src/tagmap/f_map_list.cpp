@@ -44,10 +44,19 @@ QString Map_list_pattern(const QString& filter) {
 }
 
 QString Map_list_sql(bool filter_on) {
-    // The distinct pairs come from the index over collection and category; only they are matched.
-    QString sql = QStringLiteral("select collection, cat from (select distinct collection, cat from repos)");
-    if (filter_on) sql += QStringLiteral(" where cat like ? or collection like ?");
-    return sql + QStringLiteral(" order by collection, cat");
+    // The distinct pairs are read by seeking along the index over collection and category, one seek per collection
+    // and category instead of a pass over every item; only those pairs are matched. Rows without a category are
+    // left out here already.
+    QString sql = QStringLiteral(
+        "with recursive cols(c) as (select min(collection) from repos union all "
+        "select (select min(collection) from repos where collection > cols.c) from cols where c is not null), "
+        "pairs(c, k) as (select c, (select min(cat) from repos where collection = cols.c) from cols "
+        "where c is not null union all "
+        "select c, (select min(cat) from repos where collection = pairs.c and cat > pairs.k) from pairs "
+        "where k is not null) "
+        "select c as collection, k as cat from pairs where k is not null");
+    if (filter_on) sql += QStringLiteral(" and (k like ? or c like ?)");
+    return sql + QStringLiteral(" order by c, k");
 }
 
 QStringList Map_list_entries(const QString& filter, bool filter_on) {
