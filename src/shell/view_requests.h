@@ -66,5 +66,5 @@ struct Tree_request {
 struct Map_list_request {
     QString find_text;  // GLB_find_text: the text the map titles must contain ("" for all maps)
     // GLB_map_list: item references to show instead of the maps (the preset mode); empty for none.
-    QStringList preset_list;
+    QStringList preset_list = {};
 };

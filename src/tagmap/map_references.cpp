@@ -1,6 +1,7 @@
 #include "tagmap/map_references.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -43,6 +44,13 @@ const Tag* Current_tag(const f_tagmap& map) {
     return &map.model.tag(i);
 }
 
+// The activation and focus that return to this map as the message box closes must not complete the mode at once.
+void Arm_after_the_box(int& waiting, f_tagmap& map) {
+    QPointer<f_tagmap> self(&map);
+    QCoreApplication::processEvents();
+    if (self && !map.VL_unloading) waiting = map.VL_slot;
+}
+
 void To_clipboard(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
@@ -57,7 +65,7 @@ void m_insert_reference_to_another_map_Click(f_tagmap& map) {
         "To insert reference to another tag map, press OK and click on the top bar of the tag map to be referred "
         "to.\r\nTo insert reference to a given item of a tag map, press OK and click on the item to be referred to.";
     if (Msg_box(text, Mb::ok_cancel, "Inserting reference to another map") != Mb::ok) return;
-    GLB_reference_waiting_map = map.VL_slot;
+    Arm_after_the_box(GLB_reference_waiting_map, map);
 }
 
 void m_copy_items_from_another_map_Click(f_tagmap& map) {
@@ -73,7 +81,7 @@ void m_copy_items_from_another_map_Click(f_tagmap& map) {
         "To copy items from another tag map, press OK and click on the top bar of the tag map you want to copy the "
         "items from.";
     if (Msg_box(text, Mb::ok_cancel, "Copying items from another map") != Mb::ok) return;
-    GLB_copy_waiting_map = map.VL_slot;
+    Arm_after_the_box(GLB_copy_waiting_map, map);
 }
 
 bool Complete_insert_reference(f_tagmap& map, const QString& reference_text) {

@@ -1,6 +1,8 @@
 #include "tagmap/tag_drop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QMimeData>
 #include <memory>
 
@@ -196,6 +198,27 @@ TEST_F(Tag_drop_test, ItemGoneSinceTheDragStartedChangesNothing) {
     pan_DragDrop(*target, 1, d);
     EXPECT_EQ(answers.messages, QStringList({kDragged_item_missing}));
     EXPECT_EQ(Rows("cat='Poems' and item_title='-'"), 1);
+}
+
+TEST_F(Tag_drop_test, PanelTakesTheDropAndRunsItOnceTheDragHasEnded) {
+    const qint64 a = add("Books", "Art", "a");
+    add("Books", "Poems", "p");
+    f_tagmap* source = Open17("Books: Art");
+    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* top = Open17("Top map");
+    ASSERT_NE(top, nullptr);
+    std::unique_ptr<QMimeData> mime(Tag_drag_mime(*Drag(source, 1).tag));
+    QDragEnterEvent enter_top(top->Tag_rect(1).center(), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top->pan_pan(), &enter_top);
+    EXPECT_FALSE(enter_top.isAccepted()) << "the top map takes no drop";
+    QDragEnterEvent enter(target->Tag_rect(1).center(), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->pan_pan(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(target->Tag_rect(1).center()), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->pan_pan(), &drop);
+    EXPECT_EQ(Field(a, "cat"), "Art") << "nothing happens inside the drag's own loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Field(a, "cat"), "Poems");
 }
 
 TEST(Tag_drop_mime, EachDragIsReadFromItsOwnData) {
