@@ -32,9 +32,11 @@ std::optional<QString> Ask_password(const QString& caption) {
     f_password dialog(Mdiform());
     dialog.setWindowTitle(caption);
     dialog.b_change_db->setEnabled(false);
+    // The dialog answers through the password in force, which the lock compares with meanwhile: it is kept.
+    const std::optional<QString> in_force = GLB_password_entered;
     dialog.exec();
     // A Change Database answer cannot come (the button is disabled); anything else is the typed text.
-    return GLB_password_entered;
+    return std::exchange(GLB_password_entered, in_force);
 }
 
 // True when the file now opens with password (after a change whose reopening failed, the file may hold either).
@@ -117,7 +119,14 @@ bool Change_database_password() {
         // The change may be complete although a connection could not follow it.
         GLB_password_entered =
             File_takes_password(GLB_db_path, new_password) ? std::optional<QString>(new_password) : entered;
-        GLB_db_is_open = GLB_database->IsOpen();
+        if (!GLB_database->IsOpen()) {
+            try {
+                GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, GLB_password_entered.value_or(""));
+            } catch (const std::exception&) {
+                // Said below; the program goes on without a database, as after any failed opening.
+            }
+        }
+        GLB_db_is_open = GLB_database && GLB_database->IsOpen();
         Write_trace("Change_database_password - failed");
         Show_error(e);
         return false;
@@ -127,9 +136,16 @@ bool Change_database_password() {
 }
 
 QString Rename_database_files(const QString& from, const QString& to) {
-    if (Acquire_database_lock(from) != Lock_result::acquired) {
-        throw App_error(Db_err::file_in_use,
-                        "The database '" + from + "' is in use by another instance of the program; it keeps its name.");
+    QString why;
+    switch (Acquire_database_lock(from, &why)) {
+        case Lock_result::acquired:
+            break;
+        case Lock_result::held_elsewhere:
+            throw App_error(Db_err::file_in_use, "The database '" + from +
+                                                     "' is in use by another instance of the program; it keeps its "
+                                                     "name.");
+        case Lock_result::failed:
+            throw App_error(Db_err::cannot_open, why.isEmpty() ? "The database '" + from + "' cannot be locked." : why);
     }
     if (!dbi::Rename_no_replace(from, to)) {
         const int error = errno;

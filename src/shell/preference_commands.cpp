@@ -78,6 +78,7 @@ void Refresh_toolbar_and_menus() {
     }
     Build_collection_menus(ghost);
     ghost->Set_edition_menus();
+    ghost->m_random_item_from_pics_in_dir->setVisible(GLB_mind_management);
 }
 
 void Apply_background() {

@@ -93,6 +93,7 @@ TEST_F(General_menu, MindManagementOffClosesOnlyRandomViews) {
     EXPECT_EQ(Slot_window(View_kind::random_map, 1), nullptr);
     EXPECT_NE(Map_in(1), nullptr);
     EXPECT_FALSE(Ghost()->m_random_item_view->isVisible());
+    EXPECT_FALSE(Ghost()->m_random_item_from_pics_in_dir->isVisible());
 }
 
 TEST_F(General_menu, AutoDialPrefix) {
