@@ -25,12 +25,14 @@ QString Work_file() {
     return Folder().filePath(QStringLiteral("work.mdb"));
 }
 
-// The bare export: attach a new file with the key, copy everything into it, and give it the database's name.
-void Bare_export(const QString& path, const QString& key, const QString& new_key) {
+// The bare export: attach a new file with the key, copy everything into it, and give it the database's name. False
+// when a step failed.
+bool Bare_export(const QString& path, const QString& key, const QString& new_key) {
     const QString temp = path + ".bare";
     QFile::remove(temp);
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     const QByteArray k = key.toUtf8();
     if (!k.isEmpty()) sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
     sqlite3_stmt* attach = nullptr;
@@ -39,12 +41,13 @@ void Bare_export(const QString& path, const QString& key, const QString& new_key
     const QByteArray nk = new_key.toUtf8();
     sqlite3_bind_text(attach, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(attach, 2, nk.constData(), static_cast<int>(nk.size()), SQLITE_TRANSIENT);
-    sqlite3_step(attach);
+    bool ok = sqlite3_step(attach) == SQLITE_DONE;
     sqlite3_finalize(attach);
-    sqlite3_exec(db, "SELECT sqlcipher_export('target')", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "DETACH DATABASE target", nullptr, nullptr, nullptr);
+    ok = ok && sqlite3_exec(db, "SELECT sqlcipher_export('target')", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) std::fprintf(stderr, "bare export: %s\n", sqlite3_errmsg(db));
+    ok = sqlite3_exec(db, "DETACH DATABASE target", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     sqlite3_close(db);
-    std::rename(file.constData(), QFile::encodeName(path).constData());
+    return std::rename(file.constData(), QFile::encodeName(path).constData()) == 0 && ok;
 }
 
 void BM_password_add_remove_layer(benchmark::State& state) {
@@ -56,9 +59,12 @@ void BM_password_add_remove_layer(benchmark::State& state) {
         Db_engine::ChangePassword(Work_file(), QString(), realistic::kPassword);
         Db_engine::ChangePassword(Work_file(), realistic::kPassword, QString());
         state.PauseTiming();
-        if (held->OpenRecordset("select count(*) from repos")->Field(0).toLongLong() != realistic::kItems)
-            state.SkipWithError("items lost");
+        const bool lost = held->OpenRecordset("select count(*) from repos")->Field(0).toLongLong() != realistic::kItems;
         held.reset();
+        if (lost) {
+            state.SkipWithError("items lost");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -68,8 +74,11 @@ void BM_password_add_remove_bare(benchmark::State& state) {
         state.PauseTiming();
         realistic::Copy(Flavour::plain, Work_file());
         state.ResumeTiming();
-        Bare_export(Work_file(), QString(), realistic::kPassword);
-        Bare_export(Work_file(), realistic::kPassword, QString());
+        if (!Bare_export(Work_file(), QString(), realistic::kPassword) ||
+            !Bare_export(Work_file(), realistic::kPassword, QString())) {
+            state.SkipWithError("export failed");
+            break;
+        }
     }
 }
 
