@@ -26,7 +26,7 @@ public:
     QString window_name() const override { return QStringLiteral("f_edit"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
     qint64 Get_item_nr() override { return edit_item_nr_; }
-    bool Get_sticky_format() const { return sticky_mode_; }
+    bool Get_sticky_format() const override { return sticky_mode_; }
     void Rinfresca() override;
 
     // Writes the boxes when they differ from the texts last loaded; with ask the user decides first. When the row

@@ -515,6 +515,7 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
     Open_handle(*c, path, read_only, false, plain ? QString() : password);
     if (exclusive) Exec(*c, "PRAGMA locking_mode=EXCLUSIVE");
     Verify_handle(*c);
+    Track_connection(c);
     return c;
 }
 
@@ -783,6 +784,7 @@ void Database::NewPassword(const QString& old_password, const QString& new_passw
     int new_lock = -1;
     try {
         Export_to(c, temp, new_password);
+        Quick_check_file(temp, new_password);
         Copy_owner_and_mode(real, temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         // Held before the new file takes the name, so that no other connection slips in.
@@ -1012,4 +1014,76 @@ void Db_engine::ResetDateLocale() {
 }
 QLocale Db_engine::DateLocale() {
     return Date_locale();
+}
+
+namespace dbi {
+
+void Reopen_connection(Connection& c, const QString& key) {
+    if (c.Is_open()) return;
+    const bool plain = Check_file(c.path, c.read_only, key);
+    c.lock_fd = Lock_file(c.path, c.exclusive);
+    if (c.lock_fd < 0) {
+        if (errno == EWOULDBLOCK) {
+            Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(c.path));
+        }
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(c.path, strerror(errno)));
+    }
+    try {
+        Open_handle(c, c.path, c.read_only, false, plain ? QString() : key);
+        if (c.exclusive) Exec(c, "PRAGMA locking_mode=EXCLUSIVE");
+        Verify_handle(c);
+    } catch (...) {
+        c.Close();
+        throw;
+    }
+}
+
+void Quick_check_file(const QString& path, const QString& key) {
+    Connection check;
+    check.path = path;
+    Open_handle(check, path, true, false, key);
+    Verify_handle(check);
+    Statement_guard guard(check, "PRAGMA quick_check(1)", false);
+    const int rc = sqlite3_step(guard.get());
+    if (rc != SQLITE_ROW) check.Fail(rc);
+    const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(guard.get(), 0)));
+    if (answer != QLatin1String("ok")) {
+        Throw(Db_err::damaged, QStringLiteral("The copy '%1' failed its check: %2").arg(path, answer));
+    }
+}
+
+}  // namespace dbi
+
+void Database::SaveCopyAs(const QString& target) {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (c.transaction_depth > 0) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
+    }
+    const QFileInfo target_info(target);
+    if (target_info.isDir()) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': it is a folder.").arg(target));
+    }
+    // A link stays a link: the file it leads to is the one written.
+    const QString real = Real_path(target);
+    if (target_info.exists() && Real_path(c.path) == real) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Cannot copy '%1' onto itself.").arg(c.path));
+    }
+    // Checked by the permission bits, which bind the superuser as well.
+    if (!Folder_is_writable(real)) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': its folder is read-only.").arg(target));
+    }
+    const QString temp = Make_temp_file(real);
+    if (temp.isEmpty()) Throw_write_failure(errno, real, QStringLiteral("Cannot write a new file beside"));
+    try {
+        // One statement reads the whole database, so the copy is as it was at one moment.
+        Export_to(c, temp, c.key);
+        Quick_check_file(temp, c.key);
+        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
+        if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
+    } catch (...) {
+        Remove_temp_copy(temp);
+        throw;
+    }
+    Sync_folder_of(real);
 }

@@ -175,6 +175,9 @@ public:
 
     // Only on an exclusive connection; the old password must match. An empty new password removes it.
     void NewPassword(const QString& old_password, const QString& new_password);
+    // Writes a consistent copy of the open database to target with the same password. The copy is checked and
+    // synced before it takes the name in one step (replacing a file of that name), so target is never half written.
+    void SaveCopyAs(const QString& target);
 
 private:
     friend class Db_engine;
@@ -197,6 +200,11 @@ public:
     // pages; returns whether it did (target is not made otherwise).
     static bool CompactDatabaseIfWorthwhile(const QString& source, const QString& target, const QString& password,
                                             double min_free_share);
+    // Changes the password of a file that connections of this process may hold open: each is closed for the change
+    // and opened again on the new password (on the old one when the change fails), so its owner goes on using it.
+    // The file is rewritten through a checked copy that takes its name in one step; it fails (3260) while one of
+    // those connections is inside a transaction, and 3031 when old_password is not the file's password.
+    static void ChangePassword(const QString& path, const QString& old_password, const QString& new_password);
     // A new database with the four tables of the organiser; the file must not exist.
     static void CreateDatabase(const QString& path, const QString& password);
     // A new database made by the given statements (tools and tests that need another shape).

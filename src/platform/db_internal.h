@@ -89,6 +89,15 @@ private:
 };
 
 [[noreturn]] void Throw(int number, const QString& description);
+
+// The connections of this process, so that a password change can close and reopen every one that uses a file.
+void Track_connection(const std::shared_ptr<Connection>& c);
+// The open connections of this process to the file path leads to.
+std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path);
+// Opens a closed connection again as it was opened first (shared or exclusive, read-only or not), on key.
+void Reopen_connection(Connection& c, const QString& key);
+// The engine's quick check of a file opened with key; raises 3049 when it finds damage.
+void Quick_check_file(const QString& path, const QString& key);
 QString Quote_identifier(const QString& name);
 
 // The value a field of this kind holds after an assignment (3421 when it cannot hold it).

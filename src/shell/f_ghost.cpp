@@ -29,9 +29,12 @@
 #include "platform/program_folder.h"
 #include "shell/active_view.h"
 #include "core/desktop_open.h"
+#include "shell/database_commands.h"
 #include "shell/hot_keys.h"
+#include "shell/item_menu_commands.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
+#include "shell/preference_commands.h"
 #include "shell/preferences.h"
 #include "shell/restart.h"
 #include "shell/start.h"
@@ -232,9 +235,9 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_lock_the_program", "Lock the program", nullptr);
     separator(m_popup, "m_sep987");
     add(m_popup, "m_change_database", "Change database ", [] { Request_restart(); });
-    add(m_popup, "m_change_password", "Change database password", nullptr);
-    add(m_popup, "m_rename", "Rename database", nullptr);
-    add(m_popup, "m_save_as", "Save database as...", nullptr);
+    add(m_popup, "m_change_password", "Change database password", [] { Change_database_password(); });
+    add(m_popup, "m_rename", "Rename database", [] { Rename_database(); });
+    add(m_popup, "m_save_as", "Save database as...", [] { Save_database_as(); });
     add(m_popup, "m_export_csv", "Export data as CSV file", [] { Exchange().Export_csv(); });
     add(m_popup, "m_import_csv", "Import data from CSV file", [] { Exchange().Import_csv(); });
     add(m_popup, "m_synchronize2", "Synchronize local database with foreign database",
@@ -250,16 +253,19 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_create_map", "Open or create map", [] {
         if (QWidget* w = Show_single_window("f_create_map", false, "Open or create map")) w->setFocus();
     });
-    m_random_item_view = add(m_popup, "m_random_item_view", "Open random item from all collections", nullptr);
+    m_random_item_view = add(m_popup, "m_random_item_view", "Open random item from all collections",
+                             [] { Random_item_from_last_view(); });
     m_random_map_from_pics_in_dir =
-        add(m_popup, "m_random_map_from_pics_in_dir", "Open random map from pictures in a directory", nullptr);
+        add(m_popup, "m_random_map_from_pics_in_dir", "Open random map from pictures in a directory",
+            [] { Random_map_from_pictures_in_folder(); });
     m_random_item_from_pics_in_dir =
-        add(m_popup, "m_random_item_from_pics_in_dir", "Open random item from pictures in a directory", nullptr);
+        add(m_popup, "m_random_item_from_pics_in_dir", "Open random item from pictures in a directory",
+            [] { Random_items_from_pictures_in_folder(); });
     separator(m_popup, "m983678");
     add(m_popup, "m_create_item", "Create item", [] { Open_collection(kAll_collections, false, true, true, true); });
-    add(m_popup, "m_create_sticky_note", "Create sticky note", nullptr);
+    add(m_popup, "m_create_sticky_note", "Create sticky note", [] { Create_sticky_note(); });
     add(m_popup, "m_open_all_sticky_notes", "Open all sticky notes", [] { Items().Open_all_sticky_notes(); });
-    add(m_popup, "m_close_all_sticky_notes", "Close all sticky notes", nullptr);
+    add(m_popup, "m_close_all_sticky_notes", "Close all sticky notes", [] { Close_all_sticky_notes(); });
     separator(m_popup, "m0909");
     add(m_popup, "m_open_calendar", "Open calendar (CTL+F3)", [] { Open_calendar(); });
     add(m_popup, "m_show_deadlines", "Table view of calendar items", [] { Show_deadlines(); });
@@ -280,24 +286,29 @@ void f_ghost::Build_menu() {
         QCoreApplication::processEvents();
         if (MDIForm1* main = Mdiform()) main->activateWindow();
     });
-    m_allow_automatic_changes =
-        add(m_popup, "m_allow_automatic_changes", "Allow automatic changes on/off", nullptr, true);
+    m_allow_automatic_changes = add(
+        m_popup, "m_allow_automatic_changes", "Allow automatic changes on/off",
+        [] { m_allow_automatic_changes_Click(); }, true);
     separator(m_popup, "m225533");
     m_options = submenu(m_popup, "m_options", "Preferences");
     add(m_options, "m_toolbar_and_collections", "Toolbar and collections",
         [] { Show_single_window("f_config", true, "Toolbar and collections"); });
-    m_show_toolbar = add(m_options, "m_show_toolbar", "Show toolbar on/off", nullptr, true);
-    m_large_toolbar = add(m_options, "m_large_toolbar", "Large toolbar on/off", nullptr, true);
-    m_mdiform_minimum_size =
-        add(m_options, "m_mdiform_minimum_size", "Backgroung form minimum size on/off ", nullptr, true);
+    m_show_toolbar = add(
+        m_options, "m_show_toolbar", "Show toolbar on/off", [] { m_show_toolbar_Click(); }, true);
+    m_large_toolbar = add(
+        m_options, "m_large_toolbar", "Large toolbar on/off", [] { m_large_toolbar_Click(); }, true);
+    m_mdiform_minimum_size = add(
+        m_options, "m_mdiform_minimum_size", "Backgroung form minimum size on/off ",
+        [] { m_mdiform_minimum_size_Click(); }, true);
     m_mdiform_minimum_size->setVisible(false);
-    add(m_options, "m_set_start_map", "Assign start map", nullptr);
-    m_open_start_map_at_startup =
-        add(m_options, "m_open_start_map_at_startup", "Open start maps at startup on/off", nullptr, true);
+    add(m_options, "m_set_start_map", "Assign start map", [] { Explain_start_map(); });
+    m_open_start_map_at_startup = add(
+        m_options, "m_open_start_map_at_startup", "Open start maps at startup on/off",
+        [] { m_open_start_map_at_startup_Click(); }, true);
     m_font_size = add(m_options, "m_font_size", "Font size (now ...)", [] { Change_font_size(); });
-    add(m_options, "m_change_back_color", "Change background color", nullptr);
-    m_change_auto_dial_prefix =
-        add(m_options, "m_change_auto_dial_prefix", "Change audo-dial prefix (now ...)", nullptr);
+    add(m_options, "m_change_back_color", "Change background color", [] { Change_back_color(); });
+    m_change_auto_dial_prefix = add(m_options, "m_change_auto_dial_prefix", "Change audo-dial prefix (now ...)",
+                                    [] { Change_auto_dial_prefix(); });
     m_lock_interval =
         add(m_options, "m_lock_interval", "Auto-lock timer (seconds, 0 = no auto lock, now = ...)", nullptr);
     m_interval_of_random_item_change =
@@ -306,18 +317,26 @@ void f_ghost::Build_menu() {
             m_interval_of_random_item_change->setText(
                 "Interval of random item change (now = " + Single_text(GLB_change_interval) + " secs)");
         });
-    m_Presence_of_similar_item_indicator = add(m_options, "m_Presence_of_similar_item_indicator",
-                                               "Presence of similar item indicator on/off", nullptr, true);
-    m_mind_management_functions =
-        add(m_options, "m_mind_management_functions", "Mind management functions on/off", nullptr, true);
-    m_skip_login = add(m_options, "m_skip_login", "Skip password check if password is blank on/off", nullptr, true);
+    m_Presence_of_similar_item_indicator = add(
+        m_options, "m_Presence_of_similar_item_indicator", "Presence of similar item indicator on/off",
+        [] { m_Presence_of_similar_item_indicator_Click(); }, true);
+    m_mind_management_functions = add(
+        m_options, "m_mind_management_functions", "Mind management functions on/off",
+        [] { m_mind_management_functions_Click(); }, true);
+    m_skip_login = add(
+        m_options, "m_skip_login", "Skip password check if password is blank on/off", [] { m_skip_login_Click(); },
+        true);
     m_calendar_start_day = add(m_options, "m_calendar_start_day", "Calendar starting day (now ...)",
                                [] { Calendar().Set_calendar_start_day(); });
-    add(m_options, "m_set_change_background_image", "Set/change/remove background image", nullptr);
+    add(m_options, "m_set_change_background_image", "Set/change/remove background image",
+        [] { Set_change_background_image(); });
     m_special_sounds = submenu(m_options, "m_special_sounds", "Special sounds...");
-    m_sounds = add(m_special_sounds, "m_sounds", "Special sounds on/off", nullptr, true);
-    add(m_special_sounds, "m_sound_path_expiration", "Sound file for item expiration events", nullptr);
-    add(m_special_sounds, "m_sound_startup", "Sound file for program startup", nullptr);
+    m_sounds = add(
+        m_special_sounds, "m_sounds", "Special sounds on/off", [] { m_sounds_Click(); }, true);
+    add(m_special_sounds, "m_sound_path_expiration", "Sound file for item expiration events",
+        [] { Set_special_sound("sound_path_expirations", "calendar item expiration events"); });
+    add(m_special_sounds, "m_sound_startup", "Sound file for program startup",
+        [] { Set_special_sound("sound_path_startup", "program startup"); });
 }
 
 void f_ghost::Load_captions_and_checks() {

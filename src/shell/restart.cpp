@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTimer>
+#include <utility>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -29,6 +30,7 @@
 namespace {
 
 bool g_restart_pending = false;
+std::function<void()> g_with_database_closed;
 
 void Close_database() {
     Stop_watching_database_file();
@@ -58,6 +60,11 @@ bool A_view_stayed_open() {
 
 }  // namespace
 
+void Request_restart(std::function<void()> with_database_closed) {
+    g_with_database_closed = std::move(with_database_closed);
+    Request_restart();
+}
+
 void Request_restart() {
     if (g_restart_pending) return;
     g_restart_pending = true;
@@ -82,6 +89,7 @@ void Restart_organiser() {
         if (MDIForm1* main = Mdiform()) main->close();
         Close_database();
         QCoreApplication::processEvents();
+        if (auto work = std::exchange(g_with_database_closed, nullptr)) work();
         start_or_restart(false);
     }
     if (!Program_end_requested())

@@ -2,12 +2,16 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 #include "shell/shell_state.h"
 
 // Asks for a restart on another database: it runs once the current event has been handled. Rename database sets
 // GLB_next_db_path first.
 void Request_restart();
+// The same restart, with work on the database's files done while no window and no connection holds the database
+// (between closing it and opening the next one); the work tells the user itself when it fails.
+void Request_restart(std::function<void()> with_database_closed);
 // The restart itself: closes every window and the database, then runs the opening again (no command line).
 void Restart_organiser();
 

@@ -7,7 +7,9 @@
 #include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "shell/active_view.h"
+#include "shell/f_config.h"
 #include "shell/f_ghost.h"
+#include "shell/f_tip.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/restart.h"
@@ -32,6 +34,8 @@ public:
 void Install_shell_services() {
     static Shell_for_core core;
     Set_core_shell_services(&core);
+    Register_tip_window();
+    Register_config_window();
 
     // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
     static QMetaObject::Connection refresh;

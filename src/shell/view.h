@@ -28,6 +28,8 @@ public:
         cat.clear();
     }
     virtual qint64 Get_item_nr() { return 0; }
+    // True when an item editor shows its item as a sticky note.
+    virtual bool Get_sticky_format() const { return false; }
     // Re-read the items from the database.
     virtual void Rinfresca() {}
     virtual void Refresh_table() { Rinfresca(); }

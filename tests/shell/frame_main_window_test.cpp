@@ -230,14 +230,13 @@ TEST_F(Main_window, CalendarDayEntryShowsTheStoredFirstWeekdayNeverItsDesignText
     Set_calendar_services(nullptr);
 }
 
-TEST_F(Main_window, ACheckEntryWithoutItsCommandKeepsItsMarkAndSaysSo) {
+TEST_F(Main_window, ACheckEntryChangesItsMarkOnlyThroughItsCommand) {
     f_ghost* g = Ghost();
     const bool before = g->m_show_toolbar->isChecked();
     g->m_show_toolbar->trigger();
-    EXPECT_EQ(g->m_show_toolbar->isChecked(), before);
-    ASSERT_EQ(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages[0].contains("not available yet"));
-    EXPECT_TRUE(answers.messages[0].contains("Show toolbar on/off")) << "named as the menu names it";
+    EXPECT_EQ(g->m_show_toolbar->isChecked(), !before);
+    EXPECT_EQ(Get_gen_param("show_toolbar"), before ? "N" : "Y");
+    EXPECT_TRUE(answers.messages.isEmpty());
 }
 
 TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowName) {
@@ -245,12 +244,10 @@ TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowN
         const char* entry;
         const char* named;
     } cases[] = {
-        {"m_tips", "\"Tips\""},
         {"m_global_search", "\"Global search\""},
         {"m_file_search", "\"File search\""},
         {"m_open_pad", "\"Pad\""},
         {"m_create_map", "\"Open or create map\""},
-        {"m_toolbar_and_collections", "\"Toolbar and collections\""},
         {"m_open_calendar", "\"Calendar\""},
         {"m_tree_view", "\"Tree view\""},
         {"m_lock_the_program", "\"Lock the program\""},

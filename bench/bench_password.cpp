@@ -1,0 +1,98 @@
+// Adding and removing the password of the realistic database: the organiser's change (with a connection open, as
+// the program holds one) against the bare engine's export of the same file into a new one, renamed into place.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "platform/db_engine.h"
+#include "realistic_db.h"
+
+namespace {
+
+using realistic::Flavour;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString Work_file() {
+    return Folder().filePath(QStringLiteral("work.mdb"));
+}
+
+// The bare export: attach a new file with the key, copy everything into it, and give it the database's name. False
+// when a step failed.
+bool Bare_export(const QString& path, const QString& key, const QString& new_key) {
+    const QString temp = path + ".bare";
+    QFile::remove(temp);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const QByteArray k = key.toUtf8();
+    if (!k.isEmpty()) sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS target KEY ?", -1, &attach, nullptr);
+    const QByteArray file = QFile::encodeName(temp);
+    const QByteArray nk = new_key.toUtf8();
+    sqlite3_bind_text(attach, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(attach, 2, nk.constData(), static_cast<int>(nk.size()), SQLITE_TRANSIENT);
+    bool ok = sqlite3_step(attach) == SQLITE_DONE;
+    sqlite3_finalize(attach);
+    ok = ok && sqlite3_exec(db, "SELECT sqlcipher_export('target')", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) std::fprintf(stderr, "bare export: %s\n", sqlite3_errmsg(db));
+    ok = sqlite3_exec(db, "DETACH DATABASE target", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    sqlite3_close(db);
+    return std::rename(file.constData(), QFile::encodeName(path).constData()) == 0 && ok;
+}
+
+void BM_password_add_remove_layer(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        realistic::Copy(Flavour::plain, Work_file());
+        auto held = Db_engine::OpenDatabase(Work_file(), false, false, QString());
+        state.ResumeTiming();
+        Db_engine::ChangePassword(Work_file(), QString(), realistic::kPassword);
+        Db_engine::ChangePassword(Work_file(), realistic::kPassword, QString());
+        state.PauseTiming();
+        const bool lost = held->OpenRecordset("select count(*) from repos")->Field(0).toLongLong() != realistic::kItems;
+        held.reset();
+        if (lost) {
+            state.SkipWithError("items lost");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_password_add_remove_bare(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        realistic::Copy(Flavour::plain, Work_file());
+        state.ResumeTiming();
+        if (!Bare_export(Work_file(), QString(), realistic::kPassword) ||
+            !Bare_export(Work_file(), realistic::kPassword, QString())) {
+            state.SkipWithError("export failed");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_password_add_remove_layer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_password_add_remove_bare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    realistic::File(Flavour::plain);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

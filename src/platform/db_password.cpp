@@ -1,0 +1,92 @@
+// Changing the password of a file that this process holds open, and the list of open connections it needs.
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <algorithm>
+#include <utility>
+
+#include "platform/db_engine.h"
+#include "platform/db_files.h"
+#include "platform/db_internal.h"
+
+namespace dbi {
+
+namespace {
+
+std::vector<std::weak_ptr<Connection>>& Tracked() {
+    static std::vector<std::weak_ptr<Connection>> connections;
+    return connections;
+}
+
+// The file a path leads to, by device and inode; {0, 0} when it cannot be read.
+std::pair<dev_t, ino_t> File_id(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+void Track_connection(const std::shared_ptr<Connection>& c) {
+    auto& list = Tracked();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }), list.end());
+    list.push_back(c);
+}
+
+std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path) {
+    const auto id = File_id(path);
+    std::vector<std::shared_ptr<Connection>> out;
+    if (id == std::pair<dev_t, ino_t>{0, 0}) return out;
+    for (const auto& w : Tracked()) {
+        auto c = w.lock();
+        if (c && c->Is_open() && File_id(c->path) == id) out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace dbi
+
+using namespace dbi;
+
+void Db_engine::ChangePassword(const QString& path, const QString& old_password, const QString& new_password) {
+    const auto connections = Open_connections_to(path);
+    for (const auto& c : connections) {
+        if (c->transaction_depth > 0) {
+            Throw(Db_err::locked, QStringLiteral("Cannot change the password of '%1' now: a window is in the middle "
+                                                 "of writing to it. Try again when it has finished.")
+                                      .arg(path));
+        }
+        if (c->key != old_password) {
+            Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(path));
+        }
+    }
+    // Every connection lets go of the file, so that the change can hold it alone.
+    for (const auto& c : connections) c->Close();
+    auto reopen_all = [&connections](const QString& key) {
+        QString failure;
+        for (const auto& c : connections) {
+            try {
+                Reopen_connection(*c, key);
+            } catch (const std::exception& e) {
+                if (failure.isEmpty()) failure = QString::fromUtf8(e.what());
+            }
+        }
+        return failure;
+    };
+    try {
+        auto db = OpenDatabase(path, true, false, old_password);
+        db->NewPassword(old_password, new_password);
+        db->Close();
+    } catch (...) {
+        // The file is as it was: the connections go on with the old password.
+        reopen_all(old_password);
+        throw;
+    }
+    const QString failure = reopen_all(new_password);
+    if (!failure.isEmpty()) {
+        Throw(Db_err::cannot_open, QStringLiteral("The password of '%1' was changed, but a connection could not be "
+                                                  "opened again: %2")
+                                       .arg(path, failure));
+    }
+}

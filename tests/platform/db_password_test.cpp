@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+
+#include "platform/db_engine.h"
+#include "platform/db_files.h"
+#include "support/faulty_vfs.h"
+#include "support/test_db.h"
+
+namespace {
+
+int Failure_number(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const App_error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Files_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+qint64 Items(Database& db) {
+    return db.OpenRecordset("select * from repos")->RecordCount();
+}
+
+// A tiny database with a few items, one of them long enough to span pages.
+void Fill(Temp_database& f) {
+    f.add_items({{"Books", "novels", "Emma"}, {"Books", "novels", "Persuasion"}, {"Agenda", "work", "Meeting"}});
+    f.add_item({"Journal", "2005", "Long", QString(5000, 'x')});
+}
+
+}  // namespace
+
+// Add, change and remove, each followed by the checks of the file: it opens with the new password only, holds
+// every item, and is encrypted exactly while it has a password. A password with quotes is data, never SQL.
+TEST(Db_password, AddChangeRemoveRoundTrip) {
+    Temp_database f;
+    Fill(f);
+    struct Step {
+        QString from, to;
+    };
+    const Step steps[] = {{"", "it's \"x\""}, {"it's \"x\"", "second'); --"}, {"second'); --", ""}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.to.toStdString());
+        Db_engine::ChangePassword(f.path(), s.from, s.to);
+        EXPECT_EQ(Db_engine::IsPlainDatabaseFile(f.path()), s.to.isEmpty());
+        auto db = Db_engine::OpenDatabase(f.path(), false, true, s.to);
+        EXPECT_EQ(Items(*db), 4);
+        EXPECT_EQ(db->OpenRecordset("select * from repos where item_title='Long'")->Field("item_content").toString(),
+                  QString(5000, 'x'));
+        db.reset();
+        if (!s.to.isEmpty()) {
+            EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(f.path(), false, true, "wrong"); }),
+                      Db_err::not_valid_password);
+        }
+        EXPECT_EQ(Files_in(f.folder()), QStringList{"items.mdb"});
+    }
+}
+
+TEST(Db_password, WrongCurrentPasswordChangesNothing) {
+    Temp_database::Options o;
+    o.password = "pw";
+    Temp_database f(o);
+    Fill(f);
+    const QByteArray before = Bytes(f.path());
+    EXPECT_EQ(Failure_number([&] { Db_engine::ChangePassword(f.path(), "PW", "new"); }), Db_err::not_valid_password);
+    EXPECT_EQ(Bytes(f.path()), before);
+}
+
+// The connections the program holds (its own and a table window's) go on with the new password, record sets
+// included, without being opened again by their owners.
+TEST(Db_password, OpenConnectionsFollowTheChange) {
+    Temp_database f;
+    Fill(f);
+    auto main = f.open(false);
+    auto table = f.open(false);
+    Recordset_ptr rows = table->OpenRecordset("select * from repos order by item_nr");
+    Db_engine::ChangePassword(f.path(), "", "secret");
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(f.path()));
+    main->Execute("insert into repos (collection, cat, item_title) values ('Books', 'novels', 'Sanditon')");
+    EXPECT_EQ(Items(*table), 5);
+    rows->MoveLast();
+    EXPECT_EQ(rows->Field("item_content").toString(), QString(5000, 'x'));
+    main.reset();
+    table.reset();
+    rows.reset();
+    auto again = Db_engine::OpenDatabase(f.path(), false, false, "secret");
+    EXPECT_EQ(Items(*again), 5);
+}
+
+TEST(Db_password, RefusedWhileAConnectionWrites) {
+    Temp_database f;
+    Fill(f);
+    auto db = f.open(false);
+    db->BeginTrans();
+    const QByteArray before = Bytes(f.path());
+    EXPECT_EQ(Failure_number([&] { Db_engine::ChangePassword(f.path(), "", "pw"); }), Db_err::locked);
+    EXPECT_EQ(Bytes(f.path()), before);
+    db->CommitTrans();
+    EXPECT_EQ(Items(*db), 4);
+}
+
+// A full disk while the new file is written: the original keeps its bytes and its password, the connections go on
+// with it, and nothing is left beside it.
+TEST(Db_password, FailureMidwayLeavesTheOriginal) {
+    for (const QString& from : {QString(), QString("old")}) {
+        SCOPED_TRACE(from.toStdString());
+        Temp_database::Options o;
+        o.password = from;
+        Temp_database f(o);
+        Fill(f);
+        auto db = f.open(false);
+        const QByteArray before = Bytes(f.path());
+        {
+            Faulty_vfs vfs;
+            vfs.fail_writes([](const QString& file, qint64 offset, int) {
+                return Is_temp_copy(file) && offset > 0 ? SQLITE_FULL : SQLITE_OK;
+            });
+            db->Close();
+            db = f.open(false);
+            EXPECT_EQ(Failure_number([&] { Db_engine::ChangePassword(f.path(), from, "new"); }), Db_err::disk_full);
+            EXPECT_EQ(Bytes(f.path()), before);
+            EXPECT_EQ(Items(*db), 4);
+            db.reset();
+        }
+        EXPECT_EQ(Files_in(f.folder()), QStringList{"items.mdb"});
+        auto check = Db_engine::OpenDatabase(f.path(), false, true, from);
+        EXPECT_EQ(Items(*check), 4);
+    }
+}
+
+TEST(Db_password, SaveCopyAsKeepsThePasswordAndEveryItem) {
+    Temp_database::Options o;
+    o.password = "pw'1";
+    Temp_database f(o);
+    Fill(f);
+    auto db = f.open(false);
+    const QString target = f.folder() + "/copy.mdb";
+    // An existing target is replaced in one step.
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("not a database");
+    }
+    db->SaveCopyAs(target);
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(target));
+    auto copy = Db_engine::OpenDatabase(target, false, true, "pw'1");
+    EXPECT_EQ(Items(*copy), 4);
+    EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(target, false, true, "other"); }),
+              Db_err::not_valid_password);
+    EXPECT_EQ(Files_in(f.folder()), (QStringList{"copy.mdb", "items.mdb"}));
+}
+
+TEST(Db_password, SaveCopyAsFailuresLeaveNothing) {
+    Temp_database f;
+    Fill(f);
+    auto db = f.open(false);
+    EXPECT_NE(Failure_number([&] { db->SaveCopyAs(f.path()); }), 0);
+    QDir(f.folder()).mkdir("ro");
+    const QString ro = f.folder() + "/ro";
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_NE(Failure_number([&] { db->SaveCopyAs(ro + "/copy.mdb"); }), 0);
+    EXPECT_TRUE(Files_in(ro).isEmpty());
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        Faulty_vfs vfs;
+        vfs.fail_writes([](const QString& file, qint64, int) { return Is_temp_copy(file) ? SQLITE_FULL : SQLITE_OK; });
+        // A connection writes through the file layer it was opened under.
+        auto under = f.open(false);
+        EXPECT_EQ(Failure_number([&] { under->SaveCopyAs(f.folder() + "/full.mdb"); }), Db_err::disk_full);
+    }
+    EXPECT_EQ(Files_in(f.folder()), QStringList{"items.mdb"});
+    EXPECT_EQ(Items(*db), 4);
+}
+
+// The process killed while the new file is being written: the database opens with its old password and holds every
+// item; what the change left beside it is recognised as a leftover for the next start to remove.
+TEST(Db_password, KilledMidwayOpensWithTheOldPassword) {
+    Temp_database::Options o;
+    o.password = "old";
+    Temp_database f(o);
+    Fill(f);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Faulty_vfs vfs;
+        vfs.fail_writes([](const QString& file, qint64 offset, int) {
+            if (Is_temp_copy(file) && offset > 0) ::_exit(0);
+            return SQLITE_OK;
+        });
+        try {
+            Db_engine::ChangePassword(f.path(), "old", "new");
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto db = Db_engine::OpenDatabase(f.path(), false, true, "old");
+    EXPECT_EQ(Items(*db), 4);
+    EXPECT_EQ(dbi::Leftover_files(f.path()).size(), 1);
+}
