@@ -5,9 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/database.h"
@@ -54,12 +57,40 @@ const QString& Read_file(Flavour f) {
     return p;
 }
 
+// The first run of a query in the process, apart: there the record set learns which long values its caller reads
+// and reads them from their rows (later runs copy them with the rows); the reported time is that of later runs.
+class First_run {
+public:
+    First_run(benchmark::State& state, const char* side, bool contents)
+        : state_(state),
+          ms_(Times()
+                  .try_emplace(std::string(side) + (contents ? " contents " : " ") + std::to_string(state.range(0)),
+                               -1.0)
+                  .first->second) {
+        timer_.start();
+    }
+    void Done() {
+        if (ms_ < 0) ms_ = static_cast<double>(timer_.nsecsElapsed()) / 1e6;
+        state_.counters["first_run_ms"] = ms_;
+    }
+
+private:
+    static std::map<std::string, double>& Times() {
+        static std::map<std::string, double> times;
+        return times;
+    }
+    benchmark::State& state_;
+    double& ms_;
+    QElapsedTimer timer_;
+};
+
 // Both read the same five fields of every item (and with contents, the content too); stepping the statement and
 // reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
 void Read_layer(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
     GLB_db_is_open = true;
+    First_run first(state, "layer", contents);
     for (auto _ : state) {
         const qint64 n = Query_count(QStringLiteral("select * from repos"));
         qint64 sum = 0;
@@ -75,6 +106,7 @@ void Read_layer(benchmark::State& state, bool contents) {
         }
         if (n != realistic::kItems) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
+        first.Done();
     }
     GLB_recordset.reset();
     GLB_database.reset();
@@ -85,6 +117,7 @@ void Read_layer(benchmark::State& state, bool contents) {
 void Read_bare(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     sqlite3* db = Open_bare(Read_file(f), f);
+    First_run first(state, "bare", contents);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "select * from repos", -1, &st, nullptr);
@@ -105,6 +138,7 @@ void Read_bare(benchmark::State& state, bool contents) {
         sqlite3_finalize(st);
         if (n != realistic::kItems) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
+        first.Done();
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * realistic::kItems);
@@ -208,10 +242,37 @@ void BM_insert_bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kInsert_items);
 }
 
-BENCHMARK(BM_read_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_read_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_read_contents_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_read_contents_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The reading cases report the steady state: a warm-up runs the query first (its first run in the process is
+// reported apart, as first_run_ms), so that the record set has learnt what its caller reads and has memory of the
+// size of its sets at hand, as in a session that runs its queries again.
+BENCHMARK(BM_read_layer)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(2.0)
+    ->MinTime(2.0);
+BENCHMARK(BM_read_bare)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(2.0)
+    ->MinTime(2.0);
+BENCHMARK(BM_read_contents_layer)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(2.0)
+    ->MinTime(2.0);
+BENCHMARK(BM_read_contents_bare)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(2.0)
+    ->MinTime(2.0);
 BENCHMARK(BM_insert_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_insert_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,6 +1,8 @@
 // The start of the organiser on the realistic database, plain and encrypted: the due-item check, and the whole
 // start from opening the file to the main window (with and without compaction), each against a bare connection
-// running the same statements.
+// running the same statements. Costs of the program's own on the layer side, with no counterpart on the bare side:
+// its windows (the please-wait box, the main window, whose share is window_ms, and the calendar and tips it opens
+// once the main window is up, within after_main_ms), its settings file and the lock file beside the database.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include "core/params.h"
 #include "exchange/f_sync.h"
 #include "items/f_edit.h"
+#include "pictures/picture_windows.h"
 #include "platform/clock.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
@@ -38,7 +41,6 @@
 #include "shell/window_manager.h"
 #include "table/f_gentabx.h"
 #include "tagmap/tagmap_registration.h"
-#include "pictures/picture_windows.h"
 #include "viewer/viewer_lists.h"
 
 namespace {
@@ -207,8 +209,12 @@ void Close_program() {
     QCoreApplication::processEvents();
 }
 
-Start_times Start_layer(Flavour f, bool loose) {
+// The file remembered from the last session, as a start finds it; not part of the start.
+void Remember_file(Flavour f, bool loose) {
     Scrivi_parametro_in_registro("last_db_file", Working_file(f, loose));
+}
+
+Start_times Start_layer(Flavour f) {
     GLB_password_entered.reset();
     Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
     g_main_shown_ms = -1;
@@ -221,12 +227,21 @@ Start_times Start_layer(Flavour f, bool loose) {
 void Start_layer_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
     Install_program();
+    if (!loose) {
+        // The first start of a file made by another version rebuilds its indexes once; the working copy has that
+        // start behind it before the measured ones, as a user's file has.
+        Prepare_file(f, loose);
+        Remember_file(f, loose);
+        Start_layer(f);
+        Close_program();
+    }
     double main_ms = 0, after_ms = 0, window_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_file(f, loose);
+        Remember_file(f, loose);
         state.ResumeTiming();
-        const Start_times t = Start_layer(f, loose);
+        const Start_times t = Start_layer(f);
         state.PauseTiming();
         if (t.main_ms < 0 || !GLB_db_is_open) state.SkipWithError("the start did not reach the main window");
         main_ms += t.main_ms;
@@ -247,8 +262,9 @@ qint64 Number(sqlite3* db, const char* sql) {
     return n;
 }
 
-// The compaction as the start makes it: a copy written through an attached file with the key, its tables counted
-// against the original, the copy opened once with its key, synced and put in the original's place.
+// The compaction as the start makes it on the connection that looked at the free pages: a copy written through an
+// attached file with the key, its tables counted against the original, the connection closed, the copy opened once
+// with its key, synced and put in the original's place.
 void Bare_compaction(sqlite3* db, const QString& path, Flavour f) {
     const QByteArray key = realistic::Password(f).toUtf8();
     // The copy goes into an empty file made first, as the connection may not create files.
@@ -284,9 +300,16 @@ void Bare_compaction(sqlite3* db, const QString& path, Flavour f) {
     dbi::Sync_folder_of(path);
 }
 
-// The statements of a start on bare connections: the look at the free pages (and the compaction when they pass the
-// share), the upgrade's look at the item table and its indexes on an exclusive connection, then the shared connection
-// with the preferences, the due-item check and the sticky notes.
+sqlite3* Open_bare_exclusive(const QString& path, Flavour f) {
+    sqlite3* db = Open_bare(path, f);
+    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The statements of a start on a bare connection, opened as the start opens its one connection: exclusively, for
+// the look at the tables and at the free pages (and the compaction when they pass the share, after which the new
+// file is opened anew), the upgrade's look at the item table and its indexes; then shared, for the preferences, the
+// due-item check and the sticky notes.
 void Start_bare_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
     for (auto _ : state) {
@@ -294,24 +317,19 @@ void Start_bare_case(benchmark::State& state, bool loose) {
         Prepare_file(f, loose);
         state.ResumeTiming();
         const QString path = Working_file(f, loose);
-        {
-            sqlite3* db = Open_bare(path, f);
-            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-            const qint64 free_pages = Number(db, "PRAGMA freelist_count");
-            if (free_pages > Number(db, "PRAGMA page_count") * kCompaction_free_share) {
-                Bare_compaction(db, path, f);
-            } else {
-                sqlite3_close(db);
-            }
+        sqlite3* db = Open_bare_exclusive(path, f);
+        for (const char* table : {"repos", "gen_params", "map_params", "cat_seq"}) {
+            Run(db, QByteArray("PRAGMA table_info(\"") + table + "\")");
         }
-        {
-            sqlite3* db = Open_bare(path, f);
-            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-            Run(db, "Select * from repos where 0=1");
-            for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
-            sqlite3_close(db);
+        const qint64 free_pages = Number(db, "PRAGMA freelist_count");
+        if (free_pages > Number(db, "PRAGMA page_count") * kCompaction_free_share) {
+            Bare_compaction(db, path, f);
+            db = Open_bare_exclusive(path, f);
         }
-        sqlite3* db = Open_bare(path, f);
+        Run(db, "Select * from repos where 0=1");
+        for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
+        sqlite3_exec(db, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
+        Run(db, "SELECT count(*) FROM sqlite_master");
         // The preferences are read and applied by the program's own code, each value through a bare statement.
         const Gen_param_access bare_params{
             [db](const QString& param) {

@@ -877,25 +877,16 @@ qint64 Pragma_number(Connection& c, const char* sql) {
     return sqlite3_column_int64(guard.get(), 0);
 }
 
-// min_free_share 0: always.
-bool Compact(const QString& source, const QString& target, const QString& password, const QString* new_password,
-             double min_free_share = 0) {
-    if (!QFileInfo::exists(source))
-        Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(source));
+// Writes a compacted copy of the file of c (at source) into target, which must not exist, and closes c once the
+// copy is complete.
+void Compact_from(Connection& c, const QString& source, const QString& target, const QString& key) {
     if (QFileInfo::exists(target))
         Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
-    auto c = Open_connection(source, true, false, password);
-    if (min_free_share > 0) {
-        const qint64 free_pages = Pragma_number(*c, "PRAGMA freelist_count");
-        const qint64 pages = Pragma_number(*c, "PRAGMA page_count");
-        if (free_pages <= pages * min_free_share) return false;
-    }
-    const QString key = new_password ? *new_password : c->key;
     const QString temp = Make_temp_file(target);
     if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
     try {
-        Export_to(*c, temp, key);
-        c->Close();
+        Export_to(c, temp, key);
+        c.Close();
         Copy_owner_and_mode(source, temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         if (!Rename_no_replace(temp, target)) {
@@ -908,7 +899,62 @@ bool Compact(const QString& source, const QString& target, const QString& passwo
         throw;
     }
     Sync_folder_of(target);
+}
+
+double Free_share(Connection& c) {
+    const qint64 pages = Pragma_number(c, "PRAGMA page_count");
+    if (pages <= 0) return 0;
+    return static_cast<double>(Pragma_number(c, "PRAGMA freelist_count")) / static_cast<double>(pages);
+}
+
+// min_free_share 0: always.
+bool Compact(const QString& source, const QString& target, const QString& password, const QString* new_password,
+             double min_free_share = 0) {
+    if (!QFileInfo::exists(source))
+        Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(source));
+    if (QFileInfo::exists(target))
+        Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
+    auto c = Open_connection(source, true, false, password);
+    if (min_free_share > 0 && Free_share(*c) <= min_free_share) return false;
+    Compact_from(*c, source, target, new_password ? *new_password : c->key);
     return true;
+}
+
+// Why the database of c is not the organiser's ("" when it is): the four tables with their columns must be there.
+QString Organiser_tables_problem(Connection& c) {
+    struct Wanted {
+        const char* table;
+        std::vector<const char*> columns;
+    };
+    const Wanted wanted[] = {
+        {"repos",
+         {"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content", "date_expiry",
+          "date_remind", "date_notified"}},
+        {"gen_params", {"param", "value"}},
+        {"map_params", {"colcat", "param", "value"}},
+        {"cat_seq", {"collection", "cat", "seq"}},
+    };
+    for (const Wanted& w : wanted) {
+        const auto info = c.Table(QString::fromLatin1(w.table));
+        if (!info) return QStringLiteral("it has no table '%1'").arg(QLatin1String(w.table));
+        for (const char* column : w.columns) {
+            const bool found = std::any_of(info->columns.begin(), info->columns.end(), [&](const Table_column& col) {
+                return col.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+            });
+            if (!found) {
+                return QStringLiteral("its table '%1' has no column '%2'")
+                    .arg(QLatin1String(w.table), QLatin1String(column));
+            }
+        }
+    }
+    return QString();
+}
+
+const QString& Wal_problem() {
+    static const QString text = QStringLiteral(
+        "it keeps a write-ahead log, which this program does not use (switch it off with "
+        "\"PRAGMA journal_mode=DELETE\" in the sqlite3 tool)");
+    return text;
 }
 
 }  // namespace
@@ -925,6 +971,41 @@ void Db_engine::CompactDatabase(const QString& source, const QString& target, co
 bool Db_engine::CompactDatabaseIfWorthwhile(const QString& source, const QString& target, const QString& password,
                                             double min_free_share) {
     return Compact(source, target, password, nullptr, min_free_share);
+}
+
+double Database::FreePageShare() {
+    conn_->Require_open();
+    return Free_share(*conn_);
+}
+
+void Database::CompactInto(const QString& target) {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (!c.exclusive) {
+        Throw(Db_err::invalid_operation,
+              QStringLiteral("Cannot compact '%1': it is not open exclusively.").arg(c.path));
+    }
+    if (c.transaction_depth > 0) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
+    }
+    Compact_from(c, c.path, target, c.key);
+}
+
+void Database::ShareAccess() {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (!c.exclusive) return;
+    if (c.transaction_depth > 0) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
+    }
+    Exec(c, "PRAGMA locking_mode=NORMAL");
+    // The engine lets its lock go at the next reading of the file.
+    Exec(c, "SELECT count(*) FROM sqlite_master");
+    if (!Share_lock(c.lock_fd)) {
+        c.Close();
+        Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(c.path));
+    }
+    c.exclusive = false;
 }
 
 void Db_engine::CreateDatabase(const QString& path, const QString& password) {
@@ -969,41 +1050,31 @@ bool Db_engine::IsPlainDatabaseFile(const QString& path) {
 QString Db_engine::OrganiserFileProblem(const QString& path, const QString& password) {
     const bool plain = Check_file(path, true, password);
     // Reading a file kept with a write-ahead log would create the log beside it.
-    if (plain && In_wal_mode(path)) {
-        return QStringLiteral(
-            "it keeps a write-ahead log, which this program does not use (switch it off with "
-            "\"PRAGMA journal_mode=DELETE\" in the sqlite3 tool)");
-    }
+    if (plain && In_wal_mode(path)) return Wal_problem();
     Connection c;
     c.path = path;
     Open_handle(c, path, true, false, plain ? QString() : password);
     Verify_handle(c);
-    struct Wanted {
-        const char* table;
-        std::vector<const char*> columns;
-    };
-    const Wanted wanted[] = {
-        {"repos",
-         {"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content", "date_expiry",
-          "date_remind", "date_notified"}},
-        {"gen_params", {"param", "value"}},
-        {"map_params", {"colcat", "param", "value"}},
-        {"cat_seq", {"collection", "cat", "seq"}},
-    };
-    for (const Wanted& w : wanted) {
-        const auto info = c.Table(QString::fromLatin1(w.table));
-        if (!info) return QStringLiteral("it has no table '%1'").arg(QLatin1String(w.table));
-        for (const char* column : w.columns) {
-            const bool found = std::any_of(info->columns.begin(), info->columns.end(), [&](const Table_column& col) {
-                return col.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
-            });
-            if (!found) {
-                return QStringLiteral("its table '%1' has no column '%2'")
-                    .arg(QLatin1String(w.table), QLatin1String(column));
-            }
-        }
+    return Organiser_tables_problem(c);
+}
+
+std::unique_ptr<Database> Db_engine::OpenOrganiserDatabase(const QString& path, const QString& password,
+                                                           QString* problem) {
+    const bool plain = Check_file(path, true, password);
+    if (plain && In_wal_mode(path)) {
+        *problem = Wal_problem();
+        return nullptr;
     }
-    return QString();
+    // A journal beside the file would be played back by a connection that may write, and a file that cannot be
+    // written is refused for that before its tables are seen: such files are looked at read-only first.
+    if (QFileInfo::exists(path + "-journal") || File_is_read_only(path) || !Folder_is_writable(path)) {
+        *problem = OrganiserFileProblem(path, password);
+        if (!problem->isEmpty()) return nullptr;
+    }
+    auto c = Open_connection(path, true, false, password);
+    *problem = Organiser_tables_problem(*c);
+    if (!problem->isEmpty()) return nullptr;
+    return std::unique_ptr<Database>(new Database(std::move(c)));
 }
 
 void Db_engine::SetDateLocale(const QLocale& locale) {

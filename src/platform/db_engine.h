@@ -179,6 +179,15 @@ public:
     // synced before it takes the name in one step (replacing a file of that name), so target is never half written.
     void SaveCopyAs(const QString& target);
 
+    // The share of the file's pages that are free (0 for a file without pages).
+    double FreePageShare();
+    // Only on an exclusive connection: writes a compacted copy of the file into target, which must not exist, as
+    // Db_engine::CompactDatabase does, then closes this connection. On a failure it stays open as it was.
+    void CompactInto(const QString& target);
+    // An exclusive connection becomes a shared one: other connections may open the file from now on. This spares
+    // opening the file anew (and for an encrypted file, deriving its key again).
+    void ShareAccess();
+
 private:
     friend class Db_engine;
     explicit Database(std::shared_ptr<dbi::Connection> conn);
@@ -220,6 +229,12 @@ public:
     // there. Looking writes nothing to the file and leaves nothing beside it; a wrong password fails as in
     // OpenDatabase.
     static QString OrganiserFileProblem(const QString& path, const QString& password);
+    // Opens the file exclusively for writing once it is known to be a database of the organiser: the same checks as
+    // OrganiserFileProblem, made on the connection itself before anything is written, so that the key of an
+    // encrypted file is derived once. Null with *problem set when the file is not the organiser's; it is then left
+    // as it was.
+    static std::unique_ptr<Database> OpenOrganiserDatabase(const QString& path, const QString& password,
+                                                           QString* problem);
 
     // The regional settings that cvdate reads typed dates with (day/month order, month names, AM/PM).
     static void SetDateLocale(const QLocale& locale);

@@ -121,6 +121,10 @@ int Lock_file(const QString& path, bool exclusive) {
     return fd;
 }
 
+bool Share_lock(int fd) {
+    return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+}
+
 void Unlock_file(int fd) {
     if (fd < 0) return;
     ::flock(fd, LOCK_UN);

@@ -22,6 +22,9 @@ bool Folder_is_writable(const QString& path);
 // Takes a lock that other connections of this program respect; -1 when it is held elsewhere in a conflicting way.
 int Lock_file(const QString& path, bool exclusive);
 void Unlock_file(int fd);
+// Turns an exclusive lock taken by Lock_file into a shared one; false (with errno set) when another took the file
+// in the moment between.
+bool Share_lock(int fd);
 
 // The file a path names after following symbolic links (also when the last target is missing); files are rewritten
 // there, so that a link stays a link.

@@ -53,9 +53,6 @@ struct Connection {
     QString function_error_text;
     std::unique_ptr<Statement_cache> statements;
     std::unordered_map<std::string, std::shared_ptr<Table_info>> tables;
-    // Per query text, the columns (bit i for column i) whose long values its last run read row after row: the next
-    // run copies them with the rows instead of reading them again from their rows.
-    QHash<QByteArray, quint64> long_columns_read;
 
     Connection();
     ~Connection();

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -31,12 +32,16 @@ constexpr int kDefer_bytes = 256;
 // Deferred values are read for this many rows of the set at once.
 constexpr int kDeferred_batch = 64;
 
-// Memory blocks that record sets take and give back, so that a set of many rows reuses what the last one left
-// instead of asking the system for fresh pages each time. Sets may be used on any thread, one at a time each.
+// Memory blocks that record sets take and give back, so that a set of many rows reuses what the last ones left
+// instead of asking the system for fresh pages (a fresh page costs far more than copying into it). The pool keeps
+// as many free blocks as the sets held at most at once in the last kPeak_ms (a query run again, a table opened
+// again, a shared set replaced only once its successor is read), and at least kKept; what passes that goes back to
+// the system when blocks are next taken or given. Sets may be used on any thread, one at a time each.
 class Block_pool {
 public:
     static constexpr size_t kSize = 256 * 1024;
-    static constexpr size_t kKept = 128;  // at most 32 MB stay in the pool
+    static constexpr size_t kKept = 128;  // 32 MB
+    static constexpr std::chrono::milliseconds kPeak_ms{30000};
 
     static Block_pool& Get() {
         // Never destroyed: record sets held in static variables give their blocks back at exit.
@@ -44,30 +49,87 @@ public:
         return *pool;
     }
     char* Take() {
+        std::vector<char*> surplus;
+        char* b = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                char* b = free_.back();
-                free_.pop_back();
-                return b;
+            ++in_use_;
+            const auto now = std::chrono::steady_clock::now();
+            if (in_use_ >= peak_) {
+                peak_ = in_use_;
+                peak_at_ = now;
             }
+            if (!free_.empty()) {
+                b = free_.back();
+                free_.pop_back();
+            }
+            Trim(now, surplus);
         }
-        return static_cast<char*>(::operator new(kSize));
+        Release(surplus);
+        return b ? b : static_cast<char*>(::operator new(kSize));
     }
     void Give(char* b) {
+        std::vector<char*> surplus;
         {
             std::lock_guard lock(mutex_);
-            if (free_.size() < kKept) {
-                free_.push_back(b);
-                return;
-            }
+            --in_use_;
+            free_.push_back(b);
+            Trim(std::chrono::steady_clock::now(), surplus);
         }
-        ::operator delete(b);
+        Release(surplus);
     }
 
 private:
+    void Trim(std::chrono::steady_clock::time_point now, std::vector<char*>& surplus) {
+        if (now - peak_at_ > kPeak_ms) {
+            peak_ = in_use_;
+            peak_at_ = now;
+        }
+        const size_t keep = std::max(kKept, peak_ - in_use_);
+        while (free_.size() > keep) {
+            surplus.push_back(free_.back());
+            free_.pop_back();
+        }
+    }
+    static void Release(const std::vector<char*>& blocks) {
+        for (char* b : blocks) ::operator delete(b);
+    }
+
     std::mutex mutex_;
     std::vector<char*> free_;
+    size_t in_use_ = 0;
+    size_t peak_ = 0;
+    std::chrono::steady_clock::time_point peak_at_;
+};
+
+// Per file and query text, the columns (bit i for column i) whose long values the last set of that query read row
+// after row: the next set copies them with the rows instead of reading them again from their rows. Kept for the
+// process, so that a query learns it once, whichever connection runs it.
+class Read_through {
+public:
+    static quint64 Columns(const QString& file, const QByteArray& sql) {
+        std::lock_guard lock(Mutex());
+        return Map().value(Key(file, sql));
+    }
+    static void Add(const QString& file, const QByteArray& sql, int column) {
+        if (column >= 64) return;
+        std::lock_guard lock(Mutex());
+        auto& map = Map();
+        if (map.size() > 256) map.clear();
+        map[Key(file, sql)] |= quint64(1) << column;
+    }
+
+private:
+    static QByteArray Key(const QString& file, const QByteArray& sql) { return file.toUtf8() + '\0' + sql; }
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QHash<QByteArray, quint64>& Map() {
+        // Never destroyed, as sets may outlive static destruction.
+        static auto* map = new QHash<QByteArray, quint64>;
+        return *map;
+    }
 };
 
 struct Give_back {
@@ -159,11 +221,10 @@ struct Recordset::Impl {
 
     bool fetched = false;
     bool closed = false;
-    // Rows are kept in blocks so that a growing set never copies what it holds.
+    // Rows are kept in blocks so that a growing set never copies what it holds. Each row is a cell of its own (the
+    // table row id, and whether it was deleted) followed by the cells of its values.
     std::vector<Pool_block> chunks;
     qint64 chunk_rows = 1;
-    std::vector<qint64> rowids;
-    std::vector<char> deleted;
     qint64 rows = 0;
     qint64 live = 0;
     Arena arena;
@@ -192,11 +253,19 @@ struct Recordset::Impl {
 
     int n() const { return static_cast<int>(columns.size()); }
     Cell* Row(qint64 r) const {
-        return reinterpret_cast<Cell*>(chunks[static_cast<size_t>(r / chunk_rows)].get()) + (r % chunk_rows) * n();
+        return reinterpret_cast<Cell*>(chunks[static_cast<size_t>(r / chunk_rows)].get()) +
+               (r % chunk_rows) * (n() + 1) + 1;
     }
+    qint64& Rowid(qint64 r) const { return Row(r)[-1].i; }
+    bool Deleted(qint64 r) const { return Row(r)[-1].type != 0; }
+    void Set_deleted(qint64 r) const { Row(r)[-1].type = 1; }
+    // The cells of a new row at the end, its row id 0 and not deleted; rows counts it once it is complete.
     Cell* New_row() {
         if (rows % chunk_rows == 0) chunks.push_back(Take_block());
-        return Row(rows);
+        Cell* row = Row(rows);
+        row[-1].i = 0;
+        row[-1].type = 0;
+        return row;
     }
 
     void Require_usable() const {
@@ -219,7 +288,7 @@ struct Recordset::Impl {
         if (live == 0 || pos < 0 || pos >= rows) {
             Throw(Db_err::no_current_record, QStringLiteral("No current record."));
         }
-        if (deleted[pos]) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+        if (Deleted(pos)) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
     }
     void Cancel() {
         mode = Edit_mode::none;
@@ -270,10 +339,10 @@ struct Recordset::Impl {
         }
     }
     void Skip_deleted_forward() {
-        while (pos < rows && deleted[pos]) ++pos;
+        while (pos < rows && Deleted(pos)) ++pos;
     }
     void Skip_deleted_backward() {
-        while (pos >= 0 && deleted[pos]) --pos;
+        while (pos >= 0 && Deleted(pos)) --pos;
     }
 };
 
@@ -282,8 +351,6 @@ void Recordset::Impl::Fetch() {
     sqlite3_stmt* st = guard.get();
     Bind_all(*conn, st, params);
     chunks.clear();
-    rowids.clear();
-    deleted.clear();
     arena.Clear();
     windows.clear();
     rows = 0;
@@ -296,7 +363,6 @@ void Recordset::Impl::Fetch() {
         if (rc == SQLITE_DONE) break;
         conn->Fail(rc, QString::fromUtf8(sql));
     }
-    deleted.assign(rows, 0);
     live = rows;
     pos = 0;
     fetched = true;
@@ -351,7 +417,7 @@ void Recordset::Impl::Read_row(sqlite3_stmt* st) {
     } else if (rowid_column >= 0) {
         rowid = row[rowid_column].i;
     }
-    rowids.push_back(rowid);
+    row[-1].i = rowid;
     ++rows;
 }
 
@@ -367,19 +433,18 @@ void Recordset::Impl::Load_deferred(qint64 row, int column) {
     }
     window.rows.clear();
     window.arena.Clear();
-    if (++window.loads == 2 && column < 64) {
+    if (++window.loads == 2) {
         // A caller that reads on beyond the first batch reads the column through; remember it for the next run.
-        if (conn->long_columns_read.size() > 256) conn->long_columns_read.clear();
-        conn->long_columns_read[sql] |= quint64(1) << column;
+        Read_through::Add(conn->path, sql, column);
     }
     std::vector<qint64> batch;
     for (qint64 r = row; r < rows && static_cast<int>(batch.size()) < kDeferred_batch; ++r) {
-        if (!deleted[r] && (Row(r)[column].type & kDeferred)) batch.push_back(r);
+        if (!Deleted(r) && (Row(r)[column].type & kDeferred)) batch.push_back(r);
     }
     // Rows in the order of their row ids, close together (a set read in table order), are read as one range.
     bool ascending = true;
-    for (size_t k = 1; k < batch.size(); ++k) ascending = ascending && rowids[batch[k]] > rowids[batch[k - 1]];
-    const qint64 first = rowids[batch.front()], last = rowids[batch.back()];
+    for (size_t k = 1; k < batch.size(); ++k) ascending = ascending && Rowid(batch[k]) > Rowid(batch[k - 1]);
+    const qint64 first = Rowid(batch.front()), last = Rowid(batch.back());
     const bool range = ascending && last - first < 2 * kDeferred_batch;
     QByteArray read = "SELECT _rowid_, " + Quote_identifier(table_info->columns[table_index[column]].name).toUtf8() +
                       " FROM " + Quote_identifier(table).toUtf8();
@@ -398,7 +463,7 @@ void Recordset::Impl::Load_deferred(qint64 row, int column) {
     } else {
         // Unused places repeat the first row id.
         for (int k = 0; k < kDeferred_batch; ++k) {
-            sqlite3_bind_int64(st, k + 1, rowids[batch[static_cast<size_t>(k) < batch.size() ? k : 0]]);
+            sqlite3_bind_int64(st, k + 1, Rowid(batch[static_cast<size_t>(k) < batch.size() ? k : 0]));
         }
     }
     size_t next = 0;  // in a range, rows come in the order of the batch
@@ -409,8 +474,8 @@ void Recordset::Impl::Load_deferred(qint64 row, int column) {
         const qint64 rowid = sqlite3_column_int64(st, 0);
         for (size_t k = range ? next : 0; k < batch.size(); ++k) {
             const qint64 r = batch[k];
-            if (rowids[r] != rowid) {
-                if (range && rowids[r] > rowid) break;
+            if (Rowid(r) != rowid) {
+                if (range && Rowid(r) > rowid) break;
                 continue;
             }
             Copy_value(Row(r)[column], sqlite3_column_value(st, 1), window.arena);
@@ -597,11 +662,11 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             if (impl->table_index[i] >= 0 && impl->table_index[i] == impl->table_index[k]) impl->any_twins = true;
         }
     }
-    impl->chunk_rows = std::max<qint64>(
-        1, static_cast<qint64>(Block_pool::kSize / (sizeof(Cell) * std::max<size_t>(1, impl->columns.size()))));
+    impl->chunk_rows =
+        std::max<qint64>(1, static_cast<qint64>(Block_pool::kSize / (sizeof(Cell) * (impl->columns.size() + 1))));
     impl->deferrable.assign(impl->columns.size(), 0);
     if (impl->updatable && (impl->hidden || impl->rowid_column >= 0)) {
-        const quint64 read_through = conn->long_columns_read.value(impl->sql);
+        const quint64 read_through = Read_through::Columns(conn->path, impl->sql);
         for (size_t i = 0; i < impl->columns.size(); ++i) {
             const bool copied = i < 64 && (read_through & (quint64(1) << i));
             impl->deferrable[i] = impl->table_index[i] >= 0 && !copied;
@@ -660,10 +725,10 @@ qint64 Recordset::RecordCount() const {
 
 qint64 Recordset::AbsolutePosition() const {
     const_cast<Impl&>(*d).Ensure_fetched();
-    if (d->live == 0 || d->pos < 0 || d->pos >= d->rows || d->deleted[d->pos]) return -1;
+    if (d->live == 0 || d->pos < 0 || d->pos >= d->rows || d->Deleted(d->pos)) return -1;
     if (d->live == d->rows) return d->pos;
     qint64 before = 0;
-    for (qint64 i = 0; i < d->pos; ++i) before += d->deleted[i] ? 0 : 1;
+    for (qint64 i = 0; i < d->pos; ++i) before += d->Deleted(i) ? 0 : 1;
     return before;
 }
 
@@ -676,7 +741,7 @@ void Recordset::SetAbsolutePosition(qint64 position) {
         return;
     }
     for (qint64 i = 0; i < d->rows; ++i) {
-        if (d->deleted[i]) continue;
+        if (d->Deleted(i)) continue;
         if (position-- == 0) {
             d->pos = i;
             return;
@@ -848,7 +913,7 @@ void Recordset::Update() {
             r.Cancel();
             return;
         }
-        if (r.pos < 0 || r.pos >= r.rows || r.deleted[r.pos]) {
+        if (r.pos < 0 || r.pos >= r.rows || r.Deleted(r.pos)) {
             Throw(Db_err::no_current_record, QStringLiteral("No current record."));
         }
         const QByteArray& sql = Statement_text(false, r.table, info, set_columns, r.update_columns, r.update_sql);
@@ -857,7 +922,7 @@ void Recordset::Update() {
             sqlite3_stmt* st = guard.get();
             int b = 1;
             for (int i : set_fields) Bind_value(st, b++, r.pending[i]);
-            sqlite3_bind_int64(st, b, r.rowids[r.pos]);
+            sqlite3_bind_int64(st, b, r.Rowid(r.pos));
             c.function_error = 0;
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_DONE) c.Fail(rc, QString::fromUtf8(sql));
@@ -866,7 +931,7 @@ void Recordset::Update() {
         Cell* row = r.Row(r.pos);
         for (int i : r.pending_list) r.Store(row[i], r.pending[i]);
         r.last_modified = r.pos;
-        r.last_rowid = r.rowids[r.pos];
+        r.last_rowid = r.Rowid(r.pos);
         r.Cancel();
         return;
     }
@@ -908,7 +973,7 @@ void Recordset::Update() {
                 r.hidden = 0;
                 r.Read_row(rs);
                 r.hidden = saved_hidden;
-                r.rowids.back() = rowid;
+                r.Rowid(r.rows - 1) = rowid;
                 reread = true;
             }
         }
@@ -923,10 +988,9 @@ void Recordset::Update() {
                     r.Store(row[i], QVariant());
                 }
             }
-            r.rowids.push_back(rowid);
+            row[-1].i = rowid;
             ++r.rows;
         }
-        r.deleted.push_back(0);
         ++r.live;
         r.last_modified = r.rows - 1;
         if (was_eof) r.pos = r.rows;
@@ -954,19 +1018,19 @@ void Recordset::Delete() {
     {
         Statement_guard guard(c, sql);
         sqlite3_stmt* st = guard.get();
-        sqlite3_bind_int64(st, 1, r.rowids[r.pos]);
+        sqlite3_bind_int64(st, 1, r.Rowid(r.pos));
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) c.Fail(rc, QString::fromUtf8(sql));
         changed = sqlite3_changes(c.db);
     }
-    r.deleted[r.pos] = 1;
+    r.Set_deleted(r.pos);
     --r.live;
     if (changed == 0) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
 }
 
 void Recordset::MoveLastModified() {
     d->Ensure_fetched();
-    if (d->last_modified < 0 || d->last_modified >= d->rows || d->deleted[d->last_modified]) {
+    if (d->last_modified < 0 || d->last_modified >= d->rows || d->Deleted(d->last_modified)) {
         Throw(Db_err::no_current_record, QStringLiteral("No current record."));
     }
     d->Cancel();
@@ -980,8 +1044,6 @@ qint64 Recordset::LastInsertId() const {
 void Recordset::Close() {
     d->closed = true;
     d->chunks.clear();
-    d->rowids.clear();
-    d->deleted.clear();
     d->arena.Clear();
     d->windows.clear();
     d->rows = d->live = 0;

@@ -110,6 +110,21 @@ void Show_cleanup_box(const QString& message) {
     Yield();
 }
 
+// Compacts the database that db holds open exclusively when its free pages are worth it; db is closed when it did.
+bool Compact_open_database(Database& db, const QString& db_path) {
+    const QString real = dbi::Real_path(db_path);
+    const QString tmp = Compaction_file(real);
+    // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
+    if (QFileInfo::exists(tmp) && !dbi::Remove_leftover(tmp))
+        throw App_error(Db_err::cannot_open,
+                        QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
+    if (db.FreePageShare() <= kCompaction_free_share) return false;
+    db.CompactInto(tmp);
+    Rename_file(tmp, real);
+    dbi::Sync_folder_of(real);
+    return true;
+}
+
 std::optional<QString> Ask_password_dialog() {
     f_password dialog(Mdiform());
     dialog.exec();
@@ -161,6 +176,9 @@ private:
     bool ask_next_ = false;
     // Where the file dialog starts when there is no database to preset it with.
     QString dialog_folder_;
+    // The one exclusive connection of a pass: it checks the file, looks at its free pages and upgrades it, and then
+    // becomes the shared connection, so that an encrypted file's key is derived once.
+    std::unique_ptr<Database> exclusive_;
 };
 
 void Opening::Run() {
@@ -371,9 +389,10 @@ Step Opening::Compact() {
             throw App_error(Db_err::cannot_open, error);
     }
     compacting_ = false;
+    exclusive_.reset();
     // Nothing is written to a file before it is known to be ours.
     try {
-        Require_organiser_file(GLB_db_path, password_);
+        exclusive_ = Open_organiser_file(GLB_db_path, password_);
     } catch (const App_error& e) {
         // A file another program holds gets the question whether to go on without compaction, as before.
         compacting_ = Database_in_use_error(e.number());
@@ -391,7 +410,7 @@ Step Opening::Compact() {
     bool compacted = false;
     try {
         Write_trace("start_or_restart starting CompactDatabase");
-        compacted = Compact_database_file(GLB_db_path, password_);
+        compacted = Compact_open_database(*exclusive_, GLB_db_path);
         Write_trace(compacted ? "start_or_restart finished CompactDatabase"
                               : "start_or_restart CompactDatabase skipped: little free space");
     } catch (const App_error& e) {
@@ -414,6 +433,9 @@ Step Opening::Compact() {
 Step Opening::Backups() {
     // Without the lock another instance owns the database and its backups.
     if (!Holds_database_lock(GLB_db_path)) return Step::upgrade;
+    // Closing the copy's reading of the file would drop the engine locks of a connection open on it; the upgrade
+    // opens a new one after a backup.
+    if (Backup_is_due(GLB_db_path, Now())) exclusive_.reset();
     try {
         Make_backups(GLB_db_path, Now());
     } catch (const App_error& e) {
@@ -434,7 +456,9 @@ Step Opening::Upgrade() {
         Require_organiser_file(GLB_db_path, password_);
         return Step::open;
     }
-    GLB_database = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
+    // A compaction closed the connection that checked the file; a new file needs a new one.
+    if (!exclusive_ || !exclusive_->IsOpen()) exclusive_ = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
+    GLB_database = std::move(exclusive_);
     GLB_db_is_open = true;
     Add_date_ref_field();
     if (Get_gen_param(kIndex_collation_key) != kIndex_collation) {
@@ -448,13 +472,24 @@ Step Opening::Upgrade() {
         }
     }
     if (!Add_missing_indexes()) Write_trace("start_or_restart could not add the missing indexes");
-    Close_shared_database();
     return Step::open;
 }
 
 Step Opening::Open() {
     Write_trace("start_or_restart backups done");
-    GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, password_);
+    GLB_recordset.reset();
+    if (GLB_database && GLB_database->IsOpen() && GLB_database->Exclusive()) {
+        try {
+            // The upgrade's connection stays, shared from now on.
+            GLB_database->ShareAccess();
+        } catch (const App_error& e) {
+            Write_trace("start_or_restart reopening the database: " + e.description());
+            Close_shared_database();
+        }
+    }
+    if (!GLB_database || !GLB_database->IsOpen()) {
+        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, password_);
+    }
     GLB_db_is_open = true;
     Watch_database_file(GLB_db_path);
     Write_trace("start_or_restart database opened");
@@ -528,6 +563,7 @@ Step Opening::Start_sequence() {
 
 Step Opening::Handle(const App_error& e) {
     Write_trace("start_or_restart error=" + QString::number(e.number()));
+    exclusive_.reset();
     const int n = e.number();
     if (n == Db_err::not_valid_password || (n == Db_err::invalid_argument && password_.isEmpty())) {
         Unload_please_wait();
@@ -643,13 +679,17 @@ void Set_backup_step_hook(std::function<void(int step)> hook) {
     g_backup_step_hook = std::move(hook);
 }
 
+bool Backup_is_due(const QString& path, const QDateTime& now) {
+    const QString old1 = Backup_file(dbi::Real_path(path), 1);
+    // File times are local; both sides are compared as wall-clock times.
+    return !QFileInfo::exists(old1) ||
+           Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now)) >= kBackup_interval_ms;
+}
+
 void Make_backups(const QString& path, const QDateTime& now) {
     const QString db_path = dbi::Real_path(path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
-    // File times are local; both sides are compared as wall-clock times.
-    if (QFileInfo::exists(old1) &&
-        Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now)) < kBackup_interval_ms)
-        return;
+    if (!Backup_is_due(path, now)) return;
     const QString folder = QFileInfo(db_path).absolutePath();
     if (!dbi::Folder_is_writable(db_path))
         throw App_error(Db_err::cannot_open,
@@ -715,12 +755,26 @@ void Remove_crash_leftovers(const QString& db_path) {
     }
 }
 
-void Require_organiser_file(const QString& db_path, const QString& password) {
-    const QString problem = Db_engine::OrganiserFileProblem(db_path, password);
-    if (problem.isEmpty()) return;
+namespace {
+
+[[noreturn]] void Refuse_file(const QString& db_path, const QString& problem) {
     if (Holds_database_lock(db_path)) Release_database_lock();
     throw App_error(Db_err::unrecognized_format, "The file '" + db_path + "' is not a database of this program: " +
                                                      problem + ". It was left unchanged.");
+}
+
+}  // namespace
+
+void Require_organiser_file(const QString& db_path, const QString& password) {
+    const QString problem = Db_engine::OrganiserFileProblem(db_path, password);
+    if (!problem.isEmpty()) Refuse_file(db_path, problem);
+}
+
+std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QString& password) {
+    QString problem;
+    std::unique_ptr<Database> db = Db_engine::OpenOrganiserDatabase(db_path, password, &problem);
+    if (!db) Refuse_file(db_path, problem);
+    return db;
 }
 
 Lock_result Acquire_database_lock(const QString& db_path, QString* error) {

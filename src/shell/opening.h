@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/db_fwd.h"
 #include "shell/shell_state.h"
 
 // Opens the organiser: chooses the database (on a first start the command line "path|topic" and the remembered
@@ -40,6 +41,8 @@ constexpr qint64 kBackup_interval_ms = qint64(12) * 3600 * 1000;
 // whether it was compacted.
 constexpr double kCompaction_free_share = 0.05;
 bool Compact_database_file(const QString& db_path, const QString& password);
+// Whether Make_backups would make a new generation now.
+bool Backup_is_due(const QString& path, const QDateTime& now);
 // Keeps up to three generations; a new one only when ".old" is 12 hours old or more (or missing). Raises App_error
 // with a clear description when a backup cannot be written; the database itself is never touched. A crash at any
 // moment leaves every generation in place (one may show twice), never a missing one between two others.
@@ -51,6 +54,8 @@ void Set_backup_step_hook(std::function<void(int step)> hook);
 void Remove_crash_leftovers(const QString& db_path);
 // Raises App_error (3343) when the file is not a database of the organiser, before anything writes to it.
 void Require_organiser_file(const QString& db_path, const QString& password);
+// The database opened exclusively once it is known to be the organiser's (App_error 3343 as above when it is not).
+std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QString& password);
 
 // The lock file held beside the open database for the whole session: a second instance finds it held.
 enum class Lock_result { acquired, held_elsewhere, failed };

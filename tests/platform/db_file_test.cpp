@@ -209,12 +209,12 @@ TEST(DbFile, ExclusiveOpenKeepsEveryOtherConnectionOut) {
 }
 
 // The error number another process gets when it opens the file (0 when it could).
-int Open_in_other_process(const QString& path, bool exclusive) {
+int Open_in_other_process(const QString& path, bool exclusive, const QString& password = "") {
     const pid_t pid = ::fork();
     if (pid == 0) {
         int code = 0;
         try {
-            Db_engine::OpenDatabase(path, exclusive, false, "");
+            Db_engine::OpenDatabase(path, exclusive, false, password);
         } catch (const App_error& e) {
             code = e.number() == Db_err::file_in_use ? 1 : 2;
         }
@@ -235,6 +235,57 @@ TEST(DbFile, ExclusiveOpenKeepsOtherProcessesOut) {
     auto shared = f.open(false);
     EXPECT_EQ(Open_in_other_process(f.path(), false), 0);
     EXPECT_EQ(Open_in_other_process(f.path(), true), Db_err::file_in_use);
+}
+
+TEST(DbFile, AnExclusiveConnectionThatSharesLetsOthersInAndKeepsWorking) {
+    for (const char* password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        Temp_database f({password});
+        auto db = f.open(true);
+        db->Execute("insert into gen_params (param, value) values ('a', '1')");
+        EXPECT_EQ(Open_in_other_process(f.path(), false, password), Db_err::file_in_use);
+        db->ShareAccess();
+        EXPECT_FALSE(db->Exclusive());
+        EXPECT_EQ(Open_in_other_process(f.path(), false, password), 0);
+        EXPECT_EQ(Open_in_other_process(f.path(), true, password), Db_err::file_in_use);
+        // Another connection writes, and this one sees it and writes on.
+        auto other = f.open(false);
+        other->Execute("insert into gen_params (param, value) values ('b', '2')");
+        EXPECT_EQ(Rows(*db, "gen_params"), 2);
+        db->Execute("insert into gen_params (param, value) values ('c', '3')");
+        EXPECT_EQ(Rows(*other, "gen_params"), 3);
+    }
+}
+
+TEST(DbFile, AnExclusiveConnectionCompactsItsFileAndCloses) {
+    for (const char* password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        Temp_database f({password});
+        for (int i = 0; i < 200; ++i) {
+            f.execute("insert into repos (collection, item_title, item_content) values ('x', ?, ?)",
+                      {i, QString(1500, 'c')});
+        }
+        // Only a connection that keeps every other out may copy the file.
+        EXPECT_EQ(Failure_of([&] { f.open(false)->CompactInto(f.path() + ".x"); }).number, Db_err::invalid_operation);
+        EXPECT_FALSE(QFile::exists(f.path() + ".x"));
+        auto db = f.open(true);
+        EXPECT_LT(db->FreePageShare(), 0.01);
+        db->Execute("delete from repos where item_nr > 160");
+        EXPECT_GT(db->FreePageShare(), 0.1);
+        const QString target = f.path() + ".tmp";
+        db->CompactInto(target);
+        EXPECT_FALSE(db->IsOpen());
+        EXPECT_LT(QFileInfo(target).size(), QFileInfo(f.path()).size());
+        EXPECT_EQ(Db_engine::IsPlainDatabaseFile(target), QString(password).isEmpty());
+        auto copy = Db_engine::OpenDatabase(target, true, false, password);
+        EXPECT_EQ(Rows(*copy, "repos"), 160);
+        EXPECT_LT(copy->FreePageShare(), 0.01);
+        // A target that is there already is never replaced, and the connection stays as it was.
+        auto again = f.open(true);
+        EXPECT_EQ(Failure_of([&] { again->CompactInto(target); }).number, Db_err::database_exists);
+        EXPECT_TRUE(again->IsOpen());
+        EXPECT_EQ(Rows(*again, "repos"), 160);
+    }
 }
 
 TEST(DbFile, RefusedOpensLeaveTheEngineLocksOfTheHolderInPlace) {

@@ -307,9 +307,21 @@ TEST(DbSafety, ForeignFilesAreToldApartWithoutBeingChanged) {
         }
         EXPECT_EQ(Bytes(path), before);
         EXPECT_EQ(Files_in(dir.path()), files);
+        // Opening for the upgrade makes the same checks first, and only a file of ours comes back open.
+        QString open_problem;
+        const auto db = Db_engine::OpenOrganiserDatabase(path, "", &open_problem);
+        EXPECT_EQ(open_problem, problem);
+        EXPECT_EQ(db != nullptr, problem.isEmpty());
+        if (db) EXPECT_TRUE(db->Exclusive());
+        EXPECT_EQ(Bytes(path), before);
+        EXPECT_EQ(Files_in(dir.path()), files);
     }
     Temp_database encrypted({"pw"});
     EXPECT_EQ(Db_engine::OrganiserFileProblem(encrypted.path(), "pw"), "");
+    QString problem;
+    EXPECT_TRUE(Db_engine::OpenOrganiserDatabase(encrypted.path(), "pw", &problem));
+    EXPECT_EQ(Failure_number([&] { Db_engine::OpenOrganiserDatabase(encrypted.path(), "wrong", &problem); }),
+              Db_err::not_valid_password);
     EXPECT_EQ(Failure_number([&] { Db_engine::OrganiserFileProblem(encrypted.path(), "wrong"); }),
               Db_err::not_valid_password);
     EXPECT_EQ(Failure_number([&] { Db_engine::OrganiserFileProblem(encrypted.path(), ""); }), Db_err::invalid_argument);
