@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -227,6 +228,12 @@ void f_calendar::Build_controls() {
     Timer1->setObjectName("Timer1");
     Timer1->setSingleShot(true);
 
+    connect(monthview, &QCalendarWidget::selectionChanged, this,
+            [this] { Run_command([](f_calendar& c) { c.Month_selection_changed(); }); });
+    connect(monthview, &QCalendarWidget::clicked, this,
+            [this](QDate d) { Run_command([d](f_calendar& c) { c.Month_date_clicked(d); }); });
+    connect(monthview, &QCalendarWidget::currentPageChanged, this, [this] { Month_page_changed(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Run_command([](f_calendar& c) { c.Build_histogram(); }); });
     connect(b_save, &QPushButton::clicked, this, [this] { b_save_Click(); });
     connect(b_done, &QPushButton::clicked, this, [this] { b_done_Click(); });
     connect(b_zoom, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().zoom_item); });
@@ -373,7 +380,7 @@ bool f_calendar::Form_Load(QString*) {
             Show_error(e);
         }
     }
-    monthview->setSelectedDate(first_day);
+    Set_month_value(first_day);
     Set_month_colour();
     selected_day = Wall_clock(Month_day());
 
@@ -538,6 +545,8 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (event->type() == QEvent::MouseButtonPress && Mouse_press(watched, static_cast<QMouseEvent*>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         // Each key once: at the control with the focus, or at the window when no control has it.
         QWidget* focus = QApplication::focusWidget();
@@ -548,6 +557,45 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         return Handle_key(key->key(), key->modifiers());
     }
     return false;
+}
+
+bool f_calendar::Mouse_press(QObject* watched, QMouseEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    if (w == monthview || monthview->isAncestorOf(w)) {
+        monthview_press_time = Seconds_since_midnight();
+        last_focus_control = "monthview";
+        List1->hide();
+        if (event->button() == Qt::RightButton) {
+            Show_popup(event->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    }
+    if (w == fra_edit && event->button() == Qt::RightButton) {
+        Show_popup(event->globalPosition().toPoint());
+        return true;
+    }
+    if (event->button() != Qt::LeftButton) return false;
+    if (w == Lab_day_expired) {
+        Run_command([](f_calendar& c) { c.Show_previous_occupied_day(); });
+        return true;
+    }
+    if (w == lab_day_more) {
+        Run_command([](f_calendar& c) { c.Show_next_occupied_day(); });
+        return true;
+    }
+    for (int i = 1; i <= kStrip_days; ++i) {
+        if (w == Lab_day[i] || w == Lab_histo[i]) {
+            Run_command([i](f_calendar& c) { c.Strip_click(i); });
+            return true;
+        }
+    }
+    return false;
+}
+
+void f_calendar::Day_list_clear(QListView* list) {
+    if (Day_list_model* m = Day_list_of(list)) m->clear();
 }
 
 void f_calendar::Activated() {

@@ -22,6 +22,7 @@ class QLineEdit;
 class QListView;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -96,6 +97,20 @@ public:
     // Day strip and month view.
     void Color_day_strip();
     void Build_histogram();
+    void Show_next_free_day();
+    void Show_previous_free_day();
+    void Show_next_occupied_day();
+    void Show_previous_occupied_day();
+    // A click on strip position 1..40 (day cell or count label).
+    void Strip_click(int position);
+    void Month_date_clicked(const QDate& date);
+    void Month_selection_changed();
+    void Month_page_changed();
+    // Sets the month view's value as the program does: no selection event.
+    void Set_month_value(const QDate& day);
+    // Empties the edit panel (nothing shown).
+    void Clear_edit_panel();
+    static void Day_list_clear(QListView* list);
 
     // Controls.
     QFrame* fra_exp_and_today;
@@ -190,6 +205,8 @@ private:
     void Activated();
     void b_done_Click();
     void Run_command(const std::function<void(f_calendar&)>& command);
+    void Finish_navigation(const QDate& day);
+    bool Mouse_press(QObject* watched, QMouseEvent* event);
     QDate Month_day() const;
 
     Calendar_request request_;

@@ -16,3 +16,5 @@ void f_calendar::Cancel_edit() {}
 void f_calendar::Delete_item() {}
 
 void f_calendar::New_item() {}
+
+void f_calendar::Clear_edit_panel() {}
