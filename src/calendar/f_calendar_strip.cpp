@@ -59,8 +59,7 @@ void f_calendar::Build_histogram() {
         ++counts[k < 0 ? 0 : k >= kStrip_days ? kStrip_days + 1 : static_cast<int>(k) + 1];
     };
     if (GLB_database && GLB_database->IsOpen()) {
-        const Recordset_ptr rs = GLB_database->OpenRecordset(
-            "select date_expiry, date_remind from repos where date_expiry is not null and date_remind is not null");
+        const Recordset_ptr rs = GLB_database->OpenRecordset(Strip_days_sql());
         for (; !rs->Eof(); rs->MoveNext()) {
             const QDate e = Day_of(rs->Field(0)), r = Day_of(rs->Field(1));
             if (e.isValid()) count(e);
