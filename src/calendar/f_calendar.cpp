@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <cmath>
 
 #include "calendar/calendar_commands.h"
+#include "calendar/calendar_moves.h"
 #include "calendar/date_picker.h"
 #include "calendar/day_list_model.h"
 #include "calendar/recurrence.h"
@@ -270,6 +273,9 @@ void f_calendar::Build_controls() {
     connect(b_zoom, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().zoom_item); });
     connect(b_find, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().find_item); });
 
+    for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired})
+        List_of(kind)->viewport()->setAcceptDrops(true);
+    for (int i = 1; i <= kStrip_days; ++i) Lab_day[i]->setAcceptDrops(true);
     // Key preview: the window sees every key before the control with the focus.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -576,6 +582,7 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (Drag_event(watched, event)) return true;
     if (event->type() == QEvent::MouseButtonPress && Mouse_press(watched, static_cast<QMouseEvent*>(event)))
         return true;
     if (event->type() == QEvent::FocusIn) {
@@ -639,6 +646,57 @@ bool f_calendar::Mouse_press(QObject* watched, QMouseEvent* event) {
     for (int i = 1; i <= kStrip_days; ++i) {
         if (w == Lab_day[i] || w == Lab_histo[i]) {
             Run_command([i](f_calendar& c) { c.Strip_click(i); });
+            return true;
+        }
+    }
+    return false;
+}
+
+bool f_calendar::Drag_event(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease) drag_armed_ = false;
+    for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired}) {
+        QListView* list = List_of(kind);
+        if (watched != list->viewport()) continue;
+        if (type == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            drag_armed_ = m->button() == Qt::LeftButton;
+            drag_start_ = m->position().toPoint();
+        } else if (type == QEvent::MouseMove && drag_armed_) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if ((m->position().toPoint() - drag_start_).manhattanLength() >= QApplication::startDragDistance()) {
+                drag_armed_ = false;
+                Run_command([kind](f_calendar& c) { c.Start_list_drag(kind); });
+                return true;
+            }
+        } else if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+            auto* d = static_cast<QDragMoveEvent*>(event);
+            if (Dropped_item_from_mime(d->mimeData())) d->acceptProposedAction();
+            return true;
+        } else if (type == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(event);
+            const QPoint pos = d->position().toPoint();
+            bool taken = false;
+            const QMimeData* mime = d->mimeData();
+            Run_command([&](f_calendar& c) { taken = c.Drop_on_list(kind, mime, pos); });
+            if (taken) d->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+    for (int i = 1; i <= kStrip_days; ++i) {
+        if (watched != Lab_day[i]) continue;
+        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+            auto* d = static_cast<QDragMoveEvent*>(event);
+            if (Dropped_item_from_mime(d->mimeData())) d->acceptProposedAction();
+            return true;
+        }
+        if (type == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(event);
+            bool taken = false;
+            const QMimeData* mime = d->mimeData();
+            Run_command([&](f_calendar& c) { taken = c.Drop_on_strip(i, mime); });
+            if (taken) d->acceptProposedAction();
             return true;
         }
     }

@@ -22,6 +22,7 @@ class QLineEdit;
 class QListView;
 class QListWidget;
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
@@ -102,6 +103,12 @@ public:
     void Disable_list_frames();
     void Enable_list_frames();
     void List_double_clicked(List_kind kind);
+    // Moving and reordering. target: "calendar", "today", "expired" or a strip position "1".."40".
+    void Move_item_to_day(const QString& target, qint64 item_nr, const QString& source_kind);
+    void Reorder_item(qint64 target, bool before, qint64 dragged);
+    // What a drop does, as the drop handlers run it (tests call them directly); false when the drag carries no item.
+    bool Drop_on_list(List_kind kind, const QMimeData* mime, const QPoint& pos);
+    bool Drop_on_strip(int position, const QMimeData* mime);
     // How a double click runs an item (true when it ran something); none: the item is zoomed.
     static void Set_item_runner(std::function<bool(qint64)> runner);
     static void Set_button_highlight(QPushButton* button, bool on);
@@ -227,6 +234,10 @@ private:
     bool Update_item(qint64& saved, QDateTime& moved_to);
     void Field_changed(QWidget* field);
     void List_focus_in(List_kind kind);
+    void Start_list_drag(List_kind kind);
+    bool Drag_event(QObject* watched, QEvent* event);
+    QPoint drag_start_;
+    bool drag_armed_ = false;
     bool Mouse_press(QObject* watched, QMouseEvent* event);
     QDate Month_day() const;
 

@@ -220,6 +220,11 @@ bool f_calendar::Insert_item(qint64& saved) {
         saved = db.LastInsertId();
     }
     saving.Commit();
+    if (insert_near_item_nr != 0) {
+        // Placed right before the item shown when New began, without the mark and expiry questions.
+        const Reentry_guard busy(g_calendar_busy);
+        Reorder_item(insert_near_item_nr, true, saved);
+    }
     insert_near_item_nr = 0;
     return true;
 }
