@@ -238,6 +238,16 @@ void f_calendar::Build_controls() {
     connect(monthview, &QCalendarWidget::currentPageChanged, this, [this] { Month_page_changed(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Run_command([](f_calendar& c) { c.Build_histogram(); }); });
     connect(b_save, &QPushButton::clicked, this, [this] { b_save_Click(); });
+    const std::pair<QPushButton*, const char*> lookups[] = {{look_mark, "mark_edit"},
+                                                            {look_cat, "cat_edit"},
+                                                            {look_mark_filter, "mark_filter"},
+                                                            {look_cat_filter, "cat_filter"}};
+    for (const auto& [button, what] : lookups) {
+        const QString w = what;
+        connect(button, &QPushButton::clicked, this,
+                [this, w] { Run_command([w](f_calendar& c) { c.Build_lookup_list(w); }); });
+    }
+    connect(List1, &QListWidget::itemClicked, this, [this] { Run_command([](f_calendar& c) { c.List1_Click(); }); });
     connect(b_add, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.New_item(); }); });
     connect(b_edit, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.b_edit_Click(); }); });
     connect(b_delete, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.Delete_item(); }); });
@@ -263,7 +273,7 @@ void f_calendar::Build_controls() {
         QListView* l = List_of(kind);
         const QString name = List_kind_name(kind);
         connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, name] {
-            if (List1->isVisible()) List1->hide();
+            if (List1->isVisibleTo(this)) List1->hide();
             Run_command([name](f_calendar& c) { c.Select_list_item(name); });
         });
         connect(l, &QListView::doubleClicked, this,

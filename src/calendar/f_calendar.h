@@ -103,6 +103,12 @@ public:
     void Disable_list_frames();
     void Enable_list_frames();
     void List_double_clicked(List_kind kind);
+    // The drop-down of marks or categories for "mark_edit", "cat_edit", "mark_filter" or "cat_filter".
+    void Build_lookup_list(const QString& what);
+    // A choice in the drop-down.
+    void List1_Click();
+    QLineEdit* Lookup_target(const QString& what) const;
+
     // Moving and reordering. target: "calendar", "today", "expired" or a strip position "1".."40".
     void Move_item_to_day(const QString& target, qint64 item_nr, const QString& source_kind);
     void Reorder_item(qint64 target, bool before, qint64 dragged);
@@ -250,3 +256,7 @@ private:
 
 // Makes f_calendar the window that opens for the calendar, and the calendar's services those of the shell.
 void Register_calendar_window();
+
+// The entries of a lookup drop-down: "(exit)", "(clear)", the marks 1, 2, 3 (and "NOT 3" for the filter) and the
+// marks or categories of the dated items.
+QStringList Lookup_entries(const QString& what, Database& db);

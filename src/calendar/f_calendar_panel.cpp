@@ -97,7 +97,7 @@ void f_calendar::Enable_list_frames() {
 
 void f_calendar::Check_save(bool ask, bool& ok) {
     GLB_idle_seconds = 0;
-    if (List1->isVisible()) List1->hide();
+    if (List1->isVisibleTo(this)) List1->hide();
     ok = true;
     if (g_calendar_busy || !b_save->isEnabled()) return;
     {

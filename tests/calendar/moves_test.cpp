@@ -2,7 +2,9 @@
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMimeData>
 #include <memory>
 
@@ -139,6 +141,44 @@ TEST_F(Calendar_moving, ReorderingRenumbersTheDayAndOffersMarkAndTime) {
     // An item dropped on itself stays.
     c->Reorder_item(a, true, a);
     EXPECT_EQ(answers.messages.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Calendar_moving, LookupListsOfferMarksAndCategoriesOfDatedItems) {
+    Add("x", At(2005, 1, 12, 9), "urgent");
+    Test_item undated{"Agenda", "Undated cat", "y"};
+    undated.mark = "never";
+    db.add_item(undated);
+    EXPECT_EQ(Lookup_entries("mark_edit", *GLB_database),
+              (QStringList{"   (exit)", "   (clear)", "1", "2", "3", "urgent"}));
+    EXPECT_EQ(Lookup_entries("mark_filter", *GLB_database),
+              (QStringList{"   (exit)", "   (clear)", "1", "2", "3", "NOT 3", "urgent", "NOT urgent"}));
+    EXPECT_EQ(Lookup_entries("cat_filter", *GLB_database), (QStringList{"   (exit)", "   (clear)", "work"}));
+
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->t_mark_filter->setText("2");
+    c->Build_lookup_list("mark_filter");
+    ASSERT_TRUE(c->List1->isVisibleTo(c));
+    c->List1->setCurrentRow(0);
+    c->List1_Click();
+    EXPECT_EQ(c->t_mark_filter->text(), "2");
+    EXPECT_FALSE(c->List1->isVisibleTo(c));
+    c->Build_lookup_list("mark_filter");
+    c->List1->setCurrentRow(5);
+    c->List1_Click();
+    EXPECT_EQ(c->t_mark_filter->text(), "NOT 3");
+    c->Build_lookup_list("cat_filter");
+    c->List1->setCurrentRow(1);
+    c->List1_Click();
+    EXPECT_EQ(c->t_cat_filter->text(), "");
+    // A second press of a lookup button closes the open drop-down.
+    c->Build_lookup_list("cat_edit");
+    c->Build_lookup_list("mark_edit");
+    EXPECT_FALSE(c->List1->isVisibleTo(c));
 }
 
 }  // namespace
