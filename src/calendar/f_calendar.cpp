@@ -286,6 +286,7 @@ void f_calendar::Build_controls() {
     for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired})
         List_of(kind)->viewport()->setAcceptDrops(true);
     for (int i = 1; i <= kStrip_days; ++i) Lab_day[i]->setAcceptDrops(true);
+    setTabOrder(t_item_title, t_item_content);
     // Key preview: the window sees every key before the control with the focus.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -769,6 +770,10 @@ bool f_calendar::Handle_key(int key, Qt::KeyboardModifiers modifiers) {
             default:
                 break;
         }
+    }
+    if (key == Qt::Key_Left && none && List_calendar->hasFocus()) {
+        if (monthview->isEnabled()) monthview->setFocus();
+        return true;
     }
     if (key == Qt::Key_Escape) {
         if (GLB_sound_playing) Stop_sound();
