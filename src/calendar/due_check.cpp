@@ -2,8 +2,11 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 
+#include "calendar/f_calendar.h"
 #include "calendar/recurrence.h"
+#include "calendar/start_day.h"
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
@@ -12,6 +15,7 @@
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/active_view.h"
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr int kAgenda = 1;
+constexpr qsizetype kMost_titles_listed = 30;
 const QString kCalendar_window = QStringLiteral("f_calendar");
 
 std::function<void()> g_open_calendar;
@@ -79,13 +84,19 @@ void Check_expired_items(bool at_startup) {
         const Recordset_ptr rs = db.OpenRecordset(Due_items_sql());
         if (rs->Eof()) return;
         QStringList titles;
+        QSet<QString> listed;
+        // One write for all the marks: thousands of items falling due at once are marked in a moment.
+        Transaction marking(db);
         for (; !rs->Eof(); rs->MoveNext()) {
             ++due_rows;
             const qint64 item_nr = rs->Field("item_nr").toLongLong();
             const QVariant notified = rs->Field("date_notified");
             if (!notified.isValid() || notified.isNull()) {
                 const QString title = rs->Field("item_title").toString();
-                if (!titles.contains(title, Qt::CaseInsensitive)) titles << title;
+                if (!listed.contains(title.toCaseFolded())) {
+                    listed.insert(title.toCaseFolded());
+                    titles << title;
+                }
                 db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
             }
             if (rs->Field("item_id").toString().startsWith('+') && !g_failed_renewals.contains(item_nr)) {
@@ -99,12 +110,16 @@ void Check_expired_items(bool at_startup) {
                 }
             }
         }
+        marking.Commit();
         if (!titles.isEmpty()) {
             const QString sound = Expired_sound_path();
             if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, true);
             if (MDIForm1* main = Mdiform()) main->activateWindow();
             QString text = kExpired_heading + "\r\n";
-            for (const QString& t : titles) text += "\r\n- " + t;
+            // A message taller than the screen could not be answered.
+            const qsizetype shown = std::min<qsizetype>(titles.size(), kMost_titles_listed);
+            for (qsizetype i = 0; i < shown; ++i) text += "\r\n- " + titles[i];
+            if (shown < titles.size()) text += "\r\n- ... (" + QString::number(titles.size() - shown) + " more)";
             Msg_box(text, Mb::ok_only);
             ++messages;
         }
@@ -122,10 +137,13 @@ namespace {
 class Due_check_services : public Calendar_services {
 public:
     void Check_expired_items(bool at_startup) override { ::Check_expired_items(at_startup); }
+    QString Calendar_start_day_caption() override { return Load_calendar_start_day(); }
+    void Set_calendar_start_day() override { ::Set_calendar_start_day(); }
 };
 }  // namespace
 
 void Register_calendar_services() {
     static Due_check_services services;
     Set_calendar_services(&services);
+    Register_calendar_window();
 }
