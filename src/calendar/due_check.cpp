@@ -2,8 +2,11 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 
+#include "calendar/f_calendar.h"
 #include "calendar/recurrence.h"
+#include "calendar/start_day.h"
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr int kAgenda = 1;
+constexpr qsizetype kMost_titles_listed = 30;
 const QString kCalendar_window = QStringLiteral("f_calendar");
 
 std::function<void()> g_open_calendar;
@@ -104,7 +108,10 @@ void Check_expired_items(bool at_startup) {
             if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, true);
             if (MDIForm1* main = Mdiform()) main->activateWindow();
             QString text = kExpired_heading + "\r\n";
-            for (const QString& t : titles) text += "\r\n- " + t;
+            // A message taller than the screen could not be answered.
+            const qsizetype shown = std::min<qsizetype>(titles.size(), kMost_titles_listed);
+            for (qsizetype i = 0; i < shown; ++i) text += "\r\n- " + titles[i];
+            if (shown < titles.size()) text += "\r\n- ... (" + QString::number(titles.size() - shown) + " more)";
             Msg_box(text, Mb::ok_only);
             ++messages;
         }
@@ -122,10 +129,13 @@ namespace {
 class Due_check_services : public Calendar_services {
 public:
     void Check_expired_items(bool at_startup) override { ::Check_expired_items(at_startup); }
+    QString Calendar_start_day_caption() override { return Load_calendar_start_day(); }
+    void Set_calendar_start_day() override { ::Set_calendar_start_day(); }
 };
 }  // namespace
 
 void Register_calendar_services() {
     static Due_check_services services;
     Set_calendar_services(&services);
+    Register_calendar_window();
 }

@@ -15,6 +15,7 @@ constexpr double kMs_per_day = 86400000.0;
 // A shorter step could never catch up with the present in any useful time.
 constexpr double kShortest_step_days = 1.0 / 1440;
 constexpr int kMost_calendar_passes = 200000;
+constexpr int kLast_year = 9999;
 
 // Arithmetic on the wall-clock time as the database stores it, so that no daylight-saving change moves the hour and
 // an hour that the local zone skips stays as it is.
@@ -49,6 +50,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
         for (int pass = 0; pass < kMost_calendar_passes; ++pass) {
             e = Walk(e, jump);
             r = Walk(r, jump);
+            if (e.date().year() > kLast_year) return std::nullopt;
             if (e >= n) return Occurrence{e, r.isValid() ? r : QDateTime()};
         }
         return std::nullopt;
@@ -63,6 +65,8 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
     if (behind > 0) passes = std::max<qint64>(1, (behind + step - 1) / step);
     e = e.addMSecs(passes * step);
     if (r.isValid()) r = r.addMSecs(passes * step);
+    // A step that leaves the dates the database can hold names no step.
+    if (!e.isValid() || e.date().year() > kLast_year) return std::nullopt;
     return Occurrence{e, r.isValid() ? r : QDateTime()};
 }
 
@@ -79,8 +83,11 @@ void Renew_recurring_item(qint64 item_nr) {
         Msg_box("Recurrence parameter not found or invalid.");
         return;
     }
-    const std::optional<Occurrence> next =
-        Next_occurrence(Variant_date(rs->Field("date_expiry")), Variant_date(rs->Field("date_remind")), code, Now());
+    const QDateTime expiry = Variant_date(rs->Field("date_expiry"));
+    // A reminder announces the occurrence; the occurrence itself is renewed only once it has come, so that it stays
+    // in the calendar until then.
+    if (expiry.isValid() && expiry > Wall(Now())) return;
+    const std::optional<Occurrence> next = Next_occurrence(expiry, Variant_date(rs->Field("date_remind")), code, Now());
     if (!next) return;
 
     const QString collection = Text_or_empty(rs->Field("collection")), cat = Text_or_empty(rs->Field("cat"));
@@ -113,4 +120,21 @@ void Renew_recurring_item(qint64 item_nr) {
     for (qsizetype i = 1; i < values.size(); ++i) marks += ", ?";
     db.Execute("insert into repos (" + columns + ") values (" + marks + ")", values);
     renewal.Commit();
+}
+
+void Set_recurrence(qint64 item_nr, const QString& code) {
+    if (!GLB_database || !GLB_database->IsOpen())
+        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
+    const Recordset_ptr rs = GLB_database->OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
+    if (rs->Eof()) {
+        Msg_box("Item not found");
+        return;
+    }
+    if (!code.isEmpty() && !code.startsWith('+')) {
+        Msg_box("Recurrence parameter not found or invalid.");
+        return;
+    }
+    if (!Next_occurrence(Variant_date(rs->Field("date_expiry")), Variant_date(rs->Field("date_remind")), code, Now()))
+        return;
+    GLB_database->Execute("update repos set item_id = ? where item_nr = ?", {code, item_nr});
 }

@@ -22,3 +22,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
 // series' past occurrence ("^" and the code), later renewals delete it. Messages: "Item not found", "Recurrence
 // parameter not found or invalid.". Database errors are raised.
 void Renew_recurring_item(qint64 item_nr);
+
+// Stores a recurrence code on an item when it names a step for the item's dates; the dates do not change. Messages:
+// "Item not found", "Recurrence parameter not found or invalid." (a code that does not begin with "+").
+void Set_recurrence(qint64 item_nr, const QString& code);

@@ -173,3 +173,19 @@ TEST(Due_check_query, ReadsOnlyTheIndexesOfBothDates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Due_check, FiveThousandDueItemsGiveOneMessageOfBoundedLength) {
+    db.execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) insert into repos "
+        "(collection, cat, item_title, date_expiry) select 'Agenda', 'bulk', 'Due ' || i, 38000 from n");
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0].count("\r\n- "), 31);
+    EXPECT_TRUE(answers.messages[0].endsWith("\r\n- ... (4970 more)"));
+    EXPECT_EQ(Query_count("select * from repos where date_notified is null"), 0);
+    EXPECT_EQ(calendar_opened, 1);
+}
+
+}  // namespace

@@ -243,7 +243,11 @@ TEST_F(Renewal, WallClockTimesThatTheZoneSkipsAreReadWrittenAndSteppedUnchanged)
             due.item_id = "+1";
             due.date_expiry = t.addDays(-1);
             due.date_remind = t.addDays(-1);
+            // Renewed once the occurrence has come.
+            const QDateTime before = clock.now();
+            clock.set(t);
             Renew_recurring_item(db.add_item(due));
+            clock.set(before);
             const auto renewed = GLB_database->OpenRecordset("select * from repos where item_id='+1'");
             ASSERT_FALSE(renewed->Eof());
             EXPECT_EQ(renewed->Field("date_expiry").toDateTime(), t);
@@ -251,6 +255,71 @@ TEST_F(Renewal, WallClockTimesThatTheZoneSkipsAreReadWrittenAndSteppedUnchanged)
         }
     }
     EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+class Recurrence_codes : public ::testing::Test {
+protected:
+    void SetUp() override { db.open_as_glb(); }
+    QString Item_id(qint64 nr) {
+        return GLB_database->OpenRecordset("select item_id from repos where item_nr = ?", {nr})
+            ->Field("item_id")
+            .toString();
+    }
+    qint64 Count() { return GLB_database->OpenRecordset("select count(*) as n from repos")->Field("n").toLongLong(); }
+
+    Temp_program_env env;
+    Fake_clock clock{QDateTime(QDate(2005, 1, 18), QTime(12, 0))};
+    Scripted_answerer answers;
+    Temp_database db;
+};
+
+TEST_F(Recurrence_codes, BadCodesNameNoStepAndNeverLoop) {
+    const QDateTime e(QDate(2005, 1, 1), QTime(9, 0));
+    for (const char* code : {"+", "+x", "+M+", "+1e9", "+1,5", "+-1"})
+        EXPECT_FALSE(Next_occurrence(e, e, code, clock.now()).has_value()) << code;
+    // Far in the past with a daily step: many passes, one answer.
+    const auto next = Next_occurrence(QDateTime(QDate(1901, 1, 1), QTime(9, 0)), QDateTime(), "+1", clock.now());
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->expiry, QDateTime(QDate(2005, 1, 19), QTime(9, 0)));
+}
+
+TEST_F(Recurrence_codes, AnOccurrenceWhoseReminderAloneHasComeStaysUntilItHappens) {
+    Test_item it{"Agenda", "x", "Weekly meeting"};
+    it.item_id = "+7";
+    it.date_expiry = QDateTime(QDate(2005, 1, 18), QTime(14, 0));
+    it.date_remind = QDateTime(QDate(2005, 1, 18), QTime(11, 0));
+    const qint64 nr = db.add_item(it);
+    Renew_recurring_item(nr);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(Item_id(nr), "+7");
+    clock.set(QDateTime(QDate(2005, 1, 18), QTime(14, 0)));
+    Renew_recurring_item(nr);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(Item_id(nr), "^+7");
+}
+
+TEST_F(Recurrence_codes, SetRecurrenceStoresOnlyCodesThatNameAStep) {
+    Test_item it{"Agenda", "x", "Pay"};
+    it.date_expiry = QDateTime(QDate(2005, 2, 1), QTime(9, 0));
+    it.date_remind = it.date_expiry;
+    const qint64 nr = db.add_item(it);
+    Set_recurrence(nr, "+M");
+    EXPECT_EQ(Item_id(nr), "+M");
+    Set_recurrence(nr, "+Q");
+    Set_recurrence(nr, "");
+    EXPECT_EQ(Item_id(nr), "+M");
+    EXPECT_TRUE(answers.messages.isEmpty());
+    Set_recurrence(nr, "7");
+    Set_recurrence(4711, "+1");
+    EXPECT_EQ(answers.messages, (QStringList{"Recurrence parameter not found or invalid.", "Item not found"}));
+    EXPECT_EQ(Item_id(nr), "+M");
+    // The dates do not move.
+    const auto rs = GLB_database->OpenRecordset("select date_expiry from repos where item_nr = ?", {nr});
+    EXPECT_EQ(rs->Field("date_expiry").toDateTime(), it.date_expiry);
 }
 
 }  // namespace

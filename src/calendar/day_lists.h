@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <array>
+#include <optional>
+
+// The three day lists of the calendar and the text of their rows. A row is 263 characters: the row text cut or
+// filled with blanks to 255, then the item number as eight digits.
+enum class List_kind { calendar, today, expired };
+
+// "calendar", "today", "expired" in any case; nothing for any other text.
+std::optional<List_kind> List_kind_of(const QString& name);
+QString List_kind_name(List_kind kind);
+
+constexpr int kRow_text_length = 255;
+constexpr int kRow_number_length = 8;
+
+// The mark and category filter of the window: a leading "not " on the mark asks for the marks that do not contain
+// the rest (items without a mark among them). Empty when both boxes are blank.
+QString Calendar_filter(const QString& mark_filter, const QString& cat_filter);
+
+struct List_query {
+    QString sql;
+    QVariantList params;
+};
+
+// The query of one list: day is the listed day (its time is ignored) for "calendar" and "today"; the due list is
+// bounded by now, or by the start of today when items due today are hidden. Ordered by expiry, mark, seq.
+List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                    const QString& filter);
+
+enum class List_date_form { time_only, short_date };
+
+// The date text of a row: the value cut to the minute; "time only" gives the time (empty at midnight when
+// blank_midnight), "short date" the regional short date and, unless the time is midnight, the time.
+QString Format_list_date(const QDateTime& value, List_date_form form, bool blank_midnight);
+// True when the regional settings write times with AM/PM.
+bool Times_are_12_hour();
+
+// What a row shows of an item.
+struct List_record {
+    qint64 item_nr = 0;
+    QString title;
+    QString content;
+    QString mark;
+    QString item_id;
+    QDateTime expiry;  // invalid: none
+    QDateTime remind;  // invalid: none
+};
+
+// The date part of a row: "(R)" when the reminder has passed, "(r)" for a reminder on the listed day before a later
+// expiry, "(R <reminder>)" in the due list when only the reminder has passed; empty without an expiry.
+QString List_date_part(List_kind kind, const List_record& record, const QDate& day, const QDateTime& now);
+// "[mark / item_id]" and a blank, or "" (no tag when mark_cat_shown is false; a sticky-note mark is not shown).
+QString List_tag(const List_record& record, bool mark_cat_shown);
+// The row text: date part, tag, caption.
+QString List_row_text(List_kind kind, const List_record& record, const QDate& day, const QDateTime& now,
+                      bool mark_cat_shown);
+// The stored row: text cut and filled to 255 characters, then the item number as eight digits.
+QString List_row(const QString& row_text, qint64 item_nr);
+// The item number of a row: the value of its last eight characters (0 for a shorter or broken row).
+qint64 Item_nr_of_row(const QString& row);
+// The item numbers of the rows, eight digits each, separated by blanks.
+QString Items_listed(const QStringList& rows);
+
+// The order in which the lists are refilled: the list last used comes last.
+std::array<List_kind, 3> Refresh_order(const QString& last_list_kind);
+
+// "Expired / Reminded (R)", with " (except today)" when items due today are hidden.
+QString Expired_caption(bool hide_expired_today);

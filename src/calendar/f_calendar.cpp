@@ -1,0 +1,845 @@
+#include "calendar/f_calendar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "calendar/calendar_commands.h"
+#include "calendar/date_picker.h"
+#include "calendar/day_list_model.h"
+#include "calendar/recurrence.h"
+#include "calendar/start_day.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/general_prefs.h"
+#include "core/geometry.h"
+#include "core/help.h"
+#include "core/params.h"
+#include "core/program_state.h"
+#include "core/sounds.h"
+#include "core/utils.h"
+#include "platform/clock.h"
+#include "platform/db_engine.h"
+#include "platform/dialogs.h"
+#include "shell/active_view.h"
+#include "shell/f_ghost.h"
+#include "shell/hot_keys.h"
+#include "shell/mdi_geometry.h"
+#include "shell/mdiform.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/view_commands.h"
+#include "shell/view_frame.h"
+#include "shell/window_manager.h"
+
+namespace {
+
+const QColor kToday_colour(192, 255, 192);
+const QColor kOther_day_colour(192, 255, 255);
+const QColor kDue_colour(255, 255, 192);
+const QColor kHighlight_text(192, 64, 0);
+
+int Px(double twips) {
+    return static_cast<int>(std::lround(twips / 15));
+}
+
+QRect To_pixels(const QRectF& r) {
+    return QRect(Px(r.x()), Px(r.y()), Px(r.width()), Px(r.height()));
+}
+
+void Set_back_colour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void Set_text_style(QLabel* label, const QColor& colour, bool bold, bool italic) {
+    QFont f = label->font();
+    f.setBold(bold);
+    f.setItalic(italic);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+// A date field as stored; Null, text that is no date, and numbers outside the engine's range read as no date.
+QDateTime Date_of(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QDateTime();
+    if (v.metaType().id() == QMetaType::QDateTime) return Wall_clock(v.toDateTime());
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    if (ok && v.metaType().id() != QMetaType::QString) {
+        const QDateTime d = Db_date_time(number);
+        return d.isValid() ? d : QDateTime();
+    }
+    const QDateTime d = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+    return d.isValid() ? Wall_clock(d) : QDateTime();
+}
+
+Database& Db() {
+    if (!GLB_database || !GLB_database->IsOpen())
+        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
+    return *GLB_database;
+}
+
+bool No_modifier(Qt::KeyboardModifiers m) {
+    return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+}  // namespace
+
+f_calendar::f_calendar(const Calendar_request& request) : request_(request) {
+    setObjectName("f_calendar");
+    Build_controls();
+    Build_popup();
+}
+
+f_calendar::~f_calendar() = default;
+
+void f_calendar::Build_controls() {
+    const auto frame = [](const char* name, QWidget* parent) {
+        auto* f = new QFrame(parent);
+        f->setObjectName(name);
+        return f;
+    };
+    fra_exp_and_today = frame("fra_exp_and_today", this);
+    fra_calendar = frame("fra_calendar", this);
+    fra_edit = frame("fra_edit", this);
+    fra_histo = frame("fra_histo", fra_calendar);
+    for (QFrame* f : {fra_exp_and_today, fra_calendar, fra_edit}) f->setFrameShape(QFrame::StyledPanel);
+
+    const auto label = [](const char* name, const QString& text, QWidget* parent) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(name);
+        return l;
+    };
+    const auto list = [](const char* name, QWidget* parent) {
+        auto* l = new QListView(parent);
+        l->setObjectName(name);
+        l->setModel(new Day_list_model(l));
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        l->setUniformItemSizes(true);
+        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return l;
+    };
+    const auto box = [](const char* name, QWidget* parent) {
+        auto* b = new QLineEdit(parent);
+        b->setObjectName(name);
+        return b;
+    };
+    const auto button = [](const char* name, const QString& text, QWidget* parent) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::TabFocus);
+        return b;
+    };
+
+    Lab_exp = label("Lab_exp", "Expired / Reminded (R)", fra_exp_and_today);
+    Lab_today = label("Lab_today", "Today", fra_exp_and_today);
+    list_expired = list("list_expired", fra_exp_and_today);
+    list_today = list("list_today", fra_exp_and_today);
+
+    monthview = new QCalendarWidget(fra_calendar);
+    monthview->setObjectName("monthview");
+    monthview->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    monthview->setGridVisible(false);
+    List_calendar = list("List_calendar", fra_calendar);
+
+    Lab_day_expired = label("Lab_day_expired", "<", fra_histo);
+    Lab_histo_expired = label("Lab_histo_expired", QString(), fra_histo);
+    lab_day_more = label("lab_day_more", ">", fra_histo);
+    lab_histo_more = label("lab_histo_more", QString(), fra_histo);
+    for (int i = 1; i <= kStrip_days; ++i) {
+        Lab_day[i] = new QLabel(fra_histo);
+        Lab_day[i]->setObjectName(Day_cell_name(i));
+        Lab_histo[i] = new QLabel(fra_histo);
+        Lab_histo[i]->setObjectName(Histo_cell_name(i));
+    }
+    for (QLabel* l : {Lab_day_expired, Lab_histo_expired, lab_day_more, lab_histo_more}) {
+        l->setAlignment(Qt::AlignCenter);
+    }
+    for (int i = 1; i <= kStrip_days; ++i) {
+        Lab_day[i]->setAlignment(Qt::AlignCenter);
+        Lab_histo[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        Lab_day[i]->setFrameShape(QFrame::Box);
+    }
+
+    lab_title = label("lab_title", "title", fra_edit);
+    t_item_title = box("t_item_title", fra_edit);
+    lab_content = label("lab_content", "content", fra_edit);
+    t_item_content = new QPlainTextEdit(fra_edit);
+    t_item_content->setObjectName("t_item_content");
+    lab_date_exp = label("lab_date_exp", "expiration date", fra_edit);
+    t_date_exp = new Date_picker(fra_edit);
+    t_date_exp->setObjectName("t_date_exp");
+    lab_date_rem = label("lab_date_rem", "reminder date", fra_edit);
+    t_date_rem = new Date_picker(fra_edit);
+    t_date_rem->setObjectName("t_date_rem");
+    lab_mark = label("lab_mark", "mark", fra_edit);
+    t_mark = box("t_mark", fra_edit);
+    look_mark = button("look_mark", "...", fra_edit);
+    lab_cat = label("lab_cat", "category", fra_edit);
+    t_cat = box("t_cat", fra_edit);
+    look_cat = button("look_cat", "...", fra_edit);
+    lab_mark_filter = label("lab_mark_filter", "mark filter", fra_edit);
+    t_mark_filter = box("t_mark_filter", fra_edit);
+    look_mark_filter = button("look_mark_filter", "...", fra_edit);
+    lab_cat_filter = label("lab_cat_filter", "category filter", fra_edit);
+    t_cat_filter = box("t_cat_filter", fra_edit);
+    look_cat_filter = button("look_cat_filter", "...", fra_edit);
+    List1 = new QListWidget(this);
+    List1->setObjectName("List1");
+    List1->hide();
+    b_add = button("b_add", "New (Ins)", fra_edit);
+    b_edit = button("b_edit", "Edit (F2)", fra_edit);
+    b_save = button("b_save", "Save (F12)", fra_edit);
+    b_delete = button("b_delete", "Delete (Del)", fra_edit);
+    b_done = button("b_done", "Set done (F8)", fra_edit);
+    b_zoom = button("b_zoom", "Zoom (F10)", fra_edit);
+    b_find = button("b_find", "Find (F3)", fra_edit);
+    b_cancel = button("b_cancel", "Cancel (Esc)", fra_edit);
+    b_save->setEnabled(false);
+
+    pic_adjust = label("pic_adjust", QStringLiteral("\u25e2"), this);
+    lab_drag = label("lab_drag", QString(), this);
+    lab_drag->hide();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(true);
+
+    connect(b_save, &QPushButton::clicked, this, [this] { b_save_Click(); });
+    connect(b_done, &QPushButton::clicked, this, [this] { b_done_Click(); });
+    connect(b_zoom, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().zoom_item); });
+    connect(b_find, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().find_item); });
+
+    // Key preview: the window sees every key before the control with the focus.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void f_calendar::Build_popup() {
+    m_popup = new QMenu(this);
+    m_popup->setObjectName("m_popup");
+    const Calendar_commands& commands = Installed_calendar_commands();
+    QHash<QString, QMenu*> submenus;
+    for (const Calendar_submenu& s : commands.submenus) {
+        QMenu* parent = s.parent.isEmpty() ? m_popup : submenus.value(s.parent, m_popup);
+        QMenu* sub = parent->addMenu(s.caption);
+        sub->setObjectName(s.name);
+        submenus.insert(s.name, sub);
+    }
+    for (const Calendar_popup_entry& e : commands.popup) {
+        QMenu* menu = e.submenu.isEmpty() ? m_popup : submenus.value(e.submenu, m_popup);
+        if (e.name == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(e.caption);
+        a->setObjectName(e.name);
+        a->setCheckable(e.checkable);
+        if (e.run) {
+            const auto run = e.run;
+            connect(a, &QAction::triggered, this, [this, run] { Run_command(run); });
+        }
+    }
+    m_hide_expired_today = popup_action("m_hide_expired_today");
+    if (!m_hide_expired_today) {
+        m_hide_expired_today = m_popup->addAction("Hide items expired today");
+        m_hide_expired_today->setObjectName("m_hide_expired_today");
+        m_hide_expired_today->setCheckable(true);
+        connect(m_hide_expired_today, &QAction::triggered, this, [this](bool on) {
+            Set_gen_param("hide_expired_today", on ? "-1" : "0");
+            Set_expired_caption();
+            Run_command([](f_calendar& c) { c.Refresh_lists(); });
+        });
+    }
+    m_calendar_start_day = popup_action("m_calendar_start_day");
+    if (!m_calendar_start_day) {
+        m_calendar_start_day = m_popup->addAction("Change calendar starting day");
+        m_calendar_start_day->setObjectName("m_calendar_start_day");
+        connect(m_calendar_start_day, &QAction::triggered, this, [] { Set_calendar_start_day(); });
+    }
+}
+
+QAction* f_calendar::popup_action(const QString& name) const {
+    return m_popup ? m_popup->findChild<QAction*>(name) : nullptr;
+}
+
+void f_calendar::Show_popup(const QPoint& global_pos) {
+    const Calendar_commands& commands = Installed_calendar_commands();
+    for (const Calendar_popup_entry& e : commands.popup) {
+        if (!e.update) continue;
+        if (QAction* a = popup_action(e.name)) e.update(*this, *a);
+    }
+    m_popup->popup(global_pos);
+}
+
+void f_calendar::Set_start_day_caption(const QString& caption) {
+    if (m_calendar_start_day) m_calendar_start_day->setText(caption);
+}
+
+bool f_calendar::hide_expired_today() const {
+    return m_hide_expired_today && m_hide_expired_today->isChecked();
+}
+
+void f_calendar::set_hide_expired_today(bool hide) {
+    if (m_hide_expired_today) m_hide_expired_today->setChecked(hide);
+}
+
+void f_calendar::Run_command(const std::function<void(f_calendar&)>& command) {
+    if (!command) return;
+    try {
+        command(*this);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+bool f_calendar::Form_Load(QString*) {
+    Write_trace("calendar form_load start");
+    list_row_height = static_cast<int>(std::nearbyint(GLB_font_size * 242.0 / 10));
+    mark_cat_shown = GLB_screen_class != 1;
+    shown_item_nr = 0;
+    form_loading = true;
+    monthview_press_time = 0;
+    if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(true);
+
+    const QString hide = Get_gen_param("hide_expired_today");
+    set_hide_expired_today(!hide.isEmpty() && Lenient_number(hide) != 0);
+    Set_expired_caption();
+
+    const QString start_day_caption = Load_calendar_start_day();
+    monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
+
+    setWindowTitle("Calendar");
+    if (const Icon_source* icons = Current_icon_source()) setWindowIcon(icons->picture(64));
+
+    Set_back_colour(list_today, kToday_colour);
+    Set_back_colour(list_expired, kDue_colour);
+    Set_back_colour(lab_day_more, kOther_day_colour);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{List_calendar, list_today, list_expired, t_item_title,
+                                                      t_item_content, t_date_exp, t_date_rem}) {
+        QFont f = w->font();
+        f.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
+        w->setFont(f);
+    }
+
+    const bool twelve_hour = Times_are_12_hour();
+    const QString format = Short_date_format() + (twelve_hour ? " hh:mm AP" : " HH:mm");
+    double picker_width = twelve_hour ? 2230 : 1900;
+    if (GLB_font_size > 10) picker_width += 300;
+    picker_width_ = picker_width;
+    for (Date_picker* p : {t_date_exp, t_date_rem}) {
+        p->set_display_format(format);
+        p->set_value(Now());
+    }
+
+    // The day shown first: the reminder's day of the item handed over, else today.
+    QDate first_day = Today();
+    edit_item_nr = 0;
+    if (request_.item_to_select != 0) {
+        try {
+            const qint64 n =
+                Brs("Select * from repos where item_nr=? and date_remind is not null", {request_.item_to_select});
+            if (n > 0) {
+                const QDateTime remind = Date_of(calendar_rs->Field("date_remind"));
+                if (remind.isValid()) {
+                    edit_item_nr = request_.item_to_select;
+                    first_day = remind.date();
+                }
+            }
+        } catch (const std::exception& e) {
+            Show_error(e);
+        }
+    }
+    monthview->setSelectedDate(first_day);
+    Set_month_colour();
+    selected_day = Wall_clock(Month_day());
+
+    if (QMdiSubWindow* frame = Frame_of(this); frame && !frame_watched_) {
+        frame_watched_ = true;
+        frame->installEventFilter(this);
+        // The calendar is never maximised.
+        frame->setWindowFlags(frame->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    }
+    Load_form_position();
+    set_layout();
+    if (GLB_screen_class == 1) {
+        Move_form(this, 0, 0);
+        pic_adjust->hide();
+    }
+    Adapt_mdiform_to_child(this);
+    Write_trace("calendar form_load after me.show");
+
+    try {
+        Refresh_lists();
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    lab_day_more->setToolTip("show next day occupied");
+    Lab_day_expired->setToolTip("show previous day occupied");
+    Set_start_day_caption(start_day_caption);
+    form_loading = false;
+    Highlight_strip_day();
+    Run_command(Installed_calendar_commands().loaded);
+    Write_trace("calendar form_load end");
+    return true;
+}
+
+void f_calendar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_once_) return;
+    shown_once_ = true;
+    Set_initial_focus();
+}
+
+void f_calendar::Load_form_position() {
+    MDIForm1* main = Mdiform();
+    const double main_h = main ? Form_height(main) : Screen_height_twips(this);
+    const double main_w = main ? Form_width(main) : Screen_width_twips(this);
+    const auto stored = [](const QString& key, bool& present) {
+        const QString v = Get_gen_param(key);
+        present = !v.trimmed().isEmpty();
+        bool ok = false;
+        const double n = v.trimmed().toDouble(&ok);
+        if (!ok) present = false;
+        return n;
+    };
+    bool present = false;
+    double v = stored("f_calendar_top", present);
+    const double top = present ? (v >= 45000 ? 0 : v) : (main_h - 500 - Form_height(this)) / 2;
+    Move_form(this, Form_left(this), top);
+    v = stored("f_calendar_left", present);
+    const double left = present ? (v >= 45000 ? 0 : v) : (main_w - Form_width(this)) / 2;
+    Move_form(this, left, Form_top(this));
+    v = stored("f_calendar_height", present);
+    const double height = present && v <= main_h - 500 ? v : main_h - 500;
+    Resize_form(this, Form_width(this), height);
+    v = stored("f_calendar_width", present);
+    const double width = present && v <= main_w ? v : main_w;
+    Resize_form(this, width, Form_height(this));
+    Fit_window_in_mdiform(this);
+}
+
+void f_calendar::Salva_posizione_non_tagmap_window() {
+    Set_gen_param("f_calendar_top", QString::number(std::lround(Form_top(this))));
+    Set_gen_param("f_calendar_left", QString::number(std::lround(Form_left(this))));
+    Set_gen_param("f_calendar_width", QString::number(std::lround(Form_width(this))));
+    Set_gen_param("f_calendar_height", QString::number(std::lround(Form_height(this))));
+}
+
+void f_calendar::set_layout() {
+    Calendar_layout_input in;
+    in.screen_class = GLB_screen_class;
+    in.width = Form_width(this);
+    in.height = Form_height(this);
+    in.extra_width = GLB_extra_width;
+    in.extra_height = GLB_extra_height;
+    in.picker_width = picker_width_;
+    in.mark_cat_shown = mark_cat_shown;
+    geometry_ = Calendar_layout(in);
+    {
+        const bool was = in_set_layout;
+        in_set_layout = true;
+        // The class size first, so that the frames are placed in a window of that size.
+        const double min_w = Calendar_min_width(in.screen_class), min_h = Calendar_min_height(in.screen_class);
+        if (in.screen_class == 1) {
+            Resize_form(this, 9335, 5650);
+        } else if (in.width < min_w || in.height < min_h) {
+            Resize_form(this, std::max(in.width, min_w), std::max(in.height, min_h));
+        }
+        in_set_layout = was;
+    }
+    Apply_geometry();
+    const QDate today = Today();
+    for (int i = 1; i <= kStrip_days; ++i) Lab_day[i]->setText(QString::number(today.addDays(i - 1).day()));
+    const bool was = in_set_layout;
+    in_set_layout = true;
+    Resize_form(this, geometry_.width, geometry_.height);
+    in_set_layout = was;
+    Build_histogram();
+}
+
+void f_calendar::Apply_geometry() {
+    for (const auto& [name, rect] : geometry_.rects) {
+        QWidget* w = name == objectName() ? nullptr : findChild<QWidget*>(name);
+        if (!w) continue;
+        w->setGeometry(To_pixels(rect));
+        if (name.startsWith("look_") || name.startsWith("lab_mark") || name.startsWith("lab_cat") ||
+            name.startsWith("t_mark") || name.startsWith("t_cat")) {
+            w->setVisible(!geometry_.hidden.contains(name));
+        }
+    }
+    fra_histo->setVisible(!geometry_.hidden.contains("fra_histo"));
+}
+
+void f_calendar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    On_resize();
+}
+
+void f_calendar::On_resize() {
+    if (in_set_layout || isMinimized()) return;
+    QMdiSubWindow* frame = Frame_of(this);
+    if (frame && frame->isMinimized()) return;
+    in_set_layout = true;
+    if (frame && frame->isMaximized()) frame->showNormal();
+    if (!form_loading) set_layout();
+    in_set_layout = false;
+    const QSize grip = pic_adjust->sizeHint();
+    pic_adjust->setGeometry(width() - grip.width() - 2, height() - grip.height() - 2, grip.width(), grip.height());
+}
+
+void f_calendar::closeEvent(QCloseEvent* event) {
+    if (b_save->isEnabled()) {
+        const int answer = Msg_box("Do you want to save record \"" + t_item_title->text() + "\"?",
+                                   Mb::yes_no | Mb::question, "Saving changes");
+        if (answer == Mb::yes) {
+            b_save_Click();
+            QCoreApplication::processEvents();
+        }
+    }
+    Salva_posizione_non_tagmap_window();
+    if (Count_open_maps() == 0) {
+        if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(false);
+    }
+    calendar_rs.reset();
+    event->accept();
+}
+
+bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Frame_of(this)) {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* frame = static_cast<QMdiSubWindow*>(watched);
+            if (frame->isMaximized()) QTimer::singleShot(0, frame, [frame] { frame->showNormal(); });
+        } else if (event->type() == QEvent::WindowActivate) {
+            Activated();
+        }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Each key once: at the control with the focus, or at the window when no control has it.
+        QWidget* focus = QApplication::focusWidget();
+        const bool at_focus = watched == focus || (watched == this && (!focus || !isAncestorOf(focus)));
+        if (!at_focus) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        GLB_idle_seconds = 0;
+        return Handle_key(key->key(), key->modifiers());
+    }
+    return false;
+}
+
+void f_calendar::Activated() {
+    GLB_last_view = "f_calendar";
+    Restore_focus();
+}
+
+bool f_calendar::Edit_field_has_focus() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    for (QWidget* field : std::initializer_list<QWidget*>{t_item_title, t_item_content, t_date_exp, t_date_rem, t_mark,
+                                                          t_cat, t_mark_filter, t_cat_filter}) {
+        if (focus == field || field->isAncestorOf(focus)) return true;
+    }
+    return false;
+}
+
+bool f_calendar::Handle_key(int key, Qt::KeyboardModifiers modifiers) {
+    const Calendar_commands& commands = Installed_calendar_commands();
+    const bool none = No_modifier(modifiers);
+    if (key == Qt::Key_Menu && none) {
+        Show_popup(QCursor::pos());
+        return true;
+    }
+    if (key == Qt::Key_F10 && none && !t_item_title->text().isEmpty()) {
+        Run_command(commands.zoom_item);
+        return true;
+    }
+    if (none) {
+        switch (key) {
+            case Qt::Key_F3:
+                Run_command(commands.find_item);
+                return true;
+            case Qt::Key_F1:
+                Show_help_topic(this, 4);
+                return true;
+            case Qt::Key_F2:
+                Run_command([](f_calendar& c) { c.b_edit_Click(); });
+                return true;
+            case Qt::Key_F9:
+                Run_command(commands.set_expired_items_exp_date_today);
+                return true;
+            case Qt::Key_F12:
+                Run_command([](f_calendar& c) { c.b_save_Click(); });
+                return true;
+            case Qt::Key_F5:
+                Run_command(commands.select_today);
+                return true;
+            case Qt::Key_F8:
+                Run_command(commands.set_done);
+                return true;
+            default:
+                break;
+        }
+    }
+    if (key == Qt::Key_Escape) {
+        if (GLB_sound_playing) Stop_sound();
+        Run_command([](f_calendar& c) { c.Cancel_edit(); });
+        return true;
+    }
+    if (none && key == Qt::Key_Delete && !Edit_field_has_focus()) {
+        Run_command([](f_calendar& c) { c.Delete_item(); });
+        return true;
+    }
+    if (none && key == Qt::Key_Insert && !Edit_field_has_focus()) {
+        Run_command([](f_calendar& c) { c.New_item(); });
+        return true;
+    }
+    const bool ctrl_alone =
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
+    if (ctrl_alone && Edit_field_has_focus() &&
+        (key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_X || key == Qt::Key_Z))
+        return false;
+    const bool taken = Global_hot_keys(modifiers, key);
+    return taken;
+}
+
+void f_calendar::b_done_Click() {
+    b_done->setEnabled(false);
+    Run_command(Installed_calendar_commands().set_done);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    b_done->setEnabled(true);
+}
+
+QDate f_calendar::Month_day() const {
+    return monthview->selectedDate();
+}
+
+void f_calendar::Rinfresca() {
+    bool ok = true;
+    Check_save(true, ok);
+    monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
+    Refresh_lists();
+}
+
+qint64 f_calendar::Brs(const QString& sql, const QVariantList& params) {
+    if (sql.trimmed().isEmpty()) return 0;
+    calendar_rs = Db().OpenRecordset(sql, params);
+    if (calendar_rs->Eof()) return 0;
+    return calendar_rs->RecordCount();
+}
+
+QListView* f_calendar::List_of(List_kind kind) const {
+    switch (kind) {
+        case List_kind::calendar:
+            return List_calendar;
+        case List_kind::today:
+            return list_today;
+        case List_kind::expired:
+            break;
+    }
+    return list_expired;
+}
+
+int f_calendar::List_count(const QListView* list) {
+    const Day_list_model* m = Day_list_of(list);
+    return m ? m->rowCount() : 0;
+}
+
+qint64 f_calendar::Row_item_nr(const QListView* list, int row) {
+    const Day_list_model* m = Day_list_of(list);
+    return m ? m->item_nr(row) : 0;
+}
+
+QString f_calendar::Row_text(const QListView* list, int row) {
+    const Day_list_model* m = Day_list_of(list);
+    return m ? m->row_text(row) : QString();
+}
+
+int f_calendar::Current_row(const QListView* list) {
+    if (!list || !list->selectionModel()) return -1;
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void f_calendar::Select_row(QListView* list, int row) {
+    Day_list_model* m = Day_list_of(list);
+    if (!m || !list->selectionModel()) return;
+    if (row < 0 || row >= m->rowCount()) {
+        list->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = m->index(row);
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(index);
+}
+
+qint64 f_calendar::Selected_list_item() const {
+    const std::optional<List_kind> kind = List_kind_of(last_list_kind);
+    const QListView* list = kind ? List_of(*kind) : nullptr;
+    return list ? Row_item_nr(list, Current_row(list)) : 0;
+}
+
+QString f_calendar::Get_items_listed(const QString& kind) const {
+    const std::optional<List_kind> k = List_kind_of(kind);
+    if (!k) return QString();
+    const Day_list_model* m = Day_list_of(List_of(*k));
+    QStringList numbers;
+    for (int i = 0; m && i < m->rowCount(); ++i)
+        numbers << QString::number(m->item_nr(i)).rightJustified(kRow_number_length, '0').right(kRow_number_length);
+    return numbers.join(' ');
+}
+
+void f_calendar::Fill_list(const QDate& day, List_kind kind) {
+    const QString filter = Calendar_filter(t_mark_filter->text(), t_cat_filter->text());
+    QListView* list = List_of(kind);
+    Day_list_model* model = Day_list_of(list);
+    model->clear();
+    if (kind == List_kind::calendar) Color_day_strip();
+    Day_list_model::Context context;
+    context.kind = kind;
+    context.day = day;
+    context.now = Wall_clock(Now());
+    context.mark_cat_shown = mark_cat_shown;
+    const List_query q = List_sql(kind, day, context.now, hide_expired_today(), filter);
+    const qint64 count = Brs(q.sql, q.params);
+    std::vector<List_record> records;
+    if (count > 0) {
+        records.reserve(static_cast<size_t>(count));
+        const Recordset& rs = *calendar_rs;
+        const int f_expiry = rs.FieldIndex("date_expiry"), f_remind = rs.FieldIndex("date_remind");
+        const int f_nr = rs.FieldIndex("item_nr"), f_title = rs.FieldIndex("item_title");
+        const int f_content = rs.FieldIndex("item_content"), f_mark = rs.FieldIndex("mark");
+        const int f_id = rs.FieldIndex("item_id");
+        for (calendar_rs->MoveFirst(); !calendar_rs->Eof(); calendar_rs->MoveNext()) {
+            List_record r;
+            r.item_nr = rs.Field(f_nr).toLongLong();
+            r.title = Text_or_empty(rs.Field(f_title));
+            r.content = Text_or_empty(rs.Field(f_content));
+            r.mark = Text_or_empty(rs.Field(f_mark));
+            r.item_id = Text_or_empty(rs.Field(f_id));
+            r.expiry = Date_of(rs.Field(f_expiry));
+            r.remind = Date_of(rs.Field(f_remind));
+            records.push_back(std::move(r));
+        }
+    }
+    model->reset(context, std::move(records));
+    for (QListView* l : {list_expired, list_today, List_calendar}) Select_row(l, -1);
+}
+
+void f_calendar::Refresh_lists() {
+    const QDateTime now = Now();
+    for (List_kind kind : Refresh_order(last_list_kind)) {
+        const QDate day = kind == List_kind::calendar ? Month_day() : now.date();
+        Fill_list(day, kind);
+    }
+    Build_histogram();
+    Restore_focus();
+}
+
+void f_calendar::Set_expired_caption() {
+    Lab_exp->setText(Expired_caption(hide_expired_today()));
+}
+
+void f_calendar::Set_month_colour() {
+    const QColor c = Month_day() == Today() ? kToday_colour : kOther_day_colour;
+    monthview->setStyleSheet("QCalendarWidget QAbstractItemView { background-color: " + c.name() + "; }");
+    Set_back_colour(List_calendar, c);
+    Highlight_strip_day();
+}
+
+void f_calendar::Highlight_strip_day() {
+    if (form_loading) return;
+    for (int i = 1; i <= kStrip_days; ++i) Set_text_style(Lab_day[i], Qt::black, false, false);
+    Set_text_style(Lab_day_expired, Qt::black, false, false);
+    Set_text_style(lab_day_more, Qt::black, false, false);
+    const qint64 k = Today().daysTo(Month_day()) + 1;
+    if (k < 1) {
+        Set_text_style(Lab_day_expired, kHighlight_text, true, false);
+    } else if (k <= kStrip_days) {
+        Set_text_style(Lab_day[static_cast<int>(k)], kHighlight_text, true, true);
+    } else {
+        Set_text_style(lab_day_more, kHighlight_text, true, false);
+    }
+}
+
+void f_calendar::Set_initial_focus() {
+    for (QListView* l : {list_expired, list_today, List_calendar}) {
+        if (List_count(l) > 0 && l->isEnabled()) {
+            l->setFocus();
+            return;
+        }
+    }
+}
+
+void f_calendar::Restore_focus() {
+    static const QHash<QString, int> order = {
+        {"monthview", 0}, {"list_calendar", 1}, {"list_today", 2}, {"list_expired", 3}};
+    QWidget* target = nullptr;
+    switch (order.value(last_focus_control.toLower(), -1)) {
+        case 0:
+            target = monthview;
+            break;
+        case 1:
+            target = List_calendar;
+            break;
+        case 2:
+            target = list_today;
+            break;
+        case 3:
+            target = list_expired;
+            break;
+        default:
+            return;
+    }
+    if (target->isEnabled() && target->isVisible()) target->setFocus();
+}
+
+void f_calendar::Set_item_recurrence(const QString& code) {
+    if (t_date_exp->shown_value() < Wall_clock(Now())) {
+        Msg_box("Recurrence cannot be set on expired items.");
+        return;
+    }
+    if (Brs("Select * from repos where item_nr=?", {shown_item_nr}) == 0) {
+        Msg_box("Item not found");
+        return;
+    }
+    const QString stored = Text_or_empty(calendar_rs->Field("item_id"));
+    if (stored.compare(code, Qt::CaseInsensitive) == 0) {
+        Msg_box("No change");
+        return;
+    }
+    if (!stored.isEmpty() && !stored.startsWith('+')) {
+        const int answer = Msg_box("You will lose the previous value of the 'item_id' field. Continue?",
+                                   Mb::ok_cancel | Mb::question, "Setting item recurrence");
+        if (answer == Mb::cancel) return;
+    }
+    Set_recurrence(calendar_rs->Field("item_nr").toLongLong(), code);
+    QCoreApplication::processEvents();
+    Refresh_after_item_change();
+}
+
+void Register_calendar_window() {
+    Register_view_factory<Calendar_request>([](const Calendar_request& r) -> QWidget* { return new f_calendar(r); });
+}

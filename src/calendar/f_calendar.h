@@ -1,0 +1,203 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "calendar/calendar_layout.h"
+#include "calendar/day_lists.h"
+#include "platform/db_fwd.h"
+#include "shell/view.h"
+#include "shell/view_requests.h"
+
+class QAction;
+class QCalendarWidget;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class Date_picker;
+
+// The calendar: the due items, today's items and the items of the day chosen in the month view, the 40-day strip
+// and the edit panel. It exists once; the refresh broadcast and the window manager's opener call Rinfresca.
+class f_calendar : public QWidget, public View {
+public:
+    explicit f_calendar(const Calendar_request& request);
+    ~f_calendar() override;
+
+    QString window_name() const override { return QStringLiteral("f_calendar"); }
+    bool Form_Load(QString* why) override;
+    qint64 Get_item_nr() override { return shown_item_nr; }
+    void Rinfresca() override;
+
+    void Salva_posizione_non_tagmap_window();
+    // The save offer of a pending edit; ok tells whether the caller may go on.
+    void Check_save(bool ask, bool& ok);
+    // Runs a query on the shared connection into calendar_rs; returns its number of rows (0 for a blank query).
+    qint64 Brs(const QString& sql, const QVariantList& params = {});
+    // The item numbers of a list's rows, eight digits each, separated by blanks.
+    QString Get_items_listed(const QString& kind) const;
+
+    // Lists.
+    void Fill_list(const QDate& day, List_kind kind);
+    void Refresh_lists();
+    void Set_expired_caption();
+    QListView* List_of(List_kind kind) const;
+    // Rows of a day list: their number, the item number a row keeps (0 for none), the current row (-1 for none)
+    // and selecting one (-1 clears the selection).
+    static int List_count(const QListView* list);
+    static qint64 Row_item_nr(const QListView* list, int row);
+    static QString Row_text(const QListView* list, int row);
+    static int Current_row(const QListView* list);
+    static void Select_row(QListView* list, int row);
+    // The item number of the selected row of the list last used (0 for none).
+    qint64 Selected_list_item() const;
+
+    void Set_month_colour();
+    void Highlight_strip_day();
+    void Set_initial_focus();
+    void Restore_focus();
+    void set_layout();
+
+    // The popup menu at a point of the screen; the entries update themselves first.
+    void Show_popup(const QPoint& global_pos);
+    QMenu* popup() const { return m_popup; }
+    QAction* popup_action(const QString& name) const;
+    void Set_start_day_caption(const QString& caption);
+    bool hide_expired_today() const;
+    void set_hide_expired_today(bool hide);
+
+    // The last geometry the layout computed (tests).
+    const Calendar_geometry& geometry_twips() const { return geometry_; }
+    // What the window does with a key before the control with the focus sees it; true when it took the key.
+    bool Handle_key(int key, Qt::KeyboardModifiers modifiers);
+    // One of the eight edit and filter fields has the focus.
+    bool Edit_field_has_focus() const;
+
+    // Edit panel.
+    void b_edit_Click();
+    void b_save_Click();
+    void Cancel_edit();
+    void Delete_item();
+    void New_item();
+
+    // Checks and stores the recurrence code of the item shown in the panel (the recurrence menu's entries).
+    void Set_item_recurrence(const QString& code);
+
+    // Day strip and month view.
+    void Color_day_strip();
+    void Build_histogram();
+
+    // Controls.
+    QFrame* fra_exp_and_today;
+    QFrame* fra_calendar;
+    QFrame* fra_histo;
+    QFrame* fra_edit;
+    QLabel* Lab_exp;
+    QLabel* Lab_today;
+    QListView* list_expired;
+    QListView* list_today;
+    QListView* List_calendar;
+    QCalendarWidget* monthview;
+    std::array<QLabel*, kStrip_days + 1> Lab_day{};    // 1..40
+    std::array<QLabel*, kStrip_days + 1> Lab_histo{};  // 1..40
+    QLabel* Lab_day_expired;
+    QLabel* Lab_histo_expired;
+    QLabel* lab_day_more;
+    QLabel* lab_histo_more;
+    QLabel* lab_title;
+    QLineEdit* t_item_title;
+    QLabel* lab_content;
+    QPlainTextEdit* t_item_content;
+    QLabel* lab_date_exp;
+    Date_picker* t_date_exp;
+    QLabel* lab_date_rem;
+    Date_picker* t_date_rem;
+    QLabel* lab_mark;
+    QLineEdit* t_mark;
+    QPushButton* look_mark;
+    QLabel* lab_cat;
+    QLineEdit* t_cat;
+    QPushButton* look_cat;
+    QLabel* lab_mark_filter;
+    QLineEdit* t_mark_filter;
+    QPushButton* look_mark_filter;
+    QLabel* lab_cat_filter;
+    QLineEdit* t_cat_filter;
+    QPushButton* look_cat_filter;
+    QListWidget* List1;
+    QPushButton* b_add;
+    QPushButton* b_edit;
+    QPushButton* b_save;
+    QPushButton* b_delete;
+    QPushButton* b_done;
+    QPushButton* b_zoom;
+    QPushButton* b_find;
+    QPushButton* b_cancel;
+    QLabel* pic_adjust;
+    QLabel* lab_drag;
+    QTimer* Timer1;
+    QMenu* m_popup;
+    QAction* m_calendar_start_day = nullptr;
+    QAction* m_hide_expired_today = nullptr;
+
+    // Window state.
+    QDateTime selected_day;
+    QString edit_mode;
+    qint64 shown_item_nr = 0;
+    QString shown_seq, shown_collection, shown_cat, shown_item_id, shown_colcat;
+    qint64 insert_near_item_nr = 0;
+    QDateTime new_item_day;
+    QString last_list_kind;
+    QString last_focus_control;
+    Recordset_ptr calendar_rs;
+    int list_row_height = 242;
+    bool mark_cat_shown = true;
+    bool form_loading = false;
+    bool in_set_layout = false;
+    bool filling_panel = false;
+    bool selecting_item = false;
+    bool list_button_down = false;
+    double monthview_press_time = 0;
+    QString lookup_list_for;
+    bool building_lookup_list = false;
+    QString find_text;
+    QDateTime find_last_expiry;
+    // GLB_edit_item_nr as the calendar keeps it: the item its lists select after their next refill, 0 for none.
+    qint64 edit_item_nr = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Build_controls();
+    void Build_popup();
+    void Load_form_position();
+    void Apply_geometry();
+    void On_resize();
+    void Activated();
+    void b_done_Click();
+    void Run_command(const std::function<void(f_calendar&)>& command);
+    QDate Month_day() const;
+
+    Calendar_request request_;
+    Calendar_geometry geometry_;
+    bool shown_once_ = false;
+    bool frame_watched_ = false;
+    double picker_width_ = 1900;
+};
+
+// Makes f_calendar the window that opens for the calendar, and the calendar's services those of the shell.
+void Register_calendar_window();

@@ -1,0 +1,101 @@
+#include "calendar/calendar_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Calendar_geometry Layout(int cls, double w, double h, double extra_w = 0, double extra_h = 0) {
+    Calendar_layout_input in;
+    in.screen_class = cls;
+    in.width = w;
+    in.height = h;
+    in.extra_width = extra_w;
+    in.extra_height = extra_h;
+    in.mark_cat_shown = cls != 1;
+    return Calendar_layout(in);
+}
+
+TEST(Calendar_layout, ClassTwoAtItsMinimumSize) {
+    const Calendar_geometry g = Layout(2, 10735, 7295);
+    EXPECT_EQ(g.frame_width, 10500);
+    EXPECT_EQ(g.at("list_expired"), QRectF(90, 300, 4575, 1250));
+    EXPECT_EQ(g.at("list_today").x(), 4755);
+    EXPECT_EQ(g.at("list_today").width(), 5575);
+    EXPECT_EQ(g.cell_width, 240);
+    EXPECT_EQ(g.at("Lab_day1").width(), 240);
+    EXPECT_EQ(g.at("Lab_day_expired").width(), 360);
+    EXPECT_EQ(g.at("lab_day_more").width(), 360);
+    EXPECT_EQ(g.at("b_add"), QRectF(70, 550 + 1200, 1200, 330));
+    EXPECT_EQ(g.at("b_edit").x(), 70 + 1200 + 100);
+    EXPECT_EQ(g.at("b_cancel").x(), 70 + 7 * 1300);
+    EXPECT_TRUE(g.hidden.isEmpty());
+    // The window keeps the size it was given.
+    EXPECT_EQ(g.width, 10735);
+    EXPECT_EQ(g.height, 7295);
+    // Stacked date pickers, the reminder under the expiry.
+    EXPECT_EQ(g.at("t_date_rem").x(), g.at("t_date_exp").x());
+    EXPECT_GT(g.at("t_date_rem").y(), g.at("t_date_exp").y());
+}
+
+TEST(Calendar_layout, ClassOneHasAFixedSizeAndNoStrip) {
+    for (const auto& [w, h] : {std::pair{9335.0, 5650.0}, {12000.0, 9000.0}, {3000.0, 2000.0}}) {
+        const Calendar_geometry g = Layout(1, w, h);
+        EXPECT_EQ(g.width, 9335);
+        EXPECT_EQ(g.height, 5650);
+        EXPECT_EQ(g.at("b_add"), QRectF(21, 1200, 1080, 330));
+        EXPECT_EQ(g.at("b_edit").x(), 21 + 1080 + 51);
+        EXPECT_EQ(g.cell_width, 195);
+        EXPECT_EQ(g.at("t_item_title").width(), 8650);
+        EXPECT_TRUE(g.hidden.contains("fra_histo"));
+        EXPECT_TRUE(g.hidden.contains("t_mark"));
+        EXPECT_TRUE(g.hidden.contains("look_cat_filter"));
+        // Side by side.
+        EXPECT_EQ(g.at("t_date_rem").y(), g.at("t_date_exp").y());
+        EXPECT_EQ(g.at("t_date_rem").x(), 90 + 1900 + 200);
+        EXPECT_EQ(g.at("fra_calendar").height(), g.at("fra_histo").y());
+        EXPECT_EQ(g.at("list_expired").height(), 700);
+    }
+}
+
+TEST(Calendar_layout, ClassThreeKeepsTheUsersSizeAndGivesTheExtraHeightToTheTopLists) {
+    const Calendar_geometry small = Layout(3, 10735, 8655);
+    EXPECT_EQ(small.height, 8655);
+    EXPECT_EQ(small.at("list_expired").height(), 1900);
+    EXPECT_EQ(small.extra_edit_height, 1190);
+    const Calendar_geometry tall = Layout(3, 10735, 8655 + 600);
+    EXPECT_EQ(tall.height, 8655 + 600);
+    EXPECT_EQ(tall.at("list_expired").height(), 2500);
+    EXPECT_EQ(tall.at("list_today").height(), 2500);
+    EXPECT_EQ(tall.at("monthview").height(), small.at("monthview").height());
+    EXPECT_EQ(tall.at("fra_edit").height(), small.at("fra_edit").height());
+    EXPECT_EQ(tall.at("fra_edit").y() - small.at("fra_edit").y(), 600);
+}
+
+TEST(Calendar_layout, WiderWindowsWidenFramesListsButtonGapsAndCells) {
+    const Calendar_geometry a = Layout(2, 10735, 7295), b = Layout(2, 10735 + 1500, 7295);
+    EXPECT_EQ(b.width, 10735 + 1500);
+    EXPECT_EQ(b.frame_width - a.frame_width, 1500);
+    EXPECT_GT(b.at("list_expired").width(), a.at("list_expired").width());
+    EXPECT_GT(b.at("List_calendar").width(), a.at("List_calendar").width());
+    EXPECT_GT(b.at("t_item_content").width(), a.at("t_item_content").width());
+    EXPECT_GT(b.at("b_edit").x() - b.at("b_add").x(), a.at("b_edit").x() - a.at("b_add").x());
+    EXPECT_EQ(b.cell_width, 270);  // P15(12235 x 240 / 10735) = P15(273.5)
+    EXPECT_EQ(std::fmod(b.at("Lab_day7").x(), 15), 0);
+    // The strip stays inside its frame.
+    EXPECT_LE(b.at("fra_histo").x() + b.at("fra_histo").width(), b.frame_width);
+}
+
+TEST(Calendar_layout, SmallWindowsAreRaisedToTheClassMinimumBeforeTheListsAreSized) {
+    const Calendar_geometry g = Layout(2, 5000, 3000);
+    EXPECT_EQ(g.width, 10735);
+    EXPECT_EQ(g.height, 7295);
+    EXPECT_EQ(g.at("list_expired").height(), 1250);
+}
+
+TEST(Calendar_layout, BorderExtrasWidenTheWindowByTheirAmount) {
+    const Calendar_geometry g = Layout(2, 10735, 7295, 30, 45);
+    EXPECT_EQ(g.width, 10735 + 30);
+    EXPECT_EQ(g.height, 7295 + 45);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "calendar/day_lists.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utils.h"
+#include "platform/db_engine.h"
+
+namespace {
+
+QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
+    return Wall_clock(QDate(y, m, d), QTime(h, min));
+}
+
+class Day_lists : public ::testing::Test {
+protected:
+    void SetUp() override { Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override { Reset_regional_locale(); }
+};
+
+TEST_F(Day_lists, FilterClauses) {
+    struct Case {
+        const char* mark;
+        const char* cat;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"  ", " ", ""},
+        {"1", "", " (mark like '*1*') "},
+        {"NOT 1", "", " (mark is null or mark not like '*1*') "},
+        // A leading blank: the whole text, blank included, is looked for.
+        {" not 1", "", " (mark like '* not 1*') "},
+        {"", "Bob's", " (cat like '*Bob''s*') "},
+        {"2", "work", " (mark like '*2*')  AND  (cat like '*work*') "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Calendar_filter(c.mark, c.cat), c.want) << c.mark << "|" << c.cat;
+}
+
+TEST_F(Day_lists, QueriesOfTheThreeLists) {
+    const QDateTime now = At(2005, 1, 18, 12, 30);
+    List_query q = List_sql(List_kind::expired, QDate(), now, false, "");
+    EXPECT_EQ(q.sql, "select * from repos where (date_expiry<=? or date_remind<=?)  order by date_expiry,mark,seq asc");
+    EXPECT_EQ(q.params, (QVariantList{now, now}));
+    q = List_sql(List_kind::expired, QDate(), now, true, " (mark like '*1*') ");
+    EXPECT_EQ(q.sql,
+              "select * from repos where (date_expiry<? or date_remind<?)  AND  (mark like '*1*')  order by "
+              "date_expiry,mark,seq asc");
+    EXPECT_EQ(q.params, (QVariantList{At(2005, 1, 18), At(2005, 1, 18)}));
+    q = List_sql(List_kind::calendar, QDate(2005, 2, 3), now, false, " (cat like '*x*') ");
+    EXPECT_TRUE(q.sql.startsWith("select * from repos where  (cat like '*x*')  AND  (((date_expiry>=? and "));
+    EXPECT_EQ(q.params, (QVariantList{At(2005, 2, 3), At(2005, 2, 4), At(2005, 2, 3), At(2005, 2, 4)}));
+}
+
+TEST_F(Day_lists, ListDateFormats) {
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18, 14, 30), List_date_form::time_only, true), "14:30");
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18), List_date_form::time_only, true), "");
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18), List_date_form::time_only, false), "00:00");
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18), List_date_form::short_date, true), "18/01/2005");
+    // Seconds are dropped: 14:30:59 is 14:30.
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18, 14, 30).addSecs(59), List_date_form::short_date, true),
+              "18/01/2005 14:30");
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18).addSecs(30), List_date_form::short_date, true), "18/01/2005");
+    Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(Times_are_12_hour());
+    EXPECT_EQ(Format_list_date(At(2005, 1, 18, 23, 0), List_date_form::time_only, true), "11:00 PM");
+}
+
+// Today is 18 January 2005, 12:30 (a 24-hour locale).
+TEST_F(Day_lists, RowTextRules) {
+    const QDateTime now = At(2005, 1, 18, 12, 30);
+    const QDate today = now.date(), other = QDate(2005, 1, 25);
+    struct Case {
+        const char* what;
+        List_kind kind;
+        QDate day;
+        QDateTime expiry, remind;
+        QString mark, item_id;
+        bool mark_cat_shown;
+        QString want;
+    };
+    const Case cases[] = {
+        {"due later today, day list on today", List_kind::calendar, today, At(2005, 1, 18, 14, 30), At(2005, 1, 18, 14),
+         "", "", true, "14:30 Call"},
+        {"due on another selected day", List_kind::calendar, other, At(2005, 1, 25, 14, 30), At(2005, 1, 25, 14), "",
+         "", true, "25/01/2005 14:30 Call"},
+        {"midnight today in the today list", List_kind::today, today, At(2005, 1, 18), At(2005, 1, 18), "", "", true,
+         " Call"},
+        {"midnight today in the due list", List_kind::expired, today, At(2005, 1, 18), At(2005, 1, 18), "", "", true,
+         "18/01/2005 Call"},
+        {"reminder passed this morning, expiry next week", List_kind::today, today, At(2005, 1, 25, 9),
+         At(2005, 1, 18, 8), "", "", true, "09:00 (R) Call"},
+        {"reminder passed, expiry today", List_kind::today, today, At(2005, 1, 18, 16), At(2005, 1, 18, 8), "", "",
+         true, "16:00 (R) Call"},
+        {"reminder on the listed day, expiry later", List_kind::calendar, other, At(2005, 1, 27, 9),
+         At(2005, 1, 25, 10), "", "", true, "25/01/2005 10:00 (r) Call"},
+        {"due list, only the reminder passed", List_kind::expired, today, At(2005, 1, 20, 9), At(2005, 1, 17, 9), "",
+         "", true, "20/01/2005 09:00 (R 17/01/2005 09:00) Call"},
+        {"due list, expired", List_kind::expired, today, At(2005, 1, 17, 9), At(2005, 1, 17, 8), "", "", true,
+         "17/01/2005 09:00 Call"},
+        {"mark and recurrence", List_kind::calendar, other, At(2005, 1, 25, 9), At(2005, 1, 25, 9), "2", "+7", true,
+         "25/01/2005 09:00 [2 / +7] Call"},
+        {"recurrence alone", List_kind::calendar, other, At(2005, 1, 25, 9), At(2005, 1, 25, 9), "", "+M", true,
+         "25/01/2005 09:00 [+M] Call"},
+        {"sticky note mark is not shown", List_kind::calendar, other, At(2005, 1, 25, 9), At(2005, 1, 25, 9),
+         "sticky_note", "", true, "25/01/2005 09:00 Call"},
+        {"no tag on small screens", List_kind::calendar, other, At(2005, 1, 25, 9), At(2005, 1, 25, 9), "2", "+7",
+         false, "25/01/2005 09:00 Call"},
+        {"no expiry: listed for its reminder", List_kind::calendar, other, QDateTime(), At(2005, 1, 25, 9), "1", "",
+         true, "[1] Call"},
+        {"no reminder", List_kind::today, today, At(2005, 1, 18, 18), QDateTime(), "", "", true, "18:00 Call"},
+    };
+    for (const Case& c : cases) {
+        List_record r;
+        r.item_nr = 12;
+        r.title = "Call";
+        r.expiry = c.expiry;
+        r.remind = c.remind;
+        r.mark = c.mark;
+        r.item_id = c.item_id;
+        EXPECT_EQ(List_row_text(c.kind, r, c.day, now, c.mark_cat_shown), c.want) << c.what;
+    }
+}
+
+TEST_F(Day_lists, RowsKeepTheirItemNumberInTheLastEightCharacters) {
+    const QString long_text(300, 'x');
+    const QString row = List_row(long_text, 345);
+    EXPECT_EQ(row.size(), 263);
+    EXPECT_EQ(row.left(255), long_text.left(255));
+    EXPECT_EQ(row.right(8), "00000345");
+    EXPECT_EQ(Item_nr_of_row(row), 345);
+    const QString short_row = List_row("Call", 12);
+    EXPECT_EQ(short_row.size(), 263);
+    EXPECT_EQ(short_row.mid(4, 251), QString(251, ' '));
+    EXPECT_EQ(Item_nr_of_row(short_row), 12);
+    EXPECT_EQ(Item_nr_of_row("abc"), 0);
+    EXPECT_EQ(Items_listed({List_row("a", 12), List_row("b", 345)}), "00000012 00000345");
+    EXPECT_EQ(Items_listed({}), "");
+}
+
+TEST_F(Day_lists, TheListLastUsedIsFilledLast) {
+    using K = List_kind;
+    EXPECT_EQ(Refresh_order("expired"), (std::array<K, 3>{K::today, K::calendar, K::expired}));
+    EXPECT_EQ(Refresh_order("TODAY"), (std::array<K, 3>{K::expired, K::calendar, K::today}));
+    EXPECT_EQ(Refresh_order("calendar"), (std::array<K, 3>{K::today, K::expired, K::calendar}));
+    EXPECT_EQ(Refresh_order(""), (std::array<K, 3>{K::today, K::expired, K::calendar}));
+    EXPECT_EQ(Expired_caption(false), "Expired / Reminded (R)");
+    EXPECT_EQ(Expired_caption(true), "Expired / Reminded (R) (except today)");
+}
+
+}  // namespace

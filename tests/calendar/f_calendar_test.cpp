@@ -1,0 +1,314 @@
+#include "calendar/f_calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "calendar/calendar_commands.h"
+#include "calendar/due_check.h"
+#include "calendar/start_day.h"
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/geometry.h"
+#include "core/params.h"
+#include "core/utils.h"
+#include "platform/db_engine.h"
+#include "shell/active_view.h"
+#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/view_frame.h"
+#include "shell/window_manager.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+QStringList Texts(const QListView* list) {
+    QStringList out;
+    for (int i = 0; i < f_calendar::List_count(list); ++i) out << f_calendar::Row_text(list, i);
+    return out;
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class Calendar_window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Reset_collections_state();
+        Reset_calendar_start_day();
+        Reset_due_check_state();
+        GLB_screen_class = 3;
+        db.open_as_glb();
+        Register_calendar_services();
+    }
+    void TearDown() override {
+        Unload_single_window("f_calendar");
+        GLB_mdi_rebuilding = true;
+        if (MDIForm1* main = Mdiform()) main->close();
+        GLB_mdi_rebuilding = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clear_window_factories();
+        Set_calendar_commands({});
+        Reset_dialog_state();
+        db.close_glb();
+        GLB_screen_class = 3;
+        Reset_regional_locale();
+    }
+
+    qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind, const QString& mark = {},
+               const QString& cat = "work") {
+        Test_item it{"Agenda", cat, title};
+        it.date_expiry = expiry;
+        it.date_remind = remind;
+        it.mark = mark;
+        // Announced already: the due check of a test does not stop at a message.
+        it.date_notified = expiry.isValid() && expiry < clock.now() ? expiry : QDateTime();
+        return db.add_item(it);
+    }
+    f_calendar* Open(qint64 item_to_select = 0) {
+        Calendar_request r;
+        r.item_to_select = item_to_select;
+        Open_calendar_window(r);
+        // Resize events reach only windows on the screen.
+        if (MDIForm1* main = Mdiform(); main && !main->isVisible()) main->show();
+        Settle();
+        return Calendar();
+    }
+    static f_calendar* Calendar() { return dynamic_cast<f_calendar*>(Single_window("f_calendar")); }
+
+    Temp_program_env env;
+    Fake_clock clock{At(2005, 1, 18, 12, 30)};
+    Scripted_answerer answers;
+    Temp_database db;
+};
+
+TEST_F(Calendar_window, OpensWithTheDueItemsTodaysItemsAndTheItemsOfTheSelectedDay) {
+    const qint64 old = Add("Old", At(2005, 1, 10, 9), At(2005, 1, 10, 8));
+    const qint64 now_due = Add("Lunch", At(2005, 1, 18, 12), At(2005, 1, 18, 11));
+    const qint64 later = Add("Dinner", At(2005, 1, 18, 19), At(2005, 1, 18, 18));
+    Add("Next week", At(2005, 1, 25, 9), At(2005, 1, 25, 8));
+    Add("Undated", QDateTime(), QDateTime());
+
+    Open_calendar();
+    f_calendar* c = Calendar();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(GLB_calendar_open);
+    EXPECT_EQ(c->windowTitle(), "Calendar");
+    EXPECT_EQ(Texts(c->list_expired), (QStringList{"10/01/2005 09:00 Old", "18/01/2005 12:00 Lunch"}));
+    EXPECT_EQ(Texts(c->list_today), (QStringList{"12:00 Lunch", "19:00 Dinner"}));
+    EXPECT_EQ(Texts(c->List_calendar), Texts(c->list_today));
+    EXPECT_EQ(c->Get_items_listed("expired"),
+              QString("%1 %2").arg(old, 8, 10, QChar('0')).arg(now_due, 8, 10, QChar('0')));
+    EXPECT_EQ(f_calendar::Row_item_nr(c->list_today, 1), later);
+    EXPECT_EQ(c->Get_item_nr(), 0);
+    EXPECT_EQ(c->Lab_exp->text(), "Expired / Reminded (R)");
+    // The first list with rows has the focus and no row is selected.
+    EXPECT_EQ(f_calendar::Current_row(c->list_expired), -1);
+}
+
+TEST_F(Calendar_window, MarkAndCategoryFiltersNarrowEveryList) {
+    Add("One", At(2005, 1, 18, 14), At(2005, 1, 18, 13), "1");
+    Add("Two", At(2005, 1, 18, 15), At(2005, 1, 18, 14), "2", "home");
+    Add("None", At(2005, 1, 18, 16), At(2005, 1, 18, 15));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(f_calendar::List_count(c->list_today), 3);
+    c->t_mark_filter->setText("not 1");
+    c->Refresh_lists();
+    EXPECT_EQ(Texts(c->list_today), (QStringList{"15:00 [2] Two", "16:00 None"}));
+    c->t_mark_filter->clear();
+    c->t_cat_filter->setText("HOM");
+    c->Refresh_lists();
+    EXPECT_EQ(Texts(c->List_calendar), (QStringList{"15:00 [2] Two"}));
+}
+
+TEST_F(Calendar_window, HidingItemsDueTodayKeepsThemOutOfTheDueList) {
+    Add("Morning", At(2005, 1, 18, 8), At(2005, 1, 18, 8));
+    Add("Yesterday", At(2005, 1, 17, 8), At(2005, 1, 17, 8));
+    db.add_gen_param("hide_expired_today", "-1");
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Lab_exp->text(), "Expired / Reminded (R) (except today)");
+    EXPECT_EQ(Texts(c->list_expired), QStringList{"17/01/2005 08:00 Yesterday"});
+    EXPECT_EQ(Texts(c->list_today), QStringList{"08:00 Morning"});
+}
+
+TEST_F(Calendar_window, ShowsTheReminderDayOfTheItemHandedOver) {
+    const qint64 item = Add("Trip", At(2005, 3, 10, 9), At(2005, 3, 8, 9));
+    f_calendar* c = Open(item);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 3, 8));
+    EXPECT_EQ(c->edit_item_nr, item);
+    EXPECT_EQ(Texts(c->List_calendar), QStringList{"08/03/2005 09:00 (r) Trip"});
+    // An item without a reminder is not looked for: today is shown.
+    Unload_single_window("f_calendar");
+    Settle();
+    const qint64 no_reminder = Add("Plain", At(2005, 3, 12, 9), QDateTime());
+    c = Open(no_reminder);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 18));
+    EXPECT_EQ(c->edit_item_nr, 0);
+}
+
+TEST_F(Calendar_window, PositionIsKeptAndStoredEdgesReadAsZero) {
+    GLB_screen_class = 2;
+    db.add_gen_param("f_calendar_top", "45000");
+    db.add_gen_param("f_calendar_left", "50000");
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Form_top(c), 0);
+    EXPECT_EQ(Form_left(c), 0);
+    Resize_form(c, 10735, 7295);
+    Move_form(c, 300, 450);
+    Settle();
+    Unload_single_window("f_calendar");
+    Settle();
+    EXPECT_EQ(Get_gen_param("f_calendar_top"), "450");
+    EXPECT_EQ(Get_gen_param("f_calendar_left"), "300");
+    EXPECT_FALSE(Get_gen_param("f_calendar_width").isEmpty());
+    EXPECT_FALSE(GLB_calendar_open);
+    c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Form_top(c), 450);
+    EXPECT_EQ(Form_left(c), 300);
+}
+
+TEST_F(Calendar_window, IsNeverMaximised) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    QMdiSubWindow* frame = Frame_of(c);
+    ASSERT_NE(frame, nullptr);
+    frame->showMaximized();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+}
+
+TEST_F(Calendar_window, SmallScreensGetTheFixedLayoutWithoutStripAndMarks) {
+    GLB_screen_class = 1;
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_NEAR(Form_width(c), 9335, 15);
+    EXPECT_NEAR(Form_height(c), 5650, 15);
+    EXPECT_EQ(Form_top(c), 0);
+    EXPECT_EQ(Form_left(c), 0);
+    EXPECT_FALSE(c->fra_histo->isVisibleTo(c));
+    EXPECT_FALSE(c->t_mark->isVisibleTo(c));
+    EXPECT_FALSE(c->mark_cat_shown);
+    Resize_form(c, 12000, 8000);
+    Settle();
+    EXPECT_NEAR(Form_width(c), 9335, 15);
+    EXPECT_NEAR(Form_height(c), 5650, 15);
+}
+
+TEST_F(Calendar_window, LargeScreensKeepTheSizeTheUserGives) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    Resize_form(c, 12000, 9255);
+    Settle();
+    EXPECT_EQ(Form_width(c), 12000);
+    EXPECT_EQ(Form_height(c), 9255);
+    EXPECT_TRUE(c->fra_histo->isVisibleTo(c));
+    EXPECT_EQ(c->Lab_day[1]->text(), "18");
+    EXPECT_EQ(c->Lab_day[40]->text(), "26");
+    EXPECT_NEAR(c->list_expired->height() * 15, 1900 + 600, 15);
+}
+
+TEST_F(Calendar_window, TheStartDayGivesTheMonthViewItsFirstWeekday) {
+    db.add_gen_param("calendar_start_day", "1");
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->monthview->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(c->m_calendar_start_day->text(), "Change calendar starting day (now \"Sunday\")");
+    answers.answer_input("4");
+    c->m_calendar_start_day->trigger();
+    EXPECT_EQ(c->monthview->firstDayOfWeek(), Qt::Wednesday);
+    EXPECT_EQ(c->m_calendar_start_day->text(), "Change calendar starting day (now \"Wednesday\")");
+}
+
+TEST_F(Calendar_window, ClosingOffersToSaveAPendingEdit) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->t_item_title->setText("Dentist");
+    c->b_save->setEnabled(true);
+    answers.answer_msg(Mb::no);
+    Unload_single_window("f_calendar");
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0], "Do you want to save record \"Dentist\"?");
+    EXPECT_EQ(answers.captions[0], "Saving changes");
+    EXPECT_EQ(Calendar(), nullptr);
+}
+
+TEST_F(Calendar_window, KeysReachTheInstalledCommandsAndTheGlobalHotKeys) {
+    int zoomed = 0, found = 0;
+    Calendar_commands commands;
+    commands.zoom_item = [&](f_calendar&) { ++zoomed; };
+    commands.find_item = [&](f_calendar&) { ++found; };
+    commands.popup.push_back({"m_select_today", "Select today (F5)", "", false, nullptr, nullptr});
+    Set_calendar_commands(commands);
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->popup_action("m_select_today"), nullptr);
+    EXPECT_NE(c->popup_action("m_hide_expired_today"), nullptr);
+    // F10 zooms only with a title.
+    c->Handle_key(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(zoomed, 0);
+    c->t_item_title->setText("x");
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F10, Qt::NoModifier));
+    EXPECT_EQ(zoomed, 1);
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F3, Qt::NoModifier));
+    EXPECT_EQ(found, 1);
+    // With a modifier F3 is not the calendar's.
+    c->Handle_key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(found, 1);
+    // Ctrl+C in an edit field reaches the field.
+    c->t_item_title->setFocus();
+    QCoreApplication::processEvents();
+    if (c->t_item_title->hasFocus()) EXPECT_FALSE(c->Handle_key(Qt::Key_C, Qt::ControlModifier));
+}
+
+TEST_F(Calendar_window, TheDueItemCheckOpensTheCalendar) {
+    Test_item it{"Agenda", "work", "Call Bob"};
+    it.date_expiry = At(2005, 1, 18, 9);
+    it.date_remind = At(2005, 1, 18, 8);
+    db.add_item(it);
+    Set_open_calendar_handler(nullptr);
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 1);
+    f_calendar* c = Calendar();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Texts(c->list_expired), QStringList{"18/01/2005 09:00 Call Bob"});
+}
+
+TEST_F(Calendar_window, BadDatesNeitherStopTheListsNorCrash) {
+    Add("Good", At(2005, 1, 18, 14), At(2005, 1, 18, 13));
+    Add("Ancient", At(1850, 1, 1, 9), At(1850, 1, 1, 9));
+    Add("Far", At(9999, 12, 31, 9), At(9999, 12, 31, 9));
+    db.execute(
+        "insert into repos (collection, cat, item_title, date_expiry, date_remind) values "
+        "('Agenda', 'x', 'Text date', 'tomorrow', 'soon')");
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(Texts(c->list_today).contains("14:00 Good"));
+    EXPECT_TRUE(Texts(c->list_expired).contains("01/01/1850 09:00 Ancient"));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+}  // namespace
