@@ -10,6 +10,9 @@
 namespace {
 
 const QString kOrder = QStringLiteral(" order by date_expiry,mark,seq asc");
+// What a row shows, and no more: the lists of due items may hold thousands of rows.
+const QString kSelect = QStringLiteral(
+    "select item_nr, item_title, item_content, mark, item_id, seq, date_expiry, date_remind from repos where ");
 
 QDateTime To_minute(const QDateTime& d) {
     return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute()), d.timeSpec());
@@ -62,19 +65,18 @@ List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool
                     const QString& filter) {
     List_query q;
     if (kind == List_kind::expired) {
-        if (hide_expired_today) {
-            const QDateTime start = Wall_clock(now.date());
-            q.sql = "select * from repos where (date_expiry<? or date_remind<?) ";
-            q.params = {start, start};
-        } else {
-            const QDateTime bound = Wall_clock(now);
-            q.sql = "select * from repos where (date_expiry<=? or date_remind<=?) ";
-            q.params = {bound, bound};
-        }
+        // Each date is searched in its own index; an "or" of the two would read every item in expiry order.
+        const QString op = hide_expired_today ? "<" : "<=";
+        const QDateTime bound = hide_expired_today ? Wall_clock(now.date()) : Wall_clock(now);
+        q.sql = kSelect +
+                "item_nr in (select item_nr from repos where date_expiry is not null and "
+                "date_expiry" +
+                op + "? union select item_nr from repos where date_remind is not null and date_remind" + op + "?) ";
+        q.params = {bound, bound};
         if (!filter.isEmpty()) q.sql += " AND " + filter;
     } else {
         const QDateTime from = Wall_clock(day), to = Wall_clock(day.addDays(1));
-        q.sql = "select * from repos where ";
+        q.sql = kSelect;
         if (!filter.isEmpty()) q.sql += filter + " AND ";
         q.sql += " (((date_expiry>=? and date_expiry<?)) or ((date_remind>=? and date_remind<?)))  ";
         q.params = {from, to, from, to};
@@ -172,4 +174,9 @@ QString Expired_caption(bool hide_expired_today) {
     QString caption = QStringLiteral("Expired / Reminded (R)");
     if (hide_expired_today) caption += " (except today)";
     return caption;
+}
+
+QString Strip_days_sql() {
+    return QStringLiteral(
+        "select date_expiry, date_remind from repos where date_expiry is not null and date_remind is not null");
 }

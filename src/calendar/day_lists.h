@@ -71,3 +71,6 @@ std::array<List_kind, 3> Refresh_order(const QString& last_list_kind);
 
 // "Expired / Reminded (R)", with " (except today)" when items due today are hidden.
 QString Expired_caption(bool hide_expired_today);
+
+// The expiry and reminder of every item that has both: what the strip and the month view count.
+QString Strip_days_sql();

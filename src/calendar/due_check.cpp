@@ -15,6 +15,7 @@
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/active_view.h"
@@ -83,13 +84,19 @@ void Check_expired_items(bool at_startup) {
         const Recordset_ptr rs = db.OpenRecordset(Due_items_sql());
         if (rs->Eof()) return;
         QStringList titles;
+        QSet<QString> listed;
+        // One write for all the marks: thousands of items falling due at once are marked in a moment.
+        Transaction marking(db);
         for (; !rs->Eof(); rs->MoveNext()) {
             ++due_rows;
             const qint64 item_nr = rs->Field("item_nr").toLongLong();
             const QVariant notified = rs->Field("date_notified");
             if (!notified.isValid() || notified.isNull()) {
                 const QString title = rs->Field("item_title").toString();
-                if (!titles.contains(title, Qt::CaseInsensitive)) titles << title;
+                if (!listed.contains(title.toCaseFolded())) {
+                    listed.insert(title.toCaseFolded());
+                    titles << title;
+                }
                 db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
             }
             if (rs->Field("item_id").toString().startsWith('+') && !g_failed_renewals.contains(item_nr)) {
@@ -103,6 +110,7 @@ void Check_expired_items(bool at_startup) {
                 }
             }
         }
+        marking.Commit();
         if (!titles.isEmpty()) {
             const QString sound = Expired_sound_path();
             if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, true);

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -227,7 +228,44 @@ void f_calendar::Build_controls() {
     Timer1->setObjectName("Timer1");
     Timer1->setSingleShot(true);
 
+    connect(monthview, &QCalendarWidget::selectionChanged, this,
+            [this] { Run_command([](f_calendar& c) { c.Month_selection_changed(); }); });
+    connect(monthview, &QCalendarWidget::clicked, this,
+            [this](QDate d) { Run_command([d](f_calendar& c) { c.Month_date_clicked(d); }); });
+    connect(monthview, &QCalendarWidget::currentPageChanged, this, [this] { Month_page_changed(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Run_command([](f_calendar& c) { c.Build_histogram(); }); });
     connect(b_save, &QPushButton::clicked, this, [this] { b_save_Click(); });
+    connect(b_add, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.New_item(); }); });
+    connect(b_edit, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.b_edit_Click(); }); });
+    connect(b_delete, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.Delete_item(); }); });
+    connect(b_cancel, &QPushButton::clicked, this, [this] { Run_command([](f_calendar& c) { c.Cancel_edit(); }); });
+    const auto changed = [this](QWidget* field) {
+        return [this, field] { Run_command([field](f_calendar& c) { c.Field_changed(field); }); };
+    };
+    connect(t_item_title, &QLineEdit::textChanged, this, changed(t_item_title));
+    connect(t_item_content, &QPlainTextEdit::textChanged, this, changed(t_item_content));
+    connect(t_mark, &QLineEdit::textChanged, this, changed(t_mark));
+    connect(t_cat, &QLineEdit::textChanged, this, changed(t_cat));
+    connect(t_date_exp, &Date_picker::changed, this, changed(t_date_exp));
+    connect(t_date_rem, &Date_picker::changed, this, changed(t_date_rem));
+    connect(t_item_title, &QLineEdit::returnPressed, this, [this] {
+        if (b_save->isEnabled()) b_save_Click();
+    });
+    for (QLineEdit* filter : {t_mark_filter, t_cat_filter}) {
+        connect(filter, &QLineEdit::textChanged, this, [this] {
+            if (!form_loading) Run_command([](f_calendar& c) { c.Refresh_lists(); });
+        });
+    }
+    for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired}) {
+        QListView* l = List_of(kind);
+        const QString name = List_kind_name(kind);
+        connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, name] {
+            if (List1->isVisible()) List1->hide();
+            Run_command([name](f_calendar& c) { c.Select_list_item(name); });
+        });
+        connect(l, &QListView::doubleClicked, this,
+                [this, kind] { Run_command([kind](f_calendar& c) { c.List_double_clicked(kind); }); });
+    }
     connect(b_done, &QPushButton::clicked, this, [this] { b_done_Click(); });
     connect(b_zoom, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().zoom_item); });
     connect(b_find, &QPushButton::clicked, this, [this] { Run_command(Installed_calendar_commands().find_item); });
@@ -373,7 +411,7 @@ bool f_calendar::Form_Load(QString*) {
             Show_error(e);
         }
     }
-    monthview->setSelectedDate(first_day);
+    Set_month_value(first_day);
     Set_month_colour();
     selected_day = Wall_clock(Month_day());
 
@@ -538,6 +576,13 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (event->type() == QEvent::MouseButtonPress && Mouse_press(watched, static_cast<QMouseEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::FocusIn) {
+        for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired}) {
+            if (watched == List_of(kind)) Run_command([kind](f_calendar& c) { c.List_focus_in(kind); });
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         // Each key once: at the control with the focus, or at the window when no control has it.
         QWidget* focus = QApplication::focusWidget();
@@ -548,6 +593,60 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         return Handle_key(key->key(), key->modifiers());
     }
     return false;
+}
+
+bool f_calendar::Mouse_press(QObject* watched, QMouseEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    if (w == monthview || monthview->isAncestorOf(w)) {
+        monthview_press_time = Seconds_since_midnight();
+        last_focus_control = "monthview";
+        List1->hide();
+        if (event->button() == Qt::RightButton) {
+            Show_popup(event->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    }
+    for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired}) {
+        QListView* list = List_of(kind);
+        if (w != list->viewport()) continue;
+        const QModelIndex index = list->indexAt(event->position().toPoint());
+        if (!index.isValid()) {
+            if (Current_row(list) < 0 && List_count(list) > 0) Select_row(list, 0);
+        } else {
+            Select_row(list, index.row());
+        }
+        if (event->button() == Qt::RightButton) {
+            Show_popup(event->globalPosition().toPoint());
+            return true;
+        }
+        return !index.isValid();
+    }
+    if (w == fra_edit && event->button() == Qt::RightButton) {
+        Show_popup(event->globalPosition().toPoint());
+        return true;
+    }
+    if (event->button() != Qt::LeftButton) return false;
+    if (w == Lab_day_expired) {
+        Run_command([](f_calendar& c) { c.Show_previous_occupied_day(); });
+        return true;
+    }
+    if (w == lab_day_more) {
+        Run_command([](f_calendar& c) { c.Show_next_occupied_day(); });
+        return true;
+    }
+    for (int i = 1; i <= kStrip_days; ++i) {
+        if (w == Lab_day[i] || w == Lab_histo[i]) {
+            Run_command([i](f_calendar& c) { c.Strip_click(i); });
+            return true;
+        }
+    }
+    return false;
+}
+
+void f_calendar::Day_list_clear(QListView* list) {
+    if (Day_list_model* m = Day_list_of(list)) m->clear();
 }
 
 void f_calendar::Activated() {
@@ -811,9 +910,28 @@ void f_calendar::Restore_focus() {
             target = list_expired;
             break;
         default:
-            return;
+            target = nullptr;
+            break;
     }
-    if (target->isEnabled() && target->isVisible()) target->setFocus();
+    if (target && target->isEnabled() && target->isVisible()) target->setFocus();
+    Select_item_in_list(last_list_kind);
+}
+
+void f_calendar::List_focus_in(List_kind kind) {
+    QListView* list = List_of(kind);
+    if (kind == List_kind::expired && last_focus_control != "list_expired") {
+        if (last_focus_control == "list_calendar" && List_calendar->isEnabled()) {
+            List_calendar->setFocus();
+            return;
+        }
+    }
+    last_list_kind = List_kind_name(kind);
+    if (Current_row(list) < 0 && !form_loading && List_count(list) > 0) {
+        Select_row(list, 0);
+    } else if (List_count(list) == 0 && kind != List_kind::expired) {
+        Clear_edit_panel();
+        if (kind == List_kind::calendar) t_item_title->setFocus();
+    }
 }
 
 void f_calendar::Set_item_recurrence(const QString& code) {

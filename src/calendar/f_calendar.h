@@ -22,6 +22,7 @@ class QLineEdit;
 class QListView;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -89,6 +90,22 @@ public:
     void Cancel_edit();
     void Delete_item();
     void New_item();
+    void Show_selected_item();
+    void Reset_after_save();
+    void Auto_edit();
+    // A row of a day list was selected: its item goes into the panel.
+    void Select_list_item(const QString& kind);
+    // Selects, in the list of the kind, the row of edit_item_nr (else the first row).
+    void Select_item_in_list(const QString& kind);
+    // edit_item_nr := the item of the row after the selected one in the list last used, when there is one.
+    void Get_position_of_nearest_item();
+    void Disable_list_frames();
+    void Enable_list_frames();
+    void List_double_clicked(List_kind kind);
+    // How a double click runs an item (true when it ran something); none: the item is zoomed.
+    static void Set_item_runner(std::function<bool(qint64)> runner);
+    static void Set_button_highlight(QPushButton* button, bool on);
+    static bool Button_highlighted(const QPushButton* button);
 
     // Checks and stores the recurrence code of the item shown in the panel (the recurrence menu's entries).
     void Set_item_recurrence(const QString& code);
@@ -96,6 +113,20 @@ public:
     // Day strip and month view.
     void Color_day_strip();
     void Build_histogram();
+    void Show_next_free_day();
+    void Show_previous_free_day();
+    void Show_next_occupied_day();
+    void Show_previous_occupied_day();
+    // A click on strip position 1..40 (day cell or count label).
+    void Strip_click(int position);
+    void Month_date_clicked(const QDate& date);
+    void Month_selection_changed();
+    void Month_page_changed();
+    // Sets the month view's value as the program does: no selection event.
+    void Set_month_value(const QDate& day);
+    // Empties the edit panel (nothing shown).
+    void Clear_edit_panel();
+    static void Day_list_clear(QListView* list);
 
     // Controls.
     QFrame* fra_exp_and_today;
@@ -190,6 +221,13 @@ private:
     void Activated();
     void b_done_Click();
     void Run_command(const std::function<void(f_calendar&)>& command);
+    void Finish_navigation(const QDate& day);
+    void Drop_changes();
+    bool Insert_item(qint64& saved);
+    bool Update_item(qint64& saved, QDateTime& moved_to);
+    void Field_changed(QWidget* field);
+    void List_focus_in(List_kind kind);
+    bool Mouse_press(QObject* watched, QMouseEvent* event);
     QDate Month_day() const;
 
     Calendar_request request_;

@@ -1,5 +1,180 @@
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <map>
+
 #include "calendar/f_calendar.h"
+#include "calendar/month_days.h"
+#include "core/database.h"
+#include "core/utils.h"
+#include "platform/clock.h"
+#include "platform/db_engine.h"
+#include "platform/dialogs.h"
 
-void f_calendar::Color_day_strip() {}
+namespace {
 
-void f_calendar::Build_histogram() {}
+const QColor kToday_colour(192, 255, 192);
+const QColor kWeekend_colour(224, 224, 224);
+const QColor kOther_day_colour(192, 255, 255);
+
+void Set_back(QLabel* label, const QColor& c) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, c);
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+}
+
+QDate Day_of(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QDate();
+    const QDateTime d = v.toDateTime();
+    return d.isValid() ? d.date() : QDate();
+}
+
+}  // namespace
+
+void f_calendar::Color_day_strip() {
+    const QDate today = Today();
+    for (int i = 1; i <= kStrip_days; ++i) {
+        const QDate d = today.addDays(i - 1);
+        const bool weekend = d.dayOfWeek() == Qt::Saturday || d.dayOfWeek() == Qt::Sunday;
+        Set_back(Lab_day[i], i == 1 ? kToday_colour : weekend ? kWeekend_colour : kOther_day_colour);
+    }
+}
+
+void f_calendar::Build_histogram() {
+    const QDate today = Today();
+    std::map<int, qint64> counts;  // strip position (0: "<", 41: ">") -> entries
+    const std::array<QDate, 42> visible =
+        Visible_month_days(monthview->yearShown(), monthview->monthShown(), monthview->firstDayOfWeek());
+    monthview->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    const auto count = [&](const QDate& d) {
+        if (d >= visible.front() && d <= visible.back()) monthview->setDateTextFormat(d, bold);
+        const qint64 k = today.daysTo(d);
+        ++counts[k < 0 ? 0 : k >= kStrip_days ? kStrip_days + 1 : static_cast<int>(k) + 1];
+    };
+    if (GLB_database && GLB_database->IsOpen()) {
+        const Recordset_ptr rs = GLB_database->OpenRecordset(Strip_days_sql());
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const QDate e = Day_of(rs->Field(0)), r = Day_of(rs->Field(1));
+            if (e.isValid()) count(e);
+            if (r.isValid() && r != e) count(r);
+        }
+    }
+    const auto caption = [&counts](int position) {
+        const auto it = counts.find(position);
+        return it == counts.end() ? QString() : QString::number(it->second);
+    };
+    Lab_histo_expired->setText(caption(0));
+    for (int i = 1; i <= kStrip_days; ++i) Lab_histo[i]->setText(caption(i));
+    lab_histo_more->setText(caption(kStrip_days + 1));
+}
+
+void f_calendar::Set_month_value(const QDate& day) {
+    // A value the program sets is not a selection by the user.
+    const QSignalBlocker block(monthview);
+    monthview->setSelectedDate(day);
+    monthview->setCurrentPage(day.year(), day.month());
+}
+
+void f_calendar::Finish_navigation(const QDate& day) {
+    Set_month_value(day);
+    Set_month_colour();
+    Fill_list(Month_day(), List_kind::calendar);
+    Build_histogram();
+}
+
+void f_calendar::Show_next_free_day() {
+    QDate d = Month_day();
+    Day_list_clear(List_calendar);
+    const Recordset_ptr rs = GLB_database->OpenRecordset(
+        "select date_expiry from repos where date_expiry>=? order by date_expiry asc", {Wall_clock(d.addDays(1))});
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QDate e = Day_of(rs->Field(0));
+        if (!e.isValid()) continue;
+        if (d.daysTo(e) > 1) break;
+        d = e;
+    }
+    Finish_navigation(d.addDays(1));
+}
+
+void f_calendar::Show_previous_free_day() {
+    QDate d = Month_day();
+    Day_list_clear(List_calendar);
+    const Recordset_ptr rs = GLB_database->OpenRecordset(
+        "select date_expiry from repos where date_expiry<? order by date_expiry desc", {Wall_clock(d)});
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QDate e = Day_of(rs->Field(0));
+        if (!e.isValid()) continue;
+        if (e.daysTo(d) > 1) break;
+        d = e;
+    }
+    Finish_navigation(d.addDays(-1));
+}
+
+void f_calendar::Show_next_occupied_day() {
+    const QDate d = Month_day();
+    const Recordset_ptr rs = GLB_database->OpenRecordset(
+        "select date_expiry from repos where date_expiry>=? order by date_expiry asc limit 1",
+        {Wall_clock(d.addDays(1))});
+    if (rs->Eof() || !Day_of(rs->Field(0)).isValid()) {
+        Msg_box("No day found.", Mb::ok_only, "Show next day occupied");
+        return;
+    }
+    Day_list_clear(List_calendar);
+    Finish_navigation(Day_of(rs->Field(0)));
+}
+
+void f_calendar::Show_previous_occupied_day() {
+    const QDate d = Month_day();
+    const Recordset_ptr rs = GLB_database->OpenRecordset(
+        "select date_expiry from repos where date_expiry<? order by date_expiry desc limit 1", {Wall_clock(d)});
+    if (rs->Eof() || !Day_of(rs->Field(0)).isValid()) {
+        Msg_box("No day found.", Mb::ok_only, "Show previous day occupied");
+        return;
+    }
+    Day_list_clear(List_calendar);
+    Finish_navigation(Day_of(rs->Field(0)));
+}
+
+void f_calendar::Strip_click(int position) {
+    Set_month_value(Today().addDays(position - 1));
+    Set_month_colour();
+    Fill_list(Month_day(), List_kind::calendar);
+    selected_day = Wall_clock(Month_day());
+    if (List_calendar->isEnabled()) List_calendar->setFocus();
+    Build_histogram();
+    Highlight_strip_day();
+}
+
+void f_calendar::Month_date_clicked(const QDate& date) {
+    List1->hide();
+    last_focus_control = "monthview";
+    bool ok = true;
+    Check_save(true, ok);
+    Fill_list(date, List_kind::calendar);
+    List_calendar->setFocus();
+    if (List_count(List_calendar) == 0) Clear_edit_panel();
+}
+
+void f_calendar::Month_selection_changed() {
+    if (form_loading) return;
+    const QDate start = Month_day();
+    if (selected_day.isValid() && start == selected_day.date()) return;
+    bool ok = true;
+    Check_save(true, ok);
+    Set_month_colour();
+    selected_day = Wall_clock(start);
+    Fill_list(start, List_kind::calendar);
+    Highlight_strip_day();
+}
+
+void f_calendar::Month_page_changed() {
+    // The bold days of the newly shown month (any other year or month) appear at the timer's tick.
+    Timer1->start(100);
+}

@@ -37,6 +37,9 @@ QStringList Db_engine::OrganiserIndexes() {
         "CREATE INDEX IF NOT EXISTS repos_due_remind ON repos (date_remind, date_notified, item_id, item_title) "
         "WHERE date_remind IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS repos_mark ON repos (mark)",
+        // The calendar's strip counts the days of every item with both dates.
+        "CREATE INDEX IF NOT EXISTS repos_calendar_days ON repos (date_expiry, date_remind) WHERE date_expiry IS NOT "
+        "NULL AND date_remind IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS repos_refs ON repos (item_nr) WHERE instr(item_content, '> ') > 0",
     };
 }

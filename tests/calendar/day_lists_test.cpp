@@ -39,15 +39,20 @@ TEST_F(Day_lists, FilterClauses) {
 TEST_F(Day_lists, QueriesOfTheThreeLists) {
     const QDateTime now = At(2005, 1, 18, 12, 30);
     List_query q = List_sql(List_kind::expired, QDate(), now, false, "");
-    EXPECT_EQ(q.sql, "select * from repos where (date_expiry<=? or date_remind<=?)  order by date_expiry,mark,seq asc");
+    EXPECT_EQ(q.sql,
+              "select item_nr, item_title, item_content, mark, item_id, seq, date_expiry, date_remind from repos "
+              "where item_nr in (select item_nr from repos where date_expiry is not null and "
+              "date_expiry<=? union select item_nr from repos where date_remind is not null and date_remind<=?)  "
+              "order by date_expiry,mark,seq asc");
     EXPECT_EQ(q.params, (QVariantList{now, now}));
     q = List_sql(List_kind::expired, QDate(), now, true, " (mark like '*1*') ");
-    EXPECT_EQ(q.sql,
-              "select * from repos where (date_expiry<? or date_remind<?)  AND  (mark like '*1*')  order by "
-              "date_expiry,mark,seq asc");
+    EXPECT_TRUE(q.sql.contains("date_expiry<? union")) << q.sql.toStdString();
+    EXPECT_TRUE(q.sql.endsWith("date_remind<?)  AND  (mark like '*1*')  order by date_expiry,mark,seq asc"))
+        << q.sql.toStdString();
     EXPECT_EQ(q.params, (QVariantList{At(2005, 1, 18), At(2005, 1, 18)}));
     q = List_sql(List_kind::calendar, QDate(2005, 2, 3), now, false, " (cat like '*x*') ");
-    EXPECT_TRUE(q.sql.startsWith("select * from repos where  (cat like '*x*')  AND  (((date_expiry>=? and "));
+    EXPECT_TRUE(q.sql.contains(" from repos where  (cat like '*x*')  AND  (((date_expiry>=? and "))
+        << q.sql.toStdString();
     EXPECT_EQ(q.params, (QVariantList{At(2005, 2, 3), At(2005, 2, 4), At(2005, 2, 3), At(2005, 2, 4)}));
 }
 

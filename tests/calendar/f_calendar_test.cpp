@@ -246,8 +246,9 @@ TEST_F(Calendar_window, TheStartDayGivesTheMonthViewItsFirstWeekday) {
 TEST_F(Calendar_window, ClosingOffersToSaveAPendingEdit) {
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
+    c->New_item();
     c->t_item_title->setText("Dentist");
-    c->b_save->setEnabled(true);
+    ASSERT_TRUE(c->b_save->isEnabled());
     answers.answer_msg(Mb::no);
     Unload_single_window("f_calendar");
     ASSERT_EQ(answers.messages.size(), 1);
@@ -270,6 +271,7 @@ TEST_F(Calendar_window, KeysReachTheInstalledCommandsAndTheGlobalHotKeys) {
     // F10 zooms only with a title.
     c->Handle_key(Qt::Key_F10, Qt::NoModifier);
     EXPECT_EQ(zoomed, 0);
+    c->New_item();
     c->t_item_title->setText("x");
     EXPECT_TRUE(c->Handle_key(Qt::Key_F10, Qt::NoModifier));
     EXPECT_EQ(zoomed, 1);

@@ -1,0 +1,157 @@
+// Opening the calendar on the realistic database, plain and encrypted, to its filled lists and strip, against a bare
+// connection running the same queries: the three day lists and the strip's count of dated rows.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "calendar/day_lists.h"
+#include "calendar/due_check.h"
+#include "calendar/f_calendar.h"
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "platform/clock.h"
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "realistic_db.h"
+#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/start.h"
+#include "shell/window_manager.h"
+
+namespace {
+
+using realistic::Flavour;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Flavour Flavour_of(const benchmark::State& state) {
+    return state.range(0) ? Flavour::encrypted : Flavour::plain;
+}
+
+QString Working_file(Flavour f) {
+    const QString path = Folder().filePath(QStringLiteral("%1-calendar.mdb").arg(realistic::Name(f)));
+    if (!QFile::exists(path)) {
+        realistic::Copy(f, path);
+        // The indexes the program makes when it opens a file that lacks them.
+        const auto db = Db_engine::OpenDatabase(path, true, false, realistic::Password(f));
+        for (const QString& sql : Db_engine::OrganiserIndexes()) db->Execute(sql);
+    }
+    return path;
+}
+
+realistic::Fixed_clock& Bench_clock() {
+    static realistic::Fixed_clock clock;
+    return clock;
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void BM_calendar_open_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    GLB_db_path = Working_file(f);
+    GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
+    GLB_db_is_open = true;
+    Register_calendar_services();
+    // The main window and the fonts are made once, at the first opening.
+    Open_calendar_window(Calendar_request{});
+    Unload_single_window("f_calendar");
+    Settle();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Open_calendar_window(Calendar_request{});
+        auto* c = dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        if (!c) {
+            state.SkipWithError("the calendar did not open");
+            break;
+        }
+        rows = f_calendar::List_count(c->list_expired) + f_calendar::List_count(c->list_today) +
+               f_calendar::List_count(c->List_calendar);
+        state.PauseTiming();
+        Unload_single_window("f_calendar");
+        Settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    GLB_mdi_rebuilding = true;
+    if (MDIForm1* main = Mdiform()) main->close();
+    GLB_mdi_rebuilding = false;
+    Settle();
+    GLB_recordset.reset();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
+qint64 Run(sqlite3* db, const QString& sql, const QVariantList& params, int columns) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+    for (int i = 0; i < params.size(); ++i) sqlite3_bind_double(st, i + 1, Db_date_value(params[i].toDateTime()));
+    qint64 n = 0, sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        for (int c = 0; c < columns; ++c) sum += sqlite3_column_bytes(st, c);
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(st);
+    return n;
+}
+
+void BM_calendar_open_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    dbi::Register_dialect(db, nullptr);
+    const QDateTime now = Wall_clock(Now());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
+            const List_query q = List_sql(kind, now.date(), now, false, QString());
+            rows += Run(db, q.sql, q.params, 12);
+        }
+        Run(db, Strip_days_sql(), {}, 2);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_calendar_open_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_calendar_open_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    Set_clock(&Bench_clock());
+    Set_edition();
+    Init_collections();
+    realistic::File(Flavour::plain);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Set_clock(nullptr);
+    return 0;
+}

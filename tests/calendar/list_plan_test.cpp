@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "calendar/day_lists.h"
+#include "platform/db_engine.h"
+#include "support/test_db.h"
+
+namespace {
+
+QString Plan(Database& db, const List_query& q) {
+    QStringList plan;
+    const auto rs = db.OpenRecordset("EXPLAIN QUERY PLAN " + q.sql, q.params);
+    for (; !rs->Eof(); rs->MoveNext()) plan << rs->Field(rs->FieldCount() - 1).toString();
+    return plan.join(" | ");
+}
+
+// The lists are opened at every refresh: each finds its rows through the date indexes, never by reading the whole
+// item table.
+TEST(Day_list_query, FindsItsRowsThroughTheDateIndexes) {
+    Temp_database db;
+    const auto conn = db.open();
+    const QDateTime now(QDate(2005, 1, 18), QTime(12, 0));
+    for (List_kind kind : {List_kind::expired, List_kind::today, List_kind::calendar}) {
+        for (bool hide : {false, true}) {
+            const QString text = Plan(*conn, List_sql(kind, now.date(), now, hide, " (mark like '*1*') "));
+            EXPECT_FALSE(text.contains("SCAN TABLE")) << text.toStdString();
+        }
+    }
+    const auto rs = conn->OpenRecordset("EXPLAIN QUERY PLAN " + Strip_days_sql());
+    QStringList plan;
+    for (; !rs->Eof(); rs->MoveNext()) plan << rs->Field(rs->FieldCount() - 1).toString();
+    EXPECT_TRUE(plan.join(" | ").contains("COVERING INDEX repos_calendar_days")) << plan.join(" | ").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListView>
+#include <QTextCharFormat>
+
+#include "calendar/due_check.h"
+#include "calendar/f_calendar.h"
+#include "calendar/month_days.h"
+#include "calendar/start_day.h"
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/utils.h"
+#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/window_manager.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+TEST(Month_days, SixWeeksFromTheFirstWeekdayAndAWeekEarlierWhenTheMonthStartsOnIt) {
+    // March 2005 begins on a Tuesday.
+    auto days = Visible_month_days(2005, 3, Qt::Monday);
+    EXPECT_EQ(days.front(), QDate(2005, 2, 28));
+    EXPECT_EQ(days.back(), QDate(2005, 4, 10));
+    days = Visible_month_days(2005, 3, Qt::Tuesday);
+    EXPECT_EQ(days.front(), QDate(2005, 2, 22));
+    days = Visible_month_days(2005, 3, Qt::Sunday);
+    EXPECT_EQ(days.front(), QDate(2005, 2, 27));
+}
+
+class Calendar_strip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Reset_collections_state();
+        Reset_calendar_start_day();
+        GLB_screen_class = 3;
+        db.open_as_glb();
+        Register_calendar_services();
+    }
+    void TearDown() override {
+        Unload_single_window("f_calendar");
+        GLB_mdi_rebuilding = true;
+        if (MDIForm1* main = Mdiform()) main->close();
+        GLB_mdi_rebuilding = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clear_window_factories();
+        Reset_dialog_state();
+        db.close_glb();
+        Reset_regional_locale();
+    }
+    qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind) {
+        Test_item it{"Agenda", "work", title};
+        it.date_expiry = expiry;
+        it.date_remind = remind;
+        it.date_notified = expiry;
+        return db.add_item(it);
+    }
+    f_calendar* Open() {
+        Open_calendar_window(Calendar_request{});
+        return dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+    }
+    static QString Count(const QLabel* l) { return l->text(); }
+
+    Temp_program_env env;
+    // A Saturday.
+    Fake_clock clock{At(2005, 1, 15, 12)};
+    Scripted_answerer answers;
+    Temp_database db;
+};
+
+TEST_F(Calendar_strip, ColoursTodayWeekendsAndOtherDays) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    const auto colour = [c](int i) { return c->Lab_day[i]->palette().color(QPalette::Window); };
+    EXPECT_EQ(colour(1), QColor(192, 255, 192));
+    EXPECT_EQ(colour(2), QColor(224, 224, 224));
+    for (int i = 3; i <= 7; ++i) EXPECT_EQ(colour(i), QColor(192, 255, 255)) << i;
+    EXPECT_EQ(colour(8), QColor(224, 224, 224));
+    EXPECT_EQ(colour(9), QColor(224, 224, 224));
+}
+
+TEST_F(Calendar_strip, CountsEntriesOfExpiryAndOtherDayReminders) {
+    Add("Same day", At(2005, 1, 15, 17), At(2005, 1, 15, 9));
+    Add("Day before", At(2005, 1, 17, 9), At(2005, 1, 16, 9));
+    Add("39 ahead", At(2005, 2, 23, 9), At(2005, 2, 23, 9));
+    Add("40 ahead", At(2005, 2, 24, 9), At(2005, 2, 24, 9));
+    Add("Yesterday", At(2005, 1, 14, 9), At(2005, 1, 14, 9));
+    Add("No reminder", At(2005, 1, 18, 9), QDateTime());
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Count(c->Lab_histo[1]), "1");
+    EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    EXPECT_EQ(Count(c->Lab_histo[3]), "1");
+    EXPECT_EQ(Count(c->Lab_histo[4]), "");
+    EXPECT_EQ(Count(c->Lab_histo[40]), "1");
+    EXPECT_EQ(Count(c->lab_histo_more), "1");
+    EXPECT_EQ(Count(c->Lab_histo_expired), "1");
+    EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 16)).fontWeight(), QFont::Bold);
+    EXPECT_NE(c->monthview->dateTextFormat(QDate(2005, 1, 18)).fontWeight(), QFont::Bold);
+}
+
+TEST_F(Calendar_strip, NoDatedItemsLeaveEveryCountEmpty) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    for (int i = 1; i <= kStrip_days; ++i) EXPECT_EQ(Count(c->Lab_histo[i]), "") << i;
+    EXPECT_EQ(Count(c->Lab_histo_expired), "");
+    EXPECT_EQ(Count(c->lab_histo_more), "");
+}
+
+TEST_F(Calendar_strip, FreeAndOccupiedDayNavigation) {
+    Add("a", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    Add("b", At(2005, 1, 17, 9), At(2005, 1, 17, 9));
+    Add("c", At(2005, 1, 18, 9), At(2005, 1, 18, 9));
+    Add("d", At(2005, 1, 25, 9), At(2005, 1, 25, 9));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->Show_next_free_day();
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 19));
+    c->Show_next_occupied_day();
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 25));
+    EXPECT_EQ(f_calendar::List_count(c->List_calendar), 1);
+    c->Show_next_occupied_day();
+    EXPECT_EQ(answers.messages, QStringList{"No day found."});
+    EXPECT_EQ(answers.captions, QStringList{"Show next day occupied"});
+    EXPECT_EQ(f_calendar::List_count(c->List_calendar), 1);
+    c->Show_previous_occupied_day();
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 18));
+    c->Show_previous_free_day();
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 15));
+    c->Strip_click(3);
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 17));
+    EXPECT_EQ(c->selected_day.date(), QDate(2005, 1, 17));
+    EXPECT_EQ(f_calendar::List_count(c->List_calendar), 1);
+}
+
+}  // namespace
