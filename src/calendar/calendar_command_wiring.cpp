@@ -64,6 +64,10 @@ public:
         const QListView* list = List(kind);
         return list && list->isEnabled();
     }
+    void run_list_item(const QString& kind) override {
+        const std::optional<List_kind> k = List_kind_of(kind);
+        if (w_ && k) w_->List_double_clicked(*k);
+    }
     void set_initial_focus() override {
         if (w_) w_->Set_initial_focus();
     }
@@ -71,7 +75,7 @@ public:
     bool month_view_enabled() const override { return w_ && w_->monthview->isEnabled(); }
     QDate month_view_day() const override { return w_ ? w_->monthview->selectedDate() : QDate(); }
     void set_month_view_day(const QDate& day) override {
-        if (w_) w_->monthview->setSelectedDate(day);
+        if (w_) w_->Set_month_value(day);
     }
     void focus_month_view() override {
         if (w_) w_->monthview->setFocus();
@@ -85,6 +89,18 @@ public:
     }
     void build_histogram() override {
         if (w_) w_->Build_histogram();
+    }
+    void show_next_occupied_day() override {
+        if (w_) w_->Show_next_occupied_day();
+    }
+    void show_previous_occupied_day() override {
+        if (w_) w_->Show_previous_occupied_day();
+    }
+    void show_next_free_day() override {
+        if (w_) w_->Show_next_free_day();
+    }
+    void show_previous_free_day() override {
+        if (w_) w_->Show_previous_free_day();
     }
 
     void rinfresca() override {
@@ -120,18 +136,34 @@ std::function<void(f_calendar&)> On_window(void (*command)(Calendar_host&)) {
     };
 }
 
-// The window adds the submenus ahead of the entries; the recurrence submenu goes back to its place before the
-// entry that hides the items expired today and its separator.
+// The window adds the submenus ahead of the entries and leaves separators unnamed: the recurrence submenu goes back
+// to its place before the separator of the entry that hides the items expired today, and the submenu's entry and
+// the separators take their names, by which the edit panel shows and hides them.
 void Place_recurrence_submenu(f_calendar& w) {
     auto* sub = w.m_popup->findChild<QMenu*>(Recurrence_submenu().name);
     QAction* hide = w.popup_action("m_hide_expired_today");
     if (!sub || !hide) return;
     QAction* item = sub->menuAction();
+    item->setObjectName(Recurrence_submenu().name);
     w.m_popup->removeAction(item);
-    const QList<QAction*> actions = w.m_popup->actions();
+    QList<QAction*> actions = w.m_popup->actions();
     const qsizetype at = actions.indexOf(hide);
     QAction* before = at > 0 && actions[at - 1]->isSeparator() ? actions[at - 1] : hide;
     w.m_popup->insertAction(before, item);
+
+    actions = w.m_popup->actions();
+    qsizetype i = 0;
+    bool submenu_passed = false;
+    for (const Calendar_menu_entry& e : Calendar_menu_entries()) {
+        if (!e.submenu.isEmpty()) {
+            if (!submenu_passed) ++i;
+            submenu_passed = true;
+            continue;
+        }
+        if (i >= actions.size()) break;
+        if (e.caption == "-" && actions[i]->isSeparator()) actions[i]->setObjectName(e.name);
+        ++i;
+    }
 }
 
 }  // namespace

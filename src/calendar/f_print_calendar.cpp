@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "calendar/printable_calendar.h"
+#include "core/geometry.h"
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
@@ -22,6 +23,7 @@ const QString kWindow_name = QStringLiteral("f_print_calendar");
 f_print_calendar::f_print_calendar() {
     setObjectName(kWindow_name);
     setWindowTitle("Print calendar");
+    if (const Icon_source* icons = Current_icon_source()) setWindowIcon(icons->picture(64));
     auto* grid = new QGridLayout(this);
     auto* Label1 = new QLabel("from", this);
     auto* Label2 = new QLabel("to", this);

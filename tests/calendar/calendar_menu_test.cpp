@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QWidget>
 
 #include "calendar/f_print_calendar.h"
+#include "calendar/printable_calendar.h"
 #include "calendar_fixture.h"
 #include "core/params.h"
 #include "fake_calendar_host.h"
@@ -180,6 +182,18 @@ TEST_F(Calendar_menu_test, PrintCalendarShowsOneWindowWithTodayInBothPickers) {
     EXPECT_EQ(Show_print_calendar(), first);
     EXPECT_EQ(first->date_from->date(), QDate(2005, 1, 8));
     EXPECT_EQ(first->date_to->date(), QDate(2005, 1, 8));
+    Add("Dentist", At(2005, 1, 9, 9));
+    QStringList printed;
+    Set_calendar_text_export([&printed](const QString& text) {
+        printed << text;
+        return true;
+    });
+    first->date_to->setDate(QDate(2005, 1, 10));
+    first->b_print->click();
+    Set_calendar_text_export(nullptr);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(" (E) work: Dentist\n"));
+    EXPECT_TRUE(first->isVisible());
     first->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Single_window_loaded("f_print_calendar"));

@@ -66,6 +66,18 @@ TEST_F(Expiry_commands, ItemsWithoutAMarkAreMovedToo) {
     EXPECT_EQ(Date(nr, "date_expiry"), At(2005, 1, 8, 12));
 }
 
+TEST_F(Expiry_commands, AListWhoseSecondWriteFailsChangesNothing) {
+    const qint64 a = Add("A", At(2005, 1, 3, 9));
+    const qint64 b = Add("B", At(2005, 1, 4, 9));
+    db.execute(
+        "create trigger refuse_b before update on repos when new.item_title = 'B' begin select "
+        "raise(abort, 'refused'); end");
+    EXPECT_EQ(Set_list_expiry_today({a, b}), 0);
+    EXPECT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(Date(a, "date_expiry"), At(2005, 1, 3, 9));
+    EXPECT_EQ(changed.count(), 0);
+}
+
 TEST_F(Expiry_commands, EmptyListSaysSo) {
     EXPECT_EQ(Set_list_expiry_today({}), 0);
     EXPECT_EQ(answers.messages, QStringList{"No items in list."});
