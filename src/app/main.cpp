@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "calendar/calendar_command_wiring.h"
 #include "calendar/due_check.h"
 #include "core/new_database.h"
 #include "exchange/f_sync.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     Register_tagmap_views();
     Register_table_windows();
     Register_calendar_services();
+    Register_calendar_commands();
     Register_item_windows();
     Register_random_windows();
     Register_picture_windows();

@@ -1,0 +1,173 @@
+#include "calendar/calendar_command_wiring.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+
+#include "calendar/calendar_commands.h"
+#include "calendar/date_picker.h"
+#include "calendar/due_check.h"
+#include "calendar/f_calendar.h"
+#include "calendar/start_day.h"
+#include "calendar_fixture.h"
+#include "core/params.h"
+#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/shell_wiring.h"
+#include "shell/view_openers.h"
+
+namespace {
+
+QStringList Texts(const QListView* list) {
+    QStringList out;
+    for (int i = 0; i < f_calendar::List_count(list); ++i) out << f_calendar::Row_text(list, i);
+    return out;
+}
+
+class Calendar_commands_in_window : public Calendar_test {
+protected:
+    void SetUp() override {
+        Calendar_test::SetUp();
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Reset_calendar_start_day();
+        GLB_screen_class = 3;
+        GLB_mind_management = true;
+        // Announced changes reach the open views, the calendar among them.
+        Install_shell_services();
+        Register_calendar_window();
+        Register_calendar_commands();
+    }
+    void TearDown() override {
+        Unload_single_window("f_calendar");
+        Unload_single_window("f_print_calendar");
+        GLB_mdi_rebuilding = true;
+        if (MDIForm1* main = Mdiform()) main->close();
+        GLB_mdi_rebuilding = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Set_calendar_commands({});
+        Reset_regional_locale();
+        Calendar_test::TearDown();
+    }
+    f_calendar* Open() {
+        Open_calendar_window(Calendar_request{});
+        if (MDIForm1* main = Mdiform(); main && !main->isVisible()) main->show();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+    }
+};
+
+TEST_F(Calendar_commands_in_window, ThePopupHoldsTheEntriesInTheirOrder) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    QStringList names;
+    for (QAction* a : c->m_popup->actions()) names << a->objectName();
+    EXPECT_EQ(names, (QStringList{"m_run",
+                                  "m_delete_item",
+                                  "m_sticky_note",
+                                  "m_random_map_of_expired_items",
+                                  "m_random_item_of_expired_items",
+                                  "m876",
+                                  "set_expired_items_exp_date_today",
+                                  "m_set_today_selected_item",
+                                  "m_set_all_today",
+                                  "m944",
+                                  "m_zoom",
+                                  "m_bar_before_set_recurrence",
+                                  "m_set_recurrence",
+                                  "m09",
+                                  "m_hide_expired_today",
+                                  "m1010",
+                                  "m_next_occ",
+                                  "m_prev_occ",
+                                  "m_next_free",
+                                  "m_prev_free",
+                                  "m999",
+                                  "m_calendar_start_day",
+                                  "m90909",
+                                  "m_print_calendar",
+                                  "m8334",
+                                  "m_select_today"}));
+    auto* sub = c->m_popup->findChild<QMenu*>("m_set_recurrence");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(c->popup_action("m_set_recurrence"), sub->menuAction());
+    EXPECT_EQ(sub->actions().size(), 6);
+    EXPECT_TRUE(c->m_calendar_start_day->text().startsWith("Change calendar start"));
+}
+
+TEST_F(Calendar_commands_in_window, F9MovesTheExpiredItemsToTodayAndTheListsFollow) {
+    const qint64 a = Add("Old", At(2005, 1, 3, 9), At(2005, 1, 3, 8));
+    Set(a, "date_notified", At(2005, 1, 3, 8));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(Texts(c->list_expired).size(), 1);
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F9, Qt::NoModifier));
+    EXPECT_EQ(Date(a, "date_expiry"), At(2005, 1, 8, 9));
+    EXPECT_EQ(Texts(c->list_today), QStringList{"09:00 Old"});
+}
+
+TEST_F(Calendar_commands_in_window, F5GoesBackToTodayAndHideTickRenewsTheCaption) {
+    Add("Today", At(2005, 1, 8, 14), At(2005, 1, 8, 13));
+    Add("Elsewhere", At(2005, 2, 1, 14), At(2005, 2, 1, 13));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->monthview->setSelectedDate(QDate(2005, 2, 1));
+    c->Fill_list(QDate(2005, 2, 1), List_kind::calendar);
+    ASSERT_EQ(Texts(c->List_calendar).size(), 1);
+    EXPECT_TRUE(Texts(c->List_calendar)[0].endsWith("Elsewhere"));
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F5, Qt::NoModifier));
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 8));
+    ASSERT_EQ(Texts(c->List_calendar).size(), 1);
+    EXPECT_TRUE(Texts(c->List_calendar)[0].endsWith("Today"));
+
+    c->popup_action("m_hide_expired_today")->trigger();
+    EXPECT_EQ(Get_gen_param("hide_expired_today"), "-1");
+    EXPECT_TRUE(c->hide_expired_today());
+    EXPECT_TRUE(c->Lab_exp->text().endsWith(" (except today)"));
+    c->popup_action("m_hide_expired_today")->trigger();
+    EXPECT_EQ(Get_gen_param("hide_expired_today"), "0");
+    EXPECT_EQ(c->Lab_exp->text(), "Expired / Reminded (R)");
+}
+
+TEST_F(Calendar_commands_in_window, F8SetsTheShownItemDoneAndF3FindsAnItemOnItsDay) {
+    const qint64 item = Add("Pay rent", At(2005, 1, 8, 18), At(2005, 1, 8, 17));
+    const qint64 later = Add("Rent meeting", At(2005, 1, 20, 10), At(2005, 1, 20, 9));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+
+    answers.answer_input("rent");
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F3, Qt::NoModifier));
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 8));
+    EXPECT_EQ(f_calendar::Row_item_nr(c->List_calendar, f_calendar::Current_row(c->List_calendar)), item);
+    answers.answer_input("rent");
+    c->Handle_key(Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 20));
+    EXPECT_EQ(f_calendar::Row_item_nr(c->List_calendar, f_calendar::Current_row(c->List_calendar)), later);
+    EXPECT_EQ(c->find_text, "rent");
+    EXPECT_EQ(Wall_clock(c->find_last_expiry), At(2005, 1, 20, 10));
+
+    c->shown_item_nr = item;
+    answers.answer_msg(Mb::yes);
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F8, Qt::NoModifier));
+    EXPECT_EQ(Field(item, "collection").toString(), "Journal");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].collection_idx, 6);
+    EXPECT_EQ(tables[0].item_to_select, item);
+}
+
+TEST_F(Calendar_commands_in_window, RecurrenceEntriesReachTheWindowAndRemoveClearsIt) {
+    const qint64 item = Add("Weekly", At(2005, 1, 10, 9), At(2005, 1, 10, 8));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->shown_item_nr = item;
+    c->t_date_exp->set_value(At(2005, 1, 10, 9));
+    c->popup_action("m_recurrence_1_week")->trigger();
+    EXPECT_EQ(Field(item, "item_id").toString(), "+7");
+    // The refresh after the change emptied the panel; the item is shown again.
+    c->shown_item_nr = item;
+    c->popup_action("m_remove_recurrence")->trigger();
+    EXPECT_EQ(Text_or_empty(Field(item, "item_id")), "");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <vector>
+
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/general_prefs.h"
+#include "core/utils.h"
+#include "core/view_events.h"
+#include "shell/view_registry.h"
+#include "shell/window_slots.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+inline QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
+    return Wall_clock(QDate(y, m, d), QTime(h, min));
+}
+
+// A database open as the shared connection, a fake clock, scripted dialogs, and view factories that only record
+// what they were asked to open.
+class Calendar_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset_edition_state(true);
+        Reset_collections_state();
+        Reset_general_prefs_state();
+        Reset_window_tables();
+        db.open_as_glb();
+        Register_view_factory<Table_request>([this](const Table_request& r) -> QWidget* {
+            tables.push_back(r);
+            return nullptr;
+        });
+        Register_view_factory<Edit_request>([this](const Edit_request& r) -> QWidget* {
+            editors.push_back(r);
+            return nullptr;
+        });
+        Register_view_factory<Map_request>([this](const Map_request& r) -> QWidget* {
+            maps.push_back(r);
+            return nullptr;
+        });
+        Register_view_factory<Random_map_request>([this](const Random_map_request& r) -> QWidget* {
+            random_maps.push_back(r);
+            return nullptr;
+        });
+        Register_view_factory<Random_item_request>([this](const Random_item_request& r) -> QWidget* {
+            random_items.push_back(r);
+            return nullptr;
+        });
+    }
+    void TearDown() override {
+        Clear_window_factories();
+        Reset_window_tables();
+    }
+
+    qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind = {}, const QString& mark = {},
+               const QString& cat = "work", const QString& content = {}) {
+        Test_item it{"Agenda", cat, title, content};
+        it.date_expiry = expiry;
+        it.date_remind = remind;
+        it.mark = mark;
+        return db.add_item(it);
+    }
+    QVariant Field(qint64 nr, const char* name) {
+        const auto rs = GLB_database->OpenRecordset("select * from repos where item_nr = ?", {nr});
+        return rs->Eof() ? QVariant() : rs->Field(name);
+    }
+    QDateTime Date(qint64 nr, const char* name) {
+        const QVariant v = Field(nr, name);
+        return v.isValid() && !v.isNull() ? Wall_clock(v.toDateTime()) : QDateTime();
+    }
+    void Set(qint64 nr, const QString& column, const QVariant& value) {
+        GLB_database->Execute("update repos set " + column + " = ? where item_nr = ?", {value, nr});
+    }
+
+    Temp_program_env env;
+    Fake_clock clock{At(2005, 1, 8, 10)};
+    Scripted_answerer answers;
+    Temp_database db;
+    QSignalSpy changed{&View_events::instance(), &View_events::items_changed};
+    std::vector<Table_request> tables;
+    std::vector<Edit_request> editors;
+    std::vector<Map_request> maps;
+    std::vector<Random_map_request> random_maps;
+    std::vector<Random_item_request> random_items;
+};
