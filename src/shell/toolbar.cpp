@@ -14,6 +14,7 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/params.h"
+#include "core/text_export.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
@@ -69,7 +70,18 @@ QWidget* Print_target(View_kind kind, int preferred, int last) {
 // The view's text export (the pad's, the table's filtered items, the map's tags), or the message naming it.
 void Export_view(QWidget* window, const QString& what) {
     auto* view = dynamic_cast<View*>(window);
-    if (!view || !view->Export_to_text()) Show_not_available(what);
+    if (view && view->Export_to_text()) return;
+    // A map or a table without an export of its own: the report of the items it shows.
+    if (view && (view->window_name() == "f_tagmap" || view->window_name() == "f_gentabx")) {
+        qint64 item_nr = 0;
+        QString sql, cat;
+        int collection = 0;
+        view->form_attributes(item_nr, sql, collection, cat);
+        Export_to_wordpad(
+            sql, collection >= 1 && collection <= kCollection_count ? GLB_collection_name[collection] : QString());
+        return;
+    }
+    Show_not_available(what);
 }
 }  // namespace
 

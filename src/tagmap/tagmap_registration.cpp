@@ -12,6 +12,7 @@
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_text_exports.h"
 #include "tagmap/tag_drag.h"
 #include "tagmap/tagmap_host.h"
 
@@ -60,6 +61,7 @@ void Register_tagmap_views() {
     static Shell_tagmap_host host;
     Set_tagmap_host(&host);
     Register_view_factory<Map_request>([](const Map_request& request) -> QWidget* { return new f_tagmap(request); });
+    Register_map_text_exports();
     static bool decoder_added = false;
     if (!decoder_added) {
         decoder_added = true;

@@ -150,7 +150,7 @@ TEST_F(Inactivity_lock, WithoutAPasswordNothingLocksButTheMinuteTickGoesOn) {
     EXPECT_TRUE(asked_while_hidden.isEmpty());
 
     // A count that reaches the request by counting alone is taken as a request.
-    GLB_lock_interval = 1000005;
+    GLB_lock_interval = 1000000;
     GLB_idle_seconds = 999999;
     Ticks(1);
     EXPECT_EQ(answers.messages.size(), 2);
