@@ -5,11 +5,13 @@
 #include <QString>
 #include <optional>
 
+#include "shell/drag_record.h"
+
 class QMimeData;
 
 // An item dragged out of a day list: its number as decimal ASCII digits under the calendar item type that tag maps,
 // the main window and item editors also read, and the kind of the list it left under a type of the calendar's own.
-inline const QString kCalendar_item_type = QStringLiteral("application/x-orvane-calendar-item");
+inline const QString& kCalendar_item_type = kCalendar_item_mime_type;
 inline const QString kCalendar_list_type = QStringLiteral("application/x-orvane-calendar-list");
 
 // The caller owns the result.

@@ -10,6 +10,7 @@
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
+#include "core/links.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
@@ -146,4 +147,5 @@ void Register_calendar_services() {
     static Due_check_services services;
     Set_calendar_services(&services);
     Register_calendar_window();
+    f_calendar::Set_item_runner([](qint64 item_nr) { return Run_calendar_item(item_nr); });
 }

@@ -10,6 +10,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/desktop_open.h"
+#include "core/text_export.h"
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -19,7 +20,6 @@ namespace {
 
 const QString kExpiry_kind = QStringLiteral(" (E) ");
 const QString kReminder_kind = QStringLiteral(" (R) ");
-const QString kExport_name = QStringLiteral("TMP.txt");
 
 Text_export g_export;
 
@@ -188,33 +188,6 @@ void Set_calendar_text_export(Text_export exporter) {
     g_export = std::move(exporter);
 }
 
-bool Write_private_text_export(const QString& text) {
-    const QString path = Private_temp_folder() + "/" + kExport_name;
-    const QString part = path + ".part";
-    // The text holds item contents that may come from an encrypted database: only the owner may read it. The
-    // previous export stays whole until the new one is complete.
-    QFile::remove(part);
-    QFile f(part);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        Msg_box("Cannot write " + path + ": " + f.errorString(), Mb::exclamation);
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = text.toUtf8();
-    const bool written = f.write(bytes) == bytes.size() && f.flush();
-    const QString error = f.errorString();
-    f.close();
-    if (!written || f.error() != QFileDevice::NoError ||
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(part);
-        Msg_box("Cannot write " + path + ": " + (written ? QStringLiteral("it cannot be replaced") : error),
-                Mb::exclamation);
-        return false;
-    }
-    Open_on_desktop(QUrl::fromLocalFile(path), path);
-    return true;
-}
-
 bool Print_calendar(const QDate& from, const QDate& to) {
     if (!from.isValid() || !to.isValid()) return false;
     if (to < from) {
@@ -233,5 +206,12 @@ bool Print_calendar(const QDate& from, const QDate& to) {
         Show_error(e);
         return false;
     }
-    return g_export ? g_export(text) : Write_private_text_export(text);
+    if (g_export) return g_export(text);
+    try {
+        Show_text_in_wordpad(text);
+        return true;
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return false;
+    }
 }

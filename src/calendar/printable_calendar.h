@@ -39,7 +39,6 @@ QString Print_calendar_text(const std::vector<Print_entry>& entries, const QDate
 // the desktop's text program. False when it could not be written; the user has been told.
 using Text_export = std::function<bool(const QString& text)>;
 void Set_calendar_text_export(Text_export exporter);
-bool Write_private_text_export(const QString& text);
 
 // Builds the printable calendar of the range and hands it to the text export. A range whose last day lies before
 // its first is refused with a message. False when nothing was written.

@@ -1150,6 +1150,8 @@ void Database::SaveCopyAs(const QString& target) {
         // One statement reads the whole database, so the copy is as it was at one moment.
         Export_to(c, temp, c.key);
         Quick_check_file(temp, c.key);
+        // The copy holds the same private data: it gets the original's owner and mode.
+        Copy_owner_and_mode(Real_path(c.path), temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
     } catch (...) {

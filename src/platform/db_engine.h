@@ -177,6 +177,7 @@ public:
     void NewPassword(const QString& old_password, const QString& new_password);
     // Writes a consistent copy of the open database to target with the same password. The copy is checked and
     // synced before it takes the name in one step (replacing a file of that name), so target is never half written.
+    // A shared connection can do it while other connections use the file.
     void SaveCopyAs(const QString& target);
 
     // The share of the file's pages that are free (0 for a file without pages).

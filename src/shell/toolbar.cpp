@@ -14,12 +14,14 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/params.h"
+#include "core/text_export.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdiform.h"
 #include "shell/view.h"
 #include "shell/window_manager.h"
@@ -68,7 +70,18 @@ QWidget* Print_target(View_kind kind, int preferred, int last) {
 // The view's text export (the pad's, the table's filtered items, the map's tags), or the message naming it.
 void Export_view(QWidget* window, const QString& what) {
     auto* view = dynamic_cast<View*>(window);
-    if (!view || !view->Export_to_text()) Show_not_available(what);
+    if (view && view->Export_to_text()) return;
+    // A map or a table without an export of its own: the report of the items it shows.
+    if (view && (view->window_name() == "f_tagmap" || view->window_name() == "f_gentabx")) {
+        qint64 item_nr = 0;
+        QString sql, cat;
+        int collection = 0;
+        view->form_attributes(item_nr, sql, collection, cat);
+        Export_to_wordpad(
+            sql, collection >= 1 && collection <= kCollection_count ? GLB_collection_name[collection] : QString());
+        return;
+    }
+    Show_not_available(what);
 }
 }  // namespace
 
@@ -199,11 +212,8 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "chiave") {
             if (!GLB_password_entered || GLB_password_entered->isEmpty()) {
                 Msg_box("The program cannot be locked as the current database has no password.");
-            } else if (!Resource_window_services().timer_tick) {
-                Show_not_available("Lock the program");
             } else {
-                GLB_idle_seconds = 1000000;
-                if (f_ghost* ghost = Ghost()) ghost->Timer1_Timer();
+                Lock_now();
             }
         } else if (k == "print") {
             Print_action();

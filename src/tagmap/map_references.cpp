@@ -7,6 +7,7 @@
 
 #include "core/common.h"
 #include "core/database.h"
+#include "core/items_from_content.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "core/view_events.h"
@@ -159,70 +160,13 @@ void m_build_reference_to_this_item_and_copy_it_to_clipboard_Click(f_tagmap& map
                  (t ? t->title : QString()));
 }
 
-QStringList Content_pieces(const QString& content) {
-    QStringList pieces;
-    // A line ends with CR LF; an LF alone (text pasted from elsewhere) ends it as well.
-    QString rest = QString(content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
-    while (!rest.isEmpty()) {
-        const qsizetype c = rest.indexOf('\n');
-        const qsizetype m = rest.indexOf(',');
-        QString piece;
-        if (c < 0 && m < 0) {
-            piece = rest.trimmed();
-            rest.clear();
-        } else if (m < 0 || (c >= 0 && c < m)) {
-            piece = rest.left(c).trimmed();
-            rest = rest.mid(c + 1);
-        } else {
-            piece = rest.left(m).trimmed();
-            rest = rest.mid(m + 1);
-        }
-        if (piece.startsWith(QLatin1String("-- "))) piece = piece.mid(3);
-        if (piece.startsWith(QLatin1String("- "))) piece = piece.mid(2);
-        if (!piece.isEmpty()) pieces << piece;
-    }
-    return pieces;
-}
-
-bool Create_referenced_map_from_content(const QString& content, const QString& collection_hint, const QString& cat_hint,
-                                        QString& collection, QString& cat) {
-    const std::optional<QString> choice = Choose_map(Map_choice_request{collection_hint, true});
-    if (!choice || choice->isEmpty()) return false;
-    if (!Ref_item_title(*choice).isEmpty()) {
-        Msg_box("Only collection should be selected.", Mb::ok_only);
-        return false;
-    }
-    const QString chosen_collection = Collection_of_map(*choice);
-    const QString answer =
-        Input_box("Name of category in collection \"" + chosen_collection + "\"?", QString(), cat_hint);
-    if (answer.isEmpty()) return false;
-    collection = chosen_collection;
-    cat = answer;
-    {
-        const Hourglass_scope busy;
-        for (const QString& piece : Content_pieces(content)) {
-            try {
-                Db().Execute("insert into repos (collection, cat, item_title) values (?,?,?)",
-                             {collection, cat, piece});
-            } catch (const App_error& e) {
-                if (e.number() != Db_err::duplicate_key) throw;
-            }
-        }
-    }
-    Announce_items_changed();
-    Current_tagmap_host().open_map(collection + ": " + cat);
-    return true;
-}
-
 void m_Create_items_from_content_Click(f_tagmap& map) {
     const Tag* t = Current_tag(map);
     if (!t) return;
     const qint64 item_nr = t->item_nr;
     QString collection, cat;
     QPointer<f_tagmap> self(&map);
-    if (!Create_referenced_map_from_content(t->content, map.model.map.VL_collection, t->title, collection, cat)) {
-        return;
-    }
+    Create_items_from_content(t->content, map.model.map.VL_collection, t->title, collection, cat);
     if (!self || cat.isEmpty()) return;
     if (Msg_box("Do you want to replace content of current item with pointer to the new tag map?",
                 Mb::yes_no + Mb::question) != Mb::yes) {

@@ -45,12 +45,3 @@ void m_show_other_topics_with_similar_item_Click(f_tagmap& map);
 
 // The item references ("collection: cat.title") of the items titled title outside the map, at most kMap_list_max.
 QStringList Other_maps_with_title(const QString& title, const QString& collection, const QString& cat);
-
-// The pieces of a content that become items: cut at every CR LF and every comma, trimmed, a leading "-- " and then
-// "- " removed, empty pieces dropped.
-QStringList Content_pieces(const QString& content);
-// Asks for a collection (the selection dialog, collections only) and a category name, adds one item per piece of
-// the content to that category (pieces already there are skipped), refreshes the views and opens the map. False
-// when the user gave up; collection and cat then stay as they were.
-bool Create_referenced_map_from_content(const QString& content, const QString& collection_hint, const QString& cat_hint,
-                                        QString& collection, QString& cat);

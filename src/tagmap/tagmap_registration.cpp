@@ -16,6 +16,7 @@
 #include "tagmap/f_map_select.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_references.h"
+#include "tagmap/map_text_exports.h"
 #include "tagmap/tag_drag.h"
 #include "tagmap/tag_links.h"
 #include "tagmap/tagmap_host.h"
@@ -70,6 +71,7 @@ void Register_tagmap_views() {
     Register_map_list_view();
     Register_create_map_window();
     Set_map_chooser(Show_select_map_dialog);
+    Register_map_text_exports();
     static bool decoder_added = false;
     if (!decoder_added) {
         decoder_added = true;

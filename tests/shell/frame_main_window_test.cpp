@@ -250,7 +250,6 @@ TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowN
         {"m_create_map", "\"Open or create map\""},
         {"m_open_calendar", "\"Calendar\""},
         {"m_tree_view", "\"Tree view\""},
-        {"m_lock_the_program", "\"Lock the program\""},
     };
     const QRegularExpression window_name(QStringLiteral("\\b[fm]_\\w+"));
     for (const auto& c : cases) {

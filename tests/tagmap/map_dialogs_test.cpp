@@ -10,7 +10,7 @@
 #include "tagmap/f_map_list.h"
 #include "tagmap/f_map_select.h"
 #include "tagmap/map_lookup.h"
-#include "tagmap17_fixture.h"
+#include "map_window_fixture.h"
 
 namespace {
 

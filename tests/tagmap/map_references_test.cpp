@@ -3,8 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "core/items_from_content.h"
+#include "map_window_fixture.h"
 #include "shell/map_chooser.h"
-#include "tagmap17_fixture.h"
 
 namespace {
 

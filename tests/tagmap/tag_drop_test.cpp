@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "shell/drag_record.h"
-#include "tagmap17_fixture.h"
+#include "map_window_fixture.h"
 
 namespace {
 

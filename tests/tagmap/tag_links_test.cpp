@@ -7,7 +7,7 @@
 
 #include "core/params.h"
 #include "shell/shell_state.h"
-#include "tagmap17_fixture.h"
+#include "map_window_fixture.h"
 
 namespace {
 
