@@ -12,6 +12,7 @@
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_command_registration.h"
 #include "tagmap/tag_drag.h"
 #include "tagmap/tagmap_host.h"
 
@@ -59,6 +60,7 @@ public:
 void Register_tagmap_views() {
     static Shell_tagmap_host host;
     Set_tagmap_host(&host);
+    Register_map_commands();
     Register_view_factory<Map_request>([](const Map_request& request) -> QWidget* { return new f_tagmap(request); });
     static bool decoder_added = false;
     if (!decoder_added) {
