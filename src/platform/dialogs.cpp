@@ -100,6 +100,15 @@ public:
         if (!r.file_name.isEmpty())
             start = (start.isEmpty() || QFileInfo(r.file_name).isAbsolute()) ? r.file_name : start + "/" + r.file_name;
         const QString filter = Qt_file_filter(r.filter);
+        if (r.kind == File_dialog_kind::open_or_new) {
+            QFileDialog dialog(Parent(), r.title, start, filter);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+            const QString chosen = dialog.selectedFiles().constFirst();
+            if (chosen.isEmpty()) return std::nullopt;
+            return chosen;
+        }
         const QString path = r.kind == File_dialog_kind::open
                                  ? QFileDialog::getOpenFileName(Parent(), r.title, start, filter)
                                  : QFileDialog::getSaveFileName(Parent(), r.title, start, filter);

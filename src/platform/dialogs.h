@@ -24,7 +24,8 @@ struct Msg_request {
     QStringList button_texts;   // when given, the buttons' own captions in order; the answers stay the same
 };
 
-enum class File_dialog_kind { open, save };
+// open_or_new: an open dialog that also takes the name of a file that does not exist yet (the caller creates it).
+enum class File_dialog_kind { open, save, open_or_new };
 
 struct File_dialog_request {
     File_dialog_kind kind = File_dialog_kind::open;

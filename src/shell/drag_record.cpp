@@ -39,6 +39,11 @@ std::optional<Drag_record> Drag_record_from_mime(const QMimeData* mime) {
         r.random_item_dragged = slot;
         return r;
     }
+    if (const auto item_nr = Calendar_item_from_mime(mime)) {
+        Drag_record r;
+        r.dragged_item_nr = *item_nr;
+        return r;
+    }
     for (const Drag_decoder& decode : Decoders()) {
         if (auto r = decode(mime)) return r;
     }
@@ -47,4 +52,18 @@ std::optional<Drag_record> Drag_record_from_mime(const QMimeData* mime) {
 
 void Add_drag_decoder(Drag_decoder decoder) {
     if (decoder) Decoders().push_back(std::move(decoder));
+}
+
+QMimeData* Calendar_item_mime(qint64 item_nr) {
+    auto* mime = new QMimeData;
+    mime->setData(kCalendar_item_mime_type, QByteArray::number(item_nr));
+    return mime;
+}
+
+std::optional<qint64> Calendar_item_from_mime(const QMimeData* mime) {
+    if (!mime || !mime->hasFormat(kCalendar_item_mime_type)) return std::nullopt;
+    bool ok = false;
+    const qint64 item_nr = mime->data(kCalendar_item_mime_type).trimmed().toLongLong(&ok);
+    if (!ok || item_nr <= 0) return std::nullopt;
+    return item_nr;
 }

@@ -24,8 +24,18 @@ inline const QString kDrag_record_mime_type = QStringLiteral("application/x-orva
 
 // The caller owns the result.
 QMimeData* Drag_record_mime(const Drag_record& record);
-// The record a drag carries: one of our own, or the tag of a tag map.
+// The record a drag carries: one of our own, a calendar item (as dragged_item_nr), or the tag of a tag map.
 std::optional<Drag_record> Drag_record_from_mime(const QMimeData* mime);
+
+// An item dragged out of the calendar's day lists. The calendar starts such a drag with Calendar_item_mime; every
+// drop target that takes calendar items (tag maps, the main window's background, the item editor's text) reads it
+// with Calendar_item_from_mime, so a drop never finds an item number left behind by an earlier drag. The data is
+// the item number as decimal ASCII digits, nothing else.
+inline const QString kCalendar_item_mime_type = QStringLiteral("application/x-orvane-calendar-item");
+// The caller owns the result.
+QMimeData* Calendar_item_mime(qint64 item_nr);
+// The item number a calendar drag carries; nullopt for any other drag, or for a number that is not positive.
+std::optional<qint64> Calendar_item_from_mime(const QMimeData* mime);
 
 // Drags of other windows carry their own format; a decoder turns one into a record (nullopt: not its format).
 using Drag_decoder = std::function<std::optional<Drag_record>(const QMimeData*)>;

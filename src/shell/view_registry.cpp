@@ -33,7 +33,8 @@ bool Has_single_window_factory(const QString& name) {
 QWidget* Show_single_window(const QString& name, bool anew, const QString& caption) {
     if (anew) Unload_single_window(name);
     if (QWidget* w = Single_window(name)) {
-        Bring_to_front(w);
+        // A window that hides itself after its work (the map creation dialog) is shown again.
+        Show_view(w);
         return w;
     }
     auto it = Singles().find(name.toLower());

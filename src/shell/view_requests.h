@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // What an opener hands a new view window, one struct per kind of view. The opener fills it, the kind's factory
@@ -65,4 +66,6 @@ struct Tree_request {
 
 struct Map_list_request {
     QString find_text;  // GLB_find_text: the text the map titles must contain ("" for all maps)
+    // GLB_map_list: item references to show instead of the maps (the preset mode); empty for none.
+    QStringList preset_list;
 };

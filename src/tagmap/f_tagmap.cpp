@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -45,6 +46,7 @@
 #include "tagmap/map_params.h"
 #include "tagmap/selection.h"
 #include "tagmap/tag_drag.h"
+#include "tagmap/tag_drop.h"
 #include "tagmap/tagmap_host.h"
 
 bool GLB_inserting_tag = false;
@@ -94,6 +96,7 @@ Tag_panel::Tag_panel(f_tagmap* map) : QWidget(map), map_(map) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAcceptDrops(true);
 }
 
 int Tag_panel::Tag_at(const QPoint& pos) const {
@@ -156,6 +159,18 @@ void Tag_panel::mouseMoveEvent(QMouseEvent* event) {
 
 void Tag_panel::mouseReleaseEvent(QMouseEvent*) {
     map_->drag_index_ = 0;
+}
+
+void Tag_panel::dragEnterEvent(QDragEnterEvent* event) {
+    Tag_panel_drag_move(*map_, event);
+}
+
+void Tag_panel::dragMoveEvent(QDragMoveEvent* event) {
+    Tag_panel_drag_move(*map_, event);
+}
+
+void Tag_panel::dropEvent(QDropEvent* event) {
+    Tag_panel_drop(*map_, Tag_at(event->position().toPoint()), event);
 }
 
 f_tagmap::f_tagmap(const Map_request& request, QWidget* parent) : QWidget(parent), handover_(request) {

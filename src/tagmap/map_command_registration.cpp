@@ -39,8 +39,6 @@ const QStringList& Map_command_names() {
         Map_op::remove_tag,
         Map_op::rename_tag,
         "Cambia_item_title",
-        "Move_tag",
-        "Save_items",
         Map_op::sort,
         "m_sort_by_date_Click",
         "M_change_nr_columns_Click",

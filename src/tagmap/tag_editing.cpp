@@ -19,6 +19,7 @@
 #include "shell/shell_state.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_operations.h"
+#include "tagmap/tag_positions.h"
 #include "tagmap/tagmap_host.h"
 
 QString GLB_rename_old;
@@ -87,105 +88,6 @@ QString Seq_text(int position) {
     return QString::number(position).rightJustified(3, '0');
 }
 
-void Move_tag_in_vectors(Map_model& model, int from, int to) {
-    const int n = model.VL_nr_items;
-    if (from < 1 || from > n || to < 1 || to > n || from == to) return;
-    const Tag moved = model.tag(from);
-    int s = from;
-    while (s > to && s > 1) {
-        model.tag(s) = model.tag(s - 1);
-        --s;
-    }
-    while (s < to && s < n) {
-        model.tag(s) = model.tag(s + 1);
-        ++s;
-    }
-    model.tag(to) = moved;
-}
-
-Save_result Save_items(f_tagmap& map) {
-    Save_result result;
-    Database& db = Db();
-    Transaction transaction(db);
-    Map_model& model = map.model;
-    for (int i = 1; i <= model.VL_nr_items; ++i) {
-        Tag& t = model.tag(i);
-        if (Is_filler_tag(t) || t.item_nr == 0) continue;
-        Recordset_ptr rs =
-            db.OpenRecordset("select item_title, item_content, seq from repos where item_nr = ?", {t.item_nr});
-        if (rs->Eof()) {
-            ++result.missing;
-            continue;
-        }
-        if (t.title.isEmpty()) t.title = kFiller_title;
-        const QString seq = Seq_text(i);
-        const QVariant stored_seq = rs->Field("seq");
-        const bool title_differs = !Same_text(Text_or_empty(rs->Field("item_title")), t.title);
-        const bool content_differs = !Same_text(Text_or_empty(rs->Field("item_content")), t.content);
-        const bool seq_differs = !stored_seq.isValid() || stored_seq.isNull() || stored_seq.toString() != seq;
-        if (!title_differs && !content_differs && !seq_differs) continue;
-        // Only what differs: values another window wrote meanwhile in other columns stay.
-        QStringList sets;
-        QVariantList params;
-        if (title_differs) {
-            sets << "item_title = ?";
-            params << t.title;
-        }
-        if (content_differs) {
-            sets << "item_content = ?";
-            params << t.content;
-        }
-        if (seq_differs) {
-            sets << "seq = ?";
-            params << seq;
-        }
-        params << t.item_nr;
-        db.Execute("update repos set " + sets.join(", ") + " where item_nr = ?", params);
-        ++result.written;
-    }
-    transaction.Commit();
-    return result;
-}
-
-void Save_cat_seq(f_tagmap& map) {
-    const Map_identity& id = map.model.map;
-    if (!id.VL_is_collection_map) return;
-    Database& db = Db();
-    Transaction transaction(db);
-    for (int a = 1; a <= map.model.VL_nr_items; ++a) {
-        const Tag& t = map.model.tag(a);
-        // Fillers are no categories.
-        if (Is_filler_tag(t)) continue;
-        Recordset_ptr rs =
-            db.OpenRecordset("select * from cat_seq where collection = ? and cat = ?", {id.VL_collection, t.title});
-        if (rs->Eof()) {
-            db.Execute("insert into cat_seq (collection, cat, seq) values (?, ?, ?)", {id.VL_collection, t.title, a});
-        } else if (rs->Field("seq").toInt() != a || rs->Field("seq").isNull()) {
-            rs->Edit();
-            rs->SetField("seq", a);
-            rs->Update();
-        }
-    }
-    transaction.Commit();
-}
-
-void Move_tag(f_tagmap& map, int from, int p) {
-    QPointer<f_tagmap> self(&map);
-    Move_tag_in_vectors(map.model, from, p);
-    Save_result saved;
-    {
-        Transaction transaction(Db());
-        saved = Save_items(map);
-        Save_cat_seq(map);
-        transaction.Commit();
-    }
-    map.Build_panels();
-    if (!self) return;
-    map.Select_tag(p);
-    if (saved.missing > 0) map.Rinfresca();
-    if (self && saved.written > 0) Announce_items_changed(map.model.map.VL_colcat);
-}
-
 qint64 Add_item(f_tagmap& map, const QString& title) {
     const Map_identity& id = map.model.map;
     Database& db = Db();
@@ -230,7 +132,7 @@ void Insert_category(f_tagmap& map) {
         Take_last_tag_as_drag_source(map);
         const int target = Insert_target(current, model.VL_nr_items);
         Move_tag_in_vectors(model, model.VL_nr_items, target);
-        Save_cat_seq(map);
+        Save_map_cat_seq(map);
         transaction.Commit();
         QPointer<f_tagmap> self(&map);
         map.Build_panels();
@@ -281,7 +183,7 @@ void Insert_item(f_tagmap& map) {
         Add_item(map, answer);
         Take_last_tag_as_drag_source(map);
         Move_tag_in_vectors(map.model, map.model.VL_nr_items, Insert_target(current, map.model.VL_nr_items));
-        Save_items(map);
+        Save_map_items(map);
         transaction.Commit();
     }
     map.Save_parameters();
@@ -498,13 +400,4 @@ void Register_tag_editing_commands() {
     add(Map_op::remove_tag, Remove_tag);
     add(Map_op::rename_tag, Cambia_item_title);
     add(QStringLiteral("Cambia_item_title"), Cambia_item_title);
-    // For the other commands of a map (drag and drop, links): argument {from, to}.
-    Register_map_operation(QStringLiteral("Move_tag"), [](f_tagmap& map, const QVariant& argument) {
-        const QVariantList fromto = argument.toList();
-        if (fromto.size() != 2) return false;
-        Move_tag(map, fromto[0].toInt(), fromto[1].toInt());
-        return true;
-    });
-    Register_map_operation(QStringLiteral("Save_items"),
-                           [](f_tagmap& map, const QVariant&) { return Save_items(map).written > 0; });
 }

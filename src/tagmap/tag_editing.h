@@ -5,7 +5,6 @@
 
 class QDateTime;
 class f_tagmap;
-class Map_model;
 
 // Editing the tags of a map: inserting, moving, writing back, removing and renaming. Every change to the database
 // is one transaction, and the other views hear of it through the broadcast.
@@ -24,20 +23,6 @@ QString Journal_time_stamp(const QDateTime& when);
 int Insert_target(int current, int nr_items);
 // The three-digit position an item's row keeps.
 QString Seq_text(int position);
-
-// Moves tag `from` to position `to`; the tags between shift by one.
-void Move_tag_in_vectors(Map_model& model, int from, int to);
-
-struct Save_result {
-    int written = 0;  // rows written
-    int missing = 0;  // tags whose row is gone (another window deleted it)
-};
-// Writes title, content and position of every item tag whose row differs, in one transaction.
-Save_result Save_items(f_tagmap& map);
-// On a collection map, stores each category's position in cat_seq; elsewhere does nothing.
-void Save_cat_seq(f_tagmap& map);
-// Moves tag `from` to position p, writes the positions, rebuilds and selects it.
-void Move_tag(f_tagmap& map, int from, int p);
 
 void Insert_tag(f_tagmap& map);
 // The row behind a new item tag, appended last; its item number (0 when nothing was added).

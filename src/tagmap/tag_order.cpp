@@ -16,7 +16,7 @@
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_operations.h"
 #include "tagmap/map_params.h"
-#include "tagmap/tag_editing.h"
+#include "tagmap/tag_positions.h"
 
 namespace {
 bool Is_filler_caption(const QString& caption) {
@@ -42,8 +42,8 @@ void Apply_order(f_tagmap& map, const std::vector<Sort_entry>& entries) {
     Save_result saved;
     {
         Transaction transaction(*GLB_database);
-        saved = Save_items(map);
-        Save_cat_seq(map);
+        saved = Save_map_items(map);
+        Save_map_cat_seq(map);
         transaction.Commit();
     }
     QPointer<f_tagmap> self(&map);

@@ -30,6 +30,14 @@ void Tagmap_host::open_item_editor(qint64 item_nr) {
     Open_item_editor(item_nr, false);
 }
 
+void Tagmap_host::open_map(const QString& reference) {
+    Open_map(reference);
+}
+
+void Tagmap_host::open_map_list(const Map_list_request& request) {
+    Open_map_list(request);
+}
+
 void Tagmap_host::open_map_view(const QString& key, bool alt) {
     Call_open_map_view(key, alt);
 }

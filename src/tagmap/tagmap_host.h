@@ -3,6 +3,7 @@
 #include <QString>
 #include <Qt>
 
+struct Map_list_request;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -30,6 +31,10 @@ public:
     // A map key (optionally with an item part) as a tag map or as a table, as the collection prefers; alt inverts.
     virtual void open_map_view(const QString& key, bool alt);
     virtual void open_collection(int collection_idx, bool alt, bool add_request, bool force_table, bool new_item) {}
+    // A map key (optionally with an item part) as a tag map, whatever the collection prefers.
+    virtual void open_map(const QString& reference);
+    // The map list, opened anew on its request (a find text, or a preset list of item references).
+    virtual void open_map_list(const Map_list_request& request);
     // A new item editor for the item (never called for 0); the default opens it through the window manager.
     virtual void open_item_editor(qint64 item_nr);
 

@@ -11,9 +11,14 @@
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
+#include "tagmap/f_map_create.h"
+#include "tagmap/f_map_list.h"
+#include "tagmap/f_map_select.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_command_registration.h"
+#include "tagmap/map_references.h"
 #include "tagmap/tag_drag.h"
+#include "tagmap/tag_links.h"
 #include "tagmap/tagmap_host.h"
 
 namespace {
@@ -62,6 +67,11 @@ void Register_tagmap_views() {
     Set_tagmap_host(&host);
     Register_map_commands();
     Register_view_factory<Map_request>([](const Map_request& request) -> QWidget* { return new f_tagmap(request); });
+    Register_link_operations();
+    Register_reference_operations();
+    Register_map_list_view();
+    Register_create_map_window();
+    Set_map_chooser(Show_select_map_dialog);
     static bool decoder_added = false;
     if (!decoder_added) {
         decoder_added = true;

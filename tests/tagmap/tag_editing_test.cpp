@@ -4,6 +4,7 @@
 
 #include "core/params.h"
 #include "map_commands_fixture.h"
+#include "tagmap/tag_positions.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(Tag_editing, SavingAMoveWritesOnlyTheRowsWhosePositionChanged) {
     // Another window marked tag 3 meanwhile: a reorder must not write it back.
     db.execute("update repos set mark = 'X' where item_nr = ?", {nrs[2]});
     Move_tag_in_vectors(map->model, 5, 2);
-    const Save_result saved = Save_items(*map);
+    const Save_result saved = Save_map_items(*map);
     EXPECT_EQ(saved.written, 4);
     EXPECT_EQ(saved.missing, 0);
     const char* expected[] = {"001", "003", "004", "005", "002", "006", "007"};
@@ -78,7 +79,7 @@ TEST_F(Tag_editing, SavingAMoveWritesOnlyTheRowsWhosePositionChanged) {
         EXPECT_EQ(Text("select seq from repos where item_nr = " + QString::number(nrs[size_t(i)])), expected[i]);
     }
     EXPECT_EQ(Text("select mark from repos where item_nr = " + QString::number(nrs[2])), "X");
-    EXPECT_EQ(Save_items(*map).written, 0) << "nothing changed since";
+    EXPECT_EQ(Save_map_items(*map).written, 0) << "nothing changed since";
 }
 
 TEST_F(Tag_editing, SavingPassesOverARowAnotherWindowDeleted) {
@@ -86,7 +87,7 @@ TEST_F(Tag_editing, SavingPassesOverARowAnotherWindowDeleted) {
     ASSERT_NE(map, nullptr);
     db.execute("delete from repos where item_nr = ?", {nrs[0]});
     Move_tag_in_vectors(map->model, 3, 1);
-    const Save_result saved = Save_items(*map);
+    const Save_result saved = Save_map_items(*map);
     EXPECT_EQ(saved.missing, 1);
     EXPECT_EQ(saved.written, 2);
 }

@@ -1,0 +1,122 @@
+#include "tagmap/tag_links.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "core/common.h"
+#include "core/maps.h"
+#include "core/params.h"
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "shell/folder_picker.h"
+#include "tagmap/f_tagmap.h"
+#include "tagmap/map_operations.h"
+#include "tagmap/tag_positions.h"
+
+namespace {
+const QString kLink_prefix = QStringLiteral("LINK=");
+
+// The checks both commands start with; false when the command ends there.
+bool May_link(f_tagmap& map) {
+    const int i = map.idx();
+    if (i < 1 || i > map.model.VL_nr_items) return false;
+    const Tag& t = map.model.tag(i);
+    if (map.model.map.VL_is_top_map || Map_exists(t.title, true)) {
+        Msg_box(kLink_not_available, Mb::ok_only);
+        return false;
+    }
+    if (!t.content.isEmpty() && !Same_text(t.content, t.title)) {
+        const QString question =
+            "Do you want to replace the item's current content? (\"" + t.content.left(30) + "...\")";
+        if (Msg_box(question, Mb::ok_cancel) != Mb::ok) return false;
+    }
+    return true;
+}
+
+// A name Qt could not decode holds the replacement character; storing it would link to another file.
+bool Path_is_storable(const QString& path) {
+    if (!path.contains(QChar::ReplacementCharacter)) return true;
+    Msg_box("The name \"" + path + "\" is not valid UTF-8 and cannot be linked. Rename the file first.", Mb::ok_only);
+    return false;
+}
+
+// The new content in the tag, the preview and the caption mark, then the item's row.
+void Set_link(f_tagmap& map, const QString& path) {
+    const int i = map.idx();
+    Tag& t = map.model.tag(i);
+    t.content = kLink_prefix + path;
+    map.VL_current_content = t.content;
+    if (!map.fra_edit()->isHidden()) {
+        map.Edit_box()->blockSignals(true);
+        map.Edit_box()->setPlainText(t.content);
+        map.Edit_box()->blockSignals(false);
+        map.VL_preview_text = map.Edit_box()->toPlainText();
+    }
+    if (static_cast<size_t>(i) < map.model.VL_button_captions.size()) {
+        QString& caption = map.model.VL_button_captions[static_cast<size_t>(i)];
+        if (!caption.endsWith('^')) caption += '^';
+        map.pan_pan()->update(map.Tag_rect(i));
+    }
+    Save_map_items(map);
+}
+
+}  // namespace
+
+bool Create_link_target(const QString& path, QString* why) {
+    if (Path_exist(path)) return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
+        if (file.exists()) return true;
+        if (why) *why = file.errorString();
+        return false;
+    }
+    file.write(("Title of document " + path + "\n").toUtf8());
+    file.close();
+    return true;
+}
+
+void m_insert_link_to_a_file_Click(f_tagmap& map) {
+    if (!May_link(map)) return;
+    File_dialog_request request;
+    request.kind = File_dialog_kind::open_or_new;
+    request.title = "Select a file";
+    request.initial_dir = Get_gen_param("last_link_path");
+    QString path;
+    try {
+        path = Show_file_dialog(request);
+    } catch (const App_error& e) {
+        if (e.number() != Err::dialog_cancelled) throw;
+    }
+    if (path.isEmpty() || !Path_is_storable(path)) return;
+    QString why;
+    if (!Create_link_target(path, &why)) {
+        Show_error(Err::path_not_found, "The file \"" + path + "\" could not be created: " + why);
+        return;
+    }
+    QPointer<f_tagmap> self(&map);
+    Set_link(map, path);
+    if (self) Set_gen_param("last_link_path", path);
+}
+
+void m_insert_link_to_directory_Click(f_tagmap& map) {
+    if (!May_link(map)) return;
+    Show_folder_picker();
+    const QString dir = GLB_selected_dir;
+    if (dir.isEmpty() || !Path_is_storable(dir)) return;
+    Set_link(map, dir);
+}
+
+void Register_link_operations() {
+    Register_map_operation(Map_op::insert_link_to_file, [](f_tagmap& map, const QVariant&) {
+        m_insert_link_to_a_file_Click(map);
+        return true;
+    });
+    Register_map_operation(Map_op::insert_link_to_directory, [](f_tagmap& map, const QVariant&) {
+        m_insert_link_to_directory_Click(map);
+        return true;
+    });
+}

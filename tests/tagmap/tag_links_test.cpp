@@ -1,0 +1,111 @@
+#include "tagmap/tag_links.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include "core/params.h"
+#include "shell/shell_state.h"
+#include "tagmap17_fixture.h"
+
+namespace {
+
+class Tag_links_test : public Tagmap17_test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(Tag_links_test, TypedNameThatDoesNotExistIsCreatedAndLinkedOnce) {
+    const qint64 nr = add("Books", "Art", "report");
+    f_tagmap* map = Open17("Books: Art");
+    ASSERT_NE(map, nullptr);
+    map->Select_tag(1);
+    // Blanks, quotes and a single quote in the name reach the file system and the database unchanged.
+    const QString path = dir.filePath("new \"odd\" o'name.txt");
+    answers.answer_file(path);
+    m_insert_link_to_a_file_Click(*map);
+    QFile made(path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(made.readAll()), "Title of document " + path + "\n");
+    EXPECT_EQ(Field(nr, "item_content"), "LINK=" + path);
+    EXPECT_EQ(Get_gen_param("last_link_path"), path);
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_EQ(answers.file_requests[0].kind, File_dialog_kind::open_or_new);
+    EXPECT_EQ(answers.file_requests[0].title, "Select a file");
+
+    // The same file again: the link is content now, so the question comes first; the caption keeps one "^".
+    answers.answer_msg(Mb::ok);
+    answers.answer_file(path);
+    m_insert_link_to_a_file_Click(*map);
+    EXPECT_EQ(answers.file_requests.back().initial_dir, path);
+    EXPECT_TRUE(map->model.VL_button_captions[1].endsWith("^"));
+    EXPECT_FALSE(map->model.VL_button_captions[1].endsWith("^^"));
+}
+
+TEST_F(Tag_links_test, ExistingFileIsNotOverwritten) {
+    add("Books", "Art", "report");
+    f_tagmap* map = Open17("Books: Art");
+    ASSERT_NE(map, nullptr);
+    const QString path = dir.filePath("kept.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    answers.answer_file(path);
+    map->Select_tag(1);
+    m_insert_link_to_a_file_Click(*map);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine"));
+}
+
+TEST_F(Tag_links_test, RefusalsAndCancelsChangeNothing) {
+    const qint64 nr = add("Books", "Art", "report", "a content that is longer than thirty characters");
+    f_tagmap* top = Open17("Top map");
+    f_tagmap* map = Open17("Books: Art");
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(top, nullptr);
+    top->Select_tag(1);
+    m_insert_link_to_directory_Click(*top);
+    EXPECT_EQ(answers.messages.last(), kLink_not_available);
+
+    map->Select_tag(1);
+    answers.answer_msg(Mb::cancel);
+    m_insert_link_to_a_file_Click(*map);
+    EXPECT_EQ(answers.messages.last(),
+              "Do you want to replace the item's current content? (\"a content that is longer than ...\")");
+    EXPECT_TRUE(answers.file_requests.empty());
+
+    answers.answer_msg(Mb::ok);
+    answers.answer_file(std::nullopt);
+    m_insert_link_to_a_file_Click(*map);
+    answers.answer_msg(Mb::ok);
+    answers.answer_folder(std::nullopt);
+    m_insert_link_to_directory_Click(*map);
+    // A name Qt could not decode would link to another file.
+    answers.answer_msg(Mb::ok);
+    answers.answer_file(dir.filePath(QString("bad") + QChar(QChar::ReplacementCharacter)));
+    m_insert_link_to_a_file_Click(*map);
+    EXPECT_TRUE(answers.messages.last().contains("not valid UTF-8"));
+    EXPECT_EQ(Field(nr, "item_content"), "a content that is longer than thirty characters");
+    EXPECT_TRUE(Get_gen_param("last_link_path").isEmpty());
+}
+
+TEST_F(Tag_links_test, FolderLinkShowsInThePreviewAndLeavesTheLastFileAlone) {
+    const qint64 nr = add("Books", "Art", "report", "report");
+    f_tagmap* map = Open17("Books: Art");
+    ASSERT_NE(map, nullptr);
+    map->Select_tag(1);
+    map->M_popup_view_edit_item_content2_Click();
+    ASSERT_FALSE(map->fra_edit()->isHidden());
+    answers.answer_folder(dir.path());
+    m_insert_link_to_directory_Click(*map);
+    EXPECT_TRUE(answers.messages.isEmpty()) << "content equal to the title is replaced without a question";
+    EXPECT_EQ(Field(nr, "item_content"), "LINK=" + dir.path());
+    EXPECT_EQ(map->Edit_box()->toPlainText(), "LINK=" + dir.path());
+    EXPECT_TRUE(Get_gen_param("last_link_path").isEmpty());
+}
+
+}  // namespace

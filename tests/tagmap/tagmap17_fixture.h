@@ -1,0 +1,98 @@
+#pragma once
+
+#include <ostream>
+
+#include "tagmap/map_dialog_host.h"
+#include "tagmap/map_operations.h"
+#include "tagmap/map_references.h"
+#include "tagmap/tag_links.h"
+#include "tagmap_fixture.h"
+
+// Readable failures: texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "[" << l.join(" | ").toStdString() << "]";
+}
+
+// The host of the map windows, also recording the openings of maps and of the map list.
+class Recording_host17 : public Recording_host {
+public:
+    void open_map(const QString& reference) override { calls << "open map " + reference; }
+    void open_map_list(const Map_list_request& request) override {
+        calls << "map list";
+        preset = request.preset_list;
+    }
+    QStringList preset;
+};
+
+// What the map dialogs ask of the window manager.
+class Recording_dialog_host : public Map_dialog_host {
+public:
+    Recording_dialog_host() { Set_map_dialog_host(this); }
+    ~Recording_dialog_host() override { Set_map_dialog_host(nullptr); }
+    void open_map(const QString& reference) override { calls << "map " + reference; }
+    void open_top_map() override { calls << "top map"; }
+    void open_table_of_collection(const QString& collection, const QString& cat) override {
+        calls << "table " + collection + " / " + cat;
+    }
+    void open_table(int idx) override { calls << "table " + QString::number(idx); }
+    void open_random_map(const QString& key) override { calls << "random " + key; }
+    bool global_hot_keys(Qt::KeyboardModifiers, int key) override {
+        hot_keys << key;
+        return false;
+    }
+    QStringList calls;
+    QList<int> hot_keys;
+};
+
+// Map windows with the commands of links, drops and references registered.
+class Tagmap17_test : public Tagmap_window_test {
+protected:
+    void SetUp() override {
+        Tagmap_window_test::SetUp();
+        Set_tagmap_host(&host17);
+        Reset_map_link_state();
+        Register_link_operations();
+        Register_reference_operations();
+    }
+    void TearDown() override {
+        for (const QString& op : {Map_op::insert_link_to_file, Map_op::insert_link_to_directory,
+                                  Map_op::insert_reference, Map_op::copy_items_from_another_map,
+                                  Map_op::reference_of_map_to_clipboard, Map_op::reference_of_item_to_clipboard,
+                                  Map_op::create_items_from_content, Map_op::show_other_maps_with_similar_tag,
+                                  Map_op::complete_insert_reference, Map_op::complete_copy_items}) {
+            Register_map_operation(op, nullptr);
+        }
+        Reset_map_link_state();
+        Tagmap_window_test::TearDown();
+        Set_tagmap_host(nullptr);
+    }
+
+    f_tagmap* Open17(const QString& key) {
+        ++next_slot;
+        host17.count = next_slot;
+        host17.open_slots.insert(next_slot);
+        return Load_tagmap_window(Map_request{next_slot, key, 0}, area.get());
+    }
+    int Find(const f_tagmap* map, const QString& title) const {
+        for (int i = 1; i <= map->model.VL_nr_items; ++i) {
+            if (map->model.tag(i).title == title) return i;
+        }
+        return 0;
+    }
+    QStringList Titles(const QString& collection, const QString& cat) {
+        Recordset_ptr rs = GLB_database->OpenRecordset(
+            "select item_title from repos where collection=? and cat=? order by seq, item_title", {collection, cat});
+        QStringList out;
+        for (; !rs->Eof(); rs->MoveNext()) out << rs->Field(0).toString();
+        return out;
+    }
+    QString Field(qint64 item_nr, const QString& field) {
+        Recordset_ptr rs = GLB_database->OpenRecordset("select " + field + " from repos where item_nr=?", {item_nr});
+        return rs->Eof() ? QStringLiteral("<gone>") : rs->Field(0).toString();
+    }
+
+    Recording_host17 host17;
+};
