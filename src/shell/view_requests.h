@@ -30,6 +30,7 @@ struct Table_request {
     qint64 item_to_select = 0;    // GLB_item_to_select
     bool global_find = false;     // GLB_table_mode = "global_find": opened by the global search
     bool add_on_open = false;     // GLB_add_on_open: start a new item when first activated
+    bool request_find = false;    // GLB_table_request_find: press Find when first activated
 };
 
 struct Edit_request {

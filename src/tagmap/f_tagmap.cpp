@@ -40,6 +40,7 @@
 #include "platform/twips.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
+#include "tagmap/auto_selection.h"
 #include "tagmap/map_commands.h"
 #include "tagmap/map_operations.h"
 #include "tagmap/map_params.h"
@@ -380,6 +381,7 @@ bool f_tagmap::Form_Load(QString*) {
         Resize_form(this, 9600, 7200);
         Move_form(this, 0, 0);
         Load_parameters(model.map.VL_colcat);
+        Start_auto_selection(*this);
         actions_["m_auto_size"]->setChecked(VL_auto_size);
         model.VL_button_captions.assign(1, QString());
         Rinfresca();
@@ -1112,6 +1114,12 @@ void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_id
         const QString folder = content.mid(7);
         if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
     }
+}
+
+bool f_tagmap::Export_to_text() {
+    if (!Has_map_operation(QStringLiteral("m_export_map_to_wordpad_Click"))) return false;
+    Run_operation(QStringLiteral("m_export_map_to_wordpad_Click"));
+    return true;
 }
 
 void f_tagmap::Close_window() {

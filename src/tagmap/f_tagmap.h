@@ -74,6 +74,8 @@ public:
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
     qint64 Get_item_nr() override { return VL_current_item_nr; }
     void Rinfresca() override;
+    // The toolbar's print command: the map's own "Print map" command, when one is registered.
+    bool Export_to_text() override;
 
     // Loading and layout.
     bool Load_items(const QString& key);
@@ -136,6 +138,8 @@ public:
     // Geometry and colour of tag button i (1..VL_nr_panels), in pixels of the panel.
     QRect Tag_rect(int i) const;
     int Tag_back_color(int i) const;
+    // Gives tag button i a back colour until the next layout (a second highlight, all white).
+    void Paint_tag(int i, int color) { Set_tag_color(i, color); }
     // The last layout computed, twips.
     const Layout_result& Last_layout() const { return layout_; }
 

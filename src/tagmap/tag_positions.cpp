@@ -15,15 +15,19 @@ QString Position_text(int i) {
 }
 }  // namespace
 
-void Save_map_items(f_tagmap& map) {
-    if (!GLB_database || !map.model.map.is_category_map()) return;
+Save_result Save_map_items(f_tagmap& map) {
+    Save_result result;
+    if (!GLB_database || !map.model.map.is_category_map()) return result;
     Transaction tx(*GLB_database);
     for (int i = 1; i <= map.model.VL_nr_items; ++i) {
         Tag& t = map.model.tag(i);
         if (t.item_nr == 0 || Same_text(t.title, kFiller_title)) continue;
         Recordset_ptr rs =
             GLB_database->OpenRecordset("select item_title, item_content, seq from repos where item_nr=?", {t.item_nr});
-        if (rs->Eof()) continue;
+        if (rs->Eof()) {
+            ++result.missing;
+            continue;
+        }
         if (t.title.isEmpty()) t.title = kFiller_title;
         const QString seq = Position_text(i);
         QStringList sets;
@@ -43,8 +47,10 @@ void Save_map_items(f_tagmap& map) {
         if (sets.isEmpty()) continue;
         values << t.item_nr;
         GLB_database->Execute("update repos set " + sets.join(',') + " where item_nr=?", values);
+        ++result.written;
     }
     tx.Commit();
+    return result;
 }
 
 void Save_map_cat_seq(f_tagmap& map) {
@@ -65,17 +71,22 @@ void Save_map_cat_seq(f_tagmap& map) {
     tx.Commit();
 }
 
+void Move_tag_in_vectors(Map_model& model, int from, int to) {
+    const int n = model.VL_nr_items;
+    if (from < 1 || from > n || to < 1 || to > n || from == to) return;
+    const Tag moved = model.tag(from);
+    if (from > to) {
+        for (int s = from; s > to; --s) model.tag(s) = model.tag(s - 1);
+    } else {
+        for (int s = from; s < to; ++s) model.tag(s) = model.tag(s + 1);
+    }
+    model.tag(to) = moved;
+}
+
 void Move_map_tag(f_tagmap& map, int from, int to) {
     const int n = map.model.VL_nr_items;
     if (from < 1 || from > n || to < 1 || to > n || from == to) return;
-    auto& tags = map.model.VL_tags;
-    const Tag moved = tags[size_t(from)];
-    if (from > to) {
-        for (int s = from; s > to; --s) tags[size_t(s)] = tags[size_t(s - 1)];
-    } else {
-        for (int s = from; s < to; ++s) tags[size_t(s)] = tags[size_t(s + 1)];
-    }
-    tags[size_t(to)] = moved;
+    Move_tag_in_vectors(map.model, from, to);
     Save_map_items(map);
     Save_map_cat_seq(map);
     QPointer<f_tagmap> self(&map);

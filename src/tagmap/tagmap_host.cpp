@@ -11,6 +11,7 @@
 #include "core/desktop_open.h"
 #include "shell/mdiform.h"
 #include "shell/view_openers.h"
+#include "tagmap/tag_editing.h"
 
 namespace {
 Tagmap_host g_default_host;
@@ -39,6 +40,14 @@ void Tagmap_host::open_map_list(const Map_list_request& request) {
 
 void Tagmap_host::open_map_view(const QString& key, bool alt) {
     Call_open_map_view(key, alt);
+}
+
+QString Tagmap_host::rename_old() const {
+    return GLB_rename_old;
+}
+
+QString Tagmap_host::rename_new() const {
+    return GLB_rename_new;
 }
 
 int Tagmap_host::count_open_maps() const {

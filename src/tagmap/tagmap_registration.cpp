@@ -15,6 +15,7 @@
 #include "tagmap/f_map_list.h"
 #include "tagmap/f_map_select.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_command_registration.h"
 #include "tagmap/map_references.h"
 #include "tagmap/map_text_exports.h"
 #include "tagmap/tag_drag.h"
@@ -65,6 +66,7 @@ public:
 void Register_tagmap_views() {
     static Shell_tagmap_host host;
     Set_tagmap_host(&host);
+    Register_map_commands();
     Register_view_factory<Map_request>([](const Map_request& request) -> QWidget* { return new f_tagmap(request); });
     Register_link_operations();
     Register_reference_operations();

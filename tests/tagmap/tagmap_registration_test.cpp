@@ -1,11 +1,13 @@
+#include "tagmap/tagmap_registration.h"
+
 #include <gtest/gtest.h>
 
 #include <QMimeData>
 
 #include "shell/frame_fixture.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_command_registration.h"
 #include "tagmap/tag_drag.h"
-#include "tagmap/tagmap_registration.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ protected:
     void TearDown() override {
         Frame_test::TearDown();
         Set_tagmap_host(nullptr);
+        Unregister_map_commands();
     }
     f_tagmap* Map(int slot) { return qobject_cast<f_tagmap*>(Slot_window(View_kind::tag_map, slot)); }
 };

@@ -1,0 +1,207 @@
+#include "tagmap/map_navigation.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+
+#include "core/collections.h"
+#include "map_commands_fixture.h"
+
+namespace {
+
+class Map_navigation : public Map_command_test {};
+
+TEST_F(Map_navigation, ParentMaps) {
+    add("Books", "Art", "a");
+    f_tagmap* art = Open_window("Books: Art");
+    f_tagmap* books = Open_window("Books");
+    f_tagmap* top = Open_window("Top map");
+    views.opener = nullptr;
+    Key(art, Qt::Key_Up, Qt::ControlModifier);
+    Key(books, Qt::Key_Up, Qt::ControlModifier);
+    Open_parent_map(*top);
+    EXPECT_EQ(views.calls, QStringList({"map Books", "top map"})) << "a category map's parent opens as a map";
+    EXPECT_EQ(answers.messages, QStringList({"Top map has no parent map."}));
+}
+
+TEST_F(Map_navigation, ChildMapsOpenAndCloseByTheirTags) {
+    add("Books", "Hub", "> Books: Art");
+    add("Books", "Hub", "> Books: Music.Bach");
+    add("Books", "Hub", "> Books: Gone");
+    add("Books", "Hub", "Poetry");
+    add("Books", "Hub", "Nothing");
+    add("Books", "Art", "a");
+    add("Books", "Music", "Bach");
+    add("Books", "Poetry", "p");
+    add("Books", "Poetry, Prose", "pp");
+    f_tagmap* hub = Open_window("Books: Hub");
+    ASSERT_NE(hub, nullptr);
+    hub->menu_action("m_open_all_child_maps")->trigger();
+    EXPECT_EQ(views.calls, QStringList({"map Books: Art", "map Books: Music.Bach", "map Books: Poetry"}));
+    EXPECT_EQ(Open_count("Books: Art"), 1);
+    EXPECT_EQ(Open_count("Books: Music"), 1);
+    EXPECT_EQ(Open_count("Books: Poetry"), 1);
+    EXPECT_TRUE(Is_open(hub));
+
+    hub->menu_action("m_close_all_child_maps")->trigger();
+    EXPECT_EQ(Open_count("Books: Art"), 0);
+    EXPECT_EQ(Open_count("Books: Poetry"), 0);
+    EXPECT_EQ(Open_count("Books: Music"), 1) << "a reference with an item part matches no map";
+    EXPECT_TRUE(Is_open(hub));
+}
+
+TEST_F(Map_navigation, MapsReferringToEachOtherOpenOnceEach) {
+    add("Books", "A", "> Books: B");
+    add("Books", "A", "A");  // its own category: must not close the map that opens the children
+    add("Books", "B", "> Books: A");
+    add("Books", "B", "> Books: C");
+    add("Books", "C", "> Books: B");
+    for (const char* key : {"Books: A", "Books: B", "Books: C"}) db.add_map_param(key, "#open_child_topics", "-1");
+    f_tagmap* a = Open_window("Books: A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(Is_open(a));
+    EXPECT_EQ(views.calls, QStringList({"map Books: B", "map Books: C"}));
+    EXPECT_EQ(Open_count("Books: A"), 1);
+    EXPECT_EQ(Open_count("Books: B"), 1);
+    EXPECT_EQ(Open_count("Books: C"), 1);
+    EXPECT_LE(next_slot, 3);
+
+    // A later, separate command opens them again.
+    views.calls.clear();
+    views.opener = nullptr;
+    a->menu_action("m_open_all_child_maps")->trigger();
+    EXPECT_EQ(views.calls, QStringList({"map Books: B"}));
+}
+
+TEST_F(Map_navigation, ReferringMapsOpenWithTheirItemSelected) {
+    add("Books", "Target", "t");
+    add("Books", "One", "r1", "> Books: Target");
+    add("Media", "Two", "r2", "> Books: Target");
+    f_tagmap* map = Open_window("Books: Target");
+    ASSERT_NE(map, nullptr);
+    views.opener = nullptr;
+    Q_EMIT map->m_popup()->aboutToShow();
+    EXPECT_TRUE(map->menu_action("m_open_referring_maps")->isEnabled());
+    map->menu_action("m_open_referring_maps")->trigger();
+    QStringList sorted = views.calls;
+    sorted.sort();
+    EXPECT_EQ(sorted, QStringList({"map Books: One.r1", "map Media: Two.r2"}));
+}
+
+TEST_F(Map_navigation, TableViewsGetTheirFiltersAndItem) {
+    const qint64 a = add("Books", "Art", "a");
+    f_tagmap* art = Open_window("Books: Art");
+    f_tagmap* books = Open_window("Books");
+    f_tagmap* top = Open_window("Top map");
+    Key(top, Qt::Key_Space);
+    Key(books, Qt::Key_Space);
+    Key(art, Qt::Key_Space);
+    Key(top, Qt::Key_F3);
+    Key(books, Qt::Key_F3);
+    ASSERT_EQ(views.tables.size(), 5u);
+    EXPECT_EQ(views.tables[0].collection_idx, kAll_collections);
+    EXPECT_EQ(views.tables[0].filter_cat, "");
+    EXPECT_FALSE(views.tables[0].request_find);
+    EXPECT_EQ(views.tables[1].collection_idx, 7);
+    EXPECT_EQ(views.tables[1].filter_cat, "Art");
+    EXPECT_EQ(views.tables[2].filter_cat, "Art");
+    EXPECT_EQ(views.tables[2].item_to_select, a);
+    EXPECT_EQ(views.tables[3].collection_idx, kAll_collections);
+    EXPECT_TRUE(views.tables[3].request_find);
+    EXPECT_EQ(views.tables[4].collection_idx, 7);
+    EXPECT_TRUE(views.tables[4].request_find);
+}
+
+TEST_F(Map_navigation, RandomViewsGetTheirItemSets) {
+    QTemporaryDir pictures;
+    add("Books", "Art", "> Media: Films");
+    add("Books", "Art", "gallery", pictures.path());
+    add("Media", "Films", "f");
+    f_tagmap* art = Open_window("Books: Art");
+    f_tagmap* books = Open_window("Books");
+    ASSERT_NE(art, nullptr);
+    Key(books, Qt::Key_R);
+    Key(art, Qt::Key_R);
+    ASSERT_EQ(views.random_maps.size(), 2u);
+    EXPECT_EQ(views.random_maps[0].caption, "Art");
+    EXPECT_EQ(views.random_maps[0].collection_idx, 7);
+    EXPECT_EQ(Count(views.random_maps[0].sql), 2);
+    EXPECT_EQ(views.random_maps[1].caption, "Films") << "a reference shows the referenced category";
+    EXPECT_EQ(views.random_maps[1].collection_idx, 8);
+    EXPECT_EQ(Count(views.random_maps[1].sql), 1);
+
+    art->Select_tag(2);
+    ASSERT_EQ(art->model.tag(2).title, "gallery");
+    Key(art, Qt::Key_I);
+    ASSERT_EQ(views.random_items.size(), 1u);
+    EXPECT_EQ(views.random_items[0].picture_folder, pictures.path());
+    EXPECT_EQ(views.random_items[0].colcat, "Books: Art.gallery");
+    EXPECT_EQ(Count(views.random_items[0].sql), 1);
+
+    art->menu_action("m_random_view_of_his_map")->trigger();
+    art->menu_action("m_random_item_of_this_map")->trigger();
+    EXPECT_EQ(views.random_maps.back().sql, art->model.VL_sql);
+    EXPECT_EQ(views.random_items.back().sql, art->model.VL_sql);
+}
+
+TEST_F(Map_navigation, ACollectionNameWithAQuoteGivesSoundSql) {
+    GLB_collection_name[19] = "Tom's";
+    GLB_collection_enabled[19] = true;
+    GLB_collection_visible[19] = true;
+    add("Tom's", "Bob's", "x");
+    f_tagmap* coll = Open_window("Tom's");
+    ASSERT_NE(coll, nullptr);
+    coll->menu_action("m_random_view_of_his_map")->trigger();
+    Key(coll, Qt::Key_R);
+    ASSERT_EQ(views.random_maps.size(), 2u);
+    EXPECT_EQ(Count(views.random_maps[0].sql), 1);
+    EXPECT_EQ(Count(views.random_maps[1].sql), 1);
+}
+
+TEST_F(Map_navigation, StickyNoteAndRefresh) {
+    const qint64 a = add("Books", "Art", "a");
+    f_tagmap* art = Open_window("Books: Art");
+    ASSERT_NE(art, nullptr);
+    art->menu_action("m_sticky_note")->trigger();
+    EXPECT_EQ(views.calls, QStringList({"sticky " + QString::number(a)}));
+    add("Books", "Art", "b");
+    art->menu_action("m_refresh_topic")->trigger();
+    EXPECT_EQ(Captions(art).mid(0, 2), QStringList({"a", "b"}));
+}
+
+TEST_F(Map_navigation, TheEntriesOfTheseCommandsAreEnabled) {
+    add("Books", "Art", "a");
+    f_tagmap* art = Open_window("Books: Art");
+    ASSERT_NE(art, nullptr);
+    Q_EMIT art->m_popup()->aboutToShow();
+    for (const char* name : {"m_sticky_note",
+                             "m_table_view_of_this_map",
+                             "m_change_topic_name",
+                             "m_popup_add_item",
+                             "m_delete_topic",
+                             "m_sort",
+                             "m_sort_by_date",
+                             "m_set_map_as_default_map",
+                             "m_set_black_and_white",
+                             "m_open_all_child_maps",
+                             "m_close_all_child_maps",
+                             "m_open_parent_map",
+                             "m_random_view_of_his_map",
+                             "m_random_item_of_this_map",
+                             "m_refresh_topic",
+                             "M_change_nr_columns",
+                             "m_auto_open_child_topics",
+                             "m_auto",
+                             "m_random",
+                             "m_double_random_selection",
+                             "m_change_frequency",
+                             "m_search_in_this_collection",
+                             "m_table_view_of_tag",
+                             "m_Randomitemviewofselecteditem",
+                             "m_popup_remove_item",
+                             "m_popup_change_item_title"}) {
+        EXPECT_TRUE(art->menu_action(name)->isEnabled()) << name;
+    }
+    for (const QString& name : Map_command_names()) EXPECT_TRUE(Has_map_operation(name)) << name.toStdString();
+}
+
+}  // namespace
