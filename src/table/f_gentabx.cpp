@@ -37,6 +37,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
+#include "shell/view_openers.h"
 #include "shell/window_manager.h"
 #include "table/table_model.h"
 
@@ -178,7 +179,7 @@ void f_gentabx::Build_controls() {
     b_find = Button(this, "b_find", QStringLiteral("Find (F3)"));
     b_storm = Button(this, "b_storm", QStringLiteral("Stor&m"));
     b_exit = Button(this, "b_exit", QStringLiteral("Cancel (Esc)"));
-    for (QPushButton* b : {b_add, b_edit, b_save, b_delete, b_zoom, b_find, b_storm}) b->setEnabled(false);
+    for (QPushButton* b : {b_add, b_edit, b_save, b_delete, b_zoom, b_storm}) b->setEnabled(false);
     b_storm->hide();
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
@@ -186,7 +187,13 @@ void f_gentabx::Build_controls() {
     pic_adjust = new QLabel(this);
     pic_adjust->setObjectName("pic_adjust");
 
-    connect(b_exit, &QPushButton::clicked, this, [this] { close(); });
+    connect(b_exit, &QPushButton::clicked, this, [this] { Escape_pressed(); });
+    connect(b_find, &QPushButton::clicked, this, [this] { b_find_Click(); });
+    connect(b_delete, &QPushButton::clicked, this, [this] { b_delete_Click(); });
+    connect(b_zoom, &QPushButton::clicked, this, [this] {
+        if (current_item_nr != 0) Open_item_editor(current_item_nr, false);
+    });
+    connect(grid, &QTableView::doubleClicked, this, [this] { grid_DblClick(); });
     connect(b_clear, &QPushButton::clicked, this, [this] {
         clear_filters();
         grid->setFocus();
@@ -195,6 +202,7 @@ void f_gentabx::Build_controls() {
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int c, int, int px) { grid_ColResize(c, px); });
     Wire_filter_row();
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 void f_gentabx::Wire_filter_row() {
@@ -222,7 +230,12 @@ void f_gentabx::Wire_filter_row() {
 }
 
 bool f_gentabx::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event), watched)) {
+        event->accept();
+        return true;
+    }
     auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && box->parentWidget() != fra_filters) box = nullptr;
     if (box && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up) {
@@ -283,11 +296,18 @@ bool f_gentabx::Form_Load(QString* why) {
             throw App_error(Db_err::object_not_set, QStringLiteral("Object variable or With block variable not set"));
         VL_database = GLB_database->OpenSecondConnection();
         model_ = new Table_model(VL_database.get(), setup, this);
-        model_->on_completed = [this] { Update_count_and_caption(); };
+        model_->on_completed = [this] { Rows_completed(); };
         grid->setModel(model_);
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { Show_current_record(); });
 
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !activation_watched_) {
+            activation_watched_ = true;
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates old_state, Qt::WindowStates new_state) {
+                        if ((new_state & Qt::WindowActive) && !(old_state & Qt::WindowActive)) Form_Activate();
+                    });
+        }
         Load_form_position();
         if (Pending_filters_exist()) {
             set_filters();
@@ -426,12 +446,31 @@ void f_gentabx::Refresh_keeping_item() {
         return;
     }
     int row = std::clamp(A < 0 ? 0 : A, 0, n - 1);
+    keep_item_ = 0;
     if (model_->Item_nr(row) != P) {
-        const int r = model_->Row_of(P);
-        if (r >= 0) row = r;
+        const int r = model_->Row_of_read(P);
+        if (r >= 0) {
+            row = r;
+        } else if (!model_->Is_complete() && P != 0) {
+            // Looked for again among the rest of the rows, which come right after the first screen.
+            keep_item_ = P;
+            keep_line_ = A >= 0 && B >= 0 ? A - B : 0;
+            keep_row_set_ = row;
+        }
     }
     Set_current_row(row);
     if (A >= 0 && B >= 0) grid->verticalScrollBar()->setValue(std::max(0, row - (A - B)));
+}
+
+void f_gentabx::Rows_completed() {
+    Update_count_and_caption();
+    const qint64 item = std::exchange(keep_item_, 0);
+    // Only while the user has not moved to another row meanwhile.
+    if (item == 0 || current_row() != keep_row_set_) return;
+    const int r = model_->Row_of_read(item);
+    if (r < 0) return;
+    Set_current_row(r);
+    grid->verticalScrollBar()->setValue(std::max(0, r - keep_line_));
 }
 
 void f_gentabx::Refresh_table() {
@@ -442,6 +481,8 @@ void f_gentabx::Refresh_table() {
 void f_gentabx::Update_count_and_caption() {
     record_count = model_ ? model_->Item_count() : 0;
     b_storm->setEnabled(record_count != 0);
+    b_delete->setEnabled(record_count != 0);
+    b_zoom->setEnabled(record_count != 0);
     const QString count = QString::number(record_count);
     setWindowTitle(scheduled_mode ? caption_base + " - SCHEDULED ITEMS ONLY (items found: " + count + ")"
                                   : caption_base + " (items found: " + count + ")");
@@ -520,10 +561,17 @@ bool f_gentabx::Any_record_with_content_too_long() {
 }
 
 void f_gentabx::set_col_widths() {
-    cols_ = Apply_column_rules(setup, cols_, [](const QString& key) -> std::optional<QString> {
-        const QString v = Get_gen_param(key);
-        if (v.isEmpty()) return std::nullopt;
-        return v;
+    if (!stored_widths_read_) {
+        for (int c = 1; c <= setup.last_col; ++c) {
+            const QString v = Get_gen_param(Column_width_key(setup.collection_idx, c));
+            if (!v.isEmpty()) stored_widths_[static_cast<size_t>(c)] = v;
+        }
+        stored_widths_read_ = true;
+    }
+    cols_ = Apply_column_rules(setup, cols_, [this](const QString& key) -> std::optional<QString> {
+        for (int c = 1; c <= setup.last_col; ++c)
+            if (key == Column_width_key(setup.collection_idx, c)) return stored_widths_[static_cast<size_t>(c)];
+        return std::nullopt;
     });
     if (setup.date_columns) Set_date_columns_all_collections();
     Apply_columns_to_grid();
@@ -533,8 +581,11 @@ void f_gentabx::Save_col_widths() {
     if (!GLB_db_is_open) return;
     const auto values = Column_widths_to_store(setup, cols_);
     for (int c = 1; c <= setup.last_col; ++c) {
-        if (!cols_[static_cast<size_t>(c)].visible) cols_[static_cast<size_t>(c)].width = 0;
-        Set_gen_param(Column_width_key(setup.collection_idx, c), values[static_cast<size_t>(c)]);
+        const size_t i = static_cast<size_t>(c);
+        if (!cols_[i].visible) cols_[i].width = 0;
+        if (stored_widths_read_ && stored_widths_[i] == values[i]) continue;
+        Set_gen_param(Column_width_key(setup.collection_idx, c), values[i]);
+        stored_widths_[i] = values[i];
     }
 }
 

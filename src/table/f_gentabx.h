@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db_fwd.h"
 #include "shell/view.h"
@@ -14,6 +15,7 @@
 #include "table/table_query.h"
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -61,6 +63,17 @@ public:
     bool Any_record_with_content_too_long();
     // A header click on a grid column.
     void grid_HeadClick(int column);
+    // Runs the current row's item (double click, Enter): a key script, a web address, a number to dial, a link or
+    // path, a map reference, a contact's e-mail address, else the item editor.
+    void grid_DblClick();
+    void b_find_Click();
+    void b_delete_Click();
+    void Escape_pressed();
+    void Form_Activate();
+    // The window's keys, seen before its controls; true when the key was used.
+    // target: the control the key goes to (the focused one when not given).
+    bool Form_KeyDown(QKeyEvent* event, QObject* target = nullptr);
+    bool Focus_in_edit_area(const QObject* target = nullptr) const;
 
     // Window state that other parts of the table read.
     Table_setup setup;
@@ -146,6 +159,16 @@ private:
     bool applying_columns_ = false;
     bool in_layout_ = false;
     bool unloading_ = false;
+    bool first_activation_ = true;
+    // The item a refresh is to find again once the rest of the rows have been read, and the screen line it had.
+    qint64 keep_item_ = 0;
+    int keep_line_ = 0;
+    int keep_row_set_ = -1;
+    // The column widths as gen_params holds them, read once; a requery writes only what changed.
+    std::array<std::optional<QString>, kTable_columns> stored_widths_{};
+    bool stored_widths_read_ = false;
+    void Rows_completed();
+    bool activation_watched_ = false;
     QTimer* pacer_ = nullptr;
     QTimer* col_resize_timer_ = nullptr;
 };

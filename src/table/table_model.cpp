@@ -73,6 +73,11 @@ qint64 Table_model::Item_nr(int row) const {
     return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<size_t>(row)] : 0;
 }
 
+int Table_model::Row_of_read(qint64 item_nr) const {
+    const auto it = std::find(keys_.begin(), keys_.end(), item_nr);
+    return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
+}
+
 int Table_model::Row_of(qint64 item_nr) {
     auto it = std::find(keys_.begin(), keys_.end(), item_nr);
     if (it == keys_.end() && !complete_) {

@@ -41,6 +41,8 @@ public:
     qint64 Item_nr(int row) const;
     // The row showing an item; -1 when the query does not hold it (the remaining rows are read to look).
     int Row_of(qint64 item_nr);
+    // The same among the rows read so far only.
+    int Row_of_read(qint64 item_nr) const;
     // A field of a row as the database holds it (Null as an invalid QVariant); a row that has gone since the query
     // ran gives Null fields.
     QVariant Field(int row, int column) const;

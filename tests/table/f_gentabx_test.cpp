@@ -18,6 +18,7 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/params.h"
+#include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
@@ -89,7 +90,9 @@ TEST_F(Table_window, ShowsTheRowsOfItsCollectionFilteredOnTheHandedOverCategory)
     EXPECT_EQ(Titles(t), QStringList({"Ann", "Bob"}));
     EXPECT_EQ(t->t_filter_cat->text(), "friends");
     EXPECT_TRUE(t->o_and->isChecked());
-    EXPECT_TRUE(t->skip_first_action);
+    // Handed-over filters: no Find prompt at the first activation.
+    t->Form_Activate();
+    EXPECT_TRUE(answers.prompts.isEmpty());
     EXPECT_EQ(t->windowTitle(), "Contacts (items found: 2)");
     qint64 item;
     QString sql, cat;
@@ -287,6 +290,27 @@ TEST_F(Table_window, OnlyTheRowsOnTheScreenAreRead) {
     EXPECT_EQ(t->t_item_content->toPlainText().size(), 3000);
 }
 
+TEST_F(Table_window, AnItemPushedBeyondTheFirstRowsIsFoundAgainWhenTheRestHasCome) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 10; ++i) items.push_back(Test_item("Contacts", "C", QString("M%1").arg(i)));
+    db.add_items(items);
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(5);
+    const qint64 kept = t->current_item_nr;
+    GLB_database->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Contacts', 'C', ?)",
+                              {QString("A%1").arg(i, 3, 10, QChar('0'))});
+    GLB_database->CommitTrans();
+    t->Refresh_table();
+    EXPECT_FALSE(t->model()->Is_complete());
+    QTest::qWait(200);
+    EXPECT_EQ(t->current_item_nr, kept);
+    EXPECT_EQ(t->current_row(), 405);
+    EXPECT_EQ(t->windowTitle(), "Contacts (items found: 410)");
+}
+
 TEST_F(Table_window, NullFieldsDatesOutOfRangeAndLongContentsShowWithoutHarm) {
     db.execute("insert into repos (collection) values ('Agenda')");
     db.execute(
@@ -366,6 +390,113 @@ TEST_F(Table_window, AFileThatCannotBeOpenedGivesAMessageAndNoWindow) {
     EXPECT_EQ(Table(2), nullptr);
     ASSERT_EQ(Messages().size(), 1) << Messages().join(" | ").toStdString();
     EXPECT_TRUE(Messages()[0].startsWith("Error "));
+}
+
+TEST_F(Table_window, FindPutsTheTextIntoThreeBoxesWithOr) {
+    db.add_items({Test_item("Books", "tax", "a"), Test_item("Books", "x", "tax b"), Test_item("Books", "y", "c")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->o_and->setChecked(true);
+    answers.answer_input(QString("tax"));
+    t->b_find->click();
+    EXPECT_EQ(t->t_filter_cat->text(), "tax");
+    EXPECT_EQ(t->t_filter_title->text(), "tax");
+    EXPECT_EQ(t->t_filter_content->text(), "tax");
+    EXPECT_TRUE(t->o_or->isChecked());
+    EXPECT_EQ(t->model()->rowCount(), 2);
+    answers.answer_input(QString("   "));
+    t->b_find_Click();
+    EXPECT_EQ(t->t_filter_cat->text(), "tax");
+    answers.answer_input(QString("*"));
+    t->b_find_Click();
+    EXPECT_EQ(t->t_filter_title->text(), "");
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    ASSERT_FALSE(answers.prompts.isEmpty());
+    EXPECT_EQ(answers.prompts.last(), "Character string to search for?\r\n(* = show all records)");
+}
+
+TEST_F(Table_window, TheFirstActivationOfAContactsTableAsksWhatToFind) {
+    db.add_items({Test_item("Contacts", "Friends", "Bob")});
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    QCoreApplication::processEvents();
+    t->Form_Activate();
+    t->Form_Activate();
+    EXPECT_EQ(answers.prompts.size(), 1);
+    Table_request handed;
+    handed.collection_idx = 2;
+    handed.filter_cat = "Friends";
+    Open_table(handed);
+    t = Table(2);
+    ASSERT_NE(t, nullptr);
+    QCoreApplication::processEvents();
+    t->Form_Activate();
+    EXPECT_EQ(answers.prompts.size(), 1);
+}
+
+TEST_F(Table_window, DeleteAsksAndKeepsThePlace) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 5; ++i) items.push_back(Test_item("Books", "Novels", QString("N%1").arg(i)));
+    items.push_back(Test_item("Books", "Solo", "Only"));
+    db.add_items(items);
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(2);
+    const QString title = t->t_item_title->text();
+    answers.answer_msg(Mb::no);
+    t->b_delete_Click();
+    EXPECT_EQ(t->model()->rowCount(), 6);
+    answers.answer_msg(Mb::yes);
+    t->b_delete_Click();
+    EXPECT_EQ(Messages().last(), "Do you really want to delete record \"" + title + "\"?");
+    EXPECT_EQ(t->model()->rowCount(), 5);
+    EXPECT_EQ(t->current_row(), 2);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 5)");
+    const qint64 solo_nr =
+        GLB_database->OpenRecordset("select item_nr from repos where cat='Solo'")->Field(0).toLongLong();
+    const int solo = t->model()->Row_of(solo_nr);
+    t->Set_current_row(solo);
+    answers.answer_msg(Mb::yes);
+    answers.answer_msg(Mb::no);
+    t->b_delete_Click();
+    EXPECT_TRUE(Messages().last().startsWith("This is the last item of a category."));
+    EXPECT_EQ(t->model()->rowCount(), 5);
+}
+
+TEST_F(Table_window, RunningARowReportsWhatCannotRun) {
+    db.add_items({Test_item("Books", "A", "> Agenda: Nowhere"),
+                  Test_item("Books", "B", "Script", "#SCRIPTSTART#\r\nWAIT=x\r\nKEYS=a\r\n")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(0);
+    t->grid_DblClick();
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(Messages().last(), "Map \"Agenda: Nowhere\" not found.");
+    t->Set_current_row(1);
+    t->grid_DblClick();
+    EXPECT_EQ(Messages().last(), "Format error: x");
+    ASSERT_NE(Mdiform(), nullptr);
+    EXPECT_TRUE(Mdiform()->isEnabled());
+}
+
+TEST_F(Table_window, KeysOfTheWindow) {
+    db.add_items({Test_item("Books", "A", "One"), Test_item("Books", "A", "Two")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    // Del in a filter box edits the box; in the grid it deletes the row after the question.
+    t->t_filter_title->setFocus();
+    QTest::keyClick(t->t_filter_title, Qt::Key_Delete);
+    EXPECT_TRUE(Messages().isEmpty());
+    answers.answer_msg(Mb::no);
+    QTest::keyClick(t->grid, Qt::Key_Delete);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("Do you really want to delete record"));
+    answers.answer_input(QString("Two"));
+    QTest::keyClick(t->grid, Qt::Key_F3);
+    EXPECT_EQ(t->model()->rowCount(), 1);
+    QTest::keyClick(t->grid, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Table(7), nullptr);
 }
 
 class Encrypted_table_window : public Table_window {
