@@ -24,7 +24,3 @@ bool Similar_item_indicator_on() {
 void Call_open_picture_window(const QString& path) {
     Core_shell().open_picture_window(path);
 }
-
-bool Call_dial_number(const QString& number) {
-    return Core_shell().dial_number(number);
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "core/program_state.h"
 
@@ -17,8 +18,9 @@ public:
     virtual bool similar_item_indicator_on() const { return false; }
     // Opens a picture file in a new framed picture window (a link to a picture).
     virtual void open_picture_window(const QString& path) {}
-    // Dials a number (a "DIAL=" link); false when no dialler is there.
-    virtual bool dial_number(const QString& number) { return false; }
+    // Asks for a map with the map chooser, proposing preset; collection_only offers collections alone. The chosen
+    // map reference ("" when nothing was chosen), or nullopt after Cancel.
+    virtual std::optional<QString> choose_map(const QString& preset, bool collection_only) { return std::nullopt; }
 };
 
 // Installs the shell's services (nullptr restores the empty ones); the caller keeps ownership.
@@ -27,6 +29,4 @@ Core_shell_services& Core_shell();
 
 bool Call_open_map_view(const QString& key, bool alt);
 bool Similar_item_indicator_on();
-// False when the hook is not installed (nothing was opened or dialled).
 void Call_open_picture_window(const QString& path);
-bool Call_dial_number(const QString& number);

@@ -766,6 +766,26 @@ QStringList Database::TableNames() {
     return names;
 }
 
+void Database::CopyTo(const QString& target) const {
+    Connection& c = *conn_;
+    c.Require_open();
+    if (c.transaction_depth > 0) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
+    }
+    const QString temp = Make_temp_file(target);
+    if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
+    try {
+        Export_to(c, temp, c.key);
+        Copy_owner_and_mode(Real_path(c.path), temp);
+        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
+        if (!Rename_replace(temp, target)) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
+    } catch (...) {
+        Remove_temp_copy(temp);
+        throw;
+    }
+    Sync_folder_of(target);
+}
+
 void Database::NewPassword(const QString& old_password, const QString& new_password) {
     Connection& c = *conn_;
     c.Require_open();

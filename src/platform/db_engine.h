@@ -175,6 +175,9 @@ public:
     Table_def TableDef(const QString& name);
     QStringList TableNames();
 
+    // Writes a consistent copy of the database, with its password, over target once the copy is complete; a shared
+    // connection can do it while other connections use the file.
+    void CopyTo(const QString& target) const;
     // Only on an exclusive connection; the old password must match. An empty new password removes it.
     void NewPassword(const QString& old_password, const QString& new_password);
 

@@ -30,6 +30,7 @@
 #include "shell/active_view.h"
 #include "core/desktop_open.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
@@ -229,7 +230,7 @@ void f_ghost::Build_menu() {
     add(m_help, "m_about_this_program", "About this program", [] { About_this_program(); });
     separator(m_popup, "m_4");
     add(m_popup, "m_quit", "Quit the program (CTL+Q)", [] { Quit_program(); });
-    add(m_popup, "m_lock_the_program", "Lock the program", nullptr);
+    add(m_popup, "m_lock_the_program", "Lock the program", [] { Lock_now(); });
     separator(m_popup, "m_sep987");
     add(m_popup, "m_change_database", "Change database ", [] { Request_restart(); });
     add(m_popup, "m_change_password", "Change database password", nullptr);
@@ -298,8 +299,8 @@ void f_ghost::Build_menu() {
     add(m_options, "m_change_back_color", "Change background color", nullptr);
     m_change_auto_dial_prefix =
         add(m_options, "m_change_auto_dial_prefix", "Change audo-dial prefix (now ...)", nullptr);
-    m_lock_interval =
-        add(m_options, "m_lock_interval", "Auto-lock timer (seconds, 0 = no auto lock, now = ...)", nullptr);
+    m_lock_interval = add(m_options, "m_lock_interval", "Auto-lock timer (seconds, 0 = no auto lock, now = ...)",
+                          [] { Change_lock_interval(); });
     m_interval_of_random_item_change =
         add(m_options, "m_interval_of_random_item_change", "Interval of random item change (now ... secs)", [this] {
             if (!Change_random_item_interval()) return;

@@ -1,13 +1,18 @@
 #include "shell/shell_wiring.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTimer>
 #include <QToolBar>
 
+#include "core/autodial.h"
 #include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
+#include "shell/f_please_wait.h"
+#include "shell/inactivity_lock.h"
+#include "shell/map_chooser.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/restart.h"
@@ -26,12 +31,35 @@ public:
         f_ghost* ghost = Ghost();
         return ghost && ghost->m_Presence_of_similar_item_indicator->isChecked();
     }
+    std::optional<QString> choose_map(const QString& preset, bool collection_only) override {
+        return Choose_map({preset, collection_only});
+    }
+};
+
+// The please-wait box of a call: a click or Escape on it clears GLB_please_wait_closable, which is the abort.
+class Please_wait_for_dial : public Dial_wait_window {
+public:
+    void show(const QString& message) override {
+        GLB_please_wait_closable = true;
+        Unload_please_wait();
+        f_please_wait* box = Please_wait_box();
+        QFont font = box->Label1->font();
+        font.setPointSize(10);
+        font.setBold(false);
+        box->Label1->setFont(font);
+        Show_please_wait(message);
+    }
+    bool aborted() const override { return !GLB_please_wait_closable; }
+    void close() override { Unload_please_wait(); }
 };
 }  // namespace
 
 void Install_shell_services() {
     static Shell_for_core core;
     Set_core_shell_services(&core);
+    static Please_wait_for_dial dial_wait;
+    Set_dial_wait_window(&dial_wait);
+    Install_inactivity_lock();
 
     // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
     static QMetaObject::Connection refresh;

@@ -20,6 +20,7 @@
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdiform.h"
 #include "shell/view.h"
 #include "shell/window_manager.h"
@@ -199,11 +200,8 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "chiave") {
             if (!GLB_password_entered || GLB_password_entered->isEmpty()) {
                 Msg_box("The program cannot be locked as the current database has no password.");
-            } else if (!Resource_window_services().timer_tick) {
-                Show_not_available("Lock the program");
             } else {
-                GLB_idle_seconds = 1000000;
-                if (f_ghost* ghost = Ghost()) ghost->Timer1_Timer();
+                Lock_now();
             }
         } else if (k == "print") {
             Print_action();

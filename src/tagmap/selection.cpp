@@ -239,13 +239,6 @@ Tag_run Decide_tag_run(const Map_identity& map, const Tag& tag, bool same_tag, b
     return run;
 }
 
-bool Item_is_runnable(const QString& title, const QString& content) {
-    if (title.startsWith(kReference_prefix) && Link_target_exists(title)) return true;
-    const QString first = First_line_of_link(content);
-    if (first.startsWith(kReference_prefix) && Link_target_exists(first)) return true;
-    return Starts(content, "LINK=") || Is_web_address(content) || Starts(content, "DIAL=");
-}
-
 QString Reference_of_tag(const Map_identity& map, const QString& title) {
     if (map.VL_is_collection_map) return map.VL_collection + ": " + title;
     return map.VL_colcat + "." + title;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/links.h"
 #include "tagmap/map_model.h"
 
 // True when exactly this modifier, and no other, is held.
@@ -109,9 +110,7 @@ struct Tag_run_env {
 Tag_run Decide_tag_run(const Map_identity& map, const Tag& tag, bool same_tag, bool alt, bool ctrl,
                        const Tag_run_env& env);
 
-// Whether a tag runs something: a reference whose target exists (title or first content line), a link, a web
-// address or a number to dial.
-bool Item_is_runnable(const QString& title, const QString& content);
+// Whether a tag runs something: Item_is_runnable of core/links.h.
 
 // The reference a tag offers to a waiting insert-reference request.
 QString Reference_of_tag(const Map_identity& map, const QString& title);

@@ -7,10 +7,13 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "core/autodial.h"
 #include "core/desktop_open.h"
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/view_hooks.h"
+#include "fake_modem.h"
+#include "platform/window_finder.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -61,15 +64,10 @@ protected:
     Scripted_answerer answers;
     Desktop_opener desktop;
     QStringList pictures;
-    QStringList dialled;
     // The views' side: pictures and the dialler, recorded.
     struct Recorded_views : Core_shell_services {
         explicit Recorded_views(Links& t) : t(t) {}
         void open_picture_window(const QString& path) override { t.pictures << path; }
-        bool dial_number(const QString& number) override {
-            t.dialled << number;
-            return true;
-        }
         Links& t;
     } views{*this};
 };
@@ -110,8 +108,15 @@ TEST_F(Links, PicturesAndNumbersGoToTheViewsAndTheRestToTheDesktop) {
     const QString d = dir.path();
     Execute_link("LINK=" + d + "/shot.jpg", true);
     EXPECT_EQ(pictures, QStringList({d + "/shot.jpg"}));
-    Execute_link("dial= 0123 4567", true);
-    EXPECT_EQ(dialled, QStringList({"0123 4567"}));
+    Fake_modem_ports modem;
+    modem.add("/dev/ttyS0", Fake_modem_ports::Modem());
+    Dial_timing quick;
+    quick.pick_up_ms = 10;
+    Set_dial_timing(quick);
+    EXPECT_TRUE(Execute_link("dial= 0123 4567", true));
+    EXPECT_TRUE(modem.written.contains("/dev/ttyS0: ATDT0123 4567;\r")) << modem.written.join('|').toStdString();
+    answers.messages.clear();
+    Set_dial_timing(Dial_timing{});
 
     // Paths reach the opener whole, whatever characters they hold.
     Execute_link("LINK=" + d + "/odd name; $(x) 'q'.txt", true);
@@ -125,12 +130,13 @@ TEST_F(Links, PicturesAndNumbersGoToTheViewsAndTheRestToTheDesktop) {
     EXPECT_TRUE(answers.messages.isEmpty());
 }
 
-TEST_F(Links, WithoutTheViewsHooksPicturesWaitAndTheDiallerIsMissing) {
+TEST_F(Links, WithoutTheViewsHooksPicturesWaitAndWithoutAModemTheDiallerSaysSo) {
     Set_core_shell_services(nullptr);
     Execute_link("LINK=" + dir.filePath("shot.jpg"), true);
     EXPECT_TRUE(desktop.opened.isEmpty()) << "a picture is no file for another program";
-    Execute_link("dial=123", false);
-    EXPECT_EQ(answers.messages, QStringList({"\"Autodialer\" is not available yet."}));
+    Fake_modem_ports no_modem;
+    EXPECT_TRUE(Execute_link("dial=123", false));
+    EXPECT_EQ(answers.messages, QStringList({"Communication port with available modem not found"}));
 }
 
 TEST_F(Links, SoundsLoopAndMissingPathsAreReportedOnRequest) {
@@ -186,4 +192,141 @@ TEST_F(Links, WhatTheDesktopCannotOpenIsNamedInAMessage) {
         }
     }
     Set_dialog_answerer(&answers);
+}
+
+namespace {
+
+// The desktop's windows, as a test wants them.
+struct Fake_windows : Window_system {
+    Fake_windows() { Set_window_system(this); }
+    ~Fake_windows() override { Set_window_system(nullptr); }
+    bool available(QString* why) const override {
+        if (!x11 && why) *why = No_window_search_message();
+        return x11;
+    }
+    std::vector<Desktop_window> top_level_windows() const override { return windows; }
+    bool activate(unsigned long id) override {
+        activated << id;
+        return true;
+    }
+    bool x11 = true;
+    std::vector<Desktop_window> windows;
+    QList<unsigned long> activated;
+};
+
+}  // namespace
+
+TEST_F(Links, RunPathOpensWhatExistsAndAlwaysNamesWhatDoesNot) {
+    Run_path(dir.filePath("notes.txt") + "\r\nignored");
+    Run_path(dir.filePath("*.txt"));
+    Run_path("www.example.org");
+    EXPECT_TRUE(answers.messages.isEmpty());
+    Run_path("/no/such/file.txt");
+    EXPECT_EQ(answers.messages, QStringList({"Path not found: /no/such/file.txt"}));
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(desktop.opened[0].toLocalFile(), dir.filePath("notes.txt"));
+    EXPECT_EQ(desktop.opened[1], QUrl("http://www.example.org"));
+}
+
+TEST_F(Links, HostileTargetsReachTheOpenerWholeAndAbsolute) {
+    const QString old_dir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QFile dash(dir.filePath("-x.txt"));
+    ASSERT_TRUE(dash.open(QIODevice::WriteOnly));
+    dash.close();
+    EXPECT_TRUE(Execute_link("LINK=-x.txt", true));
+    QDir::setCurrent(old_dir);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0].toLocalFile(), dir.filePath("-x.txt")) << "never an option of the opener";
+
+    // Texts that name nothing are reported, whatever they hold.
+    for (const QString text : {QString("a\"b'c $(id) `id`; x | y"), QString("*"), QString("bad \xFF\xFE bytes"),
+                               QString::fromUtf8("caf\xC3\xA9 \xEF\xBF\xBD")}) {
+        Scripted_answerer told;
+        EXPECT_FALSE(Execute_link("LINK=" + text + "\r\nsecond $(line)", true));
+        EXPECT_EQ(told.messages.size(), text == "*" ? 0 : 1) << text.toStdString();
+    }
+    Set_dialog_answerer(&answers);
+    EXPECT_EQ(desktop.opened.size(), 1);
+}
+
+TEST_F(Links, ProgramsAndLaunchersAreOpenedOnlyWhenTheUserAgrees) {
+    const QString script = dir.filePath("run me.sh");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    answers.answer_msg(Mb::no);
+    EXPECT_TRUE(Execute_link("LINK=" + script, true));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    answers.answer_msg(Mb::yes);
+    Execute_link("LINK=" + script, true);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(script)});
+    EXPECT_TRUE(answers.messages[0].startsWith("\"" + script + "\" is a program or a launcher."));
+}
+
+TEST_F(Links, MailAddressesAreCutOutAndEveryPartEncoded) {
+    struct Case {
+        QString text;
+        QString address;
+    };
+    const Case cases[] = {
+        {"write to (bob@x.org) today", "bob@x.org"}, {"mailto:a@b.c", "a@b.c"}, {"see [ann@y.org]. ok", "ann@y.org"},
+        {"end: mia@z.org.\r\nnext", "mia@z.org."},   {"<x@y>", "<x@y>"},        {"no address here", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Mail_address_in_text(c.text), c.address) << c.text.toStdString();
+
+    EXPECT_EQ(Mailto_url("bob@x.org", "", ""), "mailto:bob@x.org");
+    EXPECT_EQ(Mailto_url("a@b.c?cc=eve@evil.org&attach=/etc/passwd", "Hi & bye", "line 1\r\nBcc: eve@evil.org"),
+              "mailto:a@b.c%3Fcc%3Deve@evil.org%26attach%3D%2Fetc%2Fpasswd?subject=Hi%20%26%20bye&body=line%201%0D%"
+              "0ABcc%3A%20eve%40evil.org");
+}
+
+TEST_F(Links, CalendarItemsRunTheirLinkOrWriteToTheirAddress) {
+    Temp_database db;
+    const qint64 mail = db.add_item({"Agenda", "", "meet", "write (bob@x.org?cc=eve@e.org) today"});
+    const qint64 plain = db.add_item({"Agenda", "", "plain", "nothing to run"});
+    const qint64 web = db.add_item({"Agenda", "", "web", "www.example.org"});
+    db.open_as_glb();
+    EXPECT_FALSE(Run_calendar_item(0));
+    EXPECT_FALSE(Run_calendar_item(plain));
+    EXPECT_FALSE(Run_calendar_item(987654));
+    EXPECT_TRUE(Run_calendar_item(web));
+    EXPECT_TRUE(Run_calendar_item(mail));
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(desktop.opened[1].scheme(), "mailto");
+    EXPECT_EQ(desktop.opened[1].toString(QUrl::FullyEncoded), "mailto:bob@x.org%3Fcc%3Deve@e.org");
+    EXPECT_TRUE(desktop.opened[1].query().isEmpty()) << "no header reaches the mail program";
+}
+
+TEST_F(Links, RunnableItems) {
+    Temp_database db;
+    db.open_as_glb();
+    EXPECT_TRUE(Item_is_runnable("t", "link=/tmp"));
+    EXPECT_TRUE(Item_is_runnable("t", "HTTP://x"));
+    EXPECT_TRUE(Item_is_runnable("t", "Dial=123"));
+    EXPECT_FALSE(Item_is_runnable("t", "see /tmp/file"));
+    EXPECT_FALSE(Item_is_runnable("> Nowhere: at all", "LINK=/tmp")) << "a reference decides alone";
+}
+
+TEST_F(Links, WindowsAreFoundByTheBeginningOfTheirTitle) {
+    Fake_windows desktop_windows;
+    desktop_windows.windows = {{11, "Text Editor - notes"}, {12, "Terminal"}, {13, "text editor - other"}};
+    unsigned long id = 99;
+    EXPECT_TRUE(Find_window_by_title("TEXT editor", id));
+    EXPECT_EQ(id, 11u) << "the one on top";
+    EXPECT_FALSE(Find_window_by_title("", id)) << "an empty title finds nothing";
+    EXPECT_EQ(id, 0u);
+    EXPECT_FALSE(Find_window_by_title("Browser", id));
+    QString why;
+    EXPECT_TRUE(Activate_window_by_title("term", &why));
+    EXPECT_EQ(desktop_windows.activated, QList<unsigned long>{12});
+    EXPECT_FALSE(Activate_window_by_title("Browser", &why));
+    EXPECT_EQ(why, "No window found whose title begins with \"Browser\".");
+
+    desktop_windows.x11 = false;
+    EXPECT_FALSE(Find_window_by_title("Terminal", id));
+    EXPECT_FALSE(Activate_window_by_title("Terminal", &why));
+    EXPECT_EQ(why, No_window_search_message());
 }

@@ -1,0 +1,133 @@
+#include "core/file_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "core/database.h"
+#include "platform/db_files.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+class File_copy : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    bool Privileged() const {
+        QTemporaryDir probe;
+        QFile::setPermissions(probe.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool writable = QFileInfo(probe.path()).isWritable();
+        QFile::setPermissions(probe.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return writable;
+    }
+    Temp_program_env env;
+    Scripted_answerer answers;
+    QTemporaryDir dir;
+};
+
+TEST_F(File_copy, CopiesReplacesAndKeepsTheTimeAndMode) {
+    const QString source = Write("a b; $(x) 'q'.dat", "new contents");
+    QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile src(source);
+    ASSERT_TRUE(src.open(QIODevice::ReadWrite));
+    src.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+    src.close();
+    const QString target = Write("target.dat", "old");
+    EXPECT_TRUE(Copy_file(source, target));
+    EXPECT_EQ(Read(target), "new contents");
+    EXPECT_TRUE(Copy_verified(source, target));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(File_copy, FailuresAreReportedAndNeverDamageTheTarget) {
+    const QString source = Write("s.dat", "data");
+    const QString target = Write("t.dat", "keep me");
+    struct Case {
+        QString source;
+        QString target;
+        int number;
+    };
+    const Case cases[] = {
+        {dir.filePath("missing.dat"), target, Copy_err::file_not_found},
+        {source, dir.filePath("no/such/folder/t.dat"), Copy_err::path_not_found},
+        {dir.path(), target, Copy_err::path_file_access},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_EQ(Copy_file_direct(c.source, c.target, &why), c.number) << c.target.toStdString();
+        EXPECT_FALSE(why.isEmpty());
+    }
+    Scripted_answerer told;
+    EXPECT_FALSE(Copy_file(dir.filePath("missing.dat"), target));
+    ASSERT_EQ(told.messages.size(), 1);
+    EXPECT_TRUE(told.messages[0].startsWith("Error 53 - ")) << told.messages[0].toStdString();
+    EXPECT_TRUE(told.messages[0].endsWith("\r\nFile: " + dir.filePath("missing.dat")));
+    EXPECT_EQ(Read(target), "keep me");
+    Set_dialog_answerer(&answers);
+}
+
+TEST_F(File_copy, AReadOnlyFolderFallsBackAndThenSaysItCouldNotCopy) {
+    if (Privileged()) GTEST_SKIP() << "running with rights that ignore permissions";
+    const QString source = Write("s.dat", "data");
+    QTemporaryDir locked;
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(Copy_file(source, locked.path() + "/t.dat"));
+    EXPECT_EQ(answers.messages, QStringList({"Unable to copy file \"" + source + "\""}));
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(File_copy, VerificationWantsTheSameSizeAndNearlyTheSameTime) {
+    const QString source = Write("s.dat", "data");
+    const QString same = Write("same.dat", "data");
+    const QString longer = Write("longer.dat", "data and more");
+    const QDateTime t = QFileInfo(source).lastModified();
+    for (const auto& [path, shift] : {std::pair{same, 1}, std::pair{longer, 0}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(t.addSecs(shift), QFileDevice::FileModificationTime);
+    }
+    EXPECT_TRUE(Copy_verified(source, same));
+    EXPECT_FALSE(Copy_verified(source, longer));
+    EXPECT_FALSE(Copy_verified(source, dir.filePath("none.dat")));
+    QFile f(same);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(t.addSecs(3), QFileDevice::FileModificationTime);
+    f.close();
+    EXPECT_FALSE(Copy_verified(source, same));
+}
+
+// The open database is copied by the engine, so the copy is a whole database even while it is in use.
+TEST_F(File_copy, TheOpenDatabaseIsCopiedByTheEngine) {
+    Temp_database::Options o;
+    o.password = "Secret1";
+    Temp_database db(o);
+    db.add_item({"Books", "novels", "Dune"});
+    db.open_as_glb();
+    const QString target = Write("copy.mdb", "an older file");
+    EXPECT_TRUE(Copy_file(db.path(), target)) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(dbi::Has_plain_header(target)) << "the copy stays encrypted";
+    auto copy = Db_engine::OpenDatabase(target, false, true, "Secret1");
+    Recordset_ptr rs = copy->OpenRecordset("select item_title from repos");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->Field("item_title").toString(), "Dune");
+}
+
+}  // namespace

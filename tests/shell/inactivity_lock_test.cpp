@@ -1,0 +1,237 @@
+#include "shell/inactivity_lock.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "core/params.h"
+#include "frame_fixture.h"
+#include "shell/restart.h"
+#include "shell/subsystem_services.h"
+
+namespace {
+
+// Counts the due-item checks and notes whether the organiser was locked at each.
+class Counted_calendar : public Calendar_services {
+public:
+    Counted_calendar() { Set_calendar_services(this); }
+    ~Counted_calendar() override { Set_calendar_services(nullptr); }
+    void Check_expired_items(bool at_startup) override { checks << (g_lock.locking ? "locked" : "open"); }
+    QStringList checks;
+};
+
+class Inactivity_lock : public Frame_test {
+protected:
+    void SetUp() override {
+        Frame_test::SetUp();
+        Reset_lock_state();
+        ghost = Load_ghost();
+        ghost->Timer1->stop();
+        ghost->minute_tick_reference = Seconds_since_midnight();
+        GLB_password_entered = QString("Secret");
+        GLB_lock_interval = 180;
+        GLB_idle_seconds = 0;
+        Set_lock_password_asker([this]() -> std::optional<QString> {
+            asked_while_hidden << !Mdiform()->isVisible();
+            if (during_dialog) during_dialog();
+            if (replies.empty()) return std::nullopt;
+            std::optional<QString> r = replies.front();
+            replies.erase(replies.begin());
+            GLB_password_entered = r;  // as the dialog leaves it
+            return r;
+        });
+    }
+    void TearDown() override {
+        Set_lock_password_asker(nullptr);
+        GLB_password_entered.reset();
+        GLB_idle_seconds = 0;
+        Reset_lock_state();
+        Frame_test::TearDown();
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) ghost->Timer1_Timer();
+    }
+
+    Fake_clock clock{QDateTime(QDate(2005, 1, 8), QTime(12, 0))};
+    Counted_calendar calendar;
+    f_ghost* ghost = nullptr;
+    std::vector<std::optional<QString>> replies;
+    QList<bool> asked_while_hidden;
+    std::function<void()> during_dialog;
+};
+
+TEST_F(Inactivity_lock, LocksOnTheTickThatReachesTheIntervalAndHidesEveryWindow) {
+    QWidget note;  // a window of its own, as a sticky note or a picture window is
+    note.show();
+    replies = {QString("Secret")};
+    Ticks(179);
+    EXPECT_TRUE(asked_while_hidden.isEmpty());
+    during_dialog = [&] {
+        EXPECT_FALSE(note.isVisible());
+        EXPECT_TRUE(g_lock.locking);
+    };
+    Ticks(1);
+    EXPECT_EQ(asked_while_hidden, QList<bool>{true});
+    EXPECT_TRUE(Mdiform()->isVisible());
+    EXPECT_TRUE(note.isVisible());
+    EXPECT_EQ(GLB_idle_seconds, 0);
+    EXPECT_FALSE(g_lock.locking);
+    EXPECT_EQ(GLB_password_entered.value_or(""), "Secret");
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(Inactivity_lock, NestedTicksNeitherLockAgainNorShowDueItemsWhileLocked) {
+    replies = {QString("Secret")};
+    const QString caption_before = Mdiform()->windowTitle();
+    during_dialog = [&] {
+        clock.advance_ms(61000);
+        Ticks(3);  // the timer goes on while the dialog waits
+    };
+    Lock_now();
+    EXPECT_EQ(asked_while_hidden.size(), 1) << "one lock, one dialog";
+    EXPECT_EQ(calendar.checks, QStringList({"open"})) << "the due items wait for the unlock";
+    EXPECT_NE(Mdiform()->windowTitle(), caption_before) << "the clock in the caption kept going";
+    clock.advance_ms(30000);
+    Ticks(1);
+    EXPECT_EQ(calendar.checks.size(), 1);
+    clock.advance_ms(31000);
+    Ticks(1);
+    EXPECT_EQ(calendar.checks.size(), 2);
+}
+
+TEST_F(Inactivity_lock, WrongPasswordsCancelAndEmptyAnswersEndTheProgram) {
+    struct Case {
+        std::vector<std::optional<QString>> replies;
+        int invalid_messages;
+    };
+    const Case cases[] = {
+        {{QString("secret"), QString("SECRET"), QString("Secre")}, 3},  // letter case counts
+        {{std::nullopt}, 0},
+        {{QString("wrong"), QString()}, 1},
+    };
+    for (const Case& c : cases) {
+        Scripted_answerer told;
+        replies = c.replies;
+        ended = 0;
+        Reset_program_end_request();
+        asked_while_hidden.clear();
+        Lock_now();
+        EXPECT_EQ(told.messages.count("Invalid password."), c.invalid_messages);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(asked_while_hidden.size(), static_cast<int>(c.replies.size()));
+        if (!Mdiform()) Load_mdiform()->show();
+        ghost = Load_ghost();
+    }
+    Set_dialog_answerer(&answers);
+}
+
+TEST_F(Inactivity_lock, TheSecondTryMayBeRight) {
+    replies = {QString("secret"), QString("Secret")};
+    Lock_now();
+    EXPECT_EQ(answers.messages, QStringList({"Invalid password."}));
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(Mdiform()->isVisible());
+}
+
+TEST_F(Inactivity_lock, WithoutAPasswordNothingLocksButTheMinuteTickGoesOn) {
+    GLB_password_entered = QString();
+    Lock_now();
+    EXPECT_EQ(answers.messages, QStringList({"The program cannot be locked as the current database has no password."}));
+    EXPECT_EQ(GLB_idle_seconds, 0);
+    for (int minute = 0; minute < 5; ++minute) {
+        clock.advance_ms(60000);
+        Ticks(60);
+    }
+    EXPECT_EQ(answers.messages.size(), 1) << "reaching the interval says nothing";
+    EXPECT_GE(GLB_idle_seconds, 180);
+    EXPECT_EQ(calendar.checks.size(), 5);
+    EXPECT_TRUE(asked_while_hidden.isEmpty());
+
+    // A count that reaches the request by counting alone is taken as a request.
+    GLB_lock_interval = 1000005;
+    GLB_idle_seconds = 999999;
+    Ticks(1);
+    EXPECT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(GLB_idle_seconds, 0);
+
+    // Interval 0: only a request locks.
+    GLB_password_entered = QString("Secret");
+    GLB_lock_interval = 0;
+    GLB_idle_seconds = 5;
+    Ticks(10);
+    EXPECT_EQ(GLB_idle_seconds, 5);
+    EXPECT_TRUE(asked_while_hidden.isEmpty());
+    replies = {QString("Secret")};
+    Lock_now();
+    EXPECT_EQ(asked_while_hidden.size(), 1);
+}
+
+TEST_F(Inactivity_lock, TheMinuteTickRunsAtOnceAtMidnight) {
+    GLB_lock_interval = 0;
+    clock.set(QDateTime(QDate(2005, 1, 8), QTime(23, 59, 50)));
+    ghost->minute_tick_reference = Seconds_since_midnight();
+    clock.set(QDateTime(QDate(2005, 1, 9), QTime(0, 0, 1)));
+    Ticks(1);
+    EXPECT_EQ(calendar.checks.size(), 1);
+    Ticks(1);
+    EXPECT_EQ(calendar.checks.size(), 1);
+}
+
+TEST_F(Inactivity_lock, KeysAndTheMouseInAnyWindowResetTheIdleCounter) {
+    GLB_idle_seconds = 50;
+    QTest::keyClick(Mdiform(), Qt::Key_Shift);
+    EXPECT_EQ(GLB_idle_seconds, 0);
+    GLB_idle_seconds = 50;
+    QWidget other;
+    other.show();
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(GLB_idle_seconds, 0);
+}
+
+TEST_F(Inactivity_lock, TheIntervalIsAskedInMinutesAndStoredInSeconds) {
+    struct Case {
+        std::vector<QString> answers;
+        qint32 stored;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {{"1,5"}, 90, {}},
+        {{"0.25", "0.5"}, 30, {"Value should not be less than 0.5 minutes"}},
+        {{"-2", "x", "3"}, 180, {"Value should not be less than 0.5 minutes", "Invalid value"}},
+        {{"0"}, 0, {}},
+        {{"0.75"}, 45, {}},
+        {{"0.0125"}, 45, {"Value should not be less than 0.5 minutes"}},  // then Cancel: unchanged
+    };
+    for (const Case& c : cases) {
+        Scripted_answerer told;
+        for (const QString& a : c.answers) told.answer_input(a);
+        Change_lock_interval();
+        EXPECT_EQ(GLB_lock_interval, c.stored) << c.answers.front().toStdString();
+        EXPECT_EQ(told.messages, c.messages) << c.answers.front().toStdString();
+        EXPECT_EQ(Get_gen_param("lock_interval"), QString::number(c.stored));
+    }
+    Set_dialog_answerer(&answers);
+    EXPECT_EQ(ghost->m_lock_interval->text(), "Auto-lock timer (minutes, 0 = no auto lock, now = 0.8 mins)");
+    EXPECT_EQ(Lock_interval_minutes_text(75), "1.3");
+
+    Scripted_answerer told;
+    GLB_password_entered = QString();
+    told.answer_input("2");
+    Change_lock_interval();
+    EXPECT_EQ(told.messages, QStringList({"No database password is set. The auto-lock function will not function "
+                                          "when the database password is blank."}));
+    Set_dialog_answerer(&answers);
+}
+
+TEST_F(Inactivity_lock, TheMenuEntriesRunTheLock) {
+    replies = {QString("Secret")};
+    ghost->Entry("m_lock_the_program")->trigger();
+    EXPECT_EQ(asked_while_hidden.size(), 1);
+    answers.answer_input("4");
+    ghost->Entry("m_lock_interval")->trigger();
+    EXPECT_EQ(GLB_lock_interval, 240);
+}
+
+}  // namespace
