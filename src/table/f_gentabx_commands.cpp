@@ -20,6 +20,8 @@
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
+#include "platform/window_finder.h"
+#include "platform/xdo_keys.h"
 #include "shell/active_view.h"
 #include "shell/hot_keys.h"
 #include "shell/mdiform.h"
@@ -31,15 +33,19 @@
 
 namespace {
 
-// A key script's reach outside the table: paths go to the desktop's opener; finding other programs' windows and
-// typing into them need the window layer.
+// A key script's reach outside the table: paths go to the desktop's opener, windows are found by their title and
+// keys typed through the window layer, which needs an X11 session.
 class Desktop_script_host : public Key_script_host {
 public:
-    void run_path(const QString& path) override { Execute_link(path, true); }
-    bool activate_window(const QString&) override { return false; }
-    void send_keys(const std::vector<Key_step>&) override {
-        if (!told_) Msg_box("Sending keys to other windows is not available yet.");
-        told_ = true;
+    void run_path(const QString& path) override { Run_path(path); }
+    bool activate_window(const QString& title) override { return Activate_window_by_title(title, nullptr); }
+    void send_keys(const std::vector<Key_step>& keys) override {
+        std::vector<xdo_keys::Key_stroke> strokes;
+        for (const Key_step& k : keys) strokes.push_back({k.kind == Key_step::Kind::chord, k.value.toStdString()});
+        if (!xdo_keys::Send(strokes) && !told_) {
+            told_ = true;
+            message(No_window_search_message());
+        }
     }
     void message(const QString& text) override {
         Set_hourglass(0);
@@ -95,7 +101,7 @@ void f_gentabx::grid_DblClick() {
                 Msg_box("Map \"" + d.target + "\" not found.");
                 break;
             case Run_kind::mail:
-                Execute_link("mailto:" + d.target, true);
+                sendmail(d.target, QString(), QString());
                 break;
             case Run_kind::zoom:
                 Open_item_editor(current_item_nr, false);

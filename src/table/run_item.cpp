@@ -1,6 +1,7 @@
 #include "table/run_item.h"
 
 #include "core/items.h"
+#include "core/links.h"
 #include "core/utils.h"
 
 namespace {
@@ -16,24 +17,6 @@ qsizetype Line_end(const QString& s, qsizetype from, qsizetype& next) {
     return lf > from && s[lf - 1] == '\r' ? lf - 1 : lf;
 }
 }  // namespace
-
-QString Mail_address_around_at(const QString& content) {
-    const qsizetype at = content.indexOf('@');
-    if (at < 0) return {};
-    qsizetype left = at;
-    while (left > 0) {
-        const QChar c = content[left - 1];
-        if (c == ' ' || c == '(' || c == '[' || c == ':' || c == '\r' || c == '\n') break;
-        --left;
-    }
-    qsizetype right = at + 1;
-    while (right < content.size()) {
-        const QChar c = content[right];
-        if (c == ' ' || c == ')' || c == ']' || c == '\r' || c == '\n') break;
-        ++right;
-    }
-    return content.mid(left, right - left);
-}
 
 Run_decision Decide_run(const QString& title, const QString& content, int collection_idx,
                         const std::function<bool(const QString&)>& map_exists) {
@@ -51,7 +34,7 @@ Run_decision Decide_run(const QString& title, const QString& content, int collec
         const QString key = First_line(content.mid(2)).trimmed();
         return {map_exists(key) ? Run_kind::map : Run_kind::map_not_found, key};
     }
-    if (collection_idx == 2 && content.contains('@')) return {Run_kind::mail, Mail_address_around_at(content)};
+    if (collection_idx == 2 && content.contains('@')) return {Run_kind::mail, Mail_address_in_text(content)};
     return {Run_kind::zoom, {}};
 }
 

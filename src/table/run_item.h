@@ -18,10 +18,6 @@ struct Run_decision {
 Run_decision Decide_run(const QString& title, const QString& content, int collection_idx,
                         const std::function<bool(const QString& map_key)>& map_exists);
 
-// The address around the first "@": left up to a blank, "(", "[", ":" or a line end; right up to a blank, ")",
-// "]" or a line end.
-QString Mail_address_around_at(const QString& content);
-
 // One line of a key script ("#SCRIPTSTART#" ... "#SCRIPTEND#").
 struct Script_step {
     enum class Kind { run, wait, keys, format_error };

@@ -20,6 +20,7 @@
 #include "core/params.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/window_finder.h"
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
@@ -476,6 +477,30 @@ TEST_F(Table_window, RunningARowReportsWhatCannotRun) {
     t->grid_DblClick();
     EXPECT_EQ(Messages().last(), "Format error: x");
     ASSERT_NE(Mdiform(), nullptr);
+    EXPECT_TRUE(Mdiform()->isEnabled());
+}
+
+class Fake_windows : public Window_system {
+public:
+    bool available(QString*) const override { return true; }
+    std::vector<Desktop_window> top_level_windows() const override { return {{7, "Editor - notes"}}; }
+    bool activate(unsigned long id) override {
+        activated = id;
+        return true;
+    }
+    unsigned long activated = 0;
+};
+
+TEST_F(Table_window, AKeyScriptWaitsForTheWindowItNames) {
+    Fake_windows windows;
+    Set_window_system(&windows);
+    db.add_items({Test_item("Books", "B", "Script", "#SCRIPTSTART#\r\nWAIT=2/editor\r\n#SCRIPTEND#\r\n")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->grid_DblClick();
+    Set_window_system(nullptr);
+    EXPECT_EQ(windows.activated, 7u);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
     EXPECT_TRUE(Mdiform()->isEnabled());
 }
 
