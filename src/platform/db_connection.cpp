@@ -652,6 +652,10 @@ const QString& Database::Name() const {
 bool Database::IsOpen() const {
     return conn_->Is_open();
 }
+std::unique_ptr<Database> Database::OpenSecondConnection() const {
+    conn_->Require_open();
+    return Db_engine::OpenDatabase(conn_->path, false, conn_->read_only, conn_->key);
+}
 bool Database::Exclusive() const {
     return conn_->exclusive;
 }

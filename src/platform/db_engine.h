@@ -156,6 +156,8 @@ public:
     bool Exclusive() const;
     bool ReadOnly() const;
     void Close();
+    // A further shared connection to the same file, opened with the password in force on this one.
+    std::unique_ptr<Database> OpenSecondConnection() const;
 
     // A select, or a table name for all of its rows. Parameters bind to "?" in order.
     Recordset_ptr OpenRecordset(const QString& sql, const QVariantList& params = {});

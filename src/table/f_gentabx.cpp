@@ -2,199 +2,902 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
+#include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
+#include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/params.h"
+#include "core/program_state.h"
+#include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "platform/clock.h"
+#include "platform/db_engine.h"
 #include "platform/dialogs.h"
-#include "shell/active_view.h"
-#include "shell/f_password.h"
-#include "shell/folder_picker.h"
+#include "platform/twips.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
+#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
 #include "shell/window_manager.h"
-#include "shell/window_positions.h"
+#include "table/table_model.h"
 
 namespace {
-enum Column { col_collection, col_cat, col_title, col_content, col_expiry, col_remind, column_count };
+constexpr qint64 kPacing_ms = 2000;
+constexpr int kDeadlines_picture = 64;
 
-QString Date_text(const QVariant& v) {
-    const QDateTime d = v.toDateTime();
-    return d.isValid() ? Format_date_time(d) : QString();
+QLineEdit* Box(QWidget* parent, const char* name) {
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(name);
+    return b;
 }
 
-QString Position_prefix(int collection_idx) {
-    return "f_gentabx_" + QString::number(collection_idx);
+QLabel* Label(QWidget* parent, const char* name, const QString& caption) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QToolButton* Look(QWidget* parent, const char* name) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(QStringLiteral("..."));
+    b->setEnabled(false);
+    return b;
+}
+
+void Place(QWidget* w, const Ctl_rect& r) {
+    if (!w) return;
+    w->setGeometry(Twips_to_px(r.left), Twips_to_px(r.top), std::max(0, Twips_to_px(r.width)),
+                   std::max(0, Twips_to_px(r.height)));
+    w->setVisible(r.visible && r.width > 0);
 }
 }  // namespace
 
-f_gentabx::f_gentabx(const Table_request& request)
-    : request_(request),
-      t_any_(new QLineEdit),
-      t_collection_(new QLineEdit),
-      t_cat_(new QLineEdit),
-      t_title_(new QLineEdit),
-      t_content_(new QLineEdit),
-      lab_count_(new QLabel),
-      grid_(new QTableWidget(0, column_count)) {
+f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     setObjectName("f_gentabx");
     Pass_keys_to_hot_keys(this);
-    // Starting a new item (add_on_open) comes with the table view.
-    collection_idx_ = request.collection_idx;
-    deadlines_mode_ = request.deadlines_mode;
-    item_to_select_ = request.item_to_select;
-
-    const QString name =
-        collection_idx_ >= 1 && collection_idx_ <= kCollection_count ? GLB_collection_name[collection_idx_] : QString();
-    setWindowTitle(deadlines_mode_ ? "Calendar items" : name);
-    Set_collection_icon(collection_idx_, this);
-
-    auto* boxes = new QFormLayout;
-    t_any_->setObjectName("t_any");
-    t_collection_->setObjectName("t_collection");
-    t_cat_->setObjectName("t_cat");
-    t_title_->setObjectName("t_title");
-    t_content_->setObjectName("t_content");
-    boxes->addRow("Any field", t_any_);
-    if (collection_idx_ == kAll_collections) boxes->addRow("Collection", t_collection_);
-    boxes->addRow("Category", t_cat_);
-    boxes->addRow("Title", t_title_);
-    boxes->addRow("Content", t_content_);
-    for (QLineEdit* box : {t_any_, t_collection_, t_cat_, t_title_, t_content_}) {
-        connect(box, &QLineEdit::returnPressed, this, [this] {
-            try {
-                Run_query();
-            } catch (const std::exception& e) {
-                Show_error(e);
-            }
-        });
-    }
-    grid_->setObjectName("grid");
-    grid_->setHorizontalHeaderLabels({"Collection", "Category", "Title", "Content", "Expiry", "Reminder"});
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->setColumnHidden(col_collection, collection_idx_ != kAll_collections);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(boxes);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(lab_count_);
-    resize(640, 420);
-}
-
-bool f_gentabx::Form_Load(QString*) {
-    const Table_filter filter = Initial_filter(request_);
-    t_any_->setText(filter.any);
-    t_cat_->setText(filter.cat);
-    t_title_->setText(filter.title);
-    try {
-        // The grid reads through its own connection, as the table's data control does.
-        connection_ = Db_engine::OpenDatabase(GLB_db_path, false, false, GLB_password_entered.value_or(QString()));
-        Run_query();
-        if (item_to_select_ != 0) Select_item(item_to_select_);
-        return true;
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
-    return false;
+    Build_controls();
+    pacer_ = new QTimer(this);
+    pacer_->setSingleShot(true);
+    connect(pacer_, &QTimer::timeout, this, [this] { Refresh_keeping_item(); });
+    col_resize_timer_ = new QTimer(this);
+    col_resize_timer_->setSingleShot(true);
+    col_resize_timer_->setInterval(0);
+    connect(col_resize_timer_, &QTimer::timeout, this, [this] {
+        set_layout(false);
+        Set_date_columns_all_collections();
+    });
+    resize(Twips_to_px(9600), Twips_to_px(7200));
 }
 
 f_gentabx::~f_gentabx() = default;
 
-Table_filter f_gentabx::Filter_from_boxes() const {
-    Table_filter f;
-    f.any = t_any_->text();
-    f.collection = collection_idx_ == kAll_collections ? t_collection_->text() : QString();
-    f.cat = t_cat_->text();
-    f.title = t_title_->text();
-    f.content = t_content_->text();
-    return f;
+void f_gentabx::Build_controls() {
+    grid = new QTableView(this);
+    grid->setObjectName("grid");
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setWordWrap(false);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setFixedWidth(Twips_to_px(180));
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setMinimumSectionSize(0);
+
+    fra_filters = new QFrame(this);
+    fra_filters->setObjectName("fra_filters");
+    lab_filters = Label(fra_filters, "lab_filters", QStringLiteral("filters"));
+    t_filter_collection = Box(fra_filters, "t_filter_collection");
+    t_filter_cat = Box(fra_filters, "t_filter_cat");
+    t_filter_mark = Box(fra_filters, "t_filter_mark");
+    t_filter_id = Box(fra_filters, "t_filter_id");
+    t_filter_date_ref = Box(fra_filters, "t_filter_date_ref");
+    t_filter_title = Box(fra_filters, "t_filter_title");
+    t_filter_content = Box(fra_filters, "t_filter_content");
+    look_filter_collection = Look(fra_filters, "look_filter_collection");
+    look_filter_cat = Look(fra_filters, "look_filter_cat");
+    b_clear = Button(fra_filters, "b_clear", QStringLiteral("Clear"));
+    fra_andor = new QFrame(fra_filters);
+    fra_andor->setObjectName("fra_andor");
+    fra_andor->setFrameShape(QFrame::StyledPanel);
+    o_or = new QRadioButton(QStringLiteral("or"), fra_andor);
+    o_or->setObjectName("o_or");
+    o_and = new QRadioButton(QStringLiteral("and"), fra_andor);
+    o_and->setObjectName("o_and");
+    o_or->setGeometry(Twips_to_px(30), Twips_to_px(120), Twips_to_px(495), Twips_to_px(230));
+    o_and->setGeometry(Twips_to_px(560), Twips_to_px(120), Twips_to_px(615), Twips_to_px(230));
+    o_or->setChecked(true);
+
+    fra_edit = new QFrame(this);
+    fra_edit->setObjectName("fra_edit");
+    lab_collection = Label(fra_edit, "lab_collection", QStringLiteral("Collection"));
+    lab_cat = Label(fra_edit, "lab_cat", QStringLiteral("Cat."));
+    lab_mark = Label(fra_edit, "lab_mark", QStringLiteral("Mark"));
+    lab_id = Label(fra_edit, "lab_id", QStringLiteral("Id"));
+    lab_date_ref = Label(fra_edit, "lab_date_ref", QStringLiteral("Date"));
+    lab_title = Label(fra_edit, "lab_title", QStringLiteral("Title"));
+    lab_date_exp = Label(fra_edit, "lab_date_exp", QStringLiteral("Expiration date"));
+    lab_date_rem = Label(fra_edit, "lab_date_rem", QStringLiteral("Reminder date"));
+    lab_content = Label(fra_edit, "lab_content", QStringLiteral("Content"));
+    t_collection = Box(fra_edit, "t_collection");
+    t_cat = Box(fra_edit, "t_cat");
+    t_mark = Box(fra_edit, "t_mark");
+    t_item_id = Box(fra_edit, "t_item_id");
+    t_item_title = Box(fra_edit, "t_item_title");
+    t_date_exp = Box(fra_edit, "t_date_exp");
+    t_date_rem = Box(fra_edit, "t_date_rem");
+    t_date_ref = Box(fra_edit, "t_date_ref");
+    t_item_content = new QPlainTextEdit(fra_edit);
+    t_item_content->setObjectName("t_item_content");
+    // The edit area shows the current row; changing it comes with the record commands.
+    for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title, t_date_exp, t_date_rem, t_date_ref})
+        e->setReadOnly(true);
+    t_item_content->setReadOnly(true);
+    look_collection = Look(fra_edit, "look_collection");
+    look_cat = Look(fra_edit, "look_cat");
+    b_browse = Button(fra_edit, "b_browse", QStringLiteral("file"));
+    b_browse->setToolTip(QStringLiteral("Insert lik to a file"));
+    b_browse_dir = Button(fra_edit, "b_browse_dir", QStringLiteral("dir"));
+    b_browse_dir->setToolTip(QStringLiteral("Insert link to a directory"));
+    b_browse->setEnabled(false);
+    b_browse_dir->setEnabled(false);
+
+    b_add = Button(this, "b_add", QStringLiteral("New (Ins)"));
+    b_edit = Button(this, "b_edit", QStringLiteral("Edit (F2)"));
+    b_save = Button(this, "b_save", QStringLiteral("Save (F12)"));
+    b_delete = Button(this, "b_delete", QStringLiteral("Delete (Del)"));
+    b_zoom = Button(this, "b_zoom", QStringLiteral("&Zoom (F10)"));
+    b_find = Button(this, "b_find", QStringLiteral("Find (F3)"));
+    b_storm = Button(this, "b_storm", QStringLiteral("Stor&m"));
+    b_exit = Button(this, "b_exit", QStringLiteral("Cancel (Esc)"));
+    for (QPushButton* b : {b_add, b_edit, b_save, b_delete, b_zoom, b_storm}) b->setEnabled(false);
+    b_storm->hide();
+    List1 = new QListWidget(this);
+    List1->setObjectName("List1");
+    List1->hide();
+    pic_adjust = new QLabel(this);
+    pic_adjust->setObjectName("pic_adjust");
+
+    connect(b_exit, &QPushButton::clicked, this, [this] { Escape_pressed(); });
+    connect(b_find, &QPushButton::clicked, this, [this] { b_find_Click(); });
+    connect(b_delete, &QPushButton::clicked, this, [this] { b_delete_Click(); });
+    connect(b_zoom, &QPushButton::clicked, this, [this] {
+        if (current_item_nr != 0) Open_item_editor(current_item_nr, false);
+    });
+    connect(grid, &QTableView::doubleClicked, this, [this] { grid_DblClick(); });
+    connect(b_clear, &QPushButton::clicked, this, [this] {
+        clear_filters();
+        grid->setFocus();
+    });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { grid_HeadClick(c); });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int c, int, int px) { grid_ColResize(c, px); });
+    Wire_filter_row();
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
-void f_gentabx::Run_query() {
-    const QString name =
-        collection_idx_ >= 1 && collection_idx_ <= kCollection_count ? GLB_collection_name[collection_idx_] : QString();
-    sql_ = Table_sql(collection_idx_, name, deadlines_mode_, Filter_from_boxes());
-    const qint64 keep = Get_item_nr();
-    Recordset_ptr rs = connection_->OpenRecordset(sql_);
-    grid_->setRowCount(0);
-    int row = 0;
-    for (; !rs->Eof(); rs->MoveNext(), ++row) {
-        grid_->insertRow(row);
-        const QString texts[column_count] = {
-            rs->Field("collection").toString(),  rs->Field("cat").toString(),
-            rs->Field("item_title").toString(),  First_line(rs->Field("item_content").toString()),
-            Date_text(rs->Field("date_expiry")), Date_text(rs->Field("date_remind"))};
-        for (int c = 0; c < column_count; ++c) {
-            auto* cell = new QTableWidgetItem(texts[c]);
-            if (c == 0) {
-                cell->setData(Qt::UserRole, rs->Field("item_nr").toLongLong());
-                cell->setData(Qt::UserRole + 1, rs->Field("item_content").toString());
-            }
-            grid_->setItem(row, c, cell);
-        }
+void f_gentabx::Wire_filter_row() {
+    for (QLineEdit* b : {t_filter_mark, t_filter_collection, t_filter_cat, t_filter_title, t_filter_content}) {
+        connect(b, &QLineEdit::textChanged, this, [this] {
+            if (!requery_busy) Box_changed();
+        });
     }
-    lab_count_->setText(QString::number(row) + (row == 1 ? " item" : " items"));
-    if (keep != 0) Select_item(keep);
+    connect(t_filter_date_ref, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!requery_busy && Filter_date(text).isValid()) Box_changed();
+    });
+    for (QLineEdit* b : {t_filter_mark, t_filter_cat, t_filter_title, t_filter_content}) {
+        b->installEventFilter(this);
+        b->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    connect(o_and, &QRadioButton::clicked, this, [this] {
+        if (loading) return;
+        Refresh_keeping_item();
+        if (grid->isEnabled() && isVisible()) grid->setFocus();
+    });
+    connect(o_or, &QRadioButton::clicked, this, [this] {
+        Refresh_keeping_item();
+        if (grid->isEnabled() && isVisible()) grid->setFocus();
+    });
 }
 
-bool f_gentabx::Select_item(qint64 item_nr) {
-    for (int r = 0; r < grid_->rowCount(); ++r) {
-        if (grid_->item(r, col_collection)->data(Qt::UserRole).toLongLong() == item_nr) {
-            grid_->selectRow(r);
-            grid_->setCurrentCell(r, col_title);
+bool f_gentabx::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event), watched)) {
+        event->accept();
+        return true;
+    }
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && box->parentWidget() != fra_filters) box = nullptr;
+    if (box && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            grid->setFocus();
             return true;
         }
+    }
+    if (box && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // A right click empties the box; its change requeries.
+        box->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* f_gentabx::Placed_window() const {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->widget() == this) return sub;
+    return const_cast<f_gentabx*>(this);
+}
+
+bool f_gentabx::Form_Load(QString* why) {
+    Reentry_guard load_guard(loading, this);
+    Hourglass_scope busy;
+    try {
+        scheduled_mode = request_.deadlines_mode;
+        const int idx = request_.collection_idx;
+        if (idx < 1 || idx > kCollection_count) {
+            if (why) *why = QStringLiteral("No collection was handed over to the table.");
+            return false;
+        }
+        setup = Make_table_setup(idx, GLB_collection_name[idx]);
+        sort = Default_sort(idx);
+        item_to_select_ = request_.item_to_select;
+        caption_base = setup.collection_name;
+        if (scheduled_mode) {
+            o_and->setChecked(true);
+            if (const Icon_source* icons = Current_icon_source()) setWindowIcon(icons->picture(kDeadlines_picture));
+        } else {
+            Set_collection_icon(idx, this);
+        }
+        QFont grid_font = grid->font();
+        grid_font.setPointSizeF(GLB_font_size);
+        grid->setFont(grid_font);
+        for (QWidget* w : std::initializer_list<QWidget*>{t_cat, t_collection, t_item_id, t_mark, t_item_title,
+                                                          t_item_content, t_date_exp, t_date_rem, t_date_ref}) {
+            QFont f = w->font();
+            if (f.pointSizeF() < GLB_font_size) {
+                f.setPointSizeF(GLB_font_size);
+                w->setFont(f);
+            }
+        }
+        if (idx == 7 || idx == 8) t_item_id->setAlignment(Qt::AlignRight);
+        setWindowTitle(caption_base);
+
+        // The grid reads through a connection of its own, opened with the key of the open database.
+        if (!GLB_database || !GLB_database->IsOpen())
+            throw App_error(Db_err::object_not_set, QStringLiteral("Object variable or With block variable not set"));
+        VL_database = GLB_database->OpenSecondConnection();
+        model_ = new Table_model(VL_database.get(), setup, this);
+        model_->on_completed = [this] { Rows_completed(); };
+        grid->setModel(model_);
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this] { Show_current_record(); });
+
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !activation_watched_) {
+            activation_watched_ = true;
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates old_state, Qt::WindowStates new_state) {
+                        if ((new_state & Qt::WindowActive) && !(old_state & Qt::WindowActive)) Form_Activate();
+                    });
+        }
+        Load_form_position();
+        if (Pending_filters_exist()) {
+            set_filters();
+        } else {
+            Filter_changed();
+        }
+        set_layout(true);
+        Update_count_and_caption();
+        return true;
+    } catch (const std::exception& e) {
+        Show_error(e);
+        if (why) why->clear();
     }
     return false;
 }
 
-qint64 f_gentabx::Get_item_nr() {
-    const int r = grid_->currentRow();
-    if (r < 0 || !grid_->item(r, col_collection)) return 0;
-    return grid_->item(r, col_collection)->data(Qt::UserRole).toLongLong();
+Table_filters f_gentabx::Filters_from_boxes() const {
+    Table_filters f;
+    f.mark = t_filter_mark->text();
+    f.collection = t_filter_collection->text();
+    f.cat = t_filter_cat->text();
+    f.item_id = t_filter_id->text();
+    f.title = t_filter_title->text();
+    f.content = t_filter_content->text();
+    f.date_ref = t_filter_date_ref->text();
+    f.use_or = o_or->isChecked();
+    f.scheduled_mode = scheduled_mode;
+    return f;
+}
+
+bool f_gentabx::Filter_changed() {
+    GLB_idle_seconds = 0;
+    if (requery_busy || !model_) return false;
+    QPointer<f_gentabx> self(this);
+    Reentry_guard guard(requery_busy, this);
+    Hourglass_scope busy;
+    if (!loading) last_requery_ms_ = Elapsed_ms();
+    pacer_->stop();
+    const Table_query q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
+    try {
+        if (sort.sort_col == col_item_content) {
+            where_clause = q.where_clause;
+            if (Any_record_with_content_too_long()) {
+                Set_hourglass(0);
+                Msg_box(
+                    "Sort on this column is not possible due to the presence of one or more records with content > "
+                    "1096 characters.");
+                return false;
+            }
+        }
+        if (!loading) Save_col_widths();
+        // The header sizes its sections anew for the new rows; the stored widths are applied after.
+        Reentry_guard quiet_header(applying_columns_, this);
+        try {
+            model_->Set_query(q.key_sql);
+        } catch (const App_error& e) {
+            if (e.number() != Db_err::type_mismatch || !q.has_numeric_rewrite) throw;
+            if (setup.collection_idx == 6 || t_collection->text() == GLB_collection_name[kAll_collections]) {
+                Set_hourglass(0);
+                Msg_box("Check data format of item title");
+            }
+            model_->Set_query(q.numeric_fallback_key_sql);
+        }
+    } catch (const App_error& e) {
+        if (self && e.number() != Db_err::syntax_error) Show_error(e);
+        return false;
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return false;
+    }
+    where_clause = q.where_clause;
+    current_sql = q.sql;
+    set_col_widths();
+    Update_col_headers();
+    if (item_to_select_ != 0) {
+        const int r = model_->Row_of(item_to_select_);
+        item_to_select_ = 0;
+        if (r >= 0) Set_current_row(r);
+    }
+    if (current_row() < 0 && model_->rowCount() > 0) Set_current_row(0);
+    if (current_row() < 0) {
+        Clear_edit_area();
+    } else {
+        Show_current_record();
+    }
+    Update_count_and_caption();
+    return true;
+}
+
+int f_gentabx::current_row() const {
+    const QModelIndex i = grid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int f_gentabx::first_visible_row() const {
+    return grid->rowAt(0);
+}
+
+void f_gentabx::Set_current_row(int row) {
+    if (!model_ || row < 0 || row >= model_->rowCount()) return;
+    int column = grid->currentIndex().isValid() ? grid->currentIndex().column() : col_item_title;
+    if (grid->isColumnHidden(column)) column = col_item_title;
+    grid->setCurrentIndex(model_->index(row, column));
+}
+
+void f_gentabx::Box_changed() {
+    if (loading) return;
+    const qint64 since = Elapsed_ms() - last_requery_ms_;
+    if (last_requery_ms_ < 0 || since >= kPacing_ms || since < 0) {
+        Refresh_keeping_item();
+    } else if (!pacer_->isActive()) {
+        pacer_->start(static_cast<int>(kPacing_ms - since));
+    }
+}
+
+bool f_gentabx::Requery_pending() const {
+    return pacer_->isActive();
+}
+
+void f_gentabx::Run_pending_requery() {
+    if (!pacer_->isActive()) return;
+    pacer_->stop();
+    Refresh_keeping_item();
+}
+
+void f_gentabx::Refresh_keeping_item() {
+    if (!model_ || requery_busy) return;
+    const qint64 P = current_item_nr;
+    const int A = current_row();
+    const int B = first_visible_row();
+    if (!Filter_changed()) return;
+    if (A >= model_->rowCount()) model_->Complete();
+    const int n = model_->rowCount();
+    if (n < 2) {
+        Show_current_record();
+        return;
+    }
+    int row = std::clamp(A < 0 ? 0 : A, 0, n - 1);
+    keep_item_ = 0;
+    if (model_->Item_nr(row) != P) {
+        const int r = model_->Row_of_read(P);
+        if (r >= 0) {
+            row = r;
+        } else if (!model_->Is_complete() && P != 0) {
+            // Looked for again among the rest of the rows, which come right after the first screen.
+            keep_item_ = P;
+            keep_line_ = A >= 0 && B >= 0 ? A - B : 0;
+            keep_row_set_ = row;
+        }
+    }
+    Set_current_row(row);
+    if (A >= 0 && B >= 0) grid->verticalScrollBar()->setValue(std::max(0, row - (A - B)));
+}
+
+void f_gentabx::Rows_completed() {
+    Update_count_and_caption();
+    const qint64 item = std::exchange(keep_item_, 0);
+    // Only while the user has not moved to another row meanwhile.
+    if (item == 0 || current_row() != keep_row_set_) return;
+    const int r = model_->Row_of_read(item);
+    if (r < 0) return;
+    Set_current_row(r);
+    grid->verticalScrollBar()->setValue(std::max(0, r - keep_line_));
+}
+
+void f_gentabx::Refresh_table() {
+    if (model_) model_->Forget_rows();
+    Refresh_keeping_item();
+}
+
+void f_gentabx::Update_count_and_caption() {
+    record_count = model_ ? model_->Item_count() : 0;
+    b_storm->setEnabled(record_count != 0);
+    b_delete->setEnabled(record_count != 0);
+    b_zoom->setEnabled(record_count != 0);
+    const QString count = QString::number(record_count);
+    setWindowTitle(scheduled_mode ? caption_base + " - SCHEDULED ITEMS ONLY (items found: " + count + ")"
+                                  : caption_base + " (items found: " + count + ")");
+}
+
+bool f_gentabx::Pending_filters_exist() const {
+    const bool find = !request_.find_text.isEmpty() && request_.find_text != kNew_item;
+    return find || !request_.filter_cat.isEmpty() || !request_.filter_title.isEmpty() || item_to_select_ != 0 ||
+           scheduled_mode;
+}
+
+void f_gentabx::Fill_boxes_quietly(const std::function<void()>& fill) {
+    {
+        Reentry_guard quiet(requery_busy, this);
+        fill();
+    }
+}
+
+void f_gentabx::set_filters() {
+    if (!Pending_filters_exist()) return;
+    skip_first_action = true;
+    Fill_boxes_quietly([this] {
+        if (scheduled_mode) sort.sort_col = col_date_expiry;
+        const QString find = request_.find_text == kNew_item ? QString() : request_.find_text;
+        if (!find.isEmpty()) {
+            if (setup.all_collections && !request_.global_find) t_filter_collection->setText(find);
+            t_filter_cat->setText(find);
+            t_filter_title->setText(find);
+            t_filter_content->setText(find);
+            o_or->setChecked(true);
+        }
+        if (!request_.filter_cat.isEmpty()) {
+            t_filter_cat->setText(request_.filter_cat);
+            o_and->setChecked(true);
+        }
+        if (!request_.filter_title.isEmpty()) {
+            t_filter_title->setText(request_.filter_title);
+            o_and->setChecked(true);
+        }
+        request_.find_text.clear();
+        request_.filter_cat.clear();
+        request_.filter_title.clear();
+        request_.global_find = false;
+    });
+    Filter_changed();
+}
+
+void f_gentabx::clear_filters() {
+    Fill_boxes_quietly([this] {
+        if (scheduled_mode) {
+            sort.sort_col = col_collection;
+            scheduled_mode = false;
+            Set_collection_icon(setup.collection_idx, this);
+        }
+        for (QLineEdit* b :
+             {t_filter_mark, t_filter_collection, t_filter_cat, t_filter_title, t_filter_content, t_filter_date_ref})
+            b->clear();
+        o_or->setChecked(true);
+    });
+    Refresh_keeping_item();
+}
+
+void f_gentabx::grid_HeadClick(int column) {
+    if (!Header_click(sort, column)) return;
+    Filter_changed();
+}
+
+bool f_gentabx::Any_record_with_content_too_long() {
+    Sql_part sql(
+        "Select repos.item_nr from repos left join cat_seq on repos.collection=cat_seq.collection and "
+        "repos.cat=cat_seq.cat ");
+    sql.add(Table_base_where(setup, content_limit)).add(" and len(item_content)> 1096  ");
+    if (!where_clause.empty()) sql.add(" and (").add(where_clause).add(") ");
+    Recordset_ptr rs = GLB_database->OpenRecordset(sql.text + " limit 1", sql.params);
+    return !rs->Eof();
+}
+
+void f_gentabx::set_col_widths() {
+    if (!stored_widths_read_) {
+        for (int c = 1; c <= setup.last_col; ++c) {
+            const QString v = Get_gen_param(Column_width_key(setup.collection_idx, c));
+            if (!v.isEmpty()) stored_widths_[static_cast<size_t>(c)] = v;
+        }
+        stored_widths_read_ = true;
+    }
+    cols_ = Apply_column_rules(setup, cols_, [this](const QString& key) -> std::optional<QString> {
+        for (int c = 1; c <= setup.last_col; ++c)
+            if (key == Column_width_key(setup.collection_idx, c)) return stored_widths_[static_cast<size_t>(c)];
+        return std::nullopt;
+    });
+    if (setup.date_columns) Set_date_columns_all_collections();
+    Apply_columns_to_grid();
+}
+
+void f_gentabx::Save_col_widths() {
+    if (!GLB_db_is_open) return;
+    const auto values = Column_widths_to_store(setup, cols_);
+    for (int c = 1; c <= setup.last_col; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (!cols_[i].visible) cols_[i].width = 0;
+        if (stored_widths_read_ && stored_widths_[i] == values[i]) continue;
+        Set_gen_param(Column_width_key(setup.collection_idx, c), values[i]);
+        stored_widths_[i] = values[i];
+    }
+}
+
+void f_gentabx::Apply_columns_to_grid() {
+    if (!model_) return;
+    Reentry_guard applying(applying_columns_, this);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const Grid_column& g = cols_[static_cast<size_t>(c)];
+        grid->setColumnHidden(c, !g.visible);
+        if (g.visible) grid->setColumnWidth(c, Twips_to_px(g.width));
+    }
+}
+
+void f_gentabx::grid_ColResize(int column, int new_px) {
+    if (applying_columns_ || column < 0 || column >= kTable_columns) return;
+    Grid_column& g = cols_[static_cast<size_t>(column)];
+    g.width = Px_to_twips(new_px);
+    if (cols_[col_seq].width < 100) cols_[col_seq] = {0, false, false};
+    cols_[col_item_nr] = {0, false, false};
+    if (!setup.all_collections) cols_[col_collection] = {0, false, false};
+    // Laid out once the header has finished its own work: a column narrowed to nothing is hidden there.
+    col_resize_timer_->start();
+}
+
+void f_gentabx::Set_date_columns_all_collections() {
+    if (!setup.date_columns || !model_) return;
+    Update_col_headers();
+}
+
+void f_gentabx::Update_col_headers() {
+    if (!model_) return;
+    const Table_captions t = Collection_captions(setup.collection_idx);
+    std::array<QString, kTable_columns> caps = t.column;
+    lab_title->setText(t.lab_title);
+    lab_content->setText(t.lab_content);
+    lab_date_ref->setText(t.lab_date_ref);
+    if (setup.date_columns) {
+        caps[col_date_expiry] = Expiry_caption(cols_[col_date_expiry].width);
+        caps[col_date_remind] = Remind_caption(cols_[col_date_remind].width);
+    }
+    const int s = sort.sort_col < 1 ? 2 : sort.sort_col;
+    if (s < kTable_columns) caps[static_cast<size_t>(s)] += '*';
+    model_->Set_captions(caps);
+}
+
+void f_gentabx::Show_current_record() {
+    const int row = current_row();
+    if (!model_ || row < 0) {
+        Clear_edit_area();
+        return;
+    }
+    const auto text = [&](int c) { return Text_or_empty(model_->Field(row, c)); };
+    current_item_nr = model_->Item_nr(row);
+    current_cat = text(col_cat);
+    current_map_key = text(col_collection) + ": " + current_cat;
+    t_collection->setText(text(col_collection));
+    t_cat->setText(current_cat);
+    t_mark->setText(text(col_mark));
+    t_item_id->setText(text(col_item_id));
+    t_item_title->setText(text(col_item_title));
+    t_date_ref->setText(Grid_text(model_->Field(row, col_date_ref)));
+    if (setup.date_columns) {
+        t_date_exp->setText(Grid_text(model_->Field(row, col_date_expiry)));
+        t_date_rem->setText(Grid_text(model_->Field(row, col_date_remind)));
+    }
+    // The grid keeps only the start of a content; the edit area shows it whole.
+    QString content;
+    try {
+        Recordset_ptr rs = VL_database->OpenRecordset(QStringLiteral("Select item_content from repos where item_nr=?"),
+                                                      {current_item_nr});
+        if (!rs->Eof()) content = Text_or_empty(rs->Field(0));
+    } catch (const std::exception&) {
+        content = text(col_item_content);
+    }
+    t_item_content->setPlainText(content);
+}
+
+void f_gentabx::Clear_edit_area() {
+    current_item_nr = 0;
+    current_cat.clear();
+    current_map_key.clear();
+    for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title, t_date_exp, t_date_rem, t_date_ref})
+        e->clear();
+    t_item_content->clear();
 }
 
 void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
-    item_nr = Get_item_nr();
-    sql = sql_;
-    collection_idx = collection_idx_;
-    const int r = grid_->currentRow();
-    cat = r >= 0 && grid_->item(r, col_cat) ? grid_->item(r, col_cat)->text() : QString();
-    const QString content = r >= 0 && grid_->item(r, col_collection)
-                                ? grid_->item(r, col_collection)->data(Qt::UserRole + 1).toString()
-                                : QString();
-    if (content.startsWith("PICDIR=", Qt::CaseInsensitive)) {
+    item_nr = current_item_nr;
+    sql = current_sql.literal;
+    collection_idx = setup.collection_idx;
+    cat = current_cat;
+    const QString content = t_item_content->toPlainText();
+    if (current_item_nr != 0 && content.startsWith("PICDIR=", Qt::CaseInsensitive)) {
         const QString folder = First_line(content.mid(7));
         if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
     }
 }
 
-void f_gentabx::Refresh_table() {
-    Run_query();
+void f_gentabx::Load_form_position() {
+    const QString p = Table_position_prefix(setup.collection_idx);
+    QWidget* w = Placed_window();
+    const QString top = Get_gen_param(p + "_top"), left = Get_gen_param(p + "_left");
+    const QString height = Get_gen_param(p + "_height"), width = Get_gen_param(p + "_width");
+    QWidget* area = w->parentWidget();
+    const double area_w = area ? Px_to_twips(area->width()) : Screen_width_twips(w);
+    const double area_h = area ? Px_to_twips(area->height()) : Screen_height_twips(w);
+    double t = top.isEmpty() ? (area_h - Form_height(w)) / 2 : Stored_edge(Stored_number(top));
+    double l = left.isEmpty() ? (area_w - Form_width(w)) / 2 : Stored_edge(Stored_number(left));
+    if (t < 0) t = 0;
+    if (l < 0) l = 0;
+    Move_form(w, l, t);
+    double hh = 7200, ww = 9600;
+    if (!height.isEmpty() && !width.isEmpty()) {
+        hh = Stored_number(height);
+        ww = Stored_number(width);
+    }
+    Resize_form(w, ww, hh);
+    check_form_size_limits();
 }
 
-void f_gentabx::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (shown_once_) return;
-    shown_once_ = true;
-    Restore_window_position(this, Position_prefix(collection_idx_), false);
-    Adapt_mdiform_to_child(this);
+void f_gentabx::check_form_size_limits() {
+    QWidget* w = Placed_window();
+    MDIForm1* main = Mdiform();
+    if (!main || w->isMinimized() || w->isMaximized() || main->isMinimized() || main->isMaximized()) return;
+    Size_limits limits;
+    const QRectF r = Form_rect_twips(main);
+    limits.main_width = r.width();
+    limits.main_height = r.height();
+    if (main->Toolbar1 && main->Toolbar1->isVisible()) limits.toolbar_height = Px_to_twips(main->Toolbar1->height());
+    double width = Form_width(w), height = Form_height(w);
+    const double old_w = width, old_h = height;
+    Limit_table_size(width, height, limits);
+    if (width != old_w || height != old_h) Resize_form(w, width, height);
+}
+
+void f_gentabx::Save_form_position() {
+    QWidget* w = Placed_window();
+    if (w->isMinimized() || !GLB_db_is_open) return;
+    const QString p = Table_position_prefix(setup.collection_idx);
+    Set_gen_param(p + "_top", QString::number(qRound(Form_top(w))));
+    Set_gen_param(p + "_left", QString::number(qRound(Form_left(w))));
+    Set_gen_param(p + "_height", QString::number(qRound(Form_height(w))));
+    Set_gen_param(p + "_width", QString::number(qRound(Form_width(w))));
+    Save_col_widths();
+}
+
+QWidget* f_gentabx::Control(Ctl c) const {
+    switch (c) {
+        case Ctl::grid:
+            return grid;
+        case Ctl::fra_filters:
+            return fra_filters;
+        case Ctl::lab_filters:
+            return lab_filters;
+        case Ctl::t_filter_collection:
+            return t_filter_collection;
+        case Ctl::look_filter_collection:
+            return look_filter_collection;
+        case Ctl::t_filter_cat:
+            return t_filter_cat;
+        case Ctl::look_filter_cat:
+            return look_filter_cat;
+        case Ctl::t_filter_mark:
+            return t_filter_mark;
+        case Ctl::t_filter_id:
+            return t_filter_id;
+        case Ctl::t_filter_date_ref:
+            return t_filter_date_ref;
+        case Ctl::t_filter_title:
+            return t_filter_title;
+        case Ctl::t_filter_content:
+            return t_filter_content;
+        case Ctl::b_clear:
+            return b_clear;
+        case Ctl::fra_andor:
+            return fra_andor;
+        case Ctl::fra_edit:
+            return fra_edit;
+        case Ctl::lab_collection:
+            return lab_collection;
+        case Ctl::t_collection:
+            return t_collection;
+        case Ctl::look_collection:
+            return look_collection;
+        case Ctl::lab_cat:
+            return lab_cat;
+        case Ctl::t_cat:
+            return t_cat;
+        case Ctl::look_cat:
+            return look_cat;
+        case Ctl::lab_mark:
+            return lab_mark;
+        case Ctl::t_mark:
+            return t_mark;
+        case Ctl::lab_id:
+            return lab_id;
+        case Ctl::t_item_id:
+            return t_item_id;
+        case Ctl::lab_date_ref:
+            return lab_date_ref;
+        case Ctl::t_date_ref:
+            return t_date_ref;
+        case Ctl::lab_title:
+            return lab_title;
+        case Ctl::t_item_title:
+            return t_item_title;
+        case Ctl::lab_date_exp:
+            return lab_date_exp;
+        case Ctl::t_date_exp:
+            return t_date_exp;
+        case Ctl::lab_date_rem:
+            return lab_date_rem;
+        case Ctl::t_date_rem:
+            return t_date_rem;
+        case Ctl::lab_content:
+            return lab_content;
+        case Ctl::t_item_content:
+            return t_item_content;
+        case Ctl::b_browse:
+            return b_browse;
+        case Ctl::b_browse_dir:
+            return b_browse_dir;
+        case Ctl::b_add:
+            return b_add;
+        case Ctl::b_edit:
+            return b_edit;
+        case Ctl::b_save:
+            return b_save;
+        case Ctl::b_delete:
+            return b_delete;
+        case Ctl::b_zoom:
+            return b_zoom;
+        case Ctl::b_find:
+            return b_find;
+        case Ctl::b_storm:
+            return b_storm;
+        case Ctl::b_exit:
+            return b_exit;
+        case Ctl::List1:
+            return List1;
+        case Ctl::pic_adjust:
+            return pic_adjust;
+        case Ctl::count:
+            break;
+    }
+    return nullptr;
+}
+
+void f_gentabx::set_layout(bool) {
+    if (in_layout_ || unloading_ || !model_) return;
+    Reentry_guard guard(in_layout_, this);
+    check_form_size_limits();
+    QWidget* w = Placed_window();
+    Table_layout_input in;
+    in.width = Form_width(w);
+    in.height = Form_height(w);
+    in.extra_width = GLB_extra_width;
+    in.extra_height = GLB_extra_height;
+    in.nonclient_width = GLB_nonclient_width;
+    in.nonclient_height = GLB_nonclient_height;
+    in.setup = setup;
+    in.storm_visible = !b_storm->isHidden();
+    in.minimized = w->isMinimized();
+    for (Ctl c : {Ctl::lab_filters, Ctl::lab_collection, Ctl::lab_cat, Ctl::lab_mark, Ctl::lab_id, Ctl::lab_date_ref,
+                  Ctl::lab_title, Ctl::lab_date_exp, Ctl::lab_date_rem, Ctl::lab_content}) {
+        in.given_width[static_cast<size_t>(c)] = Px_to_twips(Control(c)->sizeHint().width());
+    }
+    const double picker = GLB_font_size > 10 ? 2200 : 1900;
+    for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) in.given_width[static_cast<size_t>(c)] = picker;
+    const Table_layout_result r = Table_layout(in, cols_);
+    if (!r.laid_out) return;
+    cols_ = r.columns;
+    Apply_columns_to_grid();
+    for (size_t i = 0; i < kCtl_count; ++i) {
+        const Ctl c = static_cast<Ctl>(i);
+        if (c == Ctl::List1 || c == Ctl::b_storm) continue;
+        // The edit area's date row belongs to the dated tables only.
+        Place(Control(c), r.at[i]);
+    }
+    if (!setup.date_columns) {
+        for (QWidget* d : std::initializer_list<QWidget*>{lab_date_exp, t_date_exp, lab_date_rem, t_date_rem})
+            d->hide();
+    }
+    if (r.title_font_bold_12) {
+        for (QWidget* t : std::initializer_list<QWidget*>{t_item_title, t_item_content}) {
+            QFont f = t->font();
+            f.setPointSize(12);
+            f.setBold(true);
+            t->setFont(f);
+        }
+    }
+    b_storm->setGeometry(Twips_to_px(r[Ctl::b_storm].left), Twips_to_px(r[Ctl::b_storm].top),
+                         Twips_to_px(r[Ctl::b_storm].width), Twips_to_px(r[Ctl::b_storm].height));
+    b_clear->raise();
+    fra_andor->raise();
+}
+
+void f_gentabx::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (loading || unloading_) return;
+    check_form_size_limits();
+    set_layout(false);
 }
 
 void f_gentabx::closeEvent(QCloseEvent* event) {
-    Save_window_position(this, Position_prefix(collection_idx_), false);
-    connection_.reset();
+    unloading_ = true;
+    pacer_->stop();
+    try {
+        Save_form_position();
+    } catch (const std::exception& e) {
+        Write_trace(QString("f_gentabx Save_form_position: ") + e.what());
+    }
     event->accept();
 }
 

@@ -2,18 +2,33 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db_fwd.h"
 #include "shell/view.h"
+#include "shell/view_requests.h"
+#include "table/table_columns.h"
+#include "table/table_layout.h"
 #include "table/table_query.h"
 
+class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QTimer;
+class QToolButton;
+class Table_model;
 
-// The table of one collection (45: all collections): its rows in a grid, read through a connection of its own to
-// the open database file. Editing in the grid, new items and the table's print command come with the table view.
+// The table of one collection (45: all collections): a grid over the rows its filter row selects, in the order of
+// its sort column, read through a connection of the window's own; under it the edit area with the current row.
 class f_gentabx : public QWidget, public View {
 public:
     explicit f_gentabx(const Table_request& request);
@@ -23,41 +38,139 @@ public:
 
     QString window_name() const override { return QStringLiteral("f_gentabx"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
-    qint64 Get_item_nr() override;
+    qint64 Get_item_nr() override { return current_item_nr; }
     void Refresh_table() override;
     void Rinfresca() override { Refresh_table(); }
 
-    int collection_idx() const { return collection_idx_; }
-    const QString& sql() const { return sql_; }
-    QTableWidget* grid() const { return grid_; }
-    QLineEdit* t_cat() const { return t_cat_; }
-    QLineEdit* t_title() const { return t_title_; }
-    QLineEdit* t_any() const { return t_any_; }
-    // Selects the row of an item; false when the table does not show it.
-    bool Select_item(qint64 item_nr);
+    // The requery: conditions of the filter row, ordering, rows. False when it did not run or failed (the grid
+    // then keeps its rows).
+    bool Filter_changed();
+    void Refresh_keeping_item();
+    void Update_count_and_caption();
+    void set_filters();
+    void clear_filters();
+    bool Pending_filters_exist() const;
+    void set_col_widths();
+    void Save_col_widths();
+    void Set_date_columns_all_collections();
+    void Load_form_position();
+    void Save_form_position();
+    void check_form_size_limits();
+    void set_layout(bool intial_setting);
+    void Update_col_headers();
+    void Show_current_record();
+    void Clear_edit_area();
+    bool Any_record_with_content_too_long();
+    // A header click on a grid column.
+    void grid_HeadClick(int column);
+    // Runs the current row's item (double click, Enter): a key script, a web address, a number to dial, a link or
+    // path, a map reference, a contact's e-mail address, else the item editor.
+    void grid_DblClick();
+    void b_find_Click();
+    void b_delete_Click();
+    void Escape_pressed();
+    void Form_Activate();
+    // The window's keys, seen before its controls; true when the key was used.
+    // target: the control the key goes to (the focused one when not given).
+    bool Form_KeyDown(QKeyEvent* event, QObject* target = nullptr);
+    bool Focus_in_edit_area(const QObject* target = nullptr) const;
+
+    // Window state that other parts of the table read.
+    Table_setup setup;
+    Table_sort sort;
+    bool scheduled_mode = false;
+    bool loading = false;
+    bool requery_busy = false;
+    bool content_limit = false;
+    bool skip_first_action = false;
+    qint64 record_count = 0;
+    qint64 current_item_nr = 0;
+    QString current_cat;
+    QString current_map_key;
+    QString caption_base;
+    Sql_part where_clause;
+    Sql_part current_sql;
+
+    QTableView* grid = nullptr;
+    QFrame* fra_filters = nullptr;
+    QLabel* lab_filters = nullptr;
+    QLineEdit* t_filter_mark = nullptr;
+    QLineEdit* t_filter_collection = nullptr;
+    QLineEdit* t_filter_cat = nullptr;
+    QLineEdit* t_filter_id = nullptr;
+    QLineEdit* t_filter_date_ref = nullptr;
+    QLineEdit* t_filter_title = nullptr;
+    QLineEdit* t_filter_content = nullptr;
+    QToolButton* look_filter_collection = nullptr;
+    QToolButton* look_filter_cat = nullptr;
+    QPushButton* b_clear = nullptr;
+    QFrame* fra_andor = nullptr;
+    QRadioButton* o_or = nullptr;
+    QRadioButton* o_and = nullptr;
+    QFrame* fra_edit = nullptr;
+    QLabel *lab_collection = nullptr, *lab_cat = nullptr, *lab_mark = nullptr, *lab_id = nullptr,
+           *lab_date_ref = nullptr, *lab_title = nullptr, *lab_date_exp = nullptr, *lab_date_rem = nullptr,
+           *lab_content = nullptr;
+    QLineEdit *t_collection = nullptr, *t_cat = nullptr, *t_mark = nullptr, *t_item_id = nullptr,
+              *t_item_title = nullptr, *t_date_exp = nullptr, *t_date_rem = nullptr, *t_date_ref = nullptr;
+    QPlainTextEdit* t_item_content = nullptr;
+    QToolButton *look_collection = nullptr, *look_cat = nullptr;
+    QPushButton *b_browse = nullptr, *b_browse_dir = nullptr;
+    QPushButton *b_add = nullptr, *b_edit = nullptr, *b_save = nullptr, *b_delete = nullptr, *b_zoom = nullptr,
+                *b_find = nullptr, *b_storm = nullptr, *b_exit = nullptr;
+    QListWidget* List1 = nullptr;
+    QLabel* pic_adjust = nullptr;
+
+    Table_model* model() const { return model_; }
+    const Grid_columns& columns() const { return cols_; }
+    // The row the grid stands on (-1 for none) and the first row it shows.
+    int current_row() const;
+    int first_visible_row() const;
+    void Set_current_row(int row);
+    // Typing into a filter box starts a requery now when the last one began 2 s ago or more, else when those 2 s
+    // are over; the boxes are read when it starts, so the last text typed is always applied.
+    void Box_changed();
+    bool Requery_pending() const;
+    // Runs a requery that waits for its 2 s at once (tests).
+    void Run_pending_requery();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Table_filter Filter_from_boxes() const;
-    void Run_query();
+    void Build_controls();
+    void Wire_filter_row();
+    Table_filters Filters_from_boxes() const;
+    void Apply_columns_to_grid();
+    void Columns_from_grid();
+    void grid_ColResize(int column, int new_px);
+    QWidget* Placed_window() const;
+    QWidget* Control(Ctl c) const;
+    void Fill_boxes_quietly(const std::function<void()>& fill);
 
-    int collection_idx_ = 0;
-    bool deadlines_mode_ = false;
     Table_request request_;
-    bool shown_once_ = false;
+    std::unique_ptr<Database> VL_database;
+    Table_model* model_ = nullptr;
+    Grid_columns cols_{};
     qint64 item_to_select_ = 0;
-    QString sql_;
-    std::unique_ptr<Database> connection_;
-    QLineEdit* t_any_;
-    QLineEdit* t_collection_;
-    QLineEdit* t_cat_;
-    QLineEdit* t_title_;
-    QLineEdit* t_content_;
-    QLabel* lab_count_;
-    QTableWidget* grid_;
+    qint64 last_requery_ms_ = -1;
+    bool applying_columns_ = false;
+    bool in_layout_ = false;
+    bool unloading_ = false;
+    bool first_activation_ = true;
+    // The item a refresh is to find again once the rest of the rows have been read, and the screen line it had.
+    qint64 keep_item_ = 0;
+    int keep_line_ = 0;
+    int keep_row_set_ = -1;
+    // The column widths as gen_params holds them, read once; a requery writes only what changed.
+    std::array<std::optional<QString>, kTable_columns> stored_widths_{};
+    bool stored_widths_read_ = false;
+    void Rows_completed();
+    bool activation_watched_ = false;
+    QTimer* pacer_ = nullptr;
+    QTimer* col_resize_timer_ = nullptr;
 };
 
 // Makes f_gentabx the window that opens for a table.

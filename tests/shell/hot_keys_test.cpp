@@ -394,7 +394,7 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
          [] {
              Open_table(7);
              auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 7));
-             return table ? static_cast<QWidget*>(table->t_any()) : nullptr;
+             return table ? static_cast<QWidget*>(table->t_filter_title) : nullptr;
          }},
         {"random map",
          [] {
@@ -426,9 +426,9 @@ TEST_F(Hot_keys, AKeyThatIsNoHotKeyReachesTheTablesBox) {
     Open_table(7);
     auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 7));
     ASSERT_NE(table, nullptr);
-    QTest::keyClicks(table->t_any(), "ab");
-    QTest::keyClick(table->t_any(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(table->t_any()->text(), "ab");
+    QTest::keyClicks(table->t_filter_title, "ab");
+    QTest::keyClick(table->t_filter_title, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(table->t_filter_title->text(), "ab");
     EXPECT_TRUE(map_requests.empty());
     EXPECT_EQ(Count_open_tables(), 1);
 }

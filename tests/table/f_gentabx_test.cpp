@@ -4,51 +4,35 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 
 #include "core/collections.h"
 #include "core/database.h"
-#include "shell/f_password.h"
+#include "core/params.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "platform/window_finder.h"
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
-#include "table/table_query.h"
+#include "table/table_model.h"
 
 namespace {
 
-TEST(Table_query, FilterTextMatchesItselfInsideTheLikePatterns) {
-    Table_filter f;
-    f.cat = "50% [draft]*";
-    f.title = "Bob's";
-    const QString sql = Table_sql(2, "Contacts", false, f);
-    EXPECT_EQ(sql,
-              "select * from repos where collection='Contacts' and cat like '*50% [[]draft][*]*' and item_title like "
-              "'*Bob''s*' order by collection, cat, item_title");
-    EXPECT_EQ(Table_sql(45, "All collections", true, {}),
-              "select * from repos where date_expiry is not null order by date_expiry, item_title");
-}
-
-TEST(Table_query, InitialFilterTakesTheHandoverAndNewItemClearsIt) {
-    Table_request r;
-    r.find_text = "milk";
-    r.filter_cat = "Shop";
-    r.filter_title = "Buy";
-    Table_filter f = Initial_filter(r);
-    EXPECT_EQ(f.any, "milk");
-    EXPECT_EQ(f.cat, "Shop");
-    EXPECT_EQ(f.title, "Buy");
-    r.global_find = true;
-    EXPECT_EQ(Initial_filter(r).any, "");
-    r.find_text = kNew_item;
-    f = Initial_filter(r);
-    EXPECT_TRUE(f.any.isEmpty() && f.cat.isEmpty() && f.title.isEmpty());
-}
-
 class Table_window : public ::testing::Test {
 protected:
+    explicit Table_window(const Temp_database::Options& options = {}) : db(options) {}
     void SetUp() override {
         Reset_collections_state();
         db.open_as_glb();
@@ -65,6 +49,28 @@ protected:
         db.close_glb();
     }
     f_gentabx* Table(int n) { return dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, n)); }
+    f_gentabx* Open(int n) {
+        Open_table(n);
+        return Table(n);
+    }
+    static QStringList Titles(f_gentabx* t) {
+        QStringList out;
+        for (int r = 0; r < t->model()->rowCount(); ++r) out << t->model()->Field(r, col_item_title).toString();
+        return out;
+    }
+    static void Right_click(QWidget* w) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+    }
+
+    // The messages shown, without the one about collection icons, which the test's program folder does not hold.
+    QStringList Messages() const {
+        QStringList out;
+        for (const QString& m : answers.messages)
+            if (!m.startsWith("Icon for collection")) out << m;
+        return out;
+    }
 
     Temp_program_env env;
     Scripted_answerer answers;
@@ -82,8 +88,13 @@ TEST_F(Table_window, ShowsTheRowsOfItsCollectionFilteredOnTheHandedOverCategory)
     Open_table(request);
     f_gentabx* t = Table(2);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->grid()->rowCount(), 2);
-    EXPECT_EQ(t->t_cat()->text(), "friends");
+    EXPECT_EQ(Titles(t), QStringList({"Ann", "Bob"}));
+    EXPECT_EQ(t->t_filter_cat->text(), "friends");
+    EXPECT_TRUE(t->o_and->isChecked());
+    // Handed-over filters: no Find prompt at the first activation.
+    t->Form_Activate();
+    EXPECT_TRUE(answers.prompts.isEmpty());
+    EXPECT_EQ(t->windowTitle(), "Contacts (items found: 2)");
     qint64 item;
     QString sql, cat;
     int idx;
@@ -91,39 +102,444 @@ TEST_F(Table_window, ShowsTheRowsOfItsCollectionFilteredOnTheHandedOverCategory)
     EXPECT_EQ(item, ann);
     EXPECT_EQ(idx, 2);
     EXPECT_EQ(cat, "Old friends");
-    EXPECT_EQ(sql, t->sql());
+    EXPECT_EQ(t->t_item_title->text(), "Ann");
+    // The item set handed to other windows is one runnable text.
+    Recordset_ptr rs;
+    EXPECT_EQ(Query_count(sql, rs), 2);
     EXPECT_EQ(GLB_selected_dir, env.folder());
 }
 
-TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnection) {
-    db.add_item(Test_item("Books", "Novels", "Dune"));
-    Open_table(7);
-    f_gentabx* t = Table(7);
+TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnectionAndKeepsTheItem) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1").arg(i, 2, 10, QChar('0'))));
+    const std::vector<qint64> nr = db.add_items(items);
+    f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->grid()->rowCount(), 1);
-    GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Books', 'Novels', 'Emma')");
+    ASSERT_EQ(t->model()->rowCount(), 40);
+    t->Set_current_row(20);
+    ASSERT_EQ(t->current_item_nr, nr[20]);
+    GLB_database->Execute("delete from repos where item_nr=?", {nr[3]});
+    GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Books', 'Novels', 'A first')");
     t->Refresh_table();
-    EXPECT_EQ(t->grid()->rowCount(), 2);
+    EXPECT_EQ(t->model()->rowCount(), 40);
+    EXPECT_EQ(t->current_item_nr, nr[20]);
+    EXPECT_EQ(t->t_item_title->text(), "T20");
+    // The current item gone: the row now at its place is current.
+    const int row = t->current_row();
+    GLB_database->Execute("delete from repos where item_nr=?", {nr[20]});
+    t->Refresh_table();
+    EXPECT_EQ(t->current_row(), row);
+    EXPECT_EQ(t->t_item_title->text(), "T21");
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 39)");
 }
 
-TEST_F(Table_window, DeadlinesShowOnlyDatedItemsOfAllCollections) {
-    Test_item dated("Agenda", "Work", "Report");
-    dated.date_expiry = QDateTime(QDate(2005, 1, 8), QTime(9, 0));
-    db.add_items({dated, Test_item("Agenda", "Work", "Someday"), Test_item("Books", "Novels", "Dune")});
+TEST_F(Table_window, ScheduledModeListsDatedItemsSortedByExpiryUntilCleared) {
+    Test_item late("Agenda", "Work", "Late");
+    late.date_expiry = QDateTime(QDate(2005, 3, 8), QTime(9, 0));
+    Test_item early("Books", "Novels", "Early");
+    early.date_expiry = QDateTime(QDate(2005, 1, 8), QTime(9, 0));
+    early.item_id = "7";
+    db.add_items({late, early, Test_item("Agenda", "Work", "Someday")});
     Show_deadlines();
     f_gentabx* t = Table(45);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->grid()->rowCount(), 1);
+    EXPECT_EQ(Titles(t), QStringList({"Early", "Late"}));
+    EXPECT_TRUE(t->o_and->isChecked());
+    EXPECT_EQ(t->sort.sort_col, col_date_expiry);
+    EXPECT_EQ(t->windowTitle(), "All collections - SCHEDULED ITEMS ONLY (items found: 2)");
+    EXPECT_EQ(t->model()->headerData(col_date_expiry, Qt::Horizontal, Qt::DisplayRole).toString(), "Exp.D*");
+    t->t_filter_id->setText("7");
+    t->b_clear->click();
+    EXPECT_FALSE(t->scheduled_mode);
+    EXPECT_EQ(t->sort.sort_col, col_collection);
+    EXPECT_EQ(t->t_filter_id->text(), "7");
+    EXPECT_EQ(t->windowTitle(), "All collections (items found: 1)");
+    EXPECT_TRUE(t->o_or->isChecked());
+}
+
+TEST_F(Table_window, HeaderClicksSortBothWaysAndMarkTheSortColumn) {
+    db.add_items(
+        {Test_item("Contacts", "B", "Carl"), Test_item("Contacts", "A", "Ann"), Test_item("Contacts", "C", "Bob")});
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Titles(t), QStringList({"Ann", "Bob", "Carl"}));
+    t->grid->horizontalHeader()->sectionClicked(col_item_title);
+    EXPECT_EQ(t->sort.sort_dir[col_item_title], "ASC");
+    EXPECT_EQ(Titles(t), QStringList({"Ann", "Bob", "Carl"}));
+    t->grid->horizontalHeader()->sectionClicked(col_item_title);
+    EXPECT_EQ(Titles(t), QStringList({"Carl", "Bob", "Ann"}));
+    EXPECT_EQ(t->model()->headerData(col_item_title, Qt::Horizontal, Qt::DisplayRole).toString(), "Contact*");
+    t->grid->horizontalHeader()->sectionClicked(col_cat);
+    EXPECT_EQ(Titles(t), QStringList({"Ann", "Carl", "Bob"}));
+    EXPECT_EQ(t->model()->headerData(col_item_title, Qt::Horizontal, Qt::DisplayRole).toString(), "Contact");
+}
+
+TEST_F(Table_window, NumbersWrittenAsTextSortByTheirValue) {
+    std::vector<Test_item> items;
+    for (const char* id : {"10", "9", "100", "x"}) {
+        Test_item b("Books", "Novels", QString("Book ") + id);
+        b.item_id = id;
+        items.push_back(b);
+    }
+    db.add_items(items);
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->grid_HeadClick(col_item_id);
+    EXPECT_EQ(Titles(t), QStringList({"Book x", "Book 9", "Book 10", "Book 100"}));
+}
+
+TEST_F(Table_window, TypingRequeriesAtMostOnceInTwoSecondsAndAppliesTheLastText) {
+    Fake_clock clock;
+    db.add_items({Test_item("Books", "Novels", "apple"), Test_item("Books", "Novels", "apricot"),
+                  Test_item("Books", "Novels", "banana")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->t_filter_title->setText("a");
+    EXPECT_FALSE(t->Requery_pending());
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    clock.advance_ms(500);
+    t->t_filter_title->setText("ap");
+    t->t_filter_title->setText("apr");
+    EXPECT_TRUE(t->Requery_pending());
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    t->Run_pending_requery();
+    EXPECT_EQ(Titles(t), QStringList({"apricot"}));
+    clock.advance_ms(2000);
+    t->t_filter_title->setText("ban");
+    EXPECT_FALSE(t->Requery_pending());
+    EXPECT_EQ(Titles(t), QStringList({"banana"}));
+    // The Id box waits for the next requery started in another way.
+    clock.advance_ms(2000);
+    t->t_filter_title->clear();
+    t->t_filter_id->setText("nothing");
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    t->o_and->click();
+    EXPECT_EQ(t->model()->rowCount(), 0);
+}
+
+TEST_F(Table_window, DateBoxRequeriesOnlyOnAValidDateAndRightClickEmptiesABox) {
+    Test_item old_one("Journal", "Days", "Old");
+    old_one.date_ref = QDateTime(QDate(2004, 5, 1), QTime(0, 0));
+    Test_item new_one("Journal", "Days", "New");
+    new_one.date_ref = QDateTime(QDate(2005, 5, 1), QTime(0, 0));
+    db.add_items({old_one, new_one});
+    Fake_clock clock;
+    f_gentabx* t = Open(6);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Titles(t), QStringList({"New", "Old"}));
+    t->o_and->click();
+    clock.advance_ms(3000);
+    t->t_filter_date_ref->setText("2005/01");
+    EXPECT_EQ(t->model()->rowCount(), 2);
+    t->t_filter_date_ref->setText("2005/01/01");
+    EXPECT_EQ(Titles(t), QStringList({"New"}));
+    clock.advance_ms(3000);
+    t->t_filter_title->setText("zzz");
+    EXPECT_EQ(t->model()->rowCount(), 0);
+    clock.advance_ms(3000);
+    Right_click(t->t_filter_title);
+    EXPECT_EQ(t->t_filter_title->text(), "");
+    EXPECT_EQ(Titles(t), QStringList({"New"}));
+}
+
+TEST_F(Table_window, HostileTextInTheBoxesNeverShowsOtherCollections) {
+    db.add_items(
+        {Test_item("Books", "x", "Dune"), Test_item("Contacts", "y", "Eve"), Test_item("Contacts", "z", "Bob")});
+    Fake_clock clock;
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    for (const char* text : {"x ) ) or ( ( y and z", "') or 1=1 --", "[", "(", ")"}) {
+        clock.advance_ms(3000);
+        t->t_filter_cat->setText(text);
+        EXPECT_LE(t->model()->rowCount(), 1) << text;
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            EXPECT_EQ(t->model()->Field(r, col_item_title).toString(), "Dune");
+    }
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
+}
+
+TEST_F(Table_window, OnlyTheRowsOnTheScreenAreRead) {
+    GLB_database->BeginTrans();
+    for (int i = 0; i < 5000; ++i) {
+        GLB_database->Execute("insert into repos (collection, cat, item_title, item_content) values (?,?,?,?)",
+                              {"Books", QString("C%1").arg(i % 37), QString("T%1").arg(i), QString(3000, 'c')});
+    }
+    GLB_database->CommitTrans();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->show();
+    QCoreApplication::processEvents();
+    // The first rows come at once, the rest (and the count) as soon as the window has drawn them.
+    EXPECT_LE(t->model()->Rows_read(), 3 * Table_model::kBlock_rows);
+    QTest::qWait(200);
+    EXPECT_TRUE(t->model()->Is_complete());
+    EXPECT_EQ(t->model()->Item_count(), 5000);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 5000)");
+    EXPECT_LE(t->model()->Rows_read(), 3 * Table_model::kBlock_rows);
+    // An item beyond the first rows is found again by a refresh.
+    t->Set_current_row(4000);
+    const qint64 far = t->current_item_nr;
+    t->Refresh_table();
+    EXPECT_EQ(t->current_item_nr, far);
+    EXPECT_EQ(t->current_row(), 4000);
+    t->grid->scrollToBottom();
+    for (int r = 0; r < 5000; r += 100) t->model()->Field(r, col_item_title);
+    EXPECT_LE(t->model()->Blocks_kept(), Table_model::kKept_blocks);
+    // A cell holds the start of a content; the edit area has it whole.
+    EXPECT_LE(t->model()->data(t->model()->index(0, col_item_content), Qt::DisplayRole).toString().size(), 300);
+    EXPECT_EQ(t->t_item_content->toPlainText().size(), 3000);
+}
+
+TEST_F(Table_window, AnItemPushedBeyondTheFirstRowsIsFoundAgainWhenTheRestHasCome) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 10; ++i) items.push_back(Test_item("Contacts", "C", QString("M%1").arg(i)));
+    db.add_items(items);
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(5);
+    const qint64 kept = t->current_item_nr;
+    GLB_database->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Contacts', 'C', ?)",
+                              {QString("A%1").arg(i, 3, 10, QChar('0'))});
+    GLB_database->CommitTrans();
+    t->Refresh_table();
+    EXPECT_FALSE(t->model()->Is_complete());
+    QTest::qWait(200);
+    EXPECT_EQ(t->current_item_nr, kept);
+    EXPECT_EQ(t->current_row(), 405);
+    EXPECT_EQ(t->windowTitle(), "Contacts (items found: 410)");
+}
+
+TEST_F(Table_window, NullFieldsDatesOutOfRangeAndLongContentsShowWithoutHarm) {
+    db.execute("insert into repos (collection) values ('Agenda')");
+    db.execute(
+        "insert into repos (collection, cat, item_title, date_expiry, date_remind, date_ref) values "
+        "('Agenda', 'W', 'Far', 1e12, -1e12, 3e6)");
+    db.execute("insert into repos (collection, cat, item_title, item_content) values ('Agenda', 'W', 'Long', ?)",
+               {QString(1 << 20, 'x')});
+    db.execute("insert into repos (collection, cat, item_title, item_id) values ('Agenda', 'W', 'Mixed', 'abc')");
+    db.execute("insert into repos (collection, cat, item_title, item_id) values ('Agenda', 'W', 'Number', 12)");
+    f_gentabx* t = Open(1);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->model()->rowCount(), 5);
+    for (int r = 0; r < 5; ++r) {
+        t->Set_current_row(r);
+        for (int c = 0; c < t->model()->columnCount(); ++c) t->model()->data(t->model()->index(r, c), Qt::DisplayRole);
+    }
+    t->grid_HeadClick(col_item_id);
+    EXPECT_EQ(t->model()->rowCount(), 5);
+    t->grid_HeadClick(col_date_expiry);
+    EXPECT_EQ(t->model()->rowCount(), 5);
+    // Contents longer than 1096 characters refuse the content sort; the rows stay as they were.
+    const QStringList before = Titles(t);
+    t->grid_HeadClick(col_item_content);
+    ASSERT_EQ(Messages().size(), 1) << Messages().join(" | ").toStdString();
+    EXPECT_TRUE(Messages()[0].startsWith("Sort on this column is not possible"));
+    EXPECT_EQ(Titles(t), before);
+}
+
+TEST_F(Table_window, AWriteInProgressElsewhereNeitherFreezesNorBreaksTheRequery) {
+    db.add_items({Test_item("Books", "Novels", "Dune")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    GLB_database->BeginTrans();
+    GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Books', 'Novels', 'Emma')");
+    t->Refresh_table();
+    EXPECT_EQ(Titles(t), QStringList({"Dune"}));
+    GLB_database->CommitTrans();
+    t->Refresh_table();
+    QStringList both = Titles(t);
+    both.sort();
+    EXPECT_EQ(both, QStringList({"Dune", "Emma"}));
+    // Rows deleted between the query and their reading show empty until the next requery.
+    const QString kept = t->model()->Field(1, col_item_title).toString();
+    const qint64 first = t->model()->Item_nr(0);
+    t->model()->Forget_rows();
+    GLB_database->Execute("delete from repos where item_nr=?", {first});
+    EXPECT_FALSE(t->model()->Field(0, col_item_title).isValid());
+    t->Refresh_table();
+    EXPECT_EQ(Titles(t), QStringList({kept}));
+}
+
+TEST_F(Table_window, ColumnWidthsAndGeometryAreKeptPerCollection) {
+    db.add_items({Test_item("Books", "Novels", "Dune")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->grid->horizontalHeader()->resizeSection(col_item_title, 200);
+    t->grid->horizontalHeader()->resizeSection(col_mark, 5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(t->grid->isColumnHidden(col_mark));
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Get_gen_param("f_gentabx_7_col_7_width"), QString::number(Px_to_twips(200)));
+    EXPECT_EQ(Get_gen_param("f_gentabx_7_col_3_width"), "0");
+    EXPECT_FALSE(Get_gen_param("f_gentabx_7_width").isEmpty());
+    EXPECT_TRUE(Get_gen_param("f_gentabx_2_col_7_width").isEmpty());
+    t = Open(7);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->grid->columnWidth(col_item_title), 200);
+    EXPECT_TRUE(t->grid->isColumnHidden(col_mark));
 }
 
 TEST_F(Table_window, AFileThatCannotBeOpenedGivesAMessageAndNoWindow) {
-    const QString path = GLB_db_path;
-    GLB_db_path = env.file("missing.mdb");
+    const QString moved = db.path() + ".away";
+    ASSERT_TRUE(QFile::rename(db.path(), moved));
     Open_table(2);
-    GLB_db_path = path;
+    QFile::rename(moved, db.path());
     EXPECT_EQ(Table(2), nullptr);
-    ASSERT_EQ(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages[0].startsWith("Error "));
+    ASSERT_EQ(Messages().size(), 1) << Messages().join(" | ").toStdString();
+    EXPECT_TRUE(Messages()[0].startsWith("Error "));
+}
+
+TEST_F(Table_window, FindPutsTheTextIntoThreeBoxesWithOr) {
+    db.add_items({Test_item("Books", "tax", "a"), Test_item("Books", "x", "tax b"), Test_item("Books", "y", "c")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->o_and->setChecked(true);
+    answers.answer_input(QString("tax"));
+    t->b_find->click();
+    EXPECT_EQ(t->t_filter_cat->text(), "tax");
+    EXPECT_EQ(t->t_filter_title->text(), "tax");
+    EXPECT_EQ(t->t_filter_content->text(), "tax");
+    EXPECT_TRUE(t->o_or->isChecked());
+    EXPECT_EQ(t->model()->rowCount(), 2);
+    answers.answer_input(QString("   "));
+    t->b_find_Click();
+    EXPECT_EQ(t->t_filter_cat->text(), "tax");
+    answers.answer_input(QString("*"));
+    t->b_find_Click();
+    EXPECT_EQ(t->t_filter_title->text(), "");
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    ASSERT_FALSE(answers.prompts.isEmpty());
+    EXPECT_EQ(answers.prompts.last(), "Character string to search for?\r\n(* = show all records)");
+}
+
+TEST_F(Table_window, TheFirstActivationOfAContactsTableAsksWhatToFind) {
+    db.add_items({Test_item("Contacts", "Friends", "Bob")});
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    QCoreApplication::processEvents();
+    t->Form_Activate();
+    t->Form_Activate();
+    EXPECT_EQ(answers.prompts.size(), 1);
+    Table_request handed;
+    handed.collection_idx = 2;
+    handed.filter_cat = "Friends";
+    Open_table(handed);
+    t = Table(2);
+    ASSERT_NE(t, nullptr);
+    QCoreApplication::processEvents();
+    t->Form_Activate();
+    EXPECT_EQ(answers.prompts.size(), 1);
+}
+
+TEST_F(Table_window, DeleteAsksAndKeepsThePlace) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 5; ++i) items.push_back(Test_item("Books", "Novels", QString("N%1").arg(i)));
+    items.push_back(Test_item("Books", "Solo", "Only"));
+    db.add_items(items);
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(2);
+    const QString title = t->t_item_title->text();
+    answers.answer_msg(Mb::no);
+    t->b_delete_Click();
+    EXPECT_EQ(t->model()->rowCount(), 6);
+    answers.answer_msg(Mb::yes);
+    t->b_delete_Click();
+    EXPECT_EQ(Messages().last(), "Do you really want to delete record \"" + title + "\"?");
+    EXPECT_EQ(t->model()->rowCount(), 5);
+    EXPECT_EQ(t->current_row(), 2);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 5)");
+    const qint64 solo_nr =
+        GLB_database->OpenRecordset("select item_nr from repos where cat='Solo'")->Field(0).toLongLong();
+    const int solo = t->model()->Row_of(solo_nr);
+    t->Set_current_row(solo);
+    answers.answer_msg(Mb::yes);
+    answers.answer_msg(Mb::no);
+    t->b_delete_Click();
+    EXPECT_TRUE(Messages().last().startsWith("This is the last item of a category."));
+    EXPECT_EQ(t->model()->rowCount(), 5);
+}
+
+TEST_F(Table_window, RunningARowReportsWhatCannotRun) {
+    db.add_items({Test_item("Books", "A", "> Agenda: Nowhere"),
+                  Test_item("Books", "B", "Script", "#SCRIPTSTART#\r\nWAIT=x\r\nKEYS=a\r\n")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(0);
+    t->grid_DblClick();
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(Messages().last(), "Map \"Agenda: Nowhere\" not found.");
+    t->Set_current_row(1);
+    t->grid_DblClick();
+    EXPECT_EQ(Messages().last(), "Format error: x");
+    ASSERT_NE(Mdiform(), nullptr);
+    EXPECT_TRUE(Mdiform()->isEnabled());
+}
+
+class Fake_windows : public Window_system {
+public:
+    bool available(QString*) const override { return true; }
+    std::vector<Desktop_window> top_level_windows() const override { return {{7, "Editor - notes"}}; }
+    bool activate(unsigned long id) override {
+        activated = id;
+        return true;
+    }
+    unsigned long activated = 0;
+};
+
+TEST_F(Table_window, AKeyScriptWaitsForTheWindowItNames) {
+    Fake_windows windows;
+    Set_window_system(&windows);
+    db.add_items({Test_item("Books", "B", "Script", "#SCRIPTSTART#\r\nWAIT=2/editor\r\n#SCRIPTEND#\r\n")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->grid_DblClick();
+    Set_window_system(nullptr);
+    EXPECT_EQ(windows.activated, 7u);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
+    EXPECT_TRUE(Mdiform()->isEnabled());
+}
+
+TEST_F(Table_window, KeysOfTheWindow) {
+    db.add_items({Test_item("Books", "A", "One"), Test_item("Books", "A", "Two")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    // Del in a filter box edits the box; in the grid it deletes the row after the question.
+    t->t_filter_title->setFocus();
+    QTest::keyClick(t->t_filter_title, Qt::Key_Delete);
+    EXPECT_TRUE(Messages().isEmpty());
+    answers.answer_msg(Mb::no);
+    QTest::keyClick(t->grid, Qt::Key_Delete);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("Do you really want to delete record"));
+    answers.answer_input(QString("Two"));
+    QTest::keyClick(t->grid, Qt::Key_F3);
+    EXPECT_EQ(t->model()->rowCount(), 1);
+    QTest::keyClick(t->grid, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Table(7), nullptr);
+}
+
+class Encrypted_table_window : public Table_window {
+protected:
+    static Temp_database::Options Encrypted() {
+        Temp_database::Options o;
+        o.password = "s3cret";
+        return o;
+    }
+    Encrypted_table_window() : Table_window(Encrypted()) {}
+};
+
+TEST_F(Encrypted_table_window, TheWindowsOwnConnectionUsesTheDatabasesKey) {
+    db.add_items({Test_item("Books", "Novels", "Dune")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Titles(t), QStringList({"Dune"}));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+#include "table/table_layout.h"
+
+#include <cmath>
+
+namespace {
+double Round15(double x) {
+    return std::floor(x / 15.0) * 15.0;
+}
+}  // namespace
+
+Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col) {
+    Table_layout_result out;
+    out.columns = col;
+    if (in.minimized) return out;
+    out.laid_out = true;
+    auto& r = out.at;
+    const auto R = [&](Ctl c) -> Ctl_rect& { return r[static_cast<size_t>(c)]; };
+    const auto C = [&](int n) -> Grid_column& { return col[static_cast<size_t>(n)]; };
+    const Table_setup& s = in.setup;
+    const bool dated = s.date_columns;
+    const double W = in.width, H = in.height;
+    for (size_t i = 0; i < kCtl_count; ++i) r[i].width = in.given_width[i];
+
+    // Column corrections.
+    if (((C(2).visible && C(2).width > 100) || (C(4).visible && C(4).width > 100)) && C(5).visible) {
+        C(5).visible = false;
+        if (!C(6).visible) {
+            C(6).visible = true;
+            if (C(6).width < 400) C(6).width = 400;
+        }
+    }
+    for (int n = 1; n <= s.last_col; ++n) {
+        if (C(n).width <= 150) {
+            C(n).width = 0;
+            C(n).visible = false;
+        }
+    }
+
+    const double E = H < 5000 ? 0 : std::floor((H - 5000) / 3);
+    const int nb = in.storm_visible ? 8 : 7;
+    const double h = 300;
+    R(Ctl::b_clear).width = 950;
+    R(Ctl::List1).width = 2775;
+    R(Ctl::List1).height = 3600;
+    R(Ctl::grid).left = 60;
+    R(Ctl::grid).top = 60;
+    R(Ctl::fra_filters).left = 45;
+    for (Ctl c : {Ctl::look_filter_cat, Ctl::look_cat, Ctl::look_filter_collection, Ctl::look_collection})
+        R(c).width = 240;
+    R(Ctl::lab_filters).left = 30;
+    R(Ctl::t_item_content).height = 850 + E;
+
+    if (s.collection_idx == 6 && !C(6).visible) {
+        C(6).visible = true;
+        C(6).width = 1100;
+    }
+
+    R(Ctl::grid).height = H - in.extra_height - (dated ? 3325 : 2905) - E;
+    R(Ctl::grid).width = W - 270 - in.extra_width;
+
+    for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) R(c).height = 330;
+    for (Ctl c : {Ctl::t_filter_collection, Ctl::t_filter_cat, Ctl::t_filter_mark, Ctl::t_filter_id,
+                  Ctl::t_filter_date_ref, Ctl::t_filter_title, Ctl::t_filter_content, Ctl::t_collection, Ctl::t_cat,
+                  Ctl::t_mark, Ctl::t_item_id, Ctl::t_item_title})
+        R(c).height = h;
+    R(Ctl::look_filter_collection).height = R(Ctl::t_filter_collection).height - 15;
+    R(Ctl::look_filter_cat).height = R(Ctl::t_filter_cat).height - 15;
+    R(Ctl::look_collection).height = R(Ctl::t_collection).height - 15;
+    R(Ctl::look_cat).height = R(Ctl::t_cat).height - 15;
+    R(Ctl::b_clear).height = R(Ctl::t_filter_content).height - 30;
+    R(Ctl::lab_filters).height = 195;
+    for (Ctl c : {Ctl::lab_collection, Ctl::lab_cat, Ctl::lab_mark, Ctl::lab_id, Ctl::lab_date_ref, Ctl::lab_title,
+                  Ctl::lab_date_exp, Ctl::lab_date_rem, Ctl::lab_content})
+        R(c).height = 255;
+
+    // Filter row.
+    const bool collection_box = s.all_collections && C(1).width > 270;
+    for (Ctl c : {Ctl::t_filter_collection, Ctl::look_filter_collection, Ctl::lab_collection, Ctl::t_collection,
+                  Ctl::look_collection})
+        R(c).visible = collection_box;
+    R(Ctl::t_filter_collection).left = R(Ctl::lab_filters).right() + 45;
+    R(Ctl::fra_filters).top = R(Ctl::grid).bottom() + 75;
+    if (!C(3).visible || C(3).width < 100) {
+        R(Ctl::t_filter_mark).width = 0;
+        R(Ctl::t_filter_mark).visible = false;
+    } else {
+        R(Ctl::t_filter_mark).visible = true;
+        R(Ctl::t_filter_mark).width = C(3).width > 140 ? C(3).width - 30 : 0;
+    }
+    R(Ctl::t_filter_cat).left = C(1).visible ? C(1).width + 270 : R(Ctl::t_filter_collection).left;
+    R(Ctl::lab_filters).top = 45;
+    R(Ctl::t_filter_mark).top = R(Ctl::lab_filters).top;
+    for (Ctl c : {Ctl::t_filter_collection, Ctl::t_filter_cat, Ctl::t_filter_id, Ctl::t_filter_date_ref,
+                  Ctl::t_filter_title, Ctl::t_filter_content})
+        R(c).top = R(Ctl::t_filter_mark).top;
+    R(Ctl::b_clear).top = R(Ctl::t_filter_mark).top + 15;
+    R(Ctl::look_filter_cat).top = R(Ctl::t_filter_mark).top + 15;
+    R(Ctl::fra_andor).width = 1200;
+    R(Ctl::fra_andor).height = 375;
+    R(Ctl::fra_andor).top = R(Ctl::t_filter_content).top - 90;
+    {
+        const double w = C(1).width - R(Ctl::look_filter_collection).width - 240;
+        R(Ctl::t_filter_collection).width = w > 0 ? w : 270;
+        R(Ctl::look_filter_collection).left = R(Ctl::t_filter_collection).right() + 30;
+        R(Ctl::look_filter_collection).top = R(Ctl::t_filter_mark).top + 15;
+    }
+    {
+        const double w = C(2).width - R(Ctl::look_filter_cat).width - 60 - (s.all_collections ? 0 : 165);
+        R(Ctl::t_filter_cat).width = w > 0 ? w : 0;
+        R(Ctl::look_filter_cat).left = R(Ctl::t_filter_cat).right() + 30;
+    }
+    R(Ctl::t_filter_mark).left = R(Ctl::look_filter_cat).right() + 45;
+    R(Ctl::t_filter_id).left = C(3).visible ? R(Ctl::t_filter_mark).right() : R(Ctl::t_filter_mark).left;
+    R(Ctl::t_filter_id).visible = C(4).visible;
+    R(Ctl::t_filter_id).width = C(4).visible ? C(4).width : 0;
+    R(Ctl::t_filter_date_ref).left = C(4).visible ? R(Ctl::t_filter_id).right() : R(Ctl::t_filter_id).left;
+    R(Ctl::t_filter_date_ref).visible = C(6).visible;
+    R(Ctl::t_filter_date_ref).width = C(6).visible ? C(6).width : 0;
+    R(Ctl::t_filter_title).left = C(6).visible ? R(Ctl::t_filter_date_ref).right() : R(Ctl::t_filter_date_ref).left;
+    if (!C(5).visible) C(5).width = 0;
+    R(Ctl::t_filter_title).width = C(7).width - 45 + C(5).width;
+    R(Ctl::t_filter_content).left = R(Ctl::t_filter_title).right();
+    R(Ctl::t_filter_content).width = C(8).width;
+    R(Ctl::t_filter_content).visible = C(8).visible;
+    R(Ctl::fra_filters).height = R(Ctl::t_filter_mark).bottom() + 105;
+    R(Ctl::fra_filters).width = W - 240;
+    {
+        const double A = R(Ctl::fra_filters).width - R(Ctl::fra_andor).width - R(Ctl::b_clear).width - 90;
+        Ctl_rect& fc = R(Ctl::t_filter_content);
+        if (fc.right() > A) fc.width = A - fc.left > 450 ? A - fc.left - 120 : 200;
+    }
+
+    // Edit area.
+    R(Ctl::fra_edit).top = R(Ctl::fra_filters).bottom() + 60;
+    R(Ctl::fra_edit).left = R(Ctl::fra_filters).left;
+    R(Ctl::fra_edit).width = W - 250;
+    R(Ctl::lab_mark).top = 45;
+    for (Ctl c : {Ctl::t_mark, Ctl::lab_collection, Ctl::t_collection, Ctl::lab_cat, Ctl::t_cat, Ctl::lab_id,
+                  Ctl::t_item_id, Ctl::lab_date_ref, Ctl::t_date_ref, Ctl::lab_title, Ctl::t_item_title})
+        R(c).top = R(Ctl::lab_mark).top;
+    R(Ctl::look_collection).top = R(Ctl::t_collection).top + 15;
+    R(Ctl::look_cat).top = R(Ctl::t_cat).top + 15;
+    out.title_font_bold_12 = s.collection_idx == 2;
+    R(Ctl::t_item_id).width = C(4).width;
+    R(Ctl::t_mark).width = C(3).width;
+    R(Ctl::t_cat).width = C(2).width;
+    R(Ctl::t_collection).width = C(1).width;
+    R(Ctl::lab_mark).visible = R(Ctl::t_mark).visible = C(3).visible;
+    if (!C(3).visible) R(Ctl::t_mark).width = 0;
+    R(Ctl::lab_id).visible = R(Ctl::t_item_id).visible = C(4).visible;
+    if (!C(4).visible) R(Ctl::t_item_id).width = 0;
+
+    R(Ctl::lab_collection).left = 30;
+    R(Ctl::t_collection).left = R(Ctl::lab_collection).right() + 30;
+    R(Ctl::look_collection).left = R(Ctl::t_collection).right() + 15;
+    R(Ctl::lab_cat).left = s.all_collections ? R(Ctl::look_collection).right() + 60 : R(Ctl::lab_collection).left;
+    R(Ctl::t_cat).left = R(Ctl::lab_cat).right() + 30;
+    R(Ctl::look_cat).left = R(Ctl::t_cat).right() + 30;
+    R(Ctl::lab_mark).left = R(Ctl::look_cat).right() + 30;
+    R(Ctl::t_mark).left = R(Ctl::lab_mark).right() + 30;
+    R(Ctl::lab_id).left = C(3).visible ? R(Ctl::t_mark).right() + 60 : R(Ctl::lab_mark).left;
+    R(Ctl::t_item_id).left = R(Ctl::lab_id).right() + 30;
+    R(Ctl::lab_date_ref).left = C(4).visible ? R(Ctl::t_item_id).right() + 60 : R(Ctl::lab_id).left;
+    R(Ctl::t_date_ref).left = R(Ctl::lab_date_ref).right() + 30;
+    R(Ctl::lab_title).left = C(6).visible ? R(Ctl::t_date_ref).right() + 60 : R(Ctl::lab_date_ref).left;
+    R(Ctl::t_item_title).left = R(Ctl::lab_title).right() + 30;
+    {
+        const double w = R(Ctl::fra_edit).width - R(Ctl::t_item_title).left - 105;
+        R(Ctl::t_item_title).width = w > 100 ? w : 100;
+    }
+    for (Ctl c : {Ctl::lab_date_exp, Ctl::t_date_exp, Ctl::lab_date_rem, Ctl::t_date_rem}) R(c).visible = dated;
+    if (dated) {
+        R(Ctl::lab_date_exp).top = R(Ctl::t_cat).bottom() + 60;
+        R(Ctl::lab_date_exp).left = R(Ctl::lab_collection).left;
+        R(Ctl::t_date_exp).left = R(Ctl::lab_date_exp).right() + 45;
+        R(Ctl::t_date_exp).top = R(Ctl::lab_date_exp).top;
+        R(Ctl::lab_date_rem).left = R(Ctl::t_date_exp).right() + 350;
+        R(Ctl::lab_date_rem).top = R(Ctl::lab_date_exp).top;
+        R(Ctl::t_date_rem).left = R(Ctl::lab_date_rem).right() + 45;
+        R(Ctl::t_date_rem).top = R(Ctl::t_date_exp).top;
+    }
+    R(Ctl::t_date_ref).visible = R(Ctl::lab_date_ref).visible = C(6).visible;
+    if (!C(6).visible) C(6).width = 0;
+    R(Ctl::lab_content).top = dated ? R(Ctl::t_date_exp).bottom() + 60 : R(Ctl::t_mark).bottom() + 60;
+    R(Ctl::lab_content).left = R(Ctl::lab_collection).left;
+    R(Ctl::t_item_content).top = R(Ctl::lab_content).top;
+    R(Ctl::t_item_content).left = R(Ctl::lab_content).right() + 30;
+    R(Ctl::b_browse).width = Round15(350);
+    R(Ctl::b_browse).height = R(Ctl::t_item_content).height / 2;
+    R(Ctl::b_browse_dir).width = R(Ctl::b_browse).width;
+    R(Ctl::b_browse_dir).height = R(Ctl::b_browse).height;
+    R(Ctl::t_item_content).width = R(Ctl::fra_edit).width - R(Ctl::b_browse).width - R(Ctl::lab_content).width - 170;
+    R(Ctl::b_browse).left = R(Ctl::t_item_content).right() + 30;
+    R(Ctl::b_browse).top = R(Ctl::t_item_content).top;
+    R(Ctl::b_browse_dir).left = R(Ctl::b_browse).left;
+    R(Ctl::b_browse_dir).top = R(Ctl::b_browse).bottom();
+
+    // Clear button and the and/or frame.
+    R(Ctl::b_clear).left = R(Ctl::fra_filters).width - R(Ctl::b_clear).width - 60 - R(Ctl::fra_andor).width - 60;
+    if (R(Ctl::b_clear).left < R(Ctl::t_filter_title).right() - 60) {
+        const double w = R(Ctl::b_clear).left - R(Ctl::t_filter_title).left - 60;
+        R(Ctl::t_filter_title).width = w > 0 ? w : 0;
+    }
+    if (R(Ctl::b_clear).left < R(Ctl::t_filter_content).right() - 60) {
+        const double w = R(Ctl::b_clear).left - R(Ctl::t_filter_content).left - 60;
+        R(Ctl::t_filter_content).width = w > 0 ? w : 0;
+    }
+    R(Ctl::fra_andor).left = R(Ctl::b_clear).right() + 30;
+
+    R(Ctl::fra_edit).height = R(Ctl::t_item_content).bottom() + 105;
+
+    // Button row, centred.
+    const double bw = Round15((W - in.extra_width - 600) / nb);
+    const Ctl order[] = {Ctl::b_add, Ctl::b_edit, Ctl::b_save, Ctl::b_delete, Ctl::b_zoom, Ctl::b_find, Ctl::b_storm};
+    double left = (W - nb * bw) / 2 - 45;
+    for (Ctl c : order) {
+        R(c).top = R(Ctl::fra_edit).bottom() + 90;
+        R(c).height = 330;
+        R(c).width = bw;
+        R(c).left = left;
+        if (c != Ctl::b_storm || in.storm_visible) left += bw;
+    }
+    R(Ctl::b_storm).visible = in.storm_visible;
+    R(Ctl::b_exit) = {left, R(Ctl::fra_edit).bottom() + 90, bw, 330, true};
+    if (in.storm_visible) R(Ctl::b_exit).left = R(Ctl::b_storm).right();
+
+    R(Ctl::pic_adjust).width = 180;
+    R(Ctl::pic_adjust).height = 180;
+    R(Ctl::pic_adjust).left = W - 180 - in.nonclient_width;
+    R(Ctl::pic_adjust).top = H - 180 - in.nonclient_height;
+    out.columns = col;
+    return out;
+}

@@ -1,0 +1,177 @@
+#include "table/table_model.h"
+
+#include <algorithm>
+
+#include "core/utils.h"
+#include "platform/db_engine.h"
+
+Table_model::Table_model(Database* connection, const Table_setup& setup, QObject* parent)
+    : QAbstractTableModel(parent), db_(connection), setup_(setup), completion_(new QTimer(this)) {
+    completion_->setSingleShot(true);
+    // Long enough for the window to draw its first screen before the rest is read.
+    completion_->setInterval(30);
+    connect(completion_, &QTimer::timeout, this, [this] { Complete(); });
+}
+
+std::vector<qint64> Table_model::Read_keys(const Sql_part& sql, int limit) const {
+    std::vector<qint64> keys;
+    Recordset_ptr rs =
+        db_->OpenRecordset(limit > 0 ? sql.text + " limit " + QString::number(limit) : sql.text, sql.params);
+    keys.reserve(static_cast<size_t>(std::max<qint64>(rs->RecordCount(), 0)));
+    for (; !rs->Eof(); rs->MoveNext()) keys.push_back(rs->Field(0).toLongLong());
+    return keys;
+}
+
+void Table_model::Set_query(const Sql_part& key_sql) {
+    std::vector<qint64> keys = Read_keys(key_sql, kFirst_rows);
+    completion_->stop();
+    beginResetModel();
+    keys_ = std::move(keys);
+    key_sql_ = key_sql;
+    complete_ = static_cast<int>(keys_.size()) < kFirst_rows;
+    blocks_.clear();
+    block_order_.clear();
+    endResetModel();
+    if (!complete_) completion_->start();
+}
+
+bool Table_model::Complete() {
+    if (complete_) return true;
+    completion_->stop();
+    complete_ = true;
+    std::vector<qint64> all;
+    try {
+        all = Read_keys(key_sql_, 0);
+    } catch (const std::exception&) {
+        // The rows read first stay; the next requery tries again.
+        return false;
+    }
+    const bool same_start = all.size() >= keys_.size() && std::equal(keys_.begin(), keys_.end(), all.begin());
+    if (!same_start) {
+        // The file changed between the two readings: the rows are taken anew.
+        beginResetModel();
+        keys_ = std::move(all);
+        blocks_.clear();
+        block_order_.clear();
+        endResetModel();
+    } else if (all.size() > keys_.size()) {
+        beginInsertRows({}, static_cast<int>(keys_.size()), static_cast<int>(all.size()) - 1);
+        keys_ = std::move(all);
+        endInsertRows();
+    }
+    if (on_completed) on_completed();
+    return true;
+}
+
+void Table_model::Forget_rows() {
+    blocks_.clear();
+    block_order_.clear();
+    if (!keys_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kTable_columns - 1));
+}
+
+qint64 Table_model::Item_nr(int row) const {
+    return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<size_t>(row)] : 0;
+}
+
+int Table_model::Row_of_read(qint64 item_nr) const {
+    const auto it = std::find(keys_.begin(), keys_.end(), item_nr);
+    return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
+}
+
+int Table_model::Row_of(qint64 item_nr) {
+    auto it = std::find(keys_.begin(), keys_.end(), item_nr);
+    if (it == keys_.end() && !complete_) {
+        Complete();
+        it = std::find(keys_.begin(), keys_.end(), item_nr);
+    }
+    return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
+}
+
+const Table_model::Block& Table_model::Block_of(int row) const {
+    const int b = row / kBlock_rows;
+    auto found = blocks_.find(b);
+    if (found != blocks_.end()) {
+        const auto pos = std::find(block_order_.begin(), block_order_.end(), b);
+        if (pos != block_order_.end()) block_order_.erase(pos);
+        block_order_.push_back(b);
+        return found.value();
+    }
+    const int first = b * kBlock_rows;
+    const int n = std::min<int>(kBlock_rows, static_cast<int>(keys_.size()) - first);
+    Block block(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0) {
+        QVariantList params;
+        QHash<qint64, int> where;
+        for (int i = 0; i < n; ++i) {
+            const qint64 k = keys_[static_cast<size_t>(first + i)];
+            params << k;
+            where.insert(k, i);
+        }
+        try {
+            Recordset_ptr rs = db_->OpenRecordset(Table_rows_sql(setup_, n), params);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                const auto at = where.constFind(rs->Field(0).toLongLong());
+                if (at == where.cend()) continue;
+                Row& r = block[static_cast<size_t>(at.value())];
+                r.present = true;
+                for (int c = 0; c <= setup_.last_col; ++c) r.field[static_cast<size_t>(c)] = rs->Field(c);
+                ++rows_read_;
+            }
+        } catch (const std::exception&) {
+            // A row that cannot be read (the file changed under the window) shows empty until the next requery.
+        }
+    }
+    while (static_cast<int>(block_order_.size()) >= kKept_blocks) {
+        blocks_.remove(block_order_.front());
+        block_order_.pop_front();
+    }
+    block_order_.push_back(b);
+    return blocks_.insert(b, std::move(block)).value();
+}
+
+QVariant Table_model::Field(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(keys_.size()) || column < 0 || column >= kTable_columns) return {};
+    if (column == col_item_nr) return keys_[static_cast<size_t>(row)];
+    const Block& b = Block_of(row);
+    const Row& r = b[static_cast<size_t>(row % kBlock_rows)];
+    return r.present ? r.field[static_cast<size_t>(column)] : QVariant();
+}
+
+void Table_model::Set_captions(const std::array<QString, kTable_columns>& captions) {
+    captions_ = captions;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, kTable_columns - 1);
+}
+
+int Table_model::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(keys_.size());
+}
+
+int Table_model::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : setup_.last_col + 1;
+}
+
+QVariant Table_model::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return Grid_text(Field(index.row(), index.column()));
+    if (role == Qt::TextAlignmentRole && index.column() == col_item_id)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant Table_model::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kTable_columns)
+        return captions_[static_cast<size_t>(section)];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QString Grid_text(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime d = value.toDateTime();
+        if (!d.isValid()) return {};
+        return d.time() == QTime(0, 0) ? Format_date_ymd(d) : Format_date_time(d);
+    }
+    QString s = value.toString();
+    if (s.size() > 300) s.truncate(300);
+    return s;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QTimer>
+#include <QVariant>
+#include <array>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/db_fwd.h"
+#include "table/table_query.h"
+
+// The rows of a table window. A query gives the item numbers of the matching rows in their order; the fields of a
+// row are read only when the view asks for them, a block of rows at a time, and only the last few blocks are kept:
+// the model holds the rows on the screen, not the rows matched, and of each content only what a cell can show.
+// A query first reads the item numbers of its first rows only, so that the first screen shows at once; the rest
+// (and with it the count) follow as soon as the window has drawn, or at once when a caller needs them. The ordering
+// ends with the item number, so the first rows are the same in both readings.
+class Table_model : public QAbstractTableModel {
+public:
+    static constexpr int kBlock_rows = 64;
+    static constexpr int kKept_blocks = 12;
+    static constexpr int kFirst_rows = 256;
+
+    Table_model(Database* connection, const Table_setup& setup, QObject* parent = nullptr);
+
+    // Runs the query for the item numbers of its first rows and replaces the rows; on a database error the model
+    // keeps its rows and the error reaches the caller.
+    void Set_query(const Sql_part& key_sql);
+    // Reads the item numbers of the remaining rows now; true when the model holds all rows of its query.
+    bool Complete();
+    bool Is_complete() const { return complete_; }
+    // Called when the remaining rows have come.
+    std::function<void()> on_completed;
+    // Drops the rows read so far, so that they are read again when shown.
+    void Forget_rows();
+
+    qint64 Item_nr(int row) const;
+    // The row showing an item; -1 when the query does not hold it (the remaining rows are read to look).
+    int Row_of(qint64 item_nr);
+    // The same among the rows read so far only.
+    int Row_of_read(qint64 item_nr) const;
+    // A field of a row as the database holds it (Null as an invalid QVariant); a row that has gone since the query
+    // ran gives Null fields.
+    QVariant Field(int row, int column) const;
+    // The number of rows of the query (those read so far until the model is complete).
+    qint64 Item_count() const { return static_cast<qint64>(keys_.size()); }
+    // Rows read from the database since the model was made (for measuring what a screen costs).
+    qint64 Rows_read() const { return rows_read_; }
+    int Blocks_kept() const { return static_cast<int>(blocks_.size()); }
+
+    // Column captions, with "*" after the sort column.
+    void Set_captions(const std::array<QString, kTable_columns>& captions);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        bool present = false;
+        std::array<QVariant, kTable_columns> field;
+    };
+    using Block = std::vector<Row>;
+    const Block& Block_of(int row) const;
+
+    std::vector<qint64> Read_keys(const Sql_part& sql, int limit) const;
+
+    Database* db_;
+    Table_setup setup_;
+    std::vector<qint64> keys_;
+    Sql_part key_sql_;
+    bool complete_ = true;
+    QTimer* completion_;
+    std::array<QString, kTable_columns> captions_;
+    mutable QHash<int, Block> blocks_;
+    mutable std::deque<int> block_order_;  // least recently read first
+    mutable qint64 rows_read_ = 0;
+};
+
+// A field as the grid shows it: dates as day and time (the day alone at midnight), a content cut to its first lines.
+QString Grid_text(const QVariant& value);

@@ -1,0 +1,154 @@
+#include "table/table_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Grid_columns Columns(const Table_setup& s) {
+    return Apply_column_rules(s, {}, [](const QString&) { return std::nullopt; });
+}
+
+Table_layout_input Input(int idx, double w = 9600, double h = 7200) {
+    Table_layout_input in;
+    in.width = w;
+    in.height = h;
+    in.extra_width = 0;
+    in.extra_height = 0;
+    in.setup = Make_table_setup(idx, "C");
+    for (Ctl c : {Ctl::lab_filters, Ctl::lab_collection, Ctl::lab_cat, Ctl::lab_mark, Ctl::lab_id, Ctl::lab_date_ref,
+                  Ctl::lab_title, Ctl::lab_date_exp, Ctl::lab_date_rem, Ctl::lab_content})
+        in.given_width[static_cast<size_t>(c)] = 600;
+    return in;
+}
+
+void Expect_rect(const Ctl_rect& r, double left, double top, double width, double height, const char* what) {
+    EXPECT_DOUBLE_EQ(r.left, left) << what;
+    EXPECT_DOUBLE_EQ(r.top, top) << what;
+    EXPECT_DOUBLE_EQ(r.width, width) << what;
+    EXPECT_DOUBLE_EQ(r.height, height) << what;
+}
+
+TEST(Table_layout, WorkedExampleOfAPlainAndADatedWindow) {
+    Table_layout_input in = Input(7);
+    Table_layout_result r = Table_layout(in, Columns(in.setup));
+    ASSERT_TRUE(r.laid_out);
+    Expect_rect(r[Ctl::grid], 60, 60, 9330, 3562, "grid");
+    Expect_rect(r[Ctl::fra_filters], 45, 3697, 9360, 450, "filters");
+    Expect_rect(r[Ctl::fra_edit], 45, 4207, 9350, 2093, "edit area");
+    EXPECT_DOUBLE_EQ(r[Ctl::t_item_content].top, 405);
+    EXPECT_DOUBLE_EQ(r[Ctl::t_item_content].height, 1583);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_add].top, 6390);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_add].width, 1275);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_add].left, 292.5);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_exit].right(), 9217.5);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_exit].left, r[Ctl::b_find].right());
+    EXPECT_FALSE(r[Ctl::b_storm].visible);
+
+    in = Input(1);
+    r = Table_layout(in, Columns(in.setup));
+    EXPECT_DOUBLE_EQ(r[Ctl::grid].height, 3142);
+    EXPECT_DOUBLE_EQ(r[Ctl::fra_filters].top, 3277);
+    Expect_rect(r[Ctl::fra_edit], 45, 3787, 9350, 2483, "dated edit area");
+    EXPECT_DOUBLE_EQ(r[Ctl::t_item_content].top, 795);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_add].top, 6360);
+}
+
+TEST(Table_layout, ContentGrowsWithTallWindowsOnly) {
+    for (const auto& [h, content] : {std::pair{4999.0, 850.0}, {5300.0, 950.0}, {5302.0, 950.0}, {8000.0, 1850.0}}) {
+        const Table_layout_input in = Input(7, 9600, h);
+        EXPECT_DOUBLE_EQ(Table_layout(in, Columns(in.setup))[Ctl::t_item_content].height, content) << h;
+    }
+}
+
+TEST(Table_layout, MinimisedWindowIsNotLaidOut) {
+    Table_layout_input in = Input(7);
+    in.minimized = true;
+    EXPECT_FALSE(Table_layout(in, Columns(in.setup)).laid_out);
+}
+
+TEST(Table_layout, ColumnCorrections) {
+    Table_layout_input in = Input(3);
+    Grid_columns c = Columns(in.setup);
+    c[col_seq] = {500, true};
+    c[col_cat].width = 101;
+    c[col_date_ref] = {200, false};
+    c[col_mark].width = 150;
+    c[col_item_title].width = 151;
+    Table_layout_result r = Table_layout(in, c);
+    EXPECT_FALSE(r.columns[col_seq].visible);
+    EXPECT_TRUE(r.columns[col_date_ref].visible);
+    EXPECT_DOUBLE_EQ(r.columns[col_date_ref].width, 400);
+    EXPECT_FALSE(r.columns[col_mark].visible);
+    EXPECT_DOUBLE_EQ(r.columns[col_mark].width, 0);
+    EXPECT_TRUE(r.columns[col_item_title].visible);
+
+    in = Input(6);
+    c = Columns(in.setup);
+    c[col_date_ref] = {0, false};
+    r = Table_layout(in, c);
+    EXPECT_TRUE(r.columns[col_date_ref].visible);
+    EXPECT_DOUBLE_EQ(r.columns[col_date_ref].width, 1100);
+}
+
+TEST(Table_layout, CollectionAndMarkFiltersFollowTheirColumns) {
+    struct Case {
+        int idx;
+        double width;
+        bool shown;
+        double filter_width;
+    };
+    for (const Case k :
+         {Case{45, 270, false, 0}, Case{45, 300, true, 270}, Case{45, 1000, true, 520}, Case{7, 1000, false, 0}}) {
+        const Table_layout_input in = Input(k.idx);
+        Grid_columns c = Columns(in.setup);
+        c[col_collection] = {k.width, true};
+        const Table_layout_result r = Table_layout(in, c);
+        EXPECT_EQ(r[Ctl::t_filter_collection].visible, k.shown) << k.idx << " " << k.width;
+        EXPECT_EQ(r[Ctl::t_collection].visible, k.shown);
+        EXPECT_EQ(r[Ctl::look_collection].visible, k.shown);
+        if (k.shown) EXPECT_DOUBLE_EQ(r[Ctl::t_filter_collection].width, k.filter_width);
+    }
+    struct Mark {
+        double width;
+        bool visible;
+        bool shown;
+        double filter_width;
+    };
+    for (const Mark m : {Mark{99, true, false, 0}, Mark{160, false, false, 0}, Mark{151, true, true, 121}}) {
+        const Table_layout_input in = Input(7);
+        Grid_columns c = Columns(in.setup);
+        c[col_mark] = {m.width, m.visible};
+        const Table_layout_result r = Table_layout(in, c);
+        EXPECT_EQ(r[Ctl::t_filter_mark].visible, m.shown) << m.width;
+        EXPECT_DOUBLE_EQ(r[Ctl::t_filter_mark].width, m.filter_width) << m.width;
+    }
+}
+
+TEST(Table_layout, FiltersStopBeforeTheClearButtonAndTheTitleKeepsItsMinimum) {
+    Table_layout_input in = Input(7);
+    Grid_columns c = Columns(in.setup);
+    c[col_item_title].width = 20000;
+    Table_layout_result r = Table_layout(in, c);
+    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_title].right(), r[Ctl::b_clear].left - 60);
+    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_content].width, 0);
+    EXPECT_DOUBLE_EQ(r[Ctl::fra_andor].left, r[Ctl::b_clear].right() + 30);
+
+    in = Input(7, 2000);
+    r = Table_layout(in, Columns(in.setup));
+    EXPECT_DOUBLE_EQ(r[Ctl::t_item_title].width, 100);
+}
+
+TEST(Table_layout, StormButtonMakesEightNarrowerButtons) {
+    Table_layout_input in = Input(7);
+    in.storm_visible = true;
+    const Table_layout_result r = Table_layout(in, Columns(in.setup));
+    EXPECT_DOUBLE_EQ(r[Ctl::b_add].width, 1125);
+    EXPECT_TRUE(r[Ctl::b_storm].visible);
+    EXPECT_DOUBLE_EQ(r[Ctl::b_storm].left, r[Ctl::b_find].right());
+    EXPECT_DOUBLE_EQ(r[Ctl::b_exit].left, r[Ctl::b_storm].right());
+    EXPECT_TRUE(r.title_font_bold_12 == false);
+    Table_layout_input contacts = Input(2);
+    EXPECT_TRUE(Table_layout(contacts, Columns(contacts.setup)).title_font_bold_12);
+}
+
+}  // namespace
