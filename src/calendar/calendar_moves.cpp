@@ -33,7 +33,3 @@ QDateTime Expiry_on_day(const QDateTime& expiry, const QDate& day) {
     const QTime time = expiry.isValid() ? expiry.time() : QTime(0, 0);
     return Wall_clock(day, time);
 }
-
-QString Seq_text(int position) {
-    return QString::number(position).rightJustified(3, '0');
-}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/items.h"
 #include "shell/drag_record.h"
 
 class QMimeData;
@@ -25,6 +26,3 @@ std::optional<Dropped_item> Dropped_item_from_mime(const QMimeData* mime);
 
 // The expiry an item gets on a new day: that day at the same time of day (an item without expiry: midnight).
 QDateTime Expiry_on_day(const QDateTime& expiry, const QDate& day);
-
-// The seq text of a position: at least three digits.
-QString Seq_text(int position);

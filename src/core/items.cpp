@@ -76,6 +76,10 @@ QString Collection_items_sql(const QString& collection) {
     return "Select * from repos where collection=" + Sql_literal(collection);
 }
 
+QString Seq_text(qint64 position) {
+    return QString::number(position).rightJustified(3, '0');
+}
+
 QString Get_item_title(qint64 item_nr) {
     return Item_field(item_nr, "item_title");
 }

@@ -15,6 +15,9 @@ bool Is_web_address(const QString& text);
 QString Collection_items_sql(const QString& collection);
 
 // The title or content of an item; "" when no item has the number. GLB_recordset is left alone.
+// The position text an item's row keeps within its category (seq): at least three digits ("001", "042", "1000").
+QString Seq_text(qint64 position);
+
 QString Get_item_title(qint64 item_nr);
 QString Get_item_content(qint64 item_nr);
 

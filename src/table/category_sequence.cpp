@@ -5,10 +5,6 @@
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 
-QString Seq_text(qint64 position) {
-    return QString::number(position).rightJustified(3, '0');
-}
-
 void Regenerate_sequence_within_cat(Database& db, const QString& collection, const QString& cat,
                                     qint64 item_nr_selected, qint64 item_nr_being_inserted) {
     struct Row {

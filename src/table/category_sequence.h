@@ -3,10 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
-class Database;
+#include "core/items.h"
 
-// The position text of a row within its category: at least three digits ("001", "042", "1000").
-QString Seq_text(qint64 position);
+class Database;
 
 // Numbers the items of one category from 1 in their order (collection, category, seq, title) and gives the saved
 // item the place right after the item that was selected: the rows pass in order, each taking the next number (the

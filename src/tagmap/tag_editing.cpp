@@ -84,10 +84,6 @@ int Insert_target(int current, int nr_items) {
     return current + 1 <= nr_items ? current + 1 : 1;
 }
 
-QString Seq_text(int position) {
-    return QString::number(position).rightJustified(3, '0');
-}
-
 qint64 Add_item(f_tagmap& map, const QString& title) {
     const Map_identity& id = map.model.map;
     Database& db = Db();

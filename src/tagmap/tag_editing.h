@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "core/items.h"
+
 class QDateTime;
 class f_tagmap;
 
@@ -21,8 +23,6 @@ std::optional<QString> Title_problem(const QString& title);
 QString Journal_time_stamp(const QDateTime& when);
 // The position a new tag appended last moves to: right after the current tag.
 int Insert_target(int current, int nr_items);
-// The three-digit position an item's row keeps.
-QString Seq_text(int position);
 
 void Insert_tag(f_tagmap& map);
 // The row behind a new item tag, appended last; its item number (0 when nothing was added).

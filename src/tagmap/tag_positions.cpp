@@ -4,16 +4,11 @@
 #include <QVariantList>
 
 #include "core/database.h"
+#include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "platform/db_transaction.h"
 #include "tagmap/f_tagmap.h"
-
-namespace {
-QString Position_text(int i) {
-    return QString::number(i).rightJustified(3, '0');
-}
-}  // namespace
 
 Save_result Save_map_items(f_tagmap& map) {
     Save_result result;
@@ -29,7 +24,7 @@ Save_result Save_map_items(f_tagmap& map) {
             continue;
         }
         if (t.title.isEmpty()) t.title = kFiller_title;
-        const QString seq = Position_text(i);
+        const QString seq = Seq_text(i);
         QStringList sets;
         QVariantList values;
         if (!Same_text(Text_or_empty(rs->Field("item_title")), t.title)) {
