@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "core/items_from_content.h"
+#include "core/view_hooks.h"
 #include "map_window_fixture.h"
 #include "shell/map_chooser.h"
 
@@ -160,6 +161,19 @@ TEST_F(Map_references_test, CreateReferencedMapFromContentAndPointTheTagToIt) {
         asked << r.preset + (r.collection_only ? " only" : "");
         return QString("Media");
     });
+    // The core asks through the shell, which uses the map chooser and opens the map as the tag-map host does.
+    struct Shell : Core_shell_services {
+        Tagmap_host* host = nullptr;
+        std::optional<QString> choose_map(const QString& preset, bool collection_only) override {
+            return Choose_map(Map_choice_request{preset, collection_only});
+        }
+        bool open_map_view(const QString& key, bool) override {
+            host->open_map(key);
+            return true;
+        }
+    } shell;
+    shell.host = &host17;
+    Set_core_shell_services(&shell);
     f_tagmap* art = Open17("Books: Art");
     ASSERT_NE(art, nullptr);
     art->Select_tag(1);
@@ -178,6 +192,7 @@ TEST_F(Map_references_test, CreateReferencedMapFromContentAndPointTheTagToIt) {
     answers.answer_input(std::nullopt);
     m_Create_items_from_content_Click(*art);
     EXPECT_EQ(Field(nr, "item_content"), "> Media: Poems");
+    Set_core_shell_services(nullptr);
 }
 
 TEST_F(Map_references_test, OtherMapsWithTheSameTitleFeedTheMapList) {

@@ -7,6 +7,7 @@
 
 #include "core/desktop_open.h"
 #include "core/text_export.h"
+#include "tagmap/map_references.h"
 #include "tagmap_fixture.h"
 
 namespace {
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         Tagmap_window_test::SetUp();
         Register_map_text_exports();
+        Register_reference_operations();
         Set_core_shell_services(this);
         Set_desktop_launcher([this](const QUrl& url, std::function<void(bool)> done) {
             opened << url;
