@@ -183,6 +183,12 @@ void f_gentabx::Form_Activate() {
     GLB_active_colcat = current_map_key;
     if (!first_activation_) return;
     first_activation_ = false;
+    if (request_.request_find) {
+        // Opened from a map's search in the collection: the user came to type a search text.
+        skip_first_action = false;
+        b_find_Click();
+        return;
+    }
     if (skip_first_action) {
         skip_first_action = false;
         return;

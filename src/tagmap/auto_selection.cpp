@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "tagmap/f_tagmap.h"
@@ -48,7 +49,8 @@ bool Default_map_window_active() {
 }
 
 bool Default_user_is_asked() {
-    return QApplication::activeModalWidget() != nullptr;
+    // The lock's password question may wait without being the active modal widget yet.
+    return QApplication::activeModalWidget() != nullptr || g_lock.locking;
 }
 
 bool Map_window_active() {

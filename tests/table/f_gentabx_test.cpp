@@ -435,6 +435,21 @@ TEST_F(Table_window, TheFirstActivationOfAContactsTableAsksWhatToFind) {
     EXPECT_EQ(answers.prompts.size(), 1);
 }
 
+TEST_F(Table_window, ASearchInTheCollectionAsksWhatToFindEvenWithFiltersHandedOver) {
+    db.add_items({Test_item("Books", "Novels", "Dune")});
+    Table_request handed;
+    handed.collection_idx = 7;
+    handed.filter_cat = "Novels";
+    handed.request_find = true;
+    Open_table(handed);
+    f_gentabx* t = Table(7);
+    ASSERT_NE(t, nullptr);
+    QCoreApplication::processEvents();
+    t->Form_Activate();
+    t->Form_Activate();
+    EXPECT_EQ(answers.prompts.size(), 1);
+}
+
 TEST_F(Table_window, DeleteAsksAndKeepsThePlace) {
     std::vector<Test_item> items;
     for (int i = 0; i < 5; ++i) items.push_back(Test_item("Books", "Novels", QString("N%1").arg(i)));
