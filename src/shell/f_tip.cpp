@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 #include "core/common.h"
@@ -132,15 +133,18 @@ f_tip::f_tip() {
 f_tip::~f_tip() = default;
 
 void f_tip::Arrange() {
-    const double panel_width = 5820;
+    // Buttons wide enough for the longest caption in the user's font; the panel follows them.
+    double button_width = (5820 - 180) / 4.0;
+    for (QPushButton* b : {b_help_topic, b_next, b_previous, b_close})
+        button_width = std::max(button_width, double(Px_to_twips(b->sizeHint().width())));
+    const double panel_width = std::max(5820.0, 4 * button_width + 180);
     pic_icon->setGeometry(Twips_rect(165, 105, 510, 540));
     lab_did_you_know->setGeometry(Twips_rect(690, 105, panel_width - 690 - 75, 540));
-    lab_tip_title->setGeometry(Twips_rect(75, 660, 5640, 300));
-    t_tip_content->setGeometry(Twips_rect(255, 990, 5370, 2250));
+    lab_tip_title->setGeometry(Twips_rect(75, 660, panel_width - 180, 300));
+    t_tip_content->setGeometry(Twips_rect(255, 990, panel_width - 450, 2250));
     const double panel_height = 990 + 2250 + 120;
     Picture2->setGeometry(Twips_rect(60, 60, panel_width, panel_height));
     const double button_top = 60 + panel_height + 90;
-    const double button_width = (panel_width - 180) / 4;
     const double button_height = 375;
     double left = 60;
     for (QPushButton* b : {b_help_topic, b_next, b_previous, b_close}) {
