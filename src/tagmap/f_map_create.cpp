@@ -117,31 +117,15 @@ void f_create_map::Fill_list(const QString& what) {
         List1->hide();
         return;
     }
-    List1->setGeometry(
-        Px(Px_to_twips(t_collection->x()), 0, Px_to_twips(t_collection->width()), Px_to_twips(height()) - 400));
     if (what == "categories" && t_collection->text().isEmpty()) {
         Msg_box("Select collection first.", Mb::ok_only);
         return;
     }
-    {
-        const Hourglass_scope busy;
-        List1->clear();
-        QStringList rows;
-        try {
-            if (what == "collections") {
-                rows = Enabled_collection_rows();
-            } else {
-                rows << QString() << Category_rows(t_collection->text(), true);
-            }
-        } catch (const std::exception& e) {
-            Show_error(e);
-            return;
-        }
-        List1->addItems(rows);
-    }
-    List1->show();
-    List1->raise();
-    List1->setFocus();
+    const bool shown = Show_lookup_list(List1, t_collection, height(), [&] {
+        if (what == "collections") return Enabled_collection_rows();
+        return QStringList{QString()} + Category_rows(t_collection->text(), true);
+    });
+    if (!shown) return;
     if (List1->count() > 0) List1->setCurrentRow(0);
     list_mode_ = what;
 }

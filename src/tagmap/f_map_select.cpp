@@ -129,8 +129,6 @@ void f_select_map::Fill_list(const QString& what) {
         List1->hide();
         return;
     }
-    List1->setGeometry(
-        Px(Px_to_twips(t_collection->x()), 0, Px_to_twips(t_collection->width()), Px_to_twips(height()) - 400));
     if (what == "categories" && t_collection->text().isEmpty()) {
         Msg_box("Select collection first.", Mb::ok_only);
         return;
@@ -139,28 +137,18 @@ void f_select_map::Fill_list(const QString& what) {
         Msg_box("Select cat first.", Mb::ok_only);
         return;
     }
-    {
-        const Hourglass_scope busy;
-        List1->clear();
+    const bool shown = Show_lookup_list(List1, t_collection, height(), [&] {
         QStringList rows{QString()};
-        try {
-            if (what == "collections") {
-                rows << Visible_collection_rows();
-            } else if (what == "categories") {
-                rows << Category_rows(t_collection->text(), false);
-            } else {
-                rows << Item_title_rows(t_collection->text(), t_cat->text());
-            }
-        } catch (const std::exception& e) {
-            Show_error(e);
-            return;
+        if (what == "collections") {
+            rows << Visible_collection_rows();
+        } else if (what == "categories") {
+            rows << Category_rows(t_collection->text(), false);
+        } else {
+            rows << Item_title_rows(t_collection->text(), t_cat->text());
         }
-        List1->addItems(rows);
-    }
-    List1->show();
-    List1->raise();
-    List1->setFocus();
-    list_mode_ = what;
+        return rows;
+    });
+    if (shown) list_mode_ = what;
 }
 
 void f_select_map::List1_Click() {
