@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <set>
 
 #include "shell/frame_fixture.h"
@@ -113,6 +114,12 @@ TEST_F(Table_popup, EntriesInTheirOrderWithTheRunCaptionOfTheRow) {
               "Run current item (ENTER or double click)");
     EXPECT_EQ(menu->findChild<QAction*>("m_bulk_replace_of_collection")->text(),
               "Bulk replace of field \"collection\" for current category");
+    // The context-menu key opens the menu, in the grid as in the edit area.
+    for (QWidget* w : std::initializer_list<QWidget*>{t->grid, t->t_item_title}) {
+        shown_entries.clear();
+        QTest::keyClick(w, Qt::Key_Menu);
+        EXPECT_TRUE(shown_entries.contains("m_bulk_replace_of_category"));
+    }
     // No row: the run entry is hidden.
     t->t_filter_title->setText("nothing like this");
     t->Filter_changed();
