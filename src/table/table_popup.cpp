@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -260,6 +261,9 @@ void m_delete_all_filtered_records_Click(f_gentabx& w) {
     std::vector<qint64> items;
     items.reserve(static_cast<size_t>(model->rowCount()));
     for (int r = 0; r < model->rowCount(); ++r) items.push_back(model->Item_nr(r));
+    // A row shown twice (two category order rows for one category) is one item.
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
     if (items.empty()) return;
     const int no_default = Mb::yes_no | Mb::question | Mb::default_button2;
     if (Msg_box(QString::number(items.size()) + " records will be deleted. Proceed?", no_default) != Mb::yes) return;

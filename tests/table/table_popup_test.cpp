@@ -171,8 +171,12 @@ TEST_F(Table_popup, HostileFilterTextCannotWidenDeleteAllFiltered) {
 TEST_F(Table_popup, DeleteAllFilteredAsksFirstAndAsksNothingWhenNothingIsShown) {
     db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Books", "Novels", "Emma"),
                   Test_item("Media", "Novels", "Film")});
+    // Two category order rows for one category: the grid shows each of its items twice, and counts each once.
+    db.add_cat_seq("Books", "Novels", 1);
+    db.add_cat_seq("Books", "Novels", 2);
     f_gentabx* t = Open_table_of(7);
     ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->model()->rowCount(), 4);
     answers.answer_msg(Mb::no);
     Choose(t, "m_delete_all_filtered_records");
     EXPECT_EQ(Messages(), QStringList({"2 records will be deleted. Proceed?"}));
