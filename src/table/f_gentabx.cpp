@@ -39,7 +39,9 @@
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
+#include "table/grid_interaction.h"
 #include "table/table_model.h"
+#include "table/table_reports.h"
 
 namespace {
 constexpr qint64 kPacing_ms = 2000;
@@ -190,9 +192,7 @@ void f_gentabx::Build_controls() {
     connect(b_exit, &QPushButton::clicked, this, [this] { Escape_pressed(); });
     connect(b_find, &QPushButton::clicked, this, [this] { b_find_Click(); });
     connect(b_delete, &QPushButton::clicked, this, [this] { b_delete_Click(); });
-    connect(b_zoom, &QPushButton::clicked, this, [this] {
-        if (current_item_nr != 0) Open_item_editor(current_item_nr, false);
-    });
+    connect(b_zoom, &QPushButton::clicked, this, [this] { m_expand_edit_area_Click(*this); });
     connect(grid, &QTableView::doubleClicked, this, [this] { grid_DblClick(); });
     connect(b_clear, &QPushButton::clicked, this, [this] {
         clear_filters();
@@ -203,6 +203,7 @@ void f_gentabx::Build_controls() {
             [this](int c, int, int px) { grid_ColResize(c, px); });
     Wire_filter_row();
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    Wire_grid_interaction(*this);
 }
 
 void f_gentabx::Wire_filter_row() {
@@ -661,6 +662,7 @@ void f_gentabx::Show_current_record() {
         content = text(col_item_content);
     }
     t_item_content->setPlainText(content);
+    Publish_current_record(*this);
 }
 
 void f_gentabx::Clear_edit_area() {
@@ -670,6 +672,7 @@ void f_gentabx::Clear_edit_area() {
     for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title, t_date_exp, t_date_rem, t_date_ref})
         e->clear();
     t_item_content->clear();
+    Publish_current_record(*this);
 }
 
 void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -677,11 +680,8 @@ void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_i
     sql = current_sql.literal;
     collection_idx = setup.collection_idx;
     cat = current_cat;
-    const QString content = t_item_content->toPlainText();
-    if (current_item_nr != 0 && content.startsWith("PICDIR=", Qt::CaseInsensitive)) {
-        const QString folder = First_line(content.mid(7));
-        if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
-    }
+    // Only the "PICDIR=" form: a plain folder path in the content is no picture folder here.
+    GLB_selected_dir = current_item_nr == 0 ? QString() : Picdir_folder(t_item_content->toPlainText());
 }
 
 void f_gentabx::Load_form_position() {

@@ -30,6 +30,7 @@
 #include "table/f_gentabx.h"
 #include "table/run_item.h"
 #include "table/table_model.h"
+#include "table/table_reports.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ bool f_gentabx::Form_KeyDown(QKeyEvent* e, QObject* target) {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = e->key();
     if (mods == Qt::NoModifier && key == Qt::Key_F10 && b_zoom->isEnabled()) {
-        Open_item_editor(current_item_nr, false);
+        m_expand_edit_area_Click(*this);
         return true;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
