@@ -303,6 +303,7 @@ bool f_gentabx::Form_Load(QString* why) {
         model_ = new Table_model(VL_database.get(), setup, this);
         model_->on_completed = [this] { Rows_completed(); };
         grid->setModel(model_);
+        Wire_row_editing();
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { grid_RowColChange(); });
 
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !activation_watched_) {

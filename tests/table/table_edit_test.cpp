@@ -478,6 +478,57 @@ TEST_F(Table_edit, KeysOfTheEditArea) {
     EXPECT_EQ(t->t_item_title->text(), "ed");
 }
 
+TEST_F(Table_edit, InRowEditsPassTheSameChecksAsTheEditArea) {
+    Test_item dated("Agenda", "Work", "Meeting");
+    const std::vector<qint64> nr = db.add_items({dated, Test_item("Agenda", "Work", "Lunch")});
+    f_gentabx* t = Open(45);
+    ASSERT_NE(t, nullptr);
+    t->show();
+    Settle();
+    const int row = t->model()->Row_of(nr[0]);
+    // A date cell cannot be edited in the row.
+    t->grid->edit(t->model()->index(row, col_date_expiry));
+    EXPECT_EQ(Last_message(),
+              "This column cannot be edited directly on the row. You should use the \"edit\" function.");
+    const auto edit_cell = [&](int column, const QString& text, Qt::KeyboardModifiers mods) {
+        t->grid->setCurrentIndex(t->model()->index(row, column));
+        t->grid->edit(t->model()->index(row, column));
+        QLineEdit* editor = t->grid->viewport()->findChild<QLineEdit*>();
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, text.isEmpty() ? QString(" ") : text);
+        if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Return, mods);
+        Settle();
+        return true;
+    };
+    // An empty title is refused as the edit area refuses it.
+    ASSERT_TRUE(edit_cell(col_item_title, "", Qt::ShiftModifier));
+    EXPECT_EQ(Last_message(), "\"Title\" should not be empty.");
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Meeting");
+    // A collection that does not exist is refused.
+    QTest::keyClick(t->grid->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
+    Settle();
+    ASSERT_TRUE(edit_cell(col_collection, "Nowhere", Qt::ShiftModifier));
+    EXPECT_EQ(Last_message(), "Collection is not valid.");
+    EXPECT_EQ(Stored(nr[0], "collection").toString(), "Agenda");
+    QTest::keyClick(t->grid->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
+    Settle();
+    // A title that duplicates another item's is refused by the database with a message.
+    ASSERT_TRUE(edit_cell(col_item_title, "Lunch", Qt::ShiftModifier));
+    EXPECT_TRUE(Last_message().contains("exists already")) << Last_message().toStdString();
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Meeting");
+    QTest::keyClick(t->grid->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
+    Settle();
+    // A valid title is written with Shift+Enter, trimmed; the edit area shows it.
+    const int shown = answers.messages.size();
+    ASSERT_TRUE(edit_cell(col_item_title, " Board meeting ", Qt::ShiftModifier));
+    EXPECT_EQ(answers.messages.size(), shown);
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Board meeting");
+    EXPECT_EQ(t->t_item_title->text(), "Board meeting");
+    EXPECT_FALSE(t->cell_edit_started);
+}
+
 TEST_F(Table_edit, AnOldJournalIsConvertedOnlyWhenTheUserAgrees) {
     Test_item old_form("Journal", "Days", "2004/05/12 10:30", "A walk by the river");
     Test_item mixed("Journal", "Days", "2004/05/13 11:00 and more", "Kept as it is");
