@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include "core/common.h"
 #include "core/links.h"
 #include "core/params.h"
+#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
@@ -20,6 +22,7 @@
 #include "shell/folder_picker.h"
 #include "shell/shell_state.h"
 #include "table/f_gentabx.h"
+#include "table/table_popup.h"
 #include "table/table_reports.h"
 
 namespace {
@@ -50,7 +53,7 @@ protected:
         if (!table_) return false;
         switch (event->type()) {
             case QEvent::FocusIn:
-                if (watched == table_->grid) Set_grid_background(table_->grid, kFocused_grid);
+                if (watched == table_->grid) Grid_got_focus(static_cast<QFocusEvent*>(event)->reason());
                 break;
             case QEvent::FocusOut:
                 if (watched == table_->grid) Set_grid_background(table_->grid, kUnfocused_grid);
@@ -74,7 +77,18 @@ protected:
     }
 
 private:
+    // Coming back to the grid saves a pending edit of the edit area, after the question. Focus that returns when
+    // a window or a message box closes does not ask again.
+    void Grid_got_focus(Qt::FocusReason reason) {
+        Set_grid_background(table_->grid, kFocused_grid);
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || asking_) return;
+        if (!table_->fra_edit->isEnabled() || !table_->Edit_pending()) return;
+        Reentry_guard asking(asking_, this);
+        table_->Check_save(true);
+    }
+
     QPointer<f_gentabx> table_;
+    bool asking_ = false;
 };
 
 void Put_link(f_gentabx& table, const QString& path) {
@@ -125,6 +139,7 @@ void Wire_grid_interaction(f_gentabx& table) {
 void Grid_right_click(f_gentabx& table, const QPoint& pos) {
     const int row = table.grid->rowAt(pos.y());
     if (row >= 0) table.Set_current_row(row);
+    Show_table_popup(table, table.grid->viewport()->mapToGlobal(pos));
 }
 
 QString Link_path_text(const QString& path) {

@@ -46,7 +46,7 @@ QString Selected_record_sql(const f_gentabx& table, bool with_title) {
 // the edit area's texts, so nothing typed is lost.
 void Open_editor_of_current_row(f_gentabx& table, bool sticky) {
     QPointer<f_gentabx> self(&table);
-    if (table.b_save->isEnabled()) table.b_save->click();
+    if (table.b_save->isEnabled()) table.b_save_Click();
     if (!self || table.current_item_nr == 0) return;
     Edit_request request;
     request.item_nr = table.current_item_nr;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
+#include "table/table_popup.h"
 #include "table/table_reports.h"
 
 namespace {
@@ -153,11 +155,36 @@ TEST_F(Grid_interaction, TheGridIsWhiteWhileFocusedAndGreyOtherwise) {
     EXPECT_EQ(t->grid->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
 }
 
-TEST_F(Grid_interaction, ARightClickMakesTheRowUnderThePointerCurrent) {
+TEST_F(Grid_interaction, ComingBackToTheGridAsksToSaveAPendingEditOnce) {
+    const qint64 dune = db.add_item(Test_item("Books", "A", "Dune"));
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->t_item_title->setText("Dune Messiah");
+    ASSERT_TRUE(t->Edit_pending());
+    // Focus that comes back when a message box closes asks nothing.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(t->grid, &back);
+    EXPECT_TRUE(answers.messages.filter("save").isEmpty());
+    answers.answer_msg(Mb::yes);
+    QFocusEvent click(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(t->grid, &click);
+    EXPECT_EQ(answers.messages.filter("save").size(), 1);
+    EXPECT_FALSE(t->Edit_pending());
+    Recordset_ptr rs;
+    Query_count("select item_title from repos where item_nr=" + QString::number(dune), rs);
+    EXPECT_EQ(rs->Field("item_title").toString(), "Dune Messiah");
+    // Nothing pending: nothing asked.
+    QCoreApplication::sendEvent(t->grid, &click);
+    EXPECT_EQ(answers.messages.filter("save").size(), 1);
+}
+
+TEST_F(Grid_interaction, ARightClickMakesTheRowUnderThePointerCurrentAndOpensThePopup) {
     db.add_items({Test_item("Books", "A", "One"), Test_item("Books", "A", "Two"), Test_item("Books", "A", "Three")});
     Load_mdiform()->show();
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
+    QStringList shown;
+    Set_table_popup_runner([&](QMenu& menu, const QPoint&) { shown << menu.objectName(); });
     t->Set_current_row(2);
     const qint64 third = t->current_item_nr;
     // Over the first row.
@@ -168,6 +195,8 @@ TEST_F(Grid_interaction, ARightClickMakesTheRowUnderThePointerCurrent) {
     t->Set_current_row(2);
     Press(t, t->grid->rowViewportPosition(2) + t->grid->rowHeight(2) * 3, Qt::RightButton);
     EXPECT_EQ(t->current_item_nr, third);
+    EXPECT_EQ(shown, QStringList({"m_popup", "m_popup"}));
+    Set_table_popup_runner(nullptr);
 }
 
 TEST_F(Grid_interaction, TheFileBrowserLinksAChosenFileAndCreatesAMissingOne) {

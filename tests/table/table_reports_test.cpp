@@ -270,29 +270,35 @@ TEST_F(Table_reports, ZoomSavesFirstAndHandsTheEditAreaTextsToTheEditor) {
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->current_item_nr, dune);
-    QStringList order;
-    QObject::connect(t->b_save, &QPushButton::clicked, t, [&] { order << "save"; });
+    QString stored_when_opened;
     Register_view_factory<Edit_request>([&](const Edit_request& r) -> QWidget* {
-        order << "editor";
+        Recordset_ptr rs;
+        Query_count("select item_title from repos where item_nr=" + QString::number(r.item_nr), rs);
+        stored_when_opened = rs->Field("item_title").toString();
         editors.push_back(r);
         return nullptr;
     });
-    t->b_save->setEnabled(true);
-    t->t_item_title->setText("Dune (unsaved)");
+    t->t_item_title->setText("Dune Messiah");
+    ASSERT_TRUE(t->b_save->isEnabled());
     m_expand_edit_area_Click(*t);
-    EXPECT_EQ(order, QStringList({"save", "editor"}));
+    EXPECT_EQ(stored_when_opened, "Dune Messiah");
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].item_nr, dune);
     EXPECT_FALSE(editors[0].sticky);
-    EXPECT_TRUE(editors[0].init_texts);
-    EXPECT_EQ(editors[0].init_title, "Dune (unsaved)");
-    EXPECT_EQ(editors[0].init_content, "Spice");
+    EXPECT_FALSE(t->b_save->isEnabled());
 
-    t->b_save->setEnabled(false);
+    // A save the checks refuse: the editor still opens, on what the user typed.
+    t->t_item_title->setText("   ");
+    t->t_item_content->setPlainText("kept\ntext");
     m_sticky_note_Click(*t);
+    EXPECT_EQ(Messages().last(), "\"Author\" should not be empty.");
     ASSERT_EQ(editors.size(), 2u);
     EXPECT_TRUE(editors[1].sticky);
-    EXPECT_EQ(order, QStringList({"save", "editor", "editor"}));
+    EXPECT_TRUE(editors[1].init_texts);
+    EXPECT_EQ(editors[1].init_title, t->t_item_title->text());
+    EXPECT_EQ(editors[1].init_content, "kept\r\ntext");
+    EXPECT_EQ(stored_when_opened, "Dune Messiah");
+    t->t_item_title->setText("Dune");
 }
 
 TEST_F(Table_reports, TheEditorShowsHandedOverTextsAsItsOwnUnsavedChange) {
@@ -300,21 +306,24 @@ TEST_F(Table_reports, TheEditorShowsHandedOverTextsAsItsOwnUnsavedChange) {
     Register_item_windows();
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
+    // An edit whose save is refused (no author).
+    t->t_item_title->setText("");
     t->t_item_content->setPlainText("Spice\nmelange\nand sand");
     m_expand_edit_area_Click(*t);
     auto* editor = dynamic_cast<f_edit*>(Slot_window(View_kind::edit, 1));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Get_item_nr(), dune);
-    EXPECT_EQ(editor->t_title->text(), "Dune");
+    EXPECT_EQ(editor->t_title->text(), "");
     EXPECT_EQ(editor->Content_text(), "Spice\r\nmelange\r\nand sand");
     EXPECT_TRUE(editor->Has_unsaved_changes());
     // Nothing was written behind the user's back.
     Recordset_ptr rs;
-    Query_count("select item_content from repos where item_nr=" + QString::number(dune), rs);
+    Query_count("select item_title, item_content from repos where item_nr=" + QString::number(dune), rs);
+    EXPECT_EQ(rs->Field("item_title").toString(), "Dune");
     EXPECT_EQ(rs->Field("item_content").toString(), "Spice\r\nmelange");
+    t->t_item_title->setText("Dune");
+    editor->t_title->setText("Dune");
     editor->Save_item(false);
-    Query_count("select item_content from repos where item_nr=" + QString::number(dune), rs);
-    EXPECT_EQ(rs->Field("item_content").toString(), "Spice\r\nmelange\r\nand sand");
 }
 
 }  // namespace
