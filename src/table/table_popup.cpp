@@ -13,7 +13,6 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/items_from_content.h"
-#include "core/links.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
 #include "core/view_events.h"
@@ -21,6 +20,7 @@
 #include "table/f_gentabx.h"
 #include "table/table_bulk.h"
 #include "table/table_model.h"
+#include "table/table_reports.h"
 #include "tagmap/tag_editing.h"
 
 namespace {
@@ -138,13 +138,12 @@ std::unique_ptr<QMenu> Make_table_popup(f_gentabx& w) {
     menu->setObjectName("m_popup");
     QMenu& m = *menu;
 
-    const QString run_caption =
-        (Item_is_runnable(w.t_item_title->text(), w.t_item_content->toPlainText()) ? QStringLiteral("Run")
-                                                                                   : QStringLiteral("Open")) +
-        QStringLiteral(" current item (ENTER or double click)");
-    Entry(m, "m_open_or_run_current_item", run_caption, w, [](f_gentabx& t) {
-        t.grid_DblClick();
-    })->setVisible(w.current_item_nr != 0);
+    const QString run_caption = Open_or_run_caption(w);
+    Entry(m, "m_open_or_run_current_item",
+          run_caption.isEmpty() ? QStringLiteral("Open/run current item (ENTER)") : run_caption, w,
+          m_open_or_run_current_item_Click)
+        ->setVisible(!run_caption.isEmpty());
+    Entry(m, "m_sticky_note", "Sticky note of current item", w, m_sticky_note_Click);
     Separator(m, "m33211");
     Entry(m, "m_bulk_replace_of_category", "Bulk replace of field " + Quoted("category"), w,
           m_bulk_replace_of_category_Click);
@@ -154,11 +153,37 @@ std::unique_ptr<QMenu> Make_table_popup(f_gentabx& w) {
           "Bulk replace of field " + Quoted("collection") + " for entire database", w,
           m_bulk_replace_collection_for_all_cats_Click);
     Separator(m, "m888");
+    Entry(m, "m_sum_numbers_in_square_brackes", "Sum numbers in square brackets", w,
+          m_sum_numbers_in_square_brackes_Click);
     Separator(m, "m7666");
     Entry(m, "m_insert_auto_dialing_number", "Insert telephone number for auto dialing in current item", w,
           m_insert_auto_dialing_number_Click);
     Separator(m, "m44334");
+    Entry(m, "m_open_map_of_current_category", "Open tag map of current category", w,
+          m_open_map_of_current_category_Click);
+    Entry(m, "m_open_map_of_collection", "Open tag map of current collection", w, m_open_map_of_collection_Click);
+    const bool random_views = Random_view_entries_visible();
+    Entry(m, "m_random_map_of_current_category", "Open random map of current category", w,
+          m_random_map_of_current_category_Click)
+        ->setVisible(random_views);
+    Entry(m, "m_storm", "Open random map of filtered records", w, m_storm_Click)->setVisible(random_views);
+    QAction* thumbnails = Entry(m, "m_open_random_map_with_thumbnails_from_directory",
+                                "Open random map with thumbnails from pointed directory", w,
+                                m_open_random_map_with_thumbnails_from_directory_Click);
+    thumbnails->setVisible(random_views);
+    thumbnails->setEnabled(Thumbnails_entry_enabled(w));
+    Entry(m, "m_random_item_of_filtered_records", "Open random item of filtered records", w,
+          m_random_item_of_filtered_records_Click)
+        ->setVisible(random_views);
+    Entry(m, "m_random_item_of_selected_record", "Open random item of selected record", w,
+          m_random_item_of_selected_record_Click)
+        ->setVisible(random_views);
     Separator(m, "m0988");
+    Entry(m, "m_print_record", "Print current record (export to Wordpad)", w, m_print_record_Click);
+    Entry(m, "m_export_filtered_items_to_notepad", "Print filtered items (export to Wordpad)", w,
+          m_export_filtered_items_to_notepad_Click);
+    Entry(m, "m_copy_to_clipboard", "Copy filtered records to clipboard (separated by commas)", w,
+          m_copy_to_clipboard_Click);
     Separator(m, "M_AAA");
     Entry(m, "m_sort_current_cat", "Sort items of current category", w, m_sort_current_cat_Click);
     Entry(m, "m_sort_all_cat", "Sort items of all categories", w, m_sort_all_cat_Click);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <set>
 
+#include "core/general_prefs.h"
 #include "shell/frame_fixture.h"
 #include "shell/map_chooser.h"
 #include "table/f_gentabx.h"
@@ -105,11 +106,34 @@ TEST_F(Table_popup, EntriesInTheirOrderWithTheRunCaptionOfTheRow) {
     QStringList names;
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) names << a->objectName();
-    EXPECT_EQ(names,
-              QStringList({"m_open_or_run_current_item", "m_bulk_replace_of_category", "m_bulk_replace_of_collection",
-                           "m_bulk_replace_collection_for_all_cats", "m_insert_auto_dialing_number",
-                           "m_sort_current_cat", "m_sort_all_cat", "m_filter_on_pictures",
-                           "m_delete_all_filtered_records", "m_convert_current_content_into_items", "m_refresh_grid"}));
+    EXPECT_EQ(names, QStringList({"m_open_or_run_current_item",
+                                  "m_sticky_note",
+                                  "m_bulk_replace_of_category",
+                                  "m_bulk_replace_of_collection",
+                                  "m_bulk_replace_collection_for_all_cats",
+                                  "m_sum_numbers_in_square_brackes",
+                                  "m_insert_auto_dialing_number",
+                                  "m_open_map_of_current_category",
+                                  "m_open_map_of_collection",
+                                  "m_random_map_of_current_category",
+                                  "m_storm",
+                                  "m_open_random_map_with_thumbnails_from_directory",
+                                  "m_random_item_of_filtered_records",
+                                  "m_random_item_of_selected_record",
+                                  "m_print_record",
+                                  "m_export_filtered_items_to_notepad",
+                                  "m_copy_to_clipboard",
+                                  "m_sort_current_cat",
+                                  "m_sort_all_cat",
+                                  "m_filter_on_pictures",
+                                  "m_delete_all_filtered_records",
+                                  "m_convert_current_content_into_items",
+                                  "m_refresh_grid"}));
+    // The random views only with the mind-management functions on.
+    EXPECT_FALSE(menu->findChild<QAction*>("m_storm")->isVisible());
+    GLB_mind_management = true;
+    EXPECT_TRUE(Make_table_popup(*t)->findChild<QAction*>("m_storm")->isVisible());
+    GLB_mind_management = false;
     EXPECT_EQ(menu->findChild<QAction*>("m_open_or_run_current_item")->text(),
               "Run current item (ENTER or double click)");
     EXPECT_EQ(menu->findChild<QAction*>("m_bulk_replace_of_collection")->text(),
