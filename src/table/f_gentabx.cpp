@@ -39,6 +39,7 @@
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
+#include "table/table_lookup.h"
 #include "table/table_model.h"
 
 namespace {
@@ -203,6 +204,7 @@ void f_gentabx::Build_controls() {
             [this](int c, int, int px) { grid_ColResize(c, px); });
     Wire_filter_row();
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    Wire_lookup_list(*this);
 }
 
 void f_gentabx::Wire_filter_row() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -169,6 +170,11 @@ void f_gentabx::b_delete_Click() {
 }
 
 void f_gentabx::Escape_pressed() {
+    if (!List1->isHidden()) {
+        List1->hide();
+        List1->clear();
+        return;
+    }
     // Nothing is edited in the table's own fields yet: Esc closes the window.
     if (QWidget* frame = Placed_window(); frame != this) {
         frame->close();
