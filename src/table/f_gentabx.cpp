@@ -41,6 +41,7 @@
 #include "shell/window_manager.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
+#include "table/table_row_drag.h"
 
 namespace {
 constexpr qint64 kPacing_ms = 2000;
@@ -205,6 +206,7 @@ void f_gentabx::Build_controls() {
     Wire_filter_row();
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     Wire_lookup_list(*this);
+    new Table_row_drag(*this);
 }
 
 void f_gentabx::Wire_filter_row() {
