@@ -42,8 +42,10 @@
 #include "shell/window_manager.h"
 #include "table/grid_interaction.h"
 #include "table/table_date_edit.h"
+#include "table/table_lookup.h"
 #include "table/table_model.h"
 #include "table/table_reports.h"
+#include "table/table_row_drag.h"
 
 namespace {
 constexpr qint64 kPacing_ms = 2000;
@@ -206,6 +208,8 @@ void f_gentabx::Build_controls() {
     Wire_edit_area();
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     Wire_grid_interaction(*this);
+    Wire_lookup_list(*this);
+    new Table_row_drag(*this);
 }
 
 void f_gentabx::Wire_filter_row() {
