@@ -10,11 +10,11 @@
 
 namespace {
 
-class Map_references_test : public Tagmap17_test {
+class Map_references_test : public Map_operations_test {
 protected:
     void TearDown() override {
         Set_map_chooser(nullptr);
-        Tagmap17_test::TearDown();
+        Map_operations_test::TearDown();
     }
     qint64 Rows(const QString& collection, const QString& cat, const QString& title) {
         Recordset_ptr rs = GLB_database->OpenRecordset(
@@ -26,8 +26,8 @@ protected:
 
 TEST_F(Map_references_test, ArmingIsRefusedOnTheTopMapAndCancelKeepsTheMode) {
     add("Books", "Art", "a");
-    f_tagmap* top = Open17("Top map");
-    f_tagmap* art = Open17("Books: Art");
+    f_tagmap* top = Open_map_window("Top map");
+    f_tagmap* art = Open_map_window("Books: Art");
     ASSERT_NE(art, nullptr);
     m_insert_reference_to_another_map_Click(*top);
     m_copy_items_from_another_map_Click(*top);
@@ -45,10 +45,10 @@ TEST_F(Map_references_test, ArmingIsRefusedOnTheTopMapAndCancelKeepsTheMode) {
 TEST_F(Map_references_test, ReferenceTitlesByWhatWasActivatedOrClicked) {
     add("Books", "Art", "a");
     add("Books", "Poems", "ode");
-    f_tagmap* art = Open17("Books: Art");
-    f_tagmap* books = Open17("Books");
-    f_tagmap* poems = Open17("Books: Poems");
-    f_tagmap* top = Open17("Top map");
+    f_tagmap* art = Open_map_window("Books: Art");
+    f_tagmap* books = Open_map_window("Books");
+    f_tagmap* poems = Open_map_window("Books: Poems");
+    f_tagmap* top = Open_map_window("Top map");
     ASSERT_NE(top, nullptr);
     struct Case {
         f_tagmap* waiting;
@@ -78,8 +78,8 @@ TEST_F(Map_references_test, ReferenceTitlesByWhatWasActivatedOrClicked) {
 TEST_F(Map_references_test, WaitingMapItselfOrClosedEndsTheModeSilently) {
     add("Books", "Art", "a");
     add("Books", "Poems", "p");
-    f_tagmap* art = Open17("Books: Art");
-    f_tagmap* poems = Open17("Books: Poems");
+    f_tagmap* art = Open_map_window("Books: Art");
+    f_tagmap* poems = Open_map_window("Books: Poems");
     ASSERT_NE(poems, nullptr);
     GLB_reference_waiting_map = art->VL_slot;
     EXPECT_FALSE(Complete_insert_reference(*art, "Books: Art"));
@@ -98,14 +98,14 @@ TEST_F(Map_references_test, WaitingMapItselfOrClosedEndsTheModeSilently) {
 TEST_F(Map_references_test, ActivatingAnotherMapCompletesTheArmedMode) {
     add("Books", "Art", "a");
     add("Books", "Poems", "p");
-    f_tagmap* art = Open17("Books: Art");
-    f_tagmap* poems = Open17("Books: Poems");
+    f_tagmap* art = Open_map_window("Books: Art");
+    f_tagmap* poems = Open_map_window("Books: Poems");
     ASSERT_NE(poems, nullptr);
     GLB_reference_waiting_map = art->VL_slot;
     poems->Form_Activate();
     EXPECT_EQ(Rows("Books", "Art", "> Books: Poems"), 1);
     EXPECT_NE(Find(art, "> Books: Poems"), 0) << "the waiting map shows the new reference";
-    EXPECT_TRUE(host17.calls.contains("focus " + QString::number(art->VL_slot)));
+    EXPECT_TRUE(opening_host.calls.contains("focus " + QString::number(art->VL_slot)));
 }
 
 TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {
@@ -117,8 +117,8 @@ TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {
     db.add_item(item);
     add("Books", "Poems", "shared", "other");
     add("Books", "Poems, Art", "listed");
-    f_tagmap* art = Open17("Books: Art");
-    f_tagmap* poems = Open17("Books: Poems");
+    f_tagmap* art = Open_map_window("Books: Art");
+    f_tagmap* poems = Open_map_window("Books: Poems");
     ASSERT_NE(poems, nullptr);
     GLB_copy_waiting_map = art->VL_slot;
     EXPECT_TRUE(Complete_copy_items(*poems));
@@ -134,8 +134,8 @@ TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {
 
 TEST_F(Map_references_test, ClipboardReferences) {
     add("Books", "Art", "a");
-    f_tagmap* art = Open17("Books: Art");
-    f_tagmap* books = Open17("Books");
+    f_tagmap* art = Open_map_window("Books: Art");
+    f_tagmap* books = Open_map_window("Books");
     ASSERT_NE(books, nullptr);
     art->Select_tag(1);
     m_build_reference_to_this_item_and_copy_it_to_clipboard_Click(*art);
@@ -172,9 +172,9 @@ TEST_F(Map_references_test, CreateReferencedMapFromContentAndPointTheTagToIt) {
             return true;
         }
     } shell;
-    shell.host = &host17;
+    shell.host = &opening_host;
     Set_core_shell_services(&shell);
-    f_tagmap* art = Open17("Books: Art");
+    f_tagmap* art = Open_map_window("Books: Art");
     ASSERT_NE(art, nullptr);
     art->Select_tag(1);
     answers.answer_input(QString("Poems"));
@@ -185,7 +185,7 @@ TEST_F(Map_references_test, CreateReferencedMapFromContentAndPointTheTagToIt) {
     QStringList made = Titles("Media", "Poems");
     made.sort();
     EXPECT_EQ(made, QStringList({"x", "y", "z"})) << "the existing y is skipped";
-    EXPECT_TRUE(host17.calls.contains("open map Media: Poems"));
+    EXPECT_TRUE(opening_host.calls.contains("open map Media: Poems"));
     EXPECT_EQ(Field(nr, "item_content"), "> Media: Poems");
 
     // Giving up at the category leaves the tag alone.
@@ -200,12 +200,12 @@ TEST_F(Map_references_test, OtherMapsWithTheSameTitleFeedTheMapList) {
     add("Books", "Art, Poems", "Dune");
     add("Media", "Films", "dune");
     add("Books", "Art", "alone");
-    f_tagmap* art = Open17("Books: Art");
+    f_tagmap* art = Open_map_window("Books: Art");
     ASSERT_NE(art, nullptr);
     art->Select_tag(Find(art, "Dune"));
     m_show_other_topics_with_similar_item_Click(*art);
-    EXPECT_EQ(host17.calls.filter("map list").size(), 1);
-    QStringList preset = host17.preset;
+    EXPECT_EQ(opening_host.calls.filter("map list").size(), 1);
+    QStringList preset = opening_host.preset;
     preset.sort();
     EXPECT_EQ(preset, QStringList({"Books: Art, Poems.Dune", "Media: Films.dune"}));
     art->Select_tag(Find(art, "alone"));

@@ -17,7 +17,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 // The host of the map windows, also recording the openings of maps and of the map list.
-class Recording_host17 : public Recording_host {
+class Map_opening_host : public Recording_host {
 public:
     void open_map(const QString& reference) override { calls << "open map " + reference; }
     void open_map_list(const Map_list_request& request) override {
@@ -48,11 +48,11 @@ public:
 };
 
 // Map windows with the commands of links, drops and references registered.
-class Tagmap17_test : public Tagmap_window_test {
+class Map_operations_test : public Tagmap_window_test {
 protected:
     void SetUp() override {
         Tagmap_window_test::SetUp();
-        Set_tagmap_host(&host17);
+        Set_tagmap_host(&opening_host);
         Reset_map_link_state();
         Register_link_operations();
         Register_reference_operations();
@@ -70,10 +70,10 @@ protected:
         Set_tagmap_host(nullptr);
     }
 
-    f_tagmap* Open17(const QString& key) {
+    f_tagmap* Open_map_window(const QString& key) {
         ++next_slot;
-        host17.count = next_slot;
-        host17.open_slots.insert(next_slot);
+        opening_host.count = next_slot;
+        opening_host.open_slots.insert(next_slot);
         return Load_tagmap_window(Map_request{next_slot, key, 0}, area.get());
     }
     int Find(const f_tagmap* map, const QString& title) const {
@@ -94,5 +94,5 @@ protected:
         return rs->Eof() ? QStringLiteral("<gone>") : rs->Field(0).toString();
     }
 
-    Recording_host17 host17;
+    Map_opening_host opening_host;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Tag_drop_test : public Tagmap17_test {
+class Tag_drop_test : public Map_operations_test {
 protected:
     // What a drag of tag i of a map carries (SHIFT held when copy).
     Tag_drop Drag(f_tagmap* map, int i, bool copy = false) {
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(Tag_drop_test, DropWithinTheMapMovesTheTagAndWritesThreeDigitPositions) {
     for (const char* t : {"a", "b", "c", "d"}) add("Books", "Art", t);
-    f_tagmap* map = Open17("Books: Art");
+    f_tagmap* map = Open_map_window("Books: Art");
     ASSERT_NE(map, nullptr);
     const Tag_drop d = Drag(map, Find(map, "a"));
     pan_DragDrop(*map, Find(map, "c"), d);
@@ -44,8 +44,8 @@ TEST_F(Tag_drop_test, DropWithinTheMapMovesTheTagAndWritesThreeDigitPositions) {
 TEST_F(Tag_drop_test, DropsThatMustChangeNothing) {
     for (const char* t : {"a", "b", "c"}) add("Books", "Art", t);
     const qint64 other = add("Books", "Poems", "x");
-    f_tagmap* map = Open17("Books: Art");
-    f_tagmap* top = Open17("Top map");
+    f_tagmap* map = Open_map_window("Books: Art");
+    f_tagmap* top = Open_map_window("Top map");
     ASSERT_NE(map, nullptr);
     ASSERT_NE(top, nullptr);
     // onto itself
@@ -68,8 +68,8 @@ TEST_F(Tag_drop_test, MoveToAnotherCategoryMapReplacesItsFillerAndLeavesTheSourc
     const qint64 a = add("Books", "Art", "a");
     add("Books", "Art", "b");
     add("Books", "Poems", "-");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(source, nullptr);
     ASSERT_NE(target, nullptr);
     pan_DragDrop(*target, 1, Drag(source, Find(source, "a")));
@@ -87,8 +87,8 @@ TEST_F(Tag_drop_test, MovedItemLandsRightAfterTheTagItWasDroppedOn) {
         item.seq = QString::number(++seq).rightJustified(3, '0');
         db.add_item(item);
     }
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(target, nullptr);
     pan_DragDrop(*target, Find(target, "p"), Drag(source, 1));
     EXPECT_EQ(Titles("Books", "Poems"), QStringList({"p", "x", "q", "r"}));
@@ -102,8 +102,8 @@ TEST_F(Tag_drop_test, ShiftCopyKeepsTheSourceAndTheFillerAndDropsTheId) {
     item.mark = "m";
     const qint64 a = db.add_item(item);
     add("Books", "Poems", "-");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(target, nullptr);
     pan_DragDrop(*target, 1, Drag(source, 1, true));
     EXPECT_EQ(Field(a, "cat"), "Art");
@@ -120,8 +120,8 @@ TEST_F(Tag_drop_test, DuplicateTitleIsRefusedAndNothingChanges) {
     const qint64 a = add("Books", "Art", "same");
     add("Books", "Poems", "-");
     add("Books", "Poems", "same");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(target, nullptr);
     pan_DragDrop(*target, 1, Drag(source, 1));
     EXPECT_EQ(answers.messages, QStringList({kDuplicate_item_title}));
@@ -132,8 +132,8 @@ TEST_F(Tag_drop_test, DuplicateTitleIsRefusedAndNothingChanges) {
 TEST_F(Tag_drop_test, ItemOntoCollectionMapAsksAndCancelKeepsIt) {
     const qint64 a = add("Books", "Art", "a");
     add("Media", "Films", "f");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* media = Open17("Media");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* media = Open_map_window("Media");
     ASSERT_NE(media, nullptr);
     const int films = Find(media, "Films");
     ASSERT_NE(films, 0);
@@ -152,9 +152,9 @@ TEST_F(Tag_drop_test, CategoryTagMovesToAnotherCollectionMapOnlyThere) {
     add("Books", "Art", "a");
     add("Books", "Art", "b");
     add("Media", "Films", "f");
-    f_tagmap* books = Open17("Books");
-    f_tagmap* media = Open17("Media");
-    f_tagmap* films = Open17("Media: Films");
+    f_tagmap* books = Open_map_window("Books");
+    f_tagmap* media = Open_map_window("Media");
+    f_tagmap* films = Open_map_window("Media: Films");
     ASSERT_NE(films, nullptr);
     const Tag_drop art = Drag(books, Find(books, "Art"));
     ASSERT_EQ(art.tag->item_nr, 0);
@@ -171,8 +171,8 @@ TEST_F(Tag_drop_test, CalendarItemMovesAndSourceClosedDuringTheDragDoesNoHarm) {
     const qint64 dated = add("Agenda", "Work", "meeting");
     const qint64 a = add("Books", "Art", "a");
     add("Books", "Poems", "p");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(target, nullptr);
     pan_DragDrop(*target, 1, Tag_drop{std::nullopt, dated});
     EXPECT_EQ(Field(dated, "cat"), "Poems");
@@ -190,8 +190,8 @@ TEST_F(Tag_drop_test, ItemGoneSinceTheDragStartedChangesNothing) {
     const qint64 a = add("Books", "Art", "a");
     add("Books", "Art", "b");
     add("Books", "Poems", "-");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(target, nullptr);
     const Tag_drop d = Drag(source, 1);
     GLB_database->Execute("delete from repos where item_nr=?", {a});
@@ -203,9 +203,9 @@ TEST_F(Tag_drop_test, ItemGoneSinceTheDragStartedChangesNothing) {
 TEST_F(Tag_drop_test, PanelTakesTheDropAndRunsItOnceTheDragHasEnded) {
     const qint64 a = add("Books", "Art", "a");
     add("Books", "Poems", "p");
-    f_tagmap* source = Open17("Books: Art");
-    f_tagmap* target = Open17("Books: Poems");
-    f_tagmap* top = Open17("Top map");
+    f_tagmap* source = Open_map_window("Books: Art");
+    f_tagmap* target = Open_map_window("Books: Poems");
+    f_tagmap* top = Open_map_window("Top map");
     ASSERT_NE(top, nullptr);
     std::unique_ptr<QMimeData> mime(Tag_drag_mime(*Drag(source, 1).tag));
     QDragEnterEvent enter_top(top->Tag_rect(1).center(), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);

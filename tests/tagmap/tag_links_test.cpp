@@ -11,14 +11,14 @@
 
 namespace {
 
-class Tag_links_test : public Tagmap17_test {
+class Tag_links_test : public Map_operations_test {
 protected:
     QTemporaryDir dir;
 };
 
 TEST_F(Tag_links_test, TypedNameThatDoesNotExistIsCreatedAndLinkedOnce) {
     const qint64 nr = add("Books", "Art", "report");
-    f_tagmap* map = Open17("Books: Art");
+    f_tagmap* map = Open_map_window("Books: Art");
     ASSERT_NE(map, nullptr);
     map->Select_tag(1);
     // Blanks, quotes and a single quote in the name reach the file system and the database unchanged.
@@ -45,7 +45,7 @@ TEST_F(Tag_links_test, TypedNameThatDoesNotExistIsCreatedAndLinkedOnce) {
 
 TEST_F(Tag_links_test, ExistingFileIsNotOverwritten) {
     add("Books", "Art", "report");
-    f_tagmap* map = Open17("Books: Art");
+    f_tagmap* map = Open_map_window("Books: Art");
     ASSERT_NE(map, nullptr);
     const QString path = dir.filePath("kept.txt");
     {
@@ -63,8 +63,8 @@ TEST_F(Tag_links_test, ExistingFileIsNotOverwritten) {
 
 TEST_F(Tag_links_test, RefusalsAndCancelsChangeNothing) {
     const qint64 nr = add("Books", "Art", "report", "a content that is longer than thirty characters");
-    f_tagmap* top = Open17("Top map");
-    f_tagmap* map = Open17("Books: Art");
+    f_tagmap* top = Open_map_window("Top map");
+    f_tagmap* map = Open_map_window("Books: Art");
     ASSERT_NE(map, nullptr);
     ASSERT_NE(top, nullptr);
     top->Select_tag(1);
@@ -95,7 +95,7 @@ TEST_F(Tag_links_test, RefusalsAndCancelsChangeNothing) {
 
 TEST_F(Tag_links_test, FolderLinkShowsInThePreviewAndLeavesTheLastFileAlone) {
     const qint64 nr = add("Books", "Art", "report", "report");
-    f_tagmap* map = Open17("Books: Art");
+    f_tagmap* map = Open_map_window("Books: Art");
     ASSERT_NE(map, nullptr);
     map->Select_tag(1);
     map->M_popup_view_edit_item_content2_Click();
