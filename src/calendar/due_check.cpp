@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "calendar/f_calendar.h"
 #include "calendar/recurrence.h"
@@ -82,25 +84,40 @@ void Check_expired_items(bool at_startup) {
     int messages = 0;
     try {
         Database& db = *GLB_database;
-        const Recordset_ptr rs = db.OpenRecordset(Due_items_sql());
-        if (rs->Eof()) return;
+        // Most due rows were announced before and renew nothing: they are counted and passed over, and only the
+        // others are kept, with the title of those to announce. Everything is read before anything is written.
+        struct Due_row {
+            qint64 item_nr;
+            QString title;  // of a row to announce
+            bool fresh;     // not announced yet
+            bool recurring;
+        };
+        std::vector<Due_row> acting;
+        enum { kItem_nr, kTitle, kItem_id, kNotified };
+        db.ReadRows(Due_items_sql(), {}, [&](const Row_view& row) {
+            ++due_rows;
+            const bool fresh = row.IsNull(kNotified);
+            const bool recurring = row.Utf8(kItem_id).startsWith('+');
+            if (fresh || recurring) {
+                acting.push_back({row.Int(kItem_nr), fresh ? row.Text(kTitle) : QString(), fresh, recurring});
+            }
+        });
+        if (due_rows == 0) return;
         QStringList titles;
         QSet<QString> listed;
         // One write for all the marks: thousands of items falling due at once are marked in a moment.
-        Transaction marking(db);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            ++due_rows;
-            const qint64 item_nr = rs->Field("item_nr").toLongLong();
-            const QVariant notified = rs->Field("date_notified");
-            if (!notified.isValid() || notified.isNull()) {
-                const QString title = rs->Field("item_title").toString();
-                if (!listed.contains(title.toCaseFolded())) {
-                    listed.insert(title.toCaseFolded());
-                    titles << title;
+        std::optional<Transaction> marking;
+        if (!acting.empty()) marking.emplace(db);
+        for (const Due_row& due : acting) {
+            const qint64 item_nr = due.item_nr;
+            if (due.fresh) {
+                if (!listed.contains(due.title.toCaseFolded())) {
+                    listed.insert(due.title.toCaseFolded());
+                    titles << due.title;
                 }
                 db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
             }
-            if (rs->Field("item_id").toString().startsWith('+') && !g_failed_renewals.contains(item_nr)) {
+            if (due.recurring && !g_failed_renewals.contains(item_nr)) {
                 try {
                     Renew_recurring_item(item_nr);
                 } catch (const std::exception& e) {
@@ -111,7 +128,7 @@ void Check_expired_items(bool at_startup) {
                 }
             }
         }
-        marking.Commit();
+        if (marking) marking->Commit();
         if (!titles.isEmpty()) {
             const QString sound = Expired_sound_path();
             if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, true);

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/app_error.h"
 #include "platform/db_fwd.h"
+
+struct sqlite3_stmt;
 
 // Error numbers of the database engine that callers test; every one comes as an App_error.
 namespace Db_err {
@@ -129,6 +133,22 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// One row of a query read forward (Database::ReadRows), as the engine holds it: nothing is copied until asked for,
+// and the row is valid only while the caller's function runs.
+class Row_view {
+public:
+    bool IsNull(int index) const;
+    qint64 Int(int index) const;
+    QString Text(int index) const;
+    // The value as UTF-8 text without a copy (a number as its text; empty for Null).
+    QByteArrayView Utf8(int index) const;
+
+private:
+    friend class Database;
+    explicit Row_view(sqlite3_stmt* st) : st_(st) {}
+    sqlite3_stmt* st_;
+};
+
 class Table_def {
 public:
     const QString& Name() const { return name_; }
@@ -161,6 +181,10 @@ public:
 
     // A select, or a table name for all of its rows. Parameters bind to "?" in order.
     Recordset_ptr OpenRecordset(const QString& sql, const QVariantList& params = {});
+    // A select whose rows are handed to row one at a time and kept nowhere: for a caller that looks at each row once,
+    // in order. Columns are known by their place in the select list. row must not use this connection (a write could
+    // move rows the statement has still to read); what it throws ends the reading and leaves the call.
+    void ReadRows(const QString& sql, const QVariantList& params, const std::function<void(const Row_view&)>& row);
     // An action query; returns the number of rows it touched.
     qint64 Execute(const QString& sql, const QVariantList& params = {});
     qint64 RecordsAffected() const;

@@ -1,0 +1,53 @@
+#include "platform/db_engine.h"
+#include "platform/db_internal.h"
+
+using namespace dbi;
+
+namespace {
+
+void Require_column(sqlite3_stmt* st, int index) {
+    if (index < 0 || index >= sqlite3_column_count(st)) {
+        Throw(Db_err::item_not_found, QStringLiteral("Item not found in this collection (field %1).").arg(index));
+    }
+}
+
+}  // namespace
+
+bool Row_view::IsNull(int index) const {
+    Require_column(st_, index);
+    return sqlite3_column_type(st_, index) == SQLITE_NULL;
+}
+
+qint64 Row_view::Int(int index) const {
+    Require_column(st_, index);
+    return sqlite3_column_int64(st_, index);
+}
+
+QByteArrayView Row_view::Utf8(int index) const {
+    Require_column(st_, index);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, index));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(st_, index)) : QByteArrayView();
+}
+
+QString Row_view::Text(int index) const {
+    return QString::fromUtf8(Utf8(index));
+}
+
+void Database::ReadRows(const QString& sql, const QVariantList& params,
+                        const std::function<void(const Row_view&)>& row) {
+    Connection& c = *conn_;
+    const QByteArray text = sql.toUtf8();
+    Statement_guard guard(c, text);
+    sqlite3_stmt* st = guard.get();
+    if (sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st)) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: the query returns no rows."));
+    }
+    Bind_all(c, st, params);
+    const Row_view view(st);
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) return;
+        if (rc != SQLITE_ROW) c.Fail(rc, sql);
+        row(view);
+    }
+}
