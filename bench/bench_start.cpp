@@ -2,7 +2,9 @@
 // start from opening the file to the main window (with and without compaction), each against a bare connection
 // running the same statements. Costs of the program's own on the layer side, with no counterpart on the bare side:
 // its windows (the please-wait box, the main window, whose share is window_ms, and the calendar and tips it opens
-// once the main window is up, within after_main_ms), its settings file and the lock file beside the database.
+// once the main window is up, within after_main_ms: calendar_ms and tip_ms), its settings file and the lock file
+// beside the database. The calendar is most of it: its three lists and strip, with the thousands of past items of
+// the realistic file in the list of expired ones (bench_calendar measures it against the bare queries alone).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +34,7 @@
 #include "platform/settings_store.h"
 #include "random/random_views.h"
 #include "realistic_db.h"
+#include "shell/active_view.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
@@ -123,7 +126,8 @@ qint64 Bare_due_check(sqlite3* db) {
     const qint64 rows = Run(db, Due_items_sql().toUtf8(), [&](sqlite3_stmt* st) {
         sum += sqlite3_column_int64(st, 0);
         if (sqlite3_column_type(st, 3) == SQLITE_NULL) sum += Text(st, 1).size();
-        sum += Text(st, 2).startsWith('+');
+        const auto* id = sqlite3_column_text(st, 2);
+        sum += id && id[0] == '+';
     });
     benchmark::DoNotOptimize(sum);
     return rows;
@@ -165,12 +169,23 @@ void BM_due_check_bare(benchmark::State& state) {
 struct Start_times {
     qint64 main_ms = 0;
     qint64 done_ms = 0;
-    qint64 window_ms = 0;  // building and showing the main window, within main_ms
+    qint64 window_ms = 0;    // building and showing the main window, within main_ms
+    qint64 calendar_ms = 0;  // opening the calendar for the due items, after the main window
+    qint64 tip_ms = 0;       // showing the tip of the day, at the end
 };
 
 QElapsedTimer g_start_clock;
 qint64 g_main_shown_ms = 0;
 qint64 g_window_ms = 0;
+qint64 g_calendar_ms = 0;
+qint64 g_tip_ms = 0;
+
+// Times what fn does into ms.
+void Timed(qint64& ms, const std::function<void()>& fn) {
+    const qint64 before = g_start_clock.elapsed();
+    fn();
+    ms = g_start_clock.elapsed() - before;
+}
 
 void Install_program() {
     static bool installed = false;
@@ -193,6 +208,9 @@ void Install_program() {
         g_main_shown_ms = g_start_clock.elapsed();
         g_window_ms = g_main_shown_ms - before;
     };
+    // As the start would show them without these hooks.
+    hooks.show_tip = [] { Timed(g_tip_ms, [] { Show_single_window("f_tip", false, "Tips"); }); };
+    Set_open_calendar_handler([] { Timed(g_calendar_ms, [] { Open_calendar(); }); });
 }
 
 void Close_program() {
@@ -218,10 +236,11 @@ Start_times Start_layer(Flavour f) {
     GLB_password_entered.reset();
     Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
     g_main_shown_ms = -1;
+    g_calendar_ms = g_tip_ms = 0;
     g_start_clock.start();
     start_or_restart(true);
     QCoreApplication::processEvents();
-    return {g_main_shown_ms, g_start_clock.elapsed(), g_window_ms};
+    return {g_main_shown_ms, g_start_clock.elapsed(), g_window_ms, g_calendar_ms, g_tip_ms};
 }
 
 void Start_layer_case(benchmark::State& state, bool loose) {
@@ -235,7 +254,7 @@ void Start_layer_case(benchmark::State& state, bool loose) {
         Start_layer(f);
         Close_program();
     }
-    double main_ms = 0, after_ms = 0, window_ms = 0;
+    double main_ms = 0, after_ms = 0, window_ms = 0, calendar_ms = 0, tip_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_file(f, loose);
@@ -247,6 +266,8 @@ void Start_layer_case(benchmark::State& state, bool loose) {
         main_ms += t.main_ms;
         after_ms += t.done_ms - t.main_ms;
         window_ms += t.window_ms;
+        calendar_ms += t.calendar_ms;
+        tip_ms += t.tip_ms;
         Close_program();
         state.ResumeTiming();
     }
@@ -254,6 +275,9 @@ void Start_layer_case(benchmark::State& state, bool loose) {
     state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
     // The bare start builds no window: this part of to_main_ms has no counterpart there.
     state.counters["window_ms"] = benchmark::Counter(window_ms, benchmark::Counter::kAvgIterations);
+    // So do these parts of after_main_ms.
+    state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
+    state.counters["tip_ms"] = benchmark::Counter(tip_ms, benchmark::Counter::kAvgIterations);
 }
 
 qint64 Number(sqlite3* db, const char* sql) {
