@@ -1,6 +1,7 @@
 #include "core/items.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -78,6 +79,11 @@ QString Collection_items_sql(const QString& collection) {
 
 QString Seq_text(qint64 position) {
     return QString::number(position).rightJustified(3, '0');
+}
+
+QString Seq_text(qint64 position, qint64 largest) {
+    const qsizetype width = std::max<qsizetype>(3, QString::number(largest).size());
+    return QString::number(position).rightJustified(width, '0');
 }
 
 QString Get_item_title(qint64 item_nr) {

@@ -17,6 +17,10 @@ QString Collection_items_sql(const QString& collection);
 // The title or content of an item; "" when no item has the number. GLB_recordset is left alone.
 // The position text an item's row keeps within its category (seq): at least three digits ("001", "042", "1000").
 QString Seq_text(qint64 position);
+// The same, padded to the width of largest, the highest position written in the category: when every row of a
+// category has one width, the text order of seq (what every reader sorts by) is the order of the positions, also
+// past 999 ("0999" before "1000").
+QString Seq_text(qint64 position, qint64 largest);
 
 QString Get_item_title(qint64 item_nr);
 QString Get_item_content(qint64 item_nr);

@@ -43,6 +43,7 @@ public:
     qint64 Get_item_nr() override { return current_item_nr; }
     void Refresh_table() override;
     void Rinfresca() override { Refresh_table(); }
+    bool Export_to_text() override;
 
     // The requery: conditions of the filter row, ordering, rows. False when it did not run or failed (the grid
     // then keeps its rows).
@@ -174,6 +175,14 @@ public:
     bool Requery_pending() const;
     // Runs a requery that waits for its 2 s at once (tests).
     void Run_pending_requery();
+
+    // The lookup list beside the category and collection boxes (table_lookup.cpp): opens List1 in a mode
+    // ("edit_or_ins_cat", "edit_or_ins_collection", "filter_cat", "filter_collection"), or closes it when open.
+    void Build_lookup_list(const QString& list_for_what);
+    // Puts the chosen entry into the box of lookup_mode and closes the list.
+    void List1_Click();
+    QString lookup_mode;
+    bool filling_lookup = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

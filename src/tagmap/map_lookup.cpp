@@ -10,13 +10,6 @@
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 
-namespace {
-void Add_unique(QStringList& rows, const QString& row) {
-    if (row.isEmpty() || rows.contains(row, Qt::CaseInsensitive)) return;
-    rows << row;
-}
-}  // namespace
-
 QStringList Visible_collection_rows() {
     QStringList rows;
     for (int i = 1; i < kCollection_count; ++i) {
@@ -30,24 +23,6 @@ QStringList Enabled_collection_rows() {
     QStringList rows;
     for (int i = 1; i < kCollection_count; ++i) {
         if (GLB_collection_enabled[i]) rows << GLB_collection_name[i];
-    }
-    return rows;
-}
-
-QStringList Category_rows(const QString& collection, bool split_lists) {
-    QStringList rows;
-    if (!GLB_database) return rows;
-    Recordset_ptr rs =
-        GLB_database->OpenRecordset("select distinct cat from repos where collection=? order by cat", {collection});
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const QVariant v = rs->Field(0);
-        if (v.isNull()) continue;
-        const QString cat = v.toString().trimmed();
-        if (!split_lists) {
-            Add_unique(rows, cat);
-            continue;
-        }
-        for (const QString& part : cat.split(',')) Add_unique(rows, part.trimmed());
     }
     return rows;
 }
