@@ -874,7 +874,9 @@ void f_gentabx::set_layout(bool) {
                   Ctl::lab_title, Ctl::lab_date_exp, Ctl::lab_date_rem, Ctl::lab_content}) {
         in.given_width[static_cast<size_t>(c)] = Px_to_twips(Control(c)->sizeHint().width());
     }
-    const double picker = GLB_font_size > 10 ? 2200 : 1900;
+    // At least as wide as the picker needs for its date, time, box and button.
+    const double picker =
+        std::max<double>(GLB_font_size > 10 ? 2200 : 1900, Px_to_twips(t_date_ref->sizeHint().width()));
     for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) in.given_width[static_cast<size_t>(c)] = picker;
     const Table_layout_result r = Table_layout(in, cols_);
     if (!r.laid_out) return;

@@ -23,6 +23,8 @@ Table_date_edit::Table_date_edit(QWidget* parent)
     edit_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC));
     const bool am_pm = QLocale().timeFormat(QLocale::ShortFormat).contains("ap", Qt::CaseInsensitive);
     edit_->setDisplayFormat(Short_date_format() + (am_pm ? " hh:mm AP" : " HH:mm"));
+    // Ticking the box of an empty date starts from now.
+    edit_->setDateTime(Wall_clock(Now()));
     check_->setChecked(false);
     edit_->setEnabled(false);
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {

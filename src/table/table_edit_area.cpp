@@ -62,6 +62,11 @@ void f_gentabx::Wire_edit_area() {
     connect(b_add, &QPushButton::clicked, this, [this] { b_add_Click(); });
     connect(b_edit, &QPushButton::clicked, this, [this] { b_edit_Click(); });
     connect(b_save, &QPushButton::clicked, this, [this] { b_save_Click(); });
+    // Nothing can be dropped on the edit area.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{t_mark, t_collection, t_cat, t_item_id, t_item_title, t_item_content,
+                                         t_item_content->viewport(), t_date_exp, t_date_rem, t_date_ref})
+        w->setAcceptDrops(false);
     b_add->setEnabled(true);
     fra_edit->setEnabled(false);
 }
@@ -214,12 +219,13 @@ void f_gentabx::b_add_Click() {
         for (QLineEdit* e : {t_mark, t_item_title, t_cat, t_item_id}) e->clear();
         t_item_content->clear();
         if (!setup.all_collections) t_collection->setText(setup.collection_name);
-        if (t_date_ref->offers_empty()) t_date_ref->set_value({});
-        if (setup.date_columns) {
-            t_date_exp->set_value({});
-            t_date_rem->set_value({});
+        // Empty dates whose box, when ticked, starts from now.
+        const QDateTime now = Wall_clock(Now());
+        for (Table_date_edit* d : {t_date_exp, t_date_rem, t_date_ref}) {
+            if (d != t_date_ref && !setup.date_columns) continue;
+            d->set_value(now);
+            if (d->offers_empty()) d->set_value({});
         }
-        t_date_ref->set_value(t_date_ref->offers_empty() ? QDateTime() : Wall_clock(Now()));
         if (setup.collection_idx != kAll_collections) {
             try {
                 QStringList ids;

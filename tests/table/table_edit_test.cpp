@@ -157,6 +157,20 @@ TEST_F(Table_edit, TheReminderFollowsTheExpiryAndAJournalItemKeepsItsDate) {
     EXPECT_TRUE(journal->t_date_ref->check_box()->isHidden());
 }
 
+TEST_F(Table_edit, ADateTickedInANewItemStartsFromNow) {
+    Fake_clock clock(At(2005, 3, 4, 9, 15));
+    db.add_items({Test_item("Agenda", "Work", "Meeting")});
+    f_gentabx* t = Open(1);
+    ASSERT_NE(t, nullptr);
+    t->b_add_Click();
+    EXPECT_FALSE(t->t_date_exp->value().isValid());
+    EXPECT_FALSE(t->t_date_ref->value().isValid());
+    t->t_date_exp->check_box()->setChecked(true);
+    EXPECT_EQ(t->t_date_exp->value(), At(2005, 3, 4, 9, 15));
+    EXPECT_EQ(t->t_date_rem->value(), At(2005, 3, 4, 9, 15));
+    EXPECT_TRUE(t->b_save->isEnabled());
+}
+
 TEST_F(Table_edit, NewProposesTheNextIdAndTheCategory) {
     std::vector<Test_item> items;
     for (const char* id : {"2", "10", "x", "99999999999", "1e20"}) {
