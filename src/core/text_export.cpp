@@ -83,8 +83,15 @@ QString Export_file_path() {
 }
 
 void Write_private_text_file(const QString& path, const QString& text) {
-    QString unix_text = text;
-    unix_text.replace(kCrlf, QStringLiteral("\n"));
+    // Copied run by run in one pass: replacing in place moves the rest of a large text at every few line ends.
+    QString unix_text;
+    unix_text.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(kCrlf); at >= 0; at = text.indexOf(kCrlf, from)) {
+        unix_text.append(QStringView(text).mid(from, at - from)).append(u'\n');
+        from = at + kCrlf.size();
+    }
+    unix_text.append(QStringView(text).mid(from));
     const QByteArray bytes = unix_text.toUtf8();
     QTemporaryFile file(QFileInfo(path).absolutePath() + "/." + QFileInfo(path).fileName() + ".XXXXXX");
     if (!file.open()) {

@@ -1,0 +1,171 @@
+// The table's text export of its filtered rows over the realistic database of 100,000 items, plain and encrypted:
+// the table of all collections exports every item it shows into the export file, beside the bare engine running
+// the same query and reading the same columns of every row.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/desktop_open.h"
+#include "core/edition.h"
+#include "core/text_export.h"
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "realistic_db.h"
+#include "table/f_gentabx.h"
+#include "table/table_model.h"
+#include "table/table_reports.h"
+
+namespace {
+
+using realistic::Flavour;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& Working_file(Flavour f) {
+    static QString paths[2];
+    QString& p = paths[f == Flavour::encrypted];
+    if (p.isEmpty()) {
+        p = Folder().filePath(QStringLiteral("items-%1.mdb").arg(realistic::Name(f)));
+        realistic::Copy(f, p);
+    }
+    return p;
+}
+
+Flavour Flavour_of(const benchmark::State& state) {
+    return state.range(0) ? Flavour::encrypted : Flavour::plain;
+}
+
+class Use_database {
+public:
+    explicit Use_database(Flavour f) {
+        GLB_db_path = Working_file(f);
+        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
+        GLB_db_is_open = true;
+    }
+    ~Use_database() {
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+    }
+};
+
+QMdiArea* g_area = nullptr;
+
+// The table of all collections with an empty filter row: every item is a filtered row.
+struct Open_all_collections {
+    f_gentabx* table = nullptr;
+    QMdiSubWindow* frame = nullptr;
+    Open_all_collections() {
+        Table_request r;
+        r.collection_idx = kAll_collections;
+        table = new f_gentabx(r);
+        frame = g_area->addSubWindow(table);
+        frame->resize(1000, 650);
+        if (!table->Form_Load(nullptr)) return;
+        frame->show();
+        table->model()->Complete();
+    }
+    ~Open_all_collections() {
+        frame->close();
+        delete frame;
+    }
+};
+
+void BM_export_filtered_layer(benchmark::State& state) {
+    Use_database use(Flavour_of(state));
+    Open_all_collections w;
+    if (!w.table->model()) {
+        state.SkipWithError("the table did not open");
+        return;
+    }
+    for (auto _ : state) m_export_filtered_items_to_notepad_Click(*w.table);
+    state.counters["rows"] = static_cast<double>(w.table->model()->Item_count());
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(Export_file_path()).size()) / (1024.0 * 1024.0);
+}
+
+// The same query on a bare connection with the same SQL functions, every column the export reads of every row.
+void BM_export_filtered_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    QString sql;
+    {
+        Use_database use(f);
+        Open_all_collections w;
+        sql = w.table->current_sql.literal;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    dbi::Register_dialect(db, nullptr);
+    const QByteArray text = sql.toUtf8();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        std::vector<int> columns;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const QByteArray name = QByteArray(sqlite3_column_name(st, c)).toLower();
+            if (name == "collection" || name == "cat" || name == "item_title" || name == "item_content" ||
+                name == "date_expiry" || name == "date_ref")
+                columns.push_back(c);
+        }
+        qint64 bytes = 0;
+        rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c : columns) {
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                bytes += sqlite3_column_bytes(st, c);
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void Args(benchmark::internal::Benchmark* b) {
+    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_export_filtered_layer)->Apply(Args);
+BENCHMARK(BM_export_filtered_bare)->Apply(Args);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    g_area = &area;
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    GLB_full_edition = true;
+    Init_collections();
+    // The export file is written; nothing is opened.
+    Set_desktop_launcher([](const QUrl&, std::function<void(bool)> done) { done(true); });
+    realistic::File(Flavour::plain);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
