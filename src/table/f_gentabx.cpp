@@ -33,12 +33,14 @@
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "shell/active_view.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
+#include "table/table_date_edit.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
 #include "table/table_row_drag.h"
@@ -155,15 +157,14 @@ void f_gentabx::Build_controls() {
     t_mark = Box(fra_edit, "t_mark");
     t_item_id = Box(fra_edit, "t_item_id");
     t_item_title = Box(fra_edit, "t_item_title");
-    t_date_exp = Box(fra_edit, "t_date_exp");
-    t_date_rem = Box(fra_edit, "t_date_rem");
-    t_date_ref = Box(fra_edit, "t_date_ref");
+    t_date_exp = new Table_date_edit(fra_edit);
+    t_date_exp->setObjectName("t_date_exp");
+    t_date_rem = new Table_date_edit(fra_edit);
+    t_date_rem->setObjectName("t_date_rem");
+    t_date_ref = new Table_date_edit(fra_edit);
+    t_date_ref->setObjectName("t_date_ref");
     t_item_content = new QPlainTextEdit(fra_edit);
     t_item_content->setObjectName("t_item_content");
-    // The edit area shows the current row; changing it comes with the record commands.
-    for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title, t_date_exp, t_date_rem, t_date_ref})
-        e->setReadOnly(true);
-    t_item_content->setReadOnly(true);
     look_collection = Look(fra_edit, "look_collection");
     look_cat = Look(fra_edit, "look_cat");
     b_browse = Button(fra_edit, "b_browse", QStringLiteral("file"));
@@ -204,6 +205,7 @@ void f_gentabx::Build_controls() {
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int c, int, int px) { grid_ColResize(c, px); });
     Wire_filter_row();
+    Wire_edit_area();
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     Wire_lookup_list(*this);
     new Table_row_drag(*this);
@@ -238,6 +240,7 @@ bool f_gentabx::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
+    if (event->type() == QEvent::KeyPress && Edit_area_key(watched, static_cast<QKeyEvent*>(event))) return true;
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && box->parentWidget() != fra_filters) box = nullptr;
     if (box && event->type() == QEvent::KeyPress) {
@@ -293,6 +296,8 @@ bool f_gentabx::Form_Load(QString* why) {
             }
         }
         if (idx == 7 || idx == 8) t_item_id->setAlignment(Qt::AlignRight);
+        // A journal item always has its date.
+        t_date_ref->set_offers_empty(idx != kJournal_collection);
         setWindowTitle(caption_base);
 
         // The grid reads through a connection of its own, opened with the key of the open database.
@@ -302,8 +307,8 @@ bool f_gentabx::Form_Load(QString* why) {
         model_ = new Table_model(VL_database.get(), setup, this);
         model_->on_completed = [this] { Rows_completed(); };
         grid->setModel(model_);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { Show_current_record(); });
+        Wire_row_editing();
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { grid_RowColChange(); });
 
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !activation_watched_) {
             activation_watched_ = true;
@@ -485,7 +490,8 @@ void f_gentabx::Refresh_table() {
 void f_gentabx::Update_count_and_caption() {
     record_count = model_ ? model_->Item_count() : 0;
     b_storm->setEnabled(record_count != 0);
-    b_delete->setEnabled(record_count != 0);
+    b_delete->setEnabled(record_count != 0 && !In_edit_mode());
+    b_edit->setEnabled(record_count != 0 && !In_edit_mode());
     b_zoom->setEnabled(record_count != 0);
     const QString count = QString::number(record_count);
     setWindowTitle(scheduled_mode ? caption_base + " - SCHEDULED ITEMS ONLY (items found: " + count + ")"
@@ -636,11 +642,15 @@ void f_gentabx::Update_col_headers() {
 }
 
 void f_gentabx::Show_current_record() {
+    // A record being edited keeps the edit area (a requery while it is edited moves only the grid).
+    if (In_edit_mode() && !force_show_) return;
     const int row = current_row();
     if (!model_ || row < 0) {
         Clear_edit_area();
         return;
     }
+    Reentry_guard showing(showing_record, this);
+    fra_edit->setEnabled(true);
     const auto text = [&](int c) { return Text_or_empty(model_->Field(row, c)); };
     current_item_nr = model_->Item_nr(row);
     current_cat = text(col_cat);
@@ -650,30 +660,37 @@ void f_gentabx::Show_current_record() {
     t_mark->setText(text(col_mark));
     t_item_id->setText(text(col_item_id));
     t_item_title->setText(text(col_item_title));
-    t_date_ref->setText(Grid_text(model_->Field(row, col_date_ref)));
+    t_date_ref->set_value(model_->Field(row, col_date_ref).toDateTime());
     if (setup.date_columns) {
-        t_date_exp->setText(Grid_text(model_->Field(row, col_date_expiry)));
-        t_date_rem->setText(Grid_text(model_->Field(row, col_date_remind)));
+        t_date_exp->set_value(model_->Field(row, col_date_expiry).toDateTime());
+        t_date_rem->set_value(model_->Field(row, col_date_remind).toDateTime());
     }
     // The grid keeps only the start of a content; the edit area shows it whole.
     QString content;
     try {
-        Recordset_ptr rs = VL_database->OpenRecordset(QStringLiteral("Select item_content from repos where item_nr=?"),
-                                                      {current_item_nr});
-        if (!rs->Eof()) content = Text_or_empty(rs->Field(0));
+        Recordset_ptr rs =
+            VL_database->OpenRecordset(QStringLiteral("Select * from repos where item_nr=?"), {current_item_nr});
+        Remember_read_row(rs);
+        if (!rs->Eof()) content = Text_or_empty(rs->Field("item_content"));
     } catch (const std::exception&) {
         content = text(col_item_content);
     }
     t_item_content->setPlainText(content);
+    b_save->setEnabled(false);
 }
 
 void f_gentabx::Clear_edit_area() {
+    if (In_edit_mode() && !force_show_) return;
+    Reentry_guard showing(showing_record, this);
     current_item_nr = 0;
-    current_cat.clear();
     current_map_key.clear();
-    for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title, t_date_exp, t_date_rem, t_date_ref})
-        e->clear();
+    GLB_active_colcat.clear();
+    // The dates keep their values, and the category stays for New.
+    for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title}) e->clear();
     t_item_content->clear();
+    b_save->setEnabled(false);
+    fra_edit->setEnabled(false);
+    read_row_.reset();
 }
 
 void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -895,6 +912,13 @@ void f_gentabx::resizeEvent(QResizeEvent* event) {
 }
 
 void f_gentabx::closeEvent(QCloseEvent* event) {
+    QPointer<f_gentabx> self(this);
+    // A pending edit is saved or dropped as the user answers; one that cannot be saved keeps the window open.
+    if (!unloading_ && Check_save_outcome(true) == Save_outcome::refused) {
+        if (self) event->ignore();
+        return;
+    }
+    if (!self) return;
     unloading_ = true;
     pacer_->stop();
     try {

@@ -13,6 +13,7 @@
 #include "table/table_columns.h"
 #include "table/table_layout.h"
 #include "table/table_query.h"
+#include "table/table_validation.h"
 
 class QFrame;
 class QKeyEvent;
@@ -25,6 +26,7 @@ class QRadioButton;
 class QTableView;
 class QTimer;
 class QToolButton;
+class Table_date_edit;
 class Table_model;
 
 // The table of one collection (45: all collections): a grid over the rows its filter row selects, in the order of
@@ -68,7 +70,8 @@ public:
     void grid_DblClick();
     void b_find_Click();
     void b_delete_Click();
-    void Escape_pressed();
+    // Esc and Cancel; target: the control the key went to (the focused one when not given).
+    void Escape_pressed(const QObject* target = nullptr);
     void Form_Activate();
     // The window's keys, seen before its controls; true when the key was used.
     // target: the control the key goes to (the focused one when not given).
@@ -76,6 +79,43 @@ public:
     bool Focus_in_edit_area(const QObject* target = nullptr) const;
 
     // Window state that other parts of the table read.
+    // Editing: the edit area's modes (table_edit_area.cpp), the save (table_save.cpp), in-row editing
+    // (table_row_edit.cpp).
+    enum class Save_outcome { nothing_pending, saved, declined, refused };
+    // Writes the record of the edit area when a change is pending (Save enabled); confirm asks first. True when the
+    // caller may go on: nothing was pending or the record was written. Every command that would leave a pending
+    // edit (changing rows, New, Edit, Delete, closing) calls it first.
+    bool Check_save(bool confirm);
+    // The same with what happened: declined is a No to the question (the changes are dropped), refused a failed
+    // check, a declined replacement, a conflict left open or an error (the edit stays as it was).
+    Save_outcome Check_save_outcome(bool confirm);
+    // A change in the edit area waits to be saved (Save is enabled).
+    bool Edit_pending() const;
+    // New or Edit has put the window into insert or edit mode.
+    bool In_edit_mode() const;
+    void Start_edit_on_change();
+    void End_edit_mode();
+    void b_add_Click();
+    void b_edit_Click();
+    void b_save_Click();
+    void b_clear_Click();
+    void grid_RowColChange();
+    void insert_content(const QString& content);
+    // The edit area's fields as they are now (content with CR LF line ends).
+    Record_fields Edit_fields() const;
+    Record_rules Edit_rules() const;
+    // Writes a cell changed in the grid's row after the checks of the edit area; false (with the refusal shown)
+    // when it was not written.
+    bool Commit_cell(int row, int column, const QString& text);
+    // Asks for the conversion of Journal items whose title still holds their date, when the shown title is one.
+    void Offer_journal_conversion();
+    QString operation;            // "", "ins", "edit", "delete"
+    bool showing_record = false;  // the window itself fills or clears the edit fields
+    bool row_change_busy = false;
+    bool cell_edit_started = false;  // a cell of the grid is being edited in the row
+    bool row_changed = false;        // its text changed
+    double cell_edit_time = 0;       // when it began, seconds since midnight
+
     Table_setup setup;
     Table_sort sort;
     bool scheduled_mode = false;
@@ -112,7 +152,8 @@ public:
            *lab_date_ref = nullptr, *lab_title = nullptr, *lab_date_exp = nullptr, *lab_date_rem = nullptr,
            *lab_content = nullptr;
     QLineEdit *t_collection = nullptr, *t_cat = nullptr, *t_mark = nullptr, *t_item_id = nullptr,
-              *t_item_title = nullptr, *t_date_exp = nullptr, *t_date_rem = nullptr, *t_date_ref = nullptr;
+              *t_item_title = nullptr;
+    Table_date_edit *t_date_exp = nullptr, *t_date_rem = nullptr, *t_date_ref = nullptr;
     QPlainTextEdit* t_item_content = nullptr;
     QToolButton *look_collection = nullptr, *look_cat = nullptr;
     QPushButton *b_browse = nullptr, *b_browse_dir = nullptr;
@@ -177,6 +218,20 @@ private:
     bool stored_widths_read_ = false;
     void Rows_completed();
     bool activation_watched_ = false;
+    // Editing state: the row being edited and the row as read when it was shown (to see another window's change),
+    // the row selected when New was pressed, focus flags of the edit area.
+    void Wire_edit_area();
+    void Field_changed(QWidget* field);
+    void Date_ref_changed();
+    void Set_save_pending(bool pending, bool colour);
+    void Show_stored_record();
+    bool Edit_area_key(QObject* watched, QKeyEvent* event);
+    void Remember_read_row(const Recordset_ptr& rs);
+    void Wire_row_editing();
+    qint64 editing_item_nr_ = 0;
+    qint64 selected_item_nr_ = 0;
+    std::optional<Record_fields> read_row_;
+    bool force_show_ = false;
     QTimer* pacer_ = nullptr;
     QTimer* col_resize_timer_ = nullptr;
 };

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,6 +14,7 @@
 
 #include "core/common.h"
 #include "core/database.h"
+#include "core/help.h"
 #include "core/links.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
@@ -130,6 +130,7 @@ void f_gentabx::b_find_Click() {
 void f_gentabx::b_delete_Click() {
     if (!model_ || model_->rowCount() == 0 || current_item_nr == 0) return;
     QPointer<f_gentabx> self(this);
+    if (!Check_save(true) || !self) return;
     const int no_default = Mb::yes_no | Mb::question | Mb::default_button2;
     if (Msg_box("Do you really want to delete record \"" + t_item_title->text() + "\"?", no_default,
                 "Deleting record") != Mb::yes) {
@@ -169,38 +170,36 @@ void f_gentabx::b_delete_Click() {
     }
 }
 
-void f_gentabx::Escape_pressed() {
-    if (!List1->isHidden()) {
-        List1->hide();
-        List1->clear();
-        return;
-    }
-    // Nothing is edited in the table's own fields yet: Esc closes the window.
-    if (QWidget* frame = Placed_window(); frame != this) {
-        frame->close();
-    } else {
-        close();
-    }
-}
-
 void f_gentabx::Form_Activate() {
     GLB_idle_seconds = 0;
     GLB_active_table = setup.collection_idx;
     GLB_active_colcat = current_map_key;
-    if (!first_activation_) return;
-    first_activation_ = false;
-    if (request_.request_find) {
-        // Opened from a map's search in the collection: the user came to type a search text.
-        skip_first_action = false;
-        b_find_Click();
+    if (request_.add_on_open) {
+        // Opened to create an item: insert mode instead of any prompt.
+        request_.add_on_open = false;
+        first_activation_ = false;
+        QPointer<f_gentabx> self(this);
+        QCoreApplication::processEvents();
+        if (self) b_add_Click();
         return;
     }
-    if (skip_first_action) {
-        skip_first_action = false;
-        return;
+    QPointer<f_gentabx> self(this);
+    if (first_activation_) {
+        first_activation_ = false;
+        if (request_.request_find) {
+            // Opened from a map's search in the collection: the user came to type a search text.
+            skip_first_action = false;
+            b_find_Click();
+            return;
+        }
+        const int idx = setup.collection_idx;
+        if (skip_first_action) {
+            skip_first_action = false;
+        } else if (!scheduled_mode && (idx == 2 || idx == 3 || idx == 4 || idx == 9)) {
+            b_find_Click();
+        }
     }
-    const int idx = setup.collection_idx;
-    if (!scheduled_mode && (idx == 2 || idx == 3 || idx == 4 || idx == 9)) b_find_Click();
+    if (self) Offer_journal_conversion();
 }
 
 bool f_gentabx::Form_KeyDown(QKeyEvent* e, QObject* target) {
@@ -211,14 +210,30 @@ bool f_gentabx::Form_KeyDown(QKeyEvent* e, QObject* target) {
         return true;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        Escape_pressed();
+        Escape_pressed(target);
+        return true;
+    }
+    if (mods == Qt::NoModifier && key == Qt::Key_F12 && b_save->isEnabled()) {
+        b_save_Click();
+        return true;
+    }
+    if (mods == Qt::NoModifier && key == Qt::Key_F1) {
+        Show_help_topic(this, 3);
         return true;
     }
     const bool in_field = Focus_in_edit_area(target);
     const bool function_key = key >= Qt::Key_F1 && key <= Qt::Key_F35;
     if (!function_key && in_field && !(mods & (Qt::ControlModifier | Qt::AltModifier))) return false;
     if (mods != Qt::NoModifier) return false;
-    if (key == Qt::Key_Delete && b_delete->isEnabled()) {
+    if (key == Qt::Key_Insert) {
+        b_add_Click();
+        return true;
+    }
+    if (key == Qt::Key_F2 && b_edit->isEnabled()) {
+        b_edit_Click();
+        return true;
+    }
+    if (key == Qt::Key_Delete && !cell_edit_started && b_delete->isEnabled()) {
         b_delete_Click();
         return true;
     }

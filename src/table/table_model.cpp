@@ -153,9 +153,23 @@ int Table_model::columnCount(const QModelIndex& parent) const {
 QVariant Table_model::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return Grid_text(Field(index.row(), index.column()));
+    if (role == Qt::EditRole) return Text_or_empty(Field(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole && index.column() == col_item_id)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};
+}
+
+Qt::ItemFlags Table_model::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && cell_editable && cell_editable(index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool Table_model::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !on_cell_edit) return false;
+    if (!on_cell_edit(index.row(), index.column(), value.toString())) return false;
+    Forget_rows();
+    return true;
 }
 
 QVariant Table_model::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -55,6 +55,13 @@ public:
     // Column captions, with "*" after the sort column.
     void Set_captions(const std::array<QString, kTable_columns>& captions);
 
+    // In-row editing: the columns whose cells may enter edit mode, and the write of a changed cell (false: refused,
+    // the cell keeps its stored value).
+    std::function<bool(int column)> cell_editable;
+    std::function<bool(int row, int column, const QString& text)> on_cell_edit;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -1,0 +1,267 @@
+// The save of the table window's edit area: checks, the duplicate look-up, the write and the renumbering of the
+// category in one transaction, and the grid put back on the saved row.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/maps.h"
+#include "core/program_state.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "platform/db_engine.h"
+#include "platform/db_transaction.h"
+#include "platform/dialogs.h"
+#include "shell/active_view.h"
+#include "shell/shell_state.h"
+#include "table/category_sequence.h"
+#include "table/f_gentabx.h"
+#include "table/table_date_edit.h"
+#include "table/table_model.h"
+
+namespace {
+const QString kSave_caption = QStringLiteral("Saving last changes");
+
+QVariant Date_param(const QDateTime& d) {
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+QDateTime Stored_date(const QVariant& v) {
+    return v.isValid() && !v.isNull() ? v.toDateTime() : QDateTime();
+}
+
+Record_fields Stored_fields(const Recordset_ptr& rs) {
+    Record_fields f;
+    f.collection = Text_or_empty(rs->Field("collection"));
+    f.cat = Text_or_empty(rs->Field("cat"));
+    f.mark = Text_or_empty(rs->Field("mark"));
+    f.item_id = Text_or_empty(rs->Field("item_id"));
+    f.item_title = Text_or_empty(rs->Field("item_title"));
+    f.item_content = Text_or_empty(rs->Field("item_content"));
+    f.date_expiry = Stored_date(rs->Field("date_expiry"));
+    f.date_remind = Stored_date(rs->Field("date_remind"));
+    f.date_ref = Stored_date(rs->Field("date_ref"));
+    return f;
+}
+
+std::optional<Record_fields> Read_row(Database& db, qint64 item_nr) {
+    Recordset_ptr rs = db.OpenRecordset(QStringLiteral("select * from repos where item_nr=?"), {item_nr});
+    if (rs->Eof()) return std::nullopt;
+    return Stored_fields(rs);
+}
+
+QWidget* Field_widget(f_gentabx* w, Record_field f) {
+    switch (f) {
+        case Record_field::collection:
+            return w->t_collection;
+        case Record_field::cat:
+            return w->t_cat;
+        case Record_field::mark:
+            return w->t_mark;
+        case Record_field::item_id:
+            return w->t_item_id;
+        case Record_field::item_title:
+            return w->t_item_title;
+        case Record_field::item_content:
+            return w->t_item_content;
+        case Record_field::date_expiry:
+            return w->t_date_exp;
+        case Record_field::date_remind:
+            return w->t_date_rem;
+        case Record_field::date_ref:
+            return w->t_date_ref;
+        case Record_field::none:
+            break;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void f_gentabx::Remember_read_row(const Recordset_ptr& rs) {
+    read_row_ = rs && !rs->Eof() ? std::optional<Record_fields>(Stored_fields(rs)) : std::nullopt;
+}
+
+bool f_gentabx::Check_save(bool confirm) {
+    const Save_outcome o = Check_save_outcome(confirm);
+    return o == Save_outcome::nothing_pending || o == Save_outcome::saved;
+}
+
+f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
+    GLB_idle_seconds = 0;
+    const bool inserting = operation.compare("ins", Qt::CaseInsensitive) == 0;
+    if (!b_save->isEnabled()) return Save_outcome::nothing_pending;
+    QPointer<f_gentabx> self(this);
+    {
+        Reentry_guard quiet(requery_busy, this);
+        for (QLineEdit* e : {t_collection, t_mark, t_cat, t_item_title}) {
+            if (e->text() != e->text().trimmed()) e->setText(e->text().trimmed());
+        }
+        const QString content = t_item_content->toPlainText();
+        if (content != content.trimmed()) t_item_content->setPlainText(content.trimmed());
+    }
+    if (confirm) {
+        const int answer = Msg_box("Do you want to save record \"" + t_item_title->text() + "\"?",
+                                   Mb::yes_no | Mb::question, kSave_caption);
+        if (!self) return Save_outcome::declined;
+        if (answer != Mb::yes) {
+            Show_stored_record();
+            return Save_outcome::declined;
+        }
+    }
+    const Record_check check = Check_record(Edit_fields(), Edit_rules());
+    if (!check.ok) {
+        Msg_box(check.message);
+        if (!self) return Save_outcome::refused;
+        if (QWidget* field = Field_widget(this, check.field); field && field->isVisible()) field->setFocus();
+        return Save_outcome::refused;
+    }
+    const Record_fields& f = check.fields;
+    Hourglass_scope busy;
+    const int saved_pos = current_row();
+    const int saved_top = first_visible_row();
+    qint64 saved_nr = 0;
+    try {
+        bool insert = inserting;
+        qint64 replace_nr = 0;
+        if (!insert) {
+            // The row may have changed or gone since it was shown, through another window or another instance.
+            const std::optional<Record_fields> stored = Read_row(*VL_database, editing_item_nr_);
+            if (!stored) {
+                Set_hourglass(0);
+                if (Msg_box("Item \"" + f.item_title +
+                                "\" has been deleted by another window while it was being edited here. Save it as a "
+                                "new item?",
+                            Mb::yes_no | Mb::exclamation, kSave_caption) != Mb::yes)
+                    return Save_outcome::refused;
+                insert = true;
+            } else if (read_row_ && *stored != *read_row_) {
+                Set_hourglass(0);
+                const Conflict_choice choice = Ask_conflict(
+                    "Item \"" + f.item_title +
+                        "\" has been changed by another window since it was shown here.\r\n\r\nKeep mine: write "
+                        "your changes over that change.\r\nTake theirs: show the stored item; your changes are "
+                        "dropped.\r\nCancel: go on editing; nothing is written.",
+                    kSave_caption);
+                if (!self) return Save_outcome::refused;
+                if (choice == Conflict_choice::cancel) return Save_outcome::refused;
+                if (choice == Conflict_choice::take_theirs) {
+                    const qint64 item = editing_item_nr_;
+                    End_edit_mode();
+                    Refresh_table();
+                    if (const int r = model_->Row_of(item); r >= 0) Set_current_row(r);
+                    Show_stored_record();
+                    return Save_outcome::declined;
+                }
+            }
+        }
+        if (insert) {
+            Recordset_ptr dup = VL_database->OpenRecordset(
+                "select item_nr from repos where collection=? and cat=? and item_title=? and ifnull(item_id,'')=?",
+                {f.collection, f.cat, f.item_title, f.item_id});
+            if (!dup->Eof()) {
+                Set_hourglass(0);
+                if (Msg_box("Item " + f.item_title + " already exists with same id. Replace it?",
+                            Mb::yes_no | Mb::question | Mb::default_button2, kSave_caption) != Mb::yes)
+                    return Save_outcome::refused;
+                if (!self) return Save_outcome::refused;
+                replace_nr = dup->Field(0).toLongLong();
+            }
+        }
+        const qint64 selected = inserting ? selected_item_nr_ : editing_item_nr_;
+        Transaction t(*VL_database);
+        const QVariantList texts = {f.collection, f.cat, f.mark, f.item_id, f.item_title, f.item_content};
+        if (insert && replace_nr == 0) {
+            VL_database->Execute(
+                "insert into repos (collection, cat, mark, item_id, item_title, item_content, date_notified, "
+                "date_ref, date_remind, date_expiry) values (?,?,?,?,?,?,NULL,?,?,?)",
+                texts + QVariantList{Date_param(f.date_ref), Date_param(f.date_remind), Date_param(f.date_expiry)});
+            saved_nr = VL_database->LastInsertId();
+        } else if (insert) {
+            // The item found again keeps its number and place; its alarm is pending again.
+            QString sql = QStringLiteral(
+                "update repos set collection=?, cat=?, mark=?, item_id=?, item_title=?, item_content=?, "
+                "date_notified=NULL, date_remind=?, date_expiry=?");
+            QVariantList params = texts + QVariantList{Date_param(f.date_remind), Date_param(f.date_expiry)};
+            if (f.date_ref.isValid()) {
+                sql += QStringLiteral(", date_ref=?");
+                params << Date_param(f.date_ref);
+            }
+            VL_database->Execute(sql + " where item_nr=?", params << replace_nr);
+            saved_nr = replace_nr;
+        } else {
+            QString sql = QStringLiteral(
+                "update repos set collection=?, cat=?, mark=?, item_id=?, item_title=?, item_content=?, date_ref=?");
+            QVariantList params = texts + QVariantList{Date_param(f.date_ref)};
+            if (setup.date_columns) {
+                sql += QStringLiteral(", date_remind=?, date_expiry=?");
+                params << Date_param(f.date_remind) << Date_param(f.date_expiry);
+                // A reminder or expiry moved is to be announced again.
+                if (read_row_ && (read_row_->date_remind != f.date_remind || read_row_->date_expiry != f.date_expiry))
+                    sql += QStringLiteral(", date_notified=NULL");
+            }
+            if (VL_database->Execute(sql + " where item_nr=?", params << editing_item_nr_) == 0)
+                throw App_error(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+            saved_nr = editing_item_nr_;
+        }
+        Regenerate_sequence_within_cat(*VL_database, setup.collection_name, f.cat, selected, saved_nr);
+        t.Commit();
+    } catch (const App_error& e) {
+        Set_hourglass(0);
+        if (e.number() == Db_err::duplicate_key) {
+            Msg_box(setup.collection_idx == 7 || setup.collection_idx == 8
+                        ? "Id " + t_item_id->text() + " is already used."
+                        : "Item \"" + f.item_title + "\" already exists in category \"" + f.cat +
+                              "\" with the same Id.");
+        } else {
+            Show_error(e);
+        }
+        return Save_outcome::refused;
+    } catch (const std::exception& e) {
+        Set_hourglass(0);
+        Show_error(e);
+        return Save_outcome::refused;
+    }
+
+    End_edit_mode();
+    Refresh_after_item_change();
+    if (!self) return Save_outcome::saved;
+    if (model_->rowCount() == 0) {
+        Clear_edit_area();
+        return Save_outcome::saved;
+    }
+    int row = model_->Row_of(saved_nr);
+    if (row < 0) {
+        const QList<QLineEdit*> boxes = {t_filter_mark,  t_filter_collection, t_filter_cat,
+                                         t_filter_title, t_filter_content,    t_filter_date_ref};
+        bool filtered = false;
+        for (QLineEdit* b : boxes) filtered = filtered || !b->text().isEmpty();
+        if (filtered) {
+            // The saved row no longer matches the filters: it is shown in the unfiltered table.
+            Fill_boxes_quietly([&boxes] {
+                for (QLineEdit* b : boxes) b->clear();
+            });
+            Filter_changed();
+            row = model_->Row_of(saved_nr);
+        }
+    }
+    if (row >= 0) {
+        Set_current_row(row);
+        if (saved_pos >= 0 && saved_top >= 0)
+            grid->verticalScrollBar()->setValue(std::max(0, row - (saved_pos - saved_top)));
+    }
+    Show_current_record();
+    grid->show();
+    if (isVisible()) grid->setFocus();
+    try {
+        Remove_map_placeholder(f.collection + ": " + f.cat);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    return Save_outcome::saved;
+}
