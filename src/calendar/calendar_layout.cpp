@@ -1,5 +1,6 @@
 #include "calendar/calendar_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,18 +78,35 @@ QString Calendar_frame_of(const QString& c) {
     return "fra_edit";
 }
 
-Calendar_geometry Calendar_layout(const Calendar_layout_input& in) {
+namespace {
+
+// Least widths that keep the day list, the title and the content box usable and the buttons apart.
+constexpr double kMin_list_width = 2000;
+constexpr double kMin_content_width = 1200;
+constexpr double kMin_button_gap = 30;
+
+double Ceil15(double x) {
+    return std::ceil(x / 15) * 15;
+}
+
+// One layout with the given minimum size; needed_width tells what width the controls need.
+Calendar_geometry Layout_pass(const Calendar_layout_input& in, int cls, double min_w, double min_h,
+                              double& needed_width) {
     Calendar_geometry g;
     auto& r = g.rects;
-    const int cls = in.screen_class < 1 ? 1 : in.screen_class > 3 ? 3 : in.screen_class;
+    const Calendar_control_needs& need = in.needs;
+    const double label_h = std::max(kLabel_height, need.label_height);
+    const double box_h = std::max(kBox_height, need.box_height);
+    const double picker_h = std::max(kPicker_height, need.box_height);
+    const double day_h = kDay_cell_height;
+    const double histo_h = kHisto_height;
 
     // 1. Window size.
     double W = in.width, H = in.height;
     if (cls == 1) {
-        H = 5650;
-        W = 9335;
+        H = min_h;
+        W = min_w;
     }
-    const double min_h = Calendar_min_height(cls), min_w = Calendar_min_width(cls);
     if (H < min_h) H = min_h;
     if (W < min_w) W = min_w;
     const double FW = W - 235;
@@ -103,40 +121,40 @@ Calendar_geometry Calendar_layout(const Calendar_layout_input& in) {
 
     // 3, 4. Top frame with the due and today lists.
     const double base = Calendar_list_base_height(cls);
-    r["Lab_exp"] = QRectF(90, 30, 0, kLabel_height);
-    const double list_top = 30 + kLabel_height + 30;
+    const double list_top = 30 + label_h + 30;
     const double exp_width = (FW - 30) / 2 - 660;
     const double list_height = base + (H - min_h);
     r["list_expired"] = QRectF(90, list_top, exp_width, list_height);
     const double today_width = FW - exp_width - 350;
     r["list_today"] = QRectF(90 + exp_width + 90, list_top, today_width, list_height);
-    r["Lab_exp"] = QRectF(90, 30, exp_width, kLabel_height);
-    r["Lab_today"] = QRectF(r["list_today"].x(), 30, today_width, kLabel_height);
+    r["Lab_exp"] = QRectF(90, 30, exp_width, label_h);
+    r["Lab_today"] = QRectF(r["list_today"].x(), 30, today_width, label_h);
     r["fra_exp_and_today"] = QRectF(75, 90, FW, Bottom(r["list_expired"]) + 60);
 
     // 5. Middle frame.
-    const double month_h = Calendar_month_height(cls);
-    r["monthview"] = QRectF(60, 60, kMonth_width, month_h);
+    const double month_h = std::max(Calendar_month_height(cls), need.month_height);
+    const double month_w = std::max(kMonth_width, need.month_width);
+    r["monthview"] = QRectF(60, 60, month_w, month_h);
     const QRectF month = r["monthview"];
-    r["fra_histo"] = QRectF(60, Bottom(month) + 60, 0, kHisto_height);
+    r["fra_histo"] = QRectF(60, Bottom(month) + 60, 0, histo_h);
 
     // 6. Day strip.
     const double W0 = cls == 1 ? P15(W * 208 / 9335) : P15(W * 240 / 10735);
     g.cell_width = W0;
-    r["Lab_day_expired"] = QRectF(-30, 0, 1.5 * W0, kDay_cell_height);
-    r["Lab_histo_expired"] = QRectF(-30, kDay_cell_height, 1.5 * W0, kHisto_height - kDay_cell_height);
+    r["Lab_day_expired"] = QRectF(-30, 0, 1.5 * W0, day_h);
+    r["Lab_histo_expired"] = QRectF(-30, day_h, 1.5 * W0, histo_h - day_h);
     const double after_expired = Right(r["Lab_day_expired"]);
     for (int i = 1; i <= kStrip_days; ++i) {
         const double left = P15(after_expired + (i - 1) * W0);
-        r[Day_cell_name(i)] = QRectF(left, 0, P15(W0), kDay_cell_height);
-        r[Histo_cell_name(i)] = QRectF(left, kDay_cell_height, P15(W0), kHisto_height - kDay_cell_height);
+        r[Day_cell_name(i)] = QRectF(left, 0, P15(W0), day_h);
+        r[Histo_cell_name(i)] = QRectF(left, day_h, P15(W0), histo_h - day_h);
     }
     const double more_left = Right(r[Day_cell_name(kStrip_days)]);
-    r["lab_day_more"] = QRectF(more_left, 0, 1.5 * W0, kDay_cell_height);
-    r["lab_histo_more"] = QRectF(more_left, kDay_cell_height, 1.5 * W0, kHisto_height - kDay_cell_height);
+    r["lab_day_more"] = QRectF(more_left, 0, 1.5 * W0, day_h);
+    r["lab_histo_more"] = QRectF(more_left, day_h, 1.5 * W0, histo_h - day_h);
 
     // 7. Day list and strip width.
-    r["List_calendar"] = QRectF(Right(month) + 60, month.y() + 30, FW - kMonth_width - 290, month_h - 30);
+    r["List_calendar"] = QRectF(Right(month) + 60, month.y() + 30, FW - month_w - 290, month_h - 30);
     r["fra_histo"].setWidth(Right(r["lab_histo_more"]));
 
     // 8. Height of the middle frame.
@@ -154,60 +172,106 @@ Calendar_geometry Calendar_layout(const Calendar_layout_input& in) {
     // 9. Edit panel: title and date pickers.
     double L = 0, button_width = 1200;
     const double pw = in.picker_width;
-    double title_width = FW - kLab_title_width - 240;
-    r["lab_title"] = QRectF(kLab_title_left, kTitle_top + 30, kLab_title_width, kLabel_height);
+    const double title_label_w = std::max(kLab_title_width, need.title_label_width);
+    double title_width = FW - title_label_w - 240;
+    r["lab_title"] = QRectF(kLab_title_left, kTitle_top + 30, title_label_w, label_h);
+    double dates_bottom_design = 0;
     if (cls == 1) {
         button_width = 1080;
-        title_width = 8650;
-        r["lab_date_exp"] = QRectF(90, 550, pw, kLabel_height);
-        r["t_date_exp"] = QRectF(90, 550 + kLabel_height, pw, kPicker_height);
+        title_width = 8650 - (title_label_w - kLab_title_width);
+        const double dates_top = std::max(550.0, kTitle_top + box_h + 65);
+        r["lab_date_exp"] = QRectF(90, dates_top, pw, label_h);
+        r["t_date_exp"] = QRectF(90, dates_top + label_h, pw, picker_h);
         const double rem_left = 90 + pw + 200;
-        r["t_date_rem"] = QRectF(rem_left, 550 + kLabel_height, pw, kPicker_height);
-        r["lab_date_rem"] = QRectF(rem_left, 550, pw, kLabel_height);
+        r["t_date_rem"] = QRectF(rem_left, dates_top + label_h, pw, picker_h);
+        r["lab_date_rem"] = QRectF(rem_left, dates_top, pw, label_h);
+        dates_bottom_design = 550 + kLabel_height + kPicker_height;
     } else {
         L = cls == 2 ? 550 : 1190;
-        r["lab_date_exp"] = QRectF(90, L - 80, pw, kLabel_height);
-        r["t_date_exp"] = QRectF(90, Bottom(r["lab_date_exp"]), pw, kPicker_height);
-        r["lab_date_rem"] = QRectF(90, Bottom(r["t_date_exp"]), pw, kLabel_height);
-        r["t_date_rem"] = QRectF(90, Bottom(r["lab_date_rem"]), pw, kPicker_height);
+        // Below the title box however tall it is.
+        r["lab_date_exp"] = QRectF(90, std::max(L - 80, kTitle_top + box_h + 65), pw, label_h);
+        r["t_date_exp"] = QRectF(90, Bottom(r["lab_date_exp"]), pw, picker_h);
+        r["lab_date_rem"] = QRectF(90, Bottom(r["t_date_exp"]), pw, label_h);
+        r["t_date_rem"] = QRectF(90, Bottom(r["lab_date_rem"]), pw, picker_h);
+        dates_bottom_design = L - 80 + 2 * (kLabel_height + kPicker_height);
     }
     g.extra_edit_height = L;
-    r["t_item_title"] = QRectF(kTitle_left, kTitle_top, title_width, kBox_height);
+    button_width = std::max(button_width, need.button_width);
+    const double title_left = kLab_title_left + title_label_w;
+    r["t_item_title"] = QRectF(title_left, kTitle_top, title_width, box_h);
 
     // 10. Mark and category on the expiry row, their filters on the reminder row.
     const QRectF de = r["t_date_exp"], dr = r["t_date_rem"], le = r["lab_date_exp"], lr = r["lab_date_rem"];
     const double mark_left = Right(de) + 90;
-    r["lab_mark"] = QRectF(mark_left, le.y(), 500, kLabel_height);
+    const double mark_label_w = std::max(500.0, need.mark_label_width);
+    const double cat_label_w = std::max(1400.0, need.cat_label_width);
+    r["lab_mark"] = QRectF(mark_left, le.y(), mark_label_w, label_h);
     r["t_mark"] = QRectF(mark_left, de.y(), 500, de.height());
     r["look_mark"] = QRectF(mark_left + 500, de.y() + 30, kLook_width, de.height() - 15);
-    const double cat_left = Right(r["look_mark"]) + 90;
-    r["lab_cat"] = QRectF(cat_left, le.y(), 1400, kLabel_height);
+    const double cat_left = std::max(Right(r["look_mark"]), mark_left + mark_label_w) + 90;
+    r["lab_cat"] = QRectF(cat_left, le.y(), cat_label_w, label_h);
     r["t_cat"] = QRectF(cat_left, de.y(), 1400, de.height());
     r["look_cat"] = QRectF(cat_left + 1400, de.y() + 30, kLook_width, de.height() - 15);
-    r["lab_mark_filter"] = QRectF(mark_left, lr.y(), 500, kLabel_height);
+    r["lab_mark_filter"] = QRectF(mark_left, lr.y(), mark_label_w, label_h);
     r["t_mark_filter"] = QRectF(mark_left, dr.y(), 500, dr.height());
     r["look_mark_filter"] = QRectF(mark_left + 500, dr.y() + 30, kLook_width, dr.height() - 15);
-    r["lab_cat_filter"] = QRectF(cat_left, lr.y(), 1400, kLabel_height);
+    r["lab_cat_filter"] = QRectF(cat_left, lr.y(), cat_label_w, label_h);
     r["t_cat_filter"] = QRectF(cat_left, dr.y(), 1400, dr.height());
     r["look_cat_filter"] = QRectF(cat_left + 1400, dr.y() + 30, kLook_width, dr.height() - 15);
 
-    // 11. Content box.
-    const double content_label_left = (in.mark_cat_shown ? Right(r["look_cat"]) : Right(dr)) - 500;
-    r["lab_content"] = QRectF(content_label_left, 450, kLab_content_width, kLabel_height);
-    const double content_left = content_label_left + kLab_content_width + 15;
-    r["t_item_content"] = QRectF(content_left, 500, FW - content_left - 150, L + 615);
-    r["fra_edit"] = QRectF(75, edit_top, FW, L + 1605);
+    // 11. Content box; taller fields push the buttons and the panel's bottom down by what they add.
+    const double grow = std::max(0.0, Bottom(dr) - dates_bottom_design);
+    const double buttons_top = L + 1200 + grow;
+    const double button_h = std::max(kButton_height, need.button_height);
+    const double cat_right = std::max(Right(r["look_cat"]), cat_left + cat_label_w);
+    const double content_label_left = (in.mark_cat_shown ? cat_right : Right(dr)) - 500;
+    const double content_label_w = std::max(kLab_content_width, need.content_label_width);
+    const double content_label_top = std::max(450.0, kTitle_top + box_h + 45);
+    r["lab_content"] = QRectF(content_label_left, content_label_top, content_label_w, label_h);
+    const double content_left = content_label_left + content_label_w + 15;
+    const double content_top = content_label_top + 50;
+    r["t_item_content"] = QRectF(content_left, content_top, FW - content_left - 150, buttons_top - 85 - content_top);
+    r["fra_edit"] = QRectF(75, edit_top, FW, buttons_top + button_h + 75);
 
     // 12. Buttons.
     const double gap = std::nearbyint((FW - 8 * button_width) / 9);
     double left = gap - 30;
     for (const char* b : {"b_add", "b_edit", "b_save", "b_delete", "b_done", "b_zoom", "b_find", "b_cancel"}) {
-        r[b] = QRectF(left, L + 1200, button_width, kButton_height);
+        r[b] = QRectF(left, buttons_top, button_width, button_h);
         left += button_width + gap;
     }
 
     // 13. The window fits its content.
     g.height = Bottom(r["fra_edit"]) + 430 + in.extra_height;
     g.width = Right(r["fra_edit"]) + 160 + in.extra_width;
+
+    // The width the controls need: buttons apart, the day list, title and content box of a usable width. The
+    // strip's cells keep their share of the width; their text is fitted to them.
+    needed_width =
+        std::max({8 * button_width + 9 * kMin_button_gap + 235, content_left + kMin_content_width + 150 + 235,
+                  month_w + 290 + kMin_list_width + 235, title_left + kMin_content_width + 180 + 235});
+    needed_width = Ceil15(needed_width);
+    return g;
+}
+
+}  // namespace
+
+Calendar_geometry Calendar_layout(const Calendar_layout_input& in) {
+    const int cls = in.screen_class < 1 ? 1 : in.screen_class > 3 ? 3 : in.screen_class;
+    double min_w = Calendar_min_width(cls), min_h = Calendar_min_height(cls);
+    // Laid out at its minimum size without border extras, the window shows what the controls need.
+    Calendar_layout_input probe = in;
+    probe.width = min_w;
+    probe.height = min_h;
+    probe.extra_width = probe.extra_height = 0;
+    double needed_w = 0;
+    Layout_pass(probe, cls, min_w, min_h, needed_w);
+    min_w = std::max(min_w, needed_w);
+    probe.width = min_w;
+    const Calendar_geometry at_min = Layout_pass(probe, cls, min_w, min_h, needed_w);
+    min_h = std::max(min_h, at_min.height);
+    Calendar_geometry g = Layout_pass(in, cls, min_w, min_h, needed_w);
+    g.min_width = min_w;
+    g.min_height = min_h;
     return g;
 }

@@ -11,6 +11,21 @@
 // buttons inside the edit frame.
 constexpr int kStrip_days = 40;
 
+// What the controls need at the window's font, in twips; 0 keeps the design size. A need beyond the design size
+// makes the control bigger and, where it must, the window's minimum size.
+struct Calendar_control_needs {
+    double label_height = 0;
+    double box_height = 0;  // text boxes and date pickers
+    double month_width = 0;
+    double month_height = 0;
+    double title_label_width = 0;
+    double content_label_width = 0;
+    double mark_label_width = 0;  // the wider of the mark and mark filter captions
+    double cat_label_width = 0;
+    double button_width = 0;
+    double button_height = 0;
+};
+
 struct Calendar_layout_input {
     int screen_class = 3;
     double width = 0;  // outer size of the window before the layout
@@ -19,6 +34,7 @@ struct Calendar_layout_input {
     double extra_height = 0;
     double picker_width = 1900;  // the date pickers' width (Part of the load)
     bool mark_cat_shown = true;
+    Calendar_control_needs needs;
 };
 
 struct Calendar_geometry {
@@ -27,6 +43,8 @@ struct Calendar_geometry {
     double cell_width = 0;            // W0, the strip's cell width
     double frame_width = 0;           // FW
     double extra_edit_height = 0;     // L
+    double min_width = 0;             // the window's minimum outer size without border extras: the class minimum,
+    double min_height = 0;            // or more when the controls need it
     std::map<QString, QRectF> rects;  // by control name, relative to the control's frame
     QSet<QString> hidden;
 

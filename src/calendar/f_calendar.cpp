@@ -5,7 +5,9 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDrag>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
@@ -286,6 +288,8 @@ void f_calendar::Build_controls() {
     for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired})
         List_of(kind)->viewport()->setAcceptDrops(true);
     for (int i = 1; i <= kStrip_days; ++i) Lab_day[i]->setAcceptDrops(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{monthview, fra_histo, t_date_exp, t_date_rem})
+        w->setAcceptDrops(true);
     setTabOrder(t_item_title, t_item_content);
     // Key preview: the window sees every key before the control with the focus.
     installEventFilter(this);
@@ -511,16 +515,18 @@ void f_calendar::set_layout() {
     in.height = Form_height(this);
     in.extra_width = GLB_extra_width;
     in.extra_height = GLB_extra_height;
-    in.picker_width = picker_width_;
     in.mark_cat_shown = mark_cat_shown;
+    in.needs = Control_needs();
+    in.picker_width =
+        std::max(picker_width_, 15.0 * std::max(t_date_exp->sizeHint().width(), t_date_rem->sizeHint().width()));
     geometry_ = Calendar_layout(in);
     {
         const bool was = in_set_layout;
         in_set_layout = true;
         // The class size first, so that the frames are placed in a window of that size.
-        const double min_w = Calendar_min_width(in.screen_class), min_h = Calendar_min_height(in.screen_class);
+        const double min_w = geometry_.min_width, min_h = geometry_.min_height;
         if (in.screen_class == 1) {
-            Resize_form(this, 9335, 5650);
+            Resize_form(this, min_w, min_h);
         } else if (in.width < min_w || in.height < min_h) {
             Resize_form(this, std::max(in.width, min_w), std::max(in.height, min_h));
         }
@@ -534,6 +540,34 @@ void f_calendar::set_layout() {
     Resize_form(this, geometry_.width, geometry_.height);
     in_set_layout = was;
     Build_histogram();
+}
+
+Calendar_control_needs f_calendar::Control_needs() const {
+    const auto twips = [](int px) { return 15.0 * px; };
+    const auto widest = [](std::initializer_list<const QWidget*> widgets) {
+        int w = 0;
+        for (const QWidget* x : widgets) w = std::max(w, x->sizeHint().width());
+        return w;
+    };
+    const auto tallest = [](std::initializer_list<const QWidget*> widgets) {
+        int h = 0;
+        for (const QWidget* x : widgets) h = std::max(h, x->minimumSizeHint().height());
+        return h;
+    };
+    Calendar_control_needs n;
+    n.label_height = twips(tallest(
+        {lab_title, lab_content, lab_date_exp, lab_date_rem, lab_mark, lab_cat, Lab_exp, Lab_today, Lab_histo[1]}));
+    n.box_height = twips(tallest({t_item_title, t_mark, t_cat, t_mark_filter, t_cat_filter, t_date_exp, t_date_rem}));
+    const QSize month = monthview->minimumSizeHint();
+    n.month_width = twips(month.width());
+    n.month_height = twips(month.height());
+    n.title_label_width = twips(widest({lab_title}));
+    n.content_label_width = twips(widest({lab_content}));
+    n.mark_label_width = twips(widest({lab_mark, lab_mark_filter}));
+    n.cat_label_width = twips(widest({lab_cat, lab_cat_filter}));
+    n.button_width = twips(widest({b_add, b_edit, b_save, b_delete, b_done, b_zoom, b_find, b_cancel}));
+    n.button_height = twips(tallest({b_add}));
+    return n;
 }
 
 void f_calendar::Apply_geometry() {
@@ -596,6 +630,8 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
     if (Drag_event(watched, event)) return true;
     if (event->type() == QEvent::MouseButtonPress && Mouse_press(watched, static_cast<QMouseEvent*>(event)))
         return true;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        Month_focus_event(watched, static_cast<QFocusEvent*>(event));
     if (event->type() == QEvent::FocusIn) {
         for (List_kind kind : {List_kind::calendar, List_kind::today, List_kind::expired}) {
             if (watched == List_of(kind)) Run_command([kind](f_calendar& c) { c.List_focus_in(kind); });
@@ -711,7 +747,7 @@ bool f_calendar::Drag_event(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return false;
+    return Dragover_event(watched, event);
 }
 
 void f_calendar::Day_list_clear(QListView* list) {
@@ -935,10 +971,15 @@ void f_calendar::Set_expired_caption() {
 }
 
 void f_calendar::Set_month_colour() {
-    const QColor c = Month_day() == Today() ? kToday_colour : kOther_day_colour;
-    monthview->setStyleSheet("QCalendarWidget QAbstractItemView { background-color: " + c.name() + "; }");
-    Set_back_colour(List_calendar, c);
+    Colour_month_view();
+    Set_back_colour(List_calendar, Month_day() == Today() ? kToday_colour : kOther_day_colour);
     Highlight_strip_day();
+}
+
+void f_calendar::Colour_month_view() {
+    const QColor c = Month_day() == Today() ? kToday_colour : kOther_day_colour;
+    const QString sheet = "QCalendarWidget QAbstractItemView { background-color: " + c.name() + "; }";
+    if (monthview->styleSheet() != sheet) monthview->setStyleSheet(sheet);
 }
 
 void f_calendar::Highlight_strip_day() {
@@ -954,6 +995,7 @@ void f_calendar::Highlight_strip_day() {
     } else {
         Set_text_style(lab_day_more, kHighlight_text, true, false);
     }
+    Fit_strip_texts();
 }
 
 void f_calendar::Set_initial_focus() {
@@ -988,23 +1030,6 @@ void f_calendar::Restore_focus() {
     }
     if (target && target->isEnabled() && target->isVisible()) target->setFocus();
     Select_item_in_list(last_list_kind);
-}
-
-void f_calendar::List_focus_in(List_kind kind) {
-    QListView* list = List_of(kind);
-    if (kind == List_kind::expired && last_focus_control != "list_expired") {
-        if (last_focus_control == "list_calendar" && List_calendar->isEnabled()) {
-            List_calendar->setFocus();
-            return;
-        }
-    }
-    last_list_kind = List_kind_name(kind);
-    if (Current_row(list) < 0 && !form_loading && List_count(list) > 0) {
-        Select_row(list, 0);
-    } else if (List_count(list) == 0 && kind != List_kind::expired) {
-        Clear_edit_panel();
-        if (kind == List_kind::calendar) t_item_title->setFocus();
-    }
 }
 
 void f_calendar::Set_item_recurrence(const QString& code) {

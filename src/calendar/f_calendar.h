@@ -16,6 +16,9 @@
 
 class QAction;
 class QCalendarWidget;
+class QDrag;
+class QDropEvent;
+class QFocusEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -65,9 +68,16 @@ public:
     qint64 Selected_list_item() const;
 
     void Set_month_colour();
+    // The month view's background by its day: light green for today, light cyan for any other day.
+    void Colour_month_view();
     void Highlight_strip_day();
     void Set_initial_focus();
     void Restore_focus();
+    // A day list receives the focus: it selects a first row, or the due list hands the focus on.
+    void List_focus_in(List_kind kind);
+    // The month view keeps the focus only right after a mouse press on it; else it hands the focus on at once.
+    void Month_got_focus();
+    void Month_lost_focus();
     void set_layout();
 
     // The popup menu at a point of the screen; the entries update themselves first.
@@ -116,6 +126,11 @@ public:
     bool Drop_on_list(List_kind kind, const QMimeData* mime, const QPoint& pos);
     bool Drop_on_strip(int position, const QMimeData* mime);
     // How a double click runs an item (true when it ran something); none: the item is zoomed.
+    // The drag of the selected row of a list, pressed at press_pos of its viewport, ready to run (null when the row
+    // holds no item or another window was active last). The drag shows the row under the pointer.
+    QDrag* Make_list_drag(List_kind kind, const QPoint& press_pos);
+    // The pointer of a drag: picture 71 when the drag leaves a control (state 1), picture 73 over it.
+    static void Check_dragover(QDrag* drag, int state);
     static void Set_item_runner(std::function<bool(qint64)> runner);
     static void Set_button_highlight(QPushButton* button, bool on);
     static bool Button_highlighted(const QPushButton* button);
@@ -125,6 +140,10 @@ public:
 
     // Day strip and month view.
     void Color_day_strip();
+    // The strip's cells keep their share of the window's width: a text wider or taller than its cell gets a
+    // smaller font, down to kMin_strip_points.
+    void Fit_strip_text(QLabel* label) const;
+    void Fit_strip_texts();
     void Build_histogram();
     void Show_next_free_day();
     void Show_previous_free_day();
@@ -230,6 +249,8 @@ private:
     void Build_popup();
     void Load_form_position();
     void Apply_geometry();
+    // What the controls need at their fonts, for the layout.
+    Calendar_control_needs Control_needs() const;
     void On_resize();
     void Activated();
     void b_done_Click();
@@ -239,9 +260,19 @@ private:
     bool Insert_item(qint64& saved);
     bool Update_item(qint64& saved, QDateTime& moved_to);
     void Field_changed(QWidget* field);
-    void List_focus_in(List_kind kind);
     void Start_list_drag(List_kind kind);
+    bool Inside_month_view(const QObject* object) const;
+    void Month_focus_event(QObject* watched, QFocusEvent* event);
+    void Pass_focus_on_from_month_view();
+    bool month_focus_inside_ = false;
     bool Drag_event(QObject* watched, QEvent* event);
+    // The controls that show the drag picture but take no drop: the month view, the strip's frame and its count
+    // and end cells, and four fields of the edit panel.
+    bool Drag_over_control(const QObject* watched) const;
+    bool Dragover_event(QObject* watched, QEvent* event);
+    QDrag* Running_drag(const QDropEvent* event) const;
+    QPointer<QDrag> own_drag_;
+    QPointer<QDrag> dragover_drag_;
     QPoint drag_start_;
     bool drag_armed_ = false;
     bool Mouse_press(QObject* watched, QMouseEvent* event);
@@ -253,6 +284,13 @@ private:
     bool frame_watched_ = false;
     double picker_width_ = 1900;
 };
+
+constexpr double kMin_strip_points = 5;
+
+// How long after a mouse press on the month view its arrival of the focus counts as that press's.
+constexpr double kMonth_focus_seconds = 0.2;
+// press_time and now in seconds since midnight; a press_time of 0 means no press yet.
+bool Month_view_keeps_focus(double press_time, double now);
 
 // Makes f_calendar the window that opens for the calendar, and the calendar's services those of the shell.
 void Register_calendar_window();

@@ -1,14 +1,23 @@
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDrag>
+#include <QDropEvent>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <algorithm>
 
 #include "calendar/calendar_moves.h"
+#include "calendar/date_picker.h"
 #include "calendar/day_list_model.h"
 #include "calendar/f_calendar.h"
 #include "core/common.h"
 #include "core/database.h"
+#include "core/geometry.h"
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
@@ -147,11 +156,92 @@ bool f_calendar::Drop_on_strip(int position, const QMimeData* mime) {
     return true;
 }
 
-void f_calendar::Start_list_drag(List_kind kind) {
+QDrag* f_calendar::Make_list_drag(List_kind kind, const QPoint& press_pos) {
     QListView* list = List_of(kind);
-    const qint64 nr = Row_item_nr(list, Current_row(list));
-    if (nr == 0 || GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) != 0) return;
+    const int row = Current_row(list);
+    const qint64 nr = Row_item_nr(list, row);
+    if (nr == 0 || GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) != 0) return nullptr;
+    // lab_drag covers the row at the pointer, as wide as the list: the picture that moves with the pointer.
+    const QRect row_rect = list->visualRect(list->model()->index(row, 0));
+    const QPoint list_left = list->mapTo(this, QPoint(0, 0));
+    const QPoint pointer = list->viewport()->mapTo(this, press_pos);
+    lab_drag->setGeometry(list_left.x(), pointer.y(), list->width(), std::max(1, row_rect.height()));
     auto* drag = new QDrag(list);
     drag->setMimeData(Calendar_drag_mime(nr, List_kind_name(kind)));
+    const QRect row_on_viewport(0, row_rect.y(), list->viewport()->width(), row_rect.height());
+    const QPixmap picture = list->viewport()->grab(row_on_viewport);
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(std::clamp(press_pos.x(), 0, picture.width() - 1),
+                                std::clamp(press_pos.y() - row_rect.y(), 0, picture.height() - 1)));
+    }
+    Check_dragover(drag, 1);
+    own_drag_ = drag;
+    return drag;
+}
+
+void f_calendar::Start_list_drag(List_kind kind) {
+    QDrag* drag = Make_list_drag(kind, drag_start_);
+    if (!drag) return;
     drag->exec(Qt::MoveAction | Qt::CopyAction);
+}
+
+void f_calendar::Check_dragover(QDrag* drag, int state) {
+    Set_drag_icon(drag, state == 1 ? 1 : 0);
+}
+
+QDrag* f_calendar::Running_drag(const QDropEvent* event) const {
+    if (QObject* source = event->source()) {
+        if (auto* drag = source->findChild<QDrag*>()) return drag;
+    }
+    return own_drag_;
+}
+
+bool f_calendar::Drag_over_control(const QObject* watched) const {
+    const auto* w = qobject_cast<const QWidget*>(watched);
+    if (!w) return false;
+    for (int i = 1; i <= kStrip_days; ++i) {
+        if (w == Lab_day[i]) return false;
+    }
+    for (const QWidget* c : std::initializer_list<const QWidget*>{monthview, fra_histo, t_date_exp, t_date_rem,
+                                                                  t_item_content, t_item_title}) {
+        if (w == c || c->isAncestorOf(w)) return true;
+    }
+    return false;
+}
+
+bool f_calendar::Dragover_event(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop)
+        return false;
+    if (!Drag_over_control(watched)) return false;
+    switch (type) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDragMoveEvent*>(event);
+            if (!Dropped_item_from_mime(d->mimeData())) return false;
+            dragover_drag_ = Running_drag(d);
+            Check_dragover(dragover_drag_, 0);
+            d->acceptProposedAction();
+            return true;
+        }
+        case QEvent::DragLeave:
+            if (!dragover_drag_) return false;
+            Check_dragover(dragover_drag_, 1);
+            dragover_drag_ = nullptr;
+            return true;
+        case QEvent::Drop: {
+            // These controls show where a drag is but take nothing: the item is not pasted as text. Taking the drag
+            // here also keeps it from the main window behind, which offers to delete a dropped item.
+            auto* d = static_cast<QDropEvent*>(event);
+            if (!Dropped_item_from_mime(d->mimeData())) return false;
+            Check_dragover(Running_drag(d), 1);
+            dragover_drag_ = nullptr;
+            d->setDropAction(Qt::IgnoreAction);
+            d->accept();
+            return true;
+        }
+        default:
+            return false;
+    }
 }

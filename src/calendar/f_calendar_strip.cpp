@@ -1,4 +1,5 @@
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -35,6 +36,30 @@ QDate Day_of(const QVariant& v) {
 }
 
 }  // namespace
+
+void f_calendar::Fit_strip_text(QLabel* label) const {
+    const double base = fra_histo->font().pointSizeF();
+    if (base <= 0) return;
+    QFont f = label->font();  // keeps the bold and italic of the selected day
+    f.setPointSizeF(base);
+    const int frame = 2 * label->frameWidth();
+    const int room_w = label->width() - frame, room_h = label->height() - frame;
+    const QString text = label->text();
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics m(font);
+        return m.horizontalAdvance(text) <= room_w && m.tightBoundingRect(text).height() <= room_h;
+    };
+    while (f.pointSizeF() > kMin_strip_points && !text.isEmpty() && !fits(f)) f.setPointSizeF(f.pointSizeF() - 0.5);
+    if (f != label->font()) label->setFont(f);
+}
+
+void f_calendar::Fit_strip_texts() {
+    for (int i = 1; i <= kStrip_days; ++i) {
+        Fit_strip_text(Lab_day[i]);
+        Fit_strip_text(Lab_histo[i]);
+    }
+    for (QLabel* l : {Lab_day_expired, Lab_histo_expired, lab_day_more, lab_histo_more}) Fit_strip_text(l);
+}
 
 void f_calendar::Color_day_strip() {
     const QDate today = Today();
@@ -73,6 +98,7 @@ void f_calendar::Build_histogram() {
     Lab_histo_expired->setText(caption(0));
     for (int i = 1; i <= kStrip_days; ++i) Lab_histo[i]->setText(caption(i));
     lab_histo_more->setText(caption(kStrip_days + 1));
+    Fit_strip_texts();
 }
 
 void f_calendar::Set_month_value(const QDate& day) {

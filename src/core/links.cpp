@@ -1,6 +1,7 @@
 #include "core/links.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -198,5 +199,18 @@ bool Activate_window_by_title(const QString& title, QString* why) {
         if (why) *why = "The window \"" + title + "\" could not be brought forward.";
         return false;
     }
+    return true;
+}
+
+bool Create_link_target(const QString& path, QString* why) {
+    if (Path_exist(path)) return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
+        if (file.exists()) return true;
+        if (why) *why = file.errorString();
+        return false;
+    }
+    file.write(("Title of document " + path + "\n").toUtf8());
+    file.close();
     return true;
 }

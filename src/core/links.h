@@ -58,3 +58,7 @@ bool Item_is_runnable(const QString& title, const QString& content);
 bool Find_window_by_title(const QString& title, unsigned long& hwnd);
 // Finds the window and brings it forward; false, with the reason in why, when it cannot.
 bool Activate_window_by_title(const QString& title, QString* why);
+
+// Creates the file a link names when it does not exist: one line "Title of document " and its path. An existing
+// file is never touched, also one that appears between the test and the creation. False when it could not be made.
+bool Create_link_target(const QString& path, QString* why = nullptr);

@@ -129,6 +129,7 @@ f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
     edit_slot_ = request.slot;
     edit_item_nr_ = request.item_nr;
     sticky_mode_ = request.sticky;
+    if (request.init_texts) init_texts_ = std::pair(request.init_title, request.init_content);
 
     QFont font = t_testo->font();
     font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
@@ -196,6 +197,12 @@ bool f_edit::Form_Load(QString* why) {
     connect(b_cancel, &QPushButton::clicked, this, &f_edit::Exit_without_saving);
     form_loading_ = false;
     loaded_ = true;
+    // Texts handed over unsaved (a table's edit area) show as this window's own unsaved change.
+    if (init_texts_) {
+        if (t_title->text() != init_texts_->first) t_title->setText(init_texts_->first);
+        if (Content_text() != init_texts_->second) Set_content_text(init_texts_->second);
+        init_texts_.reset();
+    }
     return true;
 }
 

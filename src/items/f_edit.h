@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 #include "platform/db_fwd.h"
 #include "shell/view.h"
@@ -83,6 +85,7 @@ private:
     QString read_title_;
     QString read_content_;
     Recordset_ptr item_rs_;
+    std::optional<std::pair<QString, QString>> init_texts_;
 };
 
 // The first free editor slot, a new editor there, shown; nullptr when none opened.

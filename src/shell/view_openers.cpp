@@ -318,13 +318,20 @@ int Free_random_item_slot() {
 }
 
 QWidget* Open_item_editor(qint64 item_nr, bool sticky) {
+    Edit_request request;
+    request.item_nr = item_nr;
+    request.sticky = sticky;
+    return Open_item_editor(request);
+}
+
+QWidget* Open_item_editor(Edit_request request) {
     if (!Registered_view_factory<Edit_request>()) {
         Show_not_available("Item editor");
         return nullptr;
     }
-    const int slot = Free_edit_slot();
-    if (slot == 0) return nullptr;
-    return Create_view(Edit_request{slot, item_nr, sticky}, View_place::slot_of(View_kind::edit, slot), "Item editor");
+    request.slot = Free_edit_slot();
+    if (request.slot == 0) return nullptr;
+    return Create_view(request, View_place::slot_of(View_kind::edit, request.slot), "Item editor");
 }
 
 void Open_calendar_window(const Calendar_request& request) {

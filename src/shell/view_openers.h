@@ -44,6 +44,8 @@ int Free_random_item_slot();
 
 // A new item editor on the item, in the first free editor slot; nullptr when none opened.
 QWidget* Open_item_editor(qint64 item_nr, bool sticky);
+// The same with the whole request (its slot is chosen here).
+QWidget* Open_item_editor(Edit_request request);
 
 // The windows that exist once and take a request; an open one is refreshed (the calendar) or opened anew.
 void Open_calendar_window(const Calendar_request& request);

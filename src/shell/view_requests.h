@@ -37,6 +37,11 @@ struct Edit_request {
     int slot = 0;         // the editor slot
     qint64 item_nr = 0;   // GLB_edit_item_nr
     bool sticky = false;  // GLB_sticky_request: show the item as a sticky note
+    // GLB_edit_init_title, GLB_edit_init_content: texts to show instead of the stored ones (a table's edit area hands
+    // over what it shows, saved or not); used only with init_texts.
+    bool init_texts = false;
+    QString init_title;
+    QString init_content;
 };
 
 struct Random_map_request {

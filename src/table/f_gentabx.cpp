@@ -40,9 +40,11 @@
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
+#include "table/grid_interaction.h"
 #include "table/table_date_edit.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
+#include "table/table_reports.h"
 #include "table/table_row_drag.h"
 
 namespace {
@@ -193,9 +195,7 @@ void f_gentabx::Build_controls() {
     connect(b_exit, &QPushButton::clicked, this, [this] { Escape_pressed(); });
     connect(b_find, &QPushButton::clicked, this, [this] { b_find_Click(); });
     connect(b_delete, &QPushButton::clicked, this, [this] { b_delete_Click(); });
-    connect(b_zoom, &QPushButton::clicked, this, [this] {
-        if (current_item_nr != 0) Open_item_editor(current_item_nr, false);
-    });
+    connect(b_zoom, &QPushButton::clicked, this, [this] { m_expand_edit_area_Click(*this); });
     connect(grid, &QTableView::doubleClicked, this, [this] { grid_DblClick(); });
     connect(b_clear, &QPushButton::clicked, this, [this] {
         clear_filters();
@@ -207,6 +207,7 @@ void f_gentabx::Build_controls() {
     Wire_filter_row();
     Wire_edit_area();
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    Wire_grid_interaction(*this);
     Wire_lookup_list(*this);
     new Table_row_drag(*this);
 }
@@ -677,6 +678,7 @@ void f_gentabx::Show_current_record() {
     }
     t_item_content->setPlainText(content);
     b_save->setEnabled(false);
+    Publish_current_record(*this);
 }
 
 void f_gentabx::Clear_edit_area() {
@@ -691,6 +693,7 @@ void f_gentabx::Clear_edit_area() {
     b_save->setEnabled(false);
     fra_edit->setEnabled(false);
     read_row_.reset();
+    Publish_current_record(*this);
 }
 
 void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -698,11 +701,8 @@ void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_i
     sql = current_sql.literal;
     collection_idx = setup.collection_idx;
     cat = current_cat;
-    const QString content = t_item_content->toPlainText();
-    if (current_item_nr != 0 && content.startsWith("PICDIR=", Qt::CaseInsensitive)) {
-        const QString folder = First_line(content.mid(7));
-        if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
-    }
+    // Only the "PICDIR=" form: a plain folder path in the content is no picture folder here.
+    GLB_selected_dir = current_item_nr == 0 ? QString() : Picdir_folder(t_item_content->toPlainText());
 }
 
 void f_gentabx::Load_form_position() {

@@ -43,6 +43,7 @@ public:
     qint64 Get_item_nr() override { return current_item_nr; }
     void Refresh_table() override;
     void Rinfresca() override { Refresh_table(); }
+    bool Export_to_text() override;
 
     // The requery: conditions of the filter row, ordering, rows. False when it did not run or failed (the grid
     // then keeps its rows).

@@ -1,6 +1,7 @@
 // The table window's commands on records and the running of the current row.
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -31,6 +32,8 @@
 #include "table/f_gentabx.h"
 #include "table/run_item.h"
 #include "table/table_model.h"
+#include "table/table_popup.h"
+#include "table/table_reports.h"
 
 namespace {
 
@@ -205,8 +208,12 @@ void f_gentabx::Form_Activate() {
 bool f_gentabx::Form_KeyDown(QKeyEvent* e, QObject* target) {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = e->key();
+    if (mods == Qt::NoModifier && key == Qt::Key_Menu) {
+        Show_table_popup(*this, QCursor::pos());
+        return true;
+    }
     if (mods == Qt::NoModifier && key == Qt::Key_F10 && b_zoom->isEnabled()) {
-        Open_item_editor(current_item_nr, false);
+        m_expand_edit_area_Click(*this);
         return true;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {

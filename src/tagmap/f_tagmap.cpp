@@ -523,8 +523,8 @@ void f_tagmap::Rinfresca() {
     if (!self || VL_unloading) return;
     const QString rename_old = Host().rename_old();
     if (!rename_old.isEmpty() && Same_text(model.map.VL_colcat, rename_old)) {
-        model.map.VL_colcat = Host().rename_new();
-        model.map.VL_cat = Cat_of_map(model.map.VL_colcat);
+        // A renamed collection changes the collection part too.
+        model.map = Identify_map(Host().rename_new());
         setWindowTitle(model.map.VL_cat);
     }
     Save_parameters();

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "core/common.h"
+#include "core/links.h"
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/utils.h"
@@ -65,19 +66,6 @@ void Set_link(f_tagmap& map, const QString& path) {
 }
 
 }  // namespace
-
-bool Create_link_target(const QString& path, QString* why) {
-    if (Path_exist(path)) return true;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
-        if (file.exists()) return true;
-        if (why) *why = file.errorString();
-        return false;
-    }
-    file.write(("Title of document " + path + "\n").toUtf8());
-    file.close();
-    return true;
-}
 
 void m_insert_link_to_a_file_Click(f_tagmap& map) {
     if (!May_link(map)) return;

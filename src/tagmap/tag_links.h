@@ -17,7 +17,3 @@ void Register_link_operations();
 
 void m_insert_link_to_a_file_Click(f_tagmap& map);
 void m_insert_link_to_directory_Click(f_tagmap& map);
-
-// Creates the file a link names when it does not exist: one line "Title of document " and its path. An existing
-// file is never touched, also one that appears between the test and the creation. False when it could not be made.
-bool Create_link_target(const QString& path, QString* why = nullptr);

@@ -98,4 +98,55 @@ TEST(Calendar_layout, BorderExtrasWidenTheWindowByTheirAmount) {
     EXPECT_EQ(g.height, 7295 + 45);
 }
 
+TEST(Calendar_layout, ControlsThatNeedMoreThanTheDesignSizeGetItAndTheWindowKeepsTheUsersHeight) {
+    Calendar_layout_input in;
+    in.screen_class = 3;
+    in.width = 10735;
+    in.height = 8655;
+    in.picker_width = 2800;
+    in.needs.month_width = 3900;
+    in.needs.month_height = 2900;
+    in.needs.label_height = 270;
+    in.needs.box_height = 390;
+    in.needs.content_label_width = 800;
+    in.needs.mark_label_width = 900;
+    in.needs.button_width = 1500;
+    in.needs.button_height = 420;
+    const Calendar_geometry g = Calendar_layout(in);
+    EXPECT_EQ(g.at("monthview").size(), QSizeF(3900, 2900));
+    EXPECT_EQ(g.at("t_date_exp").height(), 390);
+    EXPECT_EQ(g.at("lab_content").width(), 800);
+    EXPECT_EQ(g.at("b_add").size(), QSizeF(1500, 420));
+    // The minimum grows by what the controls need; at it the lists keep their base height.
+    EXPECT_GT(g.min_height, 8655);
+    EXPECT_GT(g.min_width, 10735);
+    EXPECT_EQ(g.height, g.min_height);
+    EXPECT_EQ(g.width, g.min_width);
+    EXPECT_EQ(g.at("list_expired").height(), 1900);
+    // No control of the edit panel covers another by more than a pixel, and all lie inside the panel.
+    const QStringList panel = {
+        "lab_title",    "t_item_title",    "lab_content",     "t_item_content", "lab_date_exp",     "t_date_exp",
+        "lab_date_rem", "t_date_rem",      "lab_mark",        "t_mark",         "look_mark",        "lab_cat",
+        "t_cat",        "look_cat",        "lab_mark_filter", "t_mark_filter",  "look_mark_filter", "lab_cat_filter",
+        "t_cat_filter", "look_cat_filter", "b_add",           "b_edit",         "b_save",           "b_delete",
+        "b_done",       "b_zoom",          "b_find",          "b_cancel"};
+    const QRectF frame(0, 0, g.at("fra_edit").width(), g.at("fra_edit").height());
+    for (int i = 0; i < panel.size(); ++i) {
+        EXPECT_TRUE(frame.contains(g.at(panel[i]))) << panel[i].toStdString();
+        for (int j = i + 1; j < panel.size(); ++j)
+            EXPECT_FALSE(g.at(panel[i]).adjusted(0, 0, -15, -15).intersects(g.at(panel[j]).adjusted(0, 0, -15, -15)))
+                << panel[i].toStdString() << " / " << panel[j].toStdString();
+    }
+    // A taller window still gives its extra height to the top lists and keeps it.
+    in.width = g.min_width;
+    in.height = g.min_height + 600;
+    const Calendar_geometry tall = Calendar_layout(in);
+    EXPECT_EQ(tall.height, g.min_height + 600);
+    EXPECT_EQ(tall.at("list_expired").height(), 2500);
+    // Design sizes leave the class minimum as it is.
+    EXPECT_EQ(Layout(3, 10735, 8655).min_height, 8655);
+    EXPECT_EQ(Layout(2, 10735, 7295).min_width, 10735);
+    EXPECT_EQ(Layout(1, 9335, 5650).min_width, 9335);
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 #include "calendar/calendar_commands.h"
 #include "calendar/due_check.h"
@@ -205,8 +207,12 @@ TEST_F(Calendar_window, SmallScreensGetTheFixedLayoutWithoutStripAndMarks) {
     GLB_screen_class = 1;
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
-    EXPECT_NEAR(Form_width(c), 9335, 15);
-    EXPECT_NEAR(Form_height(c), 5650, 15);
+    // Its fixed size: the class size, or what the controls need at their font.
+    const double fixed_w = c->geometry_twips().min_width, fixed_h = c->geometry_twips().min_height;
+    EXPECT_GE(fixed_w, 9335);
+    EXPECT_GE(fixed_h, 5650);
+    EXPECT_NEAR(Form_width(c), fixed_w, 15);
+    EXPECT_NEAR(Form_height(c), fixed_h, 15);
     EXPECT_EQ(Form_top(c), 0);
     EXPECT_EQ(Form_left(c), 0);
     EXPECT_FALSE(c->fra_histo->isVisibleTo(c));
@@ -214,21 +220,24 @@ TEST_F(Calendar_window, SmallScreensGetTheFixedLayoutWithoutStripAndMarks) {
     EXPECT_FALSE(c->mark_cat_shown);
     Resize_form(c, 12000, 8000);
     Settle();
-    EXPECT_NEAR(Form_width(c), 9335, 15);
-    EXPECT_NEAR(Form_height(c), 5650, 15);
+    EXPECT_NEAR(Form_width(c), fixed_w, 15);
+    EXPECT_NEAR(Form_height(c), fixed_h, 15);
 }
 
 TEST_F(Calendar_window, LargeScreensKeepTheSizeTheUserGives) {
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
-    Resize_form(c, 12000, 9255);
+    // 600 twips taller than the minimum, which is the class minimum or what the controls need at their font.
+    const double min_h = c->geometry_twips().min_height;
+    const double w = std::max(12000.0, c->geometry_twips().min_width), h = std::ceil(min_h / 15) * 15 + 600;
+    Resize_form(c, w, h);
     Settle();
-    EXPECT_EQ(Form_width(c), 12000);
-    EXPECT_EQ(Form_height(c), 9255);
+    EXPECT_EQ(Form_width(c), w);
+    EXPECT_EQ(Form_height(c), h);
     EXPECT_TRUE(c->fra_histo->isVisibleTo(c));
     EXPECT_EQ(c->Lab_day[1]->text(), "18");
     EXPECT_EQ(c->Lab_day[40]->text(), "26");
-    EXPECT_NEAR(c->list_expired->height() * 15, 1900 + 600, 15);
+    EXPECT_NEAR(c->list_expired->height() * 15, 1900 + (h - min_h), 15);
 }
 
 TEST_F(Calendar_window, TheStartDayGivesTheMonthViewItsFirstWeekday) {

@@ -27,6 +27,7 @@
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/version.h"
+#include "shell/view_registry.h"
 #include "shell/viewer_services.h"
 #include "support/test_env.h"
 #include "viewer/viewer_lists.h"
@@ -56,6 +57,9 @@ class Start : public ::testing::Test {
 protected:
     void SetUp() override {
         old_cwd_ = QDir::currentPath();
+        // Only the windows a bare start registers: a tip window left registered by another suite would show its
+        // message at every start.
+        Clear_window_factories();
         Register_viewer_windows();
         saved_title_ = Application_title();
         saved_help_ = Help_file();
@@ -289,7 +293,7 @@ TEST_F(Start, NoTraceWithoutTheFlag) {
     Main(env.file("none.mdb"), kLarge_screen);
     EXPECT_FALSE(GLB_trace_on);
     EXPECT_FALSE(QFileInfo::exists(env.file("trace.txt")));
-    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(" | ").toStdString();
 }
 
 TEST_F(Start, ScreenClassAndWarningTable) {
@@ -308,7 +312,8 @@ TEST_F(Start, ScreenClassAndWarningTable) {
         answers.answer_msg(Mb::no);
         Main(env.file("none.mdb"), Screen_size_twips{c.width, c.height});
         EXPECT_EQ(c.screen_class, GLB_screen_class) << c.width << "x" << c.height;
-        EXPECT_EQ(c.warning ? 1 : 0, answers.messages.size()) << c.width << "x" << c.height;
+        EXPECT_EQ(c.warning ? 1 : 0, answers.messages.size())
+            << c.width << "x" << c.height << ": " << answers.messages.join(" | ").toStdString();
         if (Mdiform()) Mdiform()->close();
     }
     EXPECT_EQ(1, Screen_class(9000 - 15));

@@ -1,0 +1,189 @@
+#include "table/grid_interaction.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/common.h"
+#include "core/links.h"
+#include "core/params.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "shell/active_view.h"
+#include "shell/folder_picker.h"
+#include "shell/shell_state.h"
+#include "table/f_gentabx.h"
+#include "table/table_popup.h"
+#include "table/table_reports.h"
+
+namespace {
+
+const QString kPicdir = QStringLiteral("PICDIR=");
+const QString kLink = QStringLiteral("LINK=");
+const QColor kFocused_grid(0xFF, 0xFF, 0xFF);
+const QColor kUnfocused_grid(0xE0, 0xE0, 0xE0);
+
+void Set_grid_background(QTableView* grid, const QColor& color) {
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, color);
+    grid->setPalette(p);
+}
+
+bool Holds_picture(const QString& folder) {
+    // Name filters ignore letter case: cameras write the extension in capitals.
+    return !QDir(folder).entryList({"*.jpg", "*.gif", "*.bmp"}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+// The grid's own events that the table answers: focus, the right button and pointer movement.
+class Grid_watcher : public QObject {
+public:
+    explicit Grid_watcher(f_gentabx& table) : QObject(&table), table_(&table) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!table_) return false;
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                if (watched == table_->grid) Grid_got_focus(static_cast<QFocusEvent*>(event)->reason());
+                break;
+            case QEvent::FocusOut:
+                if (watched == table_->grid) Set_grid_background(table_->grid, kUnfocused_grid);
+                break;
+            case QEvent::MouseMove:
+                GLB_idle_seconds = 0;
+                break;
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (watched != table_->grid->viewport() || e->button() != Qt::RightButton) break;
+                Grid_right_click(*table_, e->position().toPoint());
+                return true;
+            }
+            case QEvent::ContextMenu:
+                // The right press has opened the popup already.
+                return watched == table_->grid->viewport();
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    // Coming back to the grid saves a pending edit of the edit area, after the question. Focus that returns when
+    // a window or a message box closes does not ask again.
+    void Grid_got_focus(Qt::FocusReason reason) {
+        Set_grid_background(table_->grid, kFocused_grid);
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || asking_) return;
+        if (!table_->fra_edit->isEnabled() || !table_->Edit_pending()) return;
+        Reentry_guard asking(asking_, this);
+        table_->Check_save(true);
+    }
+
+    QPointer<f_gentabx> table_;
+    bool asking_ = false;
+};
+
+void Put_link(f_gentabx& table, const QString& path) {
+    table.t_item_content->setPlainText(kLink + Link_path_text(path));
+    Set_gen_param("last_link_path", path);
+}
+
+}  // namespace
+
+QString Picdir_folder(const QString& content) {
+    if (!content.startsWith(kPicdir, Qt::CaseInsensitive)) return QString();
+    const QString folder = First_line(content.mid(kPicdir.size()));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString Thumbnail_folder(const QString& content) {
+    if (!content.contains('/')) return QString();
+    QString s = content.trimmed();
+    if (s.startsWith(kPicdir, Qt::CaseInsensitive)) s = s.mid(kPicdir.size());
+    if (s.size() > 1 && s.endsWith('/')) s.chop(1);
+    if (s.isEmpty() || s.contains('\n') || s.contains('\r') || !QFileInfo(s).isDir()) return QString();
+    return Holds_picture(s) ? s : QString();
+}
+
+QString Published_picture_folder(const QString& content) {
+    const QString thumbnails = Thumbnail_folder(content);
+    return thumbnails.isEmpty() ? Picdir_folder(content) : thumbnails;
+}
+
+void Publish_current_record(f_gentabx& table) {
+    GLB_selected_dir =
+        table.current_item_nr == 0 ? QString() : Published_picture_folder(table.t_item_content->toPlainText());
+    // A table refreshed in the background leaves the active view's map key alone.
+    if (GLB_last_view == table.window_name() && GLB_last_view_slot == table.setup.collection_idx)
+        GLB_active_colcat = table.current_map_key;
+}
+
+void Wire_grid_interaction(f_gentabx& table) {
+    auto* watcher = new Grid_watcher(table);
+    table.grid->installEventFilter(watcher);
+    table.grid->viewport()->installEventFilter(watcher);
+    table.grid->viewport()->setMouseTracking(true);
+    Set_grid_background(table.grid, table.grid->hasFocus() ? kFocused_grid : kUnfocused_grid);
+    QObject::connect(table.b_browse, &QPushButton::clicked, &table, [t = &table] { Browse_link_file(*t); });
+    QObject::connect(table.b_browse_dir, &QPushButton::clicked, &table, [t = &table] { Browse_link_directory(*t); });
+}
+
+void Grid_right_click(f_gentabx& table, const QPoint& pos) {
+    const int row = table.grid->rowAt(pos.y());
+    if (row >= 0) table.Set_current_row(row);
+    Show_table_popup(table, table.grid->viewport()->mapToGlobal(pos));
+}
+
+QString Link_path_text(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QDir::cleanPath(Program_folder());
+    if (!info.fileName().isEmpty() && QDir::cleanPath(info.absolutePath()) == folder) return info.fileName();
+    return path;
+}
+
+void Browse_link_file(f_gentabx& table) {
+    QPointer<f_gentabx> self(&table);
+    try {
+        File_dialog_request request;
+        request.kind = File_dialog_kind::open_or_new;
+        request.title = "Select a file";
+        request.initial_dir = Get_gen_param("last_link_path");
+        QString path;
+        try {
+            path = Show_file_dialog(request);
+        } catch (const App_error& e) {
+            if (e.number() != Err::dialog_cancelled) throw;
+        }
+        if (path.isEmpty() || !self) return;
+        QString why;
+        if (!Create_link_target(path, &why)) {
+            Show_error(Err::path_not_found, "The file \"" + path + "\" could not be created: " + why);
+            return;
+        }
+        Put_link(table, path);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+void Browse_link_directory(f_gentabx& table) {
+    QPointer<f_gentabx> self(&table);
+    try {
+        GLB_selected_dir.clear();
+        Show_folder_picker();
+        // The answer is this link's; no random view is to take its pictures from it later.
+        const QString folder = std::exchange(GLB_selected_dir, QString());
+        if (folder.isEmpty() || !self) return;
+        Put_link(table, folder);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
