@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>

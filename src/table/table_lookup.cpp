@@ -23,8 +23,8 @@
 namespace {
 
 constexpr int kBottom_margin_twips = 800;
-constexpr int kMin_width_twips = 2000;
-constexpr int kMax_rows_shown = 12;
+constexpr int kList_width_twips = 2775;
+constexpr int kList_height_twips = 3600;
 
 bool Is_edit_mode(const QString& mode) {
     return mode == QLatin1String("edit_or_ins_cat") || mode == QLatin1String("edit_or_ins_collection");
@@ -160,9 +160,9 @@ void f_gentabx::Build_lookup_list(const QString& list_for_what) {
     // Level with its box, right of its button; ending at least 800 twips above the window's bottom.
     const int left = target.frame->x() + target.button->x() + target.button->width();
     int top = target.frame->y() + target.box->y();
-    const int width = std::min(std::max(target.box->width(), Twips_to_px(kMin_width_twips)), this->width() - left);
+    const int width = std::min(Twips_to_px(kList_width_twips), this->width() - left);
     const int row_height = std::max(1, List1->sizeHintForRow(0));
-    int height = std::min<int>(List1->count(), kMax_rows_shown) * row_height + 2 * List1->frameWidth();
+    int height = std::min(List1->count() * row_height + 2 * List1->frameWidth(), Twips_to_px(kList_height_twips));
     const int limit = this->height() - Twips_to_px(kBottom_margin_twips);
     if (top + height > limit) top = limit - height;
     if (top < 0) {

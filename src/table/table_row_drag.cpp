@@ -98,11 +98,11 @@ bool Table_row_drag::eventFilter(QObject* watched, QEvent* event) {
                 break;
             }
             last_pos_ = pos;
-            if (!moved_ && (pos - press_pos_).manhattanLength() >= QApplication::startDragDistance()) {
-                moved_ = true;
-                w_.grid->viewport()->setCursor(Qt::DragMoveCursor);
-            }
+            if (!moved_ && (pos - press_pos_).manhattanLength() >= QApplication::startDragDistance()) moved_ = true;
             if (moved_) {
+                // Only a row takes the drop; over the buttons or the window's background it is refused.
+                const bool over_row = w_.grid->viewport()->rect().contains(pos) && w_.grid->rowAt(pos.y()) >= 0;
+                w_.grid->viewport()->setCursor(over_row ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
                 Show_drop_line(pos);
                 const int edge = w_.grid->verticalHeader()->defaultSectionSize();
                 const bool near_edge = pos.y() < edge || pos.y() > w_.grid->viewport()->height() - edge;

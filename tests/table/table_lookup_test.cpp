@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -113,26 +112,30 @@ TEST_F(Table_lookup_window, AChosenCategoryFiltersTheTableAndTheEmptyEntryRemove
     EXPECT_EQ(t->model()->rowCount(), 3);
 }
 
-TEST_F(Table_lookup_window, ACategoryPickedWhileAnEditIsPendingCountsAsTypingAndLocksTheGrid) {
+TEST_F(Table_lookup_window, ACategoryPickedForTheEditAreaStartsAnEditAndLocksTheGrid) {
     db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Books", "Poetry", "Odes")});
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
-    t->show();
-    QSignalSpy typed(t->t_cat, &QLineEdit::textChanged);
-    t->b_save->setEnabled(true);  // an edit is pending
+    t->Set_current_row(0);
+    ASSERT_EQ(t->t_cat->text(), "Novels");
+    ASSERT_FALSE(t->In_edit_mode());
+    // Picking the category it has already changes nothing.
+    t->look_cat->click();
+    Choose(t->List1, 1);
+    EXPECT_FALSE(t->In_edit_mode());
+    EXPECT_TRUE(t->grid->isEnabled());
     t->look_cat->click();
     Choose(t->List1, 2);
     EXPECT_EQ(t->t_cat->text(), "Poetry");
-    EXPECT_EQ(typed.count(), 1);
+    EXPECT_TRUE(t->In_edit_mode());
+    EXPECT_TRUE(t->b_save->isEnabled());
     EXPECT_FALSE(t->grid->isEnabled());
     EXPECT_EQ(t->focusWidget(), t->t_item_title);
-    // Without a pending edit the grid stays as it was.
-    t->grid->setEnabled(true);
-    t->b_save->setEnabled(false);
-    t->look_collection->click();
-    Choose(t->List1, 1);
-    EXPECT_EQ(t->t_collection->text(), "Books");
-    EXPECT_TRUE(t->grid->isEnabled());
+    // Saved as typed: the item is in its new category.
+    t->b_save->click();
+    EXPECT_EQ(GLB_database->OpenRecordset("select cat from repos where item_title='Dune'")->Field(0).toString(),
+              "Poetry");
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
 }
 
 TEST_F(Table_lookup_window, ALongListEnds800TwipsAboveTheWindowsBottom) {
