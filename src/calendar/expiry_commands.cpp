@@ -23,12 +23,6 @@ QDateTime Date_of(const QVariant& v) {
     return Wall_clock(v.toDateTime());
 }
 
-Database& Open_database() {
-    if (!GLB_database || !GLB_database->IsOpen())
-        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
-    return *GLB_database;
-}
-
 }  // namespace
 
 QDateTime Expiry_today(const QDateTime& expiry, const QDate& today) {

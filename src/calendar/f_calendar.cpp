@@ -102,12 +102,6 @@ QDateTime Date_of(const QVariant& v) {
     return d.isValid() ? Wall_clock(d) : QDateTime();
 }
 
-Database& Db() {
-    if (!GLB_database || !GLB_database->IsOpen())
-        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
-    return *GLB_database;
-}
-
 bool No_modifier(Qt::KeyboardModifiers m) {
     return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
 }
@@ -853,7 +847,7 @@ void f_calendar::Rinfresca() {
 
 qint64 f_calendar::Brs(const QString& sql, const QVariantList& params) {
     if (sql.trimmed().isEmpty()) return 0;
-    calendar_rs = Db().OpenRecordset(sql, params);
+    calendar_rs = Open_database().OpenRecordset(sql, params);
     if (calendar_rs->Eof()) return 0;
     return calendar_rs->RecordCount();
 }

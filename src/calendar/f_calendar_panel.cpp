@@ -37,12 +37,6 @@ std::function<bool(qint64)>& Item_runner() {
     return runner;
 }
 
-Database& Shared_db() {
-    if (!GLB_database || !GLB_database->IsOpen())
-        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
-    return *GLB_database;
-}
-
 QDateTime Stored_date(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QDateTime();
     const QDateTime d = v.toDateTime();
@@ -173,7 +167,7 @@ void f_calendar::Drop_changes() {
 }
 
 bool f_calendar::Insert_item(qint64& saved) {
-    Database& db = Shared_db();
+    Database& db = Open_database();
     const QString collection = GLB_collection_name[1];
     const QString cat = t_cat->text(), title = t_item_title->text();
     const QDateTime expiry = t_date_exp->value(), remind = t_date_rem->value(), now = Wall_clock(Now());
@@ -230,7 +224,7 @@ bool f_calendar::Insert_item(qint64& saved) {
 }
 
 bool f_calendar::Update_item(qint64& saved, QDateTime& moved_to) {
-    Database& db = Shared_db();
+    Database& db = Open_database();
     if (Brs("Select * from repos where item_nr=?", {shown_item_nr}) == 0) {
         // Deleted meanwhile by another window: nothing is written, and the panel keeps what was typed.
         Msg_box("Item not found");
@@ -410,7 +404,7 @@ void f_calendar::Delete_item() {
     if (answer != Mb::yes) return;
     Get_position_of_nearest_item();
     {
-        Database& db = Shared_db();
+        Database& db = Open_database();
         Transaction deleting(db);
         db.Execute("Delete from repos where item_nr=?", {shown_item_nr});
         deleting.Commit();

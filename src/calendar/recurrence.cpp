@@ -71,9 +71,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
 }
 
 void Renew_recurring_item(qint64 item_nr) {
-    if (!GLB_database || !GLB_database->IsOpen())
-        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
-    const Recordset_ptr rs = GLB_database->OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
+    const Recordset_ptr rs = Open_database().OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
     if (rs->Eof()) {
         Msg_box("Item not found");
         return;
@@ -123,9 +121,7 @@ void Renew_recurring_item(qint64 item_nr) {
 }
 
 void Set_recurrence(qint64 item_nr, const QString& code) {
-    if (!GLB_database || !GLB_database->IsOpen())
-        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
-    const Recordset_ptr rs = GLB_database->OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
+    const Recordset_ptr rs = Open_database().OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
     if (rs->Eof()) {
         Msg_box("Item not found");
         return;

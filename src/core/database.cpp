@@ -9,16 +9,12 @@ void Reset_connection_state() {
     g_connection = Connection_state{};
 }
 
-namespace {
-
 Database& Open_database() {
     if (!GLB_database || !GLB_database->IsOpen()) {
         throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
     }
     return *GLB_database;
 }
-
-}  // namespace
 
 qint64 Query_count(const QString& sql, Recordset_ptr& recordset) {
     Recordset_ptr rs = Open_database().OpenRecordset(sql);

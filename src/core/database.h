@@ -21,6 +21,8 @@ inline auto& GLB_recordset = g_connection.GLB_recordset;
 inline auto& GLB_db_path = g_connection.GLB_db_path;
 inline auto& GLB_db_is_open = g_connection.GLB_db_is_open;
 
+// The open GLB_database; error 91 when none is open.
+Database& Open_database();
 // Opens sql on GLB_database into GLB_recordset (first row current) and returns the number of rows; an empty result
 // leaves an updatable empty set on which AddNew/Update inserts into the queried table.
 qint64 Query_count(const QString& sql);

@@ -6,13 +6,6 @@
 
 namespace {
 
-Database& Db() {
-    if (!GLB_database || !GLB_database->IsOpen()) {
-        throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));
-    }
-    return *GLB_database;
-}
-
 // A value that cannot be a text (Null, or bytes written by another tool) reads as a missing one, so that the
 // reader's default applies instead of an error that would stop what reads it.
 QString Text_of(const QVariant& v) {
@@ -36,14 +29,16 @@ void Store_value(Recordset& rs, const QString& value) {
 }  // namespace
 
 QString Get_gen_param(const QString& param) {
-    const Recordset_ptr rs = Db().OpenRecordset("select value from gen_params where param='" + Sql_quote(param) + "'");
+    const Recordset_ptr rs =
+        Open_database().OpenRecordset("select value from gen_params where param='" + Sql_quote(param) + "'");
     if (rs->Eof()) return QString("");
     return Text_of(rs->Field("value"));
 }
 
 void Set_gen_param(const QString& param, const QString& value) {
     if (!GLB_db_is_open) return;
-    const Recordset_ptr rs = Db().OpenRecordset("select * from gen_params where param='" + Sql_quote(param) + "'");
+    const Recordset_ptr rs =
+        Open_database().OpenRecordset("select * from gen_params where param='" + Sql_quote(param) + "'");
     if (rs->Eof()) {
         rs->AddNew();
         rs->SetField("param", param);
@@ -55,14 +50,14 @@ void Set_gen_param(const QString& param, const QString& value) {
 }
 
 QString Get_map_param(const QString& colcat, const QString& param) {
-    const Recordset_ptr rs = Db().OpenRecordset(Map_select("value", colcat, param));
+    const Recordset_ptr rs = Open_database().OpenRecordset(Map_select("value", colcat, param));
     if (rs->Eof()) return QString("");
     return Text_of(rs->Field("value"));
 }
 
 void Set_map_param(const QString& colcat, const QString& param, const QString& value) {
     try {
-        const Recordset_ptr rs = Db().OpenRecordset(Map_select("*", colcat, param));
+        const Recordset_ptr rs = Open_database().OpenRecordset(Map_select("*", colcat, param));
         if (rs->Eof()) {
             rs->AddNew();
             rs->SetField("colcat", colcat);
@@ -79,7 +74,7 @@ void Set_map_param(const QString& colcat, const QString& param, const QString& v
 
 void Delete_map_param(const QString& colcat, const QString& param) {
     try {
-        const Recordset_ptr rs = Db().OpenRecordset(Map_select("*", colcat, param));
+        const Recordset_ptr rs = Open_database().OpenRecordset(Map_select("*", colcat, param));
         if (!rs->Eof()) rs->Delete();
     } catch (const std::exception& e) {
         Show_error(e);

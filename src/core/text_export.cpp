@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <optional>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -13,6 +14,7 @@
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
+#include "platform/db_engine.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -46,12 +48,22 @@ QString Date_line_text(const QDateTime& d) {
     return Two(d.date().day()) + sep + Two(d.date().month()) + sep + Two(d.date().year()) + " " + Time_text(d);
 }
 
-// "dd/mmm/yy hh:nn": the month as its abbreviated name.
-QString Item_date_text(const QDateTime& d) {
-    const QString sep = Regional_date_separator();
-    return Two(d.date().day()) + sep + Regional_locale().monthName(d.date().month(), QLocale::ShortFormat) + sep +
-           Two(d.date().year()) + " " + Time_text(d);
-}
+// "dd/mmm/yy hh:nn": the month as its abbreviated name. The regional texts are looked up once a report.
+class Item_date_texts {
+public:
+    Item_date_texts() : sep_(Regional_date_separator()) {
+        const QLocale locale = Regional_locale();
+        for (int m = 1; m <= 12; ++m) months_[m - 1] = locale.monthName(m, QLocale::ShortFormat);
+    }
+    QString operator()(const QDateTime& d) const {
+        return Two(d.date().day()) + sep_ + months_[d.date().month() - 1] + sep_ + Two(d.date().year()) + " " +
+               Time_text(d);
+    }
+
+private:
+    QString sep_;
+    QString months_[12];
+};
 
 QDateTime As_date(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QDateTime();
@@ -62,17 +74,24 @@ void End_with(QString& text, const QString& ending) {
     while (!text.endsWith(ending)) text += kCrlf;
 }
 
+// Read forward once, by column place: an export looks at every row once and needs no record set behind it.
 std::vector<Export_row> Read_rows(const QString& sql) {
     std::vector<Export_row> rows;
     if (sql.isEmpty()) return rows;
-    Recordset_ptr rs;
-    Query_count(sql, rs);
-    auto field = [&rs](const char* name) { return rs->FieldIndex(name) >= 0 ? rs->Field(name) : QVariant(); };
-    for (; !rs->Eof(); rs->MoveNext()) {
-        rows.push_back({Text_or_empty(field("collection")), Text_or_empty(field("cat")),
-                        Text_or_empty(field("item_title")), Text_or_empty(field("item_content")), field("date_expiry"),
-                        field("date_ref")});
-    }
+    struct Places {
+        int collection, cat, title, content, date_expiry, date_ref;
+    };
+    std::optional<Places> at;
+    Open_database().ReadRows(sql, {}, [&](const Row_view& row) {
+        if (!at) {
+            at = Places{row.ColumnIndex("collection"),   row.ColumnIndex("cat"),         row.ColumnIndex("item_title"),
+                        row.ColumnIndex("item_content"), row.ColumnIndex("date_expiry"), row.ColumnIndex("date_ref")};
+        }
+        auto text = [&row](int c) { return c >= 0 ? row.Text(c) : QString(); };
+        auto date = [&row](int c) { return c >= 0 ? row.Date(c) : QVariant(); };
+        rows.push_back({text(at->collection), text(at->cat), text(at->title), text(at->content), date(at->date_expiry),
+                        date(at->date_ref)});
+    });
     return rows;
 }
 }  // namespace
@@ -127,23 +146,25 @@ QString Wordpad_report(Export_list list, const QString& title, const std::vector
         for (const Export_row& r : rows) text += "-- " + r.cat + kCrlf;
         return text;
     }
+    const Item_date_texts item_date_text;
     QString previous;
     bool first = true;
+    int n = 0;
     for (const Export_row& r : rows) {
-        const QString heading = r.collection + ": " + r.cat;
+        QString heading = r.collection + ": " + r.cat;
         if (first || heading != previous) {
             End_with(text, kCrlf + kCrlf);
             text += heading + kCrlf + QString(heading.size(), '-');
+            n = Collection_index(r.collection);
+            previous = std::move(heading);
         }
         first = false;
-        previous = heading;
         End_with(text, kCrlf);
         text += "-- ";
-        const int n = Collection_index(r.collection);
         QDateTime date;
         if (n == 1 || n == 44 || n == 45) date = As_date(r.date_expiry);
         if (n == 6) date = As_date(r.date_ref);
-        if (date.isValid()) text += Item_date_text(date) + " ";
+        if (date.isValid()) text += item_date_text(date) + " ";
         text += Trim_text(r.title) + kCrlf;
         const QString content = Trim_text(r.content);
         if (!content.isEmpty()) text += "   " + content + kCrlf;

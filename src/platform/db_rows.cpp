@@ -1,3 +1,4 @@
+#include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/db_internal.h"
 
@@ -21,6 +22,29 @@ bool Row_view::IsNull(int index) const {
 qint64 Row_view::Int(int index) const {
     Require_column(st_, index);
     return sqlite3_column_int64(st_, index);
+}
+
+QVariant Row_view::Date(int index) const {
+    Require_column(st_, index);
+    switch (sqlite3_column_type(st_, index)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return Db_date_time(sqlite3_column_double(st_, index));
+        default: {
+            const QString s = Text(index);
+            if (const auto d = Db_parse_date(s, Date_locale())) return *d;
+            return s;
+        }
+    }
+}
+
+int Row_view::ColumnIndex(QByteArrayView name) const {
+    for (int c = 0; c < sqlite3_column_count(st_); ++c) {
+        if (QByteArrayView(sqlite3_column_name(st_, c)).compare(name, Qt::CaseInsensitive) == 0) return c;
+    }
+    return -1;
 }
 
 QByteArrayView Row_view::Utf8(int index) const {

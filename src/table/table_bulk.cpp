@@ -32,7 +32,7 @@ qint64 Renumber(Database& db, const QString& sql, const QVariantList& params) {
     }
     qint64 n = 0, written = 0;
     for (const Row& r : rows) {
-        const QString want = Seq_text(++n);
+        const QString want = Seq_text(++n, static_cast<qint64>(rows.size()));
         if (!r.null && r.seq.compare(want, Qt::CaseInsensitive) == 0) continue;
         written += db.Execute(QStringLiteral("update repos set seq=? where item_nr=?"), {want, r.item_nr});
     }

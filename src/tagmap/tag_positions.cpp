@@ -24,7 +24,7 @@ Save_result Save_map_items(f_tagmap& map) {
             continue;
         }
         if (t.title.isEmpty()) t.title = kFiller_title;
-        const QString seq = Seq_text(i);
+        const QString seq = Seq_text(i, map.model.VL_nr_items);
         QStringList sets;
         QVariantList values;
         if (!Same_text(Text_or_empty(rs->Field("item_title")), t.title)) {

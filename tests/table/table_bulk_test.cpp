@@ -175,15 +175,22 @@ TEST(Bulk_sort, RenumbersACategoryOrAllCategoriesByTitleThenContent) {
     EXPECT_EQ(Seqs(*db, "Media"), QStringList({"A/other collection="}));
 }
 
-TEST(Bulk_sort, PastNineHundredNinetyNineTheNumbersGrowADigit) {
+// Every number of the run gets the width of the largest, so the text order of seq stays the numeric order.
+TEST(Bulk_sort, PastNineHundredNinetyNineEveryNumberGrowsADigit) {
     Temp_database tdb;
     tdb.execute(
         "insert into repos (collection, cat, item_title) with recursive n(i) as (select 0 union all select i + 1 "
         "from n where i < 1199) select 'Books', 'Big', printf('T%04d', i) from n");
     auto db = tdb.open();
     EXPECT_EQ(Sort_category(*db, "Books", "Big"), 1200);
-    EXPECT_EQ(db->OpenRecordset("select seq from repos where item_title='T0998'")->Field(0).toString(), "999");
+    EXPECT_EQ(db->OpenRecordset("select seq from repos where item_title='T0998'")->Field(0).toString(), "0999");
     EXPECT_EQ(db->OpenRecordset("select seq from repos where item_title='T1199'")->Field(0).toString(), "1200");
+    Recordset_ptr rs = db->OpenRecordset("select item_title from repos order by seq");
+    QStringList titles;
+    for (; !rs->Eof(); rs->MoveNext()) titles << rs->Field(0).toString();
+    QStringList sorted = titles;
+    sorted.sort();
+    EXPECT_EQ(titles, sorted);
 }
 
 TEST(Bulk_delete, DeletesTheGivenItemsAndPassesOverThoseGone) {
