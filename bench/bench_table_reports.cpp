@@ -1,6 +1,7 @@
 // The table's text export of its filtered rows over the realistic database of 100,000 items, plain and encrypted:
 // the table of all collections exports every item it shows into the export file, beside the bare engine running
-// the same query and reading the same columns of every row.
+// the same query and writing the same columns of every row to a file as it reads them (the export's file is most of
+// what the layer does beyond the query).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -125,16 +126,23 @@ void BM_export_filtered_bare(benchmark::State& state) {
                 name == "date_expiry" || name == "date_ref")
                 columns.push_back(c);
         }
+        // An export writes what it reads: the bare side writes the columns' bytes to a file as they come.
+        QFile out(Folder().filePath(QStringLiteral("bare-export.txt")));
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         qint64 bytes = 0;
         rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
             for (int c : columns) {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += sqlite3_column_bytes(st, c);
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                const int n = sqlite3_column_bytes(st, c);
+                if (text) out.write(text, n);
+                out.write("\n", 1);
+                bytes += n;
             }
         }
         sqlite3_finalize(st);
+        out.close();
         benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);

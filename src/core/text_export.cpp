@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "core/collections.h"
@@ -70,23 +71,25 @@ QDateTime As_date(const QVariant& v) {
     return v.toDateTime();
 }
 
-void End_with(QString& text, const QString& ending) {
-    while (!text.endsWith(ending)) text += kCrlf;
-}
+// Where an export's columns stand in its select list (-1: not there).
+struct Places {
+    int collection, cat, title, content, date_expiry, date_ref;
+    explicit Places(const Row_view& row)
+        : collection(row.ColumnIndex("collection")),
+          cat(row.ColumnIndex("cat")),
+          title(row.ColumnIndex("item_title")),
+          content(row.ColumnIndex("item_content")),
+          date_expiry(row.ColumnIndex("date_expiry")),
+          date_ref(row.ColumnIndex("date_ref")) {}
+};
 
 // Read forward once, by column place: an export looks at every row once and needs no record set behind it.
 std::vector<Export_row> Read_rows(const QString& sql) {
     std::vector<Export_row> rows;
     if (sql.isEmpty()) return rows;
-    struct Places {
-        int collection, cat, title, content, date_expiry, date_ref;
-    };
     std::optional<Places> at;
     Open_database().ReadRows(sql, {}, [&](const Row_view& row) {
-        if (!at) {
-            at = Places{row.ColumnIndex("collection"),   row.ColumnIndex("cat"),         row.ColumnIndex("item_title"),
-                        row.ColumnIndex("item_content"), row.ColumnIndex("date_expiry"), row.ColumnIndex("date_ref")};
-        }
+        if (!at) at.emplace(row);
         auto text = [&row](int c) { return c >= 0 ? row.Text(c) : QString(); };
         auto date = [&row](int c) { return c >= 0 ? row.Date(c) : QVariant(); };
         rows.push_back({text(at->collection), text(at->cat), text(at->title), text(at->content), date(at->date_expiry),
@@ -94,24 +97,77 @@ std::vector<Export_row> Read_rows(const QString& sql) {
     });
     return rows;
 }
-}  // namespace
 
-QString Export_file_path() {
-    // ".txt", not ".wri": desktops give ".wri" to a word processor's own format, which plain text is not.
-    return Private_temp_folder() + "/TMP.txt";
+// Trimmed of blanks, then trailing CR LF pairs removed one by one, trimming again after each (UTF-8 bytes).
+QByteArrayView Trim_text(QByteArrayView s) {
+    for (;;) {
+        while (!s.isEmpty() && s.front() == ' ') s = s.sliced(1);
+        while (!s.isEmpty() && s.back() == ' ') s.chop(1);
+        if (!s.endsWith("\r\n")) return s;
+        s.chop(2);
+    }
 }
 
-void Write_private_text_file(const QString& path, const QString& text) {
-    // Copied run by run in one pass: replacing in place moves the rest of a large text at every few line ends.
-    QString unix_text;
-    unix_text.reserve(text.size());
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(kCrlf); at >= 0; at = text.indexOf(kCrlf, from)) {
-        unix_text.append(QStringView(text).mid(from, at - from)).append(u'\n');
-        from = at + kCrlf.size();
+void End_with(QByteArray& text, QByteArrayView ending) {
+    while (!text.endsWith(ending)) text += "\r\n";
+}
+
+// The items of a report, written as UTF-8 a row at a time, so a large export is never held as rows and text at once.
+class Item_report_writer {
+public:
+    explicit Item_report_writer(QByteArray& out) : out_(out) {}
+    // date(true) gives the reference date, date(false) the expiry; asked only for the collections that show one.
+    void Add(QByteArrayView collection, QByteArrayView cat, QByteArrayView title, QByteArrayView content,
+             const std::function<QVariant(bool reference)>& date) {
+        const bool same = !first_ && previous_.size() == collection.size() + 2 + cat.size() &&
+                          previous_.startsWith(collection) && previous_.endsWith(cat) &&
+                          QByteArrayView(previous_).sliced(collection.size(), 2) == ": ";
+        if (!same) {
+            previous_ = collection.toByteArray() + ": " + cat.toByteArray();
+            End_with(out_, "\r\n\r\n");
+            out_ += previous_;
+            out_ += "\r\n";
+            out_.append(QString::fromUtf8(previous_).size(), '-');
+            n_ = Collection_index(QString::fromUtf8(collection));
+        }
+        first_ = false;
+        End_with(out_, "\r\n");
+        out_ += "-- ";
+        QDateTime d;
+        if (n_ == 1 || n_ == 44 || n_ == 45) d = As_date(date(false));
+        if (n_ == 6) d = As_date(date(true));
+        if (d.isValid()) out_ += (item_date_text_(d) + " ").toUtf8();
+        out_ += Trim_text(title);
+        out_ += "\r\n";
+        const QByteArrayView c = Trim_text(content);
+        if (!c.isEmpty()) {
+            out_ += "   ";
+            out_ += c;
+            out_ += "\r\n";
+        }
     }
-    unix_text.append(QStringView(text).mid(from));
-    const QByteArray bytes = unix_text.toUtf8();
+
+private:
+    QByteArray& out_;
+    const Item_date_texts item_date_text_;
+    QByteArray previous_;
+    bool first_ = true;
+    int n_ = 0;
+};
+
+QString Report_head(const QDateTime& now) {
+    return QString(25, ' ') + Date_line_text(now) + kCrlf;
+}
+
+// CR LF becomes LF in place; the file is private and replaced in one step.
+void Write_private_bytes(const QString& path, QByteArray bytes) {
+    char* out = bytes.data();
+    const char* end = bytes.constData() + bytes.size();
+    for (const char* in = bytes.constData(); in < end; ++in) {
+        if (*in == '\r' && in + 1 < end && in[1] == '\n') continue;
+        *out++ = *in;
+    }
+    bytes.truncate(out - bytes.constData());
     QTemporaryFile file(QFileInfo(path).absolutePath() + "/." + QFileInfo(path).fileName() + ".XXXXXX");
     if (!file.open()) {
         throw App_error(75, "The file " + path + " cannot be written: " + file.errorString());
@@ -126,6 +182,16 @@ void Write_private_text_file(const QString& path, const QString& text) {
     }
     file.setAutoRemove(false);
 }
+}  // namespace
+
+QString Export_file_path() {
+    // ".txt", not ".wri": desktops give ".wri" to a word processor's own format, which plain text is not.
+    return Private_temp_folder() + "/TMP.txt";
+}
+
+void Write_private_text_file(const QString& path, const QString& text) {
+    Write_private_bytes(path, text.toUtf8());
+}
 
 Export_list Export_list_of(const QString& sql) {
     if (sql.isEmpty()) return Export_list::top_map;
@@ -135,7 +201,7 @@ Export_list Export_list_of(const QString& sql) {
 
 QString Wordpad_report(Export_list list, const QString& title, const std::vector<Export_row>& rows,
                        const QDateTime& now) {
-    QString text = QString(25, ' ') + Date_line_text(now) + kCrlf;
+    QString text = Report_head(now);
     if (list == Export_list::top_map) {
         text += kCrlf + "TOP MAP" + kCrlf + QString(7, '-') + kCrlf;
         for (int n = 1; n <= kCollection_count; ++n) text += "-- " + GLB_collection_name[n] + kCrlf;
@@ -146,30 +212,13 @@ QString Wordpad_report(Export_list list, const QString& title, const std::vector
         for (const Export_row& r : rows) text += "-- " + r.cat + kCrlf;
         return text;
     }
-    const Item_date_texts item_date_text;
-    QString previous;
-    bool first = true;
-    int n = 0;
+    QByteArray out = text.toUtf8();
+    Item_report_writer writer(out);
     for (const Export_row& r : rows) {
-        QString heading = r.collection + ": " + r.cat;
-        if (first || heading != previous) {
-            End_with(text, kCrlf + kCrlf);
-            text += heading + kCrlf + QString(heading.size(), '-');
-            n = Collection_index(r.collection);
-            previous = std::move(heading);
-        }
-        first = false;
-        End_with(text, kCrlf);
-        text += "-- ";
-        QDateTime date;
-        if (n == 1 || n == 44 || n == 45) date = As_date(r.date_expiry);
-        if (n == 6) date = As_date(r.date_ref);
-        if (date.isValid()) text += item_date_text(date) + " ";
-        text += Trim_text(r.title) + kCrlf;
-        const QString content = Trim_text(r.content);
-        if (!content.isEmpty()) text += "   " + content + kCrlf;
+        writer.Add(r.collection.toUtf8(), r.cat.toUtf8(), r.title.toUtf8(), r.content.toUtf8(),
+                   [&r](bool reference) { return reference ? r.date_ref : r.date_expiry; });
     }
-    return text;
+    return QString::fromUtf8(out);
 }
 
 QString Clipboard_text(Export_list list, const std::vector<Export_row>& rows) {
@@ -196,15 +245,35 @@ QString Clipboard_text(Export_list list, const std::vector<Export_row>& rows) {
     return text;
 }
 
-void Show_text_in_wordpad(const QString& text) {
+void Show_text_in_wordpad(QString text) {
     const QString path = Export_file_path();
-    Write_private_text_file(path, text + kCrlf);
+    text += kCrlf;
+    Write_private_text_file(path, text);
     Run_path(path);
 }
 
 void Export_to_wordpad(const QString& sql, const QString& title) {
     const Export_list list = Export_list_of(sql);
-    Show_text_in_wordpad(Wordpad_report(list, title, Read_rows(sql), Now()));
+    if (list != Export_list::items) {
+        Show_text_in_wordpad(Wordpad_report(list, title, Read_rows(sql), Now()));
+        return;
+    }
+    // Items are written as they are read: the rows of a large table are never all held at once.
+    QByteArray out = Report_head(Now()).toUtf8();
+    Item_report_writer writer(out);
+    std::optional<Places> at;
+    Open_database().ReadRows(sql, {}, [&](const Row_view& row) {
+        if (!at) at.emplace(row);
+        auto bytes = [&row](int c) { return c >= 0 ? row.Utf8(c) : QByteArrayView(); };
+        writer.Add(bytes(at->collection), bytes(at->cat), bytes(at->title), bytes(at->content), [&](bool reference) {
+            const int c = reference ? at->date_ref : at->date_expiry;
+            return c >= 0 ? row.Date(c) : QVariant();
+        });
+    });
+    out += "\r\n";
+    const QString path = Export_file_path();
+    Write_private_bytes(path, std::move(out));
+    Run_path(path);
 }
 
 void Copy_items_to_clipboard(const QString& sql, const QString& title) {

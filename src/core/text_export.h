@@ -40,4 +40,4 @@ void Export_to_wordpad(const QString& sql, const QString& title);
 // Puts the clipboard text of the rows of sql on the clipboard and into the export file, and opens the file.
 void Copy_items_to_clipboard(const QString& sql, const QString& title);
 // Writes text to the export file and opens it.
-void Show_text_in_wordpad(const QString& text);
+void Show_text_in_wordpad(QString text);
