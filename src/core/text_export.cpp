@@ -159,28 +159,62 @@ QString Report_head(const QDateTime& now) {
     return QString(25, ' ') + Date_line_text(now) + kCrlf;
 }
 
-// CR LF becomes LF in place; the file is private and replaced in one step.
-void Write_private_bytes(const QString& path, QByteArray bytes) {
-    char* out = bytes.data();
-    const char* end = bytes.constData() + bytes.size();
-    for (const char* in = bytes.constData(); in < end; ++in) {
-        if (*in == '\r' && in + 1 < end && in[1] == '\n') continue;
-        *out++ = *in;
+// A private file written in pieces, CR LF as LF, that takes its name in one step when complete; until then, and
+// when it is given up, the file of that name is left as it was.
+class Private_file_writer {
+public:
+    explicit Private_file_writer(const QString& path)
+        : path_(path), file_(QFileInfo(path).absolutePath() + "/." + QFileInfo(path).fileName() + ".XXXXXX") {
+        if (!file_.open()) {
+            throw App_error(75, "The file " + path + " cannot be written: " + file_.errorString());
+        }
+        file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    bytes.truncate(out - bytes.constData());
-    QTemporaryFile file(QFileInfo(path).absolutePath() + "/." + QFileInfo(path).fileName() + ".XXXXXX");
-    if (!file.open()) {
-        throw App_error(75, "The file " + path + " cannot be written: " + file.errorString());
+    void Write(QByteArrayView bytes) {
+        buffer_.resize(bytes.size() + 1);
+        char* out = buffer_.data();
+        for (const char c : bytes) {
+            // A CR is held back until the next byte says whether it starts a line end, even across pieces.
+            if (cr_pending_) {
+                cr_pending_ = false;
+                if (c != '\n') *out++ = '\r';
+            }
+            if (c == '\r') {
+                cr_pending_ = true;
+                continue;
+            }
+            *out++ = c;
+        }
+        Put(QByteArrayView(buffer_.constData(), out - buffer_.constData()));
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        throw App_error(61, "The file " + path + " cannot be written: " + file.errorString());
+    void Commit() {
+        if (cr_pending_) Put("\r");
+        cr_pending_ = false;
+        if (!file_.flush()) Fail();
+        file_.close();
+        if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(path_).constData()) != 0) {
+            throw App_error(75, "The file " + path_ + " cannot be replaced.");
+        }
+        file_.setAutoRemove(false);
     }
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        throw App_error(75, "The file " + path + " cannot be replaced.");
+
+private:
+    void Put(QByteArrayView bytes) {
+        if (file_.write(bytes.data(), bytes.size()) != bytes.size()) Fail();
     }
-    file.setAutoRemove(false);
+    [[noreturn]] void Fail() {
+        throw App_error(61, "The file " + path_ + " cannot be written: " + file_.errorString());
+    }
+    QString path_;
+    QTemporaryFile file_;
+    QByteArray buffer_;
+    bool cr_pending_ = false;
+};
+
+void Write_private_bytes(const QString& path, QByteArrayView bytes) {
+    Private_file_writer file(path);
+    file.Write(bytes);
+    file.Commit();
 }
 }  // namespace
 
@@ -258,8 +292,13 @@ void Export_to_wordpad(const QString& sql, const QString& title) {
         Show_text_in_wordpad(Wordpad_report(list, title, Read_rows(sql), Now()));
         return;
     }
-    // Items are written as they are read: the rows of a large table are never all held at once.
+    // Items go to the file as they are read, a piece at a time: a large table's report is never held whole. The
+    // last bytes stay in the buffer, where the report looks for the line ends it ends with.
+    constexpr qsizetype kPiece = 1 << 20, kTail = 4;
+    const QString path = Export_file_path();
+    Private_file_writer file(path);
     QByteArray out = Report_head(Now()).toUtf8();
+    out.reserve(kPiece + 64 * 1024);
     Item_report_writer writer(out);
     std::optional<Places> at;
     Open_database().ReadRows(sql, {}, [&](const Row_view& row) {
@@ -269,10 +308,14 @@ void Export_to_wordpad(const QString& sql, const QString& title) {
             const int c = reference ? at->date_ref : at->date_expiry;
             return c >= 0 ? row.Date(c) : QVariant();
         });
+        if (out.size() >= kPiece) {
+            file.Write(QByteArrayView(out).first(out.size() - kTail));
+            out.remove(0, out.size() - kTail);
+        }
     });
     out += "\r\n";
-    const QString path = Export_file_path();
-    Write_private_bytes(path, std::move(out));
+    file.Write(out);
+    file.Commit();
     Run_path(path);
 }
 

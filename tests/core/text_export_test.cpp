@@ -133,4 +133,31 @@ TEST_F(Text_exports, MapExportsReadTheirQueryAndTheClipboardCopyGoesToBoth) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "novels");
 }
 
+// A report of more than a megabyte goes to the file in pieces; it must read exactly as the report made whole, line
+// ends that fall on a piece's edge included.
+TEST_F(Text_exports, ALargeItemExportIsTheWholeReportWrittenInPieces) {
+    Temp_database db;
+    std::vector<Test_item> items;
+    std::vector<Export_row> rows;
+    for (int i = 0; i < 900; ++i) {
+        const QString cat = QString("cat %1").arg(i / 100);
+        const QString title = QString("  Title %1 \u00e9  ").arg(i, 4, 10, QChar('0'));
+        QString content = QString("line\r\n").repeated(1 + i % 7) + QString(i % 300 * 10, QChar(i % 2 ? 'x' : 0x00fc));
+        content += i % 3 ? "\r\n\r\n  " : "\rlone";
+        items.push_back({"Books", cat, title, content});
+        rows.push_back({"Books", cat, title, content, QVariant(), QVariant()});
+    }
+    db.add_items(items);
+    db.open_as_glb();
+    Export_to_wordpad("select * from repos order by cat, item_title", "Books");
+    QFile f(Export_file_path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    ASSERT_GT(written.size(), 1 << 20);
+    QByteArray whole = (Wordpad_report(Export_list::items, "Books", rows, kNow) + "\r\n").toUtf8();
+    whole.replace("\r\n", "\n");
+    // The first line holds the time of the export.
+    EXPECT_EQ(written.mid(written.indexOf('\n')), whole.mid(whole.indexOf('\n')));
+}
+
 }  // namespace
