@@ -710,6 +710,14 @@ void f_gentabx::Load_form_position() {
     QWidget* w = Placed_window();
     const QString top = Get_gen_param(p + "_top"), left = Get_gen_param(p + "_left");
     const QString height = Get_gen_param(p + "_height"), width = Get_gen_param(p + "_width");
+    double hh = 7200, ww = 9600;
+    if (!height.isEmpty() && !width.isEmpty()) {
+        hh = Stored_number(height);
+        ww = Stored_number(width);
+    }
+    // Sized first: a window without a stored place is centred by the size it opens with.
+    Resize_form(w, ww, hh);
+    check_form_size_limits();
     QWidget* area = w->parentWidget();
     const double area_w = area ? Px_to_twips(area->width()) : Screen_width_twips(w);
     const double area_h = area ? Px_to_twips(area->height()) : Screen_height_twips(w);
@@ -718,13 +726,6 @@ void f_gentabx::Load_form_position() {
     if (t < 0) t = 0;
     if (l < 0) l = 0;
     Move_form(w, l, t);
-    double hh = 7200, ww = 9600;
-    if (!height.isEmpty() && !width.isEmpty()) {
-        hh = Stored_number(height);
-        ww = Stored_number(width);
-    }
-    Resize_form(w, ww, hh);
-    check_form_size_limits();
 }
 
 void f_gentabx::check_form_size_limits() {

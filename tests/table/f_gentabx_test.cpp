@@ -383,6 +383,28 @@ TEST_F(Table_window, ColumnWidthsAndGeometryAreKeptPerCollection) {
     EXPECT_TRUE(t->grid->isColumnHidden(col_mark));
 }
 
+// Without a stored place the window opens centred at its opening size, whole inside the main window's area.
+TEST_F(Table_window, AWindowWithoutAStoredPlaceOpensWholeInTheArea) {
+    ASSERT_NE(Open(7), nullptr);
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(Mdiform(), nullptr);
+    Mdiform()->resize(1200, 900);
+    Mdiform()->show();
+    QCoreApplication::processEvents();
+    for (const char* edge : {"_top", "_left", "_width", "_height"}) Set_gen_param(QString("f_gentabx_7") + edge, "");
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    QWidget* frame = t->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->parentWidget(), nullptr);
+    const QRect area = frame->parentWidget()->rect();
+    EXPECT_TRUE(area.contains(frame->geometry()))
+        << "frame " << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x"
+        << frame->height() << " in " << area.width() << "x" << area.height();
+    EXPECT_NEAR(frame->geometry().center().x(), area.center().x(), 2);
+}
+
 TEST_F(Table_window, AFileThatCannotBeOpenedGivesAMessageAndNoWindow) {
     const QString moved = db.path() + ".away";
     ASSERT_TRUE(QFile::rename(db.path(), moved));
