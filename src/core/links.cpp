@@ -214,3 +214,29 @@ bool Create_link_target(const QString& path, QString* why) {
     file.close();
     return true;
 }
+
+bool Path_is_storable(const QString& path) {
+    if (!path.contains(QChar::ReplacementCharacter)) return true;
+    Msg_box("The name \"" + path + "\" is not valid UTF-8 and cannot be linked. Rename the file first.", Mb::ok_only);
+    return false;
+}
+
+QString Choose_link_file() {
+    File_dialog_request request;
+    request.kind = File_dialog_kind::open_or_new;
+    request.title = "Select a file";
+    request.initial_dir = Get_gen_param("last_link_path");
+    QString path;
+    try {
+        path = Show_file_dialog(request);
+    } catch (const App_error& e) {
+        if (e.number() != Err::dialog_cancelled) throw;
+    }
+    if (path.isEmpty() || !Path_is_storable(path)) return {};
+    QString why;
+    if (!Create_link_target(path, &why)) {
+        Show_error(Err::path_not_found, "The file \"" + path + "\" could not be created: " + why);
+        return {};
+    }
+    return path;
+}

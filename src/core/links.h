@@ -62,3 +62,10 @@ bool Activate_window_by_title(const QString& title, QString* why);
 // Creates the file a link names when it does not exist: one line "Title of document " and its path. An existing
 // file is never touched, also one that appears between the test and the creation. False when it could not be made.
 bool Create_link_target(const QString& path, QString* why = nullptr);
+// A name Qt could not decode holds the replacement character; storing it would link to another file. False after a
+// message.
+bool Path_is_storable(const QString& path);
+// Asks for the file a new link is to name (an existing one or a new name), starting in the folder of the last link,
+// and creates it when missing. Empty when the user cancels, or after a message when the name cannot be stored or
+// the file cannot be made.
+QString Choose_link_file();

@@ -152,22 +152,8 @@ QString Link_path_text(const QString& path) {
 void Browse_link_file(f_gentabx& table) {
     QPointer<f_gentabx> self(&table);
     try {
-        File_dialog_request request;
-        request.kind = File_dialog_kind::open_or_new;
-        request.title = "Select a file";
-        request.initial_dir = Get_gen_param("last_link_path");
-        QString path;
-        try {
-            path = Show_file_dialog(request);
-        } catch (const App_error& e) {
-            if (e.number() != Err::dialog_cancelled) throw;
-        }
+        const QString path = Choose_link_file();
         if (path.isEmpty() || !self) return;
-        QString why;
-        if (!Create_link_target(path, &why)) {
-            Show_error(Err::path_not_found, "The file \"" + path + "\" could not be created: " + why);
-            return;
-        }
         Put_link(table, path);
     } catch (const std::exception& e) {
         Show_error(e);
@@ -181,7 +167,7 @@ void Browse_link_directory(f_gentabx& table) {
         Show_folder_picker();
         // The answer is this link's; no random view is to take its pictures from it later.
         const QString folder = std::exchange(GLB_selected_dir, QString());
-        if (folder.isEmpty() || !self) return;
+        if (folder.isEmpty() || !self || !Path_is_storable(folder)) return;
         Put_link(table, folder);
     } catch (const std::exception& e) {
         Show_error(e);

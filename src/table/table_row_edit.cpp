@@ -107,26 +107,16 @@ bool f_gentabx::Commit_cell(int row, int column, const QString& text) {
     const qint64 item_nr = model_ ? model_->Item_nr(row) : 0;
     if (item_nr == 0 || Is_date_column(column)) return false;
     try {
-        Recordset_ptr rs = VL_database->OpenRecordset(QStringLiteral("select * from repos where item_nr=?"), {item_nr});
-        if (rs->Eof()) {
+        std::optional<Record_fields> stored = Read_record_fields(*VL_database, item_nr);
+        if (!stored) {
             Msg_box("The item has been deleted by another window; the change was not saved.");
             return false;
         }
-        Record_fields f;
-        f.collection = Text_or_empty(rs->Field("collection"));
-        f.cat = Text_or_empty(rs->Field("cat"));
-        f.mark = Text_or_empty(rs->Field("mark"));
-        f.item_id = Text_or_empty(rs->Field("item_id"));
-        f.item_title = Text_or_empty(rs->Field("item_title"));
-        f.item_content = Text_or_empty(rs->Field("item_content"));
-        const auto date = [&rs](const char* name) {
-            const QVariant v = rs->Field(name);
-            return v.isValid() && !v.isNull() ? v.toDateTime() : QDateTime();
-        };
-        f.date_ref = date("date_ref");
-        if (setup.date_columns) {
-            f.date_expiry = date("date_expiry");
-            f.date_remind = date("date_remind");
+        Record_fields f = *stored;
+        // Tables without date columns leave the item's alarm dates out of the check.
+        if (!setup.date_columns) {
+            f.date_expiry = QDateTime();
+            f.date_remind = QDateTime();
         }
         QString column_name;
         switch (column) {

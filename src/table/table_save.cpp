@@ -50,12 +50,6 @@ Record_fields Stored_fields(const Recordset_ptr& rs) {
     return f;
 }
 
-std::optional<Record_fields> Read_row(Database& db, qint64 item_nr) {
-    Recordset_ptr rs = db.OpenRecordset(QStringLiteral("select * from repos where item_nr=?"), {item_nr});
-    if (rs->Eof()) return std::nullopt;
-    return Stored_fields(rs);
-}
-
 QWidget* Field_widget(f_gentabx* w, Record_field f) {
     switch (f) {
         case Record_field::collection:
@@ -82,6 +76,12 @@ QWidget* Field_widget(f_gentabx* w, Record_field f) {
     return nullptr;
 }
 }  // namespace
+
+std::optional<Record_fields> Read_record_fields(Database& db, qint64 item_nr) {
+    Recordset_ptr rs = db.OpenRecordset(QStringLiteral("select * from repos where item_nr=?"), {item_nr});
+    if (rs->Eof()) return std::nullopt;
+    return Stored_fields(rs);
+}
 
 void f_gentabx::Remember_read_row(const Recordset_ptr& rs) {
     read_row_ = rs && !rs->Eof() ? std::optional<Record_fields>(Stored_fields(rs)) : std::nullopt;
@@ -131,7 +131,7 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
         qint64 replace_nr = 0;
         if (!insert) {
             // The row may have changed or gone since it was shown, through another window or another instance.
-            const std::optional<Record_fields> stored = Read_row(*VL_database, editing_item_nr_);
+            const std::optional<Record_fields> stored = Read_record_fields(*VL_database, editing_item_nr_);
             if (!stored) {
                 Set_hourglass(0);
                 if (Msg_box("Item \"" + f.item_title +

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/db_fwd.h"
+
 // The fields of one record as the table's edit area (or a cell of its grid) holds them. An invalid date is an empty
 // one (stored as Null).
 struct Record_fields {
@@ -20,6 +22,9 @@ struct Record_fields {
 
     bool operator==(const Record_fields&) const = default;
 };
+
+// The stored fields of an item, or none when it is gone.
+std::optional<Record_fields> Read_record_fields(Database& db, qint64 item_nr);
 
 // What the checks depend on besides the fields: the table's collection and the captions that name its fields.
 struct Record_rules {

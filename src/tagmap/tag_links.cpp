@@ -38,13 +38,6 @@ bool May_link(f_tagmap& map) {
     return true;
 }
 
-// A name Qt could not decode holds the replacement character; storing it would link to another file.
-bool Path_is_storable(const QString& path) {
-    if (!path.contains(QChar::ReplacementCharacter)) return true;
-    Msg_box("The name \"" + path + "\" is not valid UTF-8 and cannot be linked. Rename the file first.", Mb::ok_only);
-    return false;
-}
-
 // The new content in the tag, the preview and the caption mark, then the item's row.
 void Set_link(f_tagmap& map, const QString& path) {
     const int i = map.idx();
@@ -69,22 +62,8 @@ void Set_link(f_tagmap& map, const QString& path) {
 
 void m_insert_link_to_a_file_Click(f_tagmap& map) {
     if (!May_link(map)) return;
-    File_dialog_request request;
-    request.kind = File_dialog_kind::open_or_new;
-    request.title = "Select a file";
-    request.initial_dir = Get_gen_param("last_link_path");
-    QString path;
-    try {
-        path = Show_file_dialog(request);
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) throw;
-    }
-    if (path.isEmpty() || !Path_is_storable(path)) return;
-    QString why;
-    if (!Create_link_target(path, &why)) {
-        Show_error(Err::path_not_found, "The file \"" + path + "\" could not be created: " + why);
-        return;
-    }
+    const QString path = Choose_link_file();
+    if (path.isEmpty()) return;
     QPointer<f_tagmap> self(&map);
     Set_link(map, path);
     if (self) Set_gen_param("last_link_path", path);
