@@ -94,17 +94,6 @@ bool Replaced(const std::function<qint64(Database&)>& change, const QString& tar
     return true;
 }
 
-// Every open view reads its items again; an open tag map of old_key takes new_key meanwhile.
-void Refresh_after_rename(const QString& old_key, const QString& new_key) {
-    QCoreApplication::processEvents();
-    GLB_rename_old = old_key;
-    GLB_rename_new = new_key;
-    Announce_items_changed();
-    QCoreApplication::processEvents();
-    GLB_rename_old.clear();
-    GLB_rename_new.clear();
-}
-
 void Focus_grid(QPointer<f_gentabx> w) {
     if (w && w->grid->isEnabled()) w->grid->setFocus();
 }
@@ -224,7 +213,7 @@ void m_bulk_replace_of_category_Click(f_gentabx& w) {
     if (!Replaced([&](Database& db) { return Replace_category(db, C, O, N); }, C + ": " + N,
                   "Nothing was replaced: no item of collection " + Quoted(C) + " has the category " + Quoted(O) + "."))
         return;
-    Refresh_after_rename(C + ": " + O, C + ": " + N);
+    Announce_rename(C + ": " + O, C + ": " + N);
     if (!self) return;
     // A category filter follows the rename, so that the renamed items stay in view.
     const QString filter = self->t_filter_cat->text();
@@ -250,7 +239,7 @@ void m_bulk_replace_of_collection_Click(f_gentabx& w) {
     if (!Replaced([&](Database& db) { return Replace_collection_of_category(db, K, O, N); }, N + ": " + K,
                   "Nothing was replaced: no item of collection " + Quoted(O) + " has the category " + Quoted(K) + "."))
         return;
-    Refresh_after_rename(O + ": " + K, N + ": " + K);
+    Announce_rename(O + ": " + K, N + ": " + K);
     Focus_grid(self);
 }
 
@@ -267,7 +256,7 @@ void m_bulk_replace_collection_for_all_cats_Click(f_gentabx& w) {
         return;
     // Only the map of the current row's category follows the rename.
     const QString cat = self ? self->t_cat->text() : QString();
-    Refresh_after_rename(O + ": " + cat, N + ": " + cat);
+    Announce_rename(O + ": " + cat, N + ": " + cat);
     Focus_grid(self);
 }
 

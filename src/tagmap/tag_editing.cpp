@@ -25,6 +25,16 @@
 QString GLB_rename_old;
 QString GLB_rename_new;
 
+void Announce_rename(const QString& old_key, const QString& new_key) {
+    QCoreApplication::processEvents();
+    GLB_rename_old = old_key;
+    GLB_rename_new = new_key;
+    Announce_items_changed();
+    QCoreApplication::processEvents();
+    GLB_rename_old.clear();
+    GLB_rename_new.clear();
+}
+
 namespace {
 Database& Db() {
     if (!GLB_database) throw App_error(Db_err::object_not_set, "No database is open.");
@@ -290,13 +300,7 @@ void Rename_category(f_tagmap& map, const QString& old_name, const QString& new_
         transaction.Commit();
     }
     QPointer<f_tagmap> self(&map);
-    QCoreApplication::processEvents();
-    GLB_rename_old = old_key;
-    GLB_rename_new = new_key;
-    Announce_items_changed();
-    QCoreApplication::processEvents();
-    GLB_rename_old.clear();
-    GLB_rename_new.clear();
+    Announce_rename(old_key, new_key);
     if (self) Focus(map);
 }
 

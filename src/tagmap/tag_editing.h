@@ -14,6 +14,9 @@ class f_tagmap;
 // The old and new map key of a category while the views refresh after its rename; empty otherwise.
 extern QString GLB_rename_old;
 extern QString GLB_rename_new;
+// Every open view reads its items again after a rename of old_key to new_key; an open map of old_key takes the new
+// key meanwhile.
+void Announce_rename(const QString& old_key, const QString& new_key);
 
 // The longest title or category the database keeps.
 constexpr int kMax_title_length = 255;
