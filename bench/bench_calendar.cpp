@@ -1,5 +1,6 @@
 // Opening the calendar on the realistic database, plain and encrypted, to its filled lists and strip, against a bare
-// connection running the same queries: the three day lists and the strip's count of dated rows.
+// connection running the same queries: the three day lists, the contents of the rows the lists show, and the
+// strip's count of dated rows.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -8,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 #include "calendar/day_lists.h"
 #include "calendar/due_check.h"
@@ -29,6 +32,9 @@
 namespace {
 
 using realistic::Flavour;
+
+// As many rows as a list reads contents for at once.
+constexpr size_t kContent_block = 64;
 
 QTemporaryDir& Folder() {
     static QTemporaryDir dir;
@@ -97,19 +103,44 @@ void BM_calendar_open_layer(benchmark::State& state) {
     GLB_db_is_open = false;
 }
 
-qint64 Run(sqlite3* db, const QString& sql, const QVariantList& params, int columns) {
+void Bind_dates(sqlite3_stmt* st, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) sqlite3_bind_double(st, i + 1, Db_date_value(params[i].toDateTime()));
+}
+
+// The rows of a list: their item numbers; every column is read.
+std::vector<qint64> Run(sqlite3* db, const QString& sql, const QVariantList& params, int columns) {
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
-    for (int i = 0; i < params.size(); ++i) sqlite3_bind_double(st, i + 1, Db_date_value(params[i].toDateTime()));
-    qint64 n = 0, sum = 0;
+    Bind_dates(st, params);
+    std::vector<qint64> numbers;
+    qint64 sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        ++n;
+        numbers.push_back(sqlite3_column_int64(st, 0));
         for (int c = 0; c < columns; ++c) sum += sqlite3_column_bytes(st, c);
     }
     benchmark::DoNotOptimize(sum);
     sqlite3_finalize(st);
-    return n;
+    return numbers;
+}
+
+// The contents of rows [from, to) of a list, in one statement.
+void Read_contents(sqlite3* db, const std::vector<qint64>& numbers, size_t from, size_t to) {
+    to = std::min(to, numbers.size());
+    if (from >= to) return;
+    QByteArray sql = "select item_nr, item_content from repos where item_nr in (?";
+    for (size_t i = from + 1; i < to; ++i) sql += ",?";
+    sql += ")";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+    for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), numbers[i]);
+    qint64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1))
+                   .size();
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(st);
 }
 
 void BM_calendar_open_bare(benchmark::State& state) {
@@ -126,7 +157,14 @@ void BM_calendar_open_bare(benchmark::State& state) {
         rows = 0;
         for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
             const List_query q = List_sql(kind, now.date(), now, false, QString());
-            rows += Run(db, q.sql, q.params, 12);
+            const std::vector<qint64> numbers = Run(db, q.sql, q.params, 7);
+            rows += static_cast<qint64>(numbers.size());
+            // The contents the list reads as it is laid out and drawn: those of its first rows, and of the block
+            // of its last row, whose size the view takes for every row.
+            Read_contents(db, numbers, 0, kContent_block);
+            if (numbers.size() > kContent_block) {
+                Read_contents(db, numbers, numbers.size() - 1 - kContent_block / 4, numbers.size());
+            }
         }
         Run(db, Strip_days_sql(), {}, 2);
     }

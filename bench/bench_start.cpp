@@ -1,10 +1,11 @@
-// The start of the organiser on the realistic database, plain and encrypted: the due-item check, and the whole
-// start from opening the file to the main window (with and without compaction), each against a bare connection
-// running the same statements. Costs of the program's own on the layer side, with no counterpart on the bare side:
-// its windows (the please-wait box, the main window, whose share is window_ms, and the calendar and tips it opens
-// once the main window is up, within after_main_ms: calendar_ms and tip_ms), its settings file and the lock file
-// beside the database. The calendar is most of it: its three lists and strip, with the thousands of past items of
-// the realistic file in the list of expired ones (bench_calendar measures it against the bare queries alone).
+// The start of the organiser on the realistic database, plain and encrypted: the due-item check, and the start from
+// opening the file to the main window (with and without compaction), each against a bare connection running the
+// same statements. The pair's time is the start to the main window; what follows it until the window answers
+// (the due-item check, the calendar it opens for the due items, the sticky notes and the tip) is reported beside it
+// as after_main_ms, on the bare side as the same statements. Costs of the program's own, with no counterpart on the
+// bare side: its windows (the please-wait box and the main window, whose share is window_ms; after the main window
+// the calendar window, within calendar_ms, and the tip, tip_ms), its settings file and the lock file beside the
+// database.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -12,10 +13,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
+#include "calendar/day_lists.h"
 #include "calendar/due_check.h"
 #include "core/cleanup.h"
 #include "core/collections.h"
@@ -49,6 +53,9 @@
 namespace {
 
 using realistic::Flavour;
+
+// As many rows as a calendar list reads contents for at once.
+constexpr size_t kContent_block = 64;
 
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
@@ -167,24 +174,29 @@ void BM_due_check_bare(benchmark::State& state) {
 
 // The moments of one start: the main window shown, and the start over (the window answers from then on).
 struct Start_times {
-    qint64 main_ms = 0;
-    qint64 done_ms = 0;
-    qint64 window_ms = 0;    // building and showing the main window, within main_ms
-    qint64 calendar_ms = 0;  // opening the calendar for the due items, after the main window
-    qint64 tip_ms = 0;       // showing the tip of the day, at the end
+    double main_ms = 0;
+    double done_ms = 0;
+    double window_ms = 0;    // building and showing the main window, within main_ms
+    double calendar_ms = 0;  // opening the calendar for the due items, after the main window
+    double tip_ms = 0;       // showing the tip of the day, at the end
 };
 
 QElapsedTimer g_start_clock;
-qint64 g_main_shown_ms = 0;
-qint64 g_window_ms = 0;
-qint64 g_calendar_ms = 0;
-qint64 g_tip_ms = 0;
+
+double Elapsed_ms() {
+    return static_cast<double>(g_start_clock.nsecsElapsed()) / 1e6;
+}
+
+double g_main_shown_ms = 0;
+double g_window_ms = 0;
+double g_calendar_ms = 0;
+double g_tip_ms = 0;
 
 // Times what fn does into ms.
-void Timed(qint64& ms, const std::function<void()>& fn) {
-    const qint64 before = g_start_clock.elapsed();
+void Timed(double& ms, const std::function<void()>& fn) {
+    const double before = Elapsed_ms();
     fn();
-    ms = g_start_clock.elapsed() - before;
+    ms = Elapsed_ms() - before;
 }
 
 void Install_program() {
@@ -203,9 +215,9 @@ void Install_program() {
     Opening_services& hooks = Opening_hooks();
     auto show = hooks.show_main_window;
     hooks.show_main_window = [show] {
-        const qint64 before = g_start_clock.elapsed();
+        const double before = Elapsed_ms();
         show();
-        g_main_shown_ms = g_start_clock.elapsed();
+        g_main_shown_ms = Elapsed_ms();
         g_window_ms = g_main_shown_ms - before;
     };
     // As the start would show them without these hooks.
@@ -240,7 +252,7 @@ Start_times Start_layer(Flavour f) {
     g_start_clock.start();
     start_or_restart(true);
     QCoreApplication::processEvents();
-    return {g_main_shown_ms, g_start_clock.elapsed(), g_window_ms, g_calendar_ms, g_tip_ms};
+    return {g_main_shown_ms, Elapsed_ms(), g_window_ms, g_calendar_ms, g_tip_ms};
 }
 
 void Start_layer_case(benchmark::State& state, bool loose) {
@@ -254,7 +266,7 @@ void Start_layer_case(benchmark::State& state, bool loose) {
         Start_layer(f);
         Close_program();
     }
-    double main_ms = 0, after_ms = 0, window_ms = 0, calendar_ms = 0, tip_ms = 0;
+    double after_ms = 0, window_ms = 0, calendar_ms = 0, tip_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_file(f, loose);
@@ -263,7 +275,7 @@ void Start_layer_case(benchmark::State& state, bool loose) {
         const Start_times t = Start_layer(f);
         state.PauseTiming();
         if (t.main_ms < 0 || !GLB_db_is_open) state.SkipWithError("the start did not reach the main window");
-        main_ms += t.main_ms;
+        state.SetIterationTime(t.main_ms / 1000.0);
         after_ms += t.done_ms - t.main_ms;
         window_ms += t.window_ms;
         calendar_ms += t.calendar_ms;
@@ -271,9 +283,8 @@ void Start_layer_case(benchmark::State& state, bool loose) {
         Close_program();
         state.ResumeTiming();
     }
-    state.counters["to_main_ms"] = benchmark::Counter(main_ms, benchmark::Counter::kAvgIterations);
     state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
-    // The bare start builds no window: this part of to_main_ms has no counterpart there.
+    // The bare start builds no window: this part of the time has no counterpart there.
     state.counters["window_ms"] = benchmark::Counter(window_ms, benchmark::Counter::kAvgIterations);
     // So do these parts of after_main_ms.
     state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
@@ -330,16 +341,59 @@ sqlite3* Open_bare_exclusive(const QString& path, Flavour f) {
     return db;
 }
 
+// The calendar's statements as it opens for the due items: its three lists, the contents of the rows they show
+// and the strip's count of dated rows (bench_calendar compares them with the calendar window alone).
+void Bare_calendar(sqlite3* db) {
+    const QDateTime now = Wall_clock(Now());
+    for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
+        const List_query q = List_sql(kind, now.date(), now, false, QString());
+        std::vector<qint64> numbers;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = q.sql.toUtf8();
+        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+        for (int i = 0; i < q.params.size(); ++i) {
+            sqlite3_bind_double(st, i + 1, Db_date_value(q.params[i].toDateTime()));
+        }
+        qint64 sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            numbers.push_back(sqlite3_column_int64(st, 0));
+            sum += Text(st, 1).size() + Text(st, 2).size() + Text(st, 3).size();
+        }
+        sqlite3_finalize(st);
+        // The first rows' contents, and those of the last row's block, which the view lays out.
+        const auto contents = [&](size_t from, size_t to) {
+            to = std::min(to, numbers.size());
+            if (from >= to) return;
+            QByteArray read = "select item_nr, item_content from repos where item_nr in (?";
+            for (size_t i = from + 1; i < to; ++i) read += ",?";
+            read += ")";
+            sqlite3_stmt* c = nullptr;
+            sqlite3_prepare_v2(db, read.constData(), static_cast<int>(read.size()), &c, nullptr);
+            for (size_t i = from; i < to; ++i) sqlite3_bind_int64(c, static_cast<int>(i - from + 1), numbers[i]);
+            while (sqlite3_step(c) == SQLITE_ROW) sum += Text(c, 1).size();
+            sqlite3_finalize(c);
+        };
+        contents(0, kContent_block);
+        if (numbers.size() > kContent_block) contents(numbers.size() - 1 - kContent_block / 4, numbers.size());
+        benchmark::DoNotOptimize(sum);
+    }
+    Run(db, Strip_days_sql().toUtf8());
+}
+
 // The statements of a start on a bare connection, opened as the start opens its one connection: exclusively, for
 // the look at the tables and at the free pages (and the compaction when they pass the share, after which the new
-// file is opened anew), the upgrade's look at the item table and its indexes; then shared, for the preferences, the
-// due-item check and the sticky notes.
+// file is opened anew), the upgrade's look at the item table and its indexes; then shared, for the preferences.
+// That is the start to the main window; after it come the due-item check, the calendar's statements and the
+// sticky notes.
 void Start_bare_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
+    double after_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_file(f, loose);
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         const QString path = Working_file(f, loose);
         sqlite3* db = Open_bare_exclusive(path, f);
         for (const char* table : {"repos", "gen_params", "map_params", "cat_seq"}) {
@@ -354,23 +408,28 @@ void Start_bare_case(benchmark::State& state, bool loose) {
         for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
         sqlite3_exec(db, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
         Run(db, "SELECT count(*) FROM sqlite_master");
-        // The preferences are read and applied by the program's own code, each value through a bare statement.
-        const Gen_param_access bare_params{
-            [db](const QString& param) {
-                QString value;
-                Run(db, "select value from gen_params where param='" + param.toUtf8().replace('\'', "''") + "'",
-                    [&](sqlite3_stmt* st) { value = Text(st, 0); });
-                return value;
-            },
-            [](const QString&, const QString&) {}};
+        // The preferences are read in one bare statement, then applied by the program's own code.
+        QHash<QString, QString> values;
+        Run(db, "select param, value from gen_params order by rowid", [&](sqlite3_stmt* st) {
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL) return;
+            const QString key = Gen_param_key(Text(st, 0));
+            if (!values.contains(key)) values.insert(key, Text(st, 1));
+        });
+        const Gen_param_access bare_params{[&values](const QString& name) { return values.value(Gen_param_key(name)); },
+                                           [](const QString&, const QString&) {}};
         Load_general_preferences(path, bare_params);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        const qint64 main_ns = clock.nsecsElapsed();
         Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
         if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+        Bare_calendar(db);
         bare_params.get("sound_path_startup");
         Run(db, "Select * from repos where mark ='Sticky_Note'");
         bare_params.get("show_tips_on_startup");
         sqlite3_close(db);
+        after_ms += static_cast<double>(clock.nsecsElapsed() - main_ns) / 1e6;
     }
+    state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
 }
 
 void BM_start_layer(benchmark::State& state) {
@@ -388,10 +447,35 @@ void BM_start_compact_bare(benchmark::State& state) {
 
 BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_start_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_start_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_start_compact_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_start_compact_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The start cases time themselves: from opening the file to the main window.
+BENCHMARK(BM_start_layer)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK(BM_start_bare)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK(BM_start_compact_layer)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+BENCHMARK(BM_start_compact_bare)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 }  // namespace
 

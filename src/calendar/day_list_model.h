@@ -7,8 +7,9 @@
 
 class QListView;
 
-// The rows of one day list. The records are kept as read; a row's text is made when the view first asks for it,
-// so that a list of thousands of due items fills as fast as its query runs.
+// The rows of one day list. The records are kept as read; a row's text is made when the view first asks for it, and
+// a pending content read with its block of rows, so that a list of thousands of due items fills as fast as its
+// query runs.
 class Day_list_model : public QAbstractListModel {
 public:
     // The stored 263-character row, and the item number it keeps.
@@ -42,8 +43,11 @@ public:
     int row_of(qint64 item_nr) const;
 
 private:
+    // Contents are read for this many rows at once, when the first of them is shown.
+    static constexpr size_t kContent_block = 64;
+
     Context context_;
-    std::vector<List_record> records_;
+    mutable std::vector<List_record> records_;
     mutable std::vector<QString> texts_;
     mutable std::vector<bool> made_;
 };

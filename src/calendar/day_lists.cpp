@@ -1,18 +1,20 @@
 #include "calendar/day_lists.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QVariant>
+#include <algorithm>
 
+#include "core/database.h"
 #include "core/items.h"
 #include "core/utils.h"
 #include "platform/db_engine.h"
 
 namespace {
 
-const QString kOrder = QStringLiteral(" order by date_expiry,mark,seq asc");
-// What a row shows, and no more: the lists of due items may hold thousands of rows.
-const QString kSelect = QStringLiteral(
-    "select item_nr, item_title, item_content, mark, item_id, seq, date_expiry, date_remind from repos where ");
+// What a row shows but the content, which is read for the rows on view only (Read_pending_contents): the due list
+// may hold thousands of rows, and this much comes from the dated indexes without reading the items.
+const QString kColumns = QStringLiteral("item_nr, item_title, mark, item_id, seq, date_expiry, date_remind");
 
 QDateTime To_minute(const QDateTime& d) {
     return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute()), d.timeSpec());
@@ -63,26 +65,46 @@ QString Calendar_filter(const QString& mark_filter, const QString& cat_filter) {
 
 List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
                     const QString& filter) {
-    List_query q;
+    // Each date is searched in its own index and the halves joined; an "or" of the two would read the items.
+    QString range;
+    QVariantList bounds;
     if (kind == List_kind::expired) {
-        // Each date is searched in its own index; an "or" of the two would read every item in expiry order.
-        const QString op = hide_expired_today ? "<" : "<=";
-        const QDateTime bound = hide_expired_today ? Wall_clock(now.date()) : Wall_clock(now);
-        q.sql = kSelect +
-                "item_nr in (select item_nr from repos where date_expiry is not null and "
-                "date_expiry" +
-                op + "? union select item_nr from repos where date_remind is not null and date_remind" + op + "?) ";
-        q.params = {bound, bound};
-        if (!filter.isEmpty()) q.sql += " AND " + filter;
+        range = hide_expired_today ? "<?" : "<=?";
+        bounds = {hide_expired_today ? Wall_clock(now.date()) : Wall_clock(now)};
     } else {
-        const QDateTime from = Wall_clock(day), to = Wall_clock(day.addDays(1));
-        q.sql = kSelect;
-        if (!filter.isEmpty()) q.sql += filter + " AND ";
-        q.sql += " (((date_expiry>=? and date_expiry<?)) or ((date_remind>=? and date_remind<?)))  ";
-        q.params = {from, to, from, to};
+        range = ">=? and %1<?";
+        bounds = {Wall_clock(day), Wall_clock(day.addDays(1))};
     }
-    q.sql += kOrder;
+    const QString also = filter.isEmpty() ? QString() : " AND " + filter;
+    const auto half = [&](const QString& date) {
+        return "select " + kColumns + " from repos where " + date + " is not null and " + date +
+               QString(range).replace("%1", date) + also;
+    };
+    List_query q;
+    q.sql = half("date_expiry") + " union " + half("date_remind") + " order by date_expiry, mark, seq";
+    q.params = bounds + bounds;
     return q;
+}
+
+void Read_pending_contents(std::vector<List_record>& records, size_t from, size_t to) {
+    to = std::min(to, records.size());
+    QHash<qint64, size_t> pending;
+    QVariantList numbers;
+    for (size_t i = from; i < to; ++i) {
+        if (!records[i].content_pending) continue;
+        records[i].content_pending = false;
+        pending.insert(records[i].item_nr, i);
+        numbers << records[i].item_nr;
+    }
+    if (numbers.isEmpty()) return;
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1; i < numbers.size(); ++i) marks += QStringLiteral(",?");
+    // An item deleted since the list was read keeps an empty content.
+    Open_database().ReadRows("select item_nr, item_content from repos where item_nr in (" + marks + ")", numbers,
+                             [&](const Row_view& row) {
+                                 const auto it = pending.constFind(row.Int(0));
+                                 if (it != pending.cend()) records[*it].content = row.Text(1);
+                             });
 }
 
 bool Times_are_12_hour() {

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <array>
 #include <optional>
+#include <vector>
 
 // The three day lists of the calendar and the text of their rows. A row is 263 characters: the row text cut or
 // filled with blanks to 255, then the item number as eight digits.
@@ -28,7 +29,8 @@ struct List_query {
 };
 
 // The query of one list: day is the listed day (its time is ignored) for "calendar" and "today"; the due list is
-// bounded by now, or by the start of today when items due today are hidden. Ordered by expiry, mark, seq.
+// bounded by now, or by the start of today when items due today are hidden. Ordered by expiry, mark, seq. Its
+// columns are item_nr, item_title, mark, item_id, seq, date_expiry and date_remind: no content.
 List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
                     const QString& filter);
 
@@ -49,7 +51,11 @@ struct List_record {
     QString item_id;
     QDateTime expiry;  // invalid: none
     QDateTime remind;  // invalid: none
+    bool content_pending = false;  // read from the list's query, whose rows hold no content
 };
+
+// Reads the content of the records in [from, to) whose content is pending, in one query of the open database.
+void Read_pending_contents(std::vector<List_record>& records, size_t from, size_t to);
 
 // The date part of a row: "(R)" when the reminder has passed, "(r)" for a reminder on the listed day before a later
 // expiry, "(R <reminder>)" in the due list when only the reminder has passed; empty without an expiry.

@@ -925,27 +925,20 @@ void f_calendar::Fill_list(const QDate& day, List_kind kind) {
     context.now = Wall_clock(Now());
     context.mark_cat_shown = mark_cat_shown;
     const List_query q = List_sql(kind, day, context.now, hide_expired_today(), filter);
-    const qint64 count = Brs(q.sql, q.params);
     std::vector<List_record> records;
-    if (count > 0) {
-        records.reserve(static_cast<size_t>(count));
-        const Recordset& rs = *calendar_rs;
-        const int f_expiry = rs.FieldIndex("date_expiry"), f_remind = rs.FieldIndex("date_remind");
-        const int f_nr = rs.FieldIndex("item_nr"), f_title = rs.FieldIndex("item_title");
-        const int f_content = rs.FieldIndex("item_content"), f_mark = rs.FieldIndex("mark");
-        const int f_id = rs.FieldIndex("item_id");
-        for (calendar_rs->MoveFirst(); !calendar_rs->Eof(); calendar_rs->MoveNext()) {
-            List_record r;
-            r.item_nr = rs.Field(f_nr).toLongLong();
-            r.title = Text_or_empty(rs.Field(f_title));
-            r.content = Text_or_empty(rs.Field(f_content));
-            r.mark = Text_or_empty(rs.Field(f_mark));
-            r.item_id = Text_or_empty(rs.Field(f_id));
-            r.expiry = Date_of(rs.Field(f_expiry));
-            r.remind = Date_of(rs.Field(f_remind));
-            records.push_back(std::move(r));
-        }
-    }
+    enum { kNr, kTitle, kMark, kId, kSeq, kExpiry, kRemind };
+    // Read forward: the rows go straight into the list's records.
+    Open_database().ReadRows(q.sql, q.params, [&](const Row_view& row) {
+        List_record r;
+        r.item_nr = row.Int(kNr);
+        r.title = row.Text(kTitle);
+        r.mark = row.Text(kMark);
+        r.item_id = row.Text(kId);
+        r.expiry = Date_of(row.Date(kExpiry));
+        r.remind = Date_of(row.Date(kRemind));
+        r.content_pending = true;
+        records.push_back(std::move(r));
+    });
     model->reset(context, std::move(records));
     for (QListView* l : {list_expired, list_today, List_calendar}) Select_row(l, -1);
 }

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
+#include <memory>
 
 #include "core/database.h"
 #include "core/edition.h"
@@ -86,6 +88,31 @@ QString Collection_visible_key(int n) {
 Gen_param_access Database_gen_params() {
     return {[](const QString& key) { return Get_gen_param(key); },
             [](const QString& key, const QString& value) { Set_gen_param(key, value); }};
+}
+
+QString Gen_param_key(const QString& key) {
+    // The engine's NOCASE folds the ASCII letters only.
+    QString folded = key;
+    for (QChar& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return folded;
+}
+
+Gen_param_access Gen_params_read_once() {
+    auto values = std::make_shared<QHash<QString, QString>>();
+    Open_database().ReadRows("select param, value from gen_params order by rowid", {}, [&](const Row_view& row) {
+        if (row.IsNull(0)) return;
+        // The first row of a key is its value, as a look-up of the key finds it.
+        const QString key = Gen_param_key(row.Text(0));
+        if (values->contains(key)) return;
+        values->insert(key, row.IsNull(1) || row.IsBlob(1) ? QString("") : row.Text(1));
+    });
+    return {[values](const QString& key) { return values->value(Gen_param_key(key), QString("")); },
+            [values](const QString& key, const QString& value) {
+                Set_gen_param(key, value);
+                if (GLB_db_is_open) values->insert(Gen_param_key(key), value);
+            }};
 }
 
 QString Find_collection_names_file(const QString& db_path) {

@@ -59,6 +59,11 @@ struct Gen_param_access {
     std::function<void(const QString&, const QString&)> set;
 };
 Gen_param_access Database_gen_params();
+// The same, with every value read in one statement when it is made: for reading many preferences at once (the start
+// reads over a hundred). Writes go to the database and to the values read. Raises App_error without a database.
+Gen_param_access Gen_params_read_once();
+// A key as gen_params compares it: ASCII letters without regard to case.
+QString Gen_param_key(const QString& key);
 
 // The names file for a database: "<db folder>/<db name>.dat", "<program folder>/<db name>.dat", then
 // "<program folder>/general.dat"; the empty text when none exists.

@@ -29,10 +29,14 @@ void Store_value(Recordset& rs, const QString& value) {
 }  // namespace
 
 QString Get_gen_param(const QString& param) {
-    const Recordset_ptr rs =
-        Open_database().OpenRecordset("select value from gen_params where param='" + Sql_quote(param) + "'");
-    if (rs->Eof()) return QString("");
-    return Text_of(rs->Field("value"));
+    // Read at every start for each preference: one bound statement, prepared once, serves them all.
+    QString value("");
+    bool first = true;
+    Open_database().ReadRows("select value from gen_params where param=?", {param}, [&](const Row_view& row) {
+        if (first && !row.IsNull(0) && !row.IsBlob(0)) value = row.Text(0);
+        first = false;
+    });
+    return value;
 }
 
 void Set_gen_param(const QString& param, const QString& value) {

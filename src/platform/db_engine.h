@@ -138,6 +138,7 @@ private:
 class Row_view {
 public:
     bool IsNull(int index) const;
+    bool IsBlob(int index) const;
     qint64 Int(int index) const;
     // A date column's value as the record set gives it: a QDateTime, a text that is no date as it stands, or Null.
     QVariant Date(int index) const;

@@ -19,6 +19,11 @@ bool Row_view::IsNull(int index) const {
     return sqlite3_column_type(st_, index) == SQLITE_NULL;
 }
 
+bool Row_view::IsBlob(int index) const {
+    Require_column(st_, index);
+    return sqlite3_column_type(st_, index) == SQLITE_BLOB;
+}
+
 qint64 Row_view::Int(int index) const {
     Require_column(st_, index);
     return sqlite3_column_int64(st_, index);

@@ -26,16 +26,19 @@ QStringList Db_engine::OrganiserSchema() {
 }
 
 QStringList Db_engine::OrganiserIndexes() {
-    // The due-item check reads the dated items from these alone (each holds what the check reads); sticky notes are
-    // found by their mark. Map references ("> " and a map key) are looked for only among the items whose content
-    // holds "> " at all, which the last index lists. The engine keeps them current on every write of any
-    // connection.
+    // The due-item check and the calendar's lists read the dated items from the two "dated" indexes alone (each
+    // holds what they read but the content, and the expiry one keeps the lists' order); sticky notes are found by
+    // their mark. Map references ("> " and a map key) are looked for only among the items whose content holds "> " at
+    // all, which the last index lists. The engine keeps them current on every write of any connection. Indexes that
+    // the dated ones replace are dropped from files made before them.
     return {
+        "DROP INDEX IF EXISTS repos_due_expiry",
+        "DROP INDEX IF EXISTS repos_due_remind",
         "CREATE INDEX IF NOT EXISTS repos_expiry ON repos (date_expiry)",
-        "CREATE INDEX IF NOT EXISTS repos_due_expiry ON repos (date_expiry, date_notified, item_id, item_title) "
-        "WHERE date_expiry IS NOT NULL",
-        "CREATE INDEX IF NOT EXISTS repos_due_remind ON repos (date_remind, date_notified, item_id, item_title) "
-        "WHERE date_remind IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS repos_dated_expiry ON repos (date_expiry, mark, seq, date_remind, date_notified, "
+        "item_id, item_title, cat) WHERE date_expiry IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS repos_dated_remind ON repos (date_remind, date_expiry, mark, seq, date_notified, "
+        "item_id, item_title, cat) WHERE date_remind IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS repos_mark ON repos (mark)",
         // The calendar's strip counts the days of every item with both dates.
         "CREATE INDEX IF NOT EXISTS repos_calendar_days ON repos (date_expiry, date_remind) WHERE date_expiry IS NOT "

@@ -177,5 +177,5 @@ void Load_general_preferences(const QString& db_path, const Gen_param_access& pa
 }
 
 void Load_general_preferences() {
-    Load_general_preferences(GLB_db_path, Database_gen_params());
+    Load_general_preferences(GLB_db_path, Gen_params_read_once());
 }

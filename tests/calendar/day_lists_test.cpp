@@ -4,6 +4,7 @@
 
 #include "core/utils.h"
 #include "platform/db_engine.h"
+#include "support/test_db.h"
 
 namespace {
 
@@ -36,24 +37,76 @@ TEST_F(Day_lists, FilterClauses) {
     for (const Case& c : cases) EXPECT_EQ(Calendar_filter(c.mark, c.cat), c.want) << c.mark << "|" << c.cat;
 }
 
-TEST_F(Day_lists, QueriesOfTheThreeLists) {
+// The item numbers a list's query gives, in its order.
+std::vector<qint64> Listed(Database& db, const List_query& q) {
+    std::vector<qint64> numbers;
+    db.ReadRows(q.sql, q.params, [&](const Row_view& row) { numbers.push_back(row.Int(0)); });
+    return numbers;
+}
+
+TEST_F(Day_lists, EachListFindsItsItemsOnceInOrderOfExpiryMarkAndSeq) {
+    Temp_database db;
     const QDateTime now = At(2005, 1, 18, 12, 30);
-    List_query q = List_sql(List_kind::expired, QDate(), now, false, "");
-    EXPECT_EQ(q.sql,
-              "select item_nr, item_title, item_content, mark, item_id, seq, date_expiry, date_remind from repos "
-              "where item_nr in (select item_nr from repos where date_expiry is not null and "
-              "date_expiry<=? union select item_nr from repos where date_remind is not null and date_remind<=?)  "
-              "order by date_expiry,mark,seq asc");
-    EXPECT_EQ(q.params, (QVariantList{now, now}));
-    q = List_sql(List_kind::expired, QDate(), now, true, " (mark like '*1*') ");
-    EXPECT_TRUE(q.sql.contains("date_expiry<? union")) << q.sql.toStdString();
-    EXPECT_TRUE(q.sql.endsWith("date_remind<?)  AND  (mark like '*1*')  order by date_expiry,mark,seq asc"))
-        << q.sql.toStdString();
-    EXPECT_EQ(q.params, (QVariantList{At(2005, 1, 18), At(2005, 1, 18)}));
-    q = List_sql(List_kind::calendar, QDate(2005, 2, 3), now, false, " (cat like '*x*') ");
-    EXPECT_TRUE(q.sql.contains(" from repos where  (cat like '*x*')  AND  (((date_expiry>=? and "))
-        << q.sql.toStdString();
-    EXPECT_EQ(q.params, (QVariantList{At(2005, 2, 3), At(2005, 2, 4), At(2005, 2, 3), At(2005, 2, 4)}));
+    const auto item = [&](const char* title, QDateTime expiry, QDateTime remind, const char* mark = "",
+                          const char* seq = "", const char* cat = "x") {
+        Test_item t("Agenda", cat, title);
+        t.date_expiry = expiry;
+        t.date_remind = remind;
+        t.mark = mark;
+        t.seq = seq;
+        return db.add_item(t);
+    };
+    const qint64 both_due = item("both due", At(2005, 1, 10), At(2005, 1, 9));
+    const qint64 reminded = item("reminded", At(2005, 2, 3, 9), At(2005, 1, 17));
+    const qint64 due_b = item("due b", At(2005, 1, 12), {}, "b", "002");
+    const qint64 due_a2 = item("due a2", At(2005, 1, 12), {}, "A", "002", "work");
+    const qint64 due_a1 = item("due a1", At(2005, 1, 12), {}, "a", "001");
+    const qint64 this_morning = item("this morning", At(2005, 1, 18, 8), {});
+    const qint64 tonight = item("tonight", At(2005, 1, 18, 20), {});
+    const qint64 reminded_today = item("reminded today", At(2005, 1, 25), At(2005, 1, 18, 9));
+    const qint64 feb3 = item("feb 3", At(2005, 2, 3, 23, 59), {}, "", "", "work");
+    item("undated", {}, {});
+    const auto conn = db.open();
+
+    EXPECT_EQ(Listed(*conn, List_sql(List_kind::expired, QDate(), now, false, "")),
+              (std::vector<qint64>{both_due, due_a1, due_a2, due_b, this_morning, reminded_today, reminded}));
+    // Hiding what fell due today keeps the morning's item and the reminder of today out.
+    EXPECT_EQ(Listed(*conn, List_sql(List_kind::expired, QDate(), now, true, "")),
+              (std::vector<qint64>{both_due, due_a1, due_a2, due_b, reminded}));
+    EXPECT_EQ(Listed(*conn, List_sql(List_kind::today, now.date(), now, false, "")),
+              (std::vector<qint64>{this_morning, tonight, reminded_today}));
+    EXPECT_EQ(Listed(*conn, List_sql(List_kind::calendar, QDate(2005, 2, 3), now, false, "")),
+              (std::vector<qint64>{reminded, feb3}));
+    // A filter holds in both halves: by expiry and by reminder.
+    EXPECT_EQ(Listed(*conn, List_sql(List_kind::calendar, QDate(2005, 2, 3), now, false, " (cat like '*work*') ")),
+              (std::vector<qint64>{feb3}));
+    EXPECT_EQ(Listed(*conn, List_sql(List_kind::expired, QDate(), now, false, Calendar_filter("a", ""))),
+              (std::vector<qint64>{due_a1, due_a2}));
+}
+
+// The lists' rows carry no content: it is read for the rows on view, and an item deleted meanwhile keeps none.
+TEST_F(Day_lists, PendingContentsAreReadForTheirBlockOnly) {
+    Temp_database db;
+    std::vector<List_record> records;
+    for (int i = 0; i < 5; ++i) {
+        List_record r;
+        r.item_nr = db.add_item(Test_item("Agenda", "x", QString::number(i), "body " + QString::number(i)));
+        r.content_pending = true;
+        records.push_back(r);
+    }
+    records[3].content_pending = false;
+    records[3].content = "kept";
+    db.execute("delete from repos where item_nr = ?", {records[2].item_nr});
+    db.open_as_glb();
+    Read_pending_contents(records, 1, 4);
+    EXPECT_TRUE(records[0].content_pending);
+    EXPECT_EQ(records[1].content, "body 1");
+    EXPECT_FALSE(records[1].content_pending);
+    EXPECT_EQ(records[2].content, "");
+    EXPECT_FALSE(records[2].content_pending);
+    EXPECT_EQ(records[3].content, "kept");
+    EXPECT_TRUE(records[4].content_pending);
+    db.close_glb();
 }
 
 TEST_F(Day_lists, ListDateFormats) {

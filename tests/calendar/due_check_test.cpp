@@ -167,8 +167,8 @@ TEST(Due_check_query, ReadsOnlyTheIndexesOfBothDates) {
     const auto rs = conn->OpenRecordset("EXPLAIN QUERY PLAN " + Due_items_sql());
     for (; !rs->Eof(); rs->MoveNext()) plan << rs->Field(rs->FieldCount() - 1).toString();
     const QString text = plan.join(" | ");
-    EXPECT_EQ(text.count("USING COVERING INDEX repos_due_remind"), 1) << text.toStdString();
-    EXPECT_EQ(text.count("USING COVERING INDEX repos_due_expiry"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_remind"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), 1) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN TABLE")) << text.toStdString();
 }
 

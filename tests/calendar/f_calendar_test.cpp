@@ -102,6 +102,29 @@ protected:
     Temp_database db;
 };
 
+// The lists read contents only for the rows on view; rows further down still show what their content makes of
+// their caption, read when they are reached, and as it is then.
+TEST_F(Calendar_window, RowsFarDownAListShowTheirContentsMarks) {
+    std::vector<qint64> items;
+    for (int i = 0; i < 300; ++i) {
+        Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, 3, 10, QChar('0'))};
+        it.date_expiry = At(2005, 1, 1).addSecs(60 * i);
+        it.date_notified = it.date_expiry;
+        it.item_content = i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("notes") : "LINK=/tmp/x";
+        items.push_back(db.add_item(it));
+    }
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(f_calendar::List_count(c->list_expired), 300);
+    // Changed after the list was read but before its row was shown.
+    GLB_database->Execute("update repos set item_content = 'later' where item_nr = ?", {items[201]});
+    for (int i : {0, 1, 2, 150, 151, 152, 201, 297, 298, 299}) {
+        const QString want = i == 201 ? "~" : i % 3 == 0 ? "" : i % 3 == 1 ? "~" : "^";
+        const QString text = f_calendar::Row_text(c->list_expired, i);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Due %1").arg(i, 3, 10, QChar('0')) + want)) << text.toStdString();
+    }
+}
+
 TEST_F(Calendar_window, OpensWithTheDueItemsTodaysItemsAndTheItemsOfTheSelectedDay) {
     const qint64 old = Add("Old", At(2005, 1, 10, 9), At(2005, 1, 10, 8));
     const qint64 now_due = Add("Lunch", At(2005, 1, 18, 12), At(2005, 1, 18, 11));

@@ -13,16 +13,20 @@ QString Plan(Database& db, const List_query& q) {
     return plan.join(" | ");
 }
 
-// The lists are opened at every refresh: each finds its rows through the date indexes, never by reading the whole
-// item table.
-TEST(Day_list_query, FindsItsRowsThroughTheDateIndexes) {
+// The lists are opened at every refresh and the due one may hold thousands of rows: each reads its rows from the
+// two dated indexes alone, filtered or not, never from the items themselves.
+TEST(Day_list_query, ReadsItsRowsFromTheDatedIndexesAlone) {
     Temp_database db;
     const auto conn = db.open();
     const QDateTime now(QDate(2005, 1, 18), QTime(12, 0));
     for (List_kind kind : {List_kind::expired, List_kind::today, List_kind::calendar}) {
         for (bool hide : {false, true}) {
-            const QString text = Plan(*conn, List_sql(kind, now.date(), now, hide, " (mark like '*1*') "));
-            EXPECT_FALSE(text.contains("SCAN TABLE")) << text.toStdString();
+            for (const QString& filter : {QString(), Calendar_filter("not 1", "work")}) {
+                const QString text = Plan(*conn, List_sql(kind, now.date(), now, hide, filter));
+                EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), 1) << text.toStdString();
+                EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_remind"), 1) << text.toStdString();
+                EXPECT_FALSE(text.contains("SCAN")) << text.toStdString();
+            }
         }
     }
     const auto rs = conn->OpenRecordset("EXPLAIN QUERY PLAN " + Strip_days_sql());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/collections.h"
 #include "core/database.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -70,6 +71,27 @@ TEST_F(Params, DuplicateRowsAreReadChangedAndDeletedFirstOnly) {
     EXPECT_EQ(values("map_params", "colcat='Books'"), QStringList{"second"});
     Delete_map_param("Books", "#never");
     EXPECT_EQ(values("map_params", "1=1"), QStringList{"second"});
+}
+
+// The values read at once answer every key as its own look-up does: letter case, duplicates, Null and bytes, keys
+// with quotes and wildcards, missing keys; and a value written through them is read back from both.
+TEST_F(Params, ValuesReadAtOnceAnswerAsTheirOwnLookUps) {
+    const std::pair<const char*, QVariant> rows[] = {
+        {"Sounds", "N"}, {"sounds", "Y"}, {"Empty", QVariant()},      {"bytes", QVariant(QByteArray("\xff\x00", 2))},
+        {"it's", "q"},   {"a_%*", "w"},   {"\xc3\x84rger", "umlaut"}, {"Lock_Interval", "15"},
+    };
+    for (const auto& [param, value] : rows)
+        file_.execute("insert into gen_params (param, value) values (?, ?)", {QString::fromUtf8(param), value});
+    const Gen_param_access once = Gen_params_read_once();
+    for (const char* key : {"sounds", "SOUNDS", "empty", "bytes", "it's", "IT'S", "a_%*", "a_x*", "\xc3\x84rger",
+                            "\xc3\xa4rger", "lock_interval", "never"}) {
+        const QString k = QString::fromUtf8(key);
+        EXPECT_EQ(once.get(k), Get_gen_param(k)) << key;
+    }
+    EXPECT_EQ(once.get("SOUNDS"), "N");
+    once.set("LOCK_INTERVAL", "60");
+    EXPECT_EQ(once.get("lock_interval"), "60");
+    EXPECT_EQ(Get_gen_param("Lock_interval"), "60");
 }
 
 TEST_F(Params, NullAndUnusableValuesReadAsMissing) {

@@ -76,7 +76,7 @@ bool Has_index(const QString& path, const QString& name) {
 QStringList Schema_without_new_indexes() {
     QStringList schema = Db_engine::OrganiserSchema();
     schema.removeIf([](const QString& s) {
-        return s.contains("repos_due_") || s.contains("repos_mark") || s.contains("repos_refs");
+        return s.contains("repos_dated_") || s.contains("repos_mark") || s.contains("repos_refs");
     });
     return schema;
 }
@@ -168,7 +168,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
         db.execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
                    {i, QString(3000, 'c')});
     db.execute("delete from repos where item_title < '3'");
-    db.execute("drop index repos_due_remind");
+    db.execute("drop index repos_dated_remind");
     db.execute("drop index repos_refs");
     const qint64 rows = Rows(db.path());
     const qint64 size = QFileInfo(db.path()).size();
@@ -186,7 +186,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     Close_glb();
     EXPECT_EQ(Rows(db.path()), rows);
     EXPECT_TRUE(Has_date_ref(db.path()));
-    EXPECT_TRUE(Has_index(db.path(), "repos_due_remind"));
+    EXPECT_TRUE(Has_index(db.path(), "repos_dated_remind"));
     EXPECT_TRUE(Has_index(db.path(), "repos_refs"));
     // The free pages of the deleted rows made it worth compacting: a new, smaller file took the name.
     EXPECT_NE(Inode(db.path()), inode);
@@ -206,6 +206,8 @@ TEST_F(Opening, AFileWithLittleFreeSpaceStaysInPlaceAndGetsTheIndexesItLacks) {
         for (int i = 0; i < 20; ++i)
             db->Execute("insert into repos (collection, cat, item_title, item_content) values ('Books', 'x', ?, ?)",
                         {i, "> Books: y"});
+        // An index of earlier versions that the dated ones replace.
+        db->Execute("CREATE INDEX repos_due_expiry ON repos (date_expiry) WHERE date_expiry IS NOT NULL");
     }
     const ino_t inode = Inode(path);
     Remember(path);
@@ -213,7 +215,8 @@ TEST_F(Opening, AFileWithLittleFreeSpaceStaysInPlaceAndGetsTheIndexesItLacks) {
     EXPECT_TRUE(Opened(path));
     Close_glb();
     EXPECT_EQ(Inode(path), inode);
-    EXPECT_TRUE(Has_index(path, "repos_due_remind"));
+    EXPECT_TRUE(Has_index(path, "repos_dated_remind"));
+    EXPECT_FALSE(Has_index(path, "repos_due_expiry"));
     EXPECT_TRUE(Has_index(path, "repos_refs"));
     EXPECT_EQ(Rows(path), 20);
 }
