@@ -9,9 +9,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <vector>
 
+#include "bare_calendar.h"
 #include "calendar/day_lists.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
@@ -33,8 +32,6 @@ namespace {
 
 using realistic::Flavour;
 
-// As many rows as a list reads contents for at once.
-constexpr size_t kContent_block = 64;
 
 QTemporaryDir& Folder() {
     static QTemporaryDir dir;
@@ -103,46 +100,6 @@ void BM_calendar_open_layer(benchmark::State& state) {
     GLB_db_is_open = false;
 }
 
-void Bind_dates(sqlite3_stmt* st, const QVariantList& params) {
-    for (int i = 0; i < params.size(); ++i) sqlite3_bind_double(st, i + 1, Db_date_value(params[i].toDateTime()));
-}
-
-// The rows of a list: their item numbers; every column is read.
-std::vector<qint64> Run(sqlite3* db, const QString& sql, const QVariantList& params, int columns) {
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
-    Bind_dates(st, params);
-    std::vector<qint64> numbers;
-    qint64 sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        numbers.push_back(sqlite3_column_int64(st, 0));
-        for (int c = 0; c < columns; ++c) sum += sqlite3_column_bytes(st, c);
-    }
-    benchmark::DoNotOptimize(sum);
-    sqlite3_finalize(st);
-    return numbers;
-}
-
-// The contents of rows [from, to) of a list, in one statement.
-void Read_contents(sqlite3* db, const std::vector<qint64>& numbers, size_t from, size_t to) {
-    to = std::min(to, numbers.size());
-    if (from >= to) return;
-    QByteArray sql = "select item_nr, item_content from repos where item_nr in (?";
-    for (size_t i = from + 1; i < to; ++i) sql += ",?";
-    sql += ")";
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
-    for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), numbers[i]);
-    qint64 sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1))
-                   .size();
-    }
-    benchmark::DoNotOptimize(sum);
-    sqlite3_finalize(st);
-}
-
 void BM_calendar_open_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     sqlite3* db = nullptr;
@@ -153,21 +110,7 @@ void BM_calendar_open_bare(benchmark::State& state) {
     dbi::Register_dialect(db, nullptr);
     const QDateTime now = Wall_clock(Now());
     qint64 rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
-            const List_query q = List_sql(kind, now.date(), now, false, QString());
-            const std::vector<qint64> numbers = Run(db, q.sql, q.params, 7);
-            rows += static_cast<qint64>(numbers.size());
-            // The contents the list reads as it is laid out and drawn: those of its first rows, and of the block
-            // of its last row, whose size the view takes for every row.
-            Read_contents(db, numbers, 0, kContent_block);
-            if (numbers.size() > kContent_block) {
-                Read_contents(db, numbers, numbers.size() - 1 - kContent_block / 4, numbers.size());
-            }
-        }
-        Run(db, Strip_days_sql(), {}, 2);
-    }
+    for (auto _ : state) rows = bare::Calendar_statements(db, now);
     state.counters["rows"] = static_cast<double>(rows);
     sqlite3_close(db);
 }

@@ -15,11 +15,10 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
-#include "calendar/day_lists.h"
+#include "bare_calendar.h"
 #include "calendar/due_check.h"
 #include "core/cleanup.h"
 #include "core/collections.h"
@@ -54,8 +53,6 @@ namespace {
 
 using realistic::Flavour;
 
-// As many rows as a calendar list reads contents for at once.
-constexpr size_t kContent_block = 64;
 
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
@@ -341,45 +338,6 @@ sqlite3* Open_bare_exclusive(const QString& path, Flavour f) {
     return db;
 }
 
-// The calendar's statements as it opens for the due items: its three lists, the contents of the rows they show
-// and the strip's count of dated rows (bench_calendar compares them with the calendar window alone).
-void Bare_calendar(sqlite3* db) {
-    const QDateTime now = Wall_clock(Now());
-    for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
-        const List_query q = List_sql(kind, now.date(), now, false, QString());
-        std::vector<qint64> numbers;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = q.sql.toUtf8();
-        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
-        for (int i = 0; i < q.params.size(); ++i) {
-            sqlite3_bind_double(st, i + 1, Db_date_value(q.params[i].toDateTime()));
-        }
-        qint64 sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            numbers.push_back(sqlite3_column_int64(st, 0));
-            sum += Text(st, 1).size() + Text(st, 2).size() + Text(st, 3).size();
-        }
-        sqlite3_finalize(st);
-        // The first rows' contents, and those of the last row's block, which the view lays out.
-        const auto contents = [&](size_t from, size_t to) {
-            to = std::min(to, numbers.size());
-            if (from >= to) return;
-            QByteArray read = "select item_nr, item_content from repos where item_nr in (?";
-            for (size_t i = from + 1; i < to; ++i) read += ",?";
-            read += ")";
-            sqlite3_stmt* c = nullptr;
-            sqlite3_prepare_v2(db, read.constData(), static_cast<int>(read.size()), &c, nullptr);
-            for (size_t i = from; i < to; ++i) sqlite3_bind_int64(c, static_cast<int>(i - from + 1), numbers[i]);
-            while (sqlite3_step(c) == SQLITE_ROW) sum += Text(c, 1).size();
-            sqlite3_finalize(c);
-        };
-        contents(0, kContent_block);
-        if (numbers.size() > kContent_block) contents(numbers.size() - 1 - kContent_block / 4, numbers.size());
-        benchmark::DoNotOptimize(sum);
-    }
-    Run(db, Strip_days_sql().toUtf8());
-}
-
 // The statements of a start on a bare connection, opened as the start opens its one connection: exclusively, for
 // the look at the tables and at the free pages (and the compaction when they pass the share, after which the new
 // file is opened anew), the upgrade's look at the item table and its indexes; then shared, for the preferences.
@@ -387,6 +345,13 @@ void Bare_calendar(sqlite3* db) {
 // sticky notes.
 void Start_bare_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
+    if (!loose) {
+        // The working copy has the first start, which makes the indexes it lacks, behind it, as on the layer side.
+        Prepare_file(f, loose);
+        sqlite3* db = Open_bare(Working_file(f, loose), f);
+        for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
+        sqlite3_close(db);
+    }
     double after_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -422,7 +387,7 @@ void Start_bare_case(benchmark::State& state, bool loose) {
         const qint64 main_ns = clock.nsecsElapsed();
         Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
         if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
-        Bare_calendar(db);
+        bare::Calendar_statements(db, Wall_clock(Now()));
         bare_params.get("sound_path_startup");
         Run(db, "Select * from repos where mark ='Sticky_Note'");
         bare_params.get("show_tips_on_startup");
@@ -448,34 +413,14 @@ void BM_start_compact_bare(benchmark::State& state) {
 BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The start cases time themselves: from opening the file to the main window.
-BENCHMARK(BM_start_layer)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
-BENCHMARK(BM_start_bare)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
-BENCHMARK(BM_start_compact_layer)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
-BENCHMARK(BM_start_compact_bare)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
+void Start_case(benchmark::internal::Benchmark* b, int iterations) {
+    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
+}
+
+BENCHMARK(BM_start_layer)->Apply([](auto* b) { Start_case(b, 5); });
+BENCHMARK(BM_start_bare)->Apply([](auto* b) { Start_case(b, 5); });
+BENCHMARK(BM_start_compact_layer)->Apply([](auto* b) { Start_case(b, 3); });
+BENCHMARK(BM_start_compact_bare)->Apply([](auto* b) { Start_case(b, 3); });
 
 }  // namespace
 
