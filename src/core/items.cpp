@@ -18,13 +18,8 @@ constexpr int kJournal_summary_length = 50;
 // Enough for leftover placeholder rows of earlier runs; each one only shifts the marker title.
 constexpr int kPlaceholder_attempts = 1000;
 
-Database& Db() {
-    if (!GLB_database) throw App_error(Db_err::object_not_set, "No database is open.");
-    return *GLB_database;
-}
-
 QString Item_field(qint64 item_nr, const char* field) {
-    Recordset_ptr rs = Db().OpenRecordset("select " + QString::fromLatin1(field) +
+    Recordset_ptr rs = Open_database().OpenRecordset("select " + QString::fromLatin1(field) +
                                           " from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) return QString();
     return rs->Field(field).toString();
@@ -99,7 +94,7 @@ qint64 New_placeholder_item(Recordset_ptr& rs) {
     QString title = kPlaceholder;
     for (int attempt = 1;; ++attempt) {
         try {
-            Db().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
+            Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
                          {kPlaceholder, kPlaceholder, title});
             break;
         } catch (const App_error& e) {
@@ -107,8 +102,8 @@ qint64 New_placeholder_item(Recordset_ptr& rs) {
             title = kPlaceholder + " " + QString::number(attempt + 1);
         }
     }
-    const qint64 item_nr = Db().LastInsertId();
-    rs = Db().OpenRecordset("select * from repos where item_nr=" + QString::number(item_nr));
+    const qint64 item_nr = Open_database().LastInsertId();
+    rs = Open_database().OpenRecordset("select * from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) throw App_error(Db_err::no_current_record, "The new item could not be read back.");
     QCoreApplication::processEvents();
     return item_nr;
@@ -139,7 +134,7 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
     }
     if (Similar_item_indicator_on()) {
         Recordset_ptr rs =
-            Db().OpenRecordset("select count(*) as n from repos where item_title='" + Sql_quote(title) + "'");
+            Open_database().OpenRecordset("select count(*) as n from repos where item_title='" + Sql_quote(title) + "'");
         if (rs->Field("n").toLongLong() > 1) caption += "+";
     }
     return caption;
@@ -160,7 +155,7 @@ void Rename_item(const QString& old_title, qint64 item_nr, QString& new_title) {
         Msg_box("Invalid reference.", Mb::ok_only);
         return;
     }
-    Recordset_ptr rs = Db().OpenRecordset("select * from repos where item_nr=" + QString::number(item_nr));
+    Recordset_ptr rs = Open_database().OpenRecordset("select * from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) {
         Msg_box("The item no longer exists: another window has deleted it.", Mb::ok_only);
         return;

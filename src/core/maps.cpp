@@ -21,10 +21,6 @@ qint64 Count(const QString& sql) {
     return Query_count(sql, rs);
 }
 
-Database& Db() {
-    if (!GLB_database) throw App_error(Db_err::object_not_set, "No database is open.");
-    return *GLB_database;
-}
 }  // namespace
 
 QString Collection_of_map(const QString& key) {
@@ -182,7 +178,7 @@ bool Create_map(const QString& key) {
         Msg_box("Map already exists", Mb::ok_only);
         return false;
     }
-    Db().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)", {collection, cat, kFiller_title});
+    Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)", {collection, cat, kFiller_title});
     return true;
 }
 
@@ -199,7 +195,7 @@ void Remove_map_placeholder(const QString& key) {
                           .compare(Separator_title(others->Field("cat").toString()), Qt::CaseInsensitive) == 0) {
         return;
     }
-    Db().Execute("delete from repos where " + map + " and item_title=" + filler);
+    Open_database().Execute("delete from repos where " + map + " and item_title=" + filler);
     QCoreApplication::processEvents();
     Announce_items_changed();
 }

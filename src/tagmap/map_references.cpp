@@ -28,13 +28,8 @@ void Reset_map_link_state() {
 }
 
 namespace {
-Database& Db() {
-    if (!GLB_database) throw App_error(Db_err::object_not_set, "No database is open.");
-    return *GLB_database;
-}
-
 bool Row_exists(const QString& collection, const QString& cat, const QString& title) {
-    return !Db().OpenRecordset("select item_nr from repos where collection=? and cat=? and item_title=?",
+    return !Open_database().OpenRecordset("select item_nr from repos where collection=? and cat=? and item_title=?",
                                {collection, cat, title})
                 ->Eof();
 }
@@ -102,7 +97,7 @@ bool Complete_insert_reference(f_tagmap& map, const QString& reference_text) {
         return false;
     }
     try {
-        Db().Execute("insert into repos (collection, cat, item_title, item_content) values (?,?,?,?)",
+        Open_database().Execute("insert into repos (collection, cat, item_title, item_content) values (?,?,?,?)",
                      {collection, cat, title, title});
     } catch (const App_error& e) {
         if (e.number() != Db_err::duplicate_key) throw;
@@ -125,17 +120,17 @@ bool Complete_copy_items(f_tagmap& map) {
     if (!waiting || waiting == &map) return false;
     const QString to_collection = Collection_of_map(waiting->model.map.VL_colcat);
     const QString to_cat = Cat_of_map(waiting->model.map.VL_colcat);
-    if (Db().OpenRecordset("select item_nr from repos where collection=? and cat=?", {to_collection, to_cat})->Eof()) {
+    if (Open_database().OpenRecordset("select item_nr from repos where collection=? and cat=?", {to_collection, to_cat})->Eof()) {
         return false;
     }
     if (!map.model.map.VL_is_top_map) {
-        Recordset_ptr rows = Db().OpenRecordset("select item_nr, item_title from repos where collection=? and cat=?",
+        Recordset_ptr rows = Open_database().OpenRecordset("select item_nr, item_title from repos where collection=? and cat=?",
                                                 {map.model.map.VL_collection, map.model.map.VL_cat});
-        Transaction tx(Db());
+        Transaction tx(Open_database());
         for (; !rows->Eof(); rows->MoveNext()) {
             const QString title = Text_or_empty(rows->Field("item_title"));
             if (Row_exists(to_collection, to_cat, title)) continue;
-            Db().Execute(
+            Open_database().Execute(
                 "insert into repos (collection, cat, item_title, item_content, seq, date_expiry, date_remind, "
                 "date_notified, mark, item_id) select ?, ?, item_title, '', seq, date_expiry, date_remind, "
                 "date_notified, mark, item_id from repos where item_nr=?",
@@ -186,7 +181,7 @@ void m_Create_items_from_content_Click(f_tagmap& map) {
 
 QStringList Other_maps_with_title(const QString& title, const QString& collection, const QString& cat) {
     QStringList out;
-    Recordset_ptr rs = Db().OpenRecordset("select collection, cat, item_title from repos where item_title=?", {title});
+    Recordset_ptr rs = Open_database().OpenRecordset("select collection, cat, item_title from repos where item_title=?", {title});
     for (; !rs->Eof() && out.size() < kMap_list_max; rs->MoveNext()) {
         const QString c = Text_or_empty(rs->Field("collection"));
         const QString k = Text_or_empty(rs->Field("cat"));

@@ -36,11 +36,6 @@ void Announce_rename(const QString& old_key, const QString& new_key) {
 }
 
 namespace {
-Database& Db() {
-    if (!GLB_database) throw App_error(Db_err::object_not_set, "No database is open.");
-    return *GLB_database;
-}
-
 bool Is_filler_tag(const Tag& t) {
     return Same_text(t.title, kFiller_title);
 }
@@ -96,7 +91,7 @@ int Insert_target(int current, int nr_items) {
 
 qint64 Add_item(f_tagmap& map, const QString& title) {
     const Map_identity& id = map.model.map;
-    Database& db = Db();
+    Database& db = Open_database();
     Transaction transaction(db);
     db.Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
                {id.VL_collection, id.VL_cat, title.isEmpty() ? kFiller_title : title, QString()});
@@ -129,8 +124,8 @@ void Insert_category(f_tagmap& map) {
     Map_model& model = map.model;
     const int current = map.idx();
     {
-        Transaction transaction(Db());
-        Db().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
+        Transaction transaction(Open_database());
+        Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
                      {id.VL_collection, answer, kFiller_title});
         ++model.VL_nr_items;
         model.clear_item_vector(model.VL_nr_items);
@@ -158,8 +153,8 @@ void Insert_journal_entry(f_tagmap& map) {
         return;
     }
     {
-        Transaction transaction(Db());
-        Db().Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
+        Transaction transaction(Open_database());
+        Open_database().Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
                      {id.VL_collection, id.VL_cat, stamp, answer});
         transaction.Commit();
     }
@@ -185,7 +180,7 @@ void Insert_item(f_tagmap& map) {
     const Reentry_guard inserting(GLB_inserting_tag);
     const int current = map.idx();
     {
-        Transaction transaction(Db());
+        Transaction transaction(Open_database());
         Add_item(map, answer);
         Take_last_tag_as_drag_source(map);
         Move_tag_in_vectors(map.model, map.model.VL_nr_items, Insert_target(current, map.model.VL_nr_items));
@@ -245,8 +240,8 @@ void Remove_tag(f_tagmap& map) {
             return;
         }
         {
-            Transaction transaction(Db());
-            Db().Execute("delete from repos where collection = ? and cat = ?", {id.VL_collection, t.title});
+            Transaction transaction(Open_database());
+            Open_database().Execute("delete from repos where collection = ? and cat = ?", {id.VL_collection, t.title});
             transaction.Commit();
         }
         // An open map of the deleted category closes instead of getting a filler item that would bring it back.
@@ -264,8 +259,8 @@ void Remove_tag(f_tagmap& map) {
     if (!self) return;
     const Hourglass_scope busy;
     if (t.item_nr != 0) {
-        Transaction transaction(Db());
-        Db().Execute("delete from repos where item_nr = ?", {t.item_nr});
+        Transaction transaction(Open_database());
+        Open_database().Execute("delete from repos where item_nr = ?", {t.item_nr});
         transaction.Commit();
     }
     Announce_items_changed();
@@ -289,7 +284,7 @@ void Rename_category(f_tagmap& map, const QString& old_name, const QString& new_
     const QString old_key = id.VL_collection + ": " + old_name;
     const QString new_key = id.VL_collection + ": " + new_name;
     {
-        Database& db = Db();
+        Database& db = Open_database();
         Transaction transaction(db);
         db.Execute("update repos set cat = ? where collection = ? and cat = ?", {new_name, id.VL_collection, old_name});
         db.Execute("update cat_seq set cat = ? where collection = ? and cat = ?",
@@ -314,7 +309,7 @@ void Rename_item_tag(f_tagmap& map, int i, const QString& new_title) {
     QPointer<f_tagmap> self(&map);
     enum class Outcome { written, gone, changed_elsewhere, duplicate } outcome = Outcome::written;
     {
-        Database& db = Db();
+        Database& db = Open_database();
         Transaction transaction(db);
         Recordset_ptr rs =
             db.OpenRecordset("select collection, cat, item_title from repos where item_nr = ?", {t.item_nr});
