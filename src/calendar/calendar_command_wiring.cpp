@@ -11,9 +11,9 @@
 #include "calendar/calendar_commands.h"
 #include "calendar/calendar_host.h"
 #include "calendar/calendar_menu.h"
-#include "calendar/date_picker.h"
 #include "calendar/f_calendar.h"
 #include "calendar/start_day.h"
+#include "shell/date_picker.h"
 
 namespace {
 

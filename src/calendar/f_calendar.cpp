@@ -28,7 +28,6 @@
 
 #include "calendar/calendar_commands.h"
 #include "calendar/calendar_moves.h"
-#include "calendar/date_picker.h"
 #include "calendar/day_list_model.h"
 #include "calendar/recurrence.h"
 #include "calendar/start_day.h"
@@ -45,6 +44,7 @@
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
 #include "shell/active_view.h"
+#include "shell/date_picker.h"
 #include "shell/f_ghost.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "calendar/calendar_moves.h"
-#include "calendar/date_picker.h"
 #include "calendar/day_list_model.h"
 #include "calendar/f_calendar.h"
 #include "core/common.h"
@@ -24,6 +23,7 @@
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "shell/active_view.h"
+#include "shell/date_picker.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "calendar/calendar_commands.h"
 #include "calendar/calendar_saving.h"
-#include "calendar/date_picker.h"
 #include "calendar/day_list_model.h"
 #include "calendar/f_calendar.h"
 #include "core/collections.h"
@@ -23,6 +22,7 @@
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "shell/active_view.h"
+#include "shell/date_picker.h"
 #include "shell/shell_state.h"
 #include "shell/view_frame.h"
 

@@ -1,6 +1,7 @@
 #include "table/f_gentabx.h"
 
 #include <QCloseEvent>
+#include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -34,6 +36,7 @@
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/active_view.h"
+#include "shell/date_picker.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
@@ -41,7 +44,6 @@
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
 #include "table/grid_interaction.h"
-#include "table/table_date_edit.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
 #include "table/table_reports.h"
@@ -159,12 +161,19 @@ void f_gentabx::Build_controls() {
     t_mark = Box(fra_edit, "t_mark");
     t_item_id = Box(fra_edit, "t_item_id");
     t_item_title = Box(fra_edit, "t_item_title");
-    t_date_exp = new Table_date_edit(fra_edit);
+    t_date_exp = new Date_picker(fra_edit);
     t_date_exp->setObjectName("t_date_exp");
-    t_date_rem = new Table_date_edit(fra_edit);
+    t_date_rem = new Date_picker(fra_edit);
     t_date_rem->setObjectName("t_date_rem");
-    t_date_ref = new Table_date_edit(fra_edit);
+    t_date_ref = new Date_picker(fra_edit);
     t_date_ref->setObjectName("t_date_ref");
+    const bool am_pm = QLocale().timeFormat(QLocale::ShortFormat).contains("ap", Qt::CaseInsensitive);
+    for (Date_picker* d : {t_date_exp, t_date_rem, t_date_ref}) {
+        d->set_display_format(Short_date_format() + (am_pm ? " hh:mm AP" : " HH:mm"));
+        // The dates start empty; ticking the box of an empty date starts from now.
+        d->edit()->setDateTime(Wall_clock(Now()));
+        d->set_value(QDateTime());
+    }
     t_item_content = new QPlainTextEdit(fra_edit);
     t_item_content->setObjectName("t_item_content");
     look_collection = Look(fra_edit, "look_collection");

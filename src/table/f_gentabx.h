@@ -26,7 +26,7 @@ class QRadioButton;
 class QTableView;
 class QTimer;
 class QToolButton;
-class Table_date_edit;
+class Date_picker;
 class Table_model;
 
 // The table of one collection (45: all collections): a grid over the rows its filter row selects, in the order of
@@ -154,7 +154,7 @@ public:
            *lab_content = nullptr;
     QLineEdit *t_collection = nullptr, *t_cat = nullptr, *t_mark = nullptr, *t_item_id = nullptr,
               *t_item_title = nullptr;
-    Table_date_edit *t_date_exp = nullptr, *t_date_rem = nullptr, *t_date_ref = nullptr;
+    Date_picker *t_date_exp = nullptr, *t_date_rem = nullptr, *t_date_ref = nullptr;
     QPlainTextEdit* t_item_content = nullptr;
     QToolButton *look_collection = nullptr, *look_cat = nullptr;
     QPushButton *b_browse = nullptr, *b_browse_dir = nullptr;

@@ -22,11 +22,11 @@
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
+#include "shell/date_picker.h"
 #include "shell/shell_state.h"
 #include "shell/view_requests.h"
 #include "table/f_gentabx.h"
 #include "table/table_columns.h"
-#include "table/table_date_edit.h"
 #include "table/table_model.h"
 
 namespace {
@@ -56,9 +56,9 @@ void f_gentabx::Wire_edit_area() {
         connect(e, &QLineEdit::textChanged, this, [this, e] { Field_changed(e); });
     }
     connect(t_item_content, &QPlainTextEdit::textChanged, this, [this] { Field_changed(t_item_content); });
-    connect(t_date_exp, &Table_date_edit::changed, this, [this] { Field_changed(t_date_exp); });
-    connect(t_date_rem, &Table_date_edit::changed, this, [this] { Field_changed(t_date_rem); });
-    connect(t_date_ref, &Table_date_edit::changed, this, [this] { Date_ref_changed(); });
+    connect(t_date_exp, &Date_picker::changed, this, [this] { Field_changed(t_date_exp); });
+    connect(t_date_rem, &Date_picker::changed, this, [this] { Field_changed(t_date_rem); });
+    connect(t_date_ref, &Date_picker::changed, this, [this] { Date_ref_changed(); });
     connect(b_add, &QPushButton::clicked, this, [this] { b_add_Click(); });
     connect(b_edit, &QPushButton::clicked, this, [this] { b_edit_Click(); });
     connect(b_save, &QPushButton::clicked, this, [this] { b_save_Click(); });
@@ -221,7 +221,7 @@ void f_gentabx::b_add_Click() {
         if (!setup.all_collections) t_collection->setText(setup.collection_name);
         // Empty dates whose box, when ticked, starts from now.
         const QDateTime now = Wall_clock(Now());
-        for (Table_date_edit* d : {t_date_exp, t_date_rem, t_date_ref}) {
+        for (Date_picker* d : {t_date_exp, t_date_rem, t_date_ref}) {
             if (d != t_date_ref && !setup.date_columns) continue;
             d->set_value(now);
             if (d->offers_empty()) d->set_value({});

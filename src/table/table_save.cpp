@@ -19,10 +19,10 @@
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "shell/active_view.h"
+#include "shell/date_picker.h"
 #include "shell/shell_state.h"
 #include "table/category_sequence.h"
 #include "table/f_gentabx.h"
-#include "table/table_date_edit.h"
 #include "table/table_model.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <QMenu>
 
 #include "calendar/calendar_commands.h"
-#include "calendar/date_picker.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
 #include "calendar/start_day.h"
 #include "calendar_fixture.h"
 #include "core/params.h"
+#include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/shell_wiring.h"

@@ -18,7 +18,6 @@
 #include <map>
 
 #include "calendar/calendar_moves.h"
-#include "calendar/date_picker.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
 #include "calendar/start_day.h"
@@ -28,6 +27,7 @@
 #include "core/utils.h"
 #include "platform/db_engine.h"
 #include "shell/active_view.h"
+#include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/window_manager.h"

@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "calendar/calendar_saving.h"
-#include "calendar/date_picker.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
 #include "calendar/start_day.h"
@@ -17,6 +16,7 @@
 #include "core/database.h"
 #include "core/utils.h"
 #include "platform/db_engine.h"
+#include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/window_manager.h"

@@ -15,6 +15,7 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "platform/dialogs.h"
+#include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/view_registry.h"
@@ -22,7 +23,6 @@
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
-#include "table/table_date_edit.h"
 #include "table/table_model.h"
 
 namespace {

@@ -1,16 +1,13 @@
-#include "table/table_date_edit.h"
+#include "shell/date_picker.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
-#include <QLocale>
-#include <QTimeZone>
 
-#include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 
-Table_date_edit::Table_date_edit(QWidget* parent)
+Date_picker::Date_picker(QWidget* parent)
     : QWidget(parent), check_(new QCheckBox(this)), edit_(new QDateTimeEdit(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -19,14 +16,9 @@ Table_date_edit::Table_date_edit(QWidget* parent)
     layout->addWidget(edit_, 1);
     edit_->setTimeSpec(Qt::UTC);
     edit_->setCalendarPopup(true);
-    // Wide enough to show what a row holds; the save refuses what lies outside the years 1900 to 9999.
+    // Wide enough to show what a row holds; saving refuses what lies outside the years 1900 to 9999.
     edit_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC));
-    const bool am_pm = QLocale().timeFormat(QLocale::ShortFormat).contains("ap", Qt::CaseInsensitive);
-    edit_->setDisplayFormat(Short_date_format() + (am_pm ? " hh:mm AP" : " HH:mm"));
-    // Ticking the box of an empty date starts from now.
-    edit_->setDateTime(Wall_clock(Now()));
-    check_->setChecked(false);
-    edit_->setEnabled(false);
+    check_->setChecked(true);
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {
         edit_->setEnabled(on);
         Q_EMIT changed();
@@ -36,11 +28,15 @@ Table_date_edit::Table_date_edit(QWidget* parent)
     });
 }
 
-QDateTime Table_date_edit::value() const {
-    return check_->isChecked() ? Wall_clock(edit_->dateTime()) : QDateTime();
+QDateTime Date_picker::value() const {
+    return check_->isChecked() ? shown_value() : QDateTime();
 }
 
-void Table_date_edit::set_value(const QDateTime& value) {
+QDateTime Date_picker::shown_value() const {
+    return Wall_clock(edit_->dateTime());
+}
+
+void Date_picker::set_value(const QDateTime& value) {
     const bool empty = !value.isValid() && offers_empty_;
     const QDateTime before = this->value();
     {
@@ -51,15 +47,31 @@ void Table_date_edit::set_value(const QDateTime& value) {
         if (value.isValid()) {
             edit_->setDateTime(Wall_clock(value));
         } else if (!offers_empty_) {
-            // A picker that cannot be empty shows the current date rather than another row's.
+            // A picker that cannot be empty shows the current date rather than an earlier one.
             edit_->setDateTime(Wall_clock(Now()));
         }
     }
     if (this->value() != before) Q_EMIT changed();
 }
 
-void Table_date_edit::set_offers_empty(bool offers) {
+bool Date_picker::checked() const {
+    return check_->isChecked();
+}
+
+void Date_picker::set_checked(bool checked) {
+    check_->setChecked(checked);
+}
+
+void Date_picker::set_offers_empty(bool offers) {
     offers_empty_ = offers;
     check_->setVisible(offers);
     if (!offers && !check_->isChecked()) check_->setChecked(true);
+}
+
+void Date_picker::set_display_format(const QString& format) {
+    edit_->setDisplayFormat(format);
+}
+
+QString Date_picker::display_format() const {
+    return edit_->displayFormat();
 }
