@@ -3,6 +3,10 @@
 #include <cmath>
 
 namespace {
+
+// The narrowest title box worth showing beside the other fields, in twips.
+constexpr double kLeast_title_width = 1500;
+
 double Round15(double x) {
     return std::floor(x / 15.0) * 15.0;
 }
@@ -164,13 +168,28 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     R(Ctl::t_date_ref).left = R(Ctl::lab_date_ref).right() + 30;
     R(Ctl::lab_title).left = C(6).visible ? R(Ctl::t_date_ref).right() + 60 : R(Ctl::lab_date_ref).left;
     R(Ctl::t_item_title).left = R(Ctl::lab_title).right() + 30;
+    // A title with no room left on the first row (the all-collections table at its opening width) gets a row of
+    // its own rather than a box cut off at the window's edge.
+    double rows_bottom = R(Ctl::t_cat).bottom();
+    const bool title_row = R(Ctl::fra_edit).width - R(Ctl::t_item_title).left - 105 < kLeast_title_width;
+    if (title_row) {
+        R(Ctl::lab_title).top = R(Ctl::t_item_title).top = rows_bottom + 60;
+        R(Ctl::lab_title).left = R(Ctl::lab_collection).left;
+        R(Ctl::t_item_title).left = R(Ctl::lab_title).right() + 30;
+        // The grid gives up the height of the new row.
+        const double extra = R(Ctl::t_item_title).bottom() - rows_bottom;
+        R(Ctl::grid).height -= extra;
+        R(Ctl::fra_filters).top -= extra;
+        R(Ctl::fra_edit).top -= extra;
+        rows_bottom = R(Ctl::t_item_title).bottom();
+    }
     {
         const double w = R(Ctl::fra_edit).width - R(Ctl::t_item_title).left - 105;
         R(Ctl::t_item_title).width = w > 100 ? w : 100;
     }
     for (Ctl c : {Ctl::lab_date_exp, Ctl::t_date_exp, Ctl::lab_date_rem, Ctl::t_date_rem}) R(c).visible = dated;
     if (dated) {
-        R(Ctl::lab_date_exp).top = R(Ctl::t_cat).bottom() + 60;
+        R(Ctl::lab_date_exp).top = rows_bottom + 60;
         R(Ctl::lab_date_exp).left = R(Ctl::lab_collection).left;
         R(Ctl::t_date_exp).left = R(Ctl::lab_date_exp).right() + 45;
         R(Ctl::t_date_exp).top = R(Ctl::lab_date_exp).top;
@@ -181,7 +200,10 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     }
     R(Ctl::t_date_ref).visible = R(Ctl::lab_date_ref).visible = C(6).visible;
     if (!C(6).visible) C(6).width = 0;
-    R(Ctl::lab_content).top = dated ? R(Ctl::t_date_exp).bottom() + 60 : R(Ctl::t_mark).bottom() + 60;
+    R(Ctl::lab_content).top = (dated       ? R(Ctl::t_date_exp).bottom()
+                               : title_row ? rows_bottom
+                                           : R(Ctl::t_mark).bottom()) +
+                              60;
     R(Ctl::lab_content).left = R(Ctl::lab_collection).left;
     R(Ctl::t_item_content).top = R(Ctl::lab_content).top;
     R(Ctl::t_item_content).left = R(Ctl::lab_content).right() + 30;

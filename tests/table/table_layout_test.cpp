@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 namespace {
 
 Grid_columns Columns(const Table_setup& s) {
@@ -133,9 +136,37 @@ TEST(Table_layout, FiltersStopBeforeTheClearButtonAndTheTitleKeepsItsMinimum) {
     EXPECT_DOUBLE_EQ(r[Ctl::t_filter_content].width, 0);
     EXPECT_DOUBLE_EQ(r[Ctl::fra_andor].left, r[Ctl::b_clear].right() + 30);
 
-    in = Input(7, 2000);
+    in = Input(7, 800);
     r = Table_layout(in, Columns(in.setup));
     EXPECT_DOUBLE_EQ(r[Ctl::t_item_title].width, 100);
+}
+
+// The title stays on the first row while it has room there, else it gets a row of its own below it, before the
+// dates and the content.
+TEST(Table_layout, ATitleWithoutRoomGetsARowOfItsOwn) {
+    for (const auto& [idx, width, own_row] : {std::tuple{7, 9600.0, false},
+                                              {1, 9600.0, false},
+                                              {0, 6000.0, true},
+                                              {0, 16000.0, false},
+                                              {7, 4000.0, true}}) {
+        Table_layout_input in = Input(idx, width);
+        // The date pickers' width at the standard font, as the window gives it.
+        for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) in.given_width[static_cast<size_t>(c)] = 1900;
+        const Table_layout_result r = Table_layout(in, Columns(in.setup));
+        const Ctl_rect& title = r[Ctl::t_item_title];
+        const std::string what = std::to_string(idx) + " at " + std::to_string(width);
+        EXPECT_EQ(title.top > r[Ctl::t_cat].top, own_row) << what;
+        EXPECT_LE(title.right(), r[Ctl::fra_edit].width) << what;
+        EXPECT_GE(title.width, own_row ? 1500 : 100) << what;
+        EXPECT_DOUBLE_EQ(r[Ctl::lab_title].top, title.top) << what;
+        const double below = r[Ctl::t_date_exp].visible ? r[Ctl::t_date_exp].top : r[Ctl::t_item_content].top;
+        EXPECT_GT(below, title.bottom()) << what;
+        // Whatever the rows, the buttons end where they always do: the grid gives up the room.
+        const Table_layout_input one_row = Input(idx, 16000);
+        EXPECT_DOUBLE_EQ(r[Ctl::b_add].bottom(), Table_layout(one_row, Columns(one_row.setup))[Ctl::b_add].bottom())
+            << what;
+        EXPECT_DOUBLE_EQ(r[Ctl::fra_filters].top, r[Ctl::grid].bottom() + 75) << what;
+    }
 }
 
 TEST(Table_layout, StormButtonMakesEightNarrowerButtons) {
