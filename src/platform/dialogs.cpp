@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/app_error.h"
 
@@ -88,11 +91,20 @@ public:
     }
 
     std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& def) override {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(Parent(), title.isEmpty() ? g_title : title, prompt, QLineEdit::Normal, def, &ok);
-        if (!ok) return std::nullopt;
-        return text;
+        QInputDialog dialog(Parent());
+        const QString caption = title.isEmpty() ? g_title : title;
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(def);
+        // Wide enough for its whole title, which may name what is changed (a collection, a category); the room
+        // added is for the title bar's buttons. The dialog takes its width from its field.
+        const QScreen* screen = dialog.screen();
+        const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
+        if (auto* field = dialog.findChild<QLineEdit*>()) {
+            field->setMinimumWidth(std::min(dialog.fontMetrics().horizontalAdvance(caption) + 150, most));
+        }
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
     }
 
     std::optional<QString> file_dialog(const File_dialog_request& r) override {

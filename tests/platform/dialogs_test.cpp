@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
+
 #include "platform/app_error.h"
 #include "platform/settings_store.h"
 #include "support/test_env.h"
@@ -57,4 +61,21 @@ TEST(SettingsStore, ValuesSurviveANewStoreObject) {
     EXPECT_EQ(Settings_read("last_db_file"), "/home/u/my data/ä.mdb");
     Settings_write("key with spaces", "a=b;c");
     EXPECT_EQ(Settings_read("key with spaces"), "a=b;c");
+}
+
+// The input box is as wide as its title, so that a long one (naming a collection) is read whole in its title bar.
+TEST(Dialogs, TheInputBoxShowsItsWholeTitle) {
+    const QString title = "Bulk replace of category of collection \"" + QString(60, 'x') + "\"";
+    int width = 0, title_width = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            width = dialog->width();
+            title_width = dialog->fontMetrics().horizontalAdvance(title);
+            EXPECT_EQ(dialog->windowTitle(), title);
+            dialog->setTextValue("typed");
+            dialog->accept();
+        }
+    });
+    EXPECT_EQ(Input_box("Category to be changed?", title, "old"), "typed");
+    EXPECT_GT(width, title_width);
 }
