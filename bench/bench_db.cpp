@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -283,6 +284,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     realistic::File(Flavour::plain);
+    // The reading cases' copies are made, and written out to the disk, before any case runs: otherwise the first
+    // case (a layer one) would run while the system writes out the 160 MB just copied, and the bare one after it
+    // would not.
+    Read_file(Flavour::plain);
+    Read_file(Flavour::encrypted);
+    ::sync();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -82,6 +82,11 @@ struct Connection;
 // In such a set a long text or binary value is not copied with the rows: it is read from its table row (with those
 // of the next rows) when it is asked for, and shows the row as it is then ("Record is deleted" when the row is
 // gone). A query whose last run read such values row after row copies them with the rows the next time.
+// A set of all the rows of one table ("SELECT ... FROM table", or the table's name) that has an index reads only
+// their row ids at once (from the index); each row is read when it is first asked for, a batch of rows at a time,
+// with the columns asked for so far, and the set keeps the values of its last batches only. Such a row shows its
+// table row as it is when it is read: another connection's change shows, and a row deleted meanwhile is "Record is
+// deleted".
 class Recordset {
 public:
     enum class Edit_mode { none, edit, add };

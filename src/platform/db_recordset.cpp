@@ -1,5 +1,6 @@
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -31,6 +32,24 @@ constexpr quint8 kDeferred = 0x40;
 constexpr int kDefer_bytes = 256;
 // Deferred values are read for this many rows of the set at once.
 constexpr int kDeferred_batch = 64;
+// A set over a whole table reads its rows when they are first asked for, this many at once, and keeps the values
+// of this many such batches.
+constexpr int kRow_batch = 1024;
+constexpr int kSlots = 2;
+// Where a row's values are.
+constexpr quint8 kRow_ready = 0;   // in the set's own blocks
+constexpr quint8 kRow_unread = 1;  // still in the table: only the row id is known
+constexpr quint8 kRow_gone = 2;    // no longer in the table when the set went to read it
+constexpr quint8 kRow_slot = 3;    // kRow_slot + s: in batch slot s
+
+// What the set knows of each row without its values.
+struct Head {
+    qint64 rowid;
+    quint32 place;  // in its slot
+    quint8 state;
+    quint8 deleted;
+};
+constexpr qint64 kHeads_per_block = 256 * 1024 / sizeof(Head);
 
 // Memory blocks that record sets take and give back, so that a set of many rows reuses what the last ones left
 // instead of asking the system for fresh pages (a fresh page costs far more than copying into it). The pool keeps
@@ -201,6 +220,40 @@ bool Same_name(const QByteArray& lower, QAnyStringView name) {
     });
 }
 
+// True when sql reads every row of table and nothing else: "SELECT ... FROM table".
+bool Whole_table(const QString& sql, const QString& table) {
+    const auto tokens = Scan_sql(sql);
+    if (tokens.size() < 4 || tokens[0].text != QLatin1String("select")) return false;
+    qsizetype from = -1;
+    for (size_t k = 1; k < tokens.size() && from < 0; ++k) {
+        if (tokens[k].depth == 0 && tokens[k].type == Sql_token::word && tokens[k].text == QLatin1String("from")) {
+            from = static_cast<qsizetype>(k);
+        }
+    }
+    if (from != static_cast<qsizetype>(tokens.size()) - 2) return false;
+    const Sql_token& name = tokens.back();
+    if (name.type != Sql_token::word && name.type != Sql_token::quoted_name) return false;
+    if (!sql.mid(name.end).trimmed().isEmpty()) return false;
+    QString text = sql.mid(name.begin, name.end - name.begin);
+    if (name.type == Sql_token::quoted_name) text = text.mid(1, text.size() - 2);
+    return text.compare(table, Qt::CaseInsensitive) == 0;
+}
+
+// True when the engine reads the row ids of table from an index rather than from the table itself.
+bool Rowids_from_index(Connection& c, const QString& table) {
+    const QByteArray plan = "EXPLAIN QUERY PLAN SELECT _rowid_ FROM " + Quote_identifier(table).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool index = false;
+    if (sqlite3_prepare_v2(c.db, plan.constData(), static_cast<int>(plan.size()), &st, nullptr) == SQLITE_OK && st) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* detail = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+            index = index || (detail && std::strstr(detail, "COVERING INDEX"));
+        }
+    }
+    sqlite3_finalize(st);
+    return index;
+}
+
 }  // namespace
 
 struct Recordset::Impl {
@@ -218,13 +271,35 @@ struct Recordset::Impl {
     bool any_twins = false;  // two columns of the set show the same table column
     // Per column: large values may be left in their row (a column of the updated table, with the row id known).
     std::vector<char> deferrable;
+    // All the rows of one table: only their row ids are read at first (from an index, which is far smaller than
+    // the table), the rest when a row is first asked for, with the next rows in the same range of row ids.
+    bool by_rowid = false;
+    // Columns the caller has asked for: when every column of the set is a column of the table, batches read only
+    // those (the others are read from their rows if they are asked for later).
+    quint64 asked = 0;
+    bool prunable = false;
+    quint64 rows_wanted = 0;
+    QByteArray rows_sql;            // the query for a range of row ids, reading rows_wanted
+    std::vector<int> rows_columns;  // per column of the set: its column in that query, -1 when it is not read
+    // Columns whose long values the caller reads: in a set read by row id, they are copied with the rows (into the
+    // batch's slot) from the next batch on.
+    quint64 through = 0;
 
     bool fetched = false;
     bool closed = false;
-    // Rows are kept in blocks so that a growing set never copies what it holds. Each row is a cell of its own (the
-    // table row id, and whether it was deleted) followed by the cells of its values.
+    // Rows are kept in blocks so that a growing set never copies what it holds: the heads of the rows, and the
+    // cells of their values (in a set read by row id, the cells of the rows read last are in slots instead).
+    std::vector<Pool_block> heads;
     std::vector<Pool_block> chunks;
     qint64 chunk_rows = 1;
+    struct Slot {
+        Pool_block cells;
+        Arena arena;  // their texts, and the long values read with them
+        std::vector<qint64> rows;
+        quint64 used = 0;
+    };
+    std::vector<Slot> slots;
+    quint64 slot_clock = 0;
     qint64 rows = 0;
     qint64 live = 0;
     Arena arena;
@@ -252,20 +327,41 @@ struct Recordset::Impl {
     std::vector<char> seen;
 
     int n() const { return static_cast<int>(columns.size()); }
-    Cell* Row(qint64 r) const {
-        return reinterpret_cast<Cell*>(chunks[static_cast<size_t>(r / chunk_rows)].get()) +
-               (r % chunk_rows) * (n() + 1) + 1;
+    Head& H(qint64 r) const {
+        return reinterpret_cast<Head*>(heads[static_cast<size_t>(r / kHeads_per_block)].get())[r % kHeads_per_block];
     }
-    qint64& Rowid(qint64 r) const { return Row(r)[-1].i; }
-    bool Deleted(qint64 r) const { return Row(r)[-1].type != 0; }
-    void Set_deleted(qint64 r) const { Row(r)[-1].type = 1; }
-    // The cells of a new row at the end, its row id 0 and not deleted; rows counts it once it is complete.
+    Cell* Row(qint64 r) const {
+        const Head& h = H(r);
+        if (h.state >= kRow_slot) {
+            return reinterpret_cast<Cell*>(slots[h.state - kRow_slot].cells.get()) + static_cast<size_t>(h.place) * n();
+        }
+        return reinterpret_cast<Cell*>(chunks[static_cast<size_t>(r / chunk_rows)].get()) + (r % chunk_rows) * n();
+    }
+    qint64& Rowid(qint64 r) const { return H(r).rowid; }
+    quint8 State(qint64 r) const { return H(r).state; }
+    bool Deleted(qint64 r) const { return H(r).deleted != 0; }
+    void Set_deleted(qint64 r) const { H(r).deleted = 1; }
+    // The head of a new row at the end, its row id 0, not deleted and with the given state; rows counts it once
+    // it is complete.
+    Head& New_head(quint8 state) {
+        if (rows % kHeads_per_block == 0) heads.push_back(Take_block());
+        Head& h = H(rows);
+        h = Head{0, 0, state, 0};
+        return h;
+    }
+    // The cells of a new row at the end, kept with the set.
     Cell* New_row() {
+        New_head(kRow_ready);
         if (rows % chunk_rows == 0) chunks.push_back(Take_block());
-        Cell* row = Row(rows);
-        row[-1].i = 0;
-        row[-1].type = 0;
-        return row;
+        return Row(rows);
+    }
+    // The row's cells, read first when only its row id is known; "Record is deleted" when its table row is gone.
+    Cell* Ready(qint64 r) {
+        if (State(r) == kRow_unread) Read_rows(r);
+        const quint8 state = State(r);
+        if (state == kRow_gone) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+        if (state >= kRow_slot) slots[state - kRow_slot].used = ++slot_clock;
+        return Row(r);
     }
 
     void Require_usable() const {
@@ -279,10 +375,20 @@ struct Recordset::Impl {
         if (!fetched) Fetch();
     }
     void Fetch();
+    void Fetch_rowids();
+    void Read_rows(qint64 from);
     void Read_row(sqlite3_stmt* st);
+    void Read_cells(qint64 r, sqlite3_stmt* st, Arena& into, bool batch);
+    void Prepare_rows_sql();
+    void Release_window(int column);
+    Arena& Arena_of(qint64 r) {
+        const quint8 state = State(r);
+        return state >= kRow_slot ? slots[state - kRow_slot].arena : arena;
+    }
     void Copy_value(Cell& c, sqlite3_value* v, Arena& into);
+    void Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes);
     void Load_deferred(qint64 row, int column);
-    void Store(Cell& cell, const QVariant& canonical);
+    void Store(Cell& cell, const QVariant& canonical, Arena& texts);
     QVariant Value(const Cell& c, Kind kind) const;
     void Require_current() const {
         if (live == 0 || pos < 0 || pos >= rows) {
@@ -347,29 +453,165 @@ struct Recordset::Impl {
 };
 
 void Recordset::Impl::Fetch() {
-    Statement_guard guard(*conn, sql);
-    sqlite3_stmt* st = guard.get();
-    Bind_all(*conn, st, params);
+    heads.clear();
     chunks.clear();
+    slots.clear();
     arena.Clear();
     windows.clear();
     rows = 0;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            Read_row(st);
-            continue;
+    if (by_rowid) {
+        Fetch_rowids();
+    } else {
+        Statement_guard guard(*conn, sql);
+        sqlite3_stmt* st = guard.get();
+        Bind_all(*conn, st, params);
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                Read_row(st);
+                continue;
+            }
+            if (rc == SQLITE_DONE) break;
+            conn->Fail(rc, QString::fromUtf8(sql));
         }
-        if (rc == SQLITE_DONE) break;
-        conn->Fail(rc, QString::fromUtf8(sql));
     }
     live = rows;
     pos = 0;
     fetched = true;
 }
 
+void Recordset::Impl::Fetch_rowids() {
+    const QByteArray ids = "SELECT _rowid_ FROM " + Quote_identifier(table).toUtf8();
+    bool ascending = true;
+    qint64 low = 0, high = 0;
+    {
+        Statement_guard guard(*conn, ids);
+        sqlite3_stmt* st = guard.get();
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(ids));
+            const qint64 id = sqlite3_column_int64(st, 0);
+            if (rows == 0) {
+                low = high = id;
+            } else {
+                ascending = ascending && id > high;
+                low = std::min(low, id);
+                high = std::max(high, id);
+            }
+            New_head(kRow_unread).rowid = id;
+            ++rows;
+        }
+    }
+    slots.resize(kSlots);
+    if (ascending) return;
+    // The index gives them in its own order; the table gives its rows in the order of their row ids. Row ids
+    // close together (the usual case) are put in order through a bitmap.
+    const quint64 span = static_cast<quint64>(high) - static_cast<quint64>(low);
+    if (span / 16 <= static_cast<quint64>(rows)) {
+        std::vector<quint64> bits(span / 64 + 1);
+        for (qint64 r = 0; r < rows; ++r) {
+            const quint64 k = static_cast<quint64>(Rowid(r)) - static_cast<quint64>(low);
+            bits[k / 64] |= quint64(1) << (k % 64);
+        }
+        qint64 r = 0;
+        for (size_t w = 0; w < bits.size(); ++w) {
+            for (quint64 word = bits[w]; word; word &= word - 1) {
+                Rowid(r++) = low + static_cast<qint64>(w * 64 + static_cast<size_t>(std::countr_zero(word)));
+            }
+        }
+    } else {
+        std::vector<qint64> sorted(static_cast<size_t>(rows));
+        for (qint64 r = 0; r < rows; ++r) sorted[static_cast<size_t>(r)] = Rowid(r);
+        std::sort(sorted.begin(), sorted.end());
+        for (qint64 r = 0; r < rows; ++r) Rowid(r) = sorted[static_cast<size_t>(r)];
+    }
+}
+
+// The long values of a column last read from their rows go back to them.
+void Recordset::Impl::Release_window(int column) {
+    Window& window = windows[column];
+    for (qint64 r : window.rows) {
+        Cell& c = Row(r)[column];
+        // A value written through the set since is in its row as well.
+        c.type = SQLITE_TEXT | kDeferred;
+        c.p = nullptr;
+    }
+    window.rows.clear();
+    window.arena.Clear();
+}
+
+// Reads the values of unread rows from row from on, a batch of them in one range of row ids, into the slot used
+// longest ago. A row that is no longer in its table is gone.
+void Recordset::Impl::Read_rows(qint64 from) {
+    const qint64 most = std::min<qint64>(kRow_batch, chunk_rows);
+    // The rows after it while their row ids rise; and before it as well when the set is read backwards (the row
+    // after it has been read, or it is the last).
+    std::vector<qint64> batch{from};
+    const bool backwards =
+        from + 1 < rows ? State(from + 1) != kRow_unread : from > 0 && State(from - 1) == kRow_unread;
+    for (qint64 r = from + 1; r < std::min(rows, from + most) && static_cast<qint64>(batch.size()) < most; ++r) {
+        if (State(r) != kRow_unread) continue;
+        if (Rowid(r) <= Rowid(batch.back())) break;
+        batch.push_back(r);
+    }
+    std::vector<qint64> earlier;
+    for (qint64 r = from - 1; backwards && r >= std::max<qint64>(0, from - most) &&
+                              static_cast<qint64>(batch.size() + earlier.size()) < most;
+         --r) {
+        if (State(r) != kRow_unread) continue;
+        if (Rowid(r) >= (earlier.empty() ? Rowid(from) : Rowid(earlier.back()))) break;
+        earlier.push_back(r);
+    }
+    batch.insert(batch.begin(), earlier.rbegin(), earlier.rend());
+
+    size_t s = 0;
+    for (size_t k = 1; k < slots.size(); ++k) {
+        if (slots[k].used < slots[s].used) s = k;
+    }
+    Slot& slot = slots[s];
+    const quint8 in_slot = static_cast<quint8>(kRow_slot + s);
+    for (qint64 r : slot.rows) {
+        if (State(r) == in_slot) H(r).state = kRow_unread;
+    }
+    slot.rows.clear();
+    slot.arena.Clear();
+    if (!slot.cells) slot.cells = Take_block();
+    slot.used = ++slot_clock;
+
+    Prepare_rows_sql();
+    Statement_guard guard(*conn, rows_sql);
+    sqlite3_stmt* st = guard.get();
+    sqlite3_bind_int64(st, 1, Rowid(batch.front()));
+    sqlite3_bind_int64(st, 2, Rowid(batch.back()));
+    const int id_column = prunable || hidden ? 0 : rowid_column;
+    size_t next = 0;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(rows_sql));
+        const qint64 rowid = sqlite3_column_int64(st, id_column);
+        // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
+        while (next < batch.size() && Rowid(batch[next]) < rowid) H(batch[next++]).state = kRow_gone;
+        if (next < batch.size() && Rowid(batch[next]) == rowid) {
+            const qint64 r = batch[next++];
+            Head& h = H(r);
+            h.state = in_slot;
+            h.place = static_cast<quint32>(slot.rows.size());
+            slot.rows.push_back(r);
+            Read_cells(r, st, slot.arena, true);
+        }
+    }
+    while (next < batch.size()) H(batch[next++]).state = kRow_gone;
+}
+
 void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into) {
     c.type = static_cast<quint8>(sqlite3_value_type(v));
+    Copy_value(c, v, into, c.type >= SQLITE_TEXT && c.type <= SQLITE_BLOB ? -1 : 0);
+}
+
+// With type in c.type already; bytes is the value's length when it is a text or blob that is to be read whole.
+void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes) {
     c.len = 0;
     switch (c.type) {
         case SQLITE_INTEGER:
@@ -382,7 +624,7 @@ void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into) {
         case SQLITE_BLOB: {
             const void* p =
                 c.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-            c.len = static_cast<quint32>(sqlite3_value_bytes(v));
+            c.len = static_cast<quint32>(bytes >= 0 ? bytes : sqlite3_value_bytes(v));
             c.p = into.Add(p, c.len);
             break;
         }
@@ -391,55 +633,103 @@ void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into) {
     }
 }
 
-void Recordset::Impl::Read_row(sqlite3_stmt* st) {
-    const int count = n();
-    Cell* row = New_row();
-    for (int i = 0; i < count; ++i) {
-        Cell& c = row[i];
-        // Connections run without a mutex, where a column's value may be read directly.
-        sqlite3_value* v = sqlite3_column_value(st, i + hidden);
-        const int type = sqlite3_value_type(v);
-        if (deferrable[i] && (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
-            // The length of a text in the database's own encoding needs no conversion and no copy.
-            const int bytes = sqlite3_value_bytes(v);
-            if (bytes >= kDefer_bytes) {
-                c.type = static_cast<quint8>(type | kDeferred);
-                c.len = static_cast<quint32>(bytes);
-                c.p = nullptr;
-                continue;
-            }
-        }
-        Copy_value(c, v, arena);
+// The query for a batch of rows, reading the columns asked for so far (all of them until one is asked for).
+void Recordset::Impl::Prepare_rows_sql() {
+    quint64 wanted = asked ? asked : ~quint64(0);
+    if (!prunable) wanted = ~quint64(0);
+    if (!rows_sql.isEmpty() && wanted == rows_wanted) return;
+    rows_wanted = wanted;
+    rows_columns.assign(columns.size(), -1);
+    if (!prunable) {
+        rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
+        for (int i = 0; i < n(); ++i) rows_columns[i] = i + hidden;
+        return;
     }
+    rows_sql = "SELECT _rowid_";
+    int place = 1;
+    for (int i = 0; i < n(); ++i) {
+        if (i < 64 && !(wanted & (quint64(1) << i))) continue;
+        rows_sql += ", " + Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
+        rows_columns[i] = place++;
+    }
+    rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ BETWEEN ? AND ?";
+}
+
+void Recordset::Impl::Read_row(sqlite3_stmt* st) {
+    Cell* row = New_row();
+    Read_cells(rows, st, arena, false);
     qint64 rowid = 0;
     if (hidden) {
         rowid = sqlite3_column_int64(st, 0);
     } else if (rowid_column >= 0) {
         rowid = row[rowid_column].i;
     }
-    row[-1].i = rowid;
+    Rowid(rows) = rowid;
     ++rows;
+}
+
+// The values of one row of the statement (after the row id put in front) into r's cells, their texts into into.
+// Long values of the table are left in their rows, but in a batch read by row id those of the columns read
+// through are copied as well.
+void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into, bool batch) {
+    const int count = n();
+    const int skip = hidden;
+    Cell* row = Row(r);
+    for (int i = 0; i < count; ++i) {
+        Cell& c = row[i];
+        const int from = batch ? rows_columns[i] : i + skip;
+        if (from < 0) {
+            // Not asked for: read from its row when it is.
+            c.type = SQLITE_NULL | kDeferred;
+            c.len = 0;
+            c.p = nullptr;
+            continue;
+        }
+        // Connections run without a mutex, where a column's value may be read directly.
+        sqlite3_value* v = sqlite3_column_value(st, from);
+        const int type = sqlite3_value_type(v);
+        c.type = static_cast<quint8>(type);
+        int bytes = 0;
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            // The length of a text in the database's own encoding needs no conversion and no copy.
+            bytes = sqlite3_value_bytes(v);
+            if (deferrable[i] && bytes >= kDefer_bytes && !(batch && i < 64 && (through & (quint64(1) << i)))) {
+                c.type = static_cast<quint8>(type | kDeferred);
+                c.len = static_cast<quint32>(bytes);
+                c.p = nullptr;
+                continue;
+            }
+        }
+        Copy_value(c, v, into, bytes);
+    }
 }
 
 // Reads the deferred values of a column for the row asked for and the next rows of the set, in one statement. A row
 // that is no longer in the table is "deleted".
 void Recordset::Impl::Load_deferred(qint64 row, int column) {
     Window& window = windows[column];
-    for (qint64 r : window.rows) {
-        Cell& c = Row(r)[column];
-        // A value written through the set since is in its row as well.
-        c.type = SQLITE_TEXT | kDeferred;
-        c.p = nullptr;
-    }
-    window.rows.clear();
-    window.arena.Clear();
     if (++window.loads == 2) {
         // A caller that reads on beyond the first batch reads the column through; remember it for the next run.
         Read_through::Add(conn->path, sql, column);
     }
     std::vector<qint64> batch;
-    for (qint64 r = row; r < rows && static_cast<int>(batch.size()) < kDeferred_batch; ++r) {
-        if (!Deleted(r) && (Row(r)[column].type & kDeferred)) batch.push_back(r);
+    Arena* into = &window.arena;
+    if (by_rowid) {
+        // The next rows of its slot, whose values go when the slot is reused; and the next batches copy the column
+        // with their rows.
+        if (column < 64) through |= quint64(1) << column;
+        const quint8 state = State(row);
+        Slot& slot = slots[state - kRow_slot];
+        into = &slot.arena;
+        for (size_t k = H(row).place; k < slot.rows.size() && static_cast<int>(batch.size()) < kDeferred_batch; ++k) {
+            const qint64 r = slot.rows[k];
+            if (State(r) == state && !Deleted(r) && (Row(r)[column].type & kDeferred)) batch.push_back(r);
+        }
+    } else {
+        Release_window(column);
+        for (qint64 r = row; r < rows && static_cast<int>(batch.size()) < kDeferred_batch; ++r) {
+            if (!Deleted(r) && (Row(r)[column].type & kDeferred)) batch.push_back(r);
+        }
     }
     // Rows in the order of their row ids, close together (a set read in table order), are read as one range.
     bool ascending = true;
@@ -478,15 +768,15 @@ void Recordset::Impl::Load_deferred(qint64 row, int column) {
                 if (range && Rowid(r) > rowid) break;
                 continue;
             }
-            Copy_value(Row(r)[column], sqlite3_column_value(st, 1), window.arena);
-            window.rows.push_back(r);
+            Copy_value(Row(r)[column], sqlite3_column_value(st, 1), *into);
+            if (!by_rowid) window.rows.push_back(r);
             if (range) next = k + 1;
         }
     }
     if (Row(row)[column].type & kDeferred) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
 }
 
-void Recordset::Impl::Store(Cell& c, const QVariant& v) {
+void Recordset::Impl::Store(Cell& c, const QVariant& v, Arena& texts) {
     c.len = 0;
     c.i = 0;
     if (!v.isValid() || v.isNull()) {
@@ -514,14 +804,14 @@ void Recordset::Impl::Store(Cell& c, const QVariant& v) {
             const QByteArray b = v.toByteArray();
             c.type = SQLITE_BLOB;
             c.len = static_cast<quint32>(b.size());
-            c.p = arena.Add(b.constData(), b.size());
+            c.p = texts.Add(b.constData(), b.size());
             return;
         }
         default: {
             const QByteArray t = v.toString().toUtf8();
             c.type = SQLITE_TEXT;
             c.len = static_cast<quint32>(t.size());
-            c.p = arena.Add(t.constData(), t.size());
+            c.p = texts.Add(t.constData(), t.size());
         }
     }
 }
@@ -663,7 +953,7 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
         }
     }
     impl->chunk_rows =
-        std::max<qint64>(1, static_cast<qint64>(Block_pool::kSize / (sizeof(Cell) * (impl->columns.size() + 1))));
+        std::max<qint64>(1, static_cast<qint64>(Block_pool::kSize / (sizeof(Cell) * impl->columns.size())));
     impl->deferrable.assign(impl->columns.size(), 0);
     if (impl->updatable && (impl->hidden || impl->rowid_column >= 0)) {
         const quint64 read_through = Read_through::Columns(conn->path, impl->sql);
@@ -671,6 +961,13 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             const bool copied = i < 64 && (read_through & (quint64(1) << i));
             impl->deferrable[i] = impl->table_index[i] >= 0 && !copied;
         }
+    }
+    if (impl->updatable && (impl->hidden || impl->rowid_column >= 0) && params.isEmpty() &&
+        Whole_table(QString::fromUtf8(impl->sql), impl->table) && Rowids_from_index(*conn, impl->table)) {
+        impl->by_rowid = true;
+        impl->prunable = std::find(impl->table_index.begin(), impl->table_index.end(), -1) == impl->table_index.end();
+        impl->through = Read_through::Columns(conn->path, impl->sql);
+        for (size_t i = 0; i < impl->columns.size(); ++i) impl->deferrable[i] = impl->table_index[i] >= 0;
     }
     if (!shape.single_name) impl->Fetch();
     return Recordset_ptr(new Recordset(std::move(impl)));
@@ -785,7 +1082,8 @@ QVariant Recordset::Field(int index) const {
         if (r.mode == Edit_mode::add) return QVariant();
     }
     r.Require_current();
-    if (r.Row(r.pos)[index].type & kDeferred) r.Load_deferred(r.pos, index);
+    if (index < 64) r.asked |= quint64(1) << index;
+    if (r.Ready(r.pos)[index].type & kDeferred) r.Load_deferred(r.pos, index);
     return r.Value(r.Row(r.pos)[index], r.columns[index].declared.kind);
 }
 
@@ -928,8 +1226,10 @@ void Recordset::Update() {
             if (rc != SQLITE_DONE) c.Fail(rc, QString::fromUtf8(sql));
             if (sqlite3_changes(c.db) == 0) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
         }
-        Cell* row = r.Row(r.pos);
-        for (int i : r.pending_list) r.Store(row[i], r.pending[i]);
+        // A row not read yet is read now, as it is written.
+        Cell* row = r.Ready(r.pos);
+        Arena& texts = r.Arena_of(r.pos);
+        for (int i : r.pending_list) r.Store(row[i], r.pending[i], texts);
         r.last_modified = r.pos;
         r.last_rowid = r.Rowid(r.pos);
         r.Cancel();
@@ -952,9 +1252,15 @@ void Recordset::Update() {
     if (r.fetched) {
         const bool was_eof = r.pos >= r.rows;
         bool defaults = false;
-        for (const auto& col : info.columns) defaults = defaults || col.has_default;
         bool reread = false;
-        if (defaults) {
+        if (r.by_rowid) {
+            // Read from its row when it is asked for, as the other rows are.
+            r.New_head(kRow_unread).rowid = rowid;
+            ++r.rows;
+            reread = true;
+        }
+        for (const auto& col : info.columns) defaults = defaults || col.has_default;
+        if (defaults && !reread) {
             // Columns the row did not set hold their defaults: read the row back.
             QByteArray sel = "SELECT ";
             for (int i = 0; i < r.n(); ++i) {
@@ -981,14 +1287,14 @@ void Recordset::Update() {
             Cell* row = r.New_row();
             for (int i = 0; i < r.n(); ++i) {
                 if (r.pending_set[i]) {
-                    r.Store(row[i], r.pending[i]);
+                    r.Store(row[i], r.pending[i], r.arena);
                 } else if (r.table_index[i] >= 0 && r.table_index[i] == info.rowid_alias) {
-                    r.Store(row[i], rowid);
+                    r.Store(row[i], rowid, r.arena);
                 } else {
-                    r.Store(row[i], QVariant());
+                    r.Store(row[i], QVariant(), r.arena);
                 }
             }
-            row[-1].i = rowid;
+            r.Rowid(r.rows) = rowid;
             ++r.rows;
         }
         ++r.live;
@@ -1043,7 +1349,9 @@ qint64 Recordset::LastInsertId() const {
 
 void Recordset::Close() {
     d->closed = true;
+    d->heads.clear();
     d->chunks.clear();
+    d->slots.clear();
     d->arena.Clear();
     d->windows.clear();
     d->rows = d->live = 0;

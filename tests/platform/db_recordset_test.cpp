@@ -281,6 +281,111 @@ TEST_F(DbRecordset, AQueryWhoseLongValuesWereReadThroughCopiesThemNextTime) {
     }
 }
 
+// A set of every row of a table reads its rows when they are first asked for, a batch at a time, and keeps only the
+// last batches: every way of walking it gives each row's values, whichever columns were asked for first.
+TEST_F(DbRecordset, WholeTableSetsGiveEveryRowWhateverTheWayAndTheColumnsAsked) {
+    constexpr int kRows = 5000;
+    const auto content_of = [](int i) { return i % 3 ? QString::number(i) : QString(300, 'x') + QString::number(i); };
+    db_->BeginTrans();
+    for (int i = 0; i < kRows; ++i) {
+        // The dates run against the item numbers, so that an index gives the rows in another order.
+        db_->Execute(
+            "insert into repos (item_nr, collection, item_title, item_content, date_expiry) "
+            "values (?, 'c', ?, ?, ?)",
+            {2 * i + 1, QString::number(i), content_of(i), kRows - i});
+    }
+    db_->CommitTrans();
+    for (const QString sql : {"select * from repos", "repos", "select item_content, item_title, item_nr from repos",
+                              "select item_nr, len(item_content) as n, item_title, item_content from repos"}) {
+        auto rs = db_->OpenRecordset(sql);
+        ASSERT_EQ(rs->RecordCount(), kRows) << sql.toStdString();
+        int wrong = 0;
+        // The row at each position, with its content or without.
+        const auto check = [&](int at, bool content) {
+            const int i = rs->Field("item_nr").toInt() / 2;
+            wrong += i != at;
+            wrong += rs->Field("item_title").toString() != QString::number(i);
+            if (content) wrong += rs->Field("item_content").toString() != content_of(i);
+            if (content && rs->FieldIndex("n") >= 0) wrong += rs->Field("n").toInt() != content_of(i).size();
+        };
+        // Forwards, the contents asked for only halfway; backwards; then jumping about.
+        int at = 0;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) check(at, at >= kRows / 2), ++at;
+        EXPECT_EQ(at, kRows);
+        for (rs->MoveLast(); !rs->Bof(); rs->MovePrevious()) check(--at, true);
+        for (int k = 0; k < 300; ++k) {
+            rs->SetAbsolutePosition(k * 7919 % kRows);
+            check(k * 7919 % kRows, k % 2);
+        }
+        EXPECT_EQ(wrong, 0) << sql.toStdString();
+    }
+}
+
+TEST_F(DbRecordset, WholeTableSetKeepsTheOrderOfItemNumbersHoweverFarApart) {
+    const qint64 nrs[] = {5000000000LL, 7, 300, 2, 1000000};
+    for (int k = 0; k < 5; ++k) {
+        db_->Execute("insert into repos (item_nr, collection, item_title, date_expiry) values (?, 'c', ?, ?)",
+                     {nrs[k], QString::number(nrs[k]), k});
+    }
+    const auto titles = [&](const QString& sql) {
+        QStringList seen;
+        auto rs = db_->OpenRecordset(sql);
+        for (; !rs->Eof(); rs->MoveNext()) seen << rs->Field("item_title").toString();
+        return seen;
+    };
+    EXPECT_EQ(titles("select * from repos"), QStringList({"2", "7", "300", "1000000", "5000000000"}));
+}
+
+// Rows are read as they are when the set first reads them: another connection's change shows, a row it deleted
+// is "deleted", and a row it added is not in the set.
+TEST_F(DbRecordset, WholeTableSetShowsRowsAsTheyAreWhenItFirstReadsThem) {
+    file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"c", "k", "c"}});
+    auto rs = db_->OpenRecordset("select * from repos");
+    ASSERT_EQ(rs->RecordCount(), 3);
+    const auto other = file_.open();
+    other->Execute("update repos set item_title='b2' where item_title='b'");
+    other->Execute("delete from repos where item_title='c'");
+    other->Execute("insert into repos (collection, cat, item_title) values ('c', 'k', 'd')");
+    EXPECT_EQ(rs->Field("item_title").toString(), "a");
+    rs->MoveNext();
+    EXPECT_EQ(rs->Field("item_title").toString(), "b2");
+    rs->MoveNext();
+    EXPECT_EQ(Error_of([&] { rs->Field("item_title"); }), Db_err::record_deleted);
+    rs->Edit();
+    rs->SetField("item_title", "c2");
+    EXPECT_EQ(Error_of([&] { rs->Update(); }), Db_err::record_deleted);
+    rs->CancelUpdate();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+TEST_F(DbRecordset, WholeTableSetWritesRowsItHasNotReadYet) {
+    file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"c", "k", "c"}});
+    auto rs = db_->OpenRecordset("repos");
+    rs->MoveLast();
+    rs->Edit();
+    rs->SetField("item_content", QString(1000, 'y'));
+    rs->Update();
+    EXPECT_EQ(rs->Field("item_title").toString(), "c");
+    EXPECT_EQ(rs->Field("item_content").toString(), QString(1000, 'y'));
+    rs->MoveFirst();
+    rs->Delete();
+    rs->AddNew();
+    rs->SetField("collection", "c");
+    rs->SetField("cat", "k");
+    rs->SetField("item_title", "d");
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 3);
+    rs->MoveLastModified();
+    EXPECT_EQ(rs->Field("item_title").toString(), "d");
+    EXPECT_EQ(rs->Field("item_nr").toLongLong(), rs->LastInsertId());
+    QStringList seen;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) seen << rs->Field("item_title").toString();
+    EXPECT_EQ(seen, QStringList({"b", "c", "d"}));
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_F(DbRecordset, ExecuteCountsRowsAndRefusesSelectsAndSecondStatements) {
     file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"d", "k", "c"}});
     EXPECT_EQ(db_->Execute("update repos set mark='x' where collection='C'"), 2);
