@@ -1,5 +1,8 @@
 // Adding and removing the password of the realistic database: the organiser's change (with a connection open, as
-// the program holds one) against the bare engine's export of the same file into a new one, renamed into place.
+// the program holds one) against the bare engine's export of the same file into a new one, written out and renamed
+// into place. The organiser's own cost, which the bare side lacks: before the copy takes the name, it counts the
+// rows of every table against the original and has the engine check the whole copy (a read of the file), so that
+// a damaged copy never replaces a sound database.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/db_engine.h"
+#include "platform/db_files.h"
 #include "realistic_db.h"
 
 namespace {
@@ -47,7 +51,11 @@ bool Bare_export(const QString& path, const QString& key, const QString& new_key
     if (!ok) std::fprintf(stderr, "bare export: %s\n", sqlite3_errmsg(db));
     ok = sqlite3_exec(db, "DETACH DATABASE target", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     sqlite3_close(db);
-    return std::rename(file.constData(), QFile::encodeName(path).constData()) == 0 && ok;
+    // Written out before it takes the name, and the name written out after.
+    ok = ok && dbi::Sync_file(temp);
+    ok = ok && std::rename(file.constData(), QFile::encodeName(path).constData()) == 0;
+    dbi::Sync_folder_of(path);
+    return ok;
 }
 
 void BM_password_add_remove_layer(benchmark::State& state) {
