@@ -17,6 +17,7 @@
 #include "calendar/calendar_commands.h"
 #include "calendar/due_check.h"
 #include "calendar/start_day.h"
+#include "calendar_window_fixture.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/geometry.h"
@@ -52,28 +53,8 @@ void Settle() {
 
 class Calendar_window : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Reset_collections_state();
-        Reset_calendar_start_day();
-        Reset_due_check_state();
-        GLB_screen_class = 3;
-        db.open_as_glb();
-        Register_calendar_services();
-    }
-    void TearDown() override {
-        Unload_single_window("f_calendar");
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Set_calendar_commands({});
-        Reset_dialog_state();
-        db.close_glb();
-        GLB_screen_class = 3;
-        Reset_regional_locale();
-    }
+    void SetUp() override { Set_up_calendar_window(db); }
+    void TearDown() override { Tear_down_calendar_window(db); }
 
     qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind, const QString& mark = {},
                const QString& cat = "work") {

@@ -12,6 +12,7 @@
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
 #include "calendar/start_day.h"
+#include "calendar_window_fixture.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/utils.h"
@@ -51,25 +52,8 @@ TEST(Calendar_moves, MimeCarriesTheItemAndItsList) {
 
 class Calendar_moving : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Reset_collections_state();
-        Reset_calendar_start_day();
-        GLB_screen_class = 3;
-        db.open_as_glb();
-        Register_calendar_services();
-    }
-    void TearDown() override {
-        Unload_single_window("f_calendar");
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
-        db.close_glb();
-        Reset_regional_locale();
-    }
+    void SetUp() override { Set_up_calendar_window(db); }
+    void TearDown() override { Tear_down_calendar_window(db); }
     f_calendar* Open() {
         Open_calendar_window(Calendar_request{});
         return dynamic_cast<f_calendar*>(Single_window("f_calendar"));

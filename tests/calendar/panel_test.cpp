@@ -12,6 +12,7 @@
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
 #include "calendar/start_day.h"
+#include "calendar_window_fixture.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/utils.h"
@@ -79,27 +80,14 @@ TEST(Calendar_saving, RecurrenceTexts) {
 class Calendar_panel : public ::testing::Test {
 protected:
     void SetUp() override {
-        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Reset_collections_state();
-        Reset_calendar_start_day();
-        GLB_screen_class = 3;
-        db.open_as_glb();
-        Register_calendar_services();
+        Set_up_calendar_window(db);
         Open_calendar_window(Calendar_request{});
         c = dynamic_cast<f_calendar*>(Single_window("f_calendar"));
         ASSERT_NE(c, nullptr);
     }
     void TearDown() override {
         answers.answer_msg(Mb::no);
-        Unload_single_window("f_calendar");
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
-        db.close_glb();
-        Reset_regional_locale();
+        Tear_down_calendar_window(db);
     }
     qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind, const QString& cat = "Misc") {
         Test_item it{"Agenda", cat, title};

@@ -10,6 +10,7 @@
 #include "calendar/f_calendar.h"
 #include "calendar/month_days.h"
 #include "calendar/start_day.h"
+#include "calendar_window_fixture.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/utils.h"
@@ -38,25 +39,8 @@ TEST(Month_days, SixWeeksFromTheFirstWeekdayAndAWeekEarlierWhenTheMonthStartsOnI
 
 class Calendar_strip : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Reset_collections_state();
-        Reset_calendar_start_day();
-        GLB_screen_class = 3;
-        db.open_as_glb();
-        Register_calendar_services();
-    }
-    void TearDown() override {
-        Unload_single_window("f_calendar");
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
-        db.close_glb();
-        Reset_regional_locale();
-    }
+    void SetUp() override { Set_up_calendar_window(db); }
+    void TearDown() override { Tear_down_calendar_window(db); }
     qint64 Add(const QString& title, const QDateTime& expiry, const QDateTime& remind) {
         Test_item it{"Agenda", "work", title};
         it.date_expiry = expiry;

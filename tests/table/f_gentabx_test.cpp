@@ -27,27 +27,15 @@
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/table_model.h"
+#include "table_window_fixture.h"
 
 namespace {
 
 class Table_window : public ::testing::Test {
 protected:
     explicit Table_window(const Temp_database::Options& options = {}) : db(options) {}
-    void SetUp() override {
-        Reset_collections_state();
-        db.open_as_glb();
-        Register_table_windows();
-    }
-    void TearDown() override {
-        Unload_all_tables();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
-        db.close_glb();
-    }
+    void SetUp() override { Set_up_table_windows(db); }
+    void TearDown() override { Tear_down_table_windows(db); }
     f_gentabx* Table(int n) { return dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, n)); }
     f_gentabx* Open(int n) {
         Open_table(n);

@@ -24,6 +24,7 @@
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
+#include "table_window_fixture.h"
 
 namespace {
 
@@ -33,24 +34,13 @@ QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
 
 class Table_edit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Reset_collections_state();
-        db.open_as_glb();
-        Register_table_windows();
-    }
+    void SetUp() override { Set_up_table_windows(db); }
     void TearDown() override {
         // An edit left pending would keep its window open.
         for (int n = 1; n <= kCollection_count; ++n) {
             if (f_gentabx* t = Table(n); t && t->Edit_pending()) t->End_edit_mode();
         }
-        Unload_all_tables();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
-        db.close_glb();
+        Tear_down_table_windows(db);
     }
     f_gentabx* Table(int n) { return dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, n)); }
     f_gentabx* Open(int n) {

@@ -13,24 +13,31 @@
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
 
+// What every test of a table window starts from: fresh collections, db open as the shared connection and the
+// table windows registered.
+inline void Set_up_table_windows(Temp_database& db) {
+    Reset_collections_state();
+    db.open_as_glb();
+    Register_table_windows();
+}
+
+// And what it leaves: no table or main window, no registrations or dialog answers, db closed.
+inline void Tear_down_table_windows(Temp_database& db) {
+    Unload_all_tables();
+    GLB_mdi_rebuilding = true;
+    if (MDIForm1* main = Mdiform()) main->close();
+    GLB_mdi_rebuilding = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Clear_window_factories();
+    Reset_dialog_state();
+    db.close_glb();
+}
+
 // A table window over a temporary database shared as the open one, with scripted answers to every dialog.
 class Table_window_fixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Reset_collections_state();
-        db.open_as_glb();
-        Register_table_windows();
-    }
-    void TearDown() override {
-        Unload_all_tables();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
-        db.close_glb();
-    }
+    void SetUp() override { Set_up_table_windows(db); }
+    void TearDown() override { Tear_down_table_windows(db); }
     f_gentabx* Open(int n) {
         Open_table(n);
         return dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, n));
