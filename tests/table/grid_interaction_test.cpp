@@ -27,6 +27,7 @@
 #include "table/table_model.h"
 #include "table/table_popup.h"
 #include "table/table_reports.h"
+#include "table_window_fixture.h"
 
 namespace {
 
@@ -51,16 +52,9 @@ protected:
         Touch(no_pictures.path() + "/notes.txt");
     }
     void TearDown() override {
-        Unload_all_tables();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
+        Tear_down_table_windows(db);
         GLB_selected_dir.clear();
         GLB_active_colcat.clear();
-        db.close_glb();
     }
     f_gentabx* Open(int n) {
         Open_table(n);

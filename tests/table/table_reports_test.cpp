@@ -28,6 +28,7 @@
 #include "table/f_gentabx.h"
 #include "table/grid_interaction.h"
 #include "table/table_model.h"
+#include "table_window_fixture.h"
 
 namespace {
 
@@ -117,16 +118,9 @@ protected:
     }
     void TearDown() override {
         Set_desktop_launcher(nullptr);
-        Unload_all_tables();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        GLB_mdi_rebuilding = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Clear_window_factories();
-        Reset_dialog_state();
+        Tear_down_table_windows(db);
         Reset_general_prefs_state();
         GLB_selected_dir.clear();
-        db.close_glb();
     }
     f_gentabx* Open(int n) {
         Open_table(n);
