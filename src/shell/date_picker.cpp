@@ -16,8 +16,6 @@ Date_picker::Date_picker(QWidget* parent)
     layout->addWidget(edit_, 1);
     edit_->setTimeSpec(Qt::UTC);
     edit_->setCalendarPopup(true);
-    // Wide enough to show what a row holds; saving refuses what lies outside the years 1900 to 9999.
-    edit_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC));
     check_->setChecked(true);
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {
         edit_->setEnabled(on);

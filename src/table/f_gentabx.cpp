@@ -170,6 +170,8 @@ void f_gentabx::Build_controls() {
     const bool am_pm = QLocale().timeFormat(QLocale::ShortFormat).contains("ap", Qt::CaseInsensitive);
     for (Date_picker* d : {t_date_exp, t_date_rem, t_date_ref}) {
         d->set_display_format(Short_date_format() + (am_pm ? " hh:mm AP" : " HH:mm"));
+        // Wide enough to show what a row holds; the save refuses what lies outside the years 1900 to 9999.
+        d->edit()->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC));
         // The dates start empty; ticking the box of an empty date starts from now.
         d->edit()->setDateTime(Wall_clock(Now()));
         d->set_value(QDateTime());
