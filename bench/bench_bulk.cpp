@@ -12,23 +12,19 @@
 
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "table/table_bulk.h"
 
 namespace {
 
+using bench::Flavour_of;
+using bench::Folder;
+
 using realistic::Flavour;
 
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
-}
 bool All_items(const benchmark::State& state) {
     return state.range(1) != 0;
-}
-
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
 }
 
 struct Target {

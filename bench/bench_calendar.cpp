@@ -22,6 +22,7 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
@@ -30,17 +31,11 @@
 
 namespace {
 
+using bench::Folder;
+using bench::Flavour_of;
+
 using realistic::Flavour;
 
-
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
-}
 
 QString Working_file(Flavour f) {
     const QString path = Folder().filePath(QStringLiteral("%1-calendar.mdb").arg(realistic::Name(f)));

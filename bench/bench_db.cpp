@@ -17,9 +17,13 @@
 #include "core/database.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 
 namespace {
+
+using bench::Folder;
+using bench::Flavour_of;
 
 using realistic::Flavour;
 
@@ -27,15 +31,6 @@ using realistic::Flavour;
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 // Items written by one run of the insert cases.
 constexpr int kInsert_items = 20000;
-
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
-}
-
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // A bare connection as the layer makes one: the key through the C interface, then the first statement.
 sqlite3* Open_bare(const QString& path, Flavour f) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "items/f_edit.h"
 #include "platform/db_engine.h"
@@ -19,12 +20,9 @@
 
 namespace {
 
-constexpr int kContent_size = 1 << 20;
+using bench::Folder;
 
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
+constexpr int kContent_size = 1 << 20;
 
 QString Long_content() {
     QString text;

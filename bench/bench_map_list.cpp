@@ -16,17 +16,16 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "tagmap/f_map_list.h"
 
 namespace {
 
-using realistic::Flavour;
+using bench::Folder;
+using bench::Flavour_of;
 
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using realistic::Flavour;
 
 // What the user types, one keystroke after the other; the list is refilled after each.
 const QStringList& Keystrokes() {
@@ -37,10 +36,6 @@ const QStringList& Keystrokes() {
         return out;
     }();
     return texts;
-}
-
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
 }
 
 class Use_database {

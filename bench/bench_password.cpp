@@ -14,16 +14,14 @@
 
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 
 namespace {
 
-using realistic::Flavour;
+using bench::Folder;
 
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using realistic::Flavour;
 
 QString Work_file() {
     return Folder().filePath(QStringLiteral("work.mdb"));

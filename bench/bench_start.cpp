@@ -36,6 +36,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "random/random_views.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "shell/active_view.h"
 #include "shell/f_password.h"
@@ -51,19 +52,13 @@
 
 namespace {
 
+using bench::Folder;
+using bench::Flavour_of;
+
 using realistic::Flavour;
 
 
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
-}
 
 // The working copy of a flavour; "loose" ones had a tenth of their items deleted, so that compaction has space to
 // win back.

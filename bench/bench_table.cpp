@@ -24,21 +24,20 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
 
 namespace {
 
+using bench::Flavour_of;
+using bench::Folder;
+
 using realistic::Flavour;
 
 constexpr int kCollection = 10;  // Encyclopedia, the largest named collection
 constexpr int kScreen_rows = 40;
-
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 const QString& Working_file(Flavour f) {
     static QString paths[2];
@@ -64,9 +63,6 @@ public:
     }
 };
 
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
-}
 int Collection_of(const benchmark::State& state) {
     return static_cast<int>(state.range(1));
 }

@@ -23,6 +23,7 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
@@ -30,12 +31,10 @@
 
 namespace {
 
-using realistic::Flavour;
+using bench::Folder;
+using bench::Flavour_of;
 
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using realistic::Flavour;
 
 const QString& Working_file(Flavour f) {
     static QString paths[2];
@@ -45,10 +44,6 @@ const QString& Working_file(Flavour f) {
         realistic::Copy(f, p);
     }
     return p;
-}
-
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
 }
 
 class Use_database {

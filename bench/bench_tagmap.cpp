@@ -21,6 +21,7 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "bench_support.h"
 #include "realistic_db.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_model.h"
@@ -29,15 +30,13 @@
 
 namespace {
 
+using bench::Folder;
+using bench::Flavour_of;
+
 using realistic::Flavour;
 
 constexpr int kLarge_map_tags = 500;
 const QString kLarge_map = QStringLiteral("Books: Large");
-
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QString Title(int i) {
     return QStringLiteral("Item title number %1").arg(i);
@@ -75,10 +74,6 @@ public:
         GLB_db_is_open = false;
     }
 };
-
-Flavour Flavour_of(const benchmark::State& state) {
-    return state.range(0) ? Flavour::encrypted : Flavour::plain;
-}
 
 // Owned by main: a widget must go before the application does.
 QMdiArea* g_area = nullptr;
