@@ -23,6 +23,7 @@
 namespace {
 
 using bench::Folder;
+using bench::Use_database;
 using bench::Flavour_of;
 
 using realistic::Flavour;
@@ -38,23 +39,9 @@ const QStringList& Keystrokes() {
     return texts;
 }
 
-class Use_database {
-public:
-    explicit Use_database(Flavour f) {
-        GLB_db_path = realistic::File(f);
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, true, realistic::Password(f));
-        GLB_db_is_open = true;
-    }
-    ~Use_database() {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
-    }
-};
-
 // The window as the user sees it: each keystroke changes the filter box, which refills the list.
 void BM_map_list_keystroke_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), realistic::File, true);
     f_list list{Map_list_request{}};
     list.Form_Load(nullptr);
     qsizetype k = 0;

@@ -1,11 +1,16 @@
 #pragma once
 
-// What the benchmarks share: the flavour a case runs on, and a folder for the process's own files.
+// What the benchmarks share: the flavour a case runs on, a folder for the process's own files, its own copy of the
+// realistic database, and that database open as the program's shared connection.
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "core/database.h"
+#include "platform/db_engine.h"
 #include "realistic_db.h"
 
 namespace bench {
@@ -20,5 +25,33 @@ inline QTemporaryDir& Folder() {
     static QTemporaryDir dir;
     return dir;
 }
+
+// The process's own copy of a flavour's file, made at its first use; the cases may change it.
+inline const QString& Working_file(realistic::Flavour f) {
+    static QString paths[2];
+    QString& p = paths[f == realistic::Flavour::encrypted];
+    if (p.isEmpty()) {
+        p = Folder().filePath(QStringLiteral("items-%1.mdb").arg(realistic::Name(f)));
+        realistic::Copy(f, p);
+    }
+    return p;
+}
+
+// The file that file gives for f, open as the program's shared connection for as long as the object lives.
+class Use_database {
+public:
+    Use_database(realistic::Flavour f, const std::function<QString(realistic::Flavour)>& file, bool read_only = false) {
+        GLB_db_path = file(f);
+        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, read_only, realistic::Password(f));
+        GLB_db_is_open = true;
+    }
+    ~Use_database() {
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+    }
+    Use_database(const Use_database&) = delete;
+    Use_database& operator=(const Use_database&) = delete;
+};
 
 }  // namespace bench

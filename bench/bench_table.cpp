@@ -33,35 +33,13 @@ namespace {
 
 using bench::Flavour_of;
 using bench::Folder;
+using bench::Use_database;
+using bench::Working_file;
 
 using realistic::Flavour;
 
 constexpr int kCollection = 10;  // Encyclopedia, the largest named collection
 constexpr int kScreen_rows = 40;
-
-const QString& Working_file(Flavour f) {
-    static QString paths[2];
-    QString& p = paths[f == Flavour::encrypted];
-    if (p.isEmpty()) {
-        p = Folder().filePath(QStringLiteral("items-%1.mdb").arg(realistic::Name(f)));
-        realistic::Copy(f, p);
-    }
-    return p;
-}
-
-class Use_database {
-public:
-    explicit Use_database(Flavour f) {
-        GLB_db_path = Working_file(f);
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
-        GLB_db_is_open = true;
-    }
-    ~Use_database() {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
-    }
-};
 
 int Collection_of(const benchmark::State& state) {
     return static_cast<int>(state.range(1));
@@ -131,7 +109,7 @@ long Resident_kb() {
 }
 
 void BM_open_table_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     for (auto _ : state) {
         std::optional<Open_table_window> w(std::in_place, Collection_of(state));
         state.PauseTiming();
@@ -152,7 +130,7 @@ void BM_open_table_layer(benchmark::State& state) {
 }
 
 void BM_open_table_bare(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     QString sql;
     {
         Open_table_window w(Collection_of(state));
@@ -163,7 +141,7 @@ void BM_open_table_bare(benchmark::State& state) {
 }
 
 void BM_filter_change_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     Open_table_window w(Collection_of(state));
     int flip = 0;
     for (auto _ : state) {
@@ -177,7 +155,7 @@ void BM_filter_change_layer(benchmark::State& state) {
 }
 
 void BM_filter_change_bare(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     QString sql[2];
     {
         Open_table_window w(Collection_of(state));
@@ -195,7 +173,7 @@ void BM_filter_change_bare(benchmark::State& state) {
 }
 
 void BM_sort_change_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     Open_table_window w(Collection_of(state));
     for (auto _ : state) {
         w.table->grid_HeadClick(col_item_title);
@@ -204,7 +182,7 @@ void BM_sort_change_layer(benchmark::State& state) {
 }
 
 void BM_sort_change_bare(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     QString sql[2];
     {
         Open_table_window w(Collection_of(state));
@@ -220,7 +198,7 @@ void BM_sort_change_bare(benchmark::State& state) {
 
 // How much the process grows with the table of all 100,000 items open and scrolled from top to bottom.
 void BM_memory_all_collections(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     for (auto _ : state) {
         const long before = Resident_kb();
         Open_table_window w(kAll_collections);

@@ -32,33 +32,11 @@
 namespace {
 
 using bench::Folder;
+using bench::Use_database;
+using bench::Working_file;
 using bench::Flavour_of;
 
 using realistic::Flavour;
-
-const QString& Working_file(Flavour f) {
-    static QString paths[2];
-    QString& p = paths[f == Flavour::encrypted];
-    if (p.isEmpty()) {
-        p = Folder().filePath(QStringLiteral("items-%1.mdb").arg(realistic::Name(f)));
-        realistic::Copy(f, p);
-    }
-    return p;
-}
-
-class Use_database {
-public:
-    explicit Use_database(Flavour f) {
-        GLB_db_path = Working_file(f);
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
-        GLB_db_is_open = true;
-    }
-    ~Use_database() {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
-    }
-};
 
 QMdiArea* g_area = nullptr;
 
@@ -83,7 +61,7 @@ struct Open_all_collections {
 };
 
 void BM_export_filtered_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     Open_all_collections w;
     if (!w.table->model()) {
         state.SkipWithError("the table did not open");
@@ -99,7 +77,7 @@ void BM_export_filtered_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     QString sql;
     {
-        Use_database use(f);
+        Use_database use(f, Working_file);
         Open_all_collections w;
         sql = w.table->current_sql.literal;
     }

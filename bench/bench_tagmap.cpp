@@ -31,6 +31,7 @@
 namespace {
 
 using bench::Folder;
+using bench::Use_database;
 using bench::Flavour_of;
 
 using realistic::Flavour;
@@ -60,21 +61,6 @@ const QString& Working_file(Flavour f) {
     return p;
 }
 
-// Opens the working copy as the program's shared connection for the length of one benchmark.
-class Use_database {
-public:
-    explicit Use_database(Flavour f) {
-        GLB_db_path = Working_file(f);
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
-        GLB_db_is_open = true;
-    }
-    ~Use_database() {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
-    }
-};
-
 // Owned by main: a widget must go before the application does.
 QMdiArea* g_area = nullptr;
 
@@ -100,7 +86,7 @@ void Close(f_tagmap* map) {
 
 // The whole opening of the realistic map of 200 tags: settings, references, loading, measuring, layout and showing.
 void BM_open_map_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     for (auto _ : state) {
         f_tagmap* map = Open(realistic::kMap_key);
         if (!map || map->model.VL_nr_items < realistic::kMap_tags) {
@@ -170,7 +156,7 @@ void BM_open_map_bare(benchmark::State& state) {
 
 // A refresh of an open map of 500 tags after one of its items changed: loading, comparing and a full layout.
 void BM_refresh_changed_500(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     // Maps refuse more than 200 rows only while they open, so the map opens empty and is filled afterwards.
     GLB_database->Execute("update repos set cat='Elsewhere' where cat='Large'");
     f_tagmap* map = Open(kLarge_map);
@@ -191,7 +177,7 @@ void BM_refresh_changed_500(benchmark::State& state) {
 
 // A refresh of the same map when nothing changed: loading and comparing only.
 void BM_refresh_unchanged_500(benchmark::State& state) {
-    Use_database use(Flavour_of(state));
+    Use_database use(Flavour_of(state), Working_file);
     GLB_database->Execute("update repos set cat='Elsewhere' where cat='Large'");
     f_tagmap* map = Open(kLarge_map);
     GLB_database->Execute("update repos set cat='Large' where cat='Elsewhere'");
