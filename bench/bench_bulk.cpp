@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "table/table_bulk.h"
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "bare_calendar.h"
+#include "bench_support.h"
 #include "calendar/day_lists.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
@@ -22,7 +23,6 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
@@ -31,11 +31,10 @@
 
 namespace {
 
-using bench::Folder;
 using bench::Flavour_of;
+using bench::Folder;
 
 using realistic::Flavour;
-
 
 QString Working_file(Flavour f) {
     const QString path = Folder().filePath(QStringLiteral("%1-calendar.mdb").arg(realistic::Name(f)));

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 
 namespace {
 
-using bench::Folder;
 using bench::Flavour_of;
+using bench::Folder;
 
 using realistic::Flavour;
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
@@ -16,15 +17,14 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "tagmap/f_map_list.h"
 
 namespace {
 
+using bench::Flavour_of;
 using bench::Folder;
 using bench::Use_database;
-using bench::Flavour_of;
 
 using realistic::Flavour;
 

@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench_support.h"
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "bare_calendar.h"
+#include "bench_support.h"
 #include "calendar/due_check.h"
 #include "core/cleanup.h"
 #include "core/collections.h"
@@ -36,7 +37,6 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "random/random_views.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "shell/active_view.h"
 #include "shell/f_password.h"
@@ -52,11 +52,10 @@
 
 namespace {
 
-using bench::Folder;
 using bench::Flavour_of;
+using bench::Folder;
 
 using realistic::Flavour;
-
 
 constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 

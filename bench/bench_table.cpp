@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "bench_support.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
@@ -24,7 +25,6 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"

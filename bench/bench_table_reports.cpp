@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "bench_support.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/desktop_open.h"
@@ -23,7 +24,6 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
@@ -31,10 +31,10 @@
 
 namespace {
 
+using bench::Flavour_of;
 using bench::Folder;
 using bench::Use_database;
 using bench::Working_file;
-using bench::Flavour_of;
 
 using realistic::Flavour;
 

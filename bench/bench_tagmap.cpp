@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench_support.h"
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
@@ -21,7 +22,6 @@
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "bench_support.h"
 #include "realistic_db.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_model.h"
@@ -30,9 +30,9 @@
 
 namespace {
 
+using bench::Flavour_of;
 using bench::Folder;
 using bench::Use_database;
-using bench::Flavour_of;
 
 using realistic::Flavour;
 

@@ -66,19 +66,13 @@ QString Calendar_filter(const QString& mark_filter, const QString& cat_filter) {
 List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
                     const QString& filter) {
     // Each date is searched in its own index and the halves joined; an "or" of the two would read the items.
-    QString range;
-    QVariantList bounds;
-    if (kind == List_kind::expired) {
-        range = hide_expired_today ? "<?" : "<=?";
-        bounds = {hide_expired_today ? Wall_clock(now.date()) : Wall_clock(now)};
-    } else {
-        range = ">=? and %1<?";
-        bounds = {Wall_clock(day), Wall_clock(day.addDays(1))};
-    }
+    const bool expired = kind == List_kind::expired;
+    const QVariantList bounds = expired ? QVariantList{hide_expired_today ? Wall_clock(now.date()) : Wall_clock(now)}
+                                        : QVariantList{Wall_clock(day), Wall_clock(day.addDays(1))};
     const QString also = filter.isEmpty() ? QString() : " AND " + filter;
     const auto half = [&](const QString& date) {
-        return "select " + kColumns + " from repos where " + date + " is not null and " + date +
-               QString(range).replace("%1", date) + also;
+        const QString range = expired ? date + (hide_expired_today ? "<?" : "<=?") : date + ">=? and " + date + "<?";
+        return "select " + kColumns + " from repos where " + date + " is not null and " + range + also;
     };
     List_query q;
     q.sql = half("date_expiry") + " union " + half("date_remind") + " order by date_expiry, mark, seq";

@@ -20,7 +20,7 @@ constexpr int kPlaceholder_attempts = 1000;
 
 QString Item_field(qint64 item_nr, const char* field) {
     Recordset_ptr rs = Open_database().OpenRecordset("select " + QString::fromLatin1(field) +
-                                          " from repos where item_nr=" + QString::number(item_nr));
+                                                     " from repos where item_nr=" + QString::number(item_nr));
     if (rs->Eof()) return QString();
     return rs->Field(field).toString();
 }
@@ -95,7 +95,7 @@ qint64 New_placeholder_item(Recordset_ptr& rs) {
     for (int attempt = 1;; ++attempt) {
         try {
             Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
-                         {kPlaceholder, kPlaceholder, title});
+                                    {kPlaceholder, kPlaceholder, title});
             break;
         } catch (const App_error& e) {
             if (e.number() != Db_err::duplicate_key || attempt >= kPlaceholder_attempts) throw;
@@ -133,8 +133,8 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
         caption += "~";
     }
     if (Similar_item_indicator_on()) {
-        Recordset_ptr rs =
-            Open_database().OpenRecordset("select count(*) as n from repos where item_title='" + Sql_quote(title) + "'");
+        Recordset_ptr rs = Open_database().OpenRecordset("select count(*) as n from repos where item_title='" +
+                                                         Sql_quote(title) + "'");
         if (rs->Field("n").toLongLong() > 1) caption += "+";
     }
     return caption;

@@ -178,7 +178,8 @@ bool Create_map(const QString& key) {
         Msg_box("Map already exists", Mb::ok_only);
         return false;
     }
-    Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)", {collection, cat, kFiller_title});
+    Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
+                            {collection, cat, kFiller_title});
     return true;
 }
 

@@ -31,11 +31,10 @@ void Store_value(Recordset& rs, const QString& value) {
 QString Get_gen_param(const QString& param) {
     // Read at every start for each preference: one bound statement, prepared once, serves them all.
     QString value("");
-    bool first = true;
-    Open_database().ReadRows("select value from gen_params where param=?", {param}, [&](const Row_view& row) {
-        if (first && !row.IsNull(0) && !row.IsBlob(0)) value = row.Text(0);
-        first = false;
-    });
+    Open_database().ReadRows("select value from gen_params where param=? order by rowid limit 1", {param},
+                             [&](const Row_view& row) {
+                                 if (!row.IsNull(0) && !row.IsBlob(0)) value = row.Text(0);
+                             });
     return value;
 }
 

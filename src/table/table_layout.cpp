@@ -200,10 +200,7 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     }
     R(Ctl::t_date_ref).visible = R(Ctl::lab_date_ref).visible = C(6).visible;
     if (!C(6).visible) C(6).width = 0;
-    R(Ctl::lab_content).top = (dated       ? R(Ctl::t_date_exp).bottom()
-                               : title_row ? rows_bottom
-                                           : R(Ctl::t_mark).bottom()) +
-                              60;
+    R(Ctl::lab_content).top = (dated ? R(Ctl::t_date_exp).bottom() : rows_bottom) + 60;
     R(Ctl::lab_content).left = R(Ctl::lab_collection).left;
     R(Ctl::t_item_content).top = R(Ctl::lab_content).top;
     R(Ctl::t_item_content).left = R(Ctl::lab_content).right() + 30;

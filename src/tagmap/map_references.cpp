@@ -29,7 +29,8 @@ void Reset_map_link_state() {
 
 namespace {
 bool Row_exists(const QString& collection, const QString& cat, const QString& title) {
-    return !Open_database().OpenRecordset("select item_nr from repos where collection=? and cat=? and item_title=?",
+    return !Open_database()
+                .OpenRecordset("select item_nr from repos where collection=? and cat=? and item_title=?",
                                {collection, cat, title})
                 ->Eof();
 }
@@ -98,7 +99,7 @@ bool Complete_insert_reference(f_tagmap& map, const QString& reference_text) {
     }
     try {
         Open_database().Execute("insert into repos (collection, cat, item_title, item_content) values (?,?,?,?)",
-                     {collection, cat, title, title});
+                                {collection, cat, title, title});
     } catch (const App_error& e) {
         if (e.number() != Db_err::duplicate_key) throw;
         Msg_box("Reference already present.", Mb::ok_only);
@@ -120,12 +121,15 @@ bool Complete_copy_items(f_tagmap& map) {
     if (!waiting || waiting == &map) return false;
     const QString to_collection = Collection_of_map(waiting->model.map.VL_colcat);
     const QString to_cat = Cat_of_map(waiting->model.map.VL_colcat);
-    if (Open_database().OpenRecordset("select item_nr from repos where collection=? and cat=?", {to_collection, to_cat})->Eof()) {
+    if (Open_database()
+            .OpenRecordset("select item_nr from repos where collection=? and cat=?", {to_collection, to_cat})
+            ->Eof()) {
         return false;
     }
     if (!map.model.map.VL_is_top_map) {
-        Recordset_ptr rows = Open_database().OpenRecordset("select item_nr, item_title from repos where collection=? and cat=?",
-                                                {map.model.map.VL_collection, map.model.map.VL_cat});
+        Recordset_ptr rows =
+            Open_database().OpenRecordset("select item_nr, item_title from repos where collection=? and cat=?",
+                                          {map.model.map.VL_collection, map.model.map.VL_cat});
         Transaction tx(Open_database());
         for (; !rows->Eof(); rows->MoveNext()) {
             const QString title = Text_or_empty(rows->Field("item_title"));
@@ -181,7 +185,8 @@ void m_Create_items_from_content_Click(f_tagmap& map) {
 
 QStringList Other_maps_with_title(const QString& title, const QString& collection, const QString& cat) {
     QStringList out;
-    Recordset_ptr rs = Open_database().OpenRecordset("select collection, cat, item_title from repos where item_title=?", {title});
+    Recordset_ptr rs =
+        Open_database().OpenRecordset("select collection, cat, item_title from repos where item_title=?", {title});
     for (; !rs->Eof() && out.size() < kMap_list_max; rs->MoveNext()) {
         const QString c = Text_or_empty(rs->Field("collection"));
         const QString k = Text_or_empty(rs->Field("cat"));

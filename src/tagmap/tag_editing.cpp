@@ -126,7 +126,7 @@ void Insert_category(f_tagmap& map) {
     {
         Transaction transaction(Open_database());
         Open_database().Execute("insert into repos (collection, cat, item_title) values (?, ?, ?)",
-                     {id.VL_collection, answer, kFiller_title});
+                                {id.VL_collection, answer, kFiller_title});
         ++model.VL_nr_items;
         model.clear_item_vector(model.VL_nr_items);
         model.tag(model.VL_nr_items).title = answer;
@@ -155,7 +155,7 @@ void Insert_journal_entry(f_tagmap& map) {
     {
         Transaction transaction(Open_database());
         Open_database().Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
-                     {id.VL_collection, id.VL_cat, stamp, answer});
+                                {id.VL_collection, id.VL_cat, stamp, answer});
         transaction.Commit();
     }
     QPointer<f_tagmap> self(&map);
