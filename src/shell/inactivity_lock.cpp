@@ -16,6 +16,7 @@
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
@@ -35,7 +36,7 @@ Lock_password_asker g_asker;
 std::optional<QString> Ask_with_dialog() {
     f_password dialog;
     dialog.b_change_db->hide();
-    dialog.exec();
+    Exec_modal(dialog);
     return GLB_password_entered;
 }
 
@@ -114,6 +115,9 @@ void Minute_tick(f_ghost& ghost) {
     const double now = Seconds_since_midnight();
     const double since = now - ghost.minute_tick_reference;
     if (since < 60 && since >= 0) return;
+    // The due check writes and asks: while a dialog or a transaction is open it waits for the first tick after.
+    // The lock's own question keeps the caption's clock going and the check for the unlock.
+    if (Timer_work_must_wait() && !g_lock.locking) return;
     ghost.minute_tick_reference = now;
     Set_main_caption();
     // Due items name item titles: while locked they wait for the unlock.

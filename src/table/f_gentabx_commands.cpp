@@ -51,10 +51,7 @@ public:
             message(No_window_search_message());
         }
     }
-    void message(const QString& text) override {
-        Set_hourglass(0);
-        Msg_box(text);
-    }
+    void message(const QString& text) override { Msg_box(text); }
     qint64 elapsed_ms() override { return Elapsed_ms(); }
     void yield() override {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

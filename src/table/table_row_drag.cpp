@@ -221,7 +221,6 @@ void Table_row_drag::grid_DragDrop(const QPoint& pos) {
         try {
             result = Move_item_before(*GLB_database, dragged, target, collection, cat);
         } catch (const App_error& e) {
-            Set_hourglass(0);
             if (e.number() == Db_err::duplicate_key) {
                 Msg_box("There is already an item " + Quoted(Get_item_title(dragged)) + " in category " + Quoted(cat) +
                         " of " + Quoted(collection) + ". The row was not moved.");
@@ -230,7 +229,6 @@ void Table_row_drag::grid_DragDrop(const QPoint& pos) {
             }
             return;
         } catch (const std::exception& e) {
-            Set_hourglass(0);
             Show_error(e);
             return;
         }
