@@ -41,6 +41,7 @@
 #include "core/program_state.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
@@ -1043,7 +1044,7 @@ void f_calendar::Set_item_recurrence(const QString& code) {
     }
     Set_recurrence(calendar_rs->Field("item_nr").toLongLong(), code);
     QCoreApplication::processEvents();
-    Refresh_after_item_change();
+    Announce_items_changed();
 }
 
 void Register_calendar_window() {

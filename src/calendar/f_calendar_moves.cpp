@@ -68,8 +68,8 @@ void f_calendar::Move_item_to_day(const QString& target, qint64 item_nr, const Q
         moving.Commit();
     }
     QCoreApplication::processEvents();
-    Refresh_lists();
-    Refresh_maps_and_notes();
+    // The calendar refills its lists first, then the other views show the new day.
+    Announce_items_changed();
 }
 
 void f_calendar::Reorder_item(qint64 target, bool before, qint64 dragged) {

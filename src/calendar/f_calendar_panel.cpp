@@ -130,7 +130,7 @@ void f_calendar::Check_save(bool ask, bool& ok) {
             Set_month_colour();
         }
         Reset_after_save();
-        Refresh_after_item_change();
+        Announce_items_changed();
         edit_mode.clear();
     } catch (const std::exception& e) {
         Show_error(e);
@@ -362,7 +362,7 @@ void f_calendar::Delete_item() {
         db.Execute("Delete from repos where item_nr=?", {shown_item_nr});
         deleting.Commit();
     }
-    Refresh_after_item_change();
+    Announce_items_changed();
 }
 
 void f_calendar::Get_position_of_nearest_item() {

@@ -63,19 +63,11 @@ QString Choice_query(const QString& choice, bool with_item) {
     return sql;
 }
 
-template <typename Call>
-void For_each_slot_view(View_kind kind, int last, Call call) {
-    for (int i = 1; i <= last; ++i) {
-        // Each call may close views, this one included: the slot is looked at anew every time.
-        if (View* v = Slot_view(kind, i)) call(i, v);
-    }
-}
 }  // namespace
 
 void Record_view_activation(QWidget* view) {
     auto* v = dynamic_cast<View*>(view);
     if (!v) return;
-    GLB_idle_seconds = 0;
     GLB_last_view = v->window_name();
     View_kind kind;
     int slot = 0;
@@ -285,28 +277,4 @@ void Open_calendar() {
         Open_calendar_window(request);
     }
     Write_trace("Open_calendar after load");
-}
-
-void Refresh_after_item_change() {
-    Refresh_all_windows(QString());
-}
-
-void Refresh_all_windows(const QString& map_key) {
-    if (View* calendar = Single_view(Single_kind::calendar)) calendar->Rinfresca();
-    if (View* tree = Single_view(Single_kind::tree)) tree->Rinfresca();
-    Refresh_all_tables();
-    For_each_slot_view(View_kind::tag_map, GLB_map_count, [&map_key](int slot, View* v) {
-        if (!map_key.isEmpty() && GLB_map_colcat[slot].compare(map_key, Qt::CaseInsensitive) == 0) return;
-        v->Rinfresca();
-    });
-    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
-}
-
-void Refresh_maps_and_notes() {
-    For_each_slot_view(View_kind::tag_map, GLB_map_count, [](int, View* v) { v->Rinfresca(); });
-    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
-}
-
-void Refresh_all_tables() {
-    For_each_slot_view(View_kind::table, kTable_slots, [](int, View* v) { v->Refresh_table(); });
 }

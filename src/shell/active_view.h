@@ -30,9 +30,5 @@ void Open_random_map_view();
 void Open_random_item_view();
 void Open_calendar();
 
-// The refresh broadcast, in this order: the calendar, the tree, every table, every tag map, every item editor.
-void Refresh_after_item_change();
-// The same without the tag maps that show map_key.
-void Refresh_all_windows(const QString& map_key);
-void Refresh_maps_and_notes();
-void Refresh_all_tables();
+// The views are refreshed through the broadcast alone (core/view_events.h): whoever changes items announces it, and
+// the window manager (shell_wiring.cpp) refreshes the views in their fixed order.

@@ -19,6 +19,7 @@
 #include "core/links.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
@@ -163,7 +164,7 @@ void f_gentabx::b_delete_Click() {
             Clear_edit_area();
         }
         Update_count_and_caption();
-        Refresh_after_item_change();
+        Announce_items_changed();
         if (self) setFocus();
     } catch (const std::exception& e) {
         Show_error(e);

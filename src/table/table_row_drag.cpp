@@ -17,6 +17,7 @@
 #include "core/database.h"
 #include "core/items.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -243,8 +244,8 @@ void Table_row_drag::grid_DragDrop(const QPoint& pos) {
     // A new category or collection is a change every view may show (and an edit area elsewhere could write the old
     // one back); a new order only concerns the maps and the item editors.
     if (!question.isEmpty()) {
-        Refresh_after_item_change();
+        Announce_items_changed();
     } else {
-        Refresh_maps_and_notes();
+        Announce_items_reordered();
     }
 }

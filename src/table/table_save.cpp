@@ -15,6 +15,7 @@
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
@@ -223,13 +224,12 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
         }
         return Save_outcome::refused;
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return Save_outcome::refused;
     }
 
     End_edit_mode();
-    Refresh_after_item_change();
+    Announce_items_changed();
     if (!self) return Save_outcome::saved;
     if (model_->rowCount() == 0) {
         Clear_edit_area();
