@@ -641,7 +641,6 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         const bool at_focus = watched == focus || (watched == this && (!focus || !isAncestorOf(focus)));
         if (!at_focus) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        GLB_idle_seconds = 0;
         return Handle_key(key->key(), key->modifiers());
     }
     return false;
@@ -753,7 +752,7 @@ void f_calendar::Day_list_clear(QListView* list) {
 }
 
 void f_calendar::Activated() {
-    GLB_last_view = window_name();
+    Record_view_activation(this);
     Restore_focus();
 }
 

@@ -171,7 +171,7 @@ QDrag* f_calendar::Make_list_drag(List_kind kind, const QPoint& press_pos) {
     QListView* list = List_of(kind);
     const int row = Current_row(list);
     const qint64 nr = Row_item_nr(list, row);
-    if (nr == 0 || GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) != 0) return nullptr;
+    if (nr == 0 || !Last_view_is(Single_kind::calendar)) return nullptr;
     // lab_drag covers the row at the pointer, as wide as the list: the picture that moves with the pointer.
     const QRect row_rect = list->visualRect(list->model()->index(row, 0));
     const QPoint list_left = list->mapTo(this, QPoint(0, 0));

@@ -75,7 +75,6 @@ void f_calendar::Enable_list_frames() {
 }
 
 void f_calendar::Check_save(bool ask, bool& ok) {
-    GLB_idle_seconds = 0;
     if (List1->isVisibleTo(this)) List1->hide();
     ok = true;
     if (g_calendar_busy || !b_save->isEnabled()) return;
@@ -249,7 +248,7 @@ void f_calendar::Show_selected_item() {
         shown_cat = Text_or_empty(rs.Field("cat"));
         shown_item_id = Text_or_empty(rs.Field("item_id"));
         shown_colcat = shown_collection + ": " + shown_cat;
-        GLB_active_colcat = shown_colcat;
+        Record_active_map_key(this, shown_colcat);
         edit_item_nr = shown_item_nr;
         b_save->setEnabled(false);
         Set_button_highlight(b_save, false);
@@ -274,7 +273,7 @@ void f_calendar::Clear_edit_panel() {
         b_save->setEnabled(false);
         Set_button_highlight(b_save, false);
         Enable_list_frames();
-        GLB_active_colcat.clear();
+        Record_active_map_key(this, QString());
         edit_item_nr = 0;
         shown_colcat.clear();
         shown_collection.clear();

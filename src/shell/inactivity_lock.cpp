@@ -50,7 +50,7 @@ public:
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseMove:
             case QEvent::Wheel:
-                GLB_idle_seconds = 0;
+                Record_user_activity();
                 break;
             default:
                 break;
@@ -133,12 +133,17 @@ void Reset_lock_state() {
     g_lock = Lock_state{};
 }
 
+void Record_user_activity() {
+    GLB_idle_seconds = 0;
+}
+
 void Set_lock_password_asker(Lock_password_asker asker) {
     g_asker = std::move(asker);
 }
 
 void Lock_and_minute_tick(f_ghost& ghost) {
-    if (GLB_restarting) return;
+    // The lock asks for the password: never while a transaction waits to be finished.
+    if (GLB_restarting || Transaction::Any_open()) return;
     const QPointer<f_ghost> alive(&ghost);
     if (!g_lock.locking && (GLB_idle_seconds >= kLock_request || GLB_lock_interval != 0)) {
         if (GLB_idle_seconds < std::numeric_limits<qint32>::max()) ++GLB_idle_seconds;

@@ -9,8 +9,6 @@
 #include "core/reentry_guard.h"
 #include "platform/dialogs.h"
 
-bool GLB_select_map_open = false;
-
 namespace {
 Map_chooser g_chooser;
 

@@ -367,7 +367,6 @@ Table_filters f_gentabx::Filters_from_boxes() const {
 }
 
 bool f_gentabx::Filter_changed() {
-    GLB_idle_seconds = 0;
     if (requery_busy || !model_) return false;
     QPointer<f_gentabx> self(this);
     Reentry_guard guard(requery_busy, this);

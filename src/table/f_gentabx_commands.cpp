@@ -172,9 +172,8 @@ void f_gentabx::b_delete_Click() {
 }
 
 void f_gentabx::Form_Activate() {
-    GLB_idle_seconds = 0;
-    GLB_active_table = setup.collection_idx;
-    GLB_active_colcat = current_map_key;
+    Record_view_activation(this);
+    Record_active_map_key(this, current_map_key);
     if (request_.add_on_open) {
         // Opened to create an item: insert mode instead of any prompt.
         request_.add_on_open = false;

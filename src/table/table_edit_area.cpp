@@ -185,7 +185,6 @@ void f_gentabx::Show_stored_record() {
 }
 
 void f_gentabx::grid_RowColChange() {
-    GLB_idle_seconds = 0;
     if (row_change_busy) return;
     Reentry_guard busy(row_change_busy, this);
     // While a record is edited the grid changes rows only when it is read again (another window's change): the

@@ -94,7 +94,6 @@ bool f_gentabx::Check_save(bool confirm) {
 }
 
 f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
-    GLB_idle_seconds = 0;
     const bool inserting = operation.compare("ins", Qt::CaseInsensitive) == 0;
     if (!b_save->isEnabled()) return Save_outcome::nothing_pending;
     QPointer<f_gentabx> self(this);

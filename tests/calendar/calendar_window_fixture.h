@@ -21,7 +21,7 @@
 inline void Set_up_calendar_window(Temp_database& db) {
     Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     Reset_collections_state();
-    Reset_calendar_start_day();
+    Reset_calendar_state();
     Reset_due_check_state();
     GLB_screen_class = 3;
     db.open_as_glb();

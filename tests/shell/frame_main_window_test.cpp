@@ -20,6 +20,7 @@
 #include "frame_fixture.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "shell/inactivity_lock.h"
 #include "shell/f_password.h"
 #include "shell/mdi_geometry.h"
 #include "shell/subsystem_services.h"
