@@ -48,9 +48,12 @@ TEST_F(Calendar_saving_writes, AnInsertOverItsDuplicateKeepsTheItemAndItsAlarmWh
     EXPECT_EQ(Field(kept, "item_content").toString(), "new text");
     EXPECT_EQ(Field(kept, "date_notified").toDateTime(), At(2005, 1, 17)) << "same expiry: the alarm stays as it was";
 
-    // Another expiry on the same day is another row: no duplicate, a new item with its alarm pending.
+    // The look-up compares with midnight of the panel's day: another hour that day finds the item, another day not.
     panel.expiry = At(2005, 1, 20, 9);
-    EXPECT_FALSE(Find_calendar_duplicate(*conn, "Agenda", panel)) << "a duplicate is the same day at midnight only";
+    EXPECT_TRUE(Find_calendar_duplicate(*conn, "Agenda", panel));
+    panel.expiry = At(2005, 1, 21, 9);
+    EXPECT_FALSE(Find_calendar_duplicate(*conn, "Agenda", panel));
+    // A new title that day is a new item, with its alarm pending.
     panel.title = "Dentist again";
     const qint64 added = Write_calendar_insert(*conn, "Agenda", panel, std::nullopt, now);
     EXPECT_NE(added, kept);

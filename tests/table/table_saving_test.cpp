@@ -29,6 +29,15 @@ protected:
         return db.add_item(it);
     }
     std::optional<Record_fields> Stored(qint64 nr) { return Read_record_fields(*conn, nr); }
+    // An edit of the stored row, as the window shows it.
+    Table_save_request Editing(qint64 nr) {
+        Table_save_request r;
+        r.editing_item_nr = nr;
+        r.read_row = Stored(nr);
+        r.fields = *r.read_row;
+        r.collection_name = "Books";
+        return r;
+    }
     QVariant Field(qint64 nr, const char* column) {
         Recordset_ptr rs = conn->OpenRecordset(QString("select ") + column + " from repos where item_nr=?", {nr});
         return rs->Eof() ? QVariant() : rs->Field(0);
@@ -65,12 +74,8 @@ protected:
 
 TEST_F(Table_saving, AnEditOfARowDeletedElsewhereIsSavedAsNewOnlyWhenTheUserSaysSo) {
     const qint64 gone = Add("Emma");
-    Table_save_request r;
-    r.editing_item_nr = gone;
-    r.read_row = Stored(gone);
-    r.fields = *r.read_row;
+    Table_save_request r = Editing(gone);
     r.fields.item_title = "Emma, revised";
-    r.collection_name = "Books";
     conn->Execute("delete from repos where item_nr=?", {gone});
 
     EXPECT_EQ(Plan_table_save(*conn, r, Answers(false, {}, {})).outcome, Table_save_plan::Outcome::refused);
@@ -85,12 +90,8 @@ TEST_F(Table_saving, AnEditOfARowDeletedElsewhereIsSavedAsNewOnlyWhenTheUserSays
 
 TEST_F(Table_saving, ARowChangedElsewhereAsksWhoseChangeWins) {
     const qint64 nr = Add("Dune");
-    Table_save_request r;
-    r.editing_item_nr = nr;
-    r.read_row = Stored(nr);
-    r.fields = *r.read_row;
+    Table_save_request r = Editing(nr);
     r.fields.item_content = "mine";
-    r.collection_name = "Books";
     conn->Execute("update repos set item_content='theirs' where item_nr=?", {nr});
 
     struct Case {
@@ -132,14 +133,10 @@ TEST_F(Table_saving, ANewItemLikeAnExistingOneReplacesItOnlyWhenAgreed) {
 TEST_F(Table_saving, AnUpdateRearmsAMovedAlarmAndARowGoneBeforeTheWriteGetsNothingWritten) {
     const qint64 first = Add("A", {}, "001");
     const qint64 second = Add("B", {}, "002");
-    Table_save_request r;
-    r.editing_item_nr = second;
-    r.read_row = Stored(second);
-    r.fields = *r.read_row;
+    Table_save_request r = Editing(second);
     r.fields.date_expiry = At(2005, 2, 1);
     r.fields.date_remind = At(2005, 1, 31);
     r.date_columns = true;
-    r.collection_name = "Books";
     r.anchor_item_nr = second;
     const Table_save_plan plan = Plan_table_save(*conn, r, Answers({}, {}, {}));
     ASSERT_EQ(plan.outcome, Table_save_plan::Outcome::write);
