@@ -81,7 +81,6 @@ bool Is_fallback_error(int number) {
 }
 
 void Report_unverified(const QString& source) {
-    Set_hourglass(0);
     Msg_box("Unable to copy file \"" + source + "\"", Mb::ok_only);
 }
 }  // namespace
@@ -157,7 +156,6 @@ bool Copy_file(const QString& source, const QString& target) {
     const int number = Copy_file_direct(source, target, &why);
     if (number == 0) return true;
     if (!Is_fallback_error(number) || Is_open_database(source)) {
-        Set_hourglass(0);
         Msg_box("Error " + QString::number(number) + " - " + why + "\r\nFile: " + source, Mb::ok_only);
         return false;
     }

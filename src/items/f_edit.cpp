@@ -302,7 +302,6 @@ f_edit::Write_result f_edit::Write_texts() {
         if (!Load_item()) return Write_result::gone;
         const QString their_title = Text_or_empty(item_rs_->Field("item_title")),
                       their_content = Text_or_empty(item_rs_->Field("item_content"));
-        Set_hourglass(0);
         const Conflict_choice choice =
             Ask_conflict("Title or content of item \"" + loaded_title_ +
                              "\" has been changed by another window or another instance of the program since this "

@@ -34,7 +34,6 @@ bool form_nf::Load() {
     GLB_suppress_resize = true;
     bool loaded = false;
     if (!Path_exist(picture_path_)) {
-        Set_hourglass(0);
         Msg_box("File not found " + picture_path_, Mb::ok_only);
     } else {
         loaded = Load_picture_into_control(imagex_, picture_path_);

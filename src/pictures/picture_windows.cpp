@@ -90,7 +90,6 @@ void Open_picture_in_window(const QString& path, bool keep_crop_request) {
 
 form_nf* New_framed_window() {
     if (GLB_framed_count >= kMax_picture_windows) {
-        Set_hourglass(0);
         Msg_box("No more picture windows can be opened in this session (" + QString::number(kMax_picture_windows) +
                     " at most). Restart the program to open further pictures.",
                 Mb::ok_only | Mb::exclamation);
