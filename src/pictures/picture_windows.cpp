@@ -165,6 +165,13 @@ void Unload_framed_windows() {
     }
 }
 
+bool Full_screen_right_click(int button) {
+    if (button != 2) return false;
+    Wait_seconds(0.3);
+    if (GLB_show_running || GLB_viewer_panel_open) Open_image_viewer_panel();
+    return true;
+}
+
 bool No_picture_window() {
     return GLB_framed_windows.isEmpty() && GLB_borderless_windows.isEmpty() && GLB_fs_windows.isEmpty();
 }

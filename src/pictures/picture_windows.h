@@ -157,6 +157,10 @@ form_fs* New_full_screen_window();
 form_nf* Framed_window(int number);
 form_fs* Full_screen_window(int number);
 
+// A right button (2) on a full-screen window: after a moment the panel comes forward while a show runs or the panel is
+// loaded; true. Any other button: false, nothing done.
+bool Full_screen_right_click(int button);
+
 // No framed, borderless or full-screen picture window is open.
 bool No_picture_window();
 // What the end rule sees now.

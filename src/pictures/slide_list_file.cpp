@@ -8,15 +8,6 @@
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
 
-QString Decode_list_text(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
-    QStringDecoder cp1252("windows-1252");
-    if (cp1252.isValid()) return cp1252(bytes);
-    return QString::fromLatin1(bytes);
-}
-
 QStringList Text_lines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
@@ -29,6 +20,28 @@ QStringList Text_lines(const QString& text) {
         start = i + 1;
     }
     if (start < n) lines.append(text.mid(start));
+    return lines;
+}
+
+QStringList List_file_lines(const QByteArray& bytes) {
+    QStringList lines;
+    QStringDecoder cp1252("windows-1252");
+    auto add = [&](QByteArrayView line) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(line);
+        if (utf8.hasError()) text = cp1252.isValid() ? cp1252(line) : QString::fromLatin1(line);
+        lines.append(text);
+    };
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        add(QByteArrayView(bytes).sliced(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) add(QByteArrayView(bytes).sliced(start));
     return lines;
 }
 
@@ -63,10 +76,10 @@ int Slide_list_index(const QString& line) {
     return value <= kMax_slides ? value : 0;
 }
 
-Slide_list Parse_slide_list(const QString& text, const QString& list_path) {
+Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path) {
     Slide_list list;
     bool after_marker = false;
-    for (const QString& line : Text_lines(text)) {
+    for (const QString& line : lines) {
         if (after_marker) {
             if (const int index = Slide_list_index(line); index != 0) list.start_index = index;
         } else if (Is_slide_list_marker(line)) {

@@ -22,10 +22,11 @@ struct Slide_list {
     int start_index = 0;                     // the last non-zero index after the marker; 0 = none
 };
 
-// The list file's text from its bytes.
-QString Decode_list_text(const QByteArray& bytes);
 // The lines of a text: CR LF, LF and CR each end a line; a last line break adds no empty line.
 QStringList Text_lines(const QString& text);
+// The lines of a list file from its bytes, each read as UTF-8, or as Windows-1252 when it is not valid UTF-8 (so
+// one foreign line does not change how the others read).
+QStringList List_file_lines(const QByteArray& bytes);
 
 bool Is_slide_list_marker(const QString& line);
 // One picture line: the mark is removed first, then a path beginning "*\" or "*/" is taken relative to the folder
@@ -33,7 +34,7 @@ bool Is_slide_list_marker(const QString& line);
 Slide_list_entry Parse_slide_list_line(const QString& line, const QString& list_path);
 // The number at the start of an index line (blanks skipped); 0 when there is none or it is not a slide number.
 int Slide_list_index(const QString& line);
-Slide_list Parse_slide_list(const QString& text, const QString& list_path);
+Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path);
 
 // A list's text: each path (with "|1" or "|0" when seen flags are given), then, when index is not negative, the
 // marker line and the index.

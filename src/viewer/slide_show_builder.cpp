@@ -77,6 +77,9 @@ int Scan_folders_to_file(const QString& root, const QString& filter, const QStri
 bool Build_slide_list(const QString& folder, bool tree) {
     const QString work = folder.endsWith('/') ? folder : folder + "/";
     g_slides.clear();
+    // What an earlier operation left must not stop this one at its first entry.
+    GLB_please_wait_mode.clear();
+    GLB_stop_search = false;
     try {
         QStringList paths;
         int unlisted = 0;

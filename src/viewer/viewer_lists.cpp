@@ -63,7 +63,7 @@ void Open_slide_show_file() {
     }
     file.close();
 
-    const QStringList lines = Text_lines(Decode_list_text(bytes));
+    const QStringList lines = List_file_lines(bytes);
     g_slides.clear();
     bool changed = false, drop_all = false, asked_drop_all = false;
     // Entries beyond what the table holds are kept as they are when the list is rewritten.

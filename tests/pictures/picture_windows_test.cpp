@@ -577,4 +577,14 @@ TEST_F(Picture_windows, ExitShowsThePanelWhenItIsLoaded) {
     EXPECT_TRUE(ends.empty());
 }
 
+TEST_F(Picture_windows, OnlyTheRightButtonOfAFullScreenWindowCallsThePanel) {
+    EXPECT_FALSE(Full_screen_right_click(1));
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(Full_screen_right_click(2));
+    EXPECT_TRUE(answers.messages.isEmpty());  // no show, no panel: nothing to bring forward
+    GLB_show_running = true;
+    EXPECT_TRUE(Full_screen_right_click(2));
+    EXPECT_EQ(1, answers.messages.size());  // the panel's opener, which says the panel is not there yet
+}
+
 }  // namespace

@@ -52,7 +52,7 @@ TEST(Slide_list, ParsesPicturesMarkerAndTheLastIndex) {
     const QString text =
         "/p/a.jpg|1\r\n/p/b.jpg\r\n\r\n*\\c.jpg|0\r\n*INDEX_of_last_slide_viewed*\r\n7\r\n/p/"
         "late.jpg\r\nx\r\n12\r\n0\r\n";
-    const Slide_list list = Parse_slide_list(text, "/s/l.ssf");
+    const Slide_list list = Parse_slide_list(Text_lines(text), "/s/l.ssf");
     ASSERT_EQ(4u, list.pictures.size());
     EXPECT_EQ("/p/a.jpg", list.pictures[0].path);
     EXPECT_TRUE(list.pictures[0].seen);
@@ -70,10 +70,13 @@ TEST(Slide_list, LineEndsOfEveryKind) {
     EXPECT_TRUE(Text_lines("").isEmpty());
 }
 
-TEST(Slide_list, Utf8OrWindows1252) {
-    EXPECT_EQ(QString::fromUtf8("/p/caf\xc3\xa9.jpg"), Decode_list_text("/p/caf\xc3\xa9.jpg"));
-    // Not UTF-8: read as Windows-1252 (0xE9 e acute, 0x80 euro sign).
-    EXPECT_EQ(QString::fromUtf8("/p/caf\xc3\xa9 \xe2\x82\xac.jpg"), Decode_list_text("/p/caf\xe9 \x80.jpg"));
+TEST(Slide_list, Utf8OrWindows1252LineByLine) {
+    // The second line is not UTF-8: read as Windows-1252 (0xE9 e acute, 0x80 euro sign); the others stay UTF-8.
+    const QStringList lines = List_file_lines("/p/caf\xc3\xa9.jpg\r\n/p/caf\xe9 \x80.jpg\n/p/\xc3\xa9.gif");
+    EXPECT_EQ((QStringList{QString::fromUtf8("/p/caf\xc3\xa9.jpg"),
+                           QString::fromUtf8("/p/caf\xc3\xa9 \xe2\x82\xac.jpg"), QString::fromUtf8("/p/\xc3\xa9.gif")}),
+              lines);
+    EXPECT_EQ((QStringList{"a", "", "b"}), List_file_lines("a\r\n\rb\n"));
 }
 
 TEST(Slide_list, WrittenAndReadBackTheSame) {
@@ -83,7 +86,7 @@ TEST(Slide_list, WrittenAndReadBackTheSame) {
     EXPECT_EQ(QByteArray("/p/a.jpg|1\r\n") + QString::fromUtf8("/p/\xc3\xa9t\xc3\xa9.gif").toUtf8() +
                   "|0\r\n/p/c.bmp|1\r\n*index_of_last_slide_viewed*\r\n2\r\n",
               bytes);
-    const Slide_list back = Parse_slide_list(Decode_list_text(bytes), "/x.ssf");
+    const Slide_list back = Parse_slide_list(List_file_lines(bytes), "/x.ssf");
     ASSERT_EQ(3u, back.pictures.size());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(paths[i], back.pictures[i].path);
@@ -104,7 +107,7 @@ TEST(Slide_list, TheEndOfAShowCountsTheSlideShownAmongTheSlidesWritten) {
     } cases[] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {2, 2}};
     for (const Case& c : cases) {
         GLB_current_slide = c.current;
-        const Slide_list list = Parse_slide_list(Decode_list_text(Slide_table_list_bytes()), "/x.ssf");
+        const Slide_list list = Parse_slide_list(List_file_lines(Slide_table_list_bytes()), "/x.ssf");
         ASSERT_EQ(3u, list.pictures.size());
         EXPECT_EQ("/p/3.jpg", list.pictures[1].path);
         EXPECT_FALSE(list.pictures[2].seen);
