@@ -125,7 +125,10 @@ void form_fs::Form_Load() {
         picture_path = GLB_current_picture = g_slides.path(choice.slide);
         QApplication::clipboard()->setText(picture_path);
         update_comment();
-    } else if (!Is_showable_picture_name(picture_path)) {
+    } else {
+        setWindowTitle(File_name_of(picture_path));
+    }
+    if (!GLB_show_running && !Is_showable_picture_name(picture_path)) {
         Set_busy_pointer(false);
         Msg_box("Bad file name: " + picture_path, Mb::ok_only);
         return;
@@ -285,8 +288,10 @@ void form_fs::m_refresh_picture_Click() {
 }
 
 void form_fs::update_comment() {
-    const QString text =
-        picture_path + " (" + QString::number(GLB_current_slide) + "/" + QString::number(g_slides.count()) + ")";
+    const QString number = " (" + QString::number(GLB_current_slide) + "/" + QString::number(g_slides.count()) + ")";
+    const QString text = picture_path + number;
+    // Without a title bar the caption shows only in the window list of the desktop.
+    setWindowTitle(File_name_of(picture_path) + number);
     l_filename->setToolTip(text);
     l_filename->setText(text.size() > 80 ? "..." + text.right(79) : text);
     l_filename->adjustSize();
