@@ -55,6 +55,20 @@ struct Fd {
     }
 };
 
+// A new file beside target that is to take its name, readable by the owner only; named after it, the tag and six
+// characters.
+struct Temp_beside {
+    QByteArray name;
+    Fd out;
+    bool open(const QString& target, const char* tag) {
+        name =
+            QFile::encodeName(QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + tag + "-XXXXXX");
+        out.fd = ::mkstemp(name.data());
+        return out.fd >= 0;
+    }
+    void discard() const { ::unlink(name.constData()); }
+};
+
 int Fail(int error, bool at_target, const QString& path, QString* why) {
     if (why) *why = QString::fromLocal8Bit(std::strerror(error)) + " (" + path + ")";
     return Error_number(error, at_target);
@@ -102,13 +116,12 @@ int Copy_file_direct(const QString& source, const QString& target, QString* why)
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR, false, source, why);
 
     // A new file beside the target, readable by the owner only until it takes the source's permission bits.
-    const QString temp = QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + ".copy-XXXXXX";
-    QByteArray temp_name = QFile::encodeName(temp);
-    Fd out;
-    out.fd = ::mkstemp(temp_name.data());
-    if (out.fd < 0) return Fail(errno, true, target, why);
+    Temp_beside temp;
+    if (!temp.open(target, ".copy")) return Fail(errno, true, target, why);
+    Fd& out = temp.out;
+    const QByteArray& temp_name = temp.name;
     auto abandon = [&](int error) {
-        ::unlink(temp_name.constData());
+        temp.discard();
         return Fail(error, true, target, why);
     };
     char buffer[1 << 16];
@@ -191,13 +204,12 @@ int Replace_file_contents(const QString& path, const QByteArray& bytes, QString*
     }
     const QString target = dbi::Real_path(path);
     const bool existed = QFileInfo::exists(target);
-    QByteArray temp_name =
-        QFile::encodeName(QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + ".new-XXXXXX");
-    Fd out;
-    out.fd = ::mkstemp(temp_name.data());
-    if (out.fd < 0) return Fail(errno, true, path, why);
+    Temp_beside temp;
+    if (!temp.open(target, ".new")) return Fail(errno, true, path, why);
+    Fd& out = temp.out;
+    const QByteArray& temp_name = temp.name;
     auto abandon = [&](int error) {
-        ::unlink(temp_name.constData());
+        temp.discard();
         return Fail(error, true, path, why);
     };
     for (qsizetype done = 0; done < bytes.size();) {
@@ -220,8 +232,7 @@ int Replace_file_contents(const QString& path, const QByteArray& bytes, QString*
         return abandon(errno);
     }
     out.fd = -1;
-    const QString temp = QFile::decodeName(temp_name);
-    if (existed) dbi::Copy_owner_and_mode(target, temp);
+    if (existed) dbi::Copy_owner_and_mode(target, QFile::decodeName(temp_name));
     if (::rename(temp_name.constData(), QFile::encodeName(target).constData()) != 0) return abandon(errno);
     dbi::Sync_folder_of(target);
     return 0;

@@ -177,11 +177,7 @@ bool form_fs::Load_and_fit(int slide) {
         }
         if (!picture.ok()) return Handle_load_failure(slide, picture.error);
         file_time = QFileInfo(picture_path).lastModified();
-        try {
-            Scrivi_parametro_in_registro("last_picture_file", picture_path);
-        } catch (const std::exception& e) {
-            Show_error(e);
-        }
+        Write_viewer_setting("last_picture_file", picture_path);
     }
     Picture1->set_picture(std::move(picture));
     Picture1->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(),
@@ -233,14 +229,18 @@ void form_fs::Show_next_slide() {
     Form_Load();
 }
 
-void form_fs::Step_request(bool backward) {
-    GLB_show_backward = backward;
-    GLB_auto_show = false;
+void form_fs::Run_step() {
     Set_busy_pointer(true);
     rerun = true;
     QPointer<form_fs> self(this);
     Show_next_slide();
     if (self) Set_busy_pointer(false);
+}
+
+void form_fs::Step_request(bool backward) {
+    GLB_show_backward = backward;
+    GLB_auto_show = false;
+    Run_step();
 }
 
 void form_fs::Timer1_Timer() {
@@ -268,11 +268,7 @@ void form_fs::Next_slide_manual() {
     GLB_borderless_width = 0;
     GLB_auto_show = false;
     update_comment();
-    Set_busy_pointer(true);
-    rerun = true;
-    QPointer<form_fs> self(this);
-    Show_next_slide();
-    if (self) Set_busy_pointer(false);
+    Run_step();
 }
 
 void form_fs::m_refresh_picture_Click() {
@@ -280,11 +276,7 @@ void form_fs::m_refresh_picture_Click() {
     GLB_show_backward = false;
     flags.reshow = true;
     GLB_current_picture = picture_path;
-    Set_busy_pointer(true);
-    rerun = true;
-    QPointer<form_fs> self(this);
-    Show_next_slide();
-    if (self) Set_busy_pointer(false);
+    Run_step();
 }
 
 void form_fs::update_comment() {

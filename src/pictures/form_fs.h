@@ -63,6 +63,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A step asked for: the busy pointer while it runs.
+    void Run_step();
     void Timer1_Timer();
     // Loads and fits the picture of this step; false when the step ends here (a failure, handled).
     bool Load_and_fit(int slide);

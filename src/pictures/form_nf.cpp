@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
@@ -28,40 +29,13 @@
 #include "shell/window_slots.h"
 
 namespace {
-// The key code the handlers compare against for a key of the keyboard; 0 for keys they never look at.
+// The key code the handlers compare against; the keypad's plus and minus have codes of their own.
 int Key_code(const QKeyEvent* e) {
-    const bool keypad = e->modifiers() & Qt::KeypadModifier;
-    switch (e->key()) {
-        case Qt::Key_Left:
-            return 37;
-        case Qt::Key_Up:
-            return 38;
-        case Qt::Key_Right:
-            return 39;
-        case Qt::Key_Down:
-            return 40;
-        case Qt::Key_PageUp:
-            return 33;
-        case Qt::Key_PageDown:
-            return 34;
-        case Qt::Key_Delete:
-            return 46;
-        case Qt::Key_F5:
-            return 116;
-        case Qt::Key_Menu:
-            return 93;
-        case Qt::Key_Plus:
-            return keypad ? 107 : 0;
-        case Qt::Key_Minus:
-            return keypad ? 109 : 0;
-        default:
-            if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) return e->key();
-            return 0;
+    if (e->modifiers() & Qt::KeypadModifier) {
+        if (e->key() == Qt::Key_Plus) return 107;
+        if (e->key() == Qt::Key_Minus) return 109;
     }
-}
-
-int Shift_state(Qt::KeyboardModifiers m) {
-    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
+    return Hot_key_code(e->key());
 }
 
 bool Backup_in_tmp_folder() {
@@ -222,11 +196,7 @@ void form_nf::Form_Load() {
         GLB_jpeg_quality = Viewer_setting_number("jpeg_quality");
         if (GLB_jpeg_quality == 0) {
             GLB_jpeg_quality = 80;
-            try {
-                Scrivi_parametro_in_registro("jpeg_quality", "80");
-            } catch (const std::exception& e) {
-                Show_error(e);
-            }
+            Write_viewer_setting("jpeg_quality", "80");
         }
     }
     Show_jpeg_quality();
@@ -256,11 +226,7 @@ void form_nf::Form_Load() {
         return;
     }
 
-    try {
-        Scrivi_parametro_in_registro("last_picture_file", picture_path);
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
+    Write_viewer_setting("last_picture_file", picture_path);
 
     Framed_metrics m = Metrics();
     double picture_w, picture_h;
@@ -403,11 +369,7 @@ void form_nf::changeEvent(QEvent* event) {
     GLB_last_picture_window_kind = "nf";
     GLB_idle_seconds = 0;
     if (!picture_path.isEmpty() && Parametro_da_registro("last_picture_file") != picture_path) {
-        try {
-            Scrivi_parametro_in_registro("last_picture_file", picture_path);
-        } catch (const std::exception& e) {
-            Show_error(e);
-        }
+        Write_viewer_setting("last_picture_file", picture_path);
     }
     if (!crop_requested) Reload_if_file_changed();
 }
@@ -562,7 +524,7 @@ bool form_nf::Form_KeyPress(QChar character) {
 
 void form_nf::keyPressEvent(QKeyEvent* event) {
     QPointer<form_nf> self(this);
-    if (Form_KeyDown(Key_code(event), Shift_state(event->modifiers()))) return;
+    if (Form_KeyDown(Key_code(event), Hot_key_shift(event->modifiers()))) return;
     if (!self) return;
     QChar c;
     if (event->key() == Qt::Key_Escape)

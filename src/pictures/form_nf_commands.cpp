@@ -88,11 +88,7 @@ void form_nf::Jpeg_quality_command() {
         const std::optional<double> v = Number_of(answer);
         if (v && *v >= 10 && *v < 101) {
             GLB_jpeg_quality = static_cast<int>(std::nearbyint(*v));
-            try {
-                Scrivi_parametro_in_registro("jpeg_quality", QString::number(GLB_jpeg_quality));
-            } catch (const std::exception& e) {
-                Show_error(e);
-            }
+            Write_viewer_setting("jpeg_quality", QString::number(GLB_jpeg_quality));
             Show_jpeg_quality();
             return;
         }
@@ -113,11 +109,7 @@ void form_nf::Choose_background_color() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);
-    try {
-        Scrivi_parametro_in_registro("pic_back_color", QString::number(Color_to_long(colour)));
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
+    Write_viewer_setting("pic_back_color", QString::number(Color_to_long(colour)));
 }
 
 void form_nf::Copy_to_clipboard_command() {
@@ -155,11 +147,7 @@ void form_nf::Delete_command() {
     Add_deleted_path(picture_path);
     picture_path.clear();
     QApplication::clipboard()->clear();
-    try {
-        Scrivi_parametro_in_registro("last_picture_file", "");
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
+    Write_viewer_setting("last_picture_file", "");
     Exit_command();
 }
 

@@ -71,11 +71,7 @@ void Load_viewer_settings() {
     GLB_current_picture = Parametro_da_registro("last_picture_file");
     if (!GLB_current_picture.isEmpty() && !Path_exist(GLB_current_picture)) {
         GLB_current_picture.clear();
-        try {
-            Scrivi_parametro_in_registro("last_picture_file", "");
-        } catch (const std::exception& e) {
-            Show_error(e);
-        }
+        Write_viewer_setting("last_picture_file", "");
     }
     GLB_ssf_path = Existing_or_empty(Parametro_da_registro("last_slide_show"));
     GLB_tnf_path = Existing_or_empty(Parametro_da_registro("last_thumbnail_file"));
@@ -87,12 +83,16 @@ int Viewer_setting_number(const QString& key) {
     return Whole_number(Db_val(Parametro_da_registro(key)));
 }
 
-void Write_viewer_switch(const QString& key, bool on) {
+void Write_viewer_setting(const QString& key, const QString& value) {
     try {
-        Scrivi_parametro_in_registro(key, on ? "-1" : "0");
+        Scrivi_parametro_in_registro(key, value);
     } catch (const std::exception& e) {
         Show_error(e);
     }
+}
+
+void Write_viewer_switch(const QString& key, bool on) {
+    Write_viewer_setting(key, on ? "-1" : "0");
 }
 
 void Hand_over_picture(Decoded_picture picture) {

@@ -163,11 +163,7 @@ void Build_slide_show_from_folder(const QString& folder, bool no_run) {
     if (GLB_selected_dir.isEmpty()) return;
 
     Hourglass_scope busy;
-    try {
-        Scrivi_parametro_in_registro("last_slide_show_dir", GLB_selected_dir);
-    } catch (const App_error& e) {
-        Show_error(e);
-    }
+    Write_viewer_setting("last_slide_show_dir", GLB_selected_dir);
     g_slides.clear();
     bool tree = false;
     if (!no_run && Folder_has_subfolders(GLB_selected_dir)) {

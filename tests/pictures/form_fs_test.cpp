@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "core/common.h"
+#include "pictures/picture_fixture.h"
 #include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_list_file.h"
@@ -25,32 +26,9 @@
 
 namespace {
 
-class Full_screen : public ::testing::Test {
+class Full_screen : public Picture_test {
 protected:
-    void SetUp() override {
-        Set_program_end_handler([this](int code) { ends.push_back(code); });
-        Reset_program_end_request();
-        Reset_picture_state();
-        Reset_main_window_state();
-        Random().seed(7);
-    }
-    void TearDown() override {
-        GLB_show_running = false;
-        Close_visible_top_level_windows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Reset_main_window_state();
-        Reset_picture_state();
-        Set_program_end_handler(nullptr);
-        Reset_program_end_request();
-        Remove_private_temp_folder();
-    }
-    QString Picture(const QString& name, int w = 64, int h = 48) {
-        const QString path = env.file(name);
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(QColor(10 * GLB_framed_count, 100, 200));
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
+    QString Picture(const QString& name, int w = 64, int h = 48) { return Picture_test::Picture(name, w, h); }
     // A show of the given pictures as the reader of a list starts it.
     form_fs* Start_show(const QStringList& paths, const QString& list) {
         g_slides.clear();
@@ -69,10 +47,6 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-
-    Temp_program_env env;
-    Scripted_answerer answers;
-    std::vector<int> ends;
 };
 
 TEST_F(Full_screen, KeysStepThroughTheShowAndEscSavesWhatWasSeen) {

@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/window_frame.h"
 #include "pictures/form_nf.h"
+#include "pictures/picture_fixture.h"
 #include "pictures/picture_view.h"
 #include "pictures/slide_table.h"
 #include "platform/program_folder.h"
@@ -36,37 +37,15 @@ const unsigned char kTiny_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x0
                                    0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00,
                                    0x02, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0a, 0x00, 0x3b};
 
-class Picture_windows : public ::testing::Test {
+class Picture_windows : public Picture_test {
 protected:
-    void SetUp() override {
-        Set_program_end_handler([this](int code) { ends.push_back(code); });
-        Reset_program_end_request();
-        Reset_picture_state();
-        Reset_main_window_state();
-        Reset_program_state();
-    }
-    void TearDown() override {
-        Close_visible_top_level_windows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Reset_main_window_state();
-        Reset_picture_state();
-        Set_program_end_handler(nullptr);
-        Reset_program_end_request();
-        Remove_private_temp_folder();
-    }
-
+    // A picture in the program folder; a GIF is written from its bytes, as Qt writes none.
     QString Picture(const QString& name, int w = 40, int h = 30) {
+        if (!name.endsWith(".gif")) return Picture_test::Picture(name, w, h);
         const QString path = env.file(name);
-        QDir().mkpath(QFileInfo(path).path());
-        if (name.endsWith(".gif")) {
-            QFile f(path);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(reinterpret_cast<const char*>(kTiny_gif), sizeof kTiny_gif);
-            return path;
-        }
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        EXPECT_TRUE(image.save(path));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(kTiny_gif), sizeof kTiny_gif);
         return path;
     }
     // Opens a picture with the organiser's main window standing in, so that closing windows ends nothing.
@@ -79,10 +58,6 @@ protected:
         QKeyEvent e(QEvent::KeyPress, key, m, text);
         QApplication::sendEvent(w, &e);
     }
-
-    Temp_program_env env;
-    Scripted_answerer answers;
-    std::vector<int> ends;
 };
 
 TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {

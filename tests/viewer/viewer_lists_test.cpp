@@ -13,6 +13,7 @@
 #include "core/common.h"
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
+#include "pictures/picture_fixture.h"
 #include "pictures/slide_table.h"
 #include "platform/program_folder.h"
 #include "shell/f_please_wait.h"
@@ -23,33 +24,18 @@
 
 namespace {
 
-class Viewer_lists : public ::testing::Test {
+class Viewer_lists : public Picture_test {
 protected:
     void SetUp() override {
-        Set_program_end_handler([this](int code) { ends.push_back(code); });
-        Reset_main_window_state();
-        Reset_picture_state();
-        Reset_dialog_state();
+        Picture_test::SetUp();
         Register_viewer_windows();
     }
     void TearDown() override {
-        GLB_show_running = false;
-        Close_visible_top_level_windows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_viewer_services(nullptr);
-        Reset_main_window_state();
-        Reset_picture_state();
-        Reset_dialog_state();
-        Set_program_end_handler(nullptr);
-        Reset_program_end_request();
-        Remove_private_temp_folder();
+        Picture_test::TearDown();
     }
     QString Picture(const QString& rel, qint64 mtime = 0) {
-        const QString path = env.file(rel);
-        QDir().mkpath(QFileInfo(path).path());
-        QImage image(16, 12, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        EXPECT_TRUE(image.save(path));
+        const QString path = Picture_test::Picture(rel, 16, 12);
         if (mtime) {
             struct utimbuf t {
                 mtime, mtime
@@ -63,10 +49,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     form_fs* Show_window() { return Full_screen_window(GLB_fs_count); }
-
-    Temp_program_env env;
-    Scripted_answerer answers;
-    std::vector<int> ends;
 };
 
 TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
