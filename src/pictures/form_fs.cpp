@@ -99,7 +99,7 @@ void form_fs::Form_Load() {
     Timer1->stop();
     setGeometry(Screen_rect(this));
     QCoreApplication::processEvents();
-    if (!self) return;
+    if (!self || unloaded_) return;
     if (!isVisible()) {
         showFullScreen();
         activateWindow();
@@ -134,7 +134,7 @@ void form_fs::Form_Load() {
         return;
     }
 
-    if (!Load_and_fit(choice.slide) || !self) return;
+    if (!Load_and_fit(choice.slide) || !self || unloaded_) return;
     if (GLB_show_running && !choice.from_history) engine_.record(choice.slide);
     set_comments(GLB_comments_shown, false);
     if (GLB_auto_show && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);

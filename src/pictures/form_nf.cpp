@@ -181,7 +181,7 @@ void form_nf::Form_Load() {
     if (guard.entered()) return;
     QPointer<form_nf> self(this);
     QCoreApplication::processEvents();
-    if (!self) return;
+    if (!self || unloaded_) return;
     const bool first_load = Tag.isEmpty();
 
     cropped = resized = fitted = false;
@@ -218,7 +218,7 @@ void form_nf::Form_Load() {
         info = Read_picture_info(picture_path);
         if (!info.ok()) Show_error(info.error.number, info.error.description + ": " + picture_path);
     }
-    if (!self) return;
+    if (!self || unloaded_) return;
     if (!info.ok() && (first_load || !Imagex->has_picture())) {
         // A window without a picture is of no use: it closes, which also applies the end rule.
         GLB_suppress_resize = false;
@@ -253,11 +253,11 @@ void form_nf::Form_Load() {
 
     if (info.ok() && !picture.ok()) {
         picture = Decode_picture(picture_path, QSize(Twips_to_px(fit.picture_width), Twips_to_px(fit.picture_height)));
-        if (!self) return;
+        if (!self || unloaded_) return;
         if (!picture.ok()) {
             Set_hourglass(0);
             Show_error(picture.error.number, picture.error.description + ": " + picture_path);
-            if (!self) return;
+            if (!self || unloaded_) return;
             if (first_load || !Imagex->has_picture()) {
                 GLB_suppress_resize = false;
                 close();

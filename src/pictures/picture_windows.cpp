@@ -141,6 +141,14 @@ form_fs* New_full_screen_window() {
     return w;
 }
 
+void End_running_show() {
+    if (!GLB_show_running) return;
+    for (const QPointer<form_fs>& w : std::vector<QPointer<form_fs>>(GLB_fs_forms)) {
+        if (w && Has_window_entry(GLB_fs_windows, w->Tag)) w->End_slide_show();
+    }
+    GLB_show_running = false;
+}
+
 form_nf* Framed_window(int number) {
     return Table_window(GLB_framed_forms, number);
 }

@@ -157,6 +157,9 @@ form_nf* New_framed_window();
 // shows GLB_current_picture otherwise; nullptr when it found nothing to show (it has said why and closed).
 form_fs* New_full_screen_window();
 form_nf* Framed_window(int number);
+// Ends a running show (its list saved, or offered to be saved) and closes its windows: before another show takes the
+// slide table.
+void End_running_show();
 form_fs* Full_screen_window(int number);
 
 // A right button (2) on a full-screen window: after a moment the panel comes forward while a show runs or the panel is

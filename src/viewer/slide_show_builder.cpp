@@ -76,6 +76,7 @@ int Scan_folders_to_file(const QString& root, const QString& filter, const QStri
 
 bool Build_slide_list(const QString& folder, bool tree) {
     const QString work = folder.endsWith('/') ? folder : folder + "/";
+    End_running_show();
     g_slides.clear();
     // What an earlier operation left must not stop this one at its first entry.
     GLB_please_wait_mode.clear();
@@ -164,6 +165,7 @@ void Build_slide_show_from_folder(const QString& folder, bool no_run) {
 
     Hourglass_scope busy;
     Write_viewer_setting("last_slide_show_dir", GLB_selected_dir);
+    End_running_show();
     g_slides.clear();
     bool tree = false;
     if (!no_run && Folder_has_subfolders(GLB_selected_dir)) {

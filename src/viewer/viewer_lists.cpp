@@ -40,6 +40,7 @@ bool g_building_from_list_folder = false;
 }  // namespace
 
 void Open_slide_show_file() {
+    End_running_show();
     GLB_seen_count = 0;
     GLB_show_backward = false;
     int first_unseen = 0;

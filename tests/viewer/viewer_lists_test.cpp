@@ -314,6 +314,20 @@ TEST_F(Viewer_lists, FramedWindowHandsOverToAShowOfItsFolder) {
     EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
 }
 
+TEST_F(Viewer_lists, ANewShowSavesTheOneRunningFirst) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("one/a.jpg"), b = Picture("one/b.jpg"), c = Picture("two/c.jpg");
+    GLB_ssf_path = env.write_file("one/x.ssf", (a + "\r\n" + b + "\r\n").toUtf8());
+    GLB_ssf_save_silently = true;
+    Open_slide_show_file();
+    ASSERT_TRUE(GLB_show_running);
+    Build_slide_show_from_folder(env.file("two"), false);
+    EXPECT_EQ((a + "|0\r\n" + b + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(env.file("one/x.ssf")));
+    EXPECT_EQ(QStringList{c}, g_slides.GLB_slide_paths);
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ("|0002", GLB_fs_windows);
+}
+
 TEST_F(Viewer_lists, ThumbnailListsAreNotShownYetAndEndTheViewerOnlyWhenNothingIsOpen) {
     GLB_tnf_path = env.file("list.tnf");
     GLB_mdiform_open = true;
