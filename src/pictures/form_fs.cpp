@@ -86,7 +86,7 @@ void form_fs::Form_Load() {
     picture_path = GLB_current_picture;
     QApplication::clipboard()->setText(picture_path);
     GLB_open_in_crop_mode = false;
-    if (QWidget* panel = Single_window("f_start"); GLB_viewer_panel_open && panel && panel->isVisible()) {
+    if (QWidget* panel = Single_window(Single_kind::viewer_panel); GLB_viewer_panel_open && panel && panel->isVisible()) {
         panel->hide();
         panel_hidden_ = true;
     }
@@ -417,7 +417,7 @@ void form_fs::Unload() {
     unloaded_ = true;
     Timer1->stop();
     ahead_.clear();
-    if (QWidget* panel = Single_window("f_start"); panel_hidden_ && GLB_viewer_panel_open && panel) panel->show();
+    if (QWidget* panel = Single_window(Single_kind::viewer_panel); panel_hidden_ && GLB_viewer_panel_open && panel) panel->show();
     if (!Remove_window_entry(GLB_fs_windows, Tag) && !Tag.isEmpty()) Report_missing_window_entry();
     // A window closed while its show runs still keeps what was seen.
     if (GLB_show_running) End_show_with_save();

@@ -199,7 +199,7 @@ void Apply_viewer_end_rule(Viewer_window closing) {
     const Viewer_end_decision d = Viewer_end_rule(closing, Current_viewer_presence());
     if (d.show_panel) Open_image_viewer_panel();
     if (d.raise_thumbnails) {
-        if (QWidget* sheet = Single_window("f_provini")) Bring_to_front(sheet);
+        if (QWidget* sheet = Single_window(Single_kind::thumbnails)) Bring_to_front(sheet);
     }
     if (d.end_program) Clean_tmp_and_end();
 }
