@@ -107,5 +107,39 @@ TEST(Picture_scenarios, ASlideShowFromAListFileResumesAndSavesWhatWasSeen) {
     EXPECT_TRUE(Working_folders(s).isEmpty());
 }
 
+TEST(Picture_scenarios, SInAFramedWindowShowsTheFolderAndItsSubfoldersAndTheShowIsSavedWhereTheUserSays) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString a = Picture(s, "a.jpg"), b = Picture(s, "b.jpg"), c = Picture(s, "sub/c.jpg");
+    Program& p = s.start({a});
+    const unsigned long w = p.wait_for_window("^a\\.jpg \\(");
+    ASSERT_NE(w, 0u);
+
+    // S builds a show of the picture's folder: the folder has a subfolder, so the user is asked first.
+    ASSERT_TRUE(p.keys_to(w, "s"));
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return"));  // Yes: the subfolder too
+    // The framed window gave its place to the show, which starts at the first picture in name order.
+    const unsigned long show = p.wait_for_window("^a\\.jpg \\(1/3\\)$");
+    ASSERT_NE(show, 0u);
+    EXPECT_TRUE(p.wait_until_gone("^a\\.jpg \\([0-9]+x[0-9]+\\)$"));
+    ASSERT_TRUE(p.keys_to(show, "Next"));
+    ASSERT_NE(p.wait_for_window("^b\\.jpg \\(2/3\\)$"), 0u);
+    p.keys("Next");
+    ASSERT_NE(p.wait_for_window("^c\\.jpg \\(3/3\\)$"), 0u);
+    p.keys("Prior");
+    ASSERT_NE(p.wait_for_window("^b\\.jpg \\(2/3\\)$"), 0u);
+
+    // Esc ends the show; a show built from a folder asks whether to save it, and where (the picture's folder is
+    // offered).
+    p.keys("Escape");
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return"));
+    ASSERT_TRUE(p.answer("^Save", "", "Return"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_EQ((a + "|1\r\n" + b + "|0\r\n" + c + "|1\r\n*index_of_last_slide_viewed*\r\n2\r\n").toUtf8(),
+              Read(s.home() + "/pics/_slide_show.ssf"));
+    EXPECT_TRUE(Working_folders(s).isEmpty());
+}
+
 }  // namespace
 }  // namespace scenario
