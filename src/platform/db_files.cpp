@@ -1,6 +1,7 @@
 #include "platform/db_files.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/app_error.h"
+#include "platform/db_engine.h"
 
 namespace dbi {
 
@@ -278,6 +283,36 @@ bool Rename_no_replace(const QString& from, const QString& to) {
 
 bool Rename_replace(const QString& from, const QString& to) {
     return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
+void Read_file_through_engine(const QString& path, qint64 piece_size,
+                              const std::function<bool(QByteArrayView, qint64)>& piece) {
+    const auto fail = [&path](const char* what) {
+        throw App_error(Db_err::disk_error, QStringLiteral("Cannot read '%1' (%2).").arg(path, QLatin1String(what)));
+    };
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) fail("no file layer");
+    const QByteArray name = QFile::encodeName(path);
+    std::unique_ptr<char[]> storage(new char[static_cast<size_t>(vfs->szOsFile)]());
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.get());
+    int out_flags = 0;
+    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &out_flags) != SQLITE_OK)
+        fail("it cannot be opened");
+    struct Closer {
+        sqlite3_file* f;
+        ~Closer() {
+            if (f->pMethods) f->pMethods->xClose(f);
+        }
+    } closer{file};
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) fail("its size cannot be read");
+    QByteArray buffer(static_cast<qsizetype>(std::max<qint64>(1, piece_size)), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const int n = static_cast<int>(std::min<qint64>(buffer.size(), size - at));
+        if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK) fail("a read failed");
+        at += n;
+        if (!piece(QByteArrayView(buffer.constData(), n), size)) return;
+    }
 }
 
 }  // namespace dbi
