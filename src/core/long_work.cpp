@@ -92,7 +92,9 @@ void Follow(QEventLoop& loop, const Work_display& display, const std::function<Q
         Show(display, text(), shown);
     });
     tick.start(kDisplay_interval_ms);
-    if (!finished()) loop.exec();
+    // The windows repaint and answer the window manager, but take no input until the work is over: a click meanwhile
+    // could close the database under it or start a write it would not see. The input is delivered afterwards.
+    if (!finished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (showing && display.hide) display.hide();
 }
 

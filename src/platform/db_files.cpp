@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct Open_file {
     std::vector<int> to_close;
 };
 std::map<std::pair<dev_t, ino_t>, Open_file> g_open_files;
+// Connections are opened and closed on the window's thread and on the tables' reader thread.
+std::mutex g_open_files_lock;
 
 std::pair<dev_t, ino_t> Key_of(int fd) {
     struct stat st {};
@@ -46,6 +49,7 @@ std::pair<dev_t, ino_t> Key_of(int fd) {
 }
 
 void Close_safely(int fd) {
+    const std::lock_guard<std::mutex> lock(g_open_files_lock);
     const auto it = g_open_files.find(Key_of(fd));
     if (it != g_open_files.end() && it->second.connections > 0) {
         it->second.to_close.push_back(fd);
@@ -122,6 +126,7 @@ int Lock_file(const QString& path, bool exclusive) {
         errno = saved;
         return -1;
     }
+    const std::lock_guard<std::mutex> lock(g_open_files_lock);
     ++g_open_files[Key_of(fd)].connections;
     return fd;
 }
@@ -133,6 +138,7 @@ bool Share_lock(int fd) {
 void Unlock_file(int fd) {
     if (fd < 0) return;
     ::flock(fd, LOCK_UN);
+    const std::lock_guard<std::mutex> lock(g_open_files_lock);
     const auto it = g_open_files.find(Key_of(fd));
     if (it == g_open_files.end() || --it->second.connections > 0) {
         if (it != g_open_files.end()) it->second.to_close.push_back(fd);

@@ -135,7 +135,7 @@ void Key_reader::Run() {
             if (!(users_ == 0 && connected_)) continue;
             // No table is left: the file is let go.
             lock.unlock();
-            db_.reset();
+            Close_connection();
             lock.lock();
             connected_ = false;
             cv_.notify_all();
@@ -149,19 +149,30 @@ void Key_reader::Run() {
         lock.lock();
     }
     lock.unlock();
+    Close_connection();
+}
+
+void Key_reader::Close_connection() {
+    if (!db_) return;
+    {
+        // A password change on the window's thread may be closing and opening it again right now.
+        const std::unique_lock<std::mutex> use = db_->LockForUse();
+        db_->Close();
+    }
     db_.reset();
 }
 
 void Key_reader::Read(Key_job& job) {
     try {
-        if (db_ && !(spec_ == job.file)) db_.reset();
+        if (db_ && !(spec_ == job.file)) Close_connection();
         if (db_) {
             // A password change that could not open it again leaves it closed.
-            std::unique_lock<std::mutex> use = db_->LockForUse();
-            if (!db_->IsOpen()) {
-                use.unlock();
-                db_.reset();
+            bool open = false;
+            {
+                const std::unique_lock<std::mutex> use = db_->LockForUse();
+                open = db_->IsOpen();
             }
+            if (!open) Close_connection();
         }
         if (!db_) {
             db_ = Db_engine::OpenReader(job.file);

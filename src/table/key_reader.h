@@ -81,6 +81,8 @@ private:
     Key_reader() = default;
     void Run();
     void Read(Key_job& job);
+    // Closes the connection while no other thread uses it, and lets it go.
+    void Close_connection();
 
     std::mutex m_;
     std::condition_variable cv_;
