@@ -472,9 +472,11 @@ Step Opening::Upgrade() {
         }
     }
     // Once for a file of an earlier version: a minute or so for a million items.
-    Run_long_work(QStringLiteral("Building the indexes of the database"), [](Work_progress&) {
-        if (!Add_missing_indexes()) Write_trace("start_or_restart could not add the missing indexes");
-    });
+    bool indexed = true;
+    Run_long_work(QStringLiteral("Building the indexes of the database"),
+                  [&indexed](Work_progress&) { indexed = Add_missing_indexes(); });
+    // The trace may ask the user something: on the window's thread.
+    if (!indexed) Write_trace("start_or_restart could not add the missing indexes");
     Write_down_references_at_start();
     return Step::open;
 }
