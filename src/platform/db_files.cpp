@@ -38,9 +38,18 @@ struct Open_file {
     int connections = 0;
     std::vector<int> to_close;
 };
-std::map<std::pair<dev_t, ino_t>, Open_file> g_open_files;
-// Connections are opened and closed on the window's thread and on the tables' reader thread.
-std::mutex g_open_files_lock;
+using Open_files = std::map<std::pair<dev_t, ino_t>, Open_file>;
+// Never destroyed: connections held in static variables close at exit, after the statics of this file may have gone.
+Open_files& Files() {
+    static auto* files = new Open_files;
+    return *files;
+}
+// Connections are opened and closed on the window's thread and on threads of their own (the tables' reader, long
+// work, the backup).
+std::mutex& Files_lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
 
 std::pair<dev_t, ino_t> Key_of(int fd) {
     struct stat st {};
@@ -49,9 +58,10 @@ std::pair<dev_t, ino_t> Key_of(int fd) {
 }
 
 void Close_safely(int fd) {
-    const std::lock_guard<std::mutex> lock(g_open_files_lock);
-    const auto it = g_open_files.find(Key_of(fd));
-    if (it != g_open_files.end() && it->second.connections > 0) {
+    const std::lock_guard<std::mutex> lock(Files_lock());
+    Open_files& open_files = Files();
+    const auto it = open_files.find(Key_of(fd));
+    if (it != open_files.end() && it->second.connections > 0) {
         it->second.to_close.push_back(fd);
     } else {
         ::close(fd);
@@ -126,8 +136,9 @@ int Lock_file(const QString& path, bool exclusive) {
         errno = saved;
         return -1;
     }
-    const std::lock_guard<std::mutex> lock(g_open_files_lock);
-    ++g_open_files[Key_of(fd)].connections;
+    const std::lock_guard<std::mutex> lock(Files_lock());
+    Open_files& open_files = Files();
+    ++open_files[Key_of(fd)].connections;
     return fd;
 }
 
@@ -138,15 +149,16 @@ bool Share_lock(int fd) {
 void Unlock_file(int fd) {
     if (fd < 0) return;
     ::flock(fd, LOCK_UN);
-    const std::lock_guard<std::mutex> lock(g_open_files_lock);
-    const auto it = g_open_files.find(Key_of(fd));
-    if (it == g_open_files.end() || --it->second.connections > 0) {
-        if (it != g_open_files.end()) it->second.to_close.push_back(fd);
+    const std::lock_guard<std::mutex> lock(Files_lock());
+    Open_files& open_files = Files();
+    const auto it = open_files.find(Key_of(fd));
+    if (it == open_files.end() || --it->second.connections > 0) {
+        if (it != open_files.end()) it->second.to_close.push_back(fd);
         return;
     }
     for (const int other : it->second.to_close) ::close(other);
     ::close(fd);
-    g_open_files.erase(it);
+    open_files.erase(it);
 }
 
 QString Real_path(const QString& path) {
