@@ -1,7 +1,8 @@
 #pragma once
 
-// The calendar's statements as it opens, on a bare connection with the program's SQL functions: its three lists,
-// the contents of the rows each list shows as it is laid out and drawn, and the strip's count of dated rows.
+// The calendar's statements as it opens, on a bare connection with the program's SQL functions: the item numbers of
+// its three lists, what the rows each list shows as it is laid out and drawn hold, and the strip's count of dated
+// rows.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -36,17 +37,19 @@ inline std::vector<qint64> Step_rows(sqlite3_stmt* st, int text_columns) {
     return numbers;
 }
 
-// The contents of rows [from, to) of a list, in one statement.
+// What rows [from, to) of a list show, in one statement.
 inline void List_contents(sqlite3* db, const std::vector<qint64>& numbers, size_t from, size_t to) {
     to = std::min(to, numbers.size());
     if (from >= to) return;
-    QByteArray sql = "select item_nr, item_content from repos where item_nr in (?";
+    QByteArray sql =
+        "select item_nr, item_title, mark, item_id, date_expiry, date_remind, item_content from repos where item_nr "
+        "in (?";
     for (size_t i = from + 1; i < to; ++i) sql += ",?";
     sql += ")";
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
     for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), numbers[i]);
-    Step_rows(st, 1);
+    Step_rows(st, 6);
 }
 
 // Runs the statements of the calendar opening on the day of now; gives the rows of its three lists.
@@ -60,7 +63,7 @@ inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now) {
         for (int i = 0; i < q.params.size(); ++i) {
             sqlite3_bind_double(st, i + 1, Db_date_value(q.params[i].toDateTime()));
         }
-        const std::vector<qint64> numbers = Step_rows(st, 4);
+        const std::vector<qint64> numbers = Step_rows(st, 0);
         rows += static_cast<qint64>(numbers.size());
         // The first rows, and the block of the last row, whose size the view takes for every row.
         List_contents(db, numbers, 0, kContent_block);

@@ -40,7 +40,7 @@ const Target& Target_of(Flavour f, bool all_items) {
     Target& t = targets[f == Flavour::encrypted][all_items];
     if (!t.path.isEmpty()) return t;
     t.path = Folder().filePath(QStringLiteral("bulk-%1-%2.mdb").arg(realistic::Name(f), all_items ? "all" : "largest"));
-    realistic::Copy(f, t.path);
+    realistic::Copy(f, t.path, true);
     auto db = Db_engine::OpenDatabase(t.path, false, false, realistic::Password(f));
     if (all_items) {
         // One category for every item; the Id takes the item number, so that no two rows share the unique key.

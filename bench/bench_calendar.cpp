@@ -1,6 +1,6 @@
-// Opening the calendar on the realistic database, plain and encrypted, to its filled lists and strip, against a bare
-// connection running the same queries: the three day lists, the contents of the rows the lists show, and the
-// strip's count of dated rows.
+// Opening the calendar on the realistic database, plain and encrypted, to its first paint with the rows its lists
+// show, against a bare connection running the same queries: the three day lists, what the rows the lists show hold,
+// and the strip's count of dated rows.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "bare_calendar.h"
 #include "bench_support.h"
@@ -52,6 +53,15 @@ realistic::Fixed_clock& Bench_clock() {
     return clock;
 }
 
+double Resident_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * 4 / 1024;
+}
+
 void Settle() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -69,6 +79,7 @@ void BM_calendar_open_layer(benchmark::State& state) {
     Open_calendar_window(Calendar_request{});
     Unload_single_window(Single_kind::calendar);
     Settle();
+    const double before_mb = Resident_mb();
     qint64 rows = 0;
     for (auto _ : state) {
         Open_calendar_window(Calendar_request{});
@@ -77,6 +88,9 @@ void BM_calendar_open_layer(benchmark::State& state) {
             state.SkipWithError("the calendar did not open");
             break;
         }
+        // The first paint, which reads what the rows on view show.
+        QCoreApplication::sendPostedEvents();
+        c->repaint();
         rows = f_calendar::List_count(c->list_expired) + f_calendar::List_count(c->list_today) +
                f_calendar::List_count(c->List_calendar);
         state.PauseTiming();
@@ -85,6 +99,7 @@ void BM_calendar_open_layer(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["kept_after_close_MB"] = Resident_mb() - before_mb;
     GLB_mdi_rebuilding = true;
     if (MDIForm1* main = Mdiform()) main->close();
     GLB_mdi_rebuilding = false;

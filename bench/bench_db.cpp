@@ -80,8 +80,9 @@ private:
     QElapsedTimer timer_;
 };
 
-// Both read the same five fields of every item (and with contents, the content too); stepping the statement and
-// reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
+// Both read the same five fields of every item (and with contents, the content too), and the bare side selects just
+// those columns; stepping the statement and reading the pages (and decrypting them) is shared, and so is turning the
+// stored day numbers into dates.
 void Read_layer(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
@@ -100,14 +101,14 @@ void Read_layer(benchmark::State& state, bool contents) {
             sum += rs.Field("date_expiry").toDateTime().time().second();
             rs.MoveNext();
         }
-        if (n != realistic::kItems) state.SkipWithError("wrong count");
+        if (n != realistic::Items()) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
         first.Done();
     }
     GLB_recordset.reset();
     GLB_database.reset();
     GLB_db_is_open = false;
-    state.SetItemsProcessed(state.iterations() * realistic::kItems);
+    state.SetItemsProcessed(state.iterations() * realistic::Items());
 }
 
 void Read_bare(benchmark::State& state, bool contents) {
@@ -116,28 +117,33 @@ void Read_bare(benchmark::State& state, bool contents) {
     First_run first(state, "bare", contents);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "select * from repos", -1, &st, nullptr);
+        // The columns the layer reads, no more: it reads only those of a whole table that its caller asks for.
+        sqlite3_prepare_v2(db,
+                           contents
+                               ? "select item_nr, collection, cat, item_title, item_content, date_expiry from repos"
+                               : "select item_nr, collection, cat, item_title, date_expiry from repos",
+                           -1, &st, nullptr);
+        const int date_col = contents ? 5 : 4;
         qint64 n = 0, sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++n;
             sum += sqlite3_column_int64(st, 0);
-            for (int col : {1, 2, 6, 7}) {
-                if (col == 7 && !contents) continue;
+            for (int col = 1; col < date_col; ++col) {
                 sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
                                          sqlite3_column_bytes(st, col))
                            .size();
             }
-            if (sqlite3_column_type(st, 8) != SQLITE_NULL) {
-                sum += Db_date_time(sqlite3_column_double(st, 8)).time().second();
+            if (sqlite3_column_type(st, date_col) != SQLITE_NULL) {
+                sum += Db_date_time(sqlite3_column_double(st, date_col)).time().second();
             }
         }
         sqlite3_finalize(st);
-        if (n != realistic::kItems) state.SkipWithError("wrong count");
+        if (n != realistic::Items()) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
         first.Done();
     }
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * realistic::kItems);
+    state.SetItemsProcessed(state.iterations() * realistic::Items());
 }
 
 void BM_read_layer(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // Opening, showing and closing the item editor on an item of 1 MB without a line break, in a plain and in an
-// encrypted database; the bare case is a lone text box given the same text, the least any editor must pay.
+// encrypted database; the bare case is a lone text box given the same pieces the editor's box holds (it cuts a long
+// line into pieces that it lays out one by one), the least any editor must pay.
 
 #include <benchmark/benchmark.h>
 
@@ -89,7 +90,20 @@ void BM_edit_1mb_encrypted_layer(benchmark::State& state) {
 }
 
 void BM_edit_1mb_bare(benchmark::State& state) {
-    const QString text = Long_content();
+    QString text;
+    {
+        const qint64 nr = Open_database("plain.mdb", QString());
+        Load_mdiform()->show();
+        Settle();
+        QPointer<f_edit> w = Open_edit_window(nr, false);
+        if (!w) {
+            state.SkipWithError("the editor did not open");
+            return;
+        }
+        text = w->t_testo->toPlainText();
+        Close_view(w);
+        Settle();
+    }
     for (auto _ : state) {
         auto* box = new QPlainTextEdit;
         box->resize(800, 600);

@@ -59,13 +59,14 @@ bool Bare_export(const QString& path, const QString& key, const QString& new_key
 void BM_password_add_remove_layer(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        realistic::Copy(Flavour::plain, Work_file());
+        realistic::Copy(Flavour::plain, Work_file(), true);
         auto held = Db_engine::OpenDatabase(Work_file(), false, false, QString());
         state.ResumeTiming();
         Db_engine::ChangePassword(Work_file(), QString(), realistic::kPassword);
         Db_engine::ChangePassword(Work_file(), realistic::kPassword, QString());
         state.PauseTiming();
-        const bool lost = held->OpenRecordset("select count(*) from repos")->Field(0).toLongLong() != realistic::kItems;
+        const bool lost =
+            held->OpenRecordset("select count(*) from repos")->Field(0).toLongLong() != realistic::Items();
         held.reset();
         if (lost) {
             state.SkipWithError("items lost");
@@ -78,7 +79,7 @@ void BM_password_add_remove_layer(benchmark::State& state) {
 void BM_password_add_remove_bare(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        realistic::Copy(Flavour::plain, Work_file());
+        realistic::Copy(Flavour::plain, Work_file(), true);
         state.ResumeTiming();
         if (!Bare_export(Work_file(), QString(), realistic::kPassword) ||
             !Bare_export(Work_file(), realistic::kPassword, QString())) {

@@ -1,31 +1,40 @@
 // The start of the organiser on the realistic database, plain and encrypted: the due-item check, and the start from
-// opening the file to the main window (with and without compaction), each against a bare connection running the
-// same statements. The pair's time is the start to the main window; what follows it until the window answers
-// (the due-item check, the calendar it opens for the due items, the sticky notes and the tip) is reported beside it
-// as after_main_ms, on the bare side as the same statements. Costs of the program's own, with no counterpart on the
-// bare side: its windows (the please-wait box and the main window, whose share is window_ms; after the main window
-// the calendar window, within calendar_ms, and the tip, tip_ms), its settings file and the lock file beside the
-// database.
+// the process's start to a window that answers (with the due-item check, the calendar it opens and a due backup
+// running behind), each against a bare twin doing the work the user waits for; and the start from opening the file to
+// the main window with compaction. The process cases start this program again as a child ("--child layer" runs the
+// organiser as its main() does, with the password given and the clock standing at the generated file's moment;
+// "--child bare" opens the file with the bare engine, runs the start's statements and shows an empty main window);
+// the child says "ready" once its window's thread has come back to its events.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "bare_calendar.h"
 #include "bench_support.h"
+#include "calendar/calendar_command_wiring.h"
 #include "calendar/due_check.h"
 #include "core/cleanup.h"
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "exchange/f_sync.h"
 #include "items/f_edit.h"
@@ -70,7 +79,7 @@ const QString& Loose_source(Flavour f) {
     QString& p = paths[f == Flavour::encrypted];
     if (!p.isEmpty()) return p;
     p = Folder().filePath(QStringLiteral("source-%1-loose.mdb").arg(realistic::Name(f)));
-    realistic::Copy(f, p);
+    realistic::Copy(f, p, true);
     auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
     // A block of items deleted (an old collection cleared out) leaves a tenth of the pages free.
     db->Execute("delete from repos where item_nr > 40000 and item_nr <= 50000");
@@ -90,6 +99,16 @@ void Prepare_file(Flavour f, bool loose) {
     QFile::remove(backup);
     QFile marker(backup);
     marker.open(QIODevice::WriteOnly);
+}
+
+// The program folder and settings of the children: the parent's folder, apart from its own settings.
+QString Child_folder() {
+    static const QString folder = [] {
+        const QString f = Folder().filePath("child");
+        QDir().mkpath(f + "/settings");
+        return f;
+    }();
+    return folder;
 }
 
 sqlite3* Open_bare(const QString& path, Flavour f) {
@@ -118,8 +137,9 @@ QString Text(sqlite3_stmt* st, int i) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
 }
 
-// The due rows as the check reads them: number, notification date, recurrence mark, and the title of what is new.
-qint64 Bare_due_check(sqlite3* db) {
+// The due rows as the check reads them: number, notification date, recurrence mark, and the title of what is new;
+// when there are none, whether anything is due at all. True when something is due.
+bool Bare_due_check(sqlite3* db) {
     qint64 sum = 0;
     const qint64 rows = Run(db, Due_items_sql().toUtf8(), [&](sqlite3_stmt* st) {
         sum += sqlite3_column_int64(st, 0);
@@ -128,7 +148,10 @@ qint64 Bare_due_check(sqlite3* db) {
         sum += id && id[0] == '+';
     });
     benchmark::DoNotOptimize(sum);
-    return rows;
+    if (rows > 0) return true;
+    bool any = false;
+    Run(db, Any_due_item_sql().toUtf8(), [&](sqlite3_stmt* st) { any = sqlite3_column_int64(st, 0) != 0; });
+    return any;
 }
 
 realistic::Fixed_clock& Bench_clock() {
@@ -158,7 +181,7 @@ void BM_due_check_bare(benchmark::State& state) {
     sqlite3* db = Open_bare(Working_file(f, false), f);
     for (auto _ : state) {
         // The check reads its sound preference before it announces anything; nothing is new here.
-        if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
+        if (!Bare_due_check(db)) state.SkipWithError("no due items were found");
     }
     sqlite3_close(db);
 }
@@ -332,6 +355,51 @@ sqlite3* Open_bare_exclusive(const QString& path, Flavour f) {
     return db;
 }
 
+struct Bare_start_times {
+    double main_ms = 0;
+    double after_ms = 0;
+};
+
+// The statements of a start on a bare connection (see Start_bare_case).
+Bare_start_times Bare_start(const QString& path, Flavour f) {
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3* db = Open_bare_exclusive(path, f);
+    for (const char* table : {"repos", "gen_params", "map_params", "cat_seq"}) {
+        Run(db, QByteArray("PRAGMA table_info(\"") + table + "\")");
+    }
+    const qint64 free_pages = Number(db, "PRAGMA freelist_count");
+    if (free_pages > Number(db, "PRAGMA page_count") * kCompaction_free_share) {
+        Bare_compaction(db, path, f);
+        db = Open_bare_exclusive(path, f);
+    }
+    Run(db, "Select * from repos where 0=1");
+    for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
+    sqlite3_exec(db, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
+    Run(db, "SELECT count(*) FROM sqlite_master");
+    // The preferences are read in one bare statement, then applied by the program's own code.
+    QHash<QString, QString> values;
+    Run(db, "select param, value from gen_params order by rowid", [&](sqlite3_stmt* st) {
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL) return;
+        const QString key = Gen_param_key(Text(st, 0));
+        if (!values.contains(key)) values.insert(key, Text(st, 1));
+    });
+    const Gen_param_access bare_params{[&values](const QString& name) { return values.value(Gen_param_key(name)); },
+                                       [](const QString&, const QString&) {}};
+    Load_general_preferences(path, bare_params);
+    Bare_start_times t;
+    t.main_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
+    Bare_due_check(db);
+    bare::Calendar_statements(db, Wall_clock(Now()));
+    bare_params.get("sound_path_startup");
+    Run(db, "Select * from repos where mark ='Sticky_Note'");
+    bare_params.get("show_tips_on_startup");
+    sqlite3_close(db);
+    t.after_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6 - t.main_ms;
+    return t;
+}
+
 // The statements of a start on a bare connection, opened as the start opens its one connection: exclusively, for
 // the look at the tables and at the free pages (and the compaction when they pass the share, after which the new
 // file is opened anew), the upgrade's look at the item table and its indexes; then shared, for the preferences.
@@ -351,52 +419,13 @@ void Start_bare_case(benchmark::State& state, bool loose) {
         state.PauseTiming();
         Prepare_file(f, loose);
         state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        const QString path = Working_file(f, loose);
-        sqlite3* db = Open_bare_exclusive(path, f);
-        for (const char* table : {"repos", "gen_params", "map_params", "cat_seq"}) {
-            Run(db, QByteArray("PRAGMA table_info(\"") + table + "\")");
-        }
-        const qint64 free_pages = Number(db, "PRAGMA freelist_count");
-        if (free_pages > Number(db, "PRAGMA page_count") * kCompaction_free_share) {
-            Bare_compaction(db, path, f);
-            db = Open_bare_exclusive(path, f);
-        }
-        Run(db, "Select * from repos where 0=1");
-        for (const QString& index : Db_engine::OrganiserIndexes()) Run(db, index.toUtf8());
-        sqlite3_exec(db, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
-        Run(db, "SELECT count(*) FROM sqlite_master");
-        // The preferences are read in one bare statement, then applied by the program's own code.
-        QHash<QString, QString> values;
-        Run(db, "select param, value from gen_params order by rowid", [&](sqlite3_stmt* st) {
-            if (sqlite3_column_type(st, 0) == SQLITE_NULL) return;
-            const QString key = Gen_param_key(Text(st, 0));
-            if (!values.contains(key)) values.insert(key, Text(st, 1));
-        });
-        const Gen_param_access bare_params{[&values](const QString& name) { return values.value(Gen_param_key(name)); },
-                                           [](const QString&, const QString&) {}};
-        Load_general_preferences(path, bare_params);
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        const qint64 main_ns = clock.nsecsElapsed();
-        Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
-        if (Bare_due_check(db) == 0) state.SkipWithError("no due items were found");
-        bare::Calendar_statements(db, Wall_clock(Now()));
-        bare_params.get("sound_path_startup");
-        Run(db, "Select * from repos where mark ='Sticky_Note'");
-        bare_params.get("show_tips_on_startup");
-        sqlite3_close(db);
-        after_ms += static_cast<double>(clock.nsecsElapsed() - main_ns) / 1e6;
+        const Bare_start_times t = Bare_start(Working_file(f, loose), f);
+        state.SetIterationTime(t.main_ms / 1000.0);
+        after_ms += t.after_ms;
     }
     state.counters["after_main_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
 }
 
-void BM_start_layer(benchmark::State& state) {
-    Start_layer_case(state, false);
-}
-void BM_start_bare(benchmark::State& state) {
-    Start_bare_case(state, false);
-}
 void BM_start_compact_layer(benchmark::State& state) {
     Start_layer_case(state, true);
 }
@@ -404,9 +433,106 @@ void BM_start_compact_bare(benchmark::State& state) {
     Start_bare_case(state, true);
 }
 
+// The child's side of the process cases. Layer: the organiser as its main() starts it, on the remembered file, with
+// the password given where the dialog would ask for it; bare: the start's statements on the bare engine and an empty
+// main window. Either says "ready" once its window's thread is back at its events, then ends.
+int Run_child(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    const Flavour f = std::strcmp(argv[4], "1") == 0 ? Flavour::encrypted : Flavour::plain;
+    const QString folder = QString::fromLocal8Bit(argv[5]);
+    Set_program_folder(folder);
+    Set_settings_file(folder + "/settings/orvane.ini");
+    Set_clock(&Bench_clock());
+    std::unique_ptr<QMainWindow> bare_window;
+    if (mode == "layer") {
+        Install_shell_services();
+        Register_tagmap_views();
+        Register_table_windows();
+        Register_calendar_services();
+        Register_calendar_commands();
+        Register_item_windows();
+        Register_random_windows();
+        Register_picture_windows();
+        Register_viewer_windows();
+        Register_exchange_windows();
+        Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
+        Scrivi_parametro_in_registro("last_db_file", path);
+        Main(path);
+    } else {
+        Set_edition();
+        Init_collections();
+        Bare_start(path, f);
+        bare_window = std::make_unique<QMainWindow>();
+        bare_window->setCentralWidget(new QMdiArea);
+        bare_window->resize(1024, 768);
+        bare_window->show();
+    }
+    QTimer::singleShot(0, [] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        // A backup behind the window is given up, as at the end of a session.
+        Cancel_background_work();
+        QCoreApplication::exit(0);
+    });
+    const int code = app.exec();
+    Set_clock(nullptr);
+    return code;
+}
+
+// Starts the child and waits until it says it answers; the time from its start. The file's backup is due.
+double Process_start_ms(benchmark::State& state, const char* mode, bool* failed) {
+    const Flavour f = Flavour_of(state);
+    const QString path = Working_file(f, false);
+    QFile::remove(Backup_file(path, 1));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--child", mode, path, f == Flavour::encrypted ? "1" : "0", Child_folder()});
+    double ms = -1;
+    while (child.waitForReadyRead(60000)) {
+        if (child.readAll().contains("ready")) {
+            ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    // A child that never answers (a question it asks) is ended.
+    if (ms < 0) child.kill();
+    child.waitForFinished(600000);
+    *failed = ms < 0 || child.exitCode() != 0;
+    return ms;
+}
+
+void Process_start_case(benchmark::State& state, const char* mode) {
+    const Flavour f = Flavour_of(state);
+    Prepare_file(f, false);
+    // The first start of a file made by another version builds its indexes once: behind it, as a user's file is.
+    bool failed = false;
+    Process_start_ms(state, mode, &failed);
+    for (auto _ : state) {
+        const double ms = Process_start_ms(state, mode, &failed);
+        if (failed) {
+            state.SkipWithError("the child did not start");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void BM_start_layer(benchmark::State& state) {
+    Process_start_case(state, "layer");
+}
+void BM_start_bare(benchmark::State& state) {
+    Process_start_case(state, "bare");
+}
+
 BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-// The start cases time themselves: from opening the file to the main window.
+// The start cases time themselves: from the process's start to a window that answers; with compaction, from opening
+// the file to the main window.
 void Start_case(benchmark::internal::Benchmark* b, int iterations) {
     b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
 }
@@ -420,6 +546,7 @@ BENCHMARK(BM_start_compact_bare)->Apply([](auto* b) { Start_case(b, 3); });
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 6 && std::strcmp(argv[1], "--child") == 0) return Run_child(argc, argv);
     QApplication app(argc, argv);
     Set_program_folder(Folder().path());
     Set_settings_file(Folder().filePath("settings/orvane.ini"));

@@ -1,6 +1,9 @@
-// The table window over the realistic database of 100,000 items, plain and encrypted: opening a collection and all
-// collections to the first screen, a filter change and a sort change, each beside the bare engine running the same
-// query and reading the same first screen of rows.
+// The table window over the realistic database, plain and encrypted (100,000 items, or ORVANE_BENCH_ITEMS): opening a
+// collection and all collections until the window shows its first screen, a word typed into the title filter and a
+// sort change until the rows show, each beside the bare engine doing what the user waits for: the key query of the
+// same rows up to the first screen, and the fields of that screen. The window answers meanwhile; the longest moment
+// it did not (longest_freeze_ms) and the time until the rest of the rows and the count have come (rest_ms) are
+// reported beside.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -12,10 +15,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/collections.h"
@@ -28,6 +34,7 @@
 #include "realistic_db.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
+#include "table/table_query.h"
 
 namespace {
 
@@ -47,6 +54,36 @@ int Collection_of(const benchmark::State& state) {
 
 QMdiArea* g_area = nullptr;
 
+// The longest moment the window's thread did not get back to its events while the watch stood, measured by a timer
+// that would run every millisecond.
+class Freeze_watch {
+public:
+    Freeze_watch() {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+        tick_.start();
+        since_.start();
+    }
+    void Tick() {
+        longest_ = std::max(longest_, since_.nsecsElapsed());
+        since_.restart();
+    }
+    double longest_ms() {
+        Tick();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// Runs the window's events until the table's rows have come.
+void Wait_for_rows(f_gentabx* table) {
+    while (table->Rows_pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 struct Open_table_window {
     f_gentabx* table = nullptr;
     QMdiSubWindow* frame = nullptr;
@@ -58,16 +95,30 @@ struct Open_table_window {
         frame->resize(1000, 650);
         if (!table->Form_Load(nullptr)) return;
         frame->show();
+        Wait_for_rows(table);
         Show_first_screen();
     }
     void Show_first_screen() const {
-        // What the grid paints: every field of the rows on its screen. The window draws them now, before it goes
-        // back to the event loop, where the rest of the rows are read.
+        // What the grid paints: every field of the rows on its screen.
         table->grid->viewport()->repaint();
         Table_model* m = table->model();
         for (int r = 0; r < std::min(kScreen_rows, m->rowCount()); ++r)
             for (int c = 0; c < m->columnCount(); ++c)
                 benchmark::DoNotOptimize(m->data(m->index(r, c), Qt::DisplayRole));
+    }
+    // The query of its rows as the window would build it now.
+    Table_query Query() const {
+        Table_filters f;
+        f.mark = table->t_filter_mark->text();
+        f.collection = table->t_filter_collection->text();
+        f.cat = table->t_filter_cat->text();
+        f.item_id = table->t_filter_id->text();
+        f.title = table->t_filter_title->text();
+        f.content = table->t_filter_content->text();
+        f.date_ref = table->t_filter_date_ref->text();
+        f.use_or = table->o_or->isChecked();
+        f.scheduled_mode = table->scheduled_mode;
+        return Build_table_query(table->setup, f, table->sort, table->content_limit);
     }
     ~Open_table_window() {
         frame->close();
@@ -75,7 +126,8 @@ struct Open_table_window {
     }
 };
 
-// Runs the table's current query on a bare connection with the same SQL functions and reads its first screen.
+// Runs a table's key query on a bare connection with the same SQL functions up to the first screen, and reads that
+// screen's fields as the window does.
 struct Bare {
     sqlite3* db = nullptr;
     explicit Bare(Flavour f) {
@@ -84,14 +136,24 @@ struct Bare {
         const QByteArray key = realistic::Password(f).toUtf8();
         if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
         dbi::Register_dialect(db, nullptr);
+        // The cache the layer's connections have.
+        sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     }
     ~Bare() { sqlite3_close(db); }
-    qint64 First_screen(const QString& sql) const {
-        const QByteArray text = sql.toUtf8();
+    qint64 First_screen(const Table_query& q, const Table_setup& setup) const {
+        const QByteArray text = q.key_sql.literal.toUtf8();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        std::vector<qint64> keys;
+        while (static_cast<int>(keys.size()) < kScreen_rows && sqlite3_step(st) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
         qint64 sum = 0;
-        for (int n = 0; n < kScreen_rows && sqlite3_step(st) == SQLITE_ROW; ++n) {
+        if (keys.empty()) return sum;
+        const QByteArray rows = Table_rows_sql(setup, static_cast<int>(keys.size())).toUtf8();
+        sqlite3_prepare_v2(db, rows.constData(), static_cast<int>(rows.size()), &st, nullptr);
+        for (size_t i = 0; i < keys.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i) + 1, keys[i]);
+        while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) sum += sqlite3_column_bytes(st, c);
         }
         sqlite3_finalize(st);
@@ -110,102 +172,132 @@ long Resident_kb() {
 
 void BM_open_table_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
+    double freeze_ms = 0, rest_ms = 0;
     for (auto _ : state) {
+        Freeze_watch watch;
         std::optional<Open_table_window> w(std::in_place, Collection_of(state));
         state.PauseTiming();
         if (!w->table->model()) {
             state.SkipWithError("the table did not open");
             break;
         }
-        // The rest of the rows and the count follow the first screen: measured apart.
+        // The rest of the rows and the count follow the first screen while the window answers.
         QElapsedTimer rest;
         rest.start();
-        w->table->model()->Complete();
-        state.counters["rest_ms"] = static_cast<double>(rest.nsecsElapsed()) / 1e6;
+        while (!w->table->model()->Is_complete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        rest_ms += static_cast<double>(rest.nsecsElapsed()) / 1e6;
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
         state.counters["rows"] = static_cast<double>(w->table->model()->Item_count());
         state.counters["rows_read"] = static_cast<double>(w->table->model()->Rows_read());
         w.reset();
         state.ResumeTiming();
     }
+    state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["rest_ms"] = benchmark::Counter(rest_ms, benchmark::Counter::kAvgIterations);
 }
 
 void BM_open_table_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    QString sql;
+    Table_query q;
+    Table_setup setup;
     {
         Open_table_window w(Collection_of(state));
-        sql = w.table->current_sql.literal;
+        q = w.Query();
+        setup = w.table->setup;
     }
     Bare bare(Flavour_of(state));
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(sql));
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
+}
+
+// A word typed into the title filter, through the typing path: the requery that the pacing starts (at once here,
+// without its wait), until the rows show.
+void Type_title(Open_table_window& w, const QString& word) {
+    w.table->t_filter_title->setText(word);
+    w.table->Run_pending_requery();
+    Wait_for_rows(w.table);
+    w.Show_first_screen();
 }
 
 void BM_filter_change_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Open_table_window w(Collection_of(state));
     int flip = 0;
+    double freeze_ms = 0;
     for (auto _ : state) {
-        w.table->t_filter_title->blockSignals(true);
-        w.table->t_filter_title->setText(++flip % 2 ? "ka" : "lo");
-        w.table->t_filter_title->blockSignals(false);
-        w.table->Refresh_keeping_item();
-        w.Show_first_screen();
+        Freeze_watch watch;
+        Type_title(w, ++flip % 2 ? "ka" : "lo");
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
     }
     state.counters["rows"] = static_cast<double>(w.table->model()->Item_count());
+    state.counters["longest_freeze_ms"] = freeze_ms;
 }
 
 void BM_filter_change_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    QString sql[2];
+    Table_query q[2];
+    Table_setup setup;
     {
         Open_table_window w(Collection_of(state));
         for (int i = 0; i < 2; ++i) {
-            w.table->t_filter_title->blockSignals(true);
-            w.table->t_filter_title->setText(i ? "ka" : "lo");
-            w.table->t_filter_title->blockSignals(false);
-            w.table->Filter_changed();
-            sql[i] = w.table->current_sql.literal;
+            Type_title(w, i ? "ka" : "lo");
+            q[i] = w.Query();
         }
+        setup = w.table->setup;
     }
     Bare bare(Flavour_of(state));
     int flip = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(sql[++flip % 2]));
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
 
 void BM_sort_change_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Open_table_window w(Collection_of(state));
+    double freeze_ms = 0;
     for (auto _ : state) {
+        Freeze_watch watch;
         w.table->grid_HeadClick(col_item_title);
+        Wait_for_rows(w.table);
         w.Show_first_screen();
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
     }
+    state.counters["longest_freeze_ms"] = freeze_ms;
 }
 
 void BM_sort_change_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    QString sql[2];
+    Table_query q[2];
+    Table_setup setup;
     {
         Open_table_window w(Collection_of(state));
         for (int i = 0; i < 2; ++i) {
             w.table->grid_HeadClick(col_item_title);
-            sql[i] = w.table->current_sql.literal;
+            Wait_for_rows(w.table);
+            q[i] = w.Query();
         }
+        setup = w.table->setup;
     }
     Bare bare(Flavour_of(state));
     int flip = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(sql[++flip % 2]));
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
 
-// How much the process grows with the table of all 100,000 items open and scrolled from top to bottom.
+// How much the process grows with the table of all items open and scrolled from top to bottom, and what it keeps once
+// the window has closed.
 void BM_memory_all_collections(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     for (auto _ : state) {
         const long before = Resident_kb();
-        Open_table_window w(kAll_collections);
-        w.table->grid->scrollToBottom();
-        w.Show_first_screen();
+        {
+            Open_table_window w(kAll_collections);
+            while (!w.table->model()->Is_complete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            w.table->grid->scrollToBottom();
+            w.Show_first_screen();
+            QCoreApplication::processEvents();
+            state.counters["grown_MB"] = static_cast<double>(Resident_kb() - before) / 1024.0;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        state.counters["grown_MB"] = static_cast<double>(Resident_kb() - before) / 1024.0;
+        state.counters["kept_after_close_MB"] = static_cast<double>(Resident_kb() - before) / 1024.0;
     }
 }
 

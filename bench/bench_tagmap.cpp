@@ -116,10 +116,15 @@ void BM_open_map_bare(benchmark::State& state) {
                                 Map_param::nr_columns,    Map_param::randomico,
                                 Map_param::double_random, Map_param::open_child_topics,
                                 Map_param::intervallo,    Map_param::autom};
-    const auto run = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+    const auto run = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row,
+                         const QVariantList& params = {}) {
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        for (int i = 0; i < params.size(); ++i) {
+            const QByteArray value = params[i].toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        }
         while (sqlite3_step(st) == SQLITE_ROW) row(st);
         sqlite3_finalize(st);
     };
@@ -134,8 +139,11 @@ void BM_open_map_bare(benchmark::State& state) {
                     Sql_quote(p) + "'",
                 [&](sqlite3_stmt* st) { sum += text(st, 0).size(); });
         }
-        run(Referring_items_sql(map.VL_colcat),
-            [&](sqlite3_stmt* st) { sum += (text(st, 0) + ": " + text(st, 1) + "." + text(st, 2) + "\r\n").size(); });
+        const Referring_query referring = Referring_items_query(map.VL_colcat);
+        run(
+            referring.sql,
+            [&](sqlite3_stmt* st) { sum += (text(st, 0) + ": " + text(st, 1) + "." + text(st, 2) + "\r\n").size(); },
+            referring.params);
         int tags = 0;
         run(Map_model::Category_sql(map, Journal_date_order_available()), [&](sqlite3_stmt* st) {
             const QString cat = text(st, 2);

@@ -1,5 +1,7 @@
 #include "realistic_db.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/maps.h"
 #include "platform/db_engine.h"
 
 #ifndef ORVANE_BENCH_CACHE_DIR
@@ -51,6 +54,8 @@ constexpr Collection_share kShares[kCollections] = {
 };
 constexpr int kCats_per_collection = 15;
 constexpr int kMap_comma_items = 15;  // of the 200 tags, items whose category is a comma list
+// The recurrence codes a dated item may hold: daily, weekly, monthly, yearly.
+const char* const kRecurrence[] = {"+1", "+7", "+M", "+Y"};
 
 const char* const kSyllables[] = {"ka",  "lo", "ri",  "ten", "mar", "vel", "so", "dun", "pi",  "gra", "ne",  "stor",
                                   "al",  "bi", "cor", "de",  "fu",  "ho",  "ja", "lum", "mo",  "nu",  "pel", "qua",
@@ -164,7 +169,9 @@ QString Cache_folder() {
 }
 
 QString Cache_file(Flavour f) {
-    return Cache_folder() + QStringLiteral("/realistic-v%1-%2-%3.mdb").arg(kVersion).arg(kSeed, 0, 16).arg(Name(f));
+    const QString size = Items() == kDefault_items ? QString() : QStringLiteral("-%1").arg(Items());
+    return Cache_folder() +
+           QStringLiteral("/realistic-v%1-%2%3-%4.mdb").arg(kVersion).arg(kSeed, 0, 16).arg(size, Name(f));
 }
 
 QString Temp_name(const QString& path) {
@@ -192,21 +199,22 @@ void Fill(Database& db) {
     // Which collection and category each row goes to; the map's 200 rows are spread through the file as the
     // user added them over the years.
     std::vector<Row_slot> slots;
-    slots.reserve(kItems);
+    const int items = Items();
+    slots.reserve(static_cast<size_t>(items));
     for (int i = 0; i < kMap_tags; ++i) {
         slots.push_back({books, i < kMap_comma_items ? "classics, " + kMap_cat : kMap_cat, true});
     }
-    while (static_cast<int>(slots.size()) < kItems) {
+    while (static_cast<int>(slots.size()) < items) {
         const int c = g.Collection();
         slots.push_back({c, g.Cat_value(c, g.Category(c)), false});
     }
-    for (int i = kItems - 1; i > 0; --i) std::swap(slots[i], slots[g.rng.below(i + 1)]);
+    for (int i = items - 1; i > 0; --i) std::swap(slots[i], slots[g.rng.below(i + 1)]);
 
     const QDateTime now = Reference_now();
     QSet<QString> keys;
     int map_references = 0;
     db.BeginTrans();
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < items; ++i) {
         const Row_slot& s = slots[i];
         const QString collection = QLatin1String(kShares[s.collection].name);
         QString title = g.Title(s.collection, i);
@@ -231,7 +239,11 @@ void Fill(Database& db) {
             }
             // What fell due was announced long ago; what recurs lies ahead.
             if (due <= now) notified = due.addSecs(60 * g.rng.between(1, 600));
-            if (due > now && g.rng.chance(100)) item_id = QStringLiteral("+1y");
+            // What recurs lies ahead; what is past of a series is kept with "^" before its code.
+            const QString code =
+                QString::fromLatin1(kRecurrence[g.rng.below(static_cast<int>(std::size(kRecurrence)))]);
+            if (due > now && g.rng.chance(100)) item_id = code;
+            if (due <= now && g.rng.chance(50)) item_id = "^" + code;
         }
         if (g.rng.chance(20)) mark = QStringLiteral("x");
         if (g.rng.chance(100)) seq = QStringLiteral("%1").arg(g.rng.between(1, 999), 3, 10, QChar('0'));
@@ -267,10 +279,12 @@ void Fill(Database& db) {
         }
     }
     db.CommitTrans();
+    // As the program leaves them once it has started on the file.
+    Write_down_map_references(db, items);
 }
 
 void Generate(const QString& plain, const QString& encrypted) {
-    std::fprintf(stderr, "Generating the realistic database (%d items) into %s ...\n", kItems,
+    std::fprintf(stderr, "Generating the realistic database (%d items) into %s ...\n", Items(),
                  qPrintable(QFileInfo(plain).path()));
     const QString plain_part = Temp_name(plain), encrypted_part = Temp_name(encrypted);
     QFile::remove(plain_part);
@@ -292,6 +306,15 @@ const char* const kInsert_sql =
     "insert into repos (collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, date_remind, "
     "date_notified) values (?,?,?,?,?,?,?,?,?,?)";
 
+int Items() {
+    static const int items = [] {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("ORVANE_BENCH_ITEMS", &ok);
+        return ok && n >= 1000 ? n : kDefault_items;
+    }();
+    return items;
+}
+
 QDateTime Reference_now() {
     return QDateTime(QDate(2024, 6, 14), QTime(9, 30));
 }
@@ -305,9 +328,14 @@ QString File(Flavour f) {
     return f == Flavour::plain ? plain : encrypted;
 }
 
-void Copy(Flavour f, const QString& path) {
+void Copy(Flavour f, const QString& path, bool own_file) {
     const QString source = File(f);
     QFile::remove(path);
+    // A database of another size than the default is large (1.6 GB at a million items): its copies share the cached
+    // file's contents, so that the disk holds one file per flavour.
+    if (!own_file && Items() != kDefault_items &&
+        ::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) == 0)
+        return;
     if (!QFile::copy(source, path)) qFatal("cannot copy %s", qPrintable(source));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

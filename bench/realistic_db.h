@@ -2,8 +2,10 @@
 
 // A database shaped like one a user has filled for years: 100,000 items over 20 collections and a few hundred
 // categories (some items in a comma list of them), contents of 200 to 2,000 characters with CR LF lines, some map
-// references ("> Collection: category") and LINK= lines, a tenth of the items dated. The same seed always gives the
-// same file; generated files are kept in a cache folder under the build tree, keyed by seed and version.
+// references ("> Collection: category") and LINK= lines, a tenth of the items dated, some of those recurring ("+1",
+// "+7", "+M", "+Y"). The same seed and size always give the same file; generated files are kept in a cache folder
+// under the build tree, keyed by seed, size and version. ORVANE_BENCH_ITEMS asks for another size (1000000 for a
+// database of a million items, about 1.6 GB; not in CI).
 
 #include <QDateTime>
 #include <QString>
@@ -16,8 +18,10 @@ namespace realistic {
 
 constexpr std::uint64_t kSeed = 0x5eed2024;
 // Raised whenever the generator's output changes, so that no stale cached file is used.
-constexpr int kVersion = 4;
-constexpr int kItems = 100000;
+constexpr int kVersion = 5;
+constexpr int kDefault_items = 100000;
+// The number of items of the generated file: kDefault_items unless ORVANE_BENCH_ITEMS asks for another.
+int Items();
 constexpr int kCollections = 20;
 inline const QString kPassword = QStringLiteral("bench secret");
 // A category map of exactly 200 tags (some of its items list it among other categories).
@@ -45,8 +49,10 @@ public:
 
 // The cached file, made when missing (a minute or so). Never write to it: take a Copy.
 QString File(Flavour f);
-// A copy of the cached file at path (replaced when it exists), which the caller may change.
-void Copy(Flavour f, const QString& path);
+// A copy of the cached file at path (replaced when it exists), which the caller may change. At a size other than
+// the default it is another name of the cached file (what is written through it stays), unless own_file asks for a
+// file of its own (a case that replaces the file, which a file of two names refuses).
+void Copy(Flavour f, const QString& path, bool own_file = false);
 
 // The values of one generated item, in the column order of Insert_sql, for benchmarks that write items.
 struct Item_maker {

@@ -29,10 +29,9 @@ QString Day_list_model::row_text(int row) const {
     if (!made_[i]) {
         made_[i] = true;
         try {
-            // The contents of the rows about to be drawn, the ones before this row for a view scrolled up.
-            if (records_[i].content_pending) {
-                Read_pending_contents(records_, i > kContent_block / 4 ? i - kContent_block / 4 : 0,
-                                      i + kContent_block);
+            // The rows about to be drawn, the ones before this row for a view scrolled up.
+            if (records_[i].pending) {
+                Read_pending_records(records_, i > kContent_block / 4 ? i - kContent_block / 4 : 0, i + kContent_block);
             }
             texts_[i] = List_row_text(context_.kind, records_[i], context_.day, context_.now, context_.mark_cat_shown)
                             .left(kRow_text_length);

@@ -12,9 +12,9 @@
 
 namespace {
 
-// What a row shows but the content, which is read for the rows on view only (Read_pending_contents): the due list
-// may hold thousands of rows, and this much comes from the dated indexes without reading the items.
-const QString kColumns = QStringLiteral("item_nr, item_title, mark, item_id, seq, date_expiry, date_remind");
+// A list reads its item numbers in their order, from the dated indexes alone: the due list may hold tens of thousands
+// of rows. What a row shows is read for the rows on view (Read_pending_records).
+const QString kColumns = QStringLiteral("item_nr, date_expiry, mark, seq");
 
 QDateTime To_minute(const QDateTime& d) {
     return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute()), d.timeSpec());
@@ -80,25 +80,49 @@ List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool
     return q;
 }
 
-void Read_pending_contents(std::vector<List_record>& records, size_t from, size_t to) {
+void Read_pending_records(std::vector<List_record>& records, size_t from, size_t to) {
     to = std::min(to, records.size());
     QHash<qint64, size_t> pending;
     QVariantList numbers;
     for (size_t i = from; i < to; ++i) {
-        if (!records[i].content_pending) continue;
-        records[i].content_pending = false;
+        if (!records[i].pending) continue;
+        records[i].pending = false;
         pending.insert(records[i].item_nr, i);
         numbers << records[i].item_nr;
     }
     if (numbers.isEmpty()) return;
     QString marks = QStringLiteral("?");
     for (qsizetype i = 1; i < numbers.size(); ++i) marks += QStringLiteral(",?");
-    // An item deleted since the list was read keeps an empty content.
-    Open_database().ReadRows("select item_nr, item_content from repos where item_nr in (" + marks + ")", numbers,
-                             [&](const Row_view& row) {
-                                 const auto it = pending.constFind(row.Int(0));
-                                 if (it != pending.cend()) records[*it].content = row.Text(1);
-                             });
+    // An item deleted since the list was read keeps an empty row.
+    enum { kNr, kTitle, kMark, kId, kExpiry, kRemind, kContent };
+    Open_database().ReadRows(
+        "select item_nr, item_title, mark, item_id, date_expiry, date_remind, item_content from repos where item_nr in "
+        "(" +
+            marks + ")",
+        numbers, [&](const Row_view& row) {
+            const auto it = pending.constFind(row.Int(kNr));
+            if (it == pending.cend()) return;
+            List_record& r = records[*it];
+            r.title = row.Text(kTitle);
+            r.mark = row.Text(kMark);
+            r.item_id = row.Text(kId);
+            r.expiry = Date_of(row.Date(kExpiry));
+            r.remind = Date_of(row.Date(kRemind));
+            r.content = row.Text(kContent);
+        });
+}
+
+QDateTime Date_of(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QDateTime();
+    if (v.metaType().id() == QMetaType::QDateTime) return Wall_clock(v.toDateTime());
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    if (ok && v.metaType().id() != QMetaType::QString) {
+        const QDateTime d = Db_date_time(number);
+        return d.isValid() ? d : QDateTime();
+    }
+    const QDateTime d = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+    return d.isValid() ? Wall_clock(d) : QDateTime();
 }
 
 bool Times_are_12_hour() {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <array>
 #include <optional>
@@ -30,7 +31,7 @@ struct List_query {
 
 // The query of one list: day is the listed day (its time is ignored) for "calendar" and "today"; the due list is
 // bounded by now, or by the start of today when items due today are hidden. Ordered by expiry, mark, seq. Its
-// columns are item_nr, item_title, mark, item_id, seq, date_expiry and date_remind: no content.
+// first column is item_nr; what a row shows is read for the rows on view (Read_pending_records).
 List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
                     const QString& filter);
 
@@ -42,6 +43,9 @@ QString Format_list_date(const QDateTime& value, List_date_form form, bool blank
 // True when the regional settings write times with AM/PM.
 bool Times_are_12_hour();
 
+// A date field as stored; Null, text that is no date, and numbers outside the engine's range read as no date.
+QDateTime Date_of(const QVariant& v);
+
 // What a row shows of an item.
 struct List_record {
     qint64 item_nr = 0;
@@ -49,13 +53,13 @@ struct List_record {
     QString content;
     QString mark;
     QString item_id;
-    QDateTime expiry;  // invalid: none
-    QDateTime remind;  // invalid: none
-    bool content_pending = false;  // read from the list's query, whose rows hold no content
+    QDateTime expiry;      // invalid: none
+    QDateTime remind;      // invalid: none
+    bool pending = false;  // only the item number is known yet (the list's query reads no more)
 };
 
-// Reads the content of the records in [from, to) whose content is pending, in one query of the open database.
-void Read_pending_contents(std::vector<List_record>& records, size_t from, size_t to);
+// Reads what the records in [from, to) that are pending show, in one query of the open database.
+void Read_pending_records(std::vector<List_record>& records, size_t from, size_t to);
 
 // The date part of a row: "(R)" when the reminder has passed, "(r)" for a reminder on the listed day before a later
 // expiry, "(R <reminder>)" in the due list when only the reminder has passed; empty without an expiry.

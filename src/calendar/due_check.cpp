@@ -59,13 +59,26 @@ QString Expired_sound_path() {
 
 }  // namespace
 
-QString Due_items_sql() {
-    // Each half is answered by the index of its date alone, without reading the items (an "order by" would make
-    // both read the whole table in item order); the union lists a row due on both dates once.
+QString Due_items_sql(bool indexed) {
+    // Each half is answered by the small index of its date that holds only what the check acts on (rows not
+    // announced yet and recurring ones), without reading the rows that fell due long ago; the union lists a row due
+    // on both dates once. The engine, knowing no sizes, would take the larger index of the dates that holds every
+    // column it reads.
+    const QString acting = QStringLiteral(" and (date_notified is null or substr(item_id, 1, 1) = '+')");
+    const auto from = [indexed](const char* index) {
+        return indexed ? QStringLiteral(" from repos indexed by %1 ").arg(QLatin1String(index))
+                       : QStringLiteral(" from repos ");
+    };
+    return "select item_nr, item_title, item_id, date_notified" + from("repos_pending_remind") +
+           "where date_remind is not null and date_remind <= now()" + acting +
+           " union select item_nr, item_title, item_id, date_notified" + from("repos_pending_expiry") +
+           "where date_expiry is not null and date_expiry <= now()" + acting;
+}
+
+QString Any_due_item_sql() {
     return QStringLiteral(
-        "select item_nr, item_title, item_id, date_notified from repos where date_remind is not null and date_remind "
-        "<= now() union select item_nr, item_title, item_id, date_notified from repos where date_expiry is not null "
-        "and date_expiry <= now()");
+        "select exists (select 1 from repos where date_remind is not null and date_remind <= now()) or exists "
+        "(select 1 from repos where date_expiry is not null and date_expiry <= now())");
 }
 
 void Set_open_calendar_handler(std::function<void()> handler) {
@@ -81,12 +94,12 @@ void Check_expired_items(bool at_startup) {
     if (checking.entered()) return;
     if (!GLB_collection_enabled[kAgenda] || !GLB_db_is_open || !GLB_database) return;
 
-    qint64 due_rows = 0;
+    bool any_due = false;
     int messages = 0;
     try {
         Database& db = *GLB_database;
-        // Most due rows were announced before and renew nothing: they are counted and passed over, and only the
-        // others are kept, with the title of those to announce. Everything is read before anything is written.
+        // Most due rows were announced before and renew nothing: only the others are read, with the title of those
+        // to announce, and whether anything is due at all. Everything is read before anything is written.
         struct Due_row {
             qint64 item_nr;
             QString title;  // of a row to announce
@@ -95,15 +108,24 @@ void Check_expired_items(bool at_startup) {
         };
         std::vector<Due_row> acting;
         enum { kItem_nr, kTitle, kItem_id, kNotified };
-        db.ReadRows(Due_items_sql(), {}, [&](const Row_view& row) {
-            ++due_rows;
+        const auto read = [&](const Row_view& row) {
             const bool fresh = row.IsNull(kNotified);
             const bool recurring = row.Utf8(kItem_id).startsWith('+');
             if (fresh || recurring) {
                 acting.push_back({row.Int(kItem_nr), fresh ? row.Text(kTitle) : QString(), fresh, recurring});
             }
-        });
-        if (due_rows == 0) return;
+        };
+        try {
+            db.ReadRows(Due_items_sql(true), {}, read);
+        } catch (const App_error& e) {
+            // A file that could not be upgraded (read-only, or held by another instance) lacks the small indexes.
+            if (e.number() != Db_err::reserved) throw;
+            acting.clear();
+            db.ReadRows(Due_items_sql(false), {}, read);
+        }
+        any_due = !acting.empty();
+        if (!any_due) db.ReadRows(Any_due_item_sql(), {}, [&any_due](const Row_view& row) { any_due = row.Int(0); });
+        if (!any_due) return;
         QStringList titles;
         QSet<QString> listed;
         // Told once the marks are written: no question or message waits inside the transaction.
@@ -163,7 +185,7 @@ void Check_expired_items(bool at_startup) {
         Show_error(e);
         return;
     }
-    if (due_rows > 0 && (messages > 0 || at_startup)) {
+    if (any_due && (messages > 0 || at_startup)) {
         Write_trace("Check_expired_items calling Open_calendar");
         Open_the_calendar();
     }

@@ -8,8 +8,11 @@
 // still waiting for its sound or message returns at once.
 void Check_expired_items(bool at_startup);
 
-// The query of the due rows; the dates it compares are indexed.
-QString Due_items_sql();
+// The query of the due rows the check acts on (not announced yet, or recurring); read from two small indexes when
+// indexed (a file that lacks them is read without).
+QString Due_items_sql(bool indexed = true);
+// Whether any row is due at all (1 or 0), from the indexes of the dates.
+QString Any_due_item_sql();
 
 // How the check opens the calendar; by default the window manager's Open_calendar, once the calendar window is
 // registered with it (until then nothing opens).

@@ -37,6 +37,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/help.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "core/program_state.h"
 #include "core/sounds.h"
@@ -90,20 +91,6 @@ void Set_text_style(QLabel* label, const QColor& colour, bool bold, bool italic)
     label->setPalette(p);
 }
 
-// A date field as stored; Null, text that is no date, and numbers outside the engine's range read as no date.
-QDateTime Date_of(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QDateTime();
-    if (v.metaType().id() == QMetaType::QDateTime) return Wall_clock(v.toDateTime());
-    bool ok = false;
-    const double number = v.toDouble(&ok);
-    if (ok && v.metaType().id() != QMetaType::QString) {
-        const QDateTime d = Db_date_time(number);
-        return d.isValid() ? d : QDateTime();
-    }
-    const QDateTime d = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
-    return d.isValid() ? Wall_clock(d) : QDateTime();
-}
-
 bool No_modifier(Qt::KeyboardModifiers m) {
     return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
 }
@@ -114,6 +101,8 @@ f_calendar::f_calendar(const Calendar_request& request) : request_(request) {
     setObjectName(window_name());
     Build_controls();
     Build_popup();
+    // The rows of its lists go back to the system once the window is gone.
+    connect(this, &QObject::destroyed, [] { QTimer::singleShot(0, &Release_free_memory); });
 }
 
 f_calendar::~f_calendar() = default;
@@ -929,18 +918,11 @@ void f_calendar::Fill_list(const QDate& day, List_kind kind) {
     context.mark_cat_shown = mark_cat_shown;
     const List_query q = List_sql(kind, day, context.now, hide_expired_today(), filter);
     std::vector<List_record> records;
-    enum { kNr, kTitle, kMark, kId, kSeq, kExpiry, kRemind };
-    // Read forward: the rows go straight into the list's records.
+    // Only the item numbers, in the list's order: the rows on view are read when they are drawn.
     Open_database().ReadRows(q.sql, q.params, [&](const Row_view& row) {
-        List_record r;
-        r.item_nr = row.Int(kNr);
-        r.title = row.Text(kTitle);
-        r.mark = row.Text(kMark);
-        r.item_id = row.Text(kId);
-        r.expiry = Date_of(row.Date(kExpiry));
-        r.remind = Date_of(row.Date(kRemind));
-        r.content_pending = true;
-        records.push_back(std::move(r));
+        records.emplace_back();
+        records.back().item_nr = row.Int(0);
+        records.back().pending = true;
     });
     model->reset(context, std::move(records));
     for (QListView* l : {list_expired, list_today, List_calendar}) Select_row(l, -1);

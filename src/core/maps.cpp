@@ -1,16 +1,22 @@
 #include "core/maps.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include "core/collections.h"
+#include "core/common.h"
 #include "core/database.h"
 #include "core/items.h"
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "core/view_hooks.h"
+#include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 
 namespace {
+// Items whose references one tick of the timer writes down: a few milliseconds.
+constexpr int kReferences_per_tick = 200;
+
 // "collection='..' and cat='..'" for the map a key names.
 QString Map_condition(const QString& key) {
     return "collection=" + Sql_literal(Collection_of_map(key)) + " and cat=" + Sql_literal(Cat_of_map(key));
@@ -118,35 +124,131 @@ QString Map_name_of_item(qint64 item_nr) {
     return rs->Field("collection").toString() + ": " + rs->Field("cat").toString();
 }
 
-QString Referring_items_sql(const QString& key, bool use_index) {
+QString Referring_items_scan_sql(const QString& key) {
     const QString collection = Like_escape(Collection_of_map(key));
     const QString cat = Like_escape(Cat_of_map(key));
-    const QString like = "item_content like " + Sql_literal("*> " + collection + ": " + cat + "*") +
-                         " or item_content like " + Sql_literal("*> " + collection + ":" + cat + "*");
-    if (!use_index) return "select collection, cat, item_title from repos where " + like;
-    // Every referring content holds "> ", so only the items the partial index lists are read; its condition comes
-    // last, as the index already holds it and the like fails first for nearly every item.
-    return "select collection, cat, item_title from repos indexed by repos_refs where (" + like +
-           ") and instr(item_content, '> ') > 0";
+    return "select collection, cat, item_title from repos where item_content like " +
+           Sql_literal("*> " + collection + ": " + cat + "*") + " or item_content like " +
+           Sql_literal("*> " + collection + ":" + cat + "*") + " order by item_nr";
+}
+
+QString Fold_reference_text(const QString& text) {
+    const QList<uint> points = text.toUcs4();
+    QString out;
+    out.reserve(text.size());
+    for (const uint c : points) {
+        const char32_t folded = c < 0x80 ? ((c >= 'A' && c <= 'Z') ? c + 32 : c) : QChar::toCaseFolded(c);
+        out += QString::fromUcs4(&folded, 1);
+    }
+    return out;
+}
+
+QStringList Map_reference_targets(const QString& content) {
+    QStringList targets;
+    for (qsizetype at = content.indexOf(kReference_prefix); at >= 0; at = content.indexOf(kReference_prefix, at + 1)) {
+        const qsizetype from = at + kReference_prefix.size();
+        qsizetype end = from;
+        while (end < content.size() && end - from < kReference_target_chars && content[end] != '\r' &&
+               content[end] != '\n')
+            ++end;
+        targets << Fold_reference_text(content.mid(from, end - from));
+    }
+    targets.removeDuplicates();
+    return targets;
+}
+
+namespace {
+
+// The stored targets that begin with prefix, as a range of the index: the prefix itself up to the prefix followed
+// by the highest code point.
+void Add_target_range(QString& sql, QVariantList& params, const QString& prefix) {
+    if (!params.isEmpty()) sql += " union ";
+    sql += "select item_nr from repos_ref where target >= ? and target < ?";
+    params << prefix << prefix + QString::fromUcs4(U"\U0010FFFF", 1);
+}
+
+}  // namespace
+
+Referring_query Referring_items_query(const QString& key) {
+    Referring_query q;
+    const QString collection = Collection_of_map(key);
+    const QString cat = Cat_of_map(key);
+    const QString spaced = Fold_reference_text(collection + ": " + cat);
+    // A key no stored line can hold (a line break, or longer than what is kept of a line) is searched for.
+    if (spaced.contains('\r') || spaced.contains('\n') || spaced.size() > kReference_target_chars) {
+        q.sql = Referring_items_scan_sql(key);
+        return q;
+    }
+    QString numbers;
+    Add_target_range(numbers, q.params, spaced);
+    Add_target_range(numbers, q.params, Fold_reference_text(collection + ":" + cat));
+    // Items written since their references were last written down are still searched, they are few.
+    numbers +=
+        " union select item_nr from repos where item_nr in (select item_nr from repos_ref_stale) and "
+        "(item_content like ? or item_content like ?)";
+    q.params << "*> " + Like_escape(collection) + ": " + Like_escape(cat) + "*"
+             << "*> " + Like_escape(collection) + ":" + Like_escape(cat) + "*";
+    q.sql = "select collection, cat, item_title from repos where item_nr in (" + numbers + ") order by item_nr";
+    return q;
 }
 
 QString Referring_items(const QString& key) {
-    Recordset_ptr rs;
     QString lines;
-    qint64 count = 0;
+    const auto add = [&lines](const Row_view& row) {
+        lines += row.Text(0) + ": " + row.Text(1) + "." + row.Text(2) + "\r\n";
+    };
+    const Referring_query q = Referring_items_query(key);
     try {
-        count = Query_count(Referring_items_sql(key, true), rs);
+        Open_database().ReadRows(q.sql, q.params, add);
     } catch (const App_error& e) {
-        // A file without the index (held by another instance when it was opened, or read-only) is read through.
-        if (e.number() != Db_err::reserved) throw;
-        count = Query_count(Referring_items_sql(key, false), rs);
-    }
-    if (count == 0) return lines;
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        lines += rs->Field("collection").toString() + ": " + rs->Field("cat").toString() + "." +
-                 rs->Field("item_title").toString() + "\r\n";
+        // A file without the references (held by another instance when it was opened, or read-only) is searched.
+        if (e.number() != Db_err::table_not_found && e.number() != Db_err::reserved) throw;
+        lines.clear();
+        Open_database().ReadRows(Referring_items_scan_sql(key), {}, add);
     }
     return lines;
+}
+
+qint64 Write_down_map_references(Database& db, int most) {
+    Transaction t(db);
+    // Read inside the write: no other connection can change an item between its reading and its writing down.
+    struct Stale {
+        qint64 item_nr;
+        QStringList targets;
+    };
+    std::vector<Stale> stale;
+    db.ReadRows(
+        "select s.item_nr, r.item_content from repos_ref_stale s left join repos r on r.item_nr = s.item_nr "
+        "order by s.item_nr limit ?",
+        {most}, [&stale](const Row_view& row) {
+            stale.push_back({row.Int(0), row.IsNull(1) ? QStringList() : Map_reference_targets(row.Text(1))});
+        });
+    for (const Stale& s : stale) {
+        db.Execute("delete from repos_ref where item_nr = ?", {s.item_nr});
+        for (const QString& target : s.targets)
+            db.Execute("insert into repos_ref (target, item_nr) values (?, ?)", {target, s.item_nr});
+        db.Execute("delete from repos_ref_stale where item_nr = ?", {s.item_nr});
+    }
+    t.Commit();
+    return static_cast<qint64>(stale.size());
+}
+
+void Write_down_map_references_when_idle() {
+    // A timer that writes waits while a dialog or a transaction is open.
+    if (!GLB_db_is_open || !GLB_database || !GLB_database->IsOpen() || GLB_database->ReadOnly()) return;
+    if (GLB_database->TransactionDepth() > 0 || QApplication::activeModalWidget()) return;
+    try {
+        if (Map_references_stale(*GLB_database)) Write_down_map_references(*GLB_database, kReferences_per_tick);
+    } catch (const std::exception& e) {
+        // Another connection writing just now: the next tick tries again; the maps search meanwhile.
+        Write_trace(QStringLiteral("Write_down_map_references: ") + e.what());
+    }
+}
+
+bool Map_references_stale(Database& db) {
+    bool any = false;
+    db.ReadRows("select 1 from repos_ref_stale limit 1", {}, [&any](const Row_view&) { any = true; });
+    return any;
 }
 
 bool Open_map_reference(const QString& text) {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class Database;
 
 // Map keys: "Top map", a collection name (optionally followed by ":"), or the collection, ": " and the category,
 // optionally followed by "." and an item title (the item part). A map reference is an item whose title or first
@@ -32,11 +36,31 @@ qint64 Item_nr_from_ref(const QString& text);
 
 // "collection: cat" of an item; "" when no item has the number.
 QString Map_name_of_item(qint64 item_nr);
-// One line "collection: cat.title" + CR LF per item whose content refers to the map.
+// One line "collection: cat.title" + CR LF per item whose content refers to the map, in the order of their numbers.
 QString Referring_items(const QString& key);
-// The query Referring_items runs (collection, cat, item_title of each referring item), through the index of the
-// items whose content holds "> " when use_index is true.
-QString Referring_items_sql(const QString& key, bool use_index = true);
+// The query Referring_items runs (collection, cat, item_title of each referring item): a look-up of the references
+// written down, and a search of the contents of the items written since.
+struct Referring_query {
+    QString sql;
+    QVariantList params;
+};
+Referring_query Referring_items_query(const QString& key);
+// The same by searching every content, for a file without the written-down references.
+QString Referring_items_scan_sql(const QString& key);
+
+// What is kept of each line that follows a "> ": the longest map key (collection, ": " and category) fits.
+constexpr qsizetype kReference_target_chars = 600;
+// Where a content refers to: the text after each "> " to the end of its line (at most kReference_target_chars),
+// case-folded as like compares, each once.
+QStringList Map_reference_targets(const QString& content);
+QString Fold_reference_text(const QString& text);
+// Writes down the references of at most `most` items marked stale by the triggers (one transaction); returns how many
+// it wrote down. Items written meanwhile by other connections are marked again and wait for the next turn.
+qint64 Write_down_map_references(Database& db, int most);
+// A few of the stale items' references, when no dialog and no transaction is open (the one-second timer).
+void Write_down_map_references_when_idle();
+// Items wait to have their references written down.
+bool Map_references_stale(Database& db);
 
 // Opens the view of a reference held in text when its map exists; creates nothing.
 bool Open_map_reference(const QString& text);
@@ -49,4 +73,3 @@ bool Follow_map_reference(const QString& text);
 bool Create_map(const QString& key);
 // Deletes the filler of a map that holds real items, then refreshes the views.
 void Remove_map_placeholder(const QString& key);
-

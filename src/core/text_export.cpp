@@ -6,12 +6,14 @@
 #include <QGuiApplication>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/links.h"
+#include "core/long_work.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -173,17 +175,26 @@ public:
     void Write(QByteArrayView bytes) {
         buffer_.resize(bytes.size() + 1);
         char* out = buffer_.data();
-        for (const char c : bytes) {
-            // A CR is held back until the next byte says whether it starts a line end, even across pieces.
-            if (cr_pending_) {
-                cr_pending_ = false;
-                if (c != '\n') *out++ = '\r';
-            }
-            if (c == '\r') {
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        // A CR is held back until the next byte says whether it starts a line end, even across pieces.
+        if (cr_pending_ && p < end) {
+            cr_pending_ = false;
+            if (*p != '\n') *out++ = '\r';
+        }
+        // The runs between CRs are copied whole.
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            const char* stop = cr ? cr : end;
+            std::memcpy(out, p, static_cast<size_t>(stop - p));
+            out += stop - p;
+            if (!cr) break;
+            p = cr + 1;
+            if (p == end) {
                 cr_pending_ = true;
-                continue;
+            } else if (*p != '\n') {
+                *out++ = '\r';
             }
-            *out++ = c;
         }
         Put(QByteArrayView(buffer_.constData(), out - buffer_.constData()));
     }
@@ -292,30 +303,42 @@ void Export_to_wordpad(const QString& sql, const QString& title) {
         Show_text_in_wordpad(Wordpad_report(list, title, Read_rows(sql), Now()));
         return;
     }
-    // Items go to the file as they are read, a piece at a time: a large table's report is never held whole. The
-    // last bytes stay in the buffer, where the report looks for the line ends it ends with.
-    constexpr qsizetype kPiece = 1 << 20, kTail = 4;
     const QString path = Export_file_path();
-    Private_file_writer file(path);
-    QByteArray out = Report_head(Now()).toUtf8();
-    out.reserve(kPiece + 64 * 1024);
-    Item_report_writer writer(out);
-    std::optional<Places> at;
-    Open_database().ReadRows(sql, {}, [&](const Row_view& row) {
-        if (!at) at.emplace(row);
-        auto bytes = [&row](int c) { return c >= 0 ? row.Utf8(c) : QByteArrayView(); };
-        writer.Add(bytes(at->collection), bytes(at->cat), bytes(at->title), bytes(at->content), [&](bool reference) {
-            const int c = reference ? at->date_ref : at->date_expiry;
-            return c >= 0 ? row.Date(c) : QVariant();
+    const Db_file_spec file = Open_database().Spec();
+    const QDateTime now = Now();
+    // A table of all items is hundreds of megabytes: it is written by a thread of its own through a connection of
+    // its own, while the window shows how far it is.
+    Run_long_work(QStringLiteral("Writing the items to the export file"), [&](Work_progress& progress) {
+        const std::unique_ptr<Database> db = Db_engine::OpenReader(file);
+        // Items go to the file as they are read, a piece at a time: a large table's report is never held whole. The
+        // last bytes stay in the buffer, where the report looks for the line ends it ends with.
+        constexpr qsizetype kPiece = 1 << 20, kTail = 4;
+        Private_file_writer out_file(path);
+        QByteArray out = Report_head(now).toUtf8();
+        out.reserve(kPiece + 64 * 1024);
+        Item_report_writer writer(out);
+        std::optional<Places> at;
+        qint64 rows = 0;
+        db->ReadRows(sql, {}, [&](const Row_view& row) {
+            if (!at) at.emplace(row);
+            auto bytes = [&row](int c) { return c >= 0 ? row.Utf8(c) : QByteArrayView(); };
+            writer.Add(bytes(at->collection), bytes(at->cat), bytes(at->title), bytes(at->content),
+                       [&](bool reference) {
+                           const int c = reference ? at->date_ref : at->date_expiry;
+                           return c >= 0 ? row.Date(c) : QVariant();
+                       });
+            if (out.size() >= kPiece) {
+                out_file.Write(QByteArrayView(out).first(out.size() - kTail));
+                out.remove(0, out.size() - kTail);
+                progress.Stage(QStringLiteral("Writing the items to the export file: %1 written").arg(rows));
+            }
+            ++rows;
         });
-        if (out.size() >= kPiece) {
-            file.Write(QByteArrayView(out).first(out.size() - kTail));
-            out.remove(0, out.size() - kTail);
-        }
+        out += "\r\n";
+        out_file.Write(out);
+        out_file.Commit();
     });
-    out += "\r\n";
-    file.Write(out);
-    file.Commit();
+    Release_free_memory();
     Run_path(path);
 }
 

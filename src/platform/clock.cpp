@@ -14,6 +14,7 @@ private:
 };
 
 Clock* g_clock = nullptr;
+int g_answer_wait_ms = 16;
 }  // namespace
 
 Clock& System_clock() {
@@ -46,4 +47,12 @@ double Seconds_since_midnight() {
 
 qint64 Elapsed_ms() {
     return Current_clock().elapsed_ms();
+}
+
+int Answer_wait_ms() {
+    return g_answer_wait_ms;
+}
+
+void Set_answer_wait_ms(int ms) {
+    g_answer_wait_ms = ms;
 }

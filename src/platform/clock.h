@@ -22,3 +22,8 @@ QDate Today();
 // Seconds since midnight with fractions, as the old Timer function gives them.
 double Seconds_since_midnight();
 qint64 Elapsed_ms();
+
+// How long the window's thread may wait for work running on another thread before it goes on answering and takes
+// the result when it comes: about a frame. Tests that want every result at once set -1 (wait as long as it takes).
+int Answer_wait_ms();
+void Set_answer_wait_ms(int ms);

@@ -17,6 +17,15 @@ namespace dbi {
 namespace {
 
 constexpr int kBusy_timeout_ms = 3000;
+// The pages a connection keeps decrypted and parsed, at most (KiB; the engine takes them only as it reads). The
+// engine's own 2 MB hold not even the index a table's order is read from at 100,000 items, so every repeated query
+// read and, in an encrypted file, decrypted its pages again. 64 MB hold the indexes the table, the maps and the
+// calendar read at a million items; a desktop spares that for the connections the organiser keeps (the shared
+// one, the table's reader and one per open table, which reads a few pages of rows only), and a connection that
+// reads little takes little.
+constexpr int kCache_kib = 64 * 1024;
+// Statements between two looks at a cancel check: about a millisecond of work.
+constexpr int kCancel_check_steps = 20000;
 constexpr size_t kStatement_cache_size = 64;
 
 bool Trailing_noise_only(const char* p) {
@@ -45,6 +54,20 @@ QString Name_after(const QString& message, const QString& prefix) {
 }
 
 }  // namespace
+
+int Cancel_progress(void* arg) {
+    const auto* c = static_cast<const Connection*>(arg);
+    return c->cancel_check && c->cancel_check() ? 1 : 0;
+}
+
+void Install_cancel_check(Connection& c) {
+    if (!c.db) return;
+    if (c.cancel_check) {
+        sqlite3_progress_handler(c.db, kCancel_check_steps, Cancel_progress, &c);
+    } else {
+        sqlite3_progress_handler(c.db, 0, nullptr, nullptr);
+    }
+}
 
 [[noreturn]] void Throw(int number, const QString& description) {
     throw App_error(number, description);
@@ -215,6 +238,8 @@ void Connection::Release(sqlite3_stmt* stmt, const QByteArray& sql, bool cached)
             Throw(Db_err::out_of_memory, QStringLiteral("Out of memory."));
         case SQLITE_MISMATCH:
             Throw(Db_err::type_mismatch, QStringLiteral("Data type mismatch in criteria expression."));
+        case SQLITE_INTERRUPT:
+            Throw(Db_err::cancelled, QStringLiteral("Operation canceled by user."));
         default:
             break;
     }
@@ -434,6 +459,8 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
     c.key = key;
     Register_dialect(c.db, &c);
     sqlite3_busy_timeout(c.db, kBusy_timeout_ms);
+    sqlite3_exec(c.db, ("PRAGMA cache_size=-" + QByteArray::number(kCache_kib)).constData(), nullptr, nullptr, nullptr);
+    Install_cancel_check(c);
 }
 
 // The first statement shows whether the key fits and the file is sound.
@@ -499,7 +526,7 @@ bool Check_file(const QString& path, bool read_only, const QString& password) {
 }
 
 std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
-                                            const QString& password) {
+                                            const QString& password, bool tracked = true) {
     auto c = std::make_shared<Connection>();
     c->path = path;
     c->exclusive = exclusive;
@@ -515,7 +542,7 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
     Open_handle(*c, path, read_only, false, plain ? QString() : password);
     if (exclusive) Exec(*c, "PRAGMA locking_mode=EXCLUSIVE");
     Verify_handle(*c);
-    Track_connection(c);
+    if (tracked) Track_connection(c);
     return c;
 }
 
@@ -617,6 +644,32 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
     Verify_handle(check);
 }
 
+// Export_to, telling progress the share of source written so far (the copy is about as large, or smaller).
+void Export_with_progress(Connection& c, const QString& target, const QString& key, const QString& source,
+                          const std::function<void(double)>& progress) {
+    if (!progress) {
+        Export_to(c, target, key);
+        return;
+    }
+    const double total = std::max<double>(1, static_cast<double>(QFileInfo(source).size()));
+    std::function<bool()> kept = std::move(c.cancel_check);
+    c.cancel_check = [&progress, target, total] {
+        progress(std::min(0.95, static_cast<double>(QFileInfo(target).size()) / total));
+        return false;
+    };
+    Install_cancel_check(c);
+    try {
+        Export_to(c, target, key);
+    } catch (...) {
+        c.cancel_check = std::move(kept);
+        Install_cancel_check(c);
+        throw;
+    }
+    c.cancel_check = std::move(kept);
+    Install_cancel_check(c);
+    progress(1);
+}
+
 // A copy that will not be used, with the journal the engine may have left beside it when a write failed.
 void Remove_temp_copy(const QString& temp) {
     Remove_leftover(temp);
@@ -655,6 +708,16 @@ bool Database::IsOpen() const {
 std::unique_ptr<Database> Database::OpenSecondConnection() const {
     conn_->Require_open();
     return Db_engine::OpenDatabase(conn_->path, false, conn_->read_only, conn_->key);
+}
+Db_file_spec Database::Spec() const {
+    return {conn_->path, conn_->key};
+}
+std::unique_lock<std::mutex> Database::LockForUse() {
+    return std::unique_lock<std::mutex>(conn_->use);
+}
+void Database::SetCancelCheck(std::function<bool()> cancelled) {
+    conn_->cancel_check = std::move(cancelled);
+    Install_cancel_check(*conn_);
 }
 bool Database::Exclusive() const {
     return conn_->exclusive;
@@ -819,6 +882,97 @@ void Database::NewPassword(const QString& old_password, const QString& new_passw
     }
 }
 
+struct Password_change::Impl {
+    QString path;
+    QString real;
+    QString old_key;
+    QString new_key;
+    QString temp;
+    // The copy reads through a connection of its own, which is no part of the swap; its data version tells whether
+    // anything was written to the file since the copy began.
+    std::shared_ptr<Connection> reader;
+    qint64 version = -1;
+    bool copied = false;
+};
+
+Password_change::Password_change(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+Password_change::~Password_change() {
+    if (d->reader) d->reader->Close();
+    if (!d->temp.isEmpty()) Remove_temp_copy(d->temp);
+}
+
+std::unique_ptr<Password_change> Db_engine::BeginPasswordChange(const QString& path, const QString& old_password,
+                                                                const QString& new_password) {
+    for (const auto& c : Open_connections_to(path)) {
+        if (c->transaction_depth > 0) {
+            Throw(Db_err::locked, QStringLiteral("Cannot change the password of '%1' now: a window is in the middle "
+                                                 "of writing to it. Try again when it has finished.")
+                                      .arg(path));
+        }
+        if (c->key != old_password) {
+            Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(path));
+        }
+    }
+    auto d = std::make_unique<Password_change::Impl>();
+    d->path = path;
+    // A link stays a link: the file it leads to is the one rewritten.
+    d->real = Real_path(path);
+    d->old_key = old_password;
+    d->new_key = new_password;
+    Require_single_name(d->real, path, QStringLiteral("change the password of"));
+    if (File_is_read_only(d->real) || !Folder_is_writable(d->real))
+        Throw(Db_err::read_only, QStringLiteral("Cannot update '%1'. Database is read-only.").arg(path));
+    return std::unique_ptr<Password_change>(new Password_change(std::move(d)));
+}
+
+void Password_change::Copy(const std::function<void(double)>& progress) {
+    if (d->copied) return;
+    // It writes the copy through a file it attaches, so it may not be read-only.
+    d->reader = Open_connection(d->path, false, false, d->old_key, false);
+    Connection& c = *d->reader;
+    d->version = Pragma_value(c, "data_version");
+    d->temp = Make_temp_file(d->real);
+    if (d->temp.isEmpty()) Throw_write_failure(errno, d->real, QStringLiteral("Cannot write a new file beside"));
+    Export_with_progress(c, d->temp, d->new_key, d->real, progress);
+    Quick_check_file(d->temp, d->new_key);
+    Copy_owner_and_mode(d->real, d->temp);
+    if (!Sync_file(d->temp)) Throw_write_failure(errno, d->temp, QStringLiteral("Cannot write"));
+    if (progress) progress(1);
+    d->copied = true;
+}
+
+void Password_change::Commit() {
+    if (!d->copied) Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: the copy is not made."));
+    const qint64 version = Pragma_value(*d->reader, "data_version");
+    d->reader->Close();
+    d->reader.reset();
+    if (version != d->version) {
+        Throw(Db_err::locked, QStringLiteral("'%1' was written to while its copy with the new password was made, so "
+                                             "nothing was changed. Try again.")
+                                  .arg(d->path));
+    }
+    Swap_file_under_connections(d->path, d->old_key, d->new_key, [this] {
+        // Nothing else may hold the file while it is replaced, nor open the copy before it has the name.
+        const int old_lock = Lock_file(d->real, true);
+        if (old_lock < 0)
+            Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(d->path));
+        const int new_lock = Lock_file(d->temp, true);
+        if (new_lock < 0 || !Rename_replace(d->temp, d->real)) {
+            const int error = errno;
+            Unlock_file(new_lock);
+            Unlock_file(old_lock);
+            if (new_lock < 0)
+                Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(d->temp));
+            Throw_write_failure(error, d->real, QStringLiteral("Cannot replace"));
+        }
+        d->temp.clear();
+        Sync_folder_of(d->real);
+        Unlock_file(new_lock);
+        Unlock_file(old_lock);
+    });
+}
+
 std::vector<Db_field> Table_def::Fields() const {
     conn_->Require_open();
     std::vector<Db_field> out;
@@ -872,6 +1026,10 @@ std::unique_ptr<Database> Db_engine::OpenDatabase(const QString& path, bool excl
     return std::unique_ptr<Database>(new Database(Open_connection(path, exclusive, read_only, password)));
 }
 
+std::unique_ptr<Database> Db_engine::OpenReader(const Db_file_spec& spec) {
+    return std::unique_ptr<Database>(new Database(Open_connection(spec.path, false, true, spec.password)));
+}
+
 namespace {
 
 qint64 Pragma_number(Connection& c, const char* sql) {
@@ -883,13 +1041,14 @@ qint64 Pragma_number(Connection& c, const char* sql) {
 
 // Writes a compacted copy of the file of c (at source) into target, which must not exist, and closes c once the
 // copy is complete.
-void Compact_from(Connection& c, const QString& source, const QString& target, const QString& key) {
+void Compact_from(Connection& c, const QString& source, const QString& target, const QString& key,
+                  const std::function<void(double)>& progress = {}) {
     if (QFileInfo::exists(target))
         Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
     const QString temp = Make_temp_file(target);
     if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
     try {
-        Export_to(c, temp, key);
+        Export_with_progress(c, temp, key, source, progress);
         c.Close();
         Copy_owner_and_mode(source, temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
@@ -977,12 +1136,17 @@ bool Db_engine::CompactDatabaseIfWorthwhile(const QString& source, const QString
     return Compact(source, target, password, nullptr, min_free_share);
 }
 
+qint64 Database::DataVersion() {
+    conn_->Require_open();
+    return Pragma_value(*conn_, "data_version");
+}
+
 double Database::FreePageShare() {
     conn_->Require_open();
     return Free_share(*conn_);
 }
 
-void Database::CompactInto(const QString& target) {
+void Database::CompactInto(const QString& target, const std::function<void(double)>& progress) {
     Connection& c = *conn_;
     c.Require_open();
     if (!c.exclusive) {
@@ -992,7 +1156,7 @@ void Database::CompactInto(const QString& target) {
     if (c.transaction_depth > 0) {
         Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
     }
-    Compact_from(c, c.path, target, c.key);
+    Compact_from(c, c.path, target, c.key, progress);
 }
 
 void Database::ShareAccess() {

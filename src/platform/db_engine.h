@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/app_error.h"
@@ -35,6 +36,7 @@ constexpr int disk_error = 3043;
 constexpr int file_in_use = 3045;
 constexpr int damaged = 3049;
 constexpr int cannot_open = 3051;
+constexpr int cancelled = 3059;  // the caller's cancel check stopped the statement
 constexpr int too_few_parameters = 3061;
 constexpr int select_in_execute = 3065;
 constexpr int syntax_error = 3075;
@@ -173,6 +175,14 @@ private:
     QString name_;
 };
 
+// What opening a further connection to a file needs. Taken on the thread that uses the connection it comes from; a
+// connection may be opened from it on any thread (Db_engine::OpenReader).
+struct Db_file_spec {
+    QString path;
+    QString password;
+    bool operator==(const Db_file_spec& other) const = default;
+};
+
 // One connection to a database file. SQL texts run in the dialect of the item database: like with "*", "?", "#"
 // and [...] ignoring case, cvdate, val, len, now; dates are days since 1899-12-30.
 class Database {
@@ -188,6 +198,15 @@ public:
     void Close();
     // A further shared connection to the same file, opened with the password in force on this one.
     std::unique_ptr<Database> OpenSecondConnection() const;
+    // The file and the password in force, for a connection of another thread.
+    Db_file_spec Spec() const;
+
+    // A connection used by a thread of its own holds this for each use: a password change, which closes and opens
+    // again every connection of the process to its file on the window's thread, waits until the use has ended.
+    std::unique_lock<std::mutex> LockForUse();
+    // Asked every few thousand steps of a running statement; true stops it with error 3059 (cancelled). Called on
+    // the thread that runs the statement. An empty function removes the check.
+    void SetCancelCheck(std::function<bool()> cancelled);
 
     // A select, or a table name for all of its rows. Parameters bind to "?" in order.
     Recordset_ptr OpenRecordset(const QString& sql, const QVariantList& params = {});
@@ -218,9 +237,12 @@ public:
 
     // The share of the file's pages that are free (0 for a file without pages).
     double FreePageShare();
+    // A number that changes whenever another connection (of this process or another) has written to the file since
+    // this one last looked.
+    qint64 DataVersion();
     // Only on an exclusive connection: writes a compacted copy of the file into target, which must not exist, as
     // Db_engine::CompactDatabase does, then closes this connection. On a failure it stays open as it was.
-    void CompactInto(const QString& target);
+    void CompactInto(const QString& target, const std::function<void(double done)>& progress = {});
     // An exclusive connection becomes a shared one: other connections may open the file from now on. This spares
     // opening the file anew (and for an encrypted file, deriving its key again).
     void ShareAccess();
@@ -231,12 +253,39 @@ private:
     std::shared_ptr<dbi::Connection> conn_;
 };
 
+// A change of the password of a file that connections of this process may hold open, in two steps: the copy with
+// the new password (the long part, on any thread, while the connections go on reading the file), then the swap (on
+// the connections' thread, short). Until Commit the file is as it was; the copy goes with the object.
+class Password_change {
+public:
+    ~Password_change();
+    Password_change(const Password_change&) = delete;
+    Password_change& operator=(const Password_change&) = delete;
+
+    // Writes the copy beside the file, checks it (the engine's quick check) and syncs it; progress is told the share
+    // done now and then, on the thread that copies.
+    void Copy(const std::function<void(double done)>& progress = {});
+    // Fails (3260) when something was written to the file since Copy began, or a connection of the process to the
+    // file is inside a transaction; else every such connection is closed (a reader of another thread finishes what
+    // it reads first), the copy takes the file's name in one step, and they are opened again on the new password
+    // (on the old one when the swap fails).
+    void Commit();
+
+private:
+    friend class Db_engine;
+    struct Impl;
+    explicit Password_change(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
 class Db_engine {
 public:
     // Shared: other connections may open the file too. Exclusive: nothing else can open it while this one holds it.
     // A file without a password opens whatever password is given.
     static std::unique_ptr<Database> OpenDatabase(const QString& path, bool exclusive, bool read_only,
                                                   const QString& password);
+    // A shared, read-only connection for a thread of its own (see Database::LockForUse).
+    static std::unique_ptr<Database> OpenReader(const Db_file_spec& spec);
     // Writes a compacted copy of source into target, which must not exist; the copy keeps the password, or takes
     // new_password when one is given.
     static void CompactDatabase(const QString& source, const QString& target, const QString& password);
@@ -251,6 +300,9 @@ public:
     // The file is rewritten through a checked copy that takes its name in one step; it fails (3260) while one of
     // those connections is inside a transaction, and 3031 when old_password is not the file's password.
     static void ChangePassword(const QString& path, const QString& old_password, const QString& new_password);
+    // The same in its two steps (see Password_change); the checks of ChangePassword are made here.
+    static std::unique_ptr<Password_change> BeginPasswordChange(const QString& path, const QString& old_password,
+                                                                const QString& new_password);
     // A new database with the four tables of the organiser; the file must not exist.
     static void CreateDatabase(const QString& path, const QString& password);
     // A new database made by the given statements (tools and tests that need another shape).

@@ -1,6 +1,7 @@
 #include "platform/db_files.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "platform/app_error.h"
+#include "platform/db_engine.h"
 
 namespace dbi {
 
@@ -32,7 +38,18 @@ struct Open_file {
     int connections = 0;
     std::vector<int> to_close;
 };
-std::map<std::pair<dev_t, ino_t>, Open_file> g_open_files;
+using Open_files = std::map<std::pair<dev_t, ino_t>, Open_file>;
+// Never destroyed: connections held in static variables close at exit, after the statics of this file may have gone.
+Open_files& Files() {
+    static auto* files = new Open_files;
+    return *files;
+}
+// Connections are opened and closed on the window's thread and on threads of their own (the tables' reader, long
+// work, the backup).
+std::mutex& Files_lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
 
 std::pair<dev_t, ino_t> Key_of(int fd) {
     struct stat st {};
@@ -41,8 +58,10 @@ std::pair<dev_t, ino_t> Key_of(int fd) {
 }
 
 void Close_safely(int fd) {
-    const auto it = g_open_files.find(Key_of(fd));
-    if (it != g_open_files.end() && it->second.connections > 0) {
+    const std::lock_guard<std::mutex> lock(Files_lock());
+    Open_files& open_files = Files();
+    const auto it = open_files.find(Key_of(fd));
+    if (it != open_files.end() && it->second.connections > 0) {
         it->second.to_close.push_back(fd);
     } else {
         ::close(fd);
@@ -117,7 +136,9 @@ int Lock_file(const QString& path, bool exclusive) {
         errno = saved;
         return -1;
     }
-    ++g_open_files[Key_of(fd)].connections;
+    const std::lock_guard<std::mutex> lock(Files_lock());
+    Open_files& open_files = Files();
+    ++open_files[Key_of(fd)].connections;
     return fd;
 }
 
@@ -128,14 +149,16 @@ bool Share_lock(int fd) {
 void Unlock_file(int fd) {
     if (fd < 0) return;
     ::flock(fd, LOCK_UN);
-    const auto it = g_open_files.find(Key_of(fd));
-    if (it == g_open_files.end() || --it->second.connections > 0) {
-        if (it != g_open_files.end()) it->second.to_close.push_back(fd);
+    const std::lock_guard<std::mutex> lock(Files_lock());
+    Open_files& open_files = Files();
+    const auto it = open_files.find(Key_of(fd));
+    if (it == open_files.end() || --it->second.connections > 0) {
+        if (it != open_files.end()) it->second.to_close.push_back(fd);
         return;
     }
     for (const int other : it->second.to_close) ::close(other);
     ::close(fd);
-    g_open_files.erase(it);
+    open_files.erase(it);
 }
 
 QString Real_path(const QString& path) {
@@ -278,6 +301,36 @@ bool Rename_no_replace(const QString& from, const QString& to) {
 
 bool Rename_replace(const QString& from, const QString& to) {
     return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
+void Read_file_through_engine(const QString& path, qint64 piece_size,
+                              const std::function<bool(QByteArrayView, qint64)>& piece) {
+    const auto fail = [&path](const char* what) {
+        throw App_error(Db_err::disk_error, QStringLiteral("Cannot read '%1' (%2).").arg(path, QLatin1String(what)));
+    };
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) fail("no file layer");
+    const QByteArray name = QFile::encodeName(path);
+    std::unique_ptr<char[]> storage(new char[static_cast<size_t>(vfs->szOsFile)]());
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.get());
+    int out_flags = 0;
+    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &out_flags) != SQLITE_OK)
+        fail("it cannot be opened");
+    struct Closer {
+        sqlite3_file* f;
+        ~Closer() {
+            if (f->pMethods) f->pMethods->xClose(f);
+        }
+    } closer{file};
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) fail("its size cannot be read");
+    QByteArray buffer(static_cast<qsizetype>(std::max<qint64>(1, piece_size)), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const int n = static_cast<int>(std::min<qint64>(buffer.size(), size - at));
+        if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK) fail("a read failed");
+        at += n;
+        if (!piece(QByteArrayView(buffer.constData(), n), size)) return;
+    }
 }
 
 }  // namespace dbi

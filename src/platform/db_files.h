@@ -4,8 +4,10 @@
 // old nor the new file is complete.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace dbi {
 
@@ -55,5 +57,12 @@ void Sync_folder_of(const QString& path);
 bool Rename_no_replace(const QString& from, const QString& to);
 // Replaces to with from in one step.
 bool Rename_replace(const QString& from, const QString& to);
+
+// Reads the file from start to end in pieces through the engine's own file layer, which keeps the locks that the
+// process's connections hold on it when it is closed again (closing any other descriptor of the file would drop
+// them). piece gets each piece and the file's size; false from it stops the reading. Raises App_error 3043 when the
+// file cannot be read.
+void Read_file_through_engine(const QString& path, qint64 piece_size,
+                              const std::function<bool(QByteArrayView piece, qint64 file_size)>& piece);
 
 }  // namespace dbi

@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +55,9 @@ struct Connection {
     QString function_error_text;
     std::unique_ptr<Statement_cache> statements;
     std::unordered_map<std::string, std::shared_ptr<Table_info>> tables;
+    // Held by a thread that uses the connection apart from the window's thread (Database::LockForUse).
+    std::mutex use;
+    std::function<bool()> cancel_check;
 
     Connection();
     ~Connection();
@@ -91,6 +96,11 @@ private:
 void Track_connection(const std::shared_ptr<Connection>& c);
 // The open connections of this process to the file path leads to.
 std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path);
+// Closes every connection of this process to the file path leads to (a reader of another thread finishes what it
+// reads first), runs swap, which gives the file its new contents, and opens them again on new_key; when swap fails,
+// on old_key. Fails (3260) when one of them is inside a transaction, and 3031 when one holds another key.
+void Swap_file_under_connections(const QString& path, const QString& old_key, const QString& new_key,
+                                 const std::function<void()>& swap);
 // Opens a closed connection again as it was opened first (shared or exclusive, read-only or not), on key.
 void Reopen_connection(Connection& c, const QString& key);
 // The engine's quick check of a file opened with key; raises 3049 when it finds damage.

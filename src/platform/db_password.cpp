@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "platform/db_engine.h"
@@ -19,6 +20,12 @@ std::vector<std::weak_ptr<Connection>>& Tracked() {
     return connections;
 }
 
+// Readers of their own open their connections on their threads.
+std::mutex& Tracked_lock() {
+    static std::mutex m;
+    return m;
+}
+
 // The file a path leads to, by device and inode; {0, 0} when it cannot be read.
 std::pair<dev_t, ino_t> File_id(const QString& path) {
     struct stat st {};
@@ -29,6 +36,7 @@ std::pair<dev_t, ino_t> File_id(const QString& path) {
 }  // namespace
 
 void Track_connection(const std::shared_ptr<Connection>& c) {
+    const std::lock_guard<std::mutex> lock(Tracked_lock());
     auto& list = Tracked();
     list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }), list.end());
     list.push_back(c);
@@ -38,6 +46,7 @@ std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path
     const auto id = File_id(path);
     std::vector<std::shared_ptr<Connection>> out;
     if (id == std::pair<dev_t, ino_t>{0, 0}) return out;
+    const std::lock_guard<std::mutex> lock(Tracked_lock());
     for (const auto& w : Tracked()) {
         auto c = w.lock();
         if (c && c->Is_open() && File_id(c->path) == id) out.push_back(std::move(c));
@@ -49,15 +58,21 @@ std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path
 
 using namespace dbi;
 
-void Db_engine::ChangePassword(const QString& path, const QString& old_password, const QString& new_password) {
+namespace dbi {
+
+void Swap_file_under_connections(const QString& path, const QString& old_key, const QString& new_key,
+                                 const std::function<void()>& swap) {
     const auto connections = Open_connections_to(path);
+    // A reader on a thread of its own finishes what it reads first; it waits for the change afterwards.
+    std::vector<std::unique_lock<std::mutex>> in_use;
+    for (const auto& c : connections) in_use.emplace_back(c->use);
     for (const auto& c : connections) {
         if (c->transaction_depth > 0) {
             Throw(Db_err::locked, QStringLiteral("Cannot change the password of '%1' now: a window is in the middle "
                                                  "of writing to it. Try again when it has finished.")
                                       .arg(path));
         }
-        if (c->key != old_password) {
+        if (c->key != old_key) {
             Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(path));
         }
     }
@@ -75,18 +90,24 @@ void Db_engine::ChangePassword(const QString& path, const QString& old_password,
         return failure;
     };
     try {
-        auto db = OpenDatabase(path, true, false, old_password);
-        db->NewPassword(old_password, new_password);
-        db->Close();
+        swap();
     } catch (...) {
         // The file is as it was: the connections go on with the old password.
-        reopen_all(old_password);
+        reopen_all(old_key);
         throw;
     }
-    const QString failure = reopen_all(new_password);
+    const QString failure = reopen_all(new_key);
     if (!failure.isEmpty()) {
         Throw(Db_err::cannot_open, QStringLiteral("The password of '%1' was changed, but a connection could not be "
                                                   "opened again: %2")
                                        .arg(path, failure));
     }
+}
+
+}  // namespace dbi
+
+void Db_engine::ChangePassword(const QString& path, const QString& old_password, const QString& new_password) {
+    const std::unique_ptr<Password_change> change = BeginPasswordChange(path, old_password, new_password);
+    change->Copy();
+    change->Commit();
 }

@@ -28,9 +28,8 @@ QStringList Db_engine::OrganiserSchema() {
 QStringList Db_engine::OrganiserIndexes() {
     // The due-item check and the calendar's lists read the dated items from the two "dated" indexes alone (each
     // holds what they read but the content, and the expiry one keeps the lists' order); sticky notes are found by
-    // their mark. Map references ("> " and a map key) are looked for only among the items whose content holds "> " at
-    // all, which the last index lists. The engine keeps them current on every write of any connection. Indexes that
-    // the dated ones replace are dropped from files made before them.
+    // their mark. The engine keeps them current on every write of any connection. Indexes that the dated ones replace
+    // are dropped from files made before them.
     return {
         "DROP INDEX IF EXISTS repos_due_expiry",
         "DROP INDEX IF EXISTS repos_due_remind",
@@ -39,10 +38,41 @@ QStringList Db_engine::OrganiserIndexes() {
         "item_id, item_title, cat) WHERE date_expiry IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS repos_dated_remind ON repos (date_remind, date_expiry, mark, seq, date_notified, "
         "item_id, item_title, cat) WHERE date_remind IS NOT NULL",
+        // What the due-item check acts on, due or not yet due: rows not announced yet and recurring ones. The check
+        // reads these few, not every row that fell due in the past.
+        "CREATE INDEX IF NOT EXISTS repos_pending_expiry ON repos (date_expiry) WHERE date_notified IS NULL OR "
+        "substr(item_id, 1, 1) = '+'",
+        "CREATE INDEX IF NOT EXISTS repos_pending_remind ON repos (date_remind) WHERE date_notified IS NULL OR "
+        "substr(item_id, 1, 1) = '+'",
         "CREATE INDEX IF NOT EXISTS repos_mark ON repos (mark)",
+        // The tables read the order and the filters of their rows from this index alone, every column but the
+        // content: their key queries never read the items (a tenth of the file instead of all of it).
+        "CREATE INDEX IF NOT EXISTS repos_table_keys ON repos (collection, cat, seq, item_title, date_expiry, mark, "
+        "item_id, date_ref, date_remind)",
         // The calendar's strip counts the days of every item with both dates.
         "CREATE INDEX IF NOT EXISTS repos_calendar_days ON repos (date_expiry, date_remind) WHERE date_expiry IS NOT "
         "NULL AND date_remind IS NOT NULL",
-        "CREATE INDEX IF NOT EXISTS repos_refs ON repos (item_nr) WHERE instr(item_content, '> ') > 0",
+        // What refers to what: for each "> " in a content, the text after it to the end of its line, case-folded
+        // (repos_ref). The triggers keep it current on every write of any connection, with SQL every tool knows:
+        // an item written is marked stale, and the organiser reads the references of the stale items (the few
+        // written since it last looked, or all of a file made before these tables, marked once here) and writes
+        // them down. A map's referring items are then looked up, not searched in every content.
+        "CREATE TABLE IF NOT EXISTS repos_ref (target TEXT, item_nr INTEGER)",
+        "CREATE INDEX IF NOT EXISTS repos_ref_target ON repos_ref (target, item_nr)",
+        "CREATE INDEX IF NOT EXISTS repos_ref_item ON repos_ref (item_nr)",
+        "CREATE TABLE IF NOT EXISTS repos_ref_stale (item_nr INTEGER PRIMARY KEY)",
+        "INSERT OR IGNORE INTO repos_ref_stale (item_nr) SELECT item_nr FROM repos WHERE instr(item_content, '> ') > 0 "
+        "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='repos_ref_insert')",
+        "CREATE TRIGGER IF NOT EXISTS repos_ref_insert AFTER INSERT ON repos WHEN instr(new.item_content, '> ') > 0 "
+        "BEGIN INSERT OR IGNORE INTO repos_ref_stale (item_nr) VALUES (new.item_nr); END",
+        "CREATE TRIGGER IF NOT EXISTS repos_ref_update AFTER UPDATE OF item_content, item_nr ON repos BEGIN "
+        "DELETE FROM repos_ref WHERE item_nr = old.item_nr; DELETE FROM repos_ref_stale WHERE item_nr = old.item_nr; "
+        "INSERT OR IGNORE INTO repos_ref_stale (item_nr) SELECT new.item_nr WHERE instr(new.item_content, '> ') > 0; "
+        "END",
+        "CREATE TRIGGER IF NOT EXISTS repos_ref_delete AFTER DELETE ON repos BEGIN "
+        "DELETE FROM repos_ref WHERE item_nr = old.item_nr; DELETE FROM repos_ref_stale WHERE item_nr = old.item_nr; "
+        "END",
+        // Its forerunner listed the items holding "> " for a search through their contents.
+        "DROP INDEX IF EXISTS repos_refs",
     };
 }

@@ -7,6 +7,7 @@
 
 #include "core/common.h"
 #include "core/database.h"
+#include "core/long_work.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
@@ -113,7 +114,16 @@ bool Change_database_password() {
     try {
         const Hourglass_scope busy;
         Write_trace("Change_database_password - start");
-        Db_engine::ChangePassword(GLB_db_path, current, new_password);
+        // The copy with the new password is written while the window shows how far it is; the windows keep the
+        // file open meanwhile and follow the swap at the end.
+        const std::unique_ptr<Password_change> change =
+            Db_engine::BeginPasswordChange(GLB_db_path, current, new_password);
+        Run_long_work(new_password.isEmpty() ? QStringLiteral("Writing the database without its password")
+                                             : QStringLiteral("Writing the database with its new password"),
+                      [&change](Work_progress& progress) {
+                          change->Copy([&progress](double done) { progress.Fraction(done); });
+                      });
+        change->Commit();
         Write_trace("Change_database_password - done");
     } catch (const std::exception& e) {
         // The change may be complete although a connection could not follow it.

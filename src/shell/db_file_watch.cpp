@@ -16,6 +16,7 @@
 
 #include "core/common.h"
 #include "core/database.h"
+#include "core/long_work.h"
 #include "platform/app_error.h"
 #include "platform/db_files.h"
 #include "platform/dialogs.h"
@@ -123,6 +124,8 @@ Db_file_status Database_file_status() {
 }
 
 bool Check_database_file() {
+    // Long work may replace the file (a password change) and opens it again itself.
+    if (Long_work_running()) return false;
     const Db_file_status s = Database_file_status();
     if (s.state == Db_file_state::in_place) return false;
     if (g_watch.told) return true;

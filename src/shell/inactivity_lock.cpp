@@ -12,6 +12,8 @@
 
 #include "core/common.h"
 #include "core/general_prefs.h"
+#include "core/long_work.h"
+#include "core/maps.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -211,7 +213,10 @@ void Change_lock_interval() {
 
 void Install_inactivity_lock() {
     Resource_window_services().timer_tick = [] {
+        // Long work holds the database: the lock, the due-item check and the other writes wait for its end.
+        if (Long_work_running()) return;
         if (f_ghost* ghost = Ghost()) Lock_and_minute_tick(*ghost);
+        Write_down_map_references_when_idle();
     };
     static Activity_filter* filter = nullptr;
     if (!filter && qApp) {

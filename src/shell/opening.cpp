@@ -17,6 +17,8 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
+#include "core/long_work.h"
+#include "core/maps.h"
 #include "core/new_database.h"
 #include "core/params.h"
 #include "core/sounds.h"
@@ -44,6 +46,11 @@ const QString kLast_db_key = QStringLiteral("last_db_file");
 const QString kIndex_collation_key = QStringLiteral("index_collation");
 const QString kIndex_collation = QStringLiteral("engine nocase");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
+// Copies of the database made for one backup while the windows wrote to it, before it is put off.
+constexpr int kBackup_attempts = 3;
+// Items whose map references are written down in one go at the start (fewer wait for the timer), and in one turn.
+constexpr qint64 kReferences_at_start = 2000;
+constexpr int kReferences_per_turn = 2000;
 
 std::unique_ptr<QLockFile> g_lock;
 QString g_lock_db;
@@ -119,7 +126,9 @@ bool Compact_open_database(Database& db, const QString& db_path) {
         throw App_error(Db_err::cannot_open,
                         QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
     if (db.FreePageShare() <= kCompaction_free_share) return false;
-    db.CompactInto(tmp);
+    Run_long_work(QStringLiteral("Compacting the database"), [&db, &tmp](Work_progress& progress) {
+        db.CompactInto(tmp, [&progress](double done) { progress.Fraction(done); });
+    });
     Rename_file(tmp, real);
     dbi::Sync_folder_of(real);
     return true;
@@ -156,6 +165,7 @@ private:
     Step Upgrade();
     Step Open();
     Step Start_sequence();
+    void Write_down_references_at_start();
     Step Handle(const App_error& e);
     Step End();
     bool Offer_restore();
@@ -170,6 +180,7 @@ private:
     bool silent_attempt_ = false;
     int failures_ = 0;
     bool compacting_ = false;
+    bool backup_due_ = false;
     // The file was rewritten by this pass's compaction, which rebuilt its indexes too.
     bool compacted_ = false;
     // After an error the next choice asks, so that a database that fails every time cannot hold the user in a loop.
@@ -182,6 +193,8 @@ private:
 };
 
 void Opening::Run() {
+    // A backup of the database being left goes on at the next start.
+    Cancel_background_work();
     Set_hourglass(-1);
     Random().seed(static_cast<std::uint64_t>(Now().time().msecsSinceStartOfDay()));
     Init_collections();
@@ -425,21 +438,9 @@ Step Opening::Compact() {
 }
 
 Step Opening::Backups() {
-    // Without the lock another instance owns the database and its backups.
-    if (!Holds_database_lock(GLB_db_path)) return Step::upgrade;
-    // Closing the copy's reading of the file would drop the engine locks of a connection open on it; the upgrade
-    // opens a new one after a backup.
-    if (Backup_is_due(GLB_db_path, Now())) exclusive_.reset();
-    try {
-        Make_backups(GLB_db_path, Now());
-    } catch (const App_error& e) {
-        // A missing backup is no reason to keep the user from the database.
-        Unload_please_wait();
-        Msg_box("No backup of database '" + File_name_of(GLB_db_path) + "' could be made: " + e.description() +
-                    "\r\nIt is opened as it is.",
-                Mb::exclamation);
-        Set_hourglass(-1);
-    }
+    // Without the lock another instance owns the database and its backups. The copy is made behind the working
+    // windows once the start is over: it takes seconds for a large file.
+    backup_due_ = Holds_database_lock(GLB_db_path) && Backup_is_due(GLB_db_path, Now());
     return Step::upgrade;
 }
 
@@ -464,8 +465,38 @@ Step Opening::Upgrade() {
             Write_trace("start_or_restart REINDEX failed: " + e.description());
         }
     }
-    if (!Add_missing_indexes()) Write_trace("start_or_restart could not add the missing indexes");
+    // Once for a file of an earlier version: a minute or so for a million items.
+    bool indexed = true;
+    Run_long_work(QStringLiteral("Building the indexes of the database"),
+                  [&indexed](Work_progress&) { indexed = Add_missing_indexes(); });
+    // The trace may ask the user something: on the window's thread.
+    if (!indexed) Write_trace("start_or_restart could not add the missing indexes");
+    Write_down_references_at_start();
     return Step::open;
+}
+
+void Opening::Write_down_references_at_start() {
+    // A file made before the references were written down has all of them to do once; a few left by another
+    // program are done by the one-second timer.
+    try {
+        Database& db = *GLB_database;
+        qint64 waiting = 0;
+        db.ReadRows("select count(*) from repos_ref_stale", {},
+                    [&waiting](const Row_view& row) { waiting = row.Int(0); });
+        if (waiting < kReferences_at_start) return;
+        Run_long_work(QStringLiteral("Indexing the map references of the database"),
+                      [&db, waiting](Work_progress& progress) {
+                          for (qint64 done = 0;;) {
+                              progress.Fraction(static_cast<double>(done) / static_cast<double>(waiting));
+                              const qint64 n = Write_down_map_references(db, kReferences_per_turn);
+                              if (n == 0) break;
+                              done += n;
+                          }
+                      });
+    } catch (const App_error& e) {
+        // Maps then search the contents of the items not done yet, as before.
+        Write_trace("start_or_restart could not write down the map references: " + e.description());
+    }
 }
 
 Step Opening::Open() {
@@ -550,6 +581,13 @@ Step Opening::Start_sequence() {
             Open_single_window(Single_kind::tips);
         }
         Write_trace("f_tip.Show - end");
+    }
+    if (backup_due_ && GLB_db_is_open) {
+        if (hooks.start_backup) {
+            hooks.start_backup(GLB_db_path, password_);
+        } else {
+            Start_backup_behind(GLB_db_path, password_);
+        }
     }
     return Step::done;
 }
@@ -678,7 +716,8 @@ bool Backup_is_due(const QString& path, const QDateTime& now) {
            Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now)) >= kBackup_interval_ms;
 }
 
-void Make_backups(const QString& path, const QDateTime& now) {
+void Make_backups(const QString& path, const QDateTime& now, Work_progress* progress,
+                  const std::function<qint64()>& version) {
     const QString db_path = dbi::Real_path(path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
     if (!Backup_is_due(path, now)) return;
@@ -695,25 +734,37 @@ void Make_backups(const QString& path, const QDateTime& now) {
             QStringLiteral("Cannot make a backup of '%1' in '%2': %3").arg(db_path, folder, qt_error_string(saved)));
     }
     try {
-        QFile source(db_path), target(temp);
-        if (!source.open(QIODevice::ReadOnly))
-            throw App_error(Db_err::cannot_open, "Cannot read '" + db_path + "': " + source.errorString());
-        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw App_error(Db_err::cannot_open, "Cannot write '" + temp + "': " + target.errorString());
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-                throw App_error(Db_err::disk_error, "Cannot read '" + db_path + "': " + source.errorString());
-            if (target.write(chunk) != chunk.size())
+        for (int attempt = 1;; ++attempt) {
+            const qint64 before = version ? version() : 0;
+            QFile target(temp);
+            if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw App_error(Db_err::cannot_open, "Cannot write '" + temp + "': " + target.errorString());
+            // Read through the engine's file layer: the connections open on the file keep their locks.
+            dbi::Read_file_through_engine(db_path, 1 << 20, [&](QByteArrayView piece, qint64 size) {
+                if (target.write(piece.data(), piece.size()) != piece.size())
+                    throw App_error(Db_err::disk_full,
+                                    "Cannot write the backup of '" + db_path + "': " + target.errorString());
+                if (progress) {
+                    progress->Fraction(static_cast<double>(target.pos()) / static_cast<double>(size));
+                    if (progress->Cancelled())
+                        throw App_error(Db_err::cancelled, QStringLiteral("The backup was stopped."));
+                }
+                return true;
+            });
+            if (!target.flush())
                 throw App_error(Db_err::disk_full,
                                 "Cannot write the backup of '" + db_path + "': " + target.errorString());
+            const QDateTime local_now = QDateTime(now.date(), now.time(), Qt::LocalTime);
+            target.setFileTime(local_now.isValid() ? local_now : QDateTime::currentDateTime(),
+                               QFileDevice::FileModificationTime);
+            target.close();
+            if (!version || version() == before) break;
+            // Written meanwhile: the copy may hold half of that write.
+            if (attempt == kBackup_attempts)
+                throw App_error(Db_err::locked, "The database '" + db_path +
+                                                    "' was written to all the time its backup was copied; the backup "
+                                                    "is made at the next start.");
         }
-        if (!target.flush())
-            throw App_error(Db_err::disk_full, "Cannot write the backup of '" + db_path + "': " + target.errorString());
-        const QDateTime local_now = QDateTime(now.date(), now.time(), Qt::LocalTime);
-        target.setFileTime(local_now.isValid() ? local_now : QDateTime::currentDateTime(),
-                           QFileDevice::FileModificationTime);
-        target.close();
         if (!dbi::Sync_file(temp)) {
             const int saved = errno;
             throw App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
@@ -735,6 +786,32 @@ void Make_backups(const QString& path, const QDateTime& now) {
         throw;
     }
     dbi::Sync_folder_of(db_path);
+}
+
+void Start_backup_behind(const QString& db_path, const QString& password) {
+    if (!Backup_is_due(db_path, Now())) return;
+    const QDateTime now = Now();
+    Start_background_work(
+        QStringLiteral("making the backup of the database"),
+        [db_path, password, now](Work_progress& progress) {
+            // A connection of its own tells whether the windows wrote to the file while it was copied.
+            const std::unique_ptr<Database> watch = Db_engine::OpenReader({db_path, password});
+            Make_backups(db_path, now, &progress, [&watch] { return watch->DataVersion(); });
+        },
+        [db_path](int number, const QString& error) {
+            if (number == 0) return;
+            Write_trace("backup failed: " + error);
+            // A backup stopped for the end of the session is made at the next start; nothing needs saying.
+            if (number == Db_err::cancelled) return;
+            Msg_box("No backup of database '" + File_name_of(db_path) + "' could be made: " + error +
+                        "\r\nThe database itself is as it was.",
+                    Mb::exclamation);
+        });
+}
+
+void Make_backup_at_once(const QString& db_path, const QString& password) {
+    Start_backup_behind(db_path, password);
+    Wait_for_background_work();
 }
 
 void Remove_crash_leftovers(const QString& db_path) {

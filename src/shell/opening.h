@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/long_work.h"
 #include "platform/db_fwd.h"
 #include "shell/shell_state.h"
 
@@ -25,6 +26,8 @@ struct Opening_services {
     std::function<void()> start_timer;
     // The tip of the day.
     std::function<void()> show_tip;
+    // Makes the due backup of the opened file; by default behind the working windows (Start_backup_behind).
+    std::function<void(const QString& db_path, const QString& password)> start_backup;
 };
 Opening_services& Opening_hooks();
 
@@ -46,7 +49,18 @@ bool Backup_is_due(const QString& path, const QDateTime& now);
 // Keeps up to three generations; a new one only when ".old" is 12 hours old or more (or missing). Raises App_error
 // with a clear description when a backup cannot be written; the database itself is never touched. A crash at any
 // moment leaves every generation in place (one may show twice), never a missing one between two others.
-void Make_backups(const QString& db_path, const QDateTime& now);
+// The database may be open and written meanwhile: version, when given, is a number that changes when the file is
+// written (Database::DataVersion of a connection of the caller's); a copy made while it changed is made again,
+// three times at most. progress, when given, hears how far the copy is, and its cancel stops the backup (3059),
+// leaving every generation as it was.
+void Make_backups(const QString& db_path, const QDateTime& now, Work_progress* progress = nullptr,
+                  const std::function<qint64()>& version = {});
+// Makes the backup when it is due, behind the working windows (its progress shows after the main caption); a failure
+// is said when it is over.
+void Start_backup_behind(const QString& db_path, const QString& password);
+// The same, waiting until it is over (tests set it as Opening_services::start_backup, so that a start has its backup
+// made when it returns).
+void Make_backup_at_once(const QString& db_path, const QString& password);
 // Called after each step of the rotation of backups (tests end the process there to play a crash).
 void Set_backup_step_hook(std::function<void(int step)> hook);
 // Removes the temporary files that an interrupted compaction, backup or password change left beside the database

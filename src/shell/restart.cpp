@@ -134,8 +134,20 @@ QString Main_caption(const QString& db_path, const QDateTime& now) {
     return caption;
 }
 
+namespace {
+QString g_caption_note;
+}  // namespace
+
 void Set_main_caption() {
-    if (MDIForm1* main = Mdiform()) main->setWindowTitle(Main_caption(GLB_db_path, Now()));
+    if (MDIForm1* main = Mdiform()) {
+        const QString caption = Main_caption(GLB_db_path, Now());
+        main->setWindowTitle(g_caption_note.isEmpty() ? caption : caption + " - " + g_caption_note);
+    }
+}
+
+void Set_main_caption_note(const QString& note) {
+    g_caption_note = note;
+    Set_main_caption();
 }
 
 void Reserved_startup_step() {}

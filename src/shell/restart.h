@@ -22,6 +22,8 @@ bool Quit_program();
 // "<database name> (<short name>) <date and time without seconds>", and the development suffixes.
 QString Main_caption(const QString& db_path, const QDateTime& now);
 void Set_main_caption();
+// What work behind the windows is doing, shown after the main caption ("" for nothing).
+void Set_main_caption_note(const QString& note);
 
 // Fixed points of the start sequence that do nothing.
 void Reserved_startup_step();

@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "core/autodial.h"
+#include "core/long_work.h"
 #include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "shell/active_view.h"
@@ -92,6 +93,21 @@ void Install_shell_services() {
     static Please_wait_for_dial dial_wait;
     Set_dial_wait_window(&dial_wait);
     Install_inactivity_lock();
+    // Long work the user waits for shows in the please-wait box, which holds the user's input meanwhile; work behind
+    // the windows (the backup at start) after the main caption.
+    Set_long_work_display({[](const QString& text) {
+                               f_please_wait* box = Please_wait_box();
+                               if (!box->isModal()) {
+                                   box->hide();
+                                   box->setWindowModality(Qt::ApplicationModal);
+                               }
+                               box->Label1->setText(text);
+                               box->show();
+                               box->set_layout();
+                           },
+                           [] { Unload_please_wait(); }});
+    Set_background_work_display(
+        {[](const QString& text) { Set_main_caption_note(text); }, [] { Set_main_caption_note(QString()); }});
 
     // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
     static QMetaObject::Connection refresh, reorder;

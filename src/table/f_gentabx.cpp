@@ -27,6 +27,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
@@ -99,7 +100,7 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
             pacer_->start(static_cast<int>(kPacing_ms));
             return;
         }
-        Refresh_keeping_item();
+        Refresh_keeping_item_within(Answer_wait_ms());
     });
     col_resize_timer_ = new QTimer(this);
     col_resize_timer_->setSingleShot(true);
@@ -109,6 +110,8 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
         Set_date_columns_all_collections();
     });
     resize(Twips_to_px(9600), Twips_to_px(7200));
+    // The item numbers of its rows go back to the system once the window is gone.
+    connect(this, &QObject::destroyed, [] { QTimer::singleShot(0, &Release_free_memory); });
 }
 
 f_gentabx::~f_gentabx() = default;
@@ -233,11 +236,11 @@ void f_gentabx::Build_controls() {
 void f_gentabx::Wire_filter_row() {
     for (QLineEdit* b : {t_filter_mark, t_filter_collection, t_filter_cat, t_filter_title, t_filter_content}) {
         connect(b, &QLineEdit::textChanged, this, [this] {
-            if (!requery_busy) Box_changed();
+            if (!Boxes_quiet()) Box_changed();
         });
     }
     connect(t_filter_date_ref, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!requery_busy && Filter_date(text).isValid()) Box_changed();
+        if (!Boxes_quiet() && Filter_date(text).isValid()) Box_changed();
     });
     for (QLineEdit* b : {t_filter_mark, t_filter_cat, t_filter_title, t_filter_content}) {
         b->installEventFilter(this);
@@ -323,8 +326,14 @@ bool f_gentabx::Form_Load(QString* why) {
         if (!GLB_database || !GLB_database->IsOpen())
             throw App_error(Db_err::object_not_set, QStringLiteral("Object variable or With block variable not set"));
         VL_database = GLB_database->OpenSecondConnection();
+        setup.keys_index = !VL_database
+                                ->OpenRecordset(
+                                    "select name from sqlite_master where type='index' and "
+                                    "name='repos_table_keys'")
+                                ->Eof();
         model_ = new Table_model(VL_database.get(), setup, this);
         model_->on_completed = [this] { Rows_completed(); };
+        model_->on_first_rows_ready = [this] { Finish_requery(); };
         grid->setModel(model_);
         Wire_row_editing();
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { grid_RowColChange(); });
@@ -337,10 +346,11 @@ bool f_gentabx::Form_Load(QString* why) {
                     });
         }
         Load_form_position();
+        // The window opens at once; the rows of a large table follow while it answers.
         if (Pending_filters_exist()) {
             set_filters();
         } else {
-            Filter_changed();
+            Start_requery(Answer_wait_ms(), {});
         }
         set_layout(true);
         Update_count_and_caption();
@@ -367,58 +377,109 @@ Table_filters f_gentabx::Filters_from_boxes() const {
 }
 
 bool f_gentabx::Filter_changed() {
-    if (requery_busy || !model_) return false;
+    return Start_requery(-1, {});
+}
+
+bool f_gentabx::Start_requery(int wait_ms, std::function<void()> then) {
+    if (!model_) return false;
+    // A requery waiting for its rows is overtaken: the newer one reads the boxes and the file as they are now.
+    if (requery_busy && !model_->Query_pending()) return false;
     QPointer<f_gentabx> self(this);
-    Reentry_guard guard(requery_busy, this);
-    Hourglass_scope busy;
     if (!loading) last_requery_ms_ = Elapsed_ms();
     pacer_->stop();
     const Table_query q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
-    try {
+    {
+        Reentry_guard guard(requery_busy, this);
+        Hourglass_scope busy;
         if (sort.sort_col == col_item_content) {
             where_clause = q.where_clause;
-            if (Any_record_with_content_too_long()) {
-                Msg_box(
-                    "Sort on this column is not possible due to the presence of one or more records with content > "
-                    "1096 characters.");
+            try {
+                if (Any_record_with_content_too_long()) {
+                    Msg_box(
+                        "Sort on this column is not possible due to the presence of one or more records with content "
+                        "> 1096 characters.");
+                    return false;
+                }
+            } catch (const std::exception& e) {
+                Show_error(e);
                 return false;
             }
         }
         if (!loading) Save_col_widths();
+    }
+    if (!self) return false;
+    requery_busy = true;
+    pending_requery_ = Pending_requery{q, std::move(then), false, wait_ms};
+    if (wait_ms < 0) {
+        Hourglass_scope busy;
+        model_->Start_query(q.key_sql, -1);
+        return Finish_requery();
+    }
+    if (model_->Start_query(q.key_sql, wait_ms)) return Finish_requery();
+    // The window answers meanwhile; its rows and caption stay those of the last requery until the new rows come.
+    grid->viewport()->setCursor(Qt::BusyCursor);
+    return true;
+}
+
+bool f_gentabx::Finish_requery() {
+    if (!pending_requery_ || !model_->Query_pending()) return false;
+    Pending_requery p = std::move(*pending_requery_);
+    pending_requery_.reset();
+    QPointer<f_gentabx> self(this);
+    grid->viewport()->unsetCursor();
+    try {
         // The header sizes its sections anew for the new rows; the stored widths are applied after.
         Reentry_guard quiet_header(applying_columns_, this);
-        try {
-            model_->Set_query(q.key_sql);
-        } catch (const App_error& e) {
-            if (e.number() != Db_err::type_mismatch || !q.has_numeric_rewrite) throw;
+        model_->Take_first_rows();
+    } catch (const App_error& e) {
+        if (e.number() == Db_err::type_mismatch && p.query.has_numeric_rewrite && !p.numeric_fallback) {
             if (setup.collection_idx == 6 || t_collection->text() == GLB_collection_name[kAll_collections]) {
                 Msg_box("Check data format of item title");
+                if (!self) return false;
             }
-            model_->Set_query(q.numeric_fallback_key_sql);
+            p.numeric_fallback = true;
+            const Sql_part fallback = p.query.numeric_fallback_key_sql;
+            const int wait_ms = p.wait_ms;
+            pending_requery_ = std::move(p);
+            if (model_->Start_query(fallback, wait_ms)) return Finish_requery();
+            grid->viewport()->setCursor(Qt::BusyCursor);
+            return true;
         }
-    } catch (const App_error& e) {
+        requery_busy = false;
         if (self && e.number() != Db_err::syntax_error) Show_error(e);
         return false;
     } catch (const std::exception& e) {
+        requery_busy = false;
         Show_error(e);
         return false;
     }
-    where_clause = q.where_clause;
-    current_sql = q.sql;
-    set_col_widths();
-    Update_col_headers();
-    if (item_to_select_ != 0) {
-        const int r = model_->Row_of(item_to_select_);
-        item_to_select_ = 0;
-        if (r >= 0) Set_current_row(r);
+    where_clause = p.query.where_clause;
+    current_sql = p.query.sql;
+    {
+        Reentry_guard guard(requery_busy, this);
+        set_col_widths();
+        Update_col_headers();
+        const qint64 wanted = std::exchange(item_to_select_, 0);
+        int wanted_row = wanted != 0 ? model_->Row_of_read(wanted) : -1;
+        // Further down than the first rows: a requery that waits finds it now, one that answers when the rest come.
+        if (wanted != 0 && wanted_row < 0 && !model_->Is_complete() && p.wait_ms < 0)
+            wanted_row = model_->Row_of(wanted);
+        if (wanted_row >= 0) Set_current_row(wanted_row);
+        if (current_row() < 0 && model_->rowCount() > 0) Set_current_row(0);
+        if (wanted != 0 && wanted_row < 0 && !model_->Is_complete()) {
+            keep_item_ = wanted;
+            keep_line_ = 0;
+            keep_row_set_ = current_row();
+        }
+        if (current_row() < 0) {
+            Clear_edit_area();
+        } else {
+            Show_current_record();
+        }
+        Update_count_and_caption();
     }
-    if (current_row() < 0 && model_->rowCount() > 0) Set_current_row(0);
-    if (current_row() < 0) {
-        Clear_edit_area();
-    } else {
-        Show_current_record();
-    }
-    Update_count_and_caption();
+    requery_busy = false;
+    if (self && p.then) p.then();
     return true;
 }
 
@@ -442,29 +503,46 @@ void f_gentabx::Box_changed() {
     if (loading) return;
     const qint64 since = Elapsed_ms() - last_requery_ms_;
     if (last_requery_ms_ < 0 || since >= kPacing_ms || since < 0) {
-        Refresh_keeping_item();
+        Refresh_keeping_item_within(Answer_wait_ms());
     } else if (!pacer_->isActive()) {
         pacer_->start(static_cast<int>(kPacing_ms - since));
     }
+}
+
+bool f_gentabx::Boxes_quiet() const {
+    return requery_busy && !Rows_pending();
 }
 
 bool f_gentabx::Requery_pending() const {
     return pacer_->isActive();
 }
 
+bool f_gentabx::Rows_pending() const {
+    return model_ && model_->Query_pending();
+}
+
 void f_gentabx::Run_pending_requery() {
     if (!pacer_->isActive()) return;
     pacer_->stop();
-    Refresh_keeping_item();
+    Refresh_keeping_item_within(Answer_wait_ms());
 }
 
 void f_gentabx::Refresh_keeping_item() {
-    if (!model_ || requery_busy) return;
+    Refresh_keeping_item_within(-1);
+}
+
+void f_gentabx::Refresh_keeping_item_within(int wait_ms) {
+    if (!model_ || (requery_busy && !model_->Query_pending())) return;
     const qint64 P = current_item_nr;
     const int A = current_row();
     const int B = first_visible_row();
-    if (!Filter_changed()) return;
-    if (A >= model_->rowCount()) model_->Complete();
+    Start_requery(wait_ms, [this, P, A, B, wait_ms] { Find_item_again(P, A, B, wait_ms < 0); });
+}
+
+void f_gentabx::Find_item_again(qint64 P, int A, int B, bool may_wait) {
+    // A row further down than the first rows: a requery that waits reads the rest now, one that answers looks for
+    // the item again when the rest have come.
+    if (A >= model_->rowCount() && may_wait) model_->Complete();
     const int n = model_->rowCount();
     if (n < 2) {
         Show_current_record();
@@ -499,8 +577,9 @@ void f_gentabx::Rows_completed() {
 }
 
 void f_gentabx::Refresh_table() {
-    if (model_) model_->Forget_rows();
-    Refresh_keeping_item();
+    if (!model_) return;
+    model_->Forget_rows();
+    Refresh_keeping_item_within(Answer_wait_ms());
 }
 
 void f_gentabx::Update_count_and_caption() {
@@ -553,7 +632,7 @@ void f_gentabx::set_filters() {
         request_.filter_title.clear();
         request_.global_find = false;
     });
-    Filter_changed();
+    Start_requery(Answer_wait_ms(), {});
 }
 
 void f_gentabx::clear_filters() {
@@ -573,7 +652,7 @@ void f_gentabx::clear_filters() {
 
 void f_gentabx::grid_HeadClick(int column) {
     if (!Header_click(sort, column)) return;
-    Filter_changed();
+    Start_requery(Answer_wait_ms(), {});
 }
 
 bool f_gentabx::Any_record_with_content_too_long() {

@@ -46,9 +46,14 @@ public:
     bool Export_to_text() override;
 
     // The requery: conditions of the filter row, ordering, rows. False when it did not run or failed (the grid
-    // then keeps its rows).
+    // then keeps its rows). It waits for the rows.
     bool Filter_changed();
+    // The same, waiting at most wait_ms (-1: as long as it takes) for the first rows: when they come later, the rest
+    // of the requery and then happen then, and the window answers meanwhile. A requery waiting for its rows is
+    // overtaken by the next one.
+    bool Start_requery(int wait_ms, std::function<void()> then);
     void Refresh_keeping_item();
+    void Refresh_keeping_item_within(int wait_ms);
     void Update_count_and_caption();
     void set_filters();
     void clear_filters();
@@ -173,6 +178,8 @@ public:
     // are over; the boxes are read when it starts, so the last text typed is always applied.
     void Box_changed();
     bool Requery_pending() const;
+    // A requery started and waiting for its rows.
+    bool Rows_pending() const;
     // Runs a requery that waits for its 2 s at once (tests).
     void Run_pending_requery();
 
@@ -218,6 +225,18 @@ private:
     std::array<std::optional<QString>, kTable_columns> stored_widths_{};
     bool stored_widths_read_ = false;
     void Rows_completed();
+    bool Finish_requery();
+    void Find_item_again(qint64 P, int A, int B, bool may_wait);
+    // Box events do nothing while the window fills the boxes itself or a requery holds it (not while one waits for
+    // its rows: typing then is paced as any typing).
+    bool Boxes_quiet() const;
+    struct Pending_requery {
+        Table_query query;
+        std::function<void()> then;
+        bool numeric_fallback = false;
+        int wait_ms = -1;
+    };
+    std::optional<Pending_requery> pending_requery_;
     bool activation_watched_ = false;
     // Editing state: the row being edited and the row as read when it was shown (to see another window's change),
     // the row selected when New was pressed, focus flags of the edit area.

@@ -6,61 +6,118 @@
 #include "platform/db_engine.h"
 
 Table_model::Table_model(Database* connection, const Table_setup& setup, QObject* parent)
-    : QAbstractTableModel(parent), db_(connection), setup_(setup), completion_(new QTimer(this)) {
-    completion_->setSingleShot(true);
-    // Long enough for the window to draw its first screen before the rest is read.
-    completion_->setInterval(30);
-    connect(completion_, &QTimer::timeout, this, [this] { Complete(); });
+    : QAbstractTableModel(parent), db_(connection), setup_(setup) {
+    Key_reader::Instance().Attach();
 }
 
-std::vector<qint64> Table_model::Read_keys(const Sql_part& sql, int limit) const {
-    std::vector<qint64> keys;
-    Recordset_ptr rs =
-        db_->OpenRecordset(limit > 0 ? sql.text + " limit " + QString::number(limit) : sql.text, sql.params);
-    keys.reserve(static_cast<size_t>(std::max<qint64>(rs->RecordCount(), 0)));
-    for (; !rs->Eof(); rs->MoveNext()) keys.push_back(rs->Field(0).toLongLong());
-    return keys;
+Table_model::~Table_model() {
+    Drop_job();
+    Key_reader::Instance().Detach();
 }
 
-void Table_model::Set_query(const Sql_part& key_sql) {
-    std::vector<qint64> keys = Read_keys(key_sql, kFirst_rows);
-    completion_->stop();
+void Table_model::Drop_job() {
+    if (job_) job_->Cancel();
+    job_.reset();
+}
+
+bool Table_model::Start_query(const Sql_part& key_sql, int wait_ms) {
+    Drop_job();
+    job_ = std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, kFirst_rows);
+    first_taken_ = false;
+    // Heard on the reader's thread; the job is looked at on this one. The listener is silenced before the model goes.
+    job_->Set_listener([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Job_changed(); }, Qt::QueuedConnection);
+    });
+    Key_reader::Instance().Submit(job_);
+    return job_->Wait(wait_ms) != Key_job::State::waiting;
+}
+
+void Table_model::Take_first_rows() {
+    if (!Query_pending()) return;
+    const std::shared_ptr<Key_job> job = job_;
+    Key_job::State state = job->Wait(-1);
+    if (state == Key_job::State::failed) {
+        Drop_job();
+        throw App_error(job->error_number(), job->error_text());
+    }
+    std::vector<qint64> keys = job->Take_keys(&state);
     beginResetModel();
     keys_ = std::move(keys);
-    key_sql_ = key_sql;
-    complete_ = static_cast<int>(keys_.size()) < kFirst_rows;
+    first_taken_ = true;
+    complete_ = state == Key_job::State::done;
     blocks_.clear();
     block_order_.clear();
     endResetModel();
-    if (!complete_) completion_->start();
+    if (complete_) {
+        job_.reset();
+        if (on_completed) on_completed();
+    }
+}
+
+void Table_model::Set_query(const Sql_part& key_sql) {
+    Start_query(key_sql, -1);
+    Take_first_rows();
+}
+
+void Table_model::Job_changed() {
+    if (!job_) return;
+    if (!first_taken_) {
+        if (job_->state() == Key_job::State::waiting) return;
+        if (on_first_rows_ready) {
+            on_first_rows_ready();
+        } else {
+            try {
+                Take_first_rows();
+            } catch (const std::exception&) {
+                // Without a window to tell, the rows stay as they were.
+            }
+        }
+        return;
+    }
+    Take_rest();
+}
+
+void Table_model::Take_rest() {
+    if (!job_ || !first_taken_) return;
+    const std::shared_ptr<Key_job> job = job_;
+    Key_job::State state = job->state();
+    if (state != Key_job::State::done && state != Key_job::State::failed) return;
+    job_.reset();
+    complete_ = true;
+    if (state == Key_job::State::done) {
+        std::vector<qint64> all = job->Take_keys(&state);
+        // One reading gave both, so the first rows lead the rest.
+        if (all.size() > keys_.size()) {
+            beginInsertRows({}, static_cast<int>(keys_.size()), static_cast<int>(all.size()) - 1);
+            keys_ = std::move(all);
+            endInsertRows();
+        }
+    }
+    // A failure leaves the rows read first; the next requery tries again.
+    if (on_completed) on_completed();
 }
 
 bool Table_model::Complete() {
+    // The window may start the query again once (without the numeric ordering); each start has its turn.
+    for (int turn = 0; Query_pending() && turn < 3; ++turn) {
+        job_->Wait(-1);
+        if (on_first_rows_ready) {
+            on_first_rows_ready();
+        } else {
+            try {
+                Take_first_rows();
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+    }
     if (complete_) return true;
-    completion_->stop();
-    complete_ = true;
-    std::vector<qint64> all;
-    try {
-        all = Read_keys(key_sql_, 0);
-    } catch (const std::exception&) {
-        // The rows read first stay; the next requery tries again.
-        return false;
-    }
-    const bool same_start = all.size() >= keys_.size() && std::equal(keys_.begin(), keys_.end(), all.begin());
-    if (!same_start) {
-        // The file changed between the two readings: the rows are taken anew.
-        beginResetModel();
-        keys_ = std::move(all);
-        blocks_.clear();
-        block_order_.clear();
-        endResetModel();
-    } else if (all.size() > keys_.size()) {
-        beginInsertRows({}, static_cast<int>(keys_.size()), static_cast<int>(all.size()) - 1);
-        keys_ = std::move(all);
-        endInsertRows();
-    }
-    if (on_completed) on_completed();
-    return true;
+    if (!job_) return false;
+    const std::shared_ptr<Key_job> job = job_;
+    const bool failed = job->Wait(-1, true) == Key_job::State::failed;
+    Take_rest();
+    return !failed;
 }
 
 void Table_model::Forget_rows() {
@@ -79,6 +136,8 @@ int Table_model::Row_of_read(qint64 item_nr) const {
 }
 
 int Table_model::Row_of(qint64 item_nr) {
+    // The rows of a query still running are the ones asked about.
+    if (Query_pending()) Complete();
     auto it = std::find(keys_.begin(), keys_.end(), item_nr);
     if (it == keys_.end() && !complete_) {
         Complete();

@@ -3,22 +3,23 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
-#include <QTimer>
 #include <QVariant>
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/db_fwd.h"
+#include "table/key_reader.h"
 #include "table/table_query.h"
 
 // The rows of a table window. A query gives the item numbers of the matching rows in their order; the fields of a
 // row are read only when the view asks for them, a block of rows at a time, and only the last few blocks are kept:
 // the model holds the rows on the screen, not the rows matched, and of each content only what a cell can show.
-// A query first reads the item numbers of its first rows only, so that the first screen shows at once; the rest
-// (and with it the count) follow as soon as the window has drawn, or at once when a caller needs them. The ordering
-// ends with the item number, so the first rows are the same in both readings.
+// The item numbers are read by the tables' reader on a thread of its own (Key_reader), once per query: its first
+// rows come as soon as they are known, so that the first screen shows at once, the rest (and with it the count)
+// follow. Until a query's first rows come the model keeps showing the rows of the one before.
 class Table_model : public QAbstractTableModel {
 public:
     static constexpr int kBlock_rows = 64;
@@ -26,18 +27,29 @@ public:
     static constexpr int kFirst_rows = 256;
 
     Table_model(Database* connection, const Table_setup& setup, QObject* parent = nullptr);
+    ~Table_model() override;
 
-    // Runs the query for the item numbers of its first rows and replaces the rows; on a database error the model
-    // keeps its rows and the error reaches the caller.
+    // Starts the query for the item numbers of its rows, in place of any query still running, and waits up to
+    // wait_ms (-1: as long as it takes) for its first rows. True when they have come: the model holds them (call
+    // Take_first_rows). False when they come later: on_first_rows_ready says when.
+    bool Start_query(const Sql_part& key_sql, int wait_ms);
+    // A query whose first rows have not been taken yet.
+    bool Query_pending() const { return static_cast<bool>(job_) && !first_taken_; }
+    // Waits for the first rows of the pending query and puts them in place of the rows; on a database error the model
+    // keeps its rows, stops the query and the error reaches the caller.
+    void Take_first_rows();
+    // Both: runs the query and replaces the rows with its first ones.
     void Set_query(const Sql_part& key_sql);
-    // Reads the item numbers of the remaining rows now; true when the model holds all rows of its query.
+    // Called when a pending query's first rows have come (or its error): the window takes them.
+    std::function<void()> on_first_rows_ready;
+    // Waits until the model holds all rows of its query (taking a pending query's first rows through
+    // on_first_rows_ready first); true when it does.
     bool Complete();
     bool Is_complete() const { return complete_; }
     // Called when the remaining rows have come.
     std::function<void()> on_completed;
     // Drops the rows read so far, so that they are read again when shown.
     void Forget_rows();
-
     qint64 Item_nr(int row) const;
     // The row showing an item; -1 when the query does not hold it (the remaining rows are read to look).
     int Row_of(qint64 item_nr);
@@ -75,14 +87,16 @@ private:
     using Block = std::vector<Row>;
     const Block& Block_of(int row) const;
 
-    std::vector<qint64> Read_keys(const Sql_part& sql, int limit) const;
+    void Job_changed();
+    void Take_rest();
+    void Drop_job();
 
     Database* db_;
     Table_setup setup_;
     std::vector<qint64> keys_;
-    Sql_part key_sql_;
+    std::shared_ptr<Key_job> job_;
+    bool first_taken_ = false;
     bool complete_ = true;
-    QTimer* completion_;
     std::array<QString, kTable_columns> captions_;
     mutable QHash<int, Block> blocks_;
     mutable std::deque<int> block_order_;  // least recently read first

@@ -11,6 +11,10 @@ namespace {
 const QString kJoin =
     QStringLiteral(" from repos left join cat_seq on repos.collection=cat_seq.collection and repos.cat=cat_seq.cat ");
 
+const QString kKeys_join = QStringLiteral(
+    " from repos indexed by repos_table_keys left join cat_seq on repos.collection=cat_seq.collection and "
+    "repos.cat=cat_seq.cat ");
+
 constexpr int kAll = 45;
 
 // Replaces the first `name` of the ordering by val(name): numbers written as text sort by their value.
@@ -182,8 +186,13 @@ Table_query Build_table_query(const Table_setup& setup, const Table_filters& f, 
         q.has_numeric_rewrite = Numeric_rewrite(numeric, "item_id");
 
     q.sql = Sql_part(Table_select_list(setup) + kJoin).add(conditions).add(numeric);
-    q.key_sql = Sql_part("Select repos.item_nr" + kJoin).add(conditions).add(numeric + last_key);
-    q.numeric_fallback_key_sql = Sql_part("Select repos.item_nr" + kJoin).add(conditions).add(order + last_key);
+    // The item numbers come from the index of every column but the content alone, unless the content is filtered or
+    // ordered on: then the items are read anyway, in the order they are stored. The engine, knowing no sizes, would
+    // otherwise often read the items for the index's columns.
+    const bool content = col == col_item_content || !f.content.trimmed().isEmpty();
+    const QString keys_from = setup.keys_index && !content ? kKeys_join : kJoin;
+    q.key_sql = Sql_part("Select repos.item_nr" + keys_from).add(conditions).add(numeric + last_key);
+    q.numeric_fallback_key_sql = Sql_part("Select repos.item_nr" + keys_from).add(conditions).add(order + last_key);
     return q;
 }
 

@@ -29,6 +29,9 @@ struct Table_setup {
     bool all_collections = false;  // collection 45
     bool date_columns = false;     // collections 1, 44 and 45: the two date columns
     int last_col = 8;              // 10 with the date columns
+    // The file has the index of the tables' orders and filters (repos_table_keys; a file that could not be upgraded
+    // lacks it), which the key query then reads alone.
+    bool keys_index = true;
 };
 Table_setup Make_table_setup(int collection_idx, const QString& collection_name);
 

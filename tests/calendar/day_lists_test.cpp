@@ -84,28 +84,39 @@ TEST_F(Day_lists, EachListFindsItsItemsOnceInOrderOfExpiryMarkAndSeq) {
               (std::vector<qint64>{due_a1, due_a2}));
 }
 
-// The lists' rows carry no content: it is read for the rows on view, and an item deleted meanwhile keeps none.
-TEST_F(Day_lists, PendingContentsAreReadForTheirBlockOnly) {
+// The lists' rows carry only their item numbers: the rest is read for the rows on view, and an item deleted meanwhile
+// keeps an empty row.
+TEST_F(Day_lists, PendingRowsAreReadForTheirBlockOnly) {
     Temp_database db;
     std::vector<List_record> records;
     for (int i = 0; i < 5; ++i) {
         List_record r;
-        r.item_nr = db.add_item(Test_item("Agenda", "x", QString::number(i), "body " + QString::number(i)));
-        r.content_pending = true;
+        Test_item t("Agenda", "x", "title " + QString::number(i), "body " + QString::number(i));
+        t.mark = "m";
+        t.item_id = "+7";
+        t.date_expiry = At(2005, 1, 10 + i);
+        r.item_nr = db.add_item(t);
+        r.pending = true;
         records.push_back(r);
     }
-    records[3].content_pending = false;
+    records[3].pending = false;
     records[3].content = "kept";
     db.execute("delete from repos where item_nr = ?", {records[2].item_nr});
     db.open_as_glb();
-    Read_pending_contents(records, 1, 4);
-    EXPECT_TRUE(records[0].content_pending);
+    Read_pending_records(records, 1, 4);
+    EXPECT_TRUE(records[0].pending);
     EXPECT_EQ(records[1].content, "body 1");
-    EXPECT_FALSE(records[1].content_pending);
+    EXPECT_EQ(records[1].title, "title 1");
+    EXPECT_EQ(records[1].mark, "m");
+    EXPECT_EQ(records[1].item_id, "+7");
+    EXPECT_EQ(records[1].expiry, At(2005, 1, 11));
+    EXPECT_FALSE(records[1].remind.isValid());
+    EXPECT_FALSE(records[1].pending);
     EXPECT_EQ(records[2].content, "");
-    EXPECT_FALSE(records[2].content_pending);
+    EXPECT_EQ(records[2].title, "");
+    EXPECT_FALSE(records[2].pending);
     EXPECT_EQ(records[3].content, "kept");
-    EXPECT_TRUE(records[4].content_pending);
+    EXPECT_TRUE(records[4].pending);
     db.close_glb();
 }
 

@@ -52,6 +52,22 @@ protected:
     int calendar_opened = 0;
 };
 
+// Past rows that were announced long ago are not read; only whether anything is due at all. A file without the small
+// indexes of what is pending (it could not be upgraded) is read without them, with the same answers.
+TEST_F(Due_check, OnlyPastRowsTellTheCalendarToOpenAndAFileWithoutTheSmallIndexesWorksAlike) {
+    Add("Told before", At(2005, 1, 10), {}, At(2005, 1, 10));
+    Check_expired_items(true);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ(calendar_opened, 1);
+    GLB_database->Execute("drop index repos_pending_remind");
+    GLB_database->Execute("drop index repos_pending_expiry");
+    const qint64 fresh = Add("Meeting", At(2005, 1, 18, 11));
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("- Meeting"));
+    EXPECT_TRUE(Notified(fresh));
+}
+
 TEST_F(Due_check, AnnouncesEachNewlyDueTitleOnceAndMarksEveryRow) {
     const qint64 a = Add("Meeting", At(2005, 1, 18, 11));
     const qint64 b = Add("MEETING", At(2005, 1, 20), At(2005, 1, 18, 9), {}, {}, "home");
@@ -172,18 +188,24 @@ TEST_F(Due_check, ACallDuringTheMessageReturnsAtOnce) {
 
 namespace {
 
-// The check runs at every start and every minute: it finds the due rows in the indexes of the two dates alone,
-// without reading any item.
+QString Plan(Database& db, const QString& sql) {
+    QStringList plan;
+    const auto rs = db.OpenRecordset("EXPLAIN QUERY PLAN " + sql);
+    for (; !rs->Eof(); rs->MoveNext()) plan << rs->Field(rs->FieldCount() - 1).toString();
+    return plan.join(" | ");
+}
+
+// The check runs at every start and every minute: it finds the rows it acts on in the two small indexes of what is
+// not announced or recurs, and whether anything is due in the indexes of the dates, without reading the past.
 TEST(Due_check_query, ReadsOnlyTheIndexesOfBothDates) {
     Temp_database db;
     const auto conn = db.open();
-    QStringList plan;
-    const auto rs = conn->OpenRecordset("EXPLAIN QUERY PLAN " + Due_items_sql());
-    for (; !rs->Eof(); rs->MoveNext()) plan << rs->Field(rs->FieldCount() - 1).toString();
-    const QString text = plan.join(" | ");
-    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_remind"), 1) << text.toStdString();
-    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), 1) << text.toStdString();
+    const QString text = Plan(*conn, Due_items_sql());
+    EXPECT_EQ(text.count("USING INDEX repos_pending_remind"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("USING INDEX repos_pending_expiry"), 1) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN TABLE")) << text.toStdString();
+    const QString any = Plan(*conn, Any_due_item_sql());
+    EXPECT_FALSE(any.contains("SCAN TABLE")) << any.toStdString();
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
     EXPECT_EQ(Run_new_database_command(path), 0);
     {
         auto db = Db_engine::OpenDatabase(path, false, false, "");
-        EXPECT_EQ(db->TableNames(), (QStringList{"cat_seq", "gen_params", "map_params", "repos"}));
+        EXPECT_EQ(db->TableNames(),
+                  (QStringList{"cat_seq", "gen_params", "map_params", "repos", "repos_ref", "repos_ref_stale"}));
         EXPECT_EQ(Columns(*db),
                   (QStringList{"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content",
                                "date_expiry", "date_remind", "date_notified", "date_ref"}));

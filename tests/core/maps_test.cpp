@@ -5,8 +5,8 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
-#include "core/view_events.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "platform/db_dialect.h"
 #include "support/test_db.h"
@@ -231,14 +231,20 @@ TEST_F(Maps_db, ReferringItemsAreTheTrueOnesAfterEditsThroughAnyConnection) {
          {"> Books: novels"}},
         {other.get(), "delete from repos", {}},
     };
-    const QStringList keys = {"Books: novels", "Books: nov", "Books: C#", "Books: poems"};
+    const QStringList keys = {"Books: novels", "Books: nov", "Books: C#", "Books: poems", "books: NOVELS"};
     for (size_t i = 0; i < std::size(edits); ++i) {
         edits[i].through->Execute(QString::fromUtf8(edits[i].sql), edits[i].params);
-        for (const QString& key : keys) {
-            EXPECT_EQ(Referring_items(key), Referring_by_reading_all(mine, key))
-                << "edit " << i << ", " << key.toStdString();
+        // Looked up among the references written down and searched among the items written since, then again with
+        // every reference written down (by either connection).
+        for (int written_down = 0; written_down < 2; ++written_down) {
+            if (written_down) Write_down_map_references(i % 2 ? mine : *other, 1000);
+            for (const QString& key : keys) {
+                EXPECT_EQ(Referring_items(key), Referring_by_reading_all(mine, key))
+                    << "edit " << i << ", " << key.toStdString() << (written_down ? ", written down" : "");
+            }
         }
     }
+    EXPECT_FALSE(Map_references_stale(mine));
     // A change rolled back is no change.
     mine.BeginTrans();
     mine.Execute(
@@ -248,11 +254,35 @@ TEST_F(Maps_db, ReferringItemsAreTheTrueOnesAfterEditsThroughAnyConnection) {
     EXPECT_EQ(Referring_items("Books: nov"), "");
 }
 
-// A file opened without the index (another instance held it when the program started) is read through.
-TEST_F(Maps_db, ReferringItemsWithoutTheIndexReadEveryContent) {
+// A file opened without the references (another instance held it when the program started) is searched.
+TEST_F(Maps_db, ReferringItemsWithoutTheReferencesReadEveryContent) {
+    for (const char* sql : {"drop trigger repos_ref_insert", "drop trigger repos_ref_update",
+                            "drop trigger repos_ref_delete", "drop table repos_ref", "drop table repos_ref_stale"})
+        GLB_database->Execute(sql);
     db_.add_items({{"Agenda", "week", "Read", "> Books: novels"}, {"Agenda", "week", "Quote", "> not a map"}});
-    GLB_database->Execute("drop index repos_refs");
     EXPECT_EQ(Referring_items("Books: novels"), "Agenda: week.Read\r\n");
+}
+
+// Every "> " of a content, to the end of its line, folded as like compares; a map's look-up reads the index alone.
+TEST_F(Maps_db, ReferencesAreWrittenDownPerLineAndLookedUpInTheIndex) {
+    EXPECT_EQ(Map_reference_targets("a > Books: Novels\r\n>> Ärger: x\r\nno > \r\n> " + QString(700, 'z')),
+              (QStringList{"books: novels", "ärger: x", "", QString(kReference_target_chars, 'z')}));
+    db_.add_items({{"Agenda", "week", "Read", "x\r\n> BOOKS: Novels.Dune"}, {"Agenda", "week", "Other", "> Books"}});
+    EXPECT_TRUE(Map_references_stale(*GLB_database));
+    EXPECT_EQ(Write_down_map_references(*GLB_database, 1), 1);
+    EXPECT_EQ(Write_down_map_references(*GLB_database, 100), 1);
+    EXPECT_FALSE(Map_references_stale(*GLB_database));
+    EXPECT_EQ(Referring_items("Books: novels"), "Agenda: week.Read\r\n");
+    QStringList plan;
+    const Referring_query q = Referring_items_query("Books: novels");
+    GLB_database->ReadRows("explain query plan " + q.sql, q.params,
+                           [&plan](const Row_view& row) { plan << row.Text(3); });
+    for (const QString& step : plan) {
+        // The items are read by their numbers only; no content is searched but the stale ones'.
+        if (step.contains("repos") && step.startsWith("SCAN")) {
+            EXPECT_TRUE(step.contains("repos_ref_stale")) << step.toStdString();
+        }
+    }
 }
 
 TEST_F(Maps_db, ReferringItemsTakeWildcardsLiterally) {

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/db_engine.h"
 #include "support/test_db.h"
@@ -208,6 +211,30 @@ TEST(DbFile, ExclusiveOpenKeepsEveryOtherConnectionOut) {
     EXPECT_NO_THROW(f.open(false));
 }
 
+// Connections open and close on several threads at once (the window's, the tables' reader, the backup): the
+// bookkeeping of the descriptors the file is held by stays whole, so that once all have closed the file is free.
+TEST(DbFile, ConnectionsOpenedAndClosedOnSeveralThreadsLetTheFileGo) {
+    Temp_database f;
+    const QString path = f.path();
+    std::atomic<int> failures{0};
+    const auto churn = [&] {
+        for (int i = 0; i < 150; ++i) {
+            try {
+                auto db = Db_engine::OpenReader({path, QString()});
+                db->ReadRows("select count(*) from repos", {}, [](const Row_view&) {});
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) threads.emplace_back(churn);
+    churn();
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_NO_THROW(f.open(true)->Execute("insert into gen_params (param, value) values ('a', '1')"));
+}
+
 // The error number another process gets when it opens the file (0 when it could).
 int Open_in_other_process(const QString& path, bool exclusive, const QString& password = "") {
     const pid_t pid = ::fork();
@@ -385,7 +412,8 @@ TEST(DbFile, CreateRefusesAnExistingFile) {
     EXPECT_EQ(Failure_of([&] { Db_engine::CreateDatabase(f.path(), ""); }).number, Db_err::database_exists);
     EXPECT_EQ(f.bytes(), before);
     auto db = f.open();
-    EXPECT_EQ(db->TableNames(), (QStringList{"cat_seq", "gen_params", "map_params", "repos"}));
+    EXPECT_EQ(db->TableNames(),
+              (QStringList{"cat_seq", "gen_params", "map_params", "repos", "repos_ref", "repos_ref_stale"}));
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
@@ -219,4 +223,43 @@ TEST(Db_password, KilledMidwayOpensWithTheOldPassword) {
     auto db = Db_engine::OpenDatabase(f.path(), false, true, "old");
     EXPECT_EQ(Items(*db), 4);
     EXPECT_EQ(dbi::Leftover_files(f.path()).size(), 1);
+}
+
+// A reader of another thread finishes what it reads before the change closes its connection; afterwards it reads the
+// file on the new password without being opened again by its owner.
+TEST(Db_password, AReaderOfAnotherThreadFinishesFirstAndFollows) {
+    Temp_database f;
+    Fill(f);
+    auto reader = Db_engine::OpenReader({f.path(), QString()});
+    std::atomic<bool> reading{false}, changed{false};
+    std::atomic<bool> read_before_change{false};
+    std::thread thread([&] {
+        const std::unique_lock<std::mutex> use = reader->LockForUse();
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        read_before_change = !changed && Items(*reader) == 4;
+    });
+    while (!reading) std::this_thread::yield();
+    Db_engine::ChangePassword(f.path(), "", "secret");
+    changed = true;
+    thread.join();
+    EXPECT_TRUE(read_before_change);
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(f.path()));
+    EXPECT_EQ(Items(*reader), 4);
+}
+
+// The copy is made while the connections go on; what another connection wrote meanwhile would be missing from it,
+// so the swap is refused and the file keeps its password and the write.
+TEST(Db_password, AWriteDuringTheCopyCancelsTheSwap) {
+    Temp_database f;
+    Fill(f);
+    auto other = f.open(false);
+    auto change = Db_engine::BeginPasswordChange(f.path(), "", "secret");
+    change->Copy([](double) {});
+    other->Execute("insert into repos (collection, cat, item_title) values ('Books', 'novels', 'Sanditon')");
+    EXPECT_EQ(Failure_number([&] { change->Commit(); }), Db_err::locked);
+    change.reset();
+    EXPECT_TRUE(Db_engine::IsPlainDatabaseFile(f.path()));
+    EXPECT_EQ(Items(*other), 5);
+    EXPECT_EQ(Files_in(f.folder()).size(), 1);
 }

@@ -76,9 +76,17 @@ bool Has_index(const QString& path, const QString& name) {
 QStringList Schema_without_new_indexes() {
     QStringList schema = Db_engine::OrganiserSchema();
     schema.removeIf([](const QString& s) {
-        return s.contains("repos_dated_") || s.contains("repos_mark") || s.contains("repos_refs");
+        return s.contains("repos_dated_") || s.contains("repos_mark") || s.contains("repos_ref") ||
+               s.contains("repos_table_keys");
     });
     return schema;
+}
+
+// As a file made before the map references were written down.
+void Drop_map_references(Temp_database& db) {
+    for (const char* sql : {"drop trigger repos_ref_insert", "drop trigger repos_ref_update",
+                            "drop trigger repos_ref_delete", "drop table repos_ref", "drop table repos_ref_stale"})
+        db.execute(sql);
 }
 
 ino_t Inode(const QString& path) {
@@ -125,10 +133,13 @@ protected:
         };
         hooks.show_main_window = [this] { events << "main"; };
         hooks.show_tip = [this] { events << "tip"; };
+        // The backup behind the windows is waited for, so that each test sees it made.
+        hooks.start_backup = Make_backup_at_once;
         Set_calendar_services(&calendar);
         Set_item_services(&items);
     }
     void TearDown() override {
+        Wait_for_background_work();
         Reset_connection_state();
         Release_database_lock();
         Opening_hooks() = {};
@@ -144,6 +155,8 @@ protected:
     void Remember(const QString& path) { Scrivi_parametro_in_registro("last_db_file", path); }
     bool Opened(const QString& path) const { return GLB_db_is_open && GLB_database && GLB_db_path == path; }
     void Close_glb() {
+        // The backup made behind the windows, at its end.
+        Wait_for_background_work();
         GLB_recordset.reset();
         GLB_database.reset();
         GLB_db_is_open = false;
@@ -169,7 +182,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
                    {i, QString(3000, 'c')});
     db.execute("delete from repos where item_title < '3'");
     db.execute("drop index repos_dated_remind");
-    db.execute("drop index repos_refs");
+    Drop_map_references(db);
     const qint64 rows = Rows(db.path());
     const qint64 size = QFileInfo(db.path()).size();
     const ino_t inode = Inode(db.path());
@@ -187,14 +200,14 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     EXPECT_EQ(Rows(db.path()), rows);
     EXPECT_TRUE(Has_date_ref(db.path()));
     EXPECT_TRUE(Has_index(db.path(), "repos_dated_remind"));
-    EXPECT_TRUE(Has_index(db.path(), "repos_refs"));
+    EXPECT_TRUE(Has_index(db.path(), "repos_ref_target"));
     // The free pages of the deleted rows made it worth compacting: a new, smaller file took the name.
     EXPECT_NE(Inode(db.path()), inode);
     EXPECT_LT(QFileInfo(db.path()).size(), size);
     EXPECT_FALSE(QFileInfo::exists(Compaction_file(db.path())));
-    // The backup is taken after the compaction and before the upgrade.
+    // The backup is taken behind the windows, of the compacted and upgraded file.
     EXPECT_EQ(Rows(Backup_file(db.path(), 1)), rows);
-    EXPECT_FALSE(Has_date_ref(Backup_file(db.path(), 1)));
+    EXPECT_TRUE(Has_date_ref(Backup_file(db.path(), 1)));
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
 }
 
@@ -217,8 +230,30 @@ TEST_F(Opening, AFileWithLittleFreeSpaceStaysInPlaceAndGetsTheIndexesItLacks) {
     EXPECT_EQ(Inode(path), inode);
     EXPECT_TRUE(Has_index(path, "repos_dated_remind"));
     EXPECT_FALSE(Has_index(path, "repos_due_expiry"));
-    EXPECT_TRUE(Has_index(path, "repos_refs"));
+    EXPECT_TRUE(Has_index(path, "repos_ref_target"));
     EXPECT_EQ(Rows(path), 20);
+}
+
+// The due backup is made behind the windows once the start is over: the main window comes before it.
+TEST_F(Opening, TheDueBackupIsMadeBehindTheWindowsAfterTheStart) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    Opening_hooks().start_backup = nullptr;
+    bool backup_before_window = true;
+    Opening_hooks().show_main_window = [&] {
+        events << "main";
+        backup_before_window = QFileInfo::exists(Backup_file(db.path(), 1));
+    };
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_EQ(events.value(0), "main");
+    EXPECT_FALSE(backup_before_window);
+    Wait_for_background_work();
+    EXPECT_FALSE(Background_work_running());
+    Close_glb();
+    EXPECT_EQ(Rows(Backup_file(db.path(), 1)), 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
 TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
@@ -469,7 +504,7 @@ TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted)
 
 TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade) {
     Temp_database db(Old_schema("items.mdb"));
-    db.execute("drop index repos_refs");
+    Drop_map_references(db);
     Remember(db.path());
     QLockFile other(Lock_file_path(db.path()));
     ASSERT_TRUE(other.tryLock(0));
@@ -491,7 +526,7 @@ TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade
     EXPECT_FALSE(Holds_database_lock(db.path()));
     Close_glb();
     EXPECT_FALSE(Has_date_ref(db.path()));
-    EXPECT_FALSE(Has_index(db.path(), "repos_refs"));
+    EXPECT_FALSE(Has_index(db.path(), "repos_ref_target"));
     EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
 }
 
@@ -848,6 +883,8 @@ TEST_F(Opening, BackupThatCannotBeWrittenOpensTheDatabaseWithOneMessage) {
     ASSERT_TRUE(QDir().mkpath(Backup_file(db.path(), 3) + "/inside"));
     Remember(db.path());
     start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    Wait_for_background_work();
     ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
     EXPECT_TRUE(answers.messages[0].startsWith("No backup of database 'items.mdb' could be made: "))
         << answers.messages[0].toStdString();
@@ -918,6 +955,44 @@ TEST_F(Opening, NewDatabaseItsFolderAndItsLockAreForTheOwnerOnly) {
     EXPECT_EQ(Stat(expected).st_mode & 0777, 0600u);
     EXPECT_EQ(Stat(Lock_file_path(expected)).st_mode & 0777, 0600u);
     EXPECT_EQ(Stat(Backup_file(expected, 1)).st_mode & 0777, 0600u);
+}
+
+// The database may be written while it is copied: a copy during which it changed is made again; a file that keeps
+// changing, or a backup asked to stop, leaves every generation as it was and nothing beside them.
+TEST(Backups, ACopyMadeWhileTheFileChangedIsMadeAgain) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'd'));
+    }
+    int looks = 0;
+    // Changed during the first copy only.
+    Make_backups(db, At(2005, 1, 18), nullptr, [&looks] {
+        ++looks;
+        return looks >= 2 ? 2 : 1;
+    });
+    EXPECT_EQ(looks, 4);
+    EXPECT_EQ(Bytes(Backup_file(db, 1)).size(), 3 << 20);
+
+    const QDateTime later = At(2005, 1, 19);
+    int always = 0;
+    try {
+        Make_backups(db, later, nullptr, [&always] { return ++always; });
+        ADD_FAILURE() << "no error for a file that keeps changing";
+    } catch (const App_error& e) {
+        EXPECT_EQ(e.number(), Db_err::locked);
+    }
+    Work_progress stop;
+    stop.Cancel();
+    try {
+        Make_backups(db, later, &stop);
+        ADD_FAILURE() << "no error for a stopped backup";
+    } catch (const App_error& e) {
+        EXPECT_EQ(e.number(), Db_err::cancelled);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"home.mdb", "home.mdb.old"}));
 }
 
 // The generations after a crash at each step of a rotation, played by ending a child process there.

@@ -29,6 +29,7 @@ protected:
         Reset_program_end_request();
         Opening_hooks() = {};
         Opening_hooks().show_tip = [] {};
+        Opening_hooks().start_backup = Make_backup_at_once;
         Reset_opening_state();
         Install_shell_services();
         db.add_item({"Books", "novels", "Emma"});

@@ -40,6 +40,7 @@ protected:
         Reset_program_end_request();
         Opening_hooks() = {};
         Opening_hooks().show_tip = [] {};
+        Opening_hooks().start_backup = Make_backup_at_once;
         Register_item_windows();
         Reset_opening_state();
         Scrivi_parametro_in_registro("last_db_file", first.path());

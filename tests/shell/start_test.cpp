@@ -69,8 +69,10 @@ protected:
         Reset_picture_state();
         // With nothing remembered the organiser opens its default database, kept inside the test's folder.
         Set_default_database_folder(env.folder());
+        Opening_hooks().start_backup = Make_backup_at_once;
     }
     void TearDown() override {
+        Opening_hooks().start_backup = nullptr;
         Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_program_end_handler(nullptr);

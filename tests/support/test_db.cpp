@@ -7,7 +7,11 @@ Temp_database::Temp_database() : Temp_database(Options{}) {}
 Temp_database::Temp_database(const Options& options) : options_(options) {
     path_ = dir_.path() + "/" + options_.file_name;
     QStringList schema = Db_engine::OrganiserSchema();
-    if (!options_.with_date_ref) schema[0].replace(QLatin1String(", date_ref DATETIME"), QString());
+    if (!options_.with_date_ref) {
+        schema[0].replace(QLatin1String(", date_ref DATETIME"), QString());
+        // As in a file of that age, which gets them when the column is added at its opening.
+        schema.removeIf([](const QString& s) { return s.contains(QLatin1String("date_ref")); });
+    }
     Db_engine::CreateDatabase(path_, options_.password, schema);
 }
 

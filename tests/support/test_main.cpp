@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "support/test_env.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
     tzset();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // Work of other threads (a table's rows) is there when the call that started it returns; the tests of answering
+    // while it runs choose their own wait.
+    Set_answer_wait_ms(-1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new Test_global_environment);
     return RUN_ALL_TESTS();

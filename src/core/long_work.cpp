@@ -1,0 +1,209 @@
+#include "core/long_work.h"
+
+#include <malloc.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+#include "platform/app_error.h"
+
+namespace {
+
+// How often the display follows the work, and how long work runs before it is shown.
+constexpr int kDisplay_interval_ms = 50;
+constexpr qint64 kShow_after_ms = 150;
+// The number of an error that is no App_error (the engine's reserved one).
+constexpr int kOther_error = 3000;
+
+Work_display g_long_display;
+Work_display g_background_display;
+bool g_long_running = false;
+
+struct Background {
+    // The program may end while it runs: it is asked to stop and waited for.
+    ~Background() {
+        progress.Cancel();
+        if (thread.joinable()) thread.join();
+    }
+    std::thread thread;
+    Work_progress progress;
+    std::atomic<bool> finished{false};
+    int error_number = 0;
+    QString error;
+    std::function<void(int, const QString&)> done;
+    QPointer<QTimer> timer;
+    QString shown;
+};
+std::unique_ptr<Background> g_background;
+
+void Show(const Work_display& display, const QString& text, QString& shown) {
+    if (text == shown || !display.show) return;
+    shown = text;
+    display.show(text);
+}
+
+void Finish_background() {
+    if (!g_background || !g_background->finished) return;
+    std::unique_ptr<Background> b = std::move(g_background);
+    b->thread.join();
+    delete b->timer;
+    if (g_background_display.hide) g_background_display.hide();
+    if (b->done) b->done(b->error_number, b->error);
+}
+
+// The number (App_error's, or its reserved one) and the text of what work raised.
+std::pair<int, QString> Error_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const App_error& e) {
+        return {e.number(), e.description()};
+    } catch (const std::exception& e) {
+        return {kOther_error, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {kOther_error, QStringLiteral("unknown error")};
+    }
+}
+
+// Runs the window's events in loop until it is quit (or finished says the work is over), showing the work's text with
+// display once it has taken a moment: work that is over at once shows nothing.
+void Follow(QEventLoop& loop, const Work_display& display, const std::function<QString()>& text,
+            const std::function<bool()>& finished) {
+    QString shown;
+    bool showing = false;
+    QElapsedTimer since;
+    since.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (finished()) {
+            loop.quit();
+            return;
+        }
+        if (since.elapsed() < kShow_after_ms) return;
+        showing = true;
+        Show(display, text(), shown);
+    });
+    tick.start(kDisplay_interval_ms);
+    // The windows repaint and answer the window manager, but take no input until the work is over: a click meanwhile
+    // could close the database under it or start a write it would not see. The input is delivered afterwards.
+    if (!finished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (showing && display.hide) display.hide();
+}
+
+}  // namespace
+
+void Work_progress::Stage(const QString& text) {
+    const std::lock_guard<std::mutex> lock(m_);
+    stage_ = text;
+    fraction_ = -1;
+}
+
+void Work_progress::Fraction(double done) {
+    const std::lock_guard<std::mutex> lock(m_);
+    fraction_ = done;
+}
+
+QString Work_progress::Text() const {
+    const std::lock_guard<std::mutex> lock(m_);
+    if (fraction_ < 0) return stage_;
+    return stage_ + QStringLiteral(" (%1 %)").arg(static_cast<int>(std::min(fraction_, 1.0) * 100));
+}
+
+void Set_long_work_display(Work_display display) {
+    g_long_display = std::move(display);
+}
+
+void Set_background_work_display(Work_display display) {
+    g_background_display = std::move(display);
+}
+
+bool Long_work_running() {
+    return g_long_running;
+}
+
+bool Background_work_running() {
+    return static_cast<bool>(g_background);
+}
+
+void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work) {
+    Wait_for_background_work();
+    Work_progress progress;
+    progress.Stage(first_stage);
+    // Long work asked for while long work runs (from its display's events) runs within it.
+    if (g_long_running || !QCoreApplication::instance()) {
+        work(progress);
+        return;
+    }
+    g_long_running = true;
+    std::exception_ptr error;
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work(progress);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    Follow(
+        loop, g_long_display, [&] { return progress.Text(); }, [&] { return finished.load(); });
+    worker.join();
+    g_long_running = false;
+    if (error) std::rethrow_exception(error);
+}
+
+void Start_background_work(const QString& first_stage, std::function<void(Work_progress&)> work,
+                           std::function<void(int error_number, const QString& error)> done) {
+    Wait_for_background_work();
+    auto b = std::make_unique<Background>();
+    b->progress.Stage(first_stage);
+    b->done = std::move(done);
+    Background* raw = b.get();
+    g_background = std::move(b);
+    raw->thread = std::thread([raw, work = std::move(work)] {
+        try {
+            work(raw->progress);
+        } catch (...) {
+            std::tie(raw->error_number, raw->error) = Error_of(std::current_exception());
+        }
+        raw->finished = true;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { Finish_background(); }, Qt::QueuedConnection);
+    });
+    raw->timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(raw->timer, &QTimer::timeout,
+                     [raw] { Show(g_background_display, raw->progress.Text(), raw->shown); });
+    raw->timer->start(kDisplay_interval_ms);
+    Show(g_background_display, raw->progress.Text(), raw->shown);
+}
+
+void Wait_for_background_work() {
+    if (!g_background) return;
+    Background* b = g_background.get();
+    QEventLoop loop;
+    Follow(
+        loop, g_long_display, [b] { return QStringLiteral("Waiting for it to finish: ") + b->progress.Text(); },
+        [b] { return b->finished.load(); });
+    Finish_background();
+}
+
+void Release_free_memory() {
+    malloc_trim(0);
+}
+
+void Cancel_background_work() {
+    if (!g_background) return;
+    g_background->progress.Cancel();
+    Wait_for_background_work();
+}

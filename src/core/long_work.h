@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// What long work tells the window about itself while it runs on its own thread.
+class Work_progress {
+public:
+    // What it does now ("Copying the database").
+    void Stage(const QString& text);
+    // How far it is, 0 to 1; below 0 when it cannot tell.
+    void Fraction(double done);
+    // The stage, followed by the share done as " (42 %)" when it is known.
+    QString Text() const;
+    // Asks the work to stop (work that can stop looks at Cancelled now and then).
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    std::atomic<bool> cancelled_{false};
+    mutable std::mutex m_;
+    QString stage_;
+    double fraction_ = -1;
+};
+
+// How the window shows long work: show is called with the text whenever it changes, hide when the work is over.
+struct Work_display {
+    std::function<void(const QString& text)> show;
+    std::function<void()> hide;
+};
+// The display of work the user waits for (by default nowhere; the shell installs the please-wait box, modal while
+// the work runs), and of work behind the working windows (the shell shows it in the main caption).
+void Set_long_work_display(Work_display display);
+void Set_background_work_display(Work_display display);
+
+// Runs work on a thread of its own and returns when it is over, raising what it raised. Meanwhile the window's
+// thread shows its progress and goes on painting and answering the window manager, while the user's input waits
+// (the display is modal). The work must use nothing of the window's thread: no widget, no connection the windows
+// use (it opens its own). Work running behind the windows is waited for first.
+void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work);
+// Starts work behind the working windows; its progress shows in the background display. done runs on the window's
+// thread when it is over, with the number and text of the error it raised (0 and "" when none).
+void Start_background_work(const QString& first_stage, std::function<void(Work_progress&)> work,
+                           std::function<void(int error_number, const QString& error)> done);
+// True while long work or work behind the windows runs: timers that write, and checks of the database file, wait.
+bool Long_work_running();
+bool Background_work_running();
+// Waits (showing its progress with the long-work display) until the work behind the windows is over.
+void Wait_for_background_work();
+// Asks the work behind the windows to stop and waits until it has (before the database closes).
+void Cancel_background_work();
+
+// Gives the memory that large work freed back to the system (the allocator keeps freed blocks for later otherwise):
+// after an export, and when a window that held many rows closes.
+void Release_free_memory();

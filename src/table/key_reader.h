@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/db_engine.h"
+
+// One reading of the item numbers of a table's rows. The reader fills it on its own thread; the window's thread waits
+// for it, or hears of it through the listener and takes what has come.
+class Key_job {
+public:
+    enum class State { waiting, first_rows, done, failed };
+
+    Key_job(Db_file_spec file, QString sql, QVariantList params, int first_rows);
+
+    const Db_file_spec file;
+    const QString sql;
+    const QVariantList params;
+    // The reader hands these over as soon as it has them (the first screen), then all.
+    const int first_rows;
+
+    // Waits up to ms (-1: as long as it takes) until the state is at least first_rows (all: done); returns it.
+    State Wait(int ms, bool all = false);
+    State state() const;
+    // The keys that have come: all of them when done (then they are handed over), else the first ones; state says
+    // which.
+    std::vector<qint64> Take_keys(State* state);
+    int error_number() const;
+    QString error_text() const;
+
+    // Stops the reading at its next look (a statement in progress stops within a millisecond) and silences the
+    // listener; the job gives no more news.
+    void Cancel();
+    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    // Called on the reader's thread whenever the state changes, until Cancel.
+    void Set_listener(std::function<void()> listener);
+
+    // The reader's side.
+    void Publish_first(const std::vector<qint64>& keys);
+    void Publish_done(std::vector<qint64> keys);
+    void Publish_failed(int number, const QString& text);
+
+private:
+    void Changed(std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    State state_ = State::waiting;
+    std::vector<qint64> keys_;
+    int error_number_ = 0;
+    QString error_text_;
+    std::function<void()> listener_;
+    std::atomic<bool> cancelled_{false};
+};
+
+// The reader of every table window: one thread with one connection to the open file, so that the pages of the index
+// a table is read from stay decrypted in one cache for all tables, and the windows answer while it reads. Jobs run in
+// the order they come; a cancelled one is dropped or stopped.
+class Key_reader {
+public:
+    static Key_reader& Instance();
+    ~Key_reader();
+
+    void Submit(std::shared_ptr<Key_job> job);
+    // Every table keeps the reader's connection while it lives; when the last has gone, the connection is closed
+    // before Detach returns, so that the file is free for whatever comes next (compaction, another database).
+    void Attach();
+    void Detach();
+    // While held, the reader starts no job (tests see the windows answer while rows are read).
+    void Hold(bool held);
+
+private:
+    Key_reader() = default;
+    void Run();
+    void Read(Key_job& job);
+    // Closes the connection while no other thread uses it, and lets it go.
+    void Close_connection();
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::shared_ptr<Key_job>> queue_;
+    int users_ = 0;
+    bool quit_ = false;
+    bool connected_ = false;
+    bool held_ = false;
+    std::thread thread_;
+    // The reader's thread only.
+    std::unique_ptr<Database> db_;
+    Db_file_spec spec_;
+};

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "core/database.h"
+#include "platform/clock.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+#include "table/f_gentabx.h"
+#include "table/key_reader.h"
+#include "table/table_model.h"
+#include "table/table_query.h"
+#include "table_window_fixture.h"
+
+// The rows of a table are read on the tables' reader thread: the window answers while they come. The reader is held
+// back, so that the rows come exactly when the test lets them.
+namespace {
+
+class Table_rows_behind : public Table_window_fixture {
+protected:
+    void SetUp() override {
+        Table_window_fixture::SetUp();
+        Set_answer_wait_ms(0);
+    }
+    void TearDown() override {
+        Key_reader::Instance().Hold(false);
+        Set_answer_wait_ms(-1);
+        Table_window_fixture::TearDown();
+    }
+    // No rows are read until Let_go.
+    static void Hold_the_reader() { Key_reader::Instance().Hold(true); }
+    static void Let_go() { Key_reader::Instance().Hold(false); }
+    // Runs the window's events until its rows have come (a few seconds at most).
+    static bool Wait_for_rows(f_gentabx* t) {
+        QElapsedTimer clock;
+        clock.start();
+        while ((t->Rows_pending() || !t->model()->Is_complete()) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !t->Rows_pending();
+    }
+    static QStringList Titles(f_gentabx* t) {
+        QStringList out;
+        for (int r = 0; r < t->model()->rowCount(); ++r) out << t->model()->Field(r, col_item_title).toString();
+        return out;
+    }
+};
+
+TEST_F(Table_rows_behind, TheWindowOpensAndAnswersBeforeItsRowsComeAndTheyFillItThen) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 600; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1").arg(i, 3, 10, QChar('0'))));
+    const std::vector<qint64> numbers = db.add_items(items);
+    Hold_the_reader();
+    Table_request request;
+    request.collection_idx = 7;
+    // Far below the first screen.
+    request.item_to_select = numbers[500];
+    Open_table(request);
+    f_gentabx* t = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 7));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Rows_pending());
+    EXPECT_EQ(t->model()->rowCount(), 0);
+    // The boxes take keys meanwhile.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(t->t_filter_title->isEnabled());
+    Let_go();
+    ASSERT_TRUE(Wait_for_rows(t));
+    EXPECT_EQ(t->model()->rowCount(), 600);
+    EXPECT_FALSE(t->requery_busy);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 600)");
+    EXPECT_EQ(t->current_item_nr, numbers[500]);
+}
+
+// Typing while a requery waits for its rows is paced as any typing; the text typed last is what the rows show.
+TEST_F(Table_rows_behind, TypingWhileTheRowsAreReadAppliesTheLastText) {
+    Fake_clock clock;
+    db.add_items({Test_item("Books", "Novels", "apple"), Test_item("Books", "Novels", "apricot"),
+                  Test_item("Books", "Novels", "banana")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(Wait_for_rows(t));
+    Hold_the_reader();
+    t->t_filter_title->setText("a");
+    EXPECT_TRUE(t->Rows_pending());
+    clock.advance_ms(500);
+    t->t_filter_title->setText("ap");
+    t->t_filter_title->setText("apr");
+    EXPECT_TRUE(t->Requery_pending());
+    clock.advance_ms(2000);
+    t->Run_pending_requery();
+    Let_go();
+    ASSERT_TRUE(Wait_for_rows(t));
+    EXPECT_EQ(Titles(t), QStringList({"apricot"}));
+    EXPECT_FALSE(t->Requery_pending());
+}
+
+// A requery that must see the file as it is now (after a save) takes over from one still waiting for its rows.
+TEST_F(Table_rows_behind, AWaitingRequeryIsOvertakenByOneThatWaits) {
+    Fake_clock clock;
+    db.add_items({Test_item("Books", "Novels", "apple")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(Wait_for_rows(t));
+    Hold_the_reader();
+    t->Refresh_table();
+    EXPECT_TRUE(t->Rows_pending());
+    db.add_item(Test_item("Books", "Novels", "berry"));
+    Let_go();
+    Set_answer_wait_ms(-1);
+    EXPECT_TRUE(t->Filter_changed());
+    EXPECT_EQ(Titles(t), QStringList({"apple", "berry"}));
+    const qint64 berry = t->model()->Item_nr(1);
+    EXPECT_EQ(t->model()->Row_of(berry), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Titles(t), QStringList({"apple", "berry"}));
+}
+
+// A window closed while its rows are read lets go of everything: the file can then be opened alone.
+TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLetsTheFileGo) {
+    db.add_items({Test_item("Books", "Novels", "apple")});
+    Hold_the_reader();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Rows_pending());
+    Let_go();
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    db.close_glb();
+    EXPECT_NO_THROW(db.open(true)->Execute("update repos set mark='x'"));
+    db.open_as_glb();
+}
+
+// The key queries of the tables read the index of their orders and filters alone, never the items: for all
+// collections, a collection, each sort column and the title filter.
+TEST(Table_key_query, ReadsTheIndexOfTheTablesAlone) {
+    Temp_database db;
+    const auto conn = db.open();
+    for (int collection : {45, 7, 6, 11}) {
+        const Table_setup setup = Make_table_setup(collection, collection == 45 ? "All collections" : "Books");
+        for (int col : {1, 2, 3, 4, 6, 7, 9, 10}) {
+            Table_sort sort = Default_sort(collection);
+            sort.sort_col = col;
+            Table_filters filters;
+            filters.title = "word";
+            filters.use_or = false;
+            const Table_query q = Build_table_query(setup, filters, sort, false);
+            QStringList plan;
+            conn->ReadRows("explain query plan " + q.key_sql.text, q.key_sql.params,
+                           [&plan](const Row_view& row) { plan << row.Text(3); });
+            const QString text = plan.join(" | ");
+            EXPECT_TRUE(text.contains("COVERING INDEX repos_table_keys"))
+                << collection << " " << col << " " << text.toStdString();
+        }
+    }
+}
+
+}  // namespace
