@@ -134,7 +134,7 @@ void Set_lock_password_asker(Lock_password_asker asker) {
 }
 
 void Lock_and_minute_tick(f_ghost& ghost) {
-    if (GLB_restarting) return;
+    if (GLB_restarting || GLB_exchange_running) return;
     const QPointer<f_ghost> alive(&ghost);
     if (!g_lock.locking && (GLB_idle_seconds >= kLock_request || GLB_lock_interval != 0)) {
         if (GLB_idle_seconds < std::numeric_limits<qint32>::max()) ++GLB_idle_seconds;
