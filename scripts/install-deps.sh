@@ -10,9 +10,13 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core
 )
-if [ "${1:-}" = "--screenshots" ]; then
-    packages+=(xvfb xauth imagemagick openbox)
-fi
+for option in "$@"; do
+    case "$option" in
+        --screenshots) packages+=(xvfb xauth imagemagick openbox) ;;
+        # The benchmarks compare the synchronisation and the CSV exchange with the engine's own command-line tool.
+        --benchmarks) packages+=(sqlcipher) ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

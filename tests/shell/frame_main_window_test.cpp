@@ -262,12 +262,14 @@ TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowN
     }
 }
 
-TEST_F(Main_window, SynchronisationEntryOpensTheWindowThatSaysItIsNotBuilt) {
+TEST_F(Main_window, SynchronisationEntryOpensTheSynchronisationWindowOnce) {
     Register_exchange_windows();
     Ghost()->Entry("m_synchronize2")->trigger();
     auto* sync = dynamic_cast<f_sync*>(Single_window("f_sync"));
     ASSERT_NE(sync, nullptr);
-    EXPECT_TRUE(sync->message()->text().contains("not built yet"));
+    EXPECT_EQ(sync->windowTitle(), "Synchronizing local database with foreign database");
+    Ghost()->Entry("m_synchronize2")->trigger();
+    EXPECT_EQ(Single_window("f_sync"), sync);
     Close_all_windows();
     EXPECT_FALSE(Single_window_loaded("f_sync"));
 }

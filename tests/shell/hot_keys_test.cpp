@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -405,7 +406,7 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
         {"sync",
          [] {
              auto* sync = dynamic_cast<f_sync*>(Show_single_window("f_sync", false, "Synchronize"));
-             return sync ? static_cast<QWidget*>(sync->message()) : nullptr;
+             return sync ? static_cast<QWidget*>(sync->b_close) : nullptr;
          }},
     };
     for (const Window_case& w : windows) {
