@@ -6,13 +6,15 @@ packages=(
     build-essential cmake ninja-build pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-multimedia-dev qt6-serialport-dev
-    libsqlcipher-dev libxdo-dev
+    libsqlcipher-dev libxdo-dev libx11-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core
+    # The real-session scenarios run the program on their own X server with a window manager.
+    xvfb xauth openbox
 )
 for option in "$@"; do
     case "$option" in
-        --screenshots) packages+=(xvfb xauth imagemagick openbox) ;;
+        --screenshots) packages+=(imagemagick) ;;
         # The benchmarks compare the synchronisation and the CSV exchange with the engine's own command-line tool.
         --benchmarks) packages+=(sqlcipher) ;;
     esac
