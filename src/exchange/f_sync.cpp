@@ -114,15 +114,18 @@ f_sync::f_sync() {
         {b_close, "b_close"},
     };
     for (const auto& [w, name] : names) w->setObjectName(name);
-    for (QPushButton* b : {b_change, b_execute, b_close}) b->setAutoDefault(false);
+    // Return presses the button that has the focus, as Space does.
+    for (QPushButton* b : {b_change, b_execute, b_close}) b->setAutoDefault(true);
     connect(b_change, &QPushButton::clicked, this, &f_sync::Choose_foreign_database);
     connect(b_execute, &QPushButton::clicked, this, &f_sync::Esegui);
     connect(b_close, &QPushButton::clicked, this, &QWidget::close);
+    if (f_ghost* ghost = Ghost()) setWindowIcon(ghost->PIC.picture(kSync_picture));
+    setWindowTitle("Synchronizing local database with foreign database");
+    // The frame that takes the window takes its size.
+    Build_collection_list();
 }
 
 bool f_sync::Form_Load(QString*) {
-    if (f_ghost* ghost = Ghost()) setWindowIcon(ghost->PIC.picture(kSync_picture));
-    setWindowTitle("Synchronizing local database with foreign database");
     QCheckBox* const boxes[] = {c_import, c_export, c_overwrite_local, c_overwrite_foreign};
     for (int k = 0; k < 4; ++k) {
         if (Get_gen_param(kOption_keys[k]).isEmpty()) Set_gen_param(kOption_keys[k], "1");
@@ -130,13 +133,24 @@ bool f_sync::Form_Load(QString*) {
     }
     foreign_database_path = Get_gen_param("sync_foreign_database");
     Show_foreign_path();
-    Build_collection_list();
     // The ticks are read once, when the window opens: what the user changes stays until the window closes.
     for (int i = 1; i <= kLast_row; ++i) {
         if (!Config_row_shown(i)) continue;
         if (Get_gen_param(Include_key(i)).isEmpty()) Set_gen_param(Include_key(i), "1");
         check_included[i]->setChecked(Ticked(Get_gen_param(Include_key(i))));
     }
+    // The keys start at the run itself, then the other buttons, the options and the collections in their order.
+    QWidget* previous = b_execute;
+    for (QWidget* next : std::initializer_list<QWidget*>{b_close, b_change, c_import, c_export, c_overwrite_local,
+                                                         c_overwrite_foreign}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (int i = 1; i <= kLast_row; ++i) {
+        setTabOrder(previous, check_included[i]);
+        previous = check_included[i];
+    }
+    b_execute->setFocus();
     Load_form_position();
     if (Mdiform()) Adapt_mdiform_to_child(this);
     if (foreign_database_path.isEmpty()) Choose_foreign_database();

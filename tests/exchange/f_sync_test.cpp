@@ -45,6 +45,10 @@ TEST_F(Sync_window, TheFirstOpeningTicksEverythingAndAsksForTheForeignDatabase) 
     f_sync* sync = Open();
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->windowTitle(), "Synchronizing local database with foreign database");
+    // Its frame shows all of it.
+    EXPECT_EQ(Frame_of(sync)->widget()->size(), sync->minimumSize());
+    EXPECT_GE(Frame_of(sync)->height(), sync->height());
+    EXPECT_GE(Frame_of(sync)->width(), sync->width());
     for (const char* key : {"sync_import", "sync_export", "sync_overwrite_local", "sync_overwrite_foreign"})
         EXPECT_EQ(Get_gen_param(key), "1") << key;
     for (QCheckBox* box : {sync->c_import, sync->c_export, sync->c_overwrite_local, sync->c_overwrite_foreign})
