@@ -154,37 +154,26 @@ QString Csv_record_reader::Text(QByteArrayView bytes) const {
 
 Csv_field Csv_record_reader::Read_field() {
     Csv_field f;
-    const auto line_end = [this] {
-        if (*p_ == '\r') ++p_;
-        if (p_ < end_ && *p_ == '\n') ++p_;
-    };
-    while (p_ < end_ && *p_ == ' ') ++p_;
-    if (p_ == end_) {
-        f.end = Csv_field::End::file_end;
-        return f;
-    }
-    if (*p_ == ',') {
-        ++p_;
-        return f;
-    }
-    if (*p_ == '\r' || *p_ == '\n') {
-        line_end();
-        f.end = Csv_field::End::line_end;
-        return f;
-    }
-    if (*p_ != '"') {
-        const char* start = p_;
-        while (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') ++p_;
-        f.bytes = QByteArray::fromRawData(start, p_ - start);
+    // Consumes what ends the field at p_: the end of the file, a comma or a line end (CR LF, CR or LF).
+    const auto end_field = [&] {
         if (p_ == end_) {
             f.end = Csv_field::End::file_end;
         } else if (*p_ == ',') {
             ++p_;
         } else {
-            line_end();
+            if (*p_ == '\r') ++p_;
+            if (p_ < end_ && *p_ == '\n') ++p_;
             f.end = Csv_field::End::line_end;
         }
         return f;
+    };
+    while (p_ < end_ && *p_ == ' ') ++p_;
+    if (p_ == end_ || *p_ == ',' || *p_ == '\r' || *p_ == '\n') return end_field();
+    if (*p_ != '"') {
+        const char* start = p_;
+        while (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') ++p_;
+        f.bytes = QByteArray::fromRawData(start, p_ - start);
+        return end_field();
     }
     // A quoted field: a doubled quote is one quote of the value; a quote before a comma, a line end or the end of
     // the file closes it; any other quote (written by a program that does not double them) belongs to the value.
@@ -217,15 +206,7 @@ Csv_field Csv_record_reader::Read_field() {
         p_ = after;
         if (after < end_ && *after != ',' && *after != '\r' && *after != '\n') continue;
         value(quote);
-        if (p_ == end_) {
-            f.end = Csv_field::End::file_end;
-        } else if (*p_ == ',') {
-            ++p_;
-        } else {
-            line_end();
-            f.end = Csv_field::End::line_end;
-        }
-        return f;
+        return end_field();
     }
 }
 

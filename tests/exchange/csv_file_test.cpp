@@ -1,10 +1,7 @@
 #include "exchange/csv_file.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +12,7 @@
 #include "platform/app_error.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
-#include "support/faulty_vfs.h"
+#include "support/killed_writes.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -308,40 +305,16 @@ TEST_F(Csv, KilledWhileImportingTheDatabaseHoldsAllOrNothing) {
         file += "\"" + QByteArray::number(i) + "\",\"Books\",\"c\",\"\",\"\",\"\",\"title " + QByteArray::number(i) +
                 "\",\"" + QByteArray(500, 'x') + "\",\"\",\"\",\"\",\"\",\r\n";
     }
-    const QByteArray original = Read(db.path());
-    bool finished = false;
-    int killed = 0;
-    for (int kill_at = 1; !finished && kill_at < 500; kill_at += 1 + kill_at / 4) {
-        QFile::remove(db.path() + "-journal");
-        Write(db.path(), original);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 2;
-            {
-                Faulty_vfs vfs;
-                int writes = 0;
-                vfs.fail_writes([&](const QString&, qint64, int) {
-                    if (++writes == kill_at) ::_exit(0);
-                    return SQLITE_OK;
-                });
-                try {
-                    Import_csv_records(*db.open(), file, 300);
-                    code = 1;
-                } catch (...) {
-                }
+    const int killed = Kill_at_growing_writes(
+        {db.path()}, [&] { Import_csv_records(*db.open(), file, 300); },
+        [&](int kill_at, bool finished) {
+            const qsizetype rows = Rows(db).size();
+            EXPECT_TRUE(rows == 0 || rows == 300) << rows << " rows, killed at write " << kill_at;
+            if (finished) {
+                EXPECT_EQ(rows, 300);
             }
-            ::_exit(code);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 2) << "the import failed at write " << kill_at;
-        finished = WEXITSTATUS(status) == 1;
-        if (!finished) ++killed;
-        const qsizetype rows = Rows(db).size();
-        EXPECT_TRUE(rows == 0 || rows == 300) << rows << " rows, killed at write " << kill_at;
-    }
-    EXPECT_TRUE(finished);
+        },
+        500);
     EXPECT_GT(killed, 2);
 }
 

@@ -1,16 +1,11 @@
 #include "exchange/sync_engine.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QFile>
 
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
-#include "support/faulty_vfs.h"
+#include "support/killed_writes.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -358,59 +353,21 @@ TEST_F(Sync, KilledWhileWritingEachDatabaseIsAsBeforeOrSynchronised) {
         local.add_item(Item("c", "both " + QString::number(i), "local"));
         foreign.add_item(Item("c", "both " + QString::number(i), "foreign"));
     }
-    const auto snapshot = [](const Temp_database& db) {
-        QFile f(db.path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray local_file = snapshot(local), foreign_file = snapshot(foreign);
     const QStringList local_before = Items(local), foreign_before = Items(foreign);
-    const auto restore = [&] {
-        for (const auto& [db, bytes] : {std::pair{&local, local_file}, std::pair{&foreign, foreign_file}}) {
-            QFile::remove(db->path() + "-journal");
-            QFile f(db->path());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes);
-        }
-    };
-    Run();
-    const QStringList local_after = Items(local), foreign_after = Items(foreign);
-    ASSERT_NE(local_after, local_before);
-    ASSERT_NE(foreign_after, foreign_before);
-
-    bool finished = false;
-    int killed = 0;
-    for (int kill_at = 1; !finished && kill_at < 400; kill_at += 1 + kill_at / 4) {
-        restore();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 2;
-            {
-                Faulty_vfs vfs;
-                int writes = 0;
-                vfs.fail_writes([&](const QString&, qint64, int) {
-                    if (++writes == kill_at) ::_exit(0);
-                    return SQLITE_OK;
-                });
-                try {
-                    Run();
-                    code = 1;
-                } catch (...) {
-                }
-            }
-            ::_exit(code);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 2) << "the synchronisation failed at write " << kill_at;
-        finished = WEXITSTATUS(status) == 1;
-        if (!finished) ++killed;
-        const QStringList l = Items(local), f = Items(foreign);
-        EXPECT_TRUE(l == local_before || l == local_after) << "local, killed at write " << kill_at;
-        EXPECT_TRUE(f == foreign_before || f == foreign_after) << "foreign, killed at write " << kill_at;
-    }
-    EXPECT_TRUE(finished);
+    // Both databases after each child, the last one having run to its end.
+    std::vector<std::pair<QStringList, QStringList>> states;
+    const int killed = Kill_at_growing_writes(
+        {local.path(), foreign.path()}, [&] { Run(); },
+        [&](int, bool) { states.emplace_back(Items(local), Items(foreign)); });
     EXPECT_GT(killed, 2);
+    ASSERT_FALSE(states.empty());
+    const auto [local_after, foreign_after] = states.back();
+    EXPECT_NE(local_after, local_before);
+    EXPECT_NE(foreign_after, foreign_before);
+    for (size_t i = 0; i < states.size(); ++i) {
+        EXPECT_TRUE(states[i].first == local_before || states[i].first == local_after) << "local, child " << i;
+        EXPECT_TRUE(states[i].second == foreign_before || states[i].second == foreign_after) << "foreign, child " << i;
+    }
 }
 
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
