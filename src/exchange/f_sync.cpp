@@ -85,7 +85,7 @@ Sync_list_layout Sync_rows_layout(const Collection_array<bool>& listed, double l
 }
 
 f_sync::f_sync() {
-    setObjectName("f_sync");
+    setObjectName(window_name());
     Pass_keys_to_hot_keys(this);
     lab_col_collection = new QLabel("Collection", this);
     lab_col_visible = new QLabel("include", this);
@@ -224,7 +224,7 @@ void f_sync::Build_collection_list() {
 }
 
 void f_sync::Load_form_position() {
-    Restore_position_in_main_window(this, "f_sync");
+    Restore_position_in_main_window(this, window_name());
 }
 
 void f_sync::Show_foreign_path() {
@@ -264,7 +264,7 @@ void f_sync::Save_sync_options() {
 }
 
 void f_sync::Salva_posizione_non_tagmap_window() {
-    Save_window_position(this, "f_sync", true);
+    Save_window_position(this, window_name(), true);
 }
 
 void f_sync::closeEvent(QCloseEvent* event) {
@@ -350,6 +350,5 @@ void Register_exchange_windows() {
     };
     static Csv_services services;
     Set_exchange_services(&services);
-    Register_single_window(
-        "f_sync", [] { return new f_sync; }, true);
+    Register_single_window(Single_kind::synchronisation, [] { return new f_sync; });
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/collections.h"
+#include "shell/single_windows.h"
 #include "shell/view.h"
 
 class QCheckBox;
@@ -23,7 +24,7 @@ Sync_list_layout Sync_rows_layout(const Collection_array<bool>& listed, double l
 class f_sync : public QWidget, public View {
 public:
     f_sync();
-    QString window_name() const override { return QStringLiteral("f_sync"); }
+    QString window_name() const override { return Single_window_name(Single_kind::synchronisation); }
     bool Form_Load(QString* why) override;
 
     void Salva_posizione_non_tagmap_window();

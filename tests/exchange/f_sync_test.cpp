@@ -28,7 +28,7 @@ protected:
 
     f_sync* Open() {
         Ghost()->Entry("m_synchronize2")->trigger();
-        return dynamic_cast<f_sync*>(Single_window("f_sync"));
+        return dynamic_cast<f_sync*>(Single_window(Single_kind::synchronisation));
     }
 
     // The window open on a foreign database that holds one item the open database lacks.
@@ -107,7 +107,7 @@ TEST_F(Sync_window, StoredChoicesComeBackAndClosingStoresThem) {
 
     QTest::keyClick(sync->b_close, Qt::Key_Escape);
     Settle();
-    EXPECT_FALSE(Single_window_loaded("f_sync"));
+    EXPECT_FALSE(Single_window_loaded(Single_kind::synchronisation));
     EXPECT_EQ(Get_gen_param("coll01_sync"), "0");
     EXPECT_EQ(Get_gen_param("sync_import"), "1");
     EXPECT_EQ(Get_gen_param("sync_overwrite_foreign"), "0");
@@ -222,7 +222,7 @@ public:
         if (!closed_) {
             closed_ = true;
             Close_all_windows();
-            still_open = Single_window_loaded("f_sync");
+            still_open = Single_window_loaded(Single_kind::synchronisation);
         }
         return Scripted_answerer::msg_box(request);
     }
@@ -241,7 +241,7 @@ TEST_F(Sync_window, TheWindowStaysOpenWhileItRuns) {
         EXPECT_TRUE(closing.still_open);
     }
     Set_dialog_answerer(&answers);
-    EXPECT_TRUE(Single_window_loaded("f_sync"));
+    EXPECT_TRUE(Single_window_loaded(Single_kind::synchronisation));
     EXPECT_FALSE(sync->running());
 }
 
