@@ -133,7 +133,7 @@ void BM_slide_step_bare(benchmark::State& state) {
         QProcess vips;
         vips.start("vipsthumbnail", args);
         if (!vips.waitForFinished(120000) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0) {
-            state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --bench)");
+            state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --benchmarks)");
             break;
         }
     }

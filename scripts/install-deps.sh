@@ -15,8 +15,9 @@ packages=(
 for option in "$@"; do
     case "$option" in
         --screenshots) packages+=(imagemagick) ;;
-        # What the benchmarks compare with; the program itself never runs them.
-        --bench) packages+=(libvips-tools) ;;
+        # What the benchmarks compare with (a picture scaler, the engine's command-line tool); the program never
+        # runs them.
+        --benchmarks) packages+=(libvips-tools sqlcipher) ;;
     esac
 done
 

@@ -10,6 +10,9 @@ struct Program_state {
     // True while a looping sound that running an item started may still be playing; Esc handlers then call
     // Stop_sound.
     bool GLB_sound_playing = false;
+    // True while a synchronisation writes its collection or a CSV import runs: they let window messages through
+    // while their transaction is open, and the one-second timer (inactivity lock, due items) waits meanwhile.
+    bool GLB_exchange_running = false;
     // Window-frame measures in twips, taken once at start-up by the shell: the excess of a sizable window's frame
     // over 405 (height) and 120 (width), and the whole non-client sizes (405 + extra height, 120 + extra width).
     int GLB_extra_height = 0;
@@ -23,6 +26,7 @@ void Reset_program_state();
 inline auto& GLB_trace_on = g_program.GLB_trace_on;
 inline auto& GLB_input_box_open = g_program.GLB_input_box_open;
 inline auto& GLB_sound_playing = g_program.GLB_sound_playing;
+inline auto& GLB_exchange_running = g_program.GLB_exchange_running;
 inline auto& GLB_extra_height = g_program.GLB_extra_height;
 inline auto& GLB_extra_width = g_program.GLB_extra_width;
 inline auto& GLB_nonclient_height = g_program.GLB_nonclient_height;

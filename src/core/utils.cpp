@@ -122,6 +122,23 @@ QString General_date_time(const QDateTime& d) {
     return loc.toString(d.date(), QLocale::ShortFormat) + " " + loc.toString(d.time(), Time_format_with_seconds(loc));
 }
 
+QString General_date_text(const QDateTime& d) {
+    const QLocale loc = Regional_locale();
+    // Hours, minutes and seconds between colons, as typed times are read; with AM or PM where the settings use them.
+    bool twelve_hours = false, quoted = false;
+    for (const QChar c : loc.timeFormat(QLocale::ShortFormat)) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && (c == u'a' || c == u'A')) twelve_hours = true;
+    }
+    const QString time =
+        loc.toString(d.time(), twelve_hours ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss"));
+    if (d.date() == Db_date_time(0).date()) return time;
+    QString date_format = loc.dateFormat(QLocale::ShortFormat);
+    if (!date_format.contains(QLatin1String("yyyy"))) date_format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    const QString date = loc.toString(d.date(), date_format);
+    return d.time() == QTime(0, 0) ? date : date + " " + time;
+}
+
 QString Sql_quote(const QString& s) {
     QString out = s;
     out.replace('\'', QStringLiteral("''"));

@@ -15,6 +15,11 @@ void Reset_regional_locale();
 QString Regional_date_separator();
 // The locale's general date-and-time form: short date, then the time with seconds.
 QString General_date_time(const QDateTime& d);
+// The general date form of a stored value: the short date of the regional settings with its year in four digits,
+// and the time with seconds (in 12 hours with AM or PM where the settings count so); the date alone at midnight, the
+// time alone on the day dates count from (a time without a date). It reads back as the same value with the same
+// regional settings.
+QString General_date_text(const QDateTime& d);
 
 // SQL texts. Sql_quote doubles single quotes and nothing else; text meant to match itself inside a like pattern
 // goes through Like_escape first, then Sql_quote.

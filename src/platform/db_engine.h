@@ -214,6 +214,9 @@ public:
     // in order. Columns are known by their place in the select list. row must not use this connection (a write could
     // move rows the statement has still to read); what it throws ends the reading and leaves the call.
     void ReadRows(const QString& sql, const QVariantList& params, const std::function<void(const Row_view&)>& row);
+    // The columns a select gives, in order, with their types as declared (text for a column that is no table's own
+    // column); no row is read.
+    std::vector<Db_field> QueryFields(const QString& sql);
     // An action query; returns the number of rows it touched.
     qint64 Execute(const QString& sql, const QVariantList& params = {});
     qint64 RecordsAffected() const;

@@ -80,3 +80,18 @@ void Database::ReadRows(const QString& sql, const QVariantList& params,
         row(view);
     }
 }
+
+std::vector<Db_field> Database::QueryFields(const QString& sql) {
+    Connection& c = *conn_;
+    Statement_guard guard(c, sql.toUtf8());
+    sqlite3_stmt* st = guard.get();
+    if (sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st)) {
+        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: the query returns no rows."));
+    }
+    std::vector<Db_field> fields;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const Declared declared = Parse_declared_type(sqlite3_column_decltype(st, i));
+        fields.push_back({QString::fromUtf8(sqlite3_column_name(st, i)), declared.type, declared.size});
+    }
+    return fields;
+}

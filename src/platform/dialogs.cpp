@@ -42,6 +42,25 @@ QWidget* Parent() {
     return g_parent ? g_parent.data() : QApplication::activeWindow();
 }
 
+std::optional<QString> Ask_text(const QString& prompt, const QString& title, const QString& def,
+                                QLineEdit::EchoMode echo) {
+    QInputDialog dialog(Parent());
+    const QString caption = title.isEmpty() ? g_title : title;
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(def);
+    // Wide enough for its whole title, which may name what is changed (a collection, a category); the room
+    // added is for the title bar's buttons. The dialog takes its width from its field.
+    const QScreen* screen = dialog.screen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        field->setMinimumWidth(std::min(dialog.fontMetrics().horizontalAdvance(caption) + 150, most));
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
+}
+
 class Widget_answerer : public Dialog_answerer {
 public:
     int msg_box(const Msg_request& r) override {
@@ -94,20 +113,11 @@ public:
     }
 
     std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& def) override {
-        QInputDialog dialog(Parent());
-        const QString caption = title.isEmpty() ? g_title : title;
-        dialog.setWindowTitle(caption);
-        dialog.setLabelText(prompt);
-        dialog.setTextValue(def);
-        // Wide enough for its whole title, which may name what is changed (a collection, a category); the room
-        // added is for the title bar's buttons. The dialog takes its width from its field.
-        const QScreen* screen = dialog.screen();
-        const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
-        if (auto* field = dialog.findChild<QLineEdit*>()) {
-            field->setMinimumWidth(std::min(dialog.fontMetrics().horizontalAdvance(caption) + 150, most));
-        }
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.textValue();
+        return Ask_text(prompt, title, def, QLineEdit::Normal);
+    }
+
+    std::optional<QString> password_box(const QString& prompt, const QString& title) override {
+        return Ask_text(prompt, title, QString(), QLineEdit::Password);
     }
 
     std::optional<QString> file_dialog(const File_dialog_request& r) override {
@@ -231,6 +241,10 @@ Conflict_choice Ask_conflict(const QString& text, const QString& caption) {
 QString Input_box(const QString& prompt, const QString& title, const QString& default_text) {
     const Modal_dialog_scope scope(prompt);
     return Current_answerer().input_box(prompt, title, default_text).value_or(QString());
+}
+
+std::optional<QString> Password_box(const QString& prompt, const QString& title) {
+    return Current_answerer().password_box(prompt, title);
 }
 
 QString Show_file_dialog(const File_dialog_request& request) {

@@ -45,6 +45,11 @@ public:
     // nullopt when the user cancelled.
     virtual std::optional<QString> input_box(const QString& prompt, const QString& title,
                                              const QString& default_text) = 0;
+    // An input box whose typed characters are hidden; nullopt when the user cancelled. Answerers that show no real
+    // dialog may leave it to input_box.
+    virtual std::optional<QString> password_box(const QString& prompt, const QString& title) {
+        return input_box(prompt, title, QString());
+    }
     virtual std::optional<QString> file_dialog(const File_dialog_request& request) = 0;
     virtual std::optional<QColor> color_dialog(const QColor& initial) = 0;
     virtual std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) = 0;
@@ -70,6 +75,8 @@ enum class Conflict_choice { keep_mine, take_theirs, cancel };
 Conflict_choice Ask_conflict(const QString& text, const QString& caption);
 // The empty text when cancelled, as the callers expect.
 QString Input_box(const QString& prompt, const QString& title = QString(), const QString& default_text = QString());
+// A password asked with its characters hidden; nullopt when cancelled. Never log or store the answer.
+std::optional<QString> Password_box(const QString& prompt, const QString& title = QString());
 // These raise App_error(Err::dialog_cancelled) on Cancel.
 QString Show_file_dialog(const File_dialog_request& request);
 QColor Show_color_dialog(const QColor& initial);

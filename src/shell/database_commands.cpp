@@ -52,14 +52,13 @@ bool File_takes_password(const QString& path, const QString& password) {
     }
 }
 
-// Exact comparison: file names differ by case on this system. Two names of one file count as the same.
+}  // namespace
+
 bool Same_file(const QString& a, const QString& b) {
     if (a == b) return true;
     const QFileInfo fa(a), fb(b);
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
-
-}  // namespace
 
 void Set_password_asker(Password_asker asker) {
     Asker() = std::move(asker);

@@ -11,6 +11,10 @@
 using Password_asker = std::function<std::optional<QString>(const QString& caption)>;
 void Set_password_asker(Password_asker asker);  // nullptr: the password dialog
 
+// True when the two paths lead to one file (through links or other spellings); exact, as file names differ by case
+// on this system.
+bool Same_file(const QString& a, const QString& b);
+
 // Adds, changes or removes the password. Every connection to the file stays usable and goes on with the new
 // password; on any failure the file keeps its old password and the user is told. True when it was changed.
 bool Change_database_password();

@@ -20,6 +20,7 @@
 #include "shell/preference_commands.h"
 #include "shell/preferences.h"
 #include "shell/view_registry.h"
+#include "shell/window_positions.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr double kBox_size = 255;
 constexpr double kButton_width = 1935;
 constexpr double kButton_height = 375;
 constexpr double kRow_gap = 45;
-constexpr double kMax_stored_position = 45000;
 // Pictures of the groups, in the order of Group_names.
 constexpr int kGroup_pictures[7] = {59, 50, 64, 61, 62, 69, 58};
 constexpr int kPreferences_picture = 58;
@@ -124,19 +124,7 @@ f_config::f_config()
 }
 
 void f_config::Load_form_position() {
-    MDIForm1* main = Mdiform();
-    const double main_width = main ? Form_width(main) : Screen_width_twips(this);
-    const double main_height = main ? Form_height(main) : Screen_height_twips(this);
-    const QString top_text = Get_gen_param("f_config_top");
-    const QString left_text = Get_gen_param("f_config_left");
-    auto coordinate = [](const QString& stored, double centred) {
-        if (stored.isEmpty() || !Is_numeric_text(stored)) return centred;
-        const double v = Lenient_number(stored);
-        return v >= kMax_stored_position ? 0.0 : v;
-    };
-    const double top = coordinate(top_text, (main_height - 500 - Form_height(this)) / 2);
-    const double left = coordinate(left_text, (main_width - Form_width(this)) / 2);
-    Move_form(this, left, top);
+    Restore_position_in_main_window(this, "f_config");
 }
 
 void f_config::Build_collection_grid() {

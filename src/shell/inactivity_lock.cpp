@@ -144,8 +144,8 @@ void Set_lock_password_asker(Lock_password_asker asker) {
 }
 
 void Lock_and_minute_tick(f_ghost& ghost) {
-    // The lock asks for the password: never while a transaction waits to be finished.
-    if (GLB_restarting || Transaction::Any_open()) return;
+    // The lock asks for the password: never while a transaction waits to be finished or an exchange writes.
+    if (GLB_restarting || GLB_exchange_running || Transaction::Any_open()) return;
     const QPointer<f_ghost> alive(&ghost);
     if (!g_lock.locking && (GLB_idle_seconds >= kLock_request || GLB_lock_interval != 0)) {
         if (GLB_idle_seconds < std::numeric_limits<qint32>::max()) ++GLB_idle_seconds;

@@ -65,6 +65,19 @@ void Restore_window_position(QWidget* form, const QString& prefix, bool position
                 height ? std::min(*height, screen_height - kHeight_margin) : kDefault_height);
 }
 
+void Restore_position_in_main_window(QWidget* form, const QString& prefix) {
+    if (!form) return;
+    const MDIForm1* main = Mdiform();
+    const double area_width = main ? Form_width(main) : Screen_width_twips(form);
+    const double area_height = main ? Form_height(main) : Screen_height_twips(form);
+    const auto coordinate = [](const std::optional<double>& stored, double centred) {
+        if (!stored) return centred;
+        return *stored >= kFar_away ? 0.0 : *stored;
+    };
+    Move_form(form, coordinate(Stored_number(prefix + "_left"), (area_width - Form_width(form)) / 2),
+              coordinate(Stored_number(prefix + "_top"), (area_height - 500 - Form_height(form)) / 2));
+}
+
 void Save_mdiform_position() {
     if (!GLB_mdiform_open) return;
     MDIForm1* main_window = Mdiform();

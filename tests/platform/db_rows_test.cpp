@@ -85,3 +85,23 @@ TEST_F(DbRows, AThrowEndsTheReadingAndLeavesTheConnectionUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbRows, QueryFieldsNameTheColumnsWithTheirDeclaredTypesWithoutReadingRows) {
+    const std::vector<Db_field> fields = db_->QueryFields(
+        "select item_nr, item_title, date_ref, item_title || 'x' "
+        "as joined from repos");
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].name, "item_nr");
+    EXPECT_EQ(fields[0].type, Db_type::long_integer);
+    EXPECT_EQ(fields[1].type, Db_type::text);
+    EXPECT_EQ(fields[1].size, 255);
+    EXPECT_EQ(fields[2].type, Db_type::date_time);
+    EXPECT_EQ(fields[3].name, "joined");
+    EXPECT_EQ(fields[3].type, Db_type::text);
+    EXPECT_EQ(Error_of([&] { db_->QueryFields("delete from repos"); }), Db_err::invalid_operation);
+    EXPECT_EQ(Error_of([&] { db_->QueryFields("select * from no_such_table"); }), Db_err::table_not_found);
+}
+
+}  // namespace

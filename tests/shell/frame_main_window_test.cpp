@@ -263,12 +263,14 @@ TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowN
     }
 }
 
-TEST_F(Main_window, SynchronisationEntryOpensTheWindowThatSaysItIsNotBuilt) {
+TEST_F(Main_window, SynchronisationEntryOpensTheSynchronisationWindowOnce) {
     Register_exchange_windows();
     Ghost()->Entry("m_synchronize2")->trigger();
     auto* sync = Single_window_as<f_sync>(Single_kind::synchronisation);
     ASSERT_NE(sync, nullptr);
-    EXPECT_TRUE(sync->message()->text().contains("not built yet"));
+    EXPECT_EQ(sync->windowTitle(), "Synchronizing local database with foreign database");
+    Ghost()->Entry("m_synchronize2")->trigger();
+    EXPECT_EQ(Single_window(Single_kind::synchronisation), sync);
     Close_all_windows();
     EXPECT_FALSE(Single_window_loaded(Single_kind::synchronisation));
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -402,7 +403,7 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
         {"sync",
          [] {
              auto* sync = dynamic_cast<f_sync*>(Open_single_window(Single_kind::synchronisation));
-             return sync ? static_cast<QWidget*>(sync->message()) : nullptr;
+             return sync ? static_cast<QWidget*>(sync->b_close) : nullptr;
          }},
     };
     for (const Window_case& w : windows) {

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <QFile>
 #include <functional>
 #include <map>
 
 #include "core/items.h"
 #include "support/faulty_vfs.h"
+#include "support/killed_writes.h"
 #include "support/test_db.h"
 
 namespace {
@@ -280,58 +278,23 @@ TEST_F(Bulk_interrupted, AFailingWriteLeavesEveryRowAsItWas) {
 // The program killed in the middle of a bulk change, played by a child process that ends at its n-th write: the
 // database that the next start opens shows all of the change or none of it.
 TEST_F(Bulk_interrupted, KilledPartWayTheChangeIsAllOrNothing) {
-    QFile file(tdb.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray original = file.readAll();
-    file.close();
-    const auto restore = [&] {
-        QFile::remove(tdb.path() + "-journal");
-        QFile f(tdb.path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(original);
-    };
     for (const Change& c : Changes()) {
         SCOPED_TRACE(c.what);
-        bool finished = false;
-        int killed = 0;
-        // Ending at every write would take long; the steps grow, and the first writes are all tried.
-        for (int kill_at = 1; !finished && kill_at < 1000; kill_at += 1 + kill_at / 5) {
-            restore();
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                int code = 2;
-                {
-                    Faulty_vfs vfs;
-                    int writes = 0;
-                    vfs.fail_writes([&](const QString&, qint64, int) {
-                        if (++writes == kill_at) ::_exit(0);
-                        return SQLITE_OK;
-                    });
-                    try {
-                        auto db = tdb.open();
-                        c.run(*db);
-                        code = 1;
-                    } catch (...) {
-                    }
+        const int killed = Kill_at_growing_writes(
+            {tdb.path()},
+            [&] {
+                auto db = tdb.open();
+                c.run(*db);
+            },
+            [&](int kill_at, bool finished) {
+                const int changed = tdb.open()->OpenRecordset(c.changed_count_sql)->Field(0).toInt();
+                EXPECT_TRUE(changed == 0 || changed == 200) << changed << " rows changed, killed at write " << kill_at;
+                if (finished) {
+                    EXPECT_EQ(changed, 200);
                 }
-                ::_exit(code);
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_NE(WEXITSTATUS(status), 2) << "the change failed at write " << kill_at;
-            finished = WEXITSTATUS(status) == 1;
-            if (!finished) ++killed;
-            const int changed = tdb.open()->OpenRecordset(c.changed_count_sql)->Field(0).toInt();
-            EXPECT_TRUE(changed == 0 || changed == 200) << changed << " rows changed, killed at write " << kill_at;
-            if (finished) {
-                EXPECT_EQ(changed, 200);
-            }
-        }
-        EXPECT_TRUE(finished);
+            });
         EXPECT_GT(killed, 2);
     }
-    restore();
 }
 
 }  // namespace

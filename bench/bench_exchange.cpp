@@ -1,0 +1,270 @@
+// Synchronising two databases of 100,000 items and exporting and importing them as CSV, plain and encrypted,
+// against the sqlcipher command-line tool doing the same work: the sets a synchronisation finds computed with
+// ATTACH and joins, its own CSV export (".mode csv") and import (".import").
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <memory>
+
+#include "bench_support.h"
+#include "core/collections.h"
+#include "core/edition.h"
+#include "core/utils.h"
+#include "exchange/csv_file.h"
+#include "exchange/sync_engine.h"
+#include "platform/db_engine.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "realistic_db.h"
+
+namespace {
+
+using bench::Flavour_of;
+using bench::Folder;
+using realistic::Flavour;
+
+// One item in a hundred differs, and another hundredth is missing on each side.
+constexpr int kStride = 100;
+
+struct Sync_files {
+    QString local;
+    QString foreign;
+    QStringList collections;
+};
+
+const Sync_files& Files_for(Flavour f) {
+    static Sync_files files[2];
+    Sync_files& s = files[f == Flavour::encrypted];
+    if (!s.local.isEmpty()) return s;
+    const QString password = realistic::Password(f);
+    s.local = Folder().filePath(QStringLiteral("local-%1.mdb").arg(realistic::Name(f)));
+    s.foreign = Folder().filePath(QStringLiteral("foreign-%1.mdb").arg(realistic::Name(f)));
+    realistic::Copy(f, s.local);
+    realistic::Copy(f, s.foreign);
+    {
+        auto db = Db_engine::OpenDatabase(s.local, true, false, password);
+        db->Execute(QStringLiteral("delete from repos where item_nr % %1 = 1").arg(kStride));
+        db->ReadRows("select distinct collection from repos order by collection", {},
+                     [&](const Row_view& r) { s.collections << r.Text(0); });
+    }
+    {
+        auto db = Db_engine::OpenDatabase(s.foreign, true, false, password);
+        db->Execute(QStringLiteral("delete from repos where item_nr % %1 = 2").arg(kStride));
+        db->Execute(
+            QStringLiteral("update repos set item_content = item_content || ' (changed)' where item_nr % %1 = 3")
+                .arg(kStride));
+    }
+    return s;
+}
+
+// Answers No to every question of a synchronisation, and counts them by what they offer.
+class Counting_answerer : public Dialog_answerer {
+public:
+    Counting_answerer() { Set_dialog_answerer(this); }
+    ~Counting_answerer() override { Set_dialog_answerer(nullptr); }
+    int msg_box(const Msg_request& r) override {
+        if (r.caption == QLatin1String("Importing from foreign database")) ++missing_locally;
+        if (r.caption == QLatin1String("Exporting to foreign database")) ++missing_in_foreign;
+        if (r.text.endsWith(QLatin1String("FROM FOREIGN TO LOCAL?"))) ++differing;
+        return Mb::no;
+    }
+    std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
+    std::optional<QColor> color_dialog(const QColor&) override { return {}; }
+    std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
+    qint64 missing_locally = 0;
+    qint64 missing_in_foreign = 0;
+    qint64 differing = 0;
+};
+
+// Runs the tool on a database with a script on its input; the lines it prints.
+QStringList Run_tool(const QString& db, const QString& script, benchmark::State& state) {
+    QProcess tool;
+    tool.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), db});
+    tool.write(script.toUtf8());
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0) {
+        state.SkipWithError(("sqlcipher failed: " + tool.readAllStandardError()).constData());
+        return {};
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString Key_statement(Flavour f) {
+    return f == Flavour::encrypted ? "PRAGMA key = '" + realistic::kPassword + "';\n" : QString();
+}
+
+bool Tool_missing(benchmark::State& state) {
+    if (!QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty()) return false;
+    state.SkipWithError("the sqlcipher tool is not installed (scripts/install-deps.sh --benchmarks)");
+    return true;
+}
+
+void BM_sync_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const Sync_files& files = Files_for(f);
+    const QString password = realistic::Password(f);
+    qint64 runs = 0;
+    Counting_answerer answers;
+    for (auto _ : state) {
+        auto local = Db_engine::OpenDatabase(files.local, false, false, password);
+        auto foreign = Db_engine::OpenDatabase(files.foreign, true, false, password);
+        Sync_engine engine(*local, *foreign, Sync_options{});
+        for (const QString& collection : files.collections) {
+            Sync_counts counts;
+            engine.Synchronize_collection(collection, counts);
+        }
+        ++runs;
+    }
+    state.counters["missing_locally"] = double(answers.missing_locally / runs);
+    state.counters["missing_in_foreign"] = double(answers.missing_in_foreign / runs);
+    state.counters["differing"] = double(answers.differing / runs);
+}
+
+// The same sets: the foreign items without a local match, the local ones without a foreign match, and the pairs
+// whose compared columns differ, matched ignoring case through the title's index.
+void BM_sync_bare(benchmark::State& state) {
+    if (Tool_missing(state)) return;
+    const Flavour f = Flavour_of(state);
+    const Sync_files& files = Files_for(f);
+    const QString key = f == Flavour::encrypted ? " KEY '" + realistic::kPassword + "'" : QString(" KEY ''");
+    const QString match = "%1.item_title = %2.item_title AND %1.collection = %2.collection AND %1.cat = %2.cat";
+    const QString differs = "trim(ifnull(l.%1, '')) <> trim(ifnull(r.%1, '')) COLLATE NOCASE";
+    const QString script =
+        Key_statement(f) + "ATTACH DATABASE '" + files.foreign + "' AS f" + key + ";\n" +
+        "SELECT count(*) FROM f.repos AS r WHERE NOT EXISTS (SELECT 1 FROM main.repos AS l INDEXED BY repos_title "
+        "WHERE " +
+        match.arg("l", "r") + ");\n" +
+        "SELECT count(*) FROM main.repos AS l WHERE NOT EXISTS (SELECT 1 FROM f.repos AS r INDEXED BY repos_title "
+        "WHERE " +
+        match.arg("r", "l") + ");\n" +
+        "SELECT count(*) FROM main.repos AS l JOIN f.repos AS r INDEXED BY repos_title ON " + match.arg("r", "l") +
+        " WHERE " + differs.arg("item_content") + " OR " + differs.arg("mark") + " OR " + differs.arg("item_id") +
+        " OR ifnull(l.date_ref, '') <> ifnull(r.date_ref, '');\n";
+    QStringList out;
+    for (auto _ : state) out = Run_tool(files.local, script, state);
+    state.counters["missing_locally"] = out.value(0).toDouble();
+    state.counters["missing_in_foreign"] = out.value(1).toDouble();
+    state.counters["differing"] = out.value(2).toDouble();
+}
+
+QString Export_target(Flavour f, const char* who) {
+    return Folder().filePath(QStringLiteral("export-%1-%2.csv").arg(who, realistic::Name(f)));
+}
+
+void BM_csv_export_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    bench::Use_database use(f, bench::Working_file, true);
+    qint64 rows = 0;
+    for (auto _ : state) rows = Export_recordset_csv(*GLB_database, "select * from repos", Export_target(f, "layer"));
+    state.counters["rows"] = double(rows);
+    state.counters["file_MB"] = double(QFile(Export_target(f, "layer")).size()) / (1024.0 * 1024.0);
+}
+
+void BM_csv_export_bare(benchmark::State& state) {
+    if (Tool_missing(state)) return;
+    const Flavour f = Flavour_of(state);
+    const QString target = Export_target(f, "bare");
+    const QString script = Key_statement(f) + ".headers off\n.mode csv\n.once " + target + "\nselect * from repos;\n";
+    for (auto _ : state) Run_tool(bench::Working_file(f), script, state);
+    state.counters["file_MB"] = double(QFile(target).size()) / (1024.0 * 1024.0);
+}
+
+// An empty database of the organiser for an import to fill, made anew before each run.
+QString Fresh_empty_database(Flavour f) {
+    static QString templates[2];
+    QString& tmpl = templates[f == Flavour::encrypted];
+    if (tmpl.isEmpty()) {
+        tmpl = Folder().filePath(QStringLiteral("empty-%1.mdb").arg(realistic::Name(f)));
+        Db_engine::CreateDatabase(tmpl, realistic::Password(f));
+    }
+    const QString target = Folder().filePath(QStringLiteral("import-%1.mdb").arg(realistic::Name(f)));
+    QFile::remove(target);
+    QFile::copy(tmpl, target);
+    return target;
+}
+
+// The file each side imports is the one its own export wrote.
+void Ensure_export(Flavour f, const char* who) {
+    if (QFile::exists(Export_target(f, who))) return;
+    if (QLatin1String(who) == QLatin1String("layer")) {
+        bench::Use_database use(f, bench::Working_file, true);
+        Export_recordset_csv(*GLB_database, "select * from repos", Export_target(f, who));
+        return;
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), bench::Working_file(f)});
+    tool.write(
+        (Key_statement(f) + ".headers off\n.mode csv\n.once " + Export_target(f, who) + "\nselect * from repos;\n")
+            .toUtf8());
+    tool.closeWriteChannel();
+    tool.waitForFinished(-1);
+}
+
+void BM_csv_import_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Ensure_export(f, "layer");
+    QFile file(Export_target(f, "layer"));
+    file.open(QIODevice::ReadOnly);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(file.map(0, file.size())), file.size());
+    Csv_import_counts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = Fresh_empty_database(f);
+        state.ResumeTiming();
+        auto db = Db_engine::OpenDatabase(target, false, false, realistic::Password(f));
+        const Csv_import_plan plan = Plan_csv_import(bytes);
+        counts = Import_csv_records(*db, bytes, plan.records);
+    }
+    state.counters["added"] = double(counts.added);
+}
+
+void BM_csv_import_bare(benchmark::State& state) {
+    if (Tool_missing(state)) return;
+    const Flavour f = Flavour_of(state);
+    Ensure_export(f, "bare");
+    const QString script =
+        Key_statement(f) + ".mode csv\n.import " + Export_target(f, "bare") + " repos\nselect count(*) from repos;\n";
+    QStringList out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = Fresh_empty_database(f);
+        state.ResumeTiming();
+        out = Run_tool(target, script, state);
+    }
+    state.counters["added"] = out.value(0).toDouble();
+}
+
+void Args(benchmark::internal::Benchmark* b) {
+    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_sync_layer)->Apply(Args);
+BENCHMARK(BM_sync_bare)->Apply(Args);
+BENCHMARK(BM_csv_export_layer)->Apply(Args);
+BENCHMARK(BM_csv_export_bare)->Apply(Args);
+BENCHMARK(BM_csv_import_layer)->Apply(Args);
+BENCHMARK(BM_csv_import_bare)->Apply(Args);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    realistic::File(Flavour::plain);
+    realistic::File(Flavour::encrypted);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// The item CSV file: the whole table repos as comma-separated values, written by the export and read back, with
+// tolerance for damaged records, by the import.
+//
+// Every value, the header's column names included, is written as a double quote, its text and a double quote,
+// followed by a comma, the last value of a line too; lines end with CR LF and a line break inside a value is kept as
+// it is, so an item may take several lines. A double quote inside a value is written twice, which the reader takes
+// back as one. Null is the empty value, a date is written in the general date form of the regional settings, a
+// number in decimal digits. The file is UTF-8; one that is not valid UTF-8 is read as Latin-1.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QVariantList>
+#include <array>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class Database;
+
+// Count of rows or records done so far, for a progress display.
+using Csv_progress = std::function<void(qint64 done)>;
+
+// Writes the rows that sql selects from db to path as the item CSV file and returns their number. The file takes
+// its name only when complete (an earlier file of that name stays as it was until then, and on any failure); it
+// keeps the owner and the permissions of the file it replaces, and is readable by its owner alone when db is
+// encrypted. Raises App_error when it cannot be written.
+qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& path, const Csv_progress& progress = {});
+
+// One field of the file as the reader splits it.
+struct Csv_field {
+    enum class End { comma, line_end, file_end };
+    QByteArray bytes;  // the value; where nothing had to be changed, a view into the file's bytes
+    End end = End::comma;
+    bool unterminated = false;  // a quoted field that the end of the file cut off
+};
+
+// A record as the import rebuilds it from the stream of fields.
+struct Csv_record {
+    enum Value {
+        collection,
+        cat,
+        mark,
+        item_id,
+        seq,
+        title,
+        content,
+        date_expiry,
+        date_remind,
+        date_notified,
+        date_ref
+    };
+    QByteArray item_nr;  // the item-number token as read
+    std::array<QByteArray, 11> values;
+    // A damaged record was passed over since the previous complete record: the user is asked before this one is
+    // added.
+    bool after_format_error = false;
+};
+
+// Reads records from the bytes of a file, which must outlive the reader. A record starts at a field that is a
+// number without a minus sign; the header and the empty field after each line's last comma are stepped over that
+// way. A record whose line holds its values as the export writes them is taken field by field. Any other record is
+// rebuilt as a damaged file needs it: its first field that is not blank is its title, and a content that the fields
+// split is glued back until a field that is empty or a date. A record whose collection or category is blank (or, in
+// a rebuilt record, a number) is damaged: it is passed over up to the next record start.
+class Csv_record_reader {
+public:
+    explicit Csv_record_reader(QByteArrayView file);
+    // The next complete record; false at the end of the file.
+    bool Next(Csv_record& record);
+    // The file ended inside a record.
+    bool Incomplete() const { return incomplete_; }
+    // A field's text in the file's encoding.
+    QString Text(QByteArrayView bytes) const;
+
+private:
+    bool Take(Csv_field& field);
+    const Csv_field* Peek(size_t k);
+    bool Take_regular(Csv_record& record);
+    Csv_field Read_field();
+
+    const char* p_;
+    const char* end_;
+    bool utf8_;
+    std::deque<Csv_field> pending_;
+    bool format_error_ = false;
+    bool incomplete_ = false;
+};
+
+// The values of a record as the import stores them, in the column order of repos (item_nr first): texts as read,
+// dates that read as dates in the regional settings (else Null). Raises App_error for a number too large for an item
+// number and for a text longer than its column.
+QVariantList Csv_record_values(const Csv_record& record, const Csv_record_reader& reader);
+
+// What an import of a file will meet, read before anything is written: its complete records, the questions to ask
+// about damaged records (before the record with that index is added, naming the item id of the record before), and
+// the first record that cannot be added (the import fails there).
+struct Csv_import_plan {
+    struct Question {
+        qint64 before_record = 0;
+        QString last_item_id;
+    };
+    qint64 records = 0;
+    std::vector<Question> questions;
+    bool incomplete = false;
+    qint64 failing_record = -1;  // -1: every record can be added
+    int failure_number = 0;
+    QString failure;
+};
+Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress = {});
+
+struct Csv_import_counts {
+    qint64 added = 0;
+    qint64 duplicates = 0;  // records whose item number or item repos holds already
+};
+// Adds the first record_limit records of the file to repos in one transaction; a record that repos holds already
+// (the same item number, or the same item) is counted and passed over. Raises App_error on any other failure, and
+// then nothing is added.
+Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 record_limit,
+                                     const Csv_progress& progress = {});

@@ -1,0 +1,470 @@
+#include "exchange/sync_engine.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/common.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/db_engine.h"
+#include "platform/db_transaction.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr qsizetype kPrefix_title_length = 255;
+constexpr qsizetype kExcerpt_length = 511;
+const QString kNl = QStringLiteral("\r\n");
+
+// The columns a synchronisation copies, in the order it copies them; item_nr and date_notified stay each row's own.
+const char* const kCopied[] = {"collection", "cat", "item_title",  "item_content", "mark",
+                               "item_id",    "seq", "date_expiry", "date_remind",  "date_ref"};
+constexpr int kCopied_count = 10;
+enum Copied { kCollection, kCat, kTitle, kContent, kMark, kItem_id, kSeq, kExpiry, kRemind, kDate_ref };
+constexpr bool Is_date_column(int c) {
+    return c == kExpiry || c == kRemind || c == kDate_ref;
+}
+// The columns compared, in the order the difference text lists them.
+constexpr Copied kCompared[] = {kContent, kMark, kItem_id, kDate_ref};
+
+using Values = std::array<QVariant, kCopied_count>;
+
+enum Side { kLocal = 0, kForeign = 1 };
+
+QString Copied_list() {
+    QStringList names;
+    for (const char* c : kCopied) names << QLatin1String(c);
+    return names.join(", ");
+}
+
+QVariant Column_value(const Row_view& row, int index, bool date) {
+    if (row.IsNull(index)) return {};
+    return date ? row.Date(index) : QVariant(row.Text(index));
+}
+
+// Text as the database compares it: ASCII letters without regard to case, Null as the empty text.
+QString Db_fold(const QString& s) {
+    QString out = s;
+    for (QChar& c : out) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+QString Trim_spaces(const QString& s) {
+    qsizetype first = 0, last = s.size();
+    while (first < last && s[first] == u' ') ++first;
+    while (last > first && s[last - 1] == u' ') --last;
+    return s.mid(first, last - first);
+}
+
+// Two compared values are equal when their text forms, without spaces at either end, are equal ignoring case.
+QString Compare_form(const QString& text) {
+    return Trim_spaces(text).toCaseFolded();
+}
+
+// A content is compared through a digest of its compare form, so that a collection's contents need not be held.
+QByteArray Content_digest(QByteArrayView utf8) {
+    QByteArray form;
+    bool ascii = true;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        qsizetype first = 0, last = utf8.size();
+        while (first < last && utf8[first] == ' ') ++first;
+        while (last > first && utf8[last - 1] == ' ') --last;
+        form = utf8.sliced(first, last - first).toByteArray();
+        for (char& c : form) {
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        }
+    } else {
+        form = Compare_form(QString::fromUtf8(utf8)).toUtf8();
+    }
+    QByteArray digest(2 * sizeof(size_t), Qt::Uninitialized);
+    const size_t first_half = qHash(QByteArrayView(form), 0x5eed);
+    const size_t second_half = qHash(QByteArrayView(form), 0xc0ffee);
+    memcpy(digest.data(), &first_half, sizeof first_half);
+    memcpy(digest.data() + sizeof first_half, &second_half, sizeof second_half);
+    return digest;
+}
+
+QString Excerpt(const QString& text) {
+    return text.size() > kExcerpt_length ? text.left(kExcerpt_length) + "..." : text;
+}
+
+// A row of one side as the run sees it. Its ten copied values are always those of a row as it was read before the
+// run (its own, or those of the row it was overwritten with or imported from), named by source.
+struct Row {
+    qint64 rowid = 0;  // 0: a row the run adds
+    Side source_side = kLocal;
+    qint64 source_rowid = 0;
+    QString collection;
+    QString cat;
+    QString title;
+    QString item_id;
+    QVariant date_ref;
+    QString mark_form;
+    QString item_id_form;
+    QString date_ref_form;
+    QByteArray content_digest;
+    bool write = false;
+};
+
+QString Key(const QString& cat, const QString& title) {
+    return Db_fold(cat) + QChar(0x1f) + Db_fold(title);
+}
+
+struct Side_rows {
+    std::vector<Row> rows;
+    QHash<QString, std::vector<int>> by_key;
+    // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
+    QHash<QString, std::vector<int>> by_prefix;
+    // The rows of each key of the table's unique index (collection, category, title and id), which no change may
+    // give two rows.
+    QHash<QString, int> unique_keys;
+
+    static QString Unique_key(const Row& r) {
+        return Db_fold(r.collection) + QChar(0x1f) + Key(r.cat, r.title) + QChar(0x1f) + Db_fold(r.item_id);
+    }
+
+    void Index(int i) {
+        const Row& r = rows[size_t(i)];
+        by_key[Key(r.cat, r.title)].push_back(i);
+        if (r.title.size() > kPrefix_title_length)
+            by_prefix[Key(r.cat, r.title.left(kPrefix_title_length))].push_back(i);
+        ++unique_keys[Unique_key(r)];
+    }
+
+    void Unindex(int i) {
+        const Row& r = rows[size_t(i)];
+        const auto drop = [i](QHash<QString, std::vector<int>>& map, const QString& key) {
+            auto it = map.find(key);
+            if (it == map.end()) return;
+            std::erase(*it, i);
+            if (it->empty()) map.erase(it);
+        };
+        drop(by_key, Key(r.cat, r.title));
+        if (r.title.size() > kPrefix_title_length) drop(by_prefix, Key(r.cat, r.title.left(kPrefix_title_length)));
+        if (--unique_keys[Unique_key(r)] <= 0) unique_keys.remove(Unique_key(r));
+    }
+
+    // The rows that match a row of the other side, in the order they were read.
+    std::vector<int> Matches(const Row& other) const {
+        std::vector<int> found = by_key.value(Key(other.cat, other.title));
+        if (other.title.size() == kPrefix_title_length) {
+            const std::vector<int> longer = by_prefix.value(Key(other.cat, other.title));
+            found.insert(found.end(), longer.begin(), longer.end());
+            std::sort(found.begin(), found.end());
+        }
+        return found;
+    }
+};
+
+const char* Side_name(Side s) {
+    return s == kLocal ? "local" : "foreign";
+}
+
+}  // namespace
+
+QString Sync_value_text(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.typeId() == QMetaType::QDateTime) return General_date_text(value.toDateTime());
+    return value.toString();
+}
+
+QString Sync_report_text(const QString& collection, const Sync_counts& counts) {
+    return "Synchronization of collection \"" + collection + "\" terminated." + kNl + kNl +
+           "Items imported from foreign database: " + QString::number(counts.imported) + kNl +
+           "Items exported to foreign database: " + QString::number(counts.exported) + kNl +
+           "Items overwritten on local database: " + QString::number(counts.overwritten_local) + kNl +
+           "Items overwriten on foreign database: " + QString::number(counts.overwritten_foreign);
+}
+
+struct Sync_engine::Impl {
+    Impl(Database& local, Database& foreign, const Sync_options& o) : db{&local, &foreign}, options(o) {}
+
+    std::array<Database*, 2> db;
+    Sync_options options;
+    Progress progress;
+
+    // The run of one collection.
+    QString name;
+    std::array<Side_rows, 2> sides;
+    Sync_counts* counts = nullptr;
+    qint64 done = 0;
+    qint64 total = 0;
+
+    void Read_side(Side s) {
+        Side_rows& side = sides[s];
+        side = Side_rows{};
+        enum { kNr, kColl, kCatc, kTitlec, kMarkc, kIdc, kRefc, kContentc };
+        db[s]->ReadRows(
+            "select item_nr, collection, cat, item_title, mark, item_id, date_ref, item_content from repos where "
+            "collection = ? order by item_nr",
+            {name}, [&](const Row_view& v) {
+                Row r;
+                r.rowid = v.Int(kNr);
+                r.source_side = s;
+                r.source_rowid = r.rowid;
+                r.collection = v.Text(kColl);
+                r.cat = v.Text(kCatc);
+                r.title = v.Text(kTitlec);
+                r.item_id = v.Text(kIdc);
+                r.date_ref = Column_value(v, kRefc, true);
+                r.mark_form = Compare_form(v.Text(kMarkc));
+                r.item_id_form = Compare_form(r.item_id);
+                r.date_ref_form = Compare_form(Sync_value_text(r.date_ref));
+                r.content_digest = Content_digest(v.Utf8(kContentc));
+                side.rows.push_back(std::move(r));
+            });
+        for (int i = 0; i < int(side.rows.size()); ++i) side.Index(i);
+    }
+
+    Values Read_values(Side s, qint64 rowid) {
+        Values values;
+        bool found = false;
+        db[s]->ReadRows("select " + Copied_list() + " from repos where item_nr = ?", {rowid}, [&](const Row_view& v) {
+            found = true;
+            for (int c = 0; c < kCopied_count; ++c) values[size_t(c)] = Column_value(v, c, Is_date_column(c));
+        });
+        if (!found) {
+            throw App_error(Db_err::record_deleted,
+                            QStringLiteral("An item of collection \"%1\" is no longer in the %2 "
+                                           "database; the synchronisation of the collection "
+                                           "was given up.")
+                                .arg(name, Side_name(s)));
+        }
+        return values;
+    }
+
+    Values Current_values(const Row& r) { return Read_values(r.source_side, r.source_rowid); }
+
+    static bool Agree(const Row& a, const Row& b) {
+        return a.content_digest == b.content_digest && a.mark_form == b.mark_form && a.item_id_form == b.item_id_form &&
+               a.date_ref_form == b.date_ref_form;
+    }
+
+    QString Describe_item(const Row& r) const {
+        QString text = "Collection: " + name + kNl + "Cat: " + r.cat;
+        if (r.date_ref.isValid() && !r.date_ref.isNull()) text += kNl + "Date: " + Sync_value_text(r.date_ref);
+        return text + kNl + "Item title: " + r.title;
+    }
+
+    // The differences of the compared columns between the local row l and the foreign row f.
+    QString Difference_text(const Row& l, const Row& f) {
+        const Values lv = Current_values(l);
+        const Values fv = Current_values(f);
+        QString text;
+        for (const Copied c : kCompared) {
+            const QString lt = Sync_value_text(lv[c]);
+            const QString ft = Sync_value_text(fv[c]);
+            if (Compare_form(lt) == Compare_form(ft)) continue;
+            if (text.isEmpty()) {
+                text = "Item found with different values in local and foreign databases" + kNl + kNl +
+                       "Collection: " + Sync_value_text(lv[kCollection]) + kNl + "Cat: " + Sync_value_text(lv[kCat]) +
+                       kNl + "Item title: " + Sync_value_text(lv[kTitle]) + kNl;
+            }
+            text += kNl + "Field: " + QLatin1String(kCopied[c]) + kNl + kNl +
+                    "--------- Value in local database:    " + kNl + Excerpt(lt) + kNl + kNl +
+                    "--------- Value in foreign database: " + kNl + Excerpt(ft) + kNl;
+        }
+        return text;
+    }
+
+    // Gives row target of side to the values of row from (of the other side); false, after saying why, when the
+    // table's unique index would then hold two equal rows.
+    bool Copy_into(Side to, int target, const Row& from) {
+        Side_rows& side = sides[to];
+        Row changed = from;
+        changed.rowid = side.rows[size_t(target)].rowid;
+        changed.write = true;
+        side.Unindex(target);
+        if (side.unique_keys.contains(Side_rows::Unique_key(changed))) {
+            side.Index(target);
+            Msg_box("The following item cannot be copied to the " + QString(Side_name(to)) +
+                    " database: another item there has the same category, title and Id." + kNl + kNl +
+                    Describe_item(from));
+            return false;
+        }
+        side.rows[size_t(target)] = std::move(changed);
+        side.Index(target);
+        return true;
+    }
+
+    void Add_copy(Side to, const Row& from) {
+        Row added = from;
+        added.rowid = 0;
+        added.write = true;
+        sides[to].rows.push_back(std::move(added));
+        sides[to].Index(int(sides[to].rows.size()) - 1);
+    }
+
+    void Step() {
+        ++done;
+        if (progress) progress(name, done, total);
+    }
+
+    // One phase: the rows of walked (as they stand when it starts) against the rows of the other side. False on
+    // Cancel.
+    bool Phase(Side walked) {
+        const Side other = walked == kLocal ? kForeign : kLocal;
+        const bool adding = walked == kForeign ? options.import_new : options.export_new;
+        const size_t count = sides[walked].rows.size();
+        for (size_t i = 0; i < count; ++i) {
+            Step();
+            const Row r = sides[walked].rows[i];
+            const std::vector<int> matches = sides[other].Matches(r);
+            if (matches.empty()) {
+                if (!adding) continue;
+                const QString question =
+                    walked == kForeign
+                        ? "The following item does not exist in the local database. Do you want to import it?"
+                        : "The following item does not exist in the foreign database. Do you want to export it?";
+                const int answer =
+                    Ask(question + kNl + kNl + Describe_item(r),
+                        walked == kForeign ? "Importing from foreign database" : "Exporting to foreign database");
+                if (answer == Mb::cancel) return false;
+                if (answer != Mb::yes) continue;
+                Add_copy(other, r);
+                ++(walked == kForeign ? counts->imported : counts->exported);
+                continue;
+            }
+            if (!options.overwrite_local && !options.overwrite_foreign) continue;
+            const bool agreeing = std::any_of(matches.begin(), matches.end(),
+                                              [&](int m) { return Agree(sides[other].rows[size_t(m)], r); });
+            if (agreeing) continue;
+            if (matches.size() > 1) {
+                Msg_box("The following item is found " + QString::number(matches.size()) + " times in the " +
+                        Side_name(other) +
+                        " database, each time with other values, so it cannot be told which of them to "
+                        "synchronise it with. It is left as it is in both databases." +
+                        kNl + kNl + Describe_item(r));
+                continue;
+            }
+            const int m = matches.front();
+            const int local_index = walked == kLocal ? int(i) : m;
+            const int foreign_index = walked == kForeign ? int(i) : m;
+            const QString difference =
+                Difference_text(sides[kLocal].rows[size_t(local_index)], sides[kForeign].rows[size_t(foreign_index)]);
+            const QString title = QStringLiteral("Synchronizing local and foreign databases");
+            if (options.overwrite_local) {
+                const int answer = Ask(difference + kNl +
+                                           (walked == kForeign ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
+                                                               : "Do you want to copy from foreign to local?"),
+                                       title);
+                if (answer == Mb::cancel) return false;
+                if (answer == Mb::yes) {
+                    if (Copy_into(kLocal, local_index, sides[kForeign].rows[size_t(foreign_index)]))
+                        ++counts->overwritten_local;
+                    continue;
+                }
+            }
+            if (options.overwrite_foreign) {
+                const int answer = Ask(difference + kNl +
+                                           (walked == kForeign ? "Do you want to copy item FROM LOCAL TO FOREIGN?"
+                                                               : "Do you want to copy from local to foreing?"),
+                                       title);
+                if (answer == Mb::cancel) return false;
+                if (answer == Mb::yes && Copy_into(kForeign, foreign_index, sides[kLocal].rows[size_t(local_index)]))
+                    ++counts->overwritten_foreign;
+            }
+        }
+        return true;
+    }
+
+    int Ask(const QString& text, const QString& title) {
+        const Hourglass_off normal_pointer;
+        return Msg_box(text, Mb::yes_no_cancel, title);
+    }
+
+    // While a question is asked the pointer is the normal one; the hourglass comes back after it.
+    struct Hourglass_off {
+        Hourglass_off() { Set_hourglass(0); }
+        ~Hourglass_off() { Set_hourglass(-1); }
+    };
+
+    // Writes the answers: every row to add or overwrite, on each side in one transaction.
+    void Write() {
+        std::vector<std::pair<Side, size_t>> writes;
+        std::set<std::pair<int, qint64>> sources;
+        for (const Side s : {kLocal, kForeign}) {
+            for (size_t i = 0; i < sides[s].rows.size(); ++i) {
+                const Row& r = sides[s].rows[i];
+                if (!r.write) continue;
+                writes.emplace_back(s, i);
+                sources.emplace(r.source_side, r.source_rowid);
+            }
+        }
+        if (writes.empty()) return;
+        // Every value is read before anything is written, so that each row gets the values shown to the user.
+        std::map<std::pair<int, qint64>, Values> values;
+        for (const auto& [s, rowid] : sources) values[{s, rowid}] = Read_values(Side(s), rowid);
+
+        const Reentry_guard writing(GLB_exchange_running);
+        done = 0;
+        total = qint64(writes.size());
+        const QString insert = "insert into repos (" + Copied_list() + ") values (?,?,?,?,?,?,?,?,?,?)";
+        QString update = "update repos set ";
+        for (int c = 0; c < kCopied_count; ++c) update += QString(c ? ", " : "") + kCopied[c] + " = ?";
+        update += " where item_nr = ?";
+        Transaction local_transaction(*db[kLocal]);
+        std::unique_ptr<Transaction> foreign_transaction;
+        for (const auto& [s, i] : writes) {
+            if (s == kForeign && !foreign_transaction)
+                foreign_transaction = std::make_unique<Transaction>(*db[kForeign]);
+            const Row& r = sides[s].rows[i];
+            const Values& v = values[{r.source_side, r.source_rowid}];
+            QVariantList params(v.begin(), v.end());
+            if (r.rowid == 0) {
+                db[s]->Execute(insert, params);
+            } else {
+                params << r.rowid;
+                if (db[s]->Execute(update, params) != 1) {
+                    throw App_error(Db_err::record_deleted,
+                                    QStringLiteral("An item of collection \"%1\" is no longer in the %2 database; the "
+                                                   "synchronisation of the collection was given up.")
+                                        .arg(name, Side_name(s)));
+                }
+            }
+            Step();
+        }
+        if (foreign_transaction) foreign_transaction->Commit();
+        local_transaction.Commit();
+    }
+};
+
+Sync_engine::Sync_engine(Database& local, Database& foreign, const Sync_options& options)
+    : d(std::make_unique<Impl>(local, foreign, options)) {}
+
+Sync_engine::~Sync_engine() = default;
+
+void Sync_engine::set_progress(Progress progress) {
+    d->progress = std::move(progress);
+}
+
+Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sync_counts& counts) {
+    const Hourglass_scope busy;
+    d->name = name;
+    d->counts = &counts;
+    d->done = 0;
+    d->Read_side(kForeign);
+    d->Read_side(kLocal);
+    d->total = qint64(d->sides[kForeign].rows.size() + d->sides[kLocal].rows.size());
+    bool finished = d->Phase(kForeign);
+    if (finished) {
+        // The rows imported in phase A are walked in phase B as well.
+        d->total = d->done + qint64(d->sides[kLocal].rows.size());
+        finished = d->Phase(kLocal);
+    }
+    d->Write();
+    d->sides = {};
+    return finished ? Outcome::done : Outcome::cancelled;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <functional>
+#include <memory>
+
+class Database;
+
+// The directions of a synchronisation, as the window's option boxes set them.
+struct Sync_options {
+    bool import_new = true;         // foreign items missing locally are offered for import
+    bool export_new = true;         // local items missing in the foreign database are offered for export
+    bool overwrite_local = true;    // a differing pair is offered for copying from foreign to local
+    bool overwrite_foreign = true;  // ... and from local to foreign
+    bool any() const { return import_new || export_new || overwrite_local || overwrite_foreign; }
+};
+
+struct Sync_counts {
+    qint64 imported = 0;
+    qint64 exported = 0;
+    qint64 overwritten_local = 0;
+    qint64 overwritten_foreign = 0;
+    qint64 total() const { return imported + exported + overwritten_local + overwritten_foreign; }
+};
+
+// The report shown after a collection in which something was copied.
+QString Sync_report_text(const QString& collection, const Sync_counts& counts);
+
+// The text form of a stored value in the run's messages and comparisons: a text as it is, Null as the empty text, a
+// date in the general date form.
+QString Sync_value_text(const QVariant& value);
+
+// Brings one collection of the open (local) database and a foreign database into agreement, item by item, after
+// the user's answers (message boxes of platform/dialogs.h). Rows match when their category and title are equal
+// ignoring the case of ASCII letters, as the database compares text, Null counting as empty; a title of exactly 255
+// characters matches every title that begins with it. Phase A walks the foreign rows and offers to import those
+// missing locally and to overwrite differing pairs either way; phase B does the same from the local rows. The rows
+// both phases walk are read before anything changes and every question is asked before anything is written: the
+// answers are then written in one transaction on each database, so that each of them holds either all of the
+// collection's changes or none. A row matched by several rows of the other side is left alone with a message, as it
+// cannot be told which of them to compare it with.
+class Sync_engine {
+public:
+    enum class Outcome { done, cancelled };
+    // What the engine is doing, for a progress display: the collection, rows looked at so far and their number
+    // (both phases, or the rows being written).
+    using Progress = std::function<void(const QString& collection, qint64 done, qint64 total)>;
+
+    Sync_engine(Database& local, Database& foreign, const Sync_options& options);
+    ~Sync_engine();
+    Sync_engine(const Sync_engine&) = delete;
+    Sync_engine& operator=(const Sync_engine&) = delete;
+
+    void set_progress(Progress progress);
+
+    // Both phases of the collection with this display name. Cancel at a question ends the walk at once: the answers
+    // given before it are still written. Raises App_error when reading or writing fails; nothing of the collection
+    // is written then.
+    Outcome Synchronize_collection(const QString& name, Sync_counts& counts);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,141 @@
+#include "exchange/csv_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/utils.h"
+#include "platform/db_engine.h"
+#include "shell/f_please_wait.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+QByteArray Record(int nr, const QByteArray& title, const QByteArray& collection = "Books") {
+    return QByteArray::number(nr) + ",\"" + collection + "\",\"c\",\"\",\"\",\"\",\"" + title +
+           "\",\"x\",\"\",\"\",\"\",\"\",\r\n";
+}
+
+class Csv_commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        db.open_as_glb();
+    }
+    void TearDown() override {
+        db.close_glb();
+        Reset_regional_locale();
+    }
+
+    qint64 Count() { return GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toLongLong(); }
+
+    // Imports a file of these bytes.
+    void Import(const QByteArray& bytes) {
+        answers.answer_file(env.write_file("in.csv", bytes));
+        Import_csv();
+        EXPECT_FALSE(GLB_exchange_running);
+        EXPECT_FALSE(Please_wait_loaded());
+    }
+
+    Temp_program_env env;
+    Temp_database db;
+    Scripted_answerer answers;
+};
+
+TEST_F(Csv_commands, TheExportOffersTheDatabasesNameAndReportsTheCount) {
+    db.add_items({Test_item("Books", "c", "one"), Test_item("Books", "c", "two")});
+    const QString path = env.file("out.csv");
+    answers.answer_file(path);
+
+    Export_csv();
+
+    ASSERT_EQ(answers.file_requests.size(), 1u);
+    const File_dialog_request& r = answers.file_requests[0];
+    EXPECT_EQ(r.kind, File_dialog_kind::save);
+    EXPECT_EQ(r.initial_dir, db.folder());
+    EXPECT_EQ(r.file_name, "items");
+    EXPECT_EQ(r.filter, "CSV file (*.cvs)|*.csv");
+    EXPECT_EQ(answers.messages, QStringList({"End of export.2 records exported."}));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(Please_wait_loaded());
+}
+
+TEST_F(Csv_commands, CancelExportsNothingAndTheDatabaseCannotBeTheTarget) {
+    Export_csv();
+    EXPECT_TRUE(answers.messages.isEmpty());
+
+    const QByteArray before = db.bytes();
+    answers.answer_file(db.path());
+    Export_csv();
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("The CSV file cannot take the place of the open database."));
+    EXPECT_EQ(db.bytes(), before);
+}
+
+TEST_F(Csv_commands, TheImportCountsWhatItAddedAndTheDuplicates) {
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (5, 'Books', 'c', 'old')");
+    Import(Record(5, "again") + Record(6, "new"));
+    EXPECT_EQ(answers.messages, QStringList({"End of import. 1 records imported.\r\n1 duplicate records."}));
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(Csv_commands, AFormatErrorIsAskedAboutBeforeAnythingIsWrittenAndCancelEndsTheImport) {
+    Import(Record(10, "first") + Record(11, "damaged", "   ") + Record(12, "after") + "13,\"Books\"");
+    EXPECT_EQ(answers.messages,
+              QStringList({"Format error in or after item id 10. Click OK to continue or Cancel to exit.",
+                           "Last record incomplete.", "End of import. 2 records imported."}));
+    EXPECT_EQ(Count(), 2);
+
+    db.execute("delete from repos");
+    answers.messages.clear();
+    answers.answer_msg(Mb::cancel);
+    Import(Record(10, "first") + Record(11, "damaged", "   ") + Record(12, "after") + "13,\"Books\"");
+    EXPECT_EQ(answers.messages.value(1), "End of import. 1 records imported.");
+    EXPECT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(Csv_commands, ATruncatedFileSaysItsLastRecordIsIncomplete) {
+    Import(Record(1, "whole") + "2,\"Books\",\"c\"");
+    EXPECT_EQ(answers.messages, QStringList({"Last record incomplete.", "End of import. 1 records imported."}));
+}
+
+TEST_F(Csv_commands, AFileThatIsNoTextOrCannotBeStoredImportsNothing) {
+    Import(Record(1, "one") + QByteArray("\0\0", 2) + Record(2, "two"));
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("holds NUL characters")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].endsWith("Nothing was imported."));
+
+    answers.messages.clear();
+    Import(Record(1, "one") + Record(2, QByteArray(300, 't')));
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("Error 3163 - ")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].endsWith("Nothing was imported."));
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(Csv_commands, AnExportedDatabaseImportsIntoAnEmptyOne) {
+    Test_item item("Books", "c", "quoted \"title\"", "two\r\nlines");
+    item.date_ref = QDateTime(QDate(2005, 1, 8), QTime(12, 0));
+    db.add_item(item);
+    const QString path = env.file("out.csv");
+    answers.answer_file(path);
+    Export_csv();
+    db.execute("delete from repos");
+    answers.messages.clear();
+
+    answers.answer_file(path);
+    Import_csv();
+
+    EXPECT_EQ(answers.messages, QStringList({"End of import. 1 records imported."}));
+    Recordset_ptr rs = GLB_database->OpenRecordset("select * from repos");
+    EXPECT_EQ(rs->Field("item_title").toString(), "quoted \"title\"");
+    EXPECT_EQ(rs->Field("item_content").toString(), "two\r\nlines");
+    EXPECT_EQ(rs->Field("date_ref").toDateTime(), Wall_clock(QDate(2005, 1, 8), QTime(12, 0)));
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include "exchange/csv_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/utils.h"
+#include "exchange/sync_engine.h"
+#include "platform/app_error.h"
+#include "platform/db_dialect.h"
+#include "platform/db_engine.h"
+#include "support/killed_writes.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+int Mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Every row of repos, item number included, as one line of its values.
+QStringList Rows(const Temp_database& db) {
+    QStringList rows;
+    db.open()->ReadRows("select * from repos order by item_nr", {}, [&](const Row_view& r) {
+        QStringList values;
+        for (int i = 0; i < 12; ++i) {
+            values << (r.IsNull(i) ? QStringLiteral("<null>") : i >= 8 ? Sync_value_text(r.Date(i)) : r.Text(i));
+        }
+        rows << values.join('|');
+    });
+    return rows;
+}
+
+const QByteArray kHeader =
+    "\"item_nr\",\"collection\",\"cat\",\"mark\",\"item_id\",\"seq\",\"item_title\",\"item_content\",\"date_expiry\","
+    "\"date_remind\",\"date_notified\",\"date_ref\",\r\n";
+
+class Csv : public ::testing::Test {
+protected:
+    void SetUp() override { Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override { Reset_regional_locale(); }
+
+    QString Csv_path(const QString& name = "items.csv") const { return env.file(name); }
+
+    // The records of a file as the reader rebuilds them: the item number and the values, joined.
+    static QStringList Records(const QByteArray& bytes, bool* incomplete = nullptr) {
+        Csv_record_reader reader(bytes);
+        Csv_record r;
+        QStringList out;
+        while (reader.Next(r)) {
+            QStringList values{reader.Text(r.item_nr)};
+            for (const QByteArray& v : r.values) values << reader.Text(v);
+            out << (r.after_format_error ? "!" : "") + values.join('|');
+        }
+        if (incomplete) *incomplete = reader.Incomplete();
+        return out;
+    }
+
+    Temp_program_env env;
+    Temp_database db;
+};
+
+TEST_F(Csv, TheExportWritesEveryValueQuotedAndFollowedByAComma) {
+    Test_item item("Books", "novels", "Say \"hi\"", "line 1\r\nline 2, with a comma");
+    item.item_id = "+7";
+    item.date_expiry = QDateTime(QDate(2005, 1, 8), QTime(9, 30, 5));
+    item.date_ref = QDateTime(QDate(1905, 3, 1), QTime(0, 0));
+    const qint64 nr = db.add_item(item);
+    db.execute("update repos set mark = null");
+
+    EXPECT_EQ(Export_recordset_csv(*db.open(), "select * from repos", Csv_path()), 1);
+
+    EXPECT_EQ(Read(Csv_path()), kHeader + "\"" + QByteArray::number(nr) +
+                                    "\",\"Books\",\"novels\",\"\",\"+7\",\"\",\"Say \"\"hi\"\"\",\"line 1\r\nline 2, "
+                                    "with a comma\",\"08/01/2005 09:30:05\",\"\",\"\",\"01/03/1905\",\r\n");
+}
+
+TEST_F(Csv, AnEmptyTableGivesTheHeaderAlone) {
+    EXPECT_EQ(Export_recordset_csv(*db.open(), "select * from repos", Csv_path()), 0);
+    EXPECT_EQ(Read(Csv_path()), kHeader);
+}
+
+TEST_F(Csv, AnExportedFileImportsBackAsItWas) {
+    std::vector<Test_item> items;
+    Test_item quoted("Books", "novels", "A \"quoted\" title", "\"\"\r\n\",\"\r\nend \"");
+    quoted.date_expiry = QDateTime(QDate(2005, 1, 8), QTime(23, 59, 59));
+    quoted.date_remind = QDateTime(QDate(1899, 12, 30), QTime(7, 15));
+    quoted.date_notified = QDateTime(QDate(150, 6, 1), QTime(0, 0));
+    items.push_back(quoted);
+    items.push_back(Test_item("Books", "2004", "A numeric category", "12:30"));
+    items.push_back(Test_item("Books", "novels", "", "an item without title"));
+    items.push_back(Test_item("Books", "novels", "   ", "  blanks kept  "));
+    items.push_back(Test_item("Media", "ünïcödé", "カタカナ", QString(100000, 'x')));
+    db.add_items(items);
+    const QStringList exported = Rows(db);
+    ASSERT_EQ(Export_recordset_csv(*db.open(), "select * from repos", Csv_path()), 5);
+
+    Temp_database target(Temp_database::Named("target.mdb"));
+    const QByteArray file = Read(Csv_path());
+    const Csv_import_plan plan = Plan_csv_import(file);
+    EXPECT_EQ(plan.records, 5);
+    EXPECT_TRUE(plan.questions.empty());
+    EXPECT_FALSE(plan.incomplete);
+    const Csv_import_counts counts = Import_csv_records(*target.open(), file, plan.records);
+    EXPECT_EQ(counts.added, 5);
+
+    EXPECT_EQ(Rows(target), exported);
+
+    // The same file again adds nothing.
+    const Csv_import_counts again = Import_csv_records(*target.open(), file, plan.records);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.duplicates, 5);
+}
+
+TEST_F(Csv, DatesReadBackInOtherRegionalSettings) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), QLocale(QLocale::Japanese),
+          QLocale(QLocale::French), QLocale(QLocale::Korean), QLocale(QLocale::Finnish)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        Set_regional_locale(locale);
+        for (const QDateTime& d :
+             {QDateTime(QDate(2005, 1, 8), QTime(13, 5, 9)), QDateTime(QDate(1905, 12, 31), QTime(0, 0)),
+              QDateTime(QDate(2071, 2, 3), QTime(0, 0, 1)), QDateTime(QDate(1899, 12, 30), QTime(18, 0))}) {
+            const QString text = General_date_text(Wall_clock(d));
+            const auto back = Db_parse_date(text, locale);
+            ASSERT_TRUE(back.has_value()) << text.toStdString();
+            EXPECT_EQ(*back, Wall_clock(d)) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(Csv, TheReaderSplitsFieldsAsTheFileWritesThem) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QStringList records;
+        bool incomplete;
+    } cases[] = {
+        {"lines ending in CR alone",
+         "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r2,\"C\",\"c\",\"\",\"\",\"\",\"u\",\"y\",\"\","
+         "\"\","
+         "\"\",\"\",\r",
+         {"1|C|c||||t|x||||", "2|C|c||||u|y||||"},
+         false},
+        {"unquoted values, LF line ends, no comma at the end",
+         "item_nr,collection\n7,C,c,m,i,s,t,content,,,,\n",
+         {"7|C|c|m|i|s|t|content||||"},
+         false},
+        {"a quote that was not doubled belongs to the value",
+         "1,\"C\",\"c\",\"\",\"\",\"\",\"a \"b\" c\",\"x\",\"\",\"\",\"\",\"\",\r\n",
+         {"1|C|c||||a \"b\" c|x||||"},
+         false},
+        {"a file cut inside a record", "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\r\n", {}, true},
+        {"a file cut inside a quoted value",
+         "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"2005",
+         {},
+         true},
+        {"a record without its line end at the end of the file",
+         "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",",
+         {"1|C|c||||t|x||||"},
+         false},
+        {"no record start", "item_nr,collection\r\nabc,-5,\"x\"\r\n", {}, false},
+        {"a negative item number starts no record",
+         "-5,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n",
+         {},
+         false},
+        {"an empty file", "", {}, false},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1,C,c,,,,t,x,,,,\r\n",
+         {"1|C|c||||t|x||||"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool incomplete = false;
+        EXPECT_EQ(Records(c.file, &incomplete), c.records);
+        EXPECT_EQ(incomplete, c.incomplete);
+    }
+}
+
+TEST_F(Csv, DamagedRecordsAreRebuiltOrPassedOver) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QStringList records;
+    } cases[] = {
+        {"a content split by a quote that was not doubled is glued back",
+         "1,\"C\",\"c\",\"m\",\"i\",\"s\",\"t\",\"part one\",part two\",\"08/01/2005\",\"\",\"\",\"\",\r\n",
+         {"1|C|c|m|i|s|t|part onepart two\"|08/01/2005|||"}},
+        {"in a damaged record a blank title gives way to the next field",
+         "1,\"C\",\"c\",\"m\",\"i\",\"s\",\"  \",\"title\",\"content\",\"\",\"\",\"\",\"\",\r\n",
+         {"1|C|c|m|i|s|title|content||||"}},
+        {"a numeric collection in a damaged record is passed over, and the next record is asked about",
+         "1,\"5\",\"c\",\r\n2,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n",
+         {"!2|C|c||||t|x||||"}},
+        {"a blank category is passed over",
+         "1,\"C\",\" "
+         "\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n2,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\","
+         "\"\",\"\",\"\",\r\n",
+         {"!2|C|c||||t|x||||"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Records(c.file), c.records);
+    }
+}
+
+TEST_F(Csv, ThePlanNamesTheRecordBeforeEachDamagedOne) {
+    const QByteArray file =
+        "10,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+        "11,\"\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+        "12,\"C\",\"c\",\"\",\"\",\"\",\"u\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+        "13,\"C\",\"c\",\"\",\"\",\"\",\"v\",\"x\",\"\",";
+    const Csv_import_plan plan = Plan_csv_import(file);
+    EXPECT_EQ(plan.records, 2);
+    ASSERT_EQ(plan.questions.size(), 1u);
+    EXPECT_EQ(plan.questions[0].before_record, 1);
+    EXPECT_EQ(plan.questions[0].last_item_id, "10");
+    EXPECT_TRUE(plan.incomplete);
+    EXPECT_EQ(plan.failing_record, -1);
+}
+
+TEST_F(Csv, ATextLongerThanItsColumnStopsThePlanAtItsRecord) {
+    QByteArray file =
+        "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"" + QByteArray(10 << 20, 'x') + "\",\"\",\"\",\"\",\"\",\r\n";
+    file += "2,\"C\",\"c\",\"\",\"\",\"\",\"" + QByteArray(256, 't') + "\",\"x\",\"\",\"\",\"\",\"\",\r\n";
+    const Csv_import_plan plan = Plan_csv_import(file);
+    EXPECT_EQ(plan.records, 1);
+    EXPECT_EQ(plan.failing_record, 1);
+    EXPECT_EQ(plan.failure_number, 3163);
+    EXPECT_TRUE(plan.failure.contains("item_title of the item with id 2 has 256 characters"));
+}
+
+TEST_F(Csv, ALatin1FileIsReadAsLatin1) {
+    const QByteArray file = "1,\"Caf\xE9\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n";
+    EXPECT_EQ(Records(file), QStringList({"1|Café|c||||t|x||||"}));
+}
+
+TEST_F(Csv, AFailingImportAddsNothing) {
+    const QByteArray file =
+        "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+        "2,\"C\",\"c\",\"\",\"\",\"\",\"u\",\"x\",\"\",\"\",\"\",\"\",\r\n";
+    db.execute(
+        "create trigger refuse before insert on repos when new.item_nr = 2 begin select raise(abort, 'refused'); end");
+    EXPECT_THROW(Import_csv_records(*db.open(), file, 2), App_error);
+    EXPECT_TRUE(Rows(db).isEmpty());
+}
+
+TEST_F(Csv, TheExportIsPrivateForAnEncryptedDatabaseAndKeepsAReplacedFilesMode) {
+    Temp_database::Options encrypted;
+    encrypted.password = "secret";
+    Temp_database secret(encrypted);
+    secret.add_item(Test_item("Books", "c", "t"));
+    const QString path = Csv_path("secret.csv");
+    ASSERT_EQ(Export_recordset_csv(*secret.open(), "select * from repos", path), 1);
+    EXPECT_EQ(Mode(path), 0600);
+
+    const QString plain = Csv_path("plain.csv");
+    Write(plain, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(plain).constData(), 0640), 0);
+    ASSERT_EQ(Export_recordset_csv(*db.open(), "select * from repos", plain), 0);
+    EXPECT_EQ(Mode(plain), 0640);
+    EXPECT_EQ(Read(plain), kHeader);
+
+    // Over a link the file it leads to is replaced, and the link stays.
+    const QString link = Csv_path("link.csv");
+    ASSERT_TRUE(QFile::link(plain, link));
+    Write(plain, "old");
+    ASSERT_EQ(Export_recordset_csv(*db.open(), "select * from repos", link), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Read(plain), kHeader);
+}
+
+TEST_F(Csv, AFailedExportLeavesTheFileItReplacesAndNothingBeside) {
+    const QString path = Csv_path();
+    Write(path, "old contents");
+    EXPECT_THROW(Export_recordset_csv(*db.open(), "select * from no_such_table", path), App_error);
+    EXPECT_THROW(Export_recordset_csv(*db.open(), "select * from repos", env.file("no folder/items.csv")), App_error);
+    EXPECT_EQ(Read(path), "old contents");
+    EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden).filter("items.csv").size(), 1);
+}
+
+// The program killed while it imports, played by a child process that ends at its n-th write: the database holds
+// all of the file's records or none.
+TEST_F(Csv, KilledWhileImportingTheDatabaseHoldsAllOrNothing) {
+    QByteArray file = kHeader;
+    for (int i = 1; i <= 300; ++i) {
+        file += "\"" + QByteArray::number(i) + "\",\"Books\",\"c\",\"\",\"\",\"\",\"title " + QByteArray::number(i) +
+                "\",\"" + QByteArray(500, 'x') + "\",\"\",\"\",\"\",\"\",\r\n";
+    }
+    const int killed = Kill_at_growing_writes(
+        {db.path()}, [&] { Import_csv_records(*db.open(), file, 300); },
+        [&](int kill_at, bool finished) {
+            const qsizetype rows = Rows(db).size();
+            EXPECT_TRUE(rows == 0 || rows == 300) << rows << " rows, killed at write " << kill_at;
+            if (finished) {
+                EXPECT_EQ(rows, 300);
+            }
+        },
+        500);
+    EXPECT_GT(killed, 2);
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+#include "exchange/sync_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/db_engine.h"
+#include "support/killed_writes.h"
+#include "support/test_db.h"
+#include "support/test_env.h"
+
+namespace {
+
+const QString kBooks = QStringLiteral("Books");
+
+Test_item Item(const QString& cat, const QString& title, const QString& content = {}) {
+    return Test_item(kBooks, cat, title, content);
+}
+
+// Every item of a database as one line of its values, sorted; item numbers left out.
+QStringList Items(const Temp_database& db) {
+    QStringList rows;
+    db.open()->ReadRows(
+        "select collection, cat, item_title, item_content, mark, item_id, seq, date_expiry, date_remind, "
+        "date_notified, date_ref from repos",
+        {}, [&](const Row_view& r) {
+            QStringList values;
+            for (int i = 0; i < 11; ++i) {
+                values << (r.IsNull(i) ? QStringLiteral("<null>") : i >= 7 ? Sync_value_text(r.Date(i)) : r.Text(i));
+            }
+            rows << values.join('|');
+        });
+    rows.sort();
+    return rows;
+}
+
+class Sync : public ::testing::Test {
+protected:
+    void SetUp() override { Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override { Reset_regional_locale(); }
+
+    Sync_engine::Outcome Run(const Sync_options& options = {}, const QString& collection = kBooks) {
+        auto l = local.open();
+        auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+        Sync_engine engine(*l, *f, options);
+        counts = {};
+        return engine.Synchronize_collection(collection, counts);
+    }
+
+    Temp_program_env env;
+    Scripted_answerer answers;
+    Temp_database local{Temp_database::Named("local.mdb")};
+    Temp_database foreign{Temp_database::Named("foreign.mdb")};
+    Sync_counts counts;
+};
+
+TEST_F(Sync, MissingItemsAreOfferedForImportThenForExportAndCopiedWithTheirValues) {
+    Test_item only_foreign = Item("novels", "Dune", "sand\r\nworms");
+    only_foreign.mark = "red";
+    only_foreign.item_id = "+7";
+    only_foreign.seq = "003";
+    only_foreign.date_expiry = QDateTime(QDate(2005, 1, 8), QTime(9, 30));
+    only_foreign.date_notified = QDateTime(QDate(2005, 1, 1), QTime(0, 0));
+    only_foreign.date_ref = QDateTime(QDate(2004, 12, 24), QTime(0, 0));
+    foreign.add_item(only_foreign);
+    const qint64 local_nr = local.add_item(Item("poems", "Ode"));
+
+    EXPECT_EQ(Run(), Sync_engine::Outcome::done);
+
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(answers.captions[0], "Importing from foreign database");
+    EXPECT_EQ(answers.messages[0],
+              "The following item does not exist in the local database. Do you want to import it?\r\n\r\n"
+              "Collection: Books\r\nCat: novels\r\nDate: 24/12/2004\r\nItem title: Dune");
+    EXPECT_EQ(answers.captions[1], "Exporting to foreign database");
+    EXPECT_EQ(answers.messages[1],
+              "The following item does not exist in the foreign database. Do you want to export it?\r\n\r\n"
+              "Collection: Books\r\nCat: poems\r\nItem title: Ode");
+    EXPECT_EQ(counts.imported, 1);
+    EXPECT_EQ(counts.exported, 1);
+    EXPECT_EQ(counts.total(), 2);
+    // The copy has every value but the item number and the notification date, which are the database's own.
+    EXPECT_EQ(Items(local), QStringList({"Books|novels|Dune|sand\r\nworms|red|+7|003|08/01/2005 09:30:00|<null>|<null>|"
+                                         "24/12/2004",
+                                         "Books|poems|Ode|||||<null>|<null>|<null>|<null>"}));
+    EXPECT_EQ(local.open()->OpenRecordset("select count(*) from repos where item_nr = ?", {local_nr})->Field(0), 1);
+    EXPECT_EQ(Items(foreign).size(), 2);
+}
+
+TEST_F(Sync, PairsThatDifferOnlyWhereNothingIsComparedAreLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(Test_item&)> local_change;
+        const char* local_sql;
+    } cases[] = {
+        {"seq", [](Test_item& i) { i.seq = "999"; }, nullptr},
+        {"dates other than the reference date",
+         [](Test_item& i) {
+             i.date_expiry = QDateTime(QDate(2001, 1, 1), QTime(0, 0));
+             i.date_remind = QDateTime(QDate(2001, 1, 2), QTime(0, 0));
+             i.date_notified = QDateTime(QDate(2001, 1, 3), QTime(0, 0));
+         },
+         nullptr},
+        {"case of the compared values",
+         [](Test_item& i) {
+             i.item_content = "SOME CONTENT";
+             i.mark = "RED";
+         },
+         nullptr},
+        {"blanks around the compared values", [](Test_item& i) { i.item_content = "  some content "; }, nullptr},
+        {"Null against an empty text", [](Test_item&) {}, "update repos set item_id = null, date_ref = null"},
+        {"case of the category and the title",
+         [](Test_item& i) {
+             i.cat = "NOVELS";
+             i.item_title = "dune";
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        Test_item base = Item("novels", "Dune", "some content");
+        base.mark = "red";
+        foreign.add_item(base);
+        c.local_change(base);
+        local.add_item(base);
+        if (c.local_sql) local.execute(c.local_sql);
+        const QStringList before = Items(local) + Items(foreign);
+        answers.messages.clear();
+        Run();
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.value(0).toStdString();
+        EXPECT_EQ(counts.total(), 0);
+        EXPECT_EQ(Items(local) + Items(foreign), before);
+    }
+}
+
+TEST_F(Sync, ADifferingPairIsOfferedInBothDirectionsWithTheDifferences) {
+    Test_item l = Item("novels", "Dune", "local text");
+    l.date_ref = QDateTime(QDate(2005, 1, 8), QTime(0, 0));
+    local.add_item(l);
+    Test_item f = Item("novels", "DUNE", "foreign text");
+    f.date_ref = QDateTime(QDate(2005, 1, 8), QTime(0, 0));
+    foreign.add_item(f);
+    answers.answer_msg(Mb::no);   // phase A: foreign to local
+    answers.answer_msg(Mb::yes);  // phase A: local to foreign
+
+    Run();
+
+    const QString difference =
+        "Item found with different values in local and foreign databases\r\n\r\nCollection: Books\r\nCat: "
+        "novels\r\nItem title: Dune\r\n\r\nField: item_content\r\n\r\n--------- Value in local database:    \r\n"
+        "local text\r\n\r\n--------- Value in foreign database: \r\nforeign text\r\n";
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(answers.messages[0], difference + "\r\nDo you want to copy item FROM FOREIGN TO LOCAL?");
+    EXPECT_EQ(answers.messages[1], difference + "\r\nDo you want to copy item FROM LOCAL TO FOREIGN?");
+    EXPECT_EQ(answers.captions[0], "Synchronizing local and foreign databases");
+    EXPECT_EQ(counts.overwritten_foreign, 1);
+    EXPECT_EQ(counts.overwritten_local, 0);
+    // The foreign row took the local values, its title's case included; phase B found the pair equal.
+    EXPECT_EQ(Items(foreign), Items(local));
+    EXPECT_TRUE(Items(foreign)[0].startsWith("Books|novels|Dune|local text|"));
+}
+
+TEST_F(Sync, APairLeftDifferentInPhaseAIsOfferedAgainInPhaseB) {
+    local.add_item(Item("novels", "Dune", "local text"));
+    foreign.add_item(Item("novels", "Dune", "foreign text"));
+    for (int i = 0; i < 3; ++i) answers.answer_msg(Mb::no);
+    answers.answer_msg(Mb::yes);
+
+    Run();
+
+    ASSERT_EQ(answers.messages.size(), 4);
+    EXPECT_TRUE(answers.messages[2].endsWith("\r\nDo you want to copy from foreign to local?"));
+    EXPECT_TRUE(answers.messages[3].endsWith("\r\nDo you want to copy from local to foreing?"));
+    EXPECT_EQ(counts.overwritten_foreign, 1);
+    EXPECT_EQ(Items(foreign), Items(local));
+}
+
+TEST_F(Sync, YesToCopyingFromForeignAsksNothingMoreAndWritesTheForeignValues) {
+    Test_item l = Item("novels", "Dune", "local text");
+    l.date_notified = QDateTime(QDate(2005, 1, 1), QTime(0, 0));
+    local.add_item(l);
+    Test_item f = Item("novels", "Dune", "foreign text");
+    f.seq = "7";
+    foreign.add_item(f);
+
+    Run();
+
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(counts.overwritten_local, 1);
+    // The local row keeps its own notification date.
+    EXPECT_EQ(Items(local), QStringList({"Books|novels|Dune|foreign text|||7|<null>|<null>|01/01/2005|<null>"}));
+}
+
+TEST_F(Sync, OnlyTheChosenDirectionsAreOffered) {
+    local.add_item(Item("novels", "Local only"));
+    foreign.add_item(Item("novels", "Foreign only"));
+    local.add_item(Item("novels", "Both", "local"));
+    foreign.add_item(Item("novels", "Both", "foreign"));
+    Sync_options only_import;
+    only_import.export_new = only_import.overwrite_local = only_import.overwrite_foreign = false;
+
+    Run(only_import);
+
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("Item title: Foreign only"));
+    EXPECT_EQ(Items(foreign).size(), 2);
+    EXPECT_EQ(Items(local).size(), 3);
+}
+
+TEST_F(Sync, ATitleOfExactly255CharactersMatchesEveryTitleThatBeginsWithIt) {
+    const QString title255(255, 'x');
+    local.add_item(Item("c", title255 + "yz", "same"));
+    foreign.add_item(Item("c", title255, "same"));
+    const QString title254(254, 'w');
+    local.add_item(Item("c", title254 + "v", "same"));
+    foreign.add_item(Item("c", title254, "same"));
+    Sync_options no_export;
+    no_export.export_new = false;
+
+    Run(no_export);
+
+    // Only the 254-character title needed a title of its own length.
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].endsWith("Item title: " + title254));
+}
+
+TEST_F(Sync, PatternCharactersAndQuotesInTitlesMatchOnlyThemselves) {
+    for (const char* title : {"*", "?", "a[b]c", "it's", "50%_off", "#1"}) {
+        local.add_item(Item("c", title, "same"));
+        foreign.add_item(Item("c", title, "same"));
+    }
+    foreign.add_item(Item("c", "abc", "other"));
+
+    Run();
+
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].endsWith("Item title: abc"));
+    EXPECT_EQ(counts.imported, 1);
+}
+
+TEST_F(Sync, AnEmptyCategoryMatchesAMissingOne) {
+    local.execute("insert into repos (collection, cat, item_title, item_content) values ('Books', null, 'T', 'x')");
+    foreign.execute("insert into repos (collection, cat, item_title, item_content) values ('Books', '', 'T', 'x')");
+
+    Run();
+
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.value(0).toStdString();
+    EXPECT_EQ(Items(local).size(), 1);
+    EXPECT_EQ(Items(foreign).size(), 1);
+}
+
+TEST_F(Sync, SeveralDifferingMatchesGiveAMessageInsteadOfAGuess) {
+    Test_item a = Item("c", "T", "one");
+    a.item_id = "1";
+    Test_item b = Item("c", "T", "two");
+    b.item_id = "2";
+    local.add_items({a, b});
+    Test_item f = Item("c", "T", "three");
+    f.item_id = "2";
+    foreign.add_item(f);
+    // Phase B then offers each local row against the foreign one: copying the foreign row onto the first local one
+    // would give it the second one's id, onto the second one it may.
+    answers.answer_msg(Mb::ok);
+
+    Run();
+
+    ASSERT_EQ(answers.messages.size(), 4);
+    EXPECT_EQ(answers.messages[0],
+              "The following item is found 2 times in the local database, each time with other values, so it cannot "
+              "be told which of them to synchronise it with. It is left as it is in both databases.\r\n\r\n"
+              "Collection: Books\r\nCat: c\r\nItem title: T");
+    EXPECT_TRUE(answers.messages[1].endsWith("Do you want to copy from foreign to local?"));
+    EXPECT_TRUE(answers.messages[2].startsWith(
+        "The following item cannot be copied to the local database: another item there has the same category"));
+    EXPECT_TRUE(answers.messages[3].contains("Value in local database:    \r\ntwo\r\n"));
+    EXPECT_EQ(counts.overwritten_local, 1);
+    EXPECT_EQ(Items(local), QStringList({"Books|c|T|one||1||<null>|<null>|<null>|<null>",
+                                         "Books|c|T|three||2||<null>|<null>|<null>|<null>"}));
+}
+
+TEST_F(Sync, OneIdenticalMatchAmongSeveralIsEnough) {
+    Test_item a = Item("c", "T", "one");
+    a.item_id = "1";
+    Test_item b = Item("c", "T", "two");
+    b.item_id = "2";
+    local.add_items({a, b});
+    foreign.add_item(b);
+    Sync_options only_foreign;
+    only_foreign.export_new = only_foreign.overwrite_local = false;
+    answers.answer_msg(Mb::no);
+
+    Run(only_foreign);
+
+    // Phase B offers the first local row against the foreign one only.
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("Value in local database:    \r\none\r\n"));
+}
+
+TEST_F(Sync, LongValuesAreShownAsTheirFirst511Characters) {
+    local.add_item(Item("c", "T", QString(511, 'a')));
+    foreign.add_item(Item("c", "T", QString(512, 'b')));
+    answers.answer_msg(Mb::cancel);
+
+    EXPECT_EQ(Run(), Sync_engine::Outcome::cancelled);
+
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("\r\n" + QString(511, 'a') + "\r\n\r\n"));
+    EXPECT_TRUE(answers.messages[0].contains("\r\n" + QString(511, 'b') + "...\r\n"));
+}
+
+TEST_F(Sync, CancelEndsTheWalkAndKeepsTheAnswersGivenBefore) {
+    foreign.add_items({Item("c", "first"), Item("c", "second"), Item("c", "third")});
+    answers.answer_msg(Mb::yes);
+    answers.answer_msg(Mb::cancel);
+
+    EXPECT_EQ(Run(), Sync_engine::Outcome::cancelled);
+
+    EXPECT_EQ(answers.messages.size(), 2);
+    ASSERT_EQ(Items(local).size(), 1);
+    EXPECT_TRUE(Items(local)[0].contains("|first|"));
+}
+
+TEST_F(Sync, RowsOfOtherCollectionsAreNotLookedAt) {
+    foreign.add_item(Test_item("Media", "c", "elsewhere"));
+    local.add_item(Test_item("books", "c", "lower-case collection", "x"));
+    foreign.add_item(Test_item("Books", "c", "lower-case collection", "x"));
+
+    Run();
+
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Sync, AFailedWriteLeavesBothDatabasesAsTheyWere) {
+    local.add_item(Item("c", "to export"));
+    foreign.add_item(Item("c", "to import"));
+    foreign.execute(
+        "create trigger refuse before insert on repos begin select raise(abort, 'the foreign file refuses it'); end");
+    const QStringList before = Items(local) + Items(foreign);
+
+    EXPECT_THROW(Run(), App_error);
+
+    EXPECT_EQ(Items(local) + Items(foreign), before);
+}
+
+// The program killed while it writes a synchronisation, played by a child process that ends at its n-th write:
+// each database holds either none or all of the collection's changes.
+TEST_F(Sync, KilledWhileWritingEachDatabaseIsAsBeforeOrSynchronised) {
+    for (int i = 0; i < 40; ++i) {
+        local.add_item(Item("c", "local " + QString::number(i), QString(300, 'l')));
+        foreign.add_item(Item("c", "foreign " + QString::number(i), QString(300, 'f')));
+        local.add_item(Item("c", "both " + QString::number(i), "local"));
+        foreign.add_item(Item("c", "both " + QString::number(i), "foreign"));
+    }
+    const QStringList local_before = Items(local), foreign_before = Items(foreign);
+    // Both databases after each child, the last one having run to its end.
+    std::vector<std::pair<QStringList, QStringList>> states;
+    const int killed = Kill_at_growing_writes(
+        {local.path(), foreign.path()}, [&] { Run(); },
+        [&](int, bool) { states.emplace_back(Items(local), Items(foreign)); });
+    EXPECT_GT(killed, 2);
+    ASSERT_FALSE(states.empty());
+    const auto [local_after, foreign_after] = states.back();
+    EXPECT_NE(local_after, local_before);
+    EXPECT_NE(foreign_after, foreign_before);
+    for (size_t i = 0; i < states.size(); ++i) {
+        EXPECT_TRUE(states[i].first == local_before || states[i].first == local_after) << "local, child " << i;
+        EXPECT_TRUE(states[i].second == foreign_before || states[i].second == foreign_after) << "foreign, child " << i;
+    }
+}
+
+TEST(Sync_report, CountsEachDirectionOnItsLine) {
+    Sync_counts counts;
+    counts.imported = 3;
+    counts.overwritten_foreign = 12;
+    EXPECT_EQ(Sync_report_text("Books", counts),
+              "Synchronization of collection \"Books\" terminated.\r\n\r\nItems imported from foreign database: 3\r\n"
+              "Items exported to foreign database: 0\r\nItems overwritten on local database: 0\r\nItems overwriten on "
+              "foreign database: 12");
+}
+
+}  // namespace
