@@ -381,15 +381,8 @@ struct Sync_engine::Impl {
     }
 
     int Ask(const QString& text, const QString& title) {
-        const Hourglass_off normal_pointer;
         return Msg_box(text, Mb::yes_no_cancel, title);
     }
-
-    // While a question is asked the pointer is the normal one; the hourglass comes back after it.
-    struct Hourglass_off {
-        Hourglass_off() { Set_hourglass(0); }
-        ~Hourglass_off() { Set_hourglass(-1); }
-    };
 
     // Writes the answers: every row to add or overwrite, on each side in one transaction.
     void Write() {
