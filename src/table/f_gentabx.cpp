@@ -367,8 +367,10 @@ bool f_gentabx::Filter_changed() {
     Hourglass_scope busy;
     if (!loading) last_requery_ms_ = Elapsed_ms();
     pacer_->stop();
-    const Table_query q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
+    Table_query q;
     try {
+        // A filter that cannot be read (nested too deeply) is said and not applied.
+        q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
         if (sort.sort_col == col_item_content) {
             where_clause = q.where_clause;
             if (Any_record_with_content_too_long()) {
