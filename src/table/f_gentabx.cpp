@@ -104,7 +104,15 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     resize(Twips_to_px(9600), Twips_to_px(7200));
 }
 
-f_gentabx::~f_gentabx() = default;
+f_gentabx::~f_gentabx() {
+    // The controls are destroyed after this part of the window, and destroying them sends events and signals
+    // (focus, hiding, a model's reset): from here on none may reach the window or a helper acting on it.
+    for (const QPointer<QObject>& helper : helpers_) delete helper.data();
+    for (QObject* child : findChildren<QObject*>()) {
+        child->removeEventFilter(this);
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
+}
 
 void f_gentabx::Build_controls() {
     grid = new QTableView(this);
@@ -220,7 +228,7 @@ void f_gentabx::Build_controls() {
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     Wire_grid_interaction(*this);
     Wire_lookup_list(*this);
-    new Table_row_drag(*this);
+    keep_helper(new Table_row_drag(*this));
 }
 
 void f_gentabx::Wire_filter_row() {
