@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // What an earlier run left in its private temporary folder when it did not end by itself (exported item text).
+    Remove_stale_private_temp_folders();
     const QStringList args = app.arguments().mid(1);
     // Every window without an icon of its own, dialogs and message boxes included, shows the program's.
     QApplication::setWindowIcon(QIcon(Program_file(QStringLiteral("icons/pic70.png"))));

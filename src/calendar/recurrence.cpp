@@ -15,7 +15,10 @@ constexpr double kMs_per_day = 86400000.0;
 // A shorter step could never catch up with the present in any useful time.
 constexpr double kShortest_step_days = 1.0 / 1440;
 constexpr int kMost_calendar_passes = 200000;
+constexpr int kFirst_year = 100;
 constexpr int kLast_year = 9999;
+// A step longer than the whole range of dates the database holds leads out of it from any date.
+constexpr double kLongest_step_days = (kLast_year - kFirst_year + 1) * 366.0;
 
 // Arithmetic on the wall-clock time as the database stores it, so that no daylight-saving change moves the hour and
 // an hour that the local zone skips stays as it is.
@@ -57,7 +60,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
     }
     bool ok = false;
     const double days = rest.toDouble(&ok);
-    if (!ok || !std::isfinite(days) || days < kShortest_step_days) return std::nullopt;
+    if (!ok || !std::isfinite(days) || days < kShortest_step_days || days > kLongest_step_days) return std::nullopt;
     const qint64 step = std::llround(days * kMs_per_day);
     // As many steps as it takes to reach the present, at least one.
     const qint64 behind = e.msecsTo(n);
@@ -66,7 +69,7 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
     e = e.addMSecs(passes * step);
     if (r.isValid()) r = r.addMSecs(passes * step);
     // A step that leaves the dates the database can hold names no step.
-    if (!e.isValid() || e.date().year() > kLast_year) return std::nullopt;
+    if (!e.isValid() || e.date().year() > kLast_year || e.date().year() < kFirst_year) return std::nullopt;
     return Occurrence{e, r.isValid() ? r : QDateTime()};
 }
 

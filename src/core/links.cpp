@@ -64,7 +64,7 @@ Link_action Decide_link(const QString& text) {
     QString s = Link_line(text);
     if (Starts(s, "dial=")) return {Link_kind::dial, s.mid(5).trimmed()};
     if (Starts(s, "link=")) s = s.mid(5).trimmed();
-    if (Starts(s, "mailto:")) return {Link_kind::mail, s.trimmed()};
+    if (Starts(s, "mailto:")) return {Link_kind::mail, Mailto_url_of_link(s.trimmed())};
     if (!Path_exist(s)) return {Is_url(s) ? Link_kind::web : Link_kind::not_found, s};
     if (s.contains('*')) return {Link_kind::pattern, s};
     const QString ending = s.right(4).toLower();
@@ -92,7 +92,7 @@ bool Execute_link(const QString& text, bool show_error) {
         case Link_kind::web:
             return Open_url(action.target);
         case Link_kind::mail:
-            Open_on_desktop(QUrl(action.target, QUrl::TolerantMode), action.target.mid(7));
+            Open_on_desktop(QUrl(action.target, QUrl::StrictMode), Mail_address_of_url(action.target));
             return true;
         case Link_kind::not_found:
             if (show_error) Msg_box("Path not found: " + action.target, Mb::ok_only);
@@ -133,6 +133,29 @@ QString Mailto_url(const QString& address, const QString& subject, const QString
     if (!body.isEmpty()) fields << "body=" + QString::fromLatin1(QUrl::toPercentEncoding(body));
     if (!fields.isEmpty()) url += "?" + fields.join('&');
     return url;
+}
+
+QString Mailto_url_of_link(const QString& link) {
+    const QString rest = link.mid(7);
+    const qsizetype question = rest.indexOf('?');
+    const QString address = QUrl::fromPercentEncoding(rest.left(question).toUtf8());
+    QString subject, body;
+    if (question >= 0) {
+        // Of the fields only the message's own texts are kept: cc, bcc, attachments and headers are dropped.
+        for (const QString& field : rest.mid(question + 1).split('&')) {
+            const qsizetype equals = field.indexOf('=');
+            const QString name = field.left(equals).trimmed();
+            const QString value = equals < 0 ? QString() : QUrl::fromPercentEncoding(field.mid(equals + 1).toUtf8());
+            if (name.compare("subject", Qt::CaseInsensitive) == 0 && subject.isEmpty()) subject = value;
+            if (name.compare("body", Qt::CaseInsensitive) == 0 && body.isEmpty()) body = value;
+        }
+    }
+    return Mailto_url(address, subject, body);
+}
+
+QString Mail_address_of_url(const QString& url) {
+    const QString rest = url.mid(7);
+    return QUrl::fromPercentEncoding(rest.left(rest.indexOf('?')).toUtf8());
 }
 
 void sendmail(const QString& address, const QString& subject, const QString& body) {

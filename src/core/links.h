@@ -10,7 +10,8 @@
 enum class Link_kind {
     dial,       // target: the number
     web,        // no such path, but a web address
-    mail,       // a "mailto:" address: a new message in the mail program
+    mail,       // a "mailto:" address: a new message in the mail program (target: the address as Mailto_url_of_link
+                // makes it)
     not_found,  // neither a path nor a web address
     pattern,    // a path with "*": never run
     picture,    // ".jpg", ".gif", ".bmp": a picture window
@@ -41,6 +42,12 @@ bool Is_url(const QString& text);
 void sendmail(const QString& address, const QString& subject, const QString& body);
 // The "mailto:" address sendmail opens.
 QString Mailto_url(const QString& address, const QString& subject, const QString& body);
+// The "mailto:" address a link of an item's text opens: its address, subject and body decoded and encoded again as
+// Mailto_url does; any other field (cc, bcc, attach, a header) is dropped, so an item cannot add recipients or
+// attachments to the message.
+QString Mailto_url_of_link(const QString& link);
+// The address of a "mailto:" address, decoded.
+QString Mail_address_of_url(const QString& url);
 // The e-mail address around the first "@" of a text ("" when there is none): left up to a blank, "(", "[", ":", or a
 // line end, right up to a blank, ")", "]" or a line end.
 QString Mail_address_in_text(const QString& text);

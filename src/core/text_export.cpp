@@ -240,7 +240,7 @@ void Write_private_text_file(const QString& path, const QString& text) {
 
 Export_list Export_list_of(const QString& sql) {
     if (sql.isEmpty()) return Export_list::top_map;
-    if (sql.contains(QLatin1String("select distinct"), Qt::CaseInsensitive)) return Export_list::categories;
+    if (Is_category_list_sql(sql)) return Export_list::categories;
     return Export_list::items;
 }
 

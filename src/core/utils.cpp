@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cerrno>
@@ -151,6 +152,12 @@ QString Sql_literal(const QString& s) {
 
 QString Text_or_empty(const QVariant& v) {
     return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+bool Is_category_list_sql(const QString& sql) {
+    static const QRegularExpression start(QStringLiteral("^\\s*select\\s+distinct\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return start.match(sql).hasMatch();
 }
 
 QString Like_escape(const QString& s) {

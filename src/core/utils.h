@@ -31,6 +31,9 @@ QString Sql_date_time(const QDateTime& d);
 QString Sql_literal(const QString& s);
 // A field's text; Null reads as the empty text.
 QString Text_or_empty(const QVariant& v);
+// A query that lists categories ("select distinct" at its start) rather than items. Only its start counts: a
+// filter value further on ("... like '*select distinct*'") does not make a list of items one of categories.
+bool Is_category_list_sql(const QString& sql);
 
 // "yyyy/mm/dd" with the regional date separator in place of "/".
 QString Format_date_ymd(const QDateTime& d);

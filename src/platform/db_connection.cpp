@@ -502,6 +502,13 @@ bool Check_file(const QString& path, bool read_only, const QString& password) {
     if (fi.isDir()) {
         Throw(Db_err::cannot_open, QStringLiteral("Cannot open '%1': it is a folder, not a database file.").arg(path));
     }
+    // A named pipe, a device or a socket would hold the opening until something writes to it.
+    if (!fi.isFile()) {
+        Throw(Db_err::cannot_open,
+              QStringLiteral("Cannot open '%1': it is not a regular file (a pipe, a device or a socket), so it is no "
+                             "database file. Choose the database file itself.")
+                  .arg(path));
+    }
     if (!fi.isReadable()) {
         Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1': no permission to read it.").arg(path));
     }
@@ -721,6 +728,11 @@ void Database::SetCancelCheck(std::function<bool()> cancelled) {
 }
 bool Database::Exclusive() const {
     return conn_->exclusive;
+}
+std::optional<std::pair<quint64, quint64>> Database::HeldFileId() const {
+    struct stat st {};
+    if (!conn_->Is_open() || conn_->lock_fd < 0 || ::fstat(conn_->lock_fd, &st) != 0) return std::nullopt;
+    return std::pair<quint64, quint64>{st.st_dev, st.st_ino};
 }
 bool Database::ReadOnly() const {
     return conn_->read_only;
@@ -1300,14 +1312,20 @@ void Database::SaveCopyAs(const QString& target) {
         Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
     }
     const QFileInfo target_info(target);
+    // A link in a folder others may write to can lead anywhere: the copy is never written through one. (Were one
+    // put there after this check, the rename below would replace the link itself.)
+    if (target_info.isSymLink()) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': it is a symbolic link, and the copy is not "
+                                                  "written through it. Choose another name.")
+                                       .arg(target));
+    }
     if (target_info.isDir()) {
         Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': it is a folder.").arg(target));
     }
-    // A link stays a link: the file it leads to is the one written.
-    const QString real = Real_path(target);
-    if (target_info.exists() && Real_path(c.path) == real) {
+    if (target_info.exists() && Real_path(c.path) == Real_path(target)) {
         Throw(Db_err::invalid_operation, QStringLiteral("Cannot copy '%1' onto itself.").arg(c.path));
     }
+    const QString real = target_info.absoluteFilePath();
     // Checked by the permission bits, which bind the superuser as well.
     if (!Folder_is_writable(real)) {
         Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': its folder is read-only.").arg(target));

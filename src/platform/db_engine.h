@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/app_error.h"
@@ -194,6 +196,9 @@ public:
     const QString& Name() const;  // the path it was opened with
     bool IsOpen() const;
     bool Exclusive() const;
+    // The file this connection holds open, as device and inode numbers: the one it opened wherever that went since,
+    // or the new one after a change of password. Nothing when it is closed.
+    std::optional<std::pair<quint64, quint64>> HeldFileId() const;
     bool ReadOnly() const;
     void Close();
     // A further shared connection to the same file, opened with the password in force on this one.
@@ -235,7 +240,8 @@ public:
     void NewPassword(const QString& old_password, const QString& new_password);
     // Writes a consistent copy of the open database to target with the same password. The copy is checked and
     // synced before it takes the name in one step (replacing a file of that name), so target is never half written.
-    // A shared connection can do it while other connections use the file.
+    // A shared connection can do it while other connections use the file. A target that is a symbolic link is
+    // refused (error 3051): the copy is never written through one.
     void SaveCopyAs(const QString& target);
 
     // The share of the file's pages that are free (0 for a file without pages).

@@ -76,10 +76,14 @@ struct Head {
 
 Head Read_head(const QString& path) {
     Head h;
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe would wait for a writer for ever.
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return h;
     struct stat st {};
-    ::fstat(fd, &st);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return h;
+    }
     h.size = st.st_size;
     char buf[100];
     const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
@@ -128,8 +132,14 @@ bool Folder_is_writable(const QString& path) {
 
 int Lock_file(const QString& path, bool exclusive) {
     // flock locks belong to the open file, so they neither disturb nor are disturbed by the engine's own fcntl locks.
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int saved = errno;
         Close_safely(fd);
@@ -241,6 +251,18 @@ QStringList Leftover_files(const QString& real_path) {
     return found;
 }
 
+void Zero_contents(int fd, qint64 size) {
+    const QByteArray zeros(1 << 16, '\0');
+    off_t done = 0;
+    while (done < size) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(zeros.size(), size - done));
+        const ssize_t w = ::pwrite(fd, zeros.constData(), n, done);
+        if (w <= 0) break;
+        done += w;
+    }
+    ::fsync(fd);
+}
+
 bool Remove_leftover(const QString& path) {
     const QByteArray p = Native(path);
     struct stat st {};
@@ -248,15 +270,7 @@ bool Remove_leftover(const QString& path) {
     if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !Looks_encrypted(path)) {
         const int fd = ::open(p.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
-            const QByteArray zeros(1 << 16, '\0');
-            off_t done = 0;
-            while (done < st.st_size) {
-                const size_t n = static_cast<size_t>(std::min<off_t>(zeros.size(), st.st_size - done));
-                const ssize_t w = ::pwrite(fd, zeros.constData(), n, done);
-                if (w <= 0) break;
-                done += w;
-            }
-            ::fsync(fd);
+            Zero_contents(fd, st.st_size);
             ::close(fd);
         }
     }
@@ -286,13 +300,13 @@ void Sync_folder_of(const QString& path) {
 
 bool Rename_no_replace(const QString& from, const QString& to) {
     const QByteArray f = Native(from), t = Native(to);
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
-    // File systems without hard links: check, then rename.
-    if (QFileInfo::exists(to)) {
+    // One rename, so that a process holding the file open sees it move (a link and an unlink would show it
+    // deleted).
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+    // File systems that cannot refuse to replace by themselves: check, then rename.
+    struct stat st {};
+    if (::lstat(t.constData(), &st) == 0) {
         errno = EEXIST;
         return false;
     }
@@ -331,6 +345,25 @@ void Read_file_through_engine(const QString& path, qint64 piece_size,
         at += n;
         if (!piece(QByteArrayView(buffer.constData(), n), size)) return;
     }
+}
+
+bool Rename_replace_wiping(const QString& from, const QString& to) {
+    // Held open across the rename, the old contents can still be reached once their name has gone.
+    const bool plain = !Looks_encrypted(to);
+    const int old_fd = ::open(Native(to).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (!Rename_replace(from, to)) {
+        const int saved = errno;
+        if (old_fd >= 0) ::close(old_fd);
+        errno = saved;
+        return false;
+    }
+    if (old_fd >= 0) {
+        struct stat st {};
+        if (plain && ::fstat(old_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0)
+            Zero_contents(old_fd, st.st_size);
+        ::close(old_fd);
+    }
+    return true;
 }
 
 }  // namespace dbi

@@ -45,6 +45,8 @@ QString Make_temp_file(const QString& near_path);
 QString Temp_marker();
 // Temporary files that a crash may have left beside the database at real_path (see Make_temp_file).
 QStringList Leftover_files(const QString& real_path);
+// Overwrites the first size bytes of the open file with zeros and syncs them: what it held is not left on the disk.
+void Zero_contents(int fd, qint64 size);
 // Removes a file that is no longer needed; one that is not encrypted is overwritten first, unless another name
 // still leads to its contents. False (with errno set) when it could not be removed.
 bool Remove_leftover(const QString& path);
@@ -57,6 +59,9 @@ void Sync_folder_of(const QString& path);
 bool Rename_no_replace(const QString& from, const QString& to);
 // Replaces to with from in one step.
 bool Rename_replace(const QString& from, const QString& to);
+// Replaces to with from in one step, then overwrites what to held with zeros when no other name leads to it and it
+// was not encrypted. False (with errno set) when to could not be replaced.
+bool Rename_replace_wiping(const QString& from, const QString& to);
 
 // Reads the file from start to end in pieces through the engine's own file layer, which keeps the locks that the
 // process's connections hold on it when it is closed again (closing any other descriptor of the file would drop

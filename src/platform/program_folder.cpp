@@ -1,16 +1,106 @@
 #include "platform/program_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db_files.h"
 
 namespace {
 QString g_folder;
-std::unique_ptr<QTemporaryDir> g_temp;
+
+void Remove_private_folder(const QString& path, int fd);
+
+// The private temporary folder and the descriptor that holds its lock. A process that ends without removing it
+// (tests) removes it as it ends.
+struct Private_temp {
+    QString path;
+    int lock_fd = -1;
+    ~Private_temp() { Remove_private_folder(path, lock_fd); }
+};
+Private_temp g_temp;
+
+QString Private_prefix() {
+    return QStringLiteral("orvane-private-%1-").arg(::getuid());
+}
+
+// Removes everything inside the folder open as dir_fd without following a symbolic link; regular files are
+// overwritten with zeros first (unless another name still leads to them).
+void Wipe_folder_contents(int dir_fd) {
+    const int walk_fd = ::dup(dir_fd);
+    if (walk_fd < 0) return;
+    DIR* dir = ::fdopendir(walk_fd);
+    if (!dir) {
+        ::close(walk_fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                Wipe_folder_contents(sub);
+                ::close(sub);
+            }
+            ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR);
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+            const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd >= 0) {
+                dbi::Zero_contents(fd, st.st_size);
+                ::close(fd);
+            }
+        }
+        ::unlinkat(dir_fd, name.c_str(), 0);
+    }
+}
+
+// Opens a private folder of ours and takes its lock; -1 when it is not ours or another process holds it.
+int Lock_private_folder(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Remove_private_folder(const QString& path, int fd) {
+    if (fd < 0) return;
+    Wipe_folder_contents(fd);
+    ::rmdir(QFile::encodeName(path).constData());
+    ::close(fd);
+}
+
+// Whether path still names the folder open as fd (a cleaner of another start may have removed it meanwhile).
+bool Still_named(const QString& path, int fd) {
+    struct stat named {};
+    struct stat held {};
+    return ::lstat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
 
 bool Folder_is_writable(const QString& folder) {
     QFileInfo fi(folder);
@@ -56,14 +146,35 @@ void Set_program_folder(const QString& folder) {
 }
 
 QString Private_temp_folder() {
-    if (!g_temp) {
-        g_temp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orvane-XXXXXX");
-        g_temp->setAutoRemove(true);
-        QFile::setPermissions(g_temp->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (int attempt = 0; g_temp.path.isEmpty() && attempt < 10; ++attempt) {
+        QByteArray templ = QFile::encodeName(QDir::tempPath() + "/" + Private_prefix()) + "XXXXXX";
+        // mkdtemp makes the folder with access for the owner alone.
+        if (!::mkdtemp(templ.data())) break;
+        const QString path = QFile::decodeName(templ);
+        const int fd = Lock_private_folder(path);
+        if (fd >= 0 && Still_named(path, fd)) {
+            g_temp.path = path;
+            g_temp.lock_fd = fd;
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
     }
-    return g_temp->path();
+    return g_temp.path;
 }
 
 void Remove_private_temp_folder() {
-    g_temp.reset();
+    Remove_private_folder(g_temp.path, g_temp.lock_fd);
+    g_temp.path.clear();
+    g_temp.lock_fd = -1;
+}
+
+void Remove_stale_private_temp_folders() {
+    const QDir temp(QDir::tempPath());
+    const QString prefix = Private_prefix();
+    for (const QString& name : temp.entryList({prefix + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = temp.filePath(name);
+        if (path == g_temp.path) continue;
+        // A running instance holds its folder's lock; only a folder nobody holds is left over.
+        Remove_private_folder(path, Lock_private_folder(path));
+    }
 }

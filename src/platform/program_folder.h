@@ -12,6 +12,10 @@ QString Program_file(const QString& name);
 // Tests and the first start point the program folder elsewhere.
 void Set_program_folder(const QString& folder);
 
-// The program's private temporary folder (mode 0700), created on first use; emptied at quit.
+// The program's private temporary folder (mode 0700), created on first use; emptied at quit. The folder stays
+// locked while the process lives, so that a later start can tell the folders of ended runs from those in use.
 QString Private_temp_folder();
 void Remove_private_temp_folder();
+// Removes the private temporary folders that runs of this user ended without removing (a crash, kill -9), their
+// files overwritten first: they may hold exported item text. Folders of running instances stay.
+void Remove_stale_private_temp_folders();

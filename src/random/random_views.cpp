@@ -7,6 +7,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/maps.h"
+#include "core/utils.h"
 #include "platform/dialogs.h"
 #include "shell/folder_picker.h"
 #include "shell/hot_keys.h"
@@ -69,7 +70,7 @@ bool f_random_item::Form_Load(QString*) {
             Msg_box("Error 2000 10 28 23 00");
             return false;
         }
-        if (request_.sql.contains("select distinct", Qt::CaseInsensitive)) {
+        if (Is_category_list_sql(request_.sql)) {
             // A list of categories is no item set: this window alone stays closed.
             Msg_box("Error 2000 10 28 23 01");
             return false;

@@ -227,7 +227,7 @@ void Open_random_map_view() {
     if (collection_idx == 0) collection_idx = kAll_collections;
     request.caption = cat;
     request.collection_idx = collection_idx;
-    if (!sql.isEmpty() && !sql.contains("select distinct", Qt::CaseInsensitive)) {
+    if (!sql.isEmpty() && !Is_category_list_sql(sql)) {
         request.sql = sql;
     } else if (cat.isEmpty()) {
         request.sql =
@@ -246,7 +246,7 @@ void Open_random_item_view() {
     if (!Last_view_is(View_kind::random_item) && Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
         request.collection_idx = collection_idx;
         if (!sql.isEmpty()) {
-            if (!cat.isEmpty() || !sql.contains("select distinct", Qt::CaseInsensitive)) {
+            if (!cat.isEmpty() || !Is_category_list_sql(sql)) {
                 request.sql = sql;
             } else {
                 request.sql = Collection_query(collection_idx);

@@ -141,6 +141,14 @@ bool Change_database_password() {
         return false;
     }
     GLB_password_entered = new_password;
+    // No backup stays readable without the password now in force.
+    Backup_rekey_report backups;
+    {
+        const Hourglass_scope busy;
+        backups = Rekey_backups(GLB_db_path, current, new_password);
+    }
+    const QString told = Backup_rekey_message(backups, new_password.isEmpty());
+    if (!told.isEmpty()) Msg_box(told, backups.kept.isEmpty() ? Mb::information : Mb::exclamation);
     return true;
 }
 

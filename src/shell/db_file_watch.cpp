@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -31,13 +32,19 @@ const QString kLast_db_key = QStringLiteral("last_db_file");
 
 struct Watch {
     QString path;
-    dev_t dev = 0;
-    ino_t ino = 0;
     bool active = false;
     bool told = false;
 };
 Watch g_watch;
 QPointer<QTimer> g_timer;
+
+using File_id = std::pair<quint64, quint64>;
+
+// The file the open database holds now: after a replacement the program made itself (a change of password) it is
+// the new one, so only a replacement by someone else is seen as a move or a deletion.
+std::optional<File_id> Held_file_id() {
+    return GLB_database ? GLB_database->HeldFileId() : std::nullopt;
+}
 
 // The file as this process holds it open: the engine keeps a descriptor on it for as long as it is open.
 struct Held_file {
@@ -48,6 +55,8 @@ struct Held_file {
 };
 
 std::optional<Held_file> Find_held_file() {
+    const std::optional<File_id> id = Held_file_id();
+    if (!id) return std::nullopt;
     DIR* dir = ::opendir("/proc/self/fd");
     if (!dir) return std::nullopt;
     std::optional<Held_file> found;
@@ -56,7 +65,7 @@ std::optional<Held_file> Find_held_file() {
         const QByteArray link = QByteArray("/proc/self/fd/") + entry->d_name;
         struct stat st {};
         if (::stat(link.constData(), &st) != 0) continue;
-        if (st.st_dev != g_watch.dev || st.st_ino != g_watch.ino || !S_ISREG(st.st_mode)) continue;
+        if (File_id(st.st_dev, st.st_ino) != *id || !S_ISREG(st.st_mode)) continue;
         char target[4096];
         const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
         if (n < 0) continue;
@@ -88,11 +97,8 @@ QString Question_of(const Db_file_status& s, const QString& target) {
 
 void Watch_database_file(const QString& path) {
     g_watch = Watch{};
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return;
+    if (!QFileInfo::exists(path)) return;
     g_watch.path = path;
-    g_watch.dev = st.st_dev;
-    g_watch.ino = st.st_ino;
     g_watch.active = true;
     if (!g_timer && QCoreApplication::instance()) {
         g_timer = new QTimer(QCoreApplication::instance());
@@ -112,14 +118,14 @@ void Stop_watching_database_file() {
 
 Db_file_status Database_file_status() {
     if (!Watching_the_open_database()) return {};
+    const std::optional<File_id> held = Held_file_id();
+    if (!held) return {};
     struct stat st {};
-    if (::stat(QFile::encodeName(g_watch.path).constData(), &st) == 0 && st.st_dev == g_watch.dev &&
-        st.st_ino == g_watch.ino) {
+    if (::stat(QFile::encodeName(g_watch.path).constData(), &st) == 0 && File_id(st.st_dev, st.st_ino) == *held)
         return {};
-    }
-    const std::optional<Held_file> held = Find_held_file();
-    if (held && held->links > 0 && !held->name.endsWith(QLatin1String(" (deleted)")))
-        return {Db_file_state::moved, held->name};
+    const std::optional<Held_file> file = Find_held_file();
+    if (file && file->links > 0 && !file->name.endsWith(QLatin1String(" (deleted)")))
+        return {Db_file_state::moved, file->name};
     return {Db_file_state::deleted, QString()};
 }
 

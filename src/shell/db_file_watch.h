@@ -8,8 +8,8 @@
 // database would vanish at quit without a word.
 
 enum class Db_file_state {
-    in_place,  // the path still leads to the file that was opened
-    moved,     // the file that was opened lives on under another name (new_path)
+    in_place,  // the path still leads to the file the open database holds
+    moved,     // the file the open database holds lives on under another name (new_path)
     deleted,   // the file that was opened has no name any more; only this program still holds it
 };
 
@@ -18,7 +18,9 @@ struct Db_file_status {
     QString new_path;
 };
 
-// Starts watching the file GLB_db_path now leads to (after every opening); a timer checks it every few seconds.
+// Starts watching path, where the file GLB_database holds should be found (after every opening); a timer checks it
+// every few seconds. The watch follows GLB_database: a file the engine replaced itself (a change of password) is
+// still in place.
 void Watch_database_file(const QString& path);
 void Stop_watching_database_file();
 

@@ -31,7 +31,6 @@ Lock_state g_lock;
 
 namespace {
 constexpr qint32 kLock_request = 1000000;
-constexpr int kMax_failures = 3;
 
 Lock_password_asker g_asker;
 
@@ -61,56 +60,59 @@ public:
     }
 };
 
-// The windows shown when the lock began; they come back after the unlock.
-std::vector<QPointer<QWidget>> Hide_all_windows() {
-    std::vector<QPointer<QWidget>> hidden;
+// What the lock hid: the windows that were shown, and where the keyboard was.
+struct Hidden_windows {
+    std::vector<QPointer<QWidget>> shown;
+    QPointer<QWidget> active;
+    QPointer<QWidget> focus;
+};
+
+Hidden_windows Hide_all_windows() {
+    Hidden_windows hidden;
+    hidden.active = QApplication::activeWindow();
+    hidden.focus = QApplication::focusWidget();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) {
-            hidden.emplace_back(w);
+            hidden.shown.emplace_back(w);
             w->hide();
         }
     }
     return hidden;
 }
 
-void Show_again(const std::vector<QPointer<QWidget>>& hidden) {
-    for (const QPointer<QWidget>& w : hidden) {
+// The windows come back as they were, the keyboard where the user left it.
+void Show_again(const Hidden_windows& hidden) {
+    for (const QPointer<QWidget>& w : hidden.shown) {
         if (w) w->show();
     }
-    if (MDIForm1* main = Mdiform()) {
-        if (main->isMinimized()) main->showNormal();
-        main->activateWindow();
-    }
+    MDIForm1* main = Mdiform();
+    if (main && main->isMinimized()) main->showNormal();
+    QWidget* active = hidden.active && hidden.active->isVisible() ? hidden.active.data() : main;
+    if (active) active->activateWindow();
+    if (hidden.focus && hidden.focus->window() == active && hidden.focus->isVisible()) hidden.focus->setFocus();
 }
 
-// Asks until the kept password comes back; false when the program is to end.
-bool Unlocked(const QString& kept) {
-    int failures = 0;
+// Asks until the kept password comes back. A wrong one is said to be wrong; Cancel, Esc or an empty answer ask
+// again as well: nobody gets past the lock without the password, and nothing there ends the program, whose windows
+// may hold unsaved work.
+void Ask_until_unlocked(const QString& kept) {
     for (;;) {
         const std::optional<QString> answer = g_asker ? g_asker() : Ask_with_dialog();
         // The dialog leaves its answer in the shared password; the one in use stays there.
         GLB_password_entered = kept;
         QCoreApplication::processEvents();
-        if (!answer || answer->isEmpty()) return false;
-        if (*answer == kept) return true;
-        Msg_box("Invalid password.");
-        if (++failures >= kMax_failures) return false;
+        if (answer && *answer == kept) return;
+        if (answer && !answer->isEmpty()) Msg_box("Invalid password.");
     }
 }
 
-// False when the program ended instead.
-bool Lock_sequence() {
+void Lock_sequence() {
     const Reentry_guard locking(g_lock.locking);
-    const std::vector<QPointer<QWidget>> hidden = Hide_all_windows();
-    const QString kept = GLB_password_entered.value_or(QString());
-    while (!Unlocked(kept)) {
-        // Quitting lets editors save or ask first; when one refuses to close, the program stays locked.
-        if (Quit_program()) return false;
-    }
+    const Hidden_windows hidden = Hide_all_windows();
+    Ask_until_unlocked(GLB_password_entered.value_or(QString()));
     Show_again(hidden);
     if (f_ghost* ghost = Ghost()) ghost->Timer1->start();
     GLB_idle_seconds = 0;
-    return true;
 }
 
 void Minute_tick(f_ghost& ghost) {
@@ -156,7 +158,8 @@ void Lock_and_minute_tick(f_ghost& ghost) {
                     GLB_idle_seconds = 0;
                 }
             } else {
-                if (!Lock_sequence() || !alive) return;
+                Lock_sequence();
+                if (!alive) return;
                 if (g_lock.due_check_deferred) {
                     g_lock.due_check_deferred = false;
                     Calendar().Check_expired_items(false);

@@ -814,6 +814,81 @@ void Make_backup_at_once(const QString& db_path, const QString& password) {
     Wait_for_background_work();
 }
 
+namespace {
+
+// Writes the backup anew with new_password through a copy beside the database (named as its temporary files are,
+// so that a crash leaves nothing the next start does not remove), keeping the backup's time.
+void Rekey_backup(const QString& backup, const QString& db_path, const QString& old_password,
+                  const QString& new_password) {
+    const QFileInfo info(backup);
+    if (info.isSymLink() || !info.isFile())
+        throw App_error(Db_err::cannot_open, "'" + backup + "' is not a file of its own.");
+    const QDateTime modified = info.lastModified();
+    const QString copy = dbi::Make_temp_file(db_path);
+    if (copy.isEmpty())
+        throw App_error(Db_err::cannot_open, "Cannot write beside '" + db_path + "': " + qt_error_string(errno));
+    QFile::remove(copy);
+    try {
+        Db_engine::CompactDatabase(backup, copy, old_password, new_password);
+        QFile written(copy);
+        if (written.open(QIODevice::ReadWrite)) {
+            written.setFileTime(modified, QFileDevice::FileModificationTime);
+            written.close();
+        }
+        if (!dbi::Rename_replace_wiping(copy, backup))
+            throw App_error(Db_err::cannot_open, "Cannot replace '" + backup + "': " + qt_error_string(errno));
+    } catch (...) {
+        dbi::Remove_leftover(copy);
+        throw;
+    }
+}
+
+}  // namespace
+
+Backup_rekey_report Rekey_backups(const QString& path, const QString& old_password, const QString& new_password) {
+    Backup_rekey_report report;
+    const QString db_path = dbi::Real_path(path);
+    for (int generation = 1; generation <= 3; ++generation) {
+        const QString backup = Backup_file(db_path, generation);
+        const QFileInfo info(backup);
+        if (!info.exists() && !info.isSymLink()) continue;
+        try {
+            Rekey_backup(backup, db_path, old_password, new_password);
+            report.rekeyed << backup;
+        } catch (const std::exception& e) {
+            Write_trace("Rekey_backups: " + backup + ": " + QString::fromUtf8(e.what()));
+            if (dbi::Remove_leftover(backup)) {
+                report.removed << backup;
+            } else {
+                report.kept << backup + " (" + qt_error_string(errno) + ")";
+            }
+        }
+    }
+    dbi::Sync_folder_of(db_path);
+    return report;
+}
+
+QString Backup_rekey_message(const Backup_rekey_report& report, bool password_removed) {
+    QString text;
+    if (!report.rekeyed.isEmpty()) {
+        text += (password_removed ? QStringLiteral("These backups no longer have a password either:")
+                                  : QStringLiteral("These backups now have the new password too:")) +
+                "\r\n" + report.rekeyed.join("\r\n");
+    }
+    if (!report.removed.isEmpty()) {
+        if (!text.isEmpty()) text += "\r\n\r\n";
+        text += "These backups could not be given the new password and were deleted:\r\n" + report.removed.join("\r\n");
+    }
+    if (!report.kept.isEmpty()) {
+        if (!text.isEmpty()) text += "\r\n\r\n";
+        text +=
+            "These backups could be neither given the new password nor deleted; they still open as before. "
+            "Delete them yourself:\r\n" +
+            report.kept.join("\r\n");
+    }
+    return text;
+}
+
 void Remove_crash_leftovers(const QString& db_path) {
     for (const QString& file : dbi::Leftover_files(dbi::Real_path(db_path))) {
         if (dbi::Remove_leftover(file)) {

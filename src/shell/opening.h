@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -63,6 +64,18 @@ void Start_backup_behind(const QString& db_path, const QString& password);
 void Make_backup_at_once(const QString& db_path, const QString& password);
 // Called after each step of the rotation of backups (tests end the process there to play a crash).
 void Set_backup_step_hook(std::function<void(int step)> hook);
+// After the password of the database changed from old_password to new_password (either may be empty), every backup
+// generation is written anew with the new password, so that no copy stays readable without it (or with a password
+// the user gave up). A backup that cannot be (a yet older password, damage) is removed, overwritten first when it
+// is in the clear. The backups keep their times, on which the next backup depends.
+struct Backup_rekey_report {
+    QStringList rekeyed;  // now with the new password
+    QStringList removed;  // could not be written anew, so removed
+    QStringList kept;     // could be neither: the file, and why
+};
+Backup_rekey_report Rekey_backups(const QString& db_path, const QString& old_password, const QString& new_password);
+// What the user is told of it; empty without backups.
+QString Backup_rekey_message(const Backup_rekey_report& report, bool password_removed);
 // Removes the temporary files that an interrupted compaction, backup or password change left beside the database
 // (those in the clear are overwritten first). Only with the database's lock held.
 void Remove_crash_leftovers(const QString& db_path);

@@ -1,6 +1,7 @@
 #include "shell/shell_wiring.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QToolBar>
@@ -86,6 +87,8 @@ public:
 }  // namespace
 
 void Install_shell_services() {
+    // Only the quit command ends the program: not the lock, which hides every window, nor the last dialog closing.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     static Shell_for_core core;
     Set_core_shell_services(&core);
     Register_tip_window();

@@ -114,7 +114,15 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     connect(this, &QObject::destroyed, [] { QTimer::singleShot(0, &Release_free_memory); });
 }
 
-f_gentabx::~f_gentabx() = default;
+f_gentabx::~f_gentabx() {
+    // The controls are destroyed after this part of the window, and destroying them sends events and signals
+    // (focus, hiding, a model's reset): from here on none may reach the window or a helper acting on it.
+    for (const QPointer<QObject>& helper : helpers_) delete helper.data();
+    for (QObject* child : findChildren<QObject*>()) {
+        child->removeEventFilter(this);
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
+}
 
 void f_gentabx::Build_controls() {
     grid = new QTableView(this);
@@ -230,7 +238,7 @@ void f_gentabx::Build_controls() {
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     Wire_grid_interaction(*this);
     Wire_lookup_list(*this);
-    new Table_row_drag(*this);
+    keep_helper(new Table_row_drag(*this));
 }
 
 void f_gentabx::Wire_filter_row() {
@@ -387,7 +395,17 @@ bool f_gentabx::Start_requery(int wait_ms, std::function<void()> then) {
     QPointer<f_gentabx> self(this);
     if (!loading) last_requery_ms_ = Elapsed_ms();
     pacer_->stop();
-    const Table_query q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
+    Table_query q;
+    try {
+        // A filter that cannot be read (nested too deeply) is said and not applied.
+        q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
+    } catch (const App_error& e) {
+        if (e.number() != Db_err::syntax_error) Show_error(e);
+        return false;
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return false;
+    }
     {
         Reentry_guard guard(requery_busy, this);
         Hourglass_scope busy;

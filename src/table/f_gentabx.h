@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/db_fwd.h"
 #include "shell/view.h"
@@ -190,6 +192,8 @@ public:
     void List1_Click();
     QString lookup_mode;
     bool filling_lookup = false;
+    // An object that watches or drives the window's controls on its behalf: it goes before the controls do.
+    void keep_helper(QObject* helper) { helpers_.emplace_back(helper); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -254,6 +258,7 @@ private:
     bool force_show_ = false;
     QTimer* pacer_ = nullptr;
     QTimer* col_resize_timer_ = nullptr;
+    std::vector<QPointer<QObject>> helpers_;
 };
 
 // Makes f_gentabx the window that opens for a table.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/utils.h"
+#include "platform/app_error.h"
+#include "platform/db_engine.h"
 
 namespace {
 
@@ -28,19 +30,31 @@ std::vector<Token> Tokens(const QString& text) {
         Add_term(out, text);
         return out;
     }
+    struct Found {
+        Tok kind;
+        qsizetype length;
+        qsizetype at = -2;  // -2: not looked for yet
+    };
+    Found candidates[] = {{Tok::open, 1}, {Tok::close, 1}, {Tok::op_and, kAnd.size()}, {Tok::op_or, kOr.size()}};
+    const auto next = [&text](const Found& f, qsizetype from) {
+        switch (f.kind) {
+            case Tok::open:
+                return text.indexOf('(', from);
+            case Tok::close:
+                return text.indexOf(')', from);
+            case Tok::op_and:
+                return text.indexOf(kAnd, from, Qt::CaseInsensitive);
+            default:
+                return text.indexOf(kOr, from, Qt::CaseInsensitive);
+        }
+    };
     qsizetype pos = 0;
     while (pos < text.size()) {
-        struct Found {
-            qsizetype at;
-            Tok kind;
-            qsizetype length;
-        };
-        const Found candidates[] = {{text.indexOf('(', pos), Tok::open, 1},
-                                    {text.indexOf(')', pos), Tok::close, 1},
-                                    {text.indexOf(kAnd, pos, Qt::CaseInsensitive), Tok::op_and, kAnd.size()},
-                                    {text.indexOf(kOr, pos, Qt::CaseInsensitive), Tok::op_or, kOr.size()}};
+        // Each kind's next place is looked for again only once the scan has passed it, so that a long text is read
+        // once, not once per token.
         const Found* nearest = nullptr;
-        for (const Found& f : candidates) {
+        for (Found& f : candidates) {
+            if (f.at == -2 || (f.at >= 0 && f.at < pos)) f.at = next(f, pos);
             if (f.at >= 0 && (!nearest || f.at < nearest->at)) nearest = &f;
         }
         if (!nearest) {
@@ -81,6 +95,19 @@ Node_ptr Combine(Tok op, Node_ptr left, Node_ptr right) {
     n->left = std::move(left);
     n->right = std::move(right);
     return n;
+}
+
+// More than a person types: a pasted text beyond these gets a message, not a recursion as deep as the text.
+constexpr int kMost_open_groups = 100;
+constexpr int kMost_terms = 200;
+
+[[noreturn]] void Refuse_filter() {
+    throw App_error(
+        Db_err::invalid_argument,
+        QStringLiteral("The filter holds more than %1 parentheses open at once or more than %2 terms, so it "
+                       "was not applied. Shorten it.")
+            .arg(kMost_open_groups)
+            .arg(kMost_terms));
 }
 
 class Parser {
@@ -125,6 +152,7 @@ private:
 
     Node_ptr parse_primary() {
         if (at(Tok::term)) {
+            if (++terms_ > kMost_terms) Refuse_filter();
             auto n = std::make_unique<Node>();
             n->kind = Tok::term;
             n->term = t_[i_++].text;
@@ -132,6 +160,7 @@ private:
         }
         if (at(Tok::open)) {
             ++i_;
+            if (++open_groups_ > kMost_open_groups) Refuse_filter();
             Node_ptr inner = parse_or();
             while (i_ < t_.size() && !at(Tok::close)) {
                 const size_t before = i_;
@@ -139,6 +168,7 @@ private:
                 if (i_ == before) ++i_;
             }
             if (at(Tok::close)) ++i_;
+            --open_groups_;
             return inner;
         }
         return nullptr;
@@ -146,6 +176,8 @@ private:
 
     std::vector<Token> t_;
     size_t i_ = 0;
+    int open_groups_ = 0;
+    int terms_ = 0;
 };
 
 void Emit(const Node& n, const QString& field, Sql_part& out) {

@@ -124,6 +124,7 @@ void Publish_current_record(f_gentabx& table) {
 
 void Wire_grid_interaction(f_gentabx& table) {
     auto* watcher = new Grid_watcher(table);
+    table.keep_helper(watcher);
     table.grid->installEventFilter(watcher);
     table.grid->viewport()->installEventFilter(watcher);
     table.grid->viewport()->setMouseTracking(true);

@@ -131,6 +131,7 @@ void Wire_lookup_list(f_gentabx& w) {
     }
     QObject::connect(w.List1, &QListWidget::itemClicked, &w, [&w] { w.List1_Click(); });
     auto* events = new List_events(w);
+    w.keep_helper(events);
     w.List1->installEventFilter(events);
     w.List1->viewport()->installEventFilter(events);
 }

@@ -54,6 +54,16 @@ TEST(Next_occurrence, CodesThatNameNoStep) {
     EXPECT_FALSE(Next_occurrence(QDateTime(), e, "+7", now).has_value());
 }
 
+// A step so long that milliseconds overflow once led round to year -292,275,000.
+TEST(Next_occurrence, StepsThatLeaveTheRangeOfDatesNameNoStep) {
+    const QDateTime e = At(2005, 1, 1), now = At(2005, 1, 18);
+    for (const char* code : {"+1e12", "+1e15", "+9.3e18", "+4000000", "+1e300"})
+        EXPECT_FALSE(Next_occurrence(e, e, code, now).has_value()) << code;
+    const auto longest = Next_occurrence(e, QDateTime(), "+2900000", now);
+    ASSERT_TRUE(longest.has_value());
+    EXPECT_EQ(longest->expiry.date(), QDate(9944, 12, 7));
+}
+
 class Renewal : public ::testing::Test {
 protected:
     void SetUp() override { db.open_as_glb(); }

@@ -1,9 +1,11 @@
 #include "core/database.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "core/new_database.h"
 #include "platform/db_transaction.h"
@@ -176,6 +178,27 @@ TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_NE(Run_new_database_command(dir.filePath("no/such/folder/x.mdb")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared connection is a static of its own, closed as the process ends; the engine's table of open files must
+// still be there then. Freed memory is filled with garbage in the child, so a use after the end shows as a crash.
+TEST(SharedConnection, StillOpenWhenTheProcessEndsClosesWithoutTouchingWhatIsGone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::mallopt(M_PERTURB, 0xa5);
+            static Temp_database db;
+            db.add_item({"Books", "Novels", "Dune", "Herbert"});
+            GLB_database = db.open();
+            GLB_db_is_open = true;
+            Query_count("select * from repos");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

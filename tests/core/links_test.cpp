@@ -235,17 +235,18 @@ TEST_F(Links, HostileTargetsReachTheOpenerWholeAndAbsolute) {
     ASSERT_TRUE(dash.open(QIODevice::WriteOnly));
     dash.close();
     EXPECT_TRUE(Execute_link("LINK=-x.txt", true));
-    QDir::setCurrent(old_dir);
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0].toLocalFile(), dir.filePath("-x.txt")) << "never an option of the opener";
 
-    // Texts that name nothing are reported, whatever they hold.
+    // Texts that name nothing are reported, whatever they hold; "*" names the files of the current folder (the
+    // test's own, not whichever the tests were started in), a pattern that is never run.
     for (const QString text : {QString("a\"b'c $(id) `id`; x | y"), QString("*"), QString("bad \xFF\xFE bytes"),
                                QString::fromUtf8("caf\xC3\xA9 \xEF\xBF\xBD")}) {
         Scripted_answerer told;
         EXPECT_FALSE(Execute_link("LINK=" + text + "\r\nsecond $(line)", true));
         EXPECT_EQ(told.messages.size(), text == "*" ? 0 : 1) << text.toStdString();
     }
+    QDir::setCurrent(old_dir);
     Set_dialog_answerer(&answers);
     EXPECT_EQ(desktop.opened.size(), 1);
 }
@@ -281,6 +282,34 @@ TEST_F(Links, MailAddressesAreCutOutAndEveryPartEncoded) {
     EXPECT_EQ(Mailto_url("a@b.c?cc=eve@evil.org&attach=/etc/passwd", "Hi & bye", "line 1\r\nBcc: eve@evil.org"),
               "mailto:a@b.c%3Fcc%3Deve@evil.org%26attach%3D%2Fetc%2Fpasswd?subject=Hi%20%26%20bye&body=line%201%0D%"
               "0ABcc%3A%20eve%40evil.org");
+}
+
+// An item's own "mailto:" link, with or without "LINK=", keeps its address, subject and body, and nothing of what
+// would add recipients, attachments or headers.
+TEST_F(Links, MailLinksInItemsReachTheMailProgramWithTheirAddressSubjectAndBodyOnly) {
+    struct Case {
+        QString text;
+        QString url;
+    };
+    const Case cases[] = {
+        {"LINK=mailto:a@b.c?cc=eve@evil.org&attach=/etc/passwd", "mailto:a@b.c"},
+        {"mailto:a@b.c?subject=Hello%20there&bcc=eve@evil.org&body=See%20you\r\nsecond line",
+         "mailto:a@b.c?subject=Hello%20there&body=See%20you"},
+        {"mailto:a@b.c?Attach=%2Fetc%2Fshadow&X-Header=1", "mailto:a@b.c"},
+        {"LINK= mailto:bob@x.org", "mailto:bob@x.org"},
+    };
+    for (const Case& c : cases) {
+        const Link_action a = Decide_link(c.text);
+        EXPECT_EQ(a.kind, Link_kind::mail) << c.text.toStdString();
+        EXPECT_EQ(a.target, c.url) << c.text.toStdString();
+        desktop.opened.clear();
+        EXPECT_TRUE(Execute_link(c.text, true));
+        ASSERT_EQ(desktop.opened.size(), 1) << c.text.toStdString();
+        const QString sent = desktop.opened[0].toString(QUrl::FullyEncoded);
+        for (const char* part : {"cc=", "attach", "Attach", "X-Header", "passwd", "shadow"})
+            EXPECT_FALSE(sent.contains(part)) << sent.toStdString();
+        EXPECT_EQ(desktop.opened[0].path(), c.url.mid(7).section('?', 0, 0)) << sent.toStdString();
+    }
 }
 
 TEST_F(Links, CalendarItemsRunTheirLinkOrWriteToTheirAddress) {

@@ -51,6 +51,12 @@ TEST_F(Text_exports, TheListKindComesFromTheQuery) {
     EXPECT_EQ(Export_list_of(""), Export_list::top_map);
     EXPECT_EQ(Export_list_of("SELECT DISTINCT cat from repos"), Export_list::categories);
     EXPECT_EQ(Export_list_of("select * from repos"), Export_list::items);
+    // Only the start of the query says what it lists: a table's filter may hold any words.
+    EXPECT_EQ(Export_list_of(" Select  Distinct cat_seq.seq,repos.cat from repos"), Export_list::categories);
+    EXPECT_EQ(Export_list_of("Select item_nr,repos.cat from repos where repos.collection = 'Books' and ( "
+                             "(repos.item_title like '*select distinct*') ) order by item_title"),
+              Export_list::items);
+    EXPECT_EQ(Export_list_of("select distinctive from repos"), Export_list::items);
 }
 
 TEST_F(Text_exports, ReportHeadingsRepeatWhenAnotherCategoryComesBetween) {

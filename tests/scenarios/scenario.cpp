@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -224,8 +225,7 @@ const x_client::Connection& Program::x() const {
 }
 
 unsigned long Program::wait_for_main_window(Ms timeout) {
-    return wait_for_window(
-        "^" + QRegularExpression::escape(QFileInfo(session_.database_path()).completeBaseName()) + " \\(", timeout);
+    return wait_for_window(kMain_window, timeout);
 }
 
 unsigned long Program::wait_for_window(const QString& title_regex, Ms timeout) {
@@ -252,6 +252,28 @@ bool Program::wait_until_gone(const QString& title_regex, Ms timeout) {
     const bool gone = Wait_until([&] { return windows(title_regex).empty(); }, timeout);
     if (!gone) ADD_FAILURE() << "The window \"" << title_regex.toStdString() << "\" stayed";
     return gone;
+}
+
+bool Program::wait_until_settled(Ms quiet, Ms timeout) {
+    // More than a text cursor's worth of pixels is a change.
+    constexpr size_t kCursor_pixels = 200;
+    x_client::Screen_image last;
+    auto still_since = std::chrono::steady_clock::now();
+    const bool settled = Wait_until(
+        [&] {
+            x_client::Screen_image now;
+            if (!x().screenshot(now)) return false;
+            size_t changed = now.pixels.size() == last.pixels.size() ? 0 : now.pixels.size();
+            for (size_t i = 0; changed <= kCursor_pixels && i < now.pixels.size() && !last.pixels.empty(); ++i)
+                changed += now.pixels[i] != last.pixels[i];
+            last = std::move(now);
+            const auto at = std::chrono::steady_clock::now();
+            if (changed > kCursor_pixels) still_since = at;
+            return at - still_since >= quiet;
+        },
+        timeout);
+    if (!settled) ADD_FAILURE() << "The screen kept changing";
+    return settled;
 }
 
 std::vector<unsigned long> Program::windows(const QString& title_regex) const {
@@ -305,32 +327,60 @@ bool Program::click(unsigned long window, QPoint at, int button) {
     return x().click(r.x + at.x(), r.y + at.y(), button);
 }
 
+bool Program::wait_until_closed(unsigned long window, Ms timeout) {
+    const bool closed = Wait_until(
+        [&] {
+            const std::vector<unsigned long> shown = windows();
+            return std::find(shown.begin(), shown.end(), window) == shown.end();
+        },
+        timeout);
+    if (!closed) ADD_FAILURE() << "The window \"" << title(window).toStdString() << "\" stayed open";
+    return closed;
+}
+
 bool Program::answer(const QString& title_regex, const QString& text, const QString& k) {
     const unsigned long dialog = wait_for_window(title_regex);
     if (dialog == 0 || !focus(dialog)) return false;
     if (!text.isEmpty()) type(text);
     if (!k.isEmpty()) keys(k);
+    return wait_until_closed(dialog);
+}
+
+bool Program::choose_in_menu(const std::function<bool()>& open, const QString& steps) {
+    const std::vector<unsigned long> before = windows();
+    if (!open()) return false;
+    // The menu is a window of its own; its entries take the keys once it is shown.
+    const bool shown = Wait_until([&] { return windows().size() > before.size() || !process_.running(); });
+    if (!shown || !process_.running()) {
+        ADD_FAILURE() << "The menu did not open";
+        return false;
+    }
+    keys(steps + " Return");
     return true;
 }
 
 bool Program::general_menu(Menu_entry entry) {
     const unsigned long main = wait_for_main_window();
     if (main == 0 || !focus(main)) return false;
-    x_client::Rect r;
-    if (!x().geometry(main, r)) return false;
-    // The bottom right corner of the main window's background, where views rarely stand.
-    const std::vector<unsigned long> before = windows();
-    if (!click(main, QPoint(r.width - 12, r.height - 12), 3)) return false;
-    // The menu is a window of its own; its entries take the keys once it is shown.
-    const bool shown = Wait_until([&] { return windows().size() > before.size() || !process_.running(); });
-    if (!shown) {
-        ADD_FAILURE() << "The general menu did not open";
-        return false;
-    }
     QStringList steps;
     for (int i = 0; i < static_cast<int>(entry); ++i) steps << "Down";
-    keys(steps.join(' ') + " Return");
-    return true;
+    return choose_in_menu(
+        [&] {
+            x_client::Rect r;
+            // The bottom right corner of the main window's background, where views rarely stand.
+            return x().geometry(main, r) && x().active_window() == main &&
+                   click(main, QPoint(r.width - 12, r.height - 12), 3);
+        },
+        steps.join(' '));
+}
+
+bool Program::menu_by_key(const QString& open_keys, const QString& steps) {
+    return choose_in_menu(
+        [&] {
+            keys(open_keys);
+            return true;
+        },
+        steps);
 }
 
 bool Program::quit(const QStringList& questions) {

@@ -37,6 +37,9 @@ using Ms = std::chrono::milliseconds;
 // The longest any wait may take: 40 s, times the factor in ORVANE_SCENARIO_TIME_SCALE (for slow builds, such as
 // those with sanitizers).
 Ms Patience();
+// The main window's title: "<database name> (QVL) <date and time>", whichever the database.
+inline const QString kMain_window = QStringLiteral(" \\((QVL|B-RDC)\\) [0-9]");
+
 // Polls condition every few milliseconds until it holds (true) or timeout has passed (false).
 bool Wait_until(const std::function<bool()>& condition, Ms timeout = Patience());
 
@@ -94,12 +97,16 @@ public:
     long pid() const { return process_.pid(); }
     bool alive() { return process_.running(); }
 
-    // The main window ("<database name> (QVL) <date>"), once the start-up is over.
+    // The main window ("<database name> (QVL) <date>", whichever the database), once it is shown.
     unsigned long wait_for_main_window(Ms timeout = Patience());
     // The first window of this process whose title matches, once shown; 0 (and a test failure) when none came.
     unsigned long wait_for_window(const QString& title_regex, Ms timeout = Patience());
     // Until no window matching is shown any more.
     bool wait_until_gone(const QString& title_regex, Ms timeout = Patience());
+    // Until the screen has not changed for a while (a blinking text cursor aside): what the program does at once
+    // (its start-up, a command) is done, and the windows inside the main window, which X does not see, are
+    // where they stay.
+    bool wait_until_settled(Ms quiet = Ms(700), Ms timeout = Patience());
     std::vector<unsigned long> windows(const QString& title_regex = QStringLiteral(".*")) const;
     bool shows(const QString& title_regex) const { return !windows(title_regex).empty(); }
     QString title(unsigned long window) const;
@@ -115,7 +122,10 @@ public:
     // A click at a point inside a window (its own coordinates); button 1 left, 3 right.
     bool click(unsigned long window, QPoint at, int button = 1);
 
-    // Waits for a dialog whose title matches, focuses it, types text (when not empty) and then the keys.
+    // Until that very window is no longer shown (a dialog of the same title may follow it).
+    bool wait_until_closed(unsigned long window, Ms timeout = Patience());
+    // Waits for a dialog whose title matches, focuses it, types text (when not empty) and then the keys, and waits
+    // until the dialog has closed.
     bool answer(const QString& title_regex, const QString& text, const QString& keys = QStringLiteral("Return"));
     // Opens the general menu (a right click on the main window's background) and runs one of its first entries.
     enum class Menu_entry {
@@ -130,6 +140,9 @@ public:
         synchronize = 10
     };
     bool general_menu(Menu_entry entry);
+    // Opens a popup menu with keys to the focused window ("Menu" in a table), waits for it, then moves in it with
+    // steps ("Down" from the first entry, "Up" from the last) and presses Return.
+    bool menu_by_key(const QString& open_keys, const QString& steps);
 
     // Ctrl+Q to the main window, then Return to each question whose title is listed, in order, as it comes; true
     // when the program then ended by itself with status 0 and said nothing of a sanitizer.
@@ -147,6 +160,7 @@ public:
 private:
     friend class Session;
     Program(Session& session, int number) : session_(session), number_(number) {}
+    bool choose_in_menu(const std::function<bool()>& open, const QString& steps);
     const x_client::Connection& x() const;
 
     Session& session_;

@@ -151,9 +151,13 @@ bool Connection::geometry(unsigned long window, Rect& rect) const {
 }
 
 unsigned long Connection::active_window() const {
-    Window w = 0;
-    if (!ok() || xdo_get_active_window(d->xdo, &w) != XDO_SUCCESS) return 0;
-    return static_cast<unsigned long>(w);
+    if (!ok()) return 0;
+    Display* dpy = d->xdo->xdpy;
+    const std::string value = Property(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (value.size() < sizeof(long)) return 0;
+    unsigned long w = 0;
+    std::memcpy(&w, value.data(), sizeof w);
+    return w;
 }
 
 long Connection::pid_of(unsigned long window) const {
@@ -220,20 +224,26 @@ bool Connection::screenshot(Screen_image& image) const {
     image.width = attributes.width;
     image.height = attributes.height;
     image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    const auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
-        if (mask == 0) return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        const unsigned long value = (pixel & mask) >> shift;
-        const unsigned long max = mask >> shift;
-        return static_cast<std::uint32_t>(value * 255 / max);
-    };
+    const bool direct = shot->bits_per_pixel == 32 && shot->red_mask == 0xff0000 && shot->green_mask == 0xff00 &&
+                        shot->blue_mask == 0xff && shot->byte_order == LSBFirst;
     for (int y = 0; y < image.height; ++y) {
+        std::uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        if (direct) {
+            std::memcpy(row, shot->data + static_cast<size_t>(y) * static_cast<size_t>(shot->bytes_per_line),
+                        static_cast<size_t>(image.width) * 4);
+            for (int x = 0; x < image.width; ++x) row[x] |= 0xff000000u;
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
             const unsigned long p = XGetPixel(shot, x, y);
-            image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
-                0xff000000u | channel(p, shot->red_mask) << 16 | channel(p, shot->green_mask) << 8 |
-                channel(p, shot->blue_mask);
+            const auto channel = [p](unsigned long mask) -> std::uint32_t {
+                if (mask == 0) return 0;
+                int shift = 0;
+                while (!((mask >> shift) & 1)) ++shift;
+                return static_cast<std::uint32_t>(((p & mask) >> shift) * 255 / (mask >> shift));
+            };
+            row[x] =
+                0xff000000u | channel(shot->red_mask) << 16 | channel(shot->green_mask) << 8 | channel(shot->blue_mask);
         }
     }
     XDestroyImage(shot);

@@ -1,5 +1,6 @@
 #include "shell/database_commands.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <deque>
@@ -7,6 +8,7 @@
 #include "frame_fixture.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
+#include "shell/db_file_watch.h"
 #include "shell/opening.h"
 
 namespace {
@@ -170,4 +172,90 @@ TEST_F(Database_commands, SaveAsWritesACopyWithThePassword) {
     // Cancel ends the command.
     Save_database_as();
     EXPECT_EQ(answers.file_requests.size(), 3u);
+}
+
+namespace {
+
+QByteArray File_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write_file(const QString& path, const QByteArray& bytes, const QDateTime& modified) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+}  // namespace
+
+// The program replaces the file itself for a change of password; the watch must not take that for a deletion, which
+// showed an alarm and, at quit, a write-back that failed and kept the program from ending.
+TEST_F(Database_commands, TheFileWatchFollowsEveryChangeOfPasswordAndStillSeesAForeignReplacement) {
+    Watch_database_file(GLB_db_path);
+    const std::vector<std::deque<std::optional<QString>>> changes = {
+        {QString("pw"), QString("pw")},                   // added
+        {QString("pw"), QString("new"), QString("new")},  // changed
+        {QString("new"), QString(""), QString("")},       // removed, after the question
+    };
+    answers.answer_msg(Mb::yes);
+    for (const auto& change : changes) {
+        passwords = change;
+        ASSERT_TRUE(Change_database_password());
+        EXPECT_EQ(Database_file_status().state, Db_file_state::in_place);
+        EXPECT_FALSE(Check_database_file());
+        const std::optional<Db_close_plan> plan = Ask_about_database_file(true);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->state, Db_file_state::in_place);
+    }
+    EXPECT_TRUE(answers.messages.filter("deleted").isEmpty()) << answers.messages.join(" | ").toStdString();
+
+    // Another program putting a file in its place is still seen.
+    const QString other = db.folder() + "/other.mdb";
+    QFile::copy(GLB_db_path, other);
+    ASSERT_TRUE(QFile::remove(GLB_db_path));
+    ASSERT_TRUE(QFile::rename(other, GLB_db_path));
+    EXPECT_EQ(Database_file_status().state, Db_file_state::deleted);
+    Stop_watching_database_file();
+    // The fixture goes on with the file now in place.
+    db.open_as_glb();
+}
+
+// Backups made before the password are byte copies of the database: readable without it. They take the new
+// password with their times kept; one that opens with no password the program knows is removed.
+TEST_F(Database_commands, BackupsTakeTheNewPasswordOrAreRemovedAndTheUserIsTold) {
+    const QDateTime day(QDate(2005, 1, 7), QTime(10, 0));
+    Write_file(Backup_file(GLB_db_path, 1), db.bytes(), day);
+    Write_file(Backup_file(GLB_db_path, 2), db.bytes(), day.addDays(-1));
+    Temp_database::Options forgotten;
+    forgotten.password = "long forgotten";
+    Temp_database older(forgotten);
+    Write_file(Backup_file(GLB_db_path, 3), older.bytes(), day.addDays(-2));
+
+    passwords = {QString("Secret"), QString("Secret")};
+    ASSERT_TRUE(Change_database_password());
+    for (int generation : {1, 2}) {
+        const QString backup = Backup_file(GLB_db_path, generation);
+        EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(backup)) << generation;
+        EXPECT_FALSE(File_bytes(backup).contains("Emma")) << generation;
+        auto copy = Db_engine::OpenDatabase(backup, false, true, "Secret");
+        EXPECT_EQ(copy->OpenRecordset("select * from repos")->RecordCount(), 2) << generation;
+        EXPECT_EQ(QFileInfo(backup).lastModified(), day.addDays(1 - generation)) << generation;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Backup_file(GLB_db_path, 3)));
+    ASSERT_FALSE(answers.messages.isEmpty());
+    const QString told = answers.messages.last();
+    EXPECT_TRUE(told.contains(Backup_file(GLB_db_path, 1))) << told.toStdString();
+    EXPECT_TRUE(told.contains("deleted:\r\n" + Backup_file(GLB_db_path, 3))) << told.toStdString();
+    EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden).filter(".~").size(), 0)
+        << "no copy left beside the database";
+
+    // A new password: the backups follow again.
+    passwords = {QString("Secret"), QString("Other"), QString("Other")};
+    ASSERT_TRUE(Change_database_password());
+    EXPECT_EQ(Db_engine::OpenDatabase(Backup_file(GLB_db_path, 2), false, true, "Other")
+                  ->OpenRecordset("select * from repos")
+                  ->RecordCount(),
+              2);
 }

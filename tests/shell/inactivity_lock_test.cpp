@@ -1,14 +1,19 @@
 #include "shell/inactivity_lock.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 
 #include "core/database.h"
 #include "core/params.h"
 #include "frame_fixture.h"
 #include "platform/db_transaction.h"
+#include "shell/f_password.h"
 #include "shell/restart.h"
 #include "shell/subsystem_services.h"
 
@@ -37,7 +42,11 @@ protected:
         Set_lock_password_asker([this]() -> std::optional<QString> {
             asked_while_hidden << !Mdiform()->isVisible();
             if (during_dialog) during_dialog();
-            if (replies.empty()) return std::nullopt;
+            if (replies.empty()) {
+                // Only the right password ends the lock: a script without it would ask for ever.
+                ADD_FAILURE() << "the lock asked once more than the script answers";
+                return QString("Secret");
+            }
             std::optional<QString> r = replies.front();
             replies.erase(replies.begin());
             GLB_password_entered = r;  // as the dialog leaves it
@@ -123,30 +132,89 @@ TEST_F(Inactivity_lock, TheMinuteTickWaitsWhileADialogOrATransactionIsOpen) {
     EXPECT_EQ(calendar.checks.size(), 2);
 }
 
-TEST_F(Inactivity_lock, WrongPasswordsCancelAndEmptyAnswersEndTheProgram) {
+// Whatever is answered, only the right password ends the lock, and nothing there ends the program: its windows
+// may hold unsaved work.
+TEST_F(Inactivity_lock, OnlyTheRightPasswordEndsTheLockAndNoAnswerEndsTheProgram) {
     struct Case {
         std::vector<std::optional<QString>> replies;
         int invalid_messages;
     };
     const Case cases[] = {
-        {{QString("secret"), QString("SECRET"), QString("Secre")}, 3},  // letter case counts
-        {{std::nullopt}, 0},
-        {{QString("wrong"), QString()}, 1},
+        {{QString("secret"), QString("SECRET"), QString("Secre"), QString("wrong"), QString("Secret")}, 4},
+        {{std::nullopt, std::nullopt, QString("Secret")}, 0},   // Cancel or Esc: the prompt again
+        {{QString("wrong"), QString(), QString("Secret")}, 1},  // an empty answer too
     };
+    QWidget note;
+    note.show();
     for (const Case& c : cases) {
         Scripted_answerer told;
         replies = c.replies;
-        ended = 0;
-        Reset_program_end_request();
         asked_while_hidden.clear();
         Lock_now();
         EXPECT_EQ(told.messages.count("Invalid password."), c.invalid_messages);
-        EXPECT_EQ(ended, 1);
-        EXPECT_EQ(asked_while_hidden.size(), static_cast<int>(c.replies.size()));
-        if (!Mdiform()) Load_mdiform()->show();
-        ghost = Load_ghost();
+        EXPECT_EQ(told.messages.size(), c.invalid_messages);
+        EXPECT_EQ(asked_while_hidden, QList<bool>(int(c.replies.size()), true));
+        EXPECT_TRUE(replies.empty());
+        EXPECT_EQ(ended, 0);
+        EXPECT_FALSE(g_lock.locking);
+        EXPECT_TRUE(Mdiform()->isVisible());
+        EXPECT_TRUE(note.isVisible());
+        EXPECT_EQ(GLB_password_entered.value_or(""), "Secret");
     }
     Set_dialog_answerer(&answers);
+}
+
+// The lock as the running program meets it: the real password dialog in the application's own event loop. Every
+// window is hidden while it asks, so its closing once let the application end by itself, the unsaved work lost.
+TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndTheWindowsComeBack) {
+    Set_lock_password_asker(nullptr);
+    QWidget note;
+    auto* field = new QLineEdit(&note);
+    field->setText("typed, not saved");
+    note.show();
+    note.activateWindow();
+    field->setFocus();
+    QCoreApplication::processEvents();
+
+    // The answers, as the user gives them: a wrong password, Esc, then the right one.
+    std::deque<QString> typed = {"wrong", "<Esc>", "Secret"};
+    int dialogs = 0;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<f_password*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || typed.empty()) return;
+        ++dialogs;
+        const QString answer = typed.front();
+        typed.pop_front();
+        if (answer == "<Esc>") {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            dialog->t_password->setText(answer);
+            dialog->b_enter->click();
+        }
+    });
+    user.start();
+    bool locked_and_back = false;
+    QTimer::singleShot(0, [&] {
+        Lock_now();
+        locked_and_back = true;
+        // Events that the closing dialog posted come first; an end of the application among them would win.
+        QTimer::singleShot(100, [] { QCoreApplication::exit(42); });
+    });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    const int code = QApplication::exec();
+    user.stop();
+
+    EXPECT_EQ(code, 42) << "the application ended by itself";
+    EXPECT_TRUE(locked_and_back);
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(answers.messages, QStringList({"Invalid password."}));
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(Mdiform()->isVisible());
+    EXPECT_TRUE(note.isVisible());
+    EXPECT_EQ(field->text(), "typed, not saved");
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back where it was";
 }
 
 TEST_F(Inactivity_lock, TheSecondTryMayBeRight) {

@@ -318,6 +318,7 @@ TEST_F(Opening, ChangeDatabaseKeepsTheProgramRunningAndOpensTheChosenDatabase) {
     Remember(first.path());
     start_or_restart(true);
     ASSERT_TRUE(Opened(first.path()));
+    const bool quit_on_last_window = QGuiApplication::quitOnLastWindowClosed();
     {
         Quit_watching_answerer chooser;
         chooser.answer_file(second.path());
@@ -325,7 +326,7 @@ TEST_F(Opening, ChangeDatabaseKeepsTheProgramRunningAndOpensTheChosenDatabase) {
         EXPECT_EQ(chooser.quit_on_last_window, std::vector<bool>{false});
     }
     Set_dialog_answerer(&answers);
-    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_EQ(QGuiApplication::quitOnLastWindowClosed(), quit_on_last_window);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(Opened(second.path()));
     EXPECT_EQ(Parametro_da_registro("last_db_file"), second.path());

@@ -247,6 +247,27 @@ TEST_F(Table_window, HostileTextInTheBoxesNeverShowsOtherCollections) {
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
 }
 
+// A pasted filter nested far deeper than anyone types: a message, the rows as they were, and the window goes on.
+TEST_F(Table_window, AFilterNestedTooDeeplyIsSaidAndNotApplied) {
+    db.add_items({Test_item("Books", "x", "Dune"), Test_item("Books", "y", "Emma")});
+    Fake_clock clock;
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    clock.advance_ms(3000);
+    t->t_filter_title->setText("Dune");
+    ASSERT_EQ(Titles(t), QStringList({"Dune"}));
+    clock.advance_ms(3000);
+    t->t_filter_cat->setText("x and " + QString(25000, '('));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().front().contains("was not applied")) << Messages().front().toStdString();
+    EXPECT_EQ(Titles(t), QStringList({"Dune"}));
+    clock.advance_ms(3000);
+    t->t_filter_cat->clear();
+    clock.advance_ms(3000);
+    t->t_filter_title->clear();
+    EXPECT_EQ(t->model()->rowCount(), 2);
+}
+
 TEST_F(Table_window, OnlyTheRowsOnTheScreenAreRead) {
     GLB_database->BeginTrans();
     for (int i = 0; i < 5000; ++i) {

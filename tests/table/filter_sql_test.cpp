@@ -60,6 +60,28 @@ TEST(Filter_to_sql, ValuesAreBoundNotSpliced) {
     EXPECT_EQ(p.params[1].toString(), "*x; drop table repos --*");
 }
 
+// A pasted text nested deeper than anyone types once overflowed the stack; now it is refused with a message, and
+// the table keeps the rows it showed.
+TEST(Filter_to_sql, NestingOrTermsBeyondWhatAPersonTypesAreRefusedWithAMessage) {
+    QStringList many_terms;
+    for (int i = 0; i < 201; ++i) many_terms << QString("t%1").arg(i);
+    const QString refused[] = {"x and " + QString(25000, '('), QString(101, '(') + "a or b",
+                               QString(3000, '(') + " or " + QString(3000, ')'), many_terms.join(" or "),
+                               "x and " + QString(100000, '(') + " or " + QString(100000, ')')};
+    for (const QString& text : refused) {
+        try {
+            Filter_to_sql("repos.cat", text);
+            ADD_FAILURE() << "accepted: " << text.left(30).toStdString();
+        } catch (const App_error& e) {
+            EXPECT_EQ(e.number(), Db_err::invalid_argument);
+            EXPECT_TRUE(e.description().contains("was not applied")) << e.description().toStdString();
+        }
+    }
+    many_terms.removeLast();
+    EXPECT_EQ(Filter_to_sql("repos.cat", many_terms.join(" or ")).params.size(), 200);
+    EXPECT_EQ(Filter_to_sql("repos.cat", QString(100, '(') + "a or b").params.size(), 2);
+}
+
 TEST(Filter_to_sql, AnOperatorBeyondTheThousandthCharacterStillSplits) {
     const QString text = QString(1200, 'a') + " or b";
     const Sql_part p = Filter_to_sql("repos.cat", text);
@@ -140,7 +162,7 @@ TEST(Filter_to_sql, HostileFilterTextsOnlyNarrowTheRows) {
                                  "Dune ) or ( 1",
                                  "ünïcødé ✓",
                                  "\t\n",
-                                 QString(3000, '(') + " or " + QString(3000, ')'),
+                                 QString(100, '(') + " or " + QString(100, ')'),
                                  "2005/01/08",
                                  "31/02/2005"};
     for (const QString& text : hostile) {

@@ -5,7 +5,9 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTableView>
 
 #include "core/database.h"
@@ -285,6 +287,28 @@ TEST_F(Table_row_drag_window, JournalRowsAndRowsThatWouldRepeatAnItemStay) {
     EXPECT_EQ(Messages()[1],
               "There is already an item \"Dune\" in category \"Novels\" of \"Books\". The row was not moved.");
     EXPECT_EQ(Snapshot(*GLB_database), before);
+}
+
+// A window closed in the middle of everything (a drag under way, the lookup list open, the grid focused) goes
+// without its controls' last events and signals reaching it or its helpers half destroyed (a sanitizer build
+// reports any), and the drag drops nothing.
+TEST_F(Table_row_drag_window, AWindowClosedMidDragWithItsListOpenGoesQuietly) {
+    Add_category(db, "Books", "Novels", {"A=001", "B=002", "C=003"});
+    const QStringList before = Snapshot(*GLB_database);
+    f_gentabx* t = Shown(7);
+    ASSERT_NE(t, nullptr);
+    t->activateWindow();
+    t->grid->setFocus();
+    t->Build_lookup_list("filter_collection");
+    ASSERT_FALSE(t->List1->isHidden());
+    Mouse(t, QEvent::MouseButtonPress, Row_point(t, 2), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(t, QEvent::MouseMove, Row_point(t, 0), Qt::LeftButton, Qt::ShiftModifier);
+    QPointer<f_gentabx> alive(t);
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(Snapshot(*GLB_database), before);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "scenarios/scenario.h"
+
+namespace scenario {
+namespace {
+
+const QString kPrompt = QStringLiteral("Enter the database password");
+// The questions of quitting with unsaved work: the table's, and the sticky note's (the program's own caption).
+const QString kSave_question = QStringLiteral("^(Saving last changes|Quenvale)$");
+
+QString Text_of(Session& s, qint64 item_nr, const char* field) {
+    const auto db = s.open_database();
+    const Recordset_ptr rs = db->OpenRecordset("select * from repos where item_nr = ?", {item_nr});
+    return rs->Eof() ? QString() : rs->Field(field).toString();
+}
+
+// The lock hides every window; whatever is answered at its prompt, the program goes on, and only the right
+// password brings the windows back, with the unsaved edits of a table and of a sticky note still in them.
+TEST(Lock_scenarios, WrongPasswordEscAndTheRightOneLoseNothingAndTheProgramLives) {
+    Session s({.password = "Secret", .topic = "Books"});
+    ASSERT_TRUE(s.ok());
+    Test_item dune("Books", "Novels", "Dune", "Herbert");
+    dune.item_id = "1";
+    const qint64 book = s.db().add_item(dune);
+    Test_item shopping("Misc", "lists", "Shopping", "milk");
+    shopping.mark = "Sticky_Note";
+    const qint64 note = s.db().add_item(shopping);
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.focus(main));
+    // The table and then the sticky note open inside the main window.
+    ASSERT_TRUE(p.wait_until_settled());
+
+    // The sticky note opened last and has the keyboard, in its title: a line more in its text, not saved.
+    p.keys("Tab ctrl+End");
+    p.type(" and bread");
+    // The table: its current row edited, not saved.
+    p.keys("ctrl+Tab F2 End");
+    p.type(" (annotated)");
+
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::lock));
+    ASSERT_TRUE(p.wait_until_gone(kMain_window));
+    ASSERT_TRUE(p.answer(kPrompt, "wrong"));
+    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Invalid password."
+    ASSERT_TRUE(p.answer(kPrompt, QString(), "Escape"));
+    EXPECT_FALSE(p.shows(kMain_window));
+    ASSERT_TRUE(p.answer(kPrompt, "Secret"));
+    ASSERT_NE(p.wait_for_main_window(), 0u);
+    EXPECT_TRUE(p.alive());
+
+    // Quitting asks about both edits; saved, both are in the file.
+    ASSERT_TRUE(p.quit({kSave_question, kSave_question}));
+    EXPECT_EQ(Text_of(s, book, "item_title"), "Dune (annotated)");
+    EXPECT_EQ(Text_of(s, note, "item_content").simplified(), "milk and bread");
+}
+
+}  // namespace
+}  // namespace scenario
