@@ -17,6 +17,7 @@
 #include "core/params.h"
 #include "core/utils.h"
 #include "items/f_edit.h"
+#include "items/items_registration.h"
 #include "platform/program_folder.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
