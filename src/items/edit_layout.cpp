@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/twips.h"
+#include "shell/preferences.h"
+
 namespace {
 // The gap between the buttons: 250 cut to whole pixels.
 constexpr double kGap = 240;
@@ -80,4 +83,18 @@ QRectF Edit_opening_place(bool sticky, const Stored_place& stored, double screen
         left = (screen_width - width) / 2;
     }
     return {left, top, width, height};
+}
+
+Stored_place Read_stored_place(const std::function<QString(const char* name)>& text_of) {
+    const auto value = [&text_of](const char* name) -> std::optional<double> {
+        const QString v = text_of(name);
+        if (v.isEmpty()) return std::nullopt;
+        return Lenient_number(v);
+    };
+    return {value("top"), value("left"), value("width"), value("height")};
+}
+
+QRect Twips_rect_to_px(const QRectF& twips) {
+    return QRect(Twips_to_px(twips.left()), Twips_to_px(twips.top()), Twips_to_px(twips.width()),
+                 Twips_to_px(twips.height()));
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 // The item editor's geometry in twips, as plain functions of its size: where its controls stand after every resize
@@ -51,6 +54,12 @@ QSizeF Edit_minimum_size(bool sticky, const Edit_control_needs& needs, double ex
 struct Stored_place {
     std::optional<double> top, left, width, height;
 };
+// The stored geometry: text_of gives the text kept for "top", "left", "width" and "height" (empty when there is
+// none); a value is read by its leading number.
+Stored_place Read_stored_place(const std::function<QString(const char* name)>& text_of);
+
+// A rectangle in twips as whole pixels.
+QRect Twips_rect_to_px(const QRectF& twips);
 // Where an editor opens: its stored height and width, cut to the screen (less 500 twips of height), else the
 // screen's (a note 3000 x 3000); its stored top and left (45000 or more: 0), else centred (a note against the main
 // window's right side).

@@ -57,11 +57,6 @@ QString Twips_text(double twips) {
     return QString::number(qRound64(twips));
 }
 
-QRect Pixels(const QRectF& twips) {
-    return QRect(Twips_to_px(twips.left()), Twips_to_px(twips.top()), Twips_to_px(twips.width()),
-                 Twips_to_px(twips.height()));
-}
-
 QSizeF Twips_size(const QSize& px) {
     return QSizeF(Px_to_twips(px.width()), Px_to_twips(px.height()));
 }
@@ -475,13 +470,10 @@ void f_edit::Load_form_position() {
     const QString key = QString::number(edit_item_nr_);
     Stored_place stored;
     try {
-        const auto value = [&](const QString& name) -> std::optional<double> {
-            const QString v =
-                sticky_mode_ ? Get_map_param(key, "#sticky_note_" + name) : Get_gen_param("f_edit_" + name);
-            if (v.isEmpty()) return std::nullopt;
-            return Lenient_number(v);
-        };
-        stored = {value("top"), value("left"), value("width"), value("height")};
+        stored = Read_stored_place([&](const char* name) {
+            return sticky_mode_ ? Get_map_param(key, QString("#sticky_note_") + name)
+                                : Get_gen_param(QString("f_edit_") + name);
+        });
     } catch (const std::exception& e) {
         Show_error(e);
     }
@@ -527,16 +519,16 @@ void f_edit::Set_layout() {
     n.lab_save = Twips_size(lab_save->sizeHint());
     n.pic_adjust = Twips_size(pic_adjust->size());
     const Edit_layout l = Edit_layout_of(in);
-    lab_do->setGeometry(Pixels(l.lab_do));
-    lab_save->setGeometry(Pixels(l.lab_save));
-    t_title->setGeometry(Pixels(l.t_title));
-    t_testo->setGeometry(Pixels(l.t_testo));
-    b_save_and_exit->setGeometry(Pixels(l.button(Edit_button::save_and_exit)));
-    b_save->setGeometry(Pixels(l.button(Edit_button::save)));
-    b_find->setGeometry(Pixels(l.button(Edit_button::find)));
-    b_print->setGeometry(Pixels(l.button(Edit_button::print)));
-    b_cancel->setGeometry(Pixels(l.button(Edit_button::cancel)));
-    pic_adjust->move(Pixels(l.pic_adjust).topLeft());
+    lab_do->setGeometry(Twips_rect_to_px(l.lab_do));
+    lab_save->setGeometry(Twips_rect_to_px(l.lab_save));
+    t_title->setGeometry(Twips_rect_to_px(l.t_title));
+    t_testo->setGeometry(Twips_rect_to_px(l.t_testo));
+    b_save_and_exit->setGeometry(Twips_rect_to_px(l.button(Edit_button::save_and_exit)));
+    b_save->setGeometry(Twips_rect_to_px(l.button(Edit_button::save)));
+    b_find->setGeometry(Twips_rect_to_px(l.button(Edit_button::find)));
+    b_print->setGeometry(Twips_rect_to_px(l.button(Edit_button::print)));
+    b_cancel->setGeometry(Twips_rect_to_px(l.button(Edit_button::cancel)));
+    pic_adjust->move(Twips_rect_to_px(l.pic_adjust).topLeft());
     pic_adjust->raise();
     // Buttons whose captions need more room make the window's least size wider.
     const QSizeF least =
@@ -602,35 +594,26 @@ bool f_edit::Key_press(QObject* watched, QKeyEvent* key) {
 }
 
 bool f_edit::Drop_event(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDropEvent*>(event);
-            // A drag of the program's own that hands over no item drops nothing here; any other text drops as text.
-            if (!Drag_record_from_mime(drag->mimeData())) return false;
-            if (Dragged_item_of(drag->mimeData()) != 0) {
-                drag->acceptProposedAction();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!Drag_record_from_mime(drop->mimeData())) return false;
-            const qint64 item_nr = Dragged_item_of(drop->mimeData());
-            if (item_nr == 0) {
-                drop->ignore();
-                return true;
-            }
-            drop->acceptProposedAction();
-            // The question waits until the drag is over.
-            QTimer::singleShot(0, this, [this, item_nr] { Paste_dropped_item(item_nr); });
-            return true;
-        }
-        default:
-            return false;
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Text from elsewhere drops as text.
+    if (!Drag_record_from_mime(drop->mimeData())) return false;
+    const qint64 item_nr = Dragged_item_of(drop->mimeData());
+    if (item_nr == 0) {
+        // A drag of the program's own that hands over no item (a tag of a map) drops nothing here. It is taken
+        // with no action, since an ignored drag goes on to the windows below, and the main window's background
+        // would take it there.
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        return true;
     }
+    drop->acceptProposedAction();
+    // The question waits until the drag is over.
+    if (event->type() == QEvent::Drop) {
+        QTimer::singleShot(0, this, [this, item_nr] { Paste_dropped_item(item_nr); });
+    }
+    return true;
 }
 
 bool f_edit::eventFilter(QObject* watched, QEvent* event) {
@@ -669,18 +652,15 @@ void f_edit::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // No pending events run here: a quit (Ctrl+Q) typed right after Esc would otherwise start inside this closing
+    // and close this window a second time.
     QPointer<f_edit> self(this);
-    Yield();
-    if (!self) return;
     if (Has_unsaved_changes()) {
         if (!Save_item(true)) {
             // Nothing could be written: the window stays, with the user's text.
             event->ignore();
             return;
         }
-        if (!self) return;
-        hide();
-        Yield();
         if (!self) return;
         Announce_items_changed();
         if (!self) return;

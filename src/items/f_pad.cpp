@@ -35,11 +35,6 @@ namespace {
 constexpr int kPad_picture = 57;
 const QString kLast_saved_file = QStringLiteral("last_saved_file");
 
-QRect Pixels(const QRectF& twips) {
-    return QRect(Twips_to_px(twips.left()), Twips_to_px(twips.top()), Twips_to_px(twips.width()),
-                 Twips_to_px(twips.height()));
-}
-
 QString Geometry_key(const char* name) {
     return Single_window_name(Single_kind::pad) + "_" + name;
 }
@@ -190,12 +185,7 @@ bool f_pad::Export_to_text() {
 void f_pad::Load_form_position() {
     Stored_place stored;
     try {
-        const auto value = [](const char* name) -> std::optional<double> {
-            const QString v = Get_gen_param(Geometry_key(name));
-            if (v.isEmpty()) return std::nullopt;
-            return Lenient_number(v);
-        };
-        stored = {value("top"), value("left"), value("width"), value("height")};
+        stored = Read_stored_place([](const char* name) { return Get_gen_param(Geometry_key(name)); });
     } catch (const std::exception& e) {
         Show_error(e);
     }
@@ -231,13 +221,13 @@ void f_pad::Set_layout() {
     const QRectF former(Px_to_twips(t_testo->x()), Px_to_twips(t_testo->y()), Px_to_twips(t_testo->width()),
                         Px_to_twips(t_testo->height()));
     const Pad_layout l = Pad_layout_of(in, former);
-    if (l.t_testo) t_testo->setGeometry(Pixels(*l.t_testo));
-    b_save_and_exit->setGeometry(Pixels(l.button(Pad_button::save_and_exit)));
-    b_save->setGeometry(Pixels(l.button(Pad_button::save)));
-    b_save_as->setGeometry(Pixels(l.button(Pad_button::save_as)));
-    b_clear->setGeometry(Pixels(l.button(Pad_button::clear)));
-    b_cancel->setGeometry(Pixels(l.button(Pad_button::cancel)));
-    pic_adjust->move(Pixels(l.pic_adjust).topLeft());
+    if (l.t_testo) t_testo->setGeometry(Twips_rect_to_px(*l.t_testo));
+    b_save_and_exit->setGeometry(Twips_rect_to_px(l.button(Pad_button::save_and_exit)));
+    b_save->setGeometry(Twips_rect_to_px(l.button(Pad_button::save)));
+    b_save_as->setGeometry(Twips_rect_to_px(l.button(Pad_button::save_as)));
+    b_clear->setGeometry(Twips_rect_to_px(l.button(Pad_button::clear)));
+    b_cancel->setGeometry(Twips_rect_to_px(l.button(Pad_button::cancel)));
+    pic_adjust->move(Twips_rect_to_px(l.pic_adjust).topLeft());
     pic_adjust->raise();
     // The buttons show their captions whole.
     const int least = Twips_to_px(Pad_minimum_width(button_width) - GLB_nonclient_width);

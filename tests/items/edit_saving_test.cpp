@@ -81,7 +81,9 @@ TEST_F(Edit_saving, AChangeElsewhereIsAskedAboutBeforeAnythingIsWritten) {
         ASSERT_TRUE(shown) << n;
         EXPECT_EQ(shown->content, "theirs") << n;
         EXPECT_EQ(Field(nr, "item_content"), c.stored) << n;
-        if (c.kind == Edit_save_outcome::Kind::took_theirs) EXPECT_EQ(out.theirs.content, "theirs");
+        if (c.kind == Edit_save_outcome::Kind::took_theirs) {
+            EXPECT_EQ(out.theirs.content, "theirs");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/common.h"
+#include "core/edition.h"
 #include "core/geometry.h"
 #include "core/params.h"
 #include "core/utils.h"
