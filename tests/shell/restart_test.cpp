@@ -42,6 +42,10 @@ protected:
         Opening_hooks() = {};
         Opening_hooks().show_tip = [] {};
         Register_item_windows();
+        // The shipped icons, so that the windows opened here find their collection's icon.
+        QDir(env.folder()).mkpath("icons");
+        for (const QFileInfo& f : QDir(ORVANE_DATA_DIR "/icons").entryInfoList(QDir::Files))
+            QFile::copy(f.filePath(), env.file("icons/" + f.fileName()));
         Reset_opening_state();
         Scrivi_parametro_in_registro("last_db_file", first.path());
         start_or_restart(true);
