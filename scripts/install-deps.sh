@@ -12,9 +12,13 @@ packages=(
     # The real-session scenarios run the program on their own X server with a window manager.
     xvfb xauth openbox
 )
-if [ "${1:-}" = "--screenshots" ]; then
-    packages+=(imagemagick)
-fi
+for option in "$@"; do
+    case "$option" in
+        --screenshots) packages+=(imagemagick) ;;
+        # What the benchmarks compare with; the program itself never runs them.
+        --bench) packages+=(libvips-tools) ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
@@ -104,30 +106,47 @@ void Check_expired_items(bool at_startup) {
         if (due_rows == 0) return;
         QStringList titles;
         QSet<QString> listed;
-        // One write for all the marks: thousands of items falling due at once are marked in a moment.
-        std::optional<Transaction> marking;
-        if (!acting.empty()) marking.emplace(db);
-        for (const Due_row& due : acting) {
-            const qint64 item_nr = due.item_nr;
-            if (due.fresh) {
-                if (!listed.contains(due.title.toCaseFolded())) {
-                    listed.insert(due.title.toCaseFolded());
-                    titles << due.title;
+        // Told once the marks are written: no question or message waits inside the transaction.
+        std::vector<std::exception_ptr> failures;
+        QStringList refusals;
+        int renewed = 0;
+        if (!acting.empty()) {
+            // One write for all the marks: thousands of items falling due at once are marked in a moment.
+            Transaction marking(db);
+            for (const Due_row& due : acting) {
+                const qint64 item_nr = due.item_nr;
+                if (due.fresh) {
+                    if (!listed.contains(due.title.toCaseFolded())) {
+                        listed.insert(due.title.toCaseFolded());
+                        titles << due.title;
+                    }
+                    db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
                 }
-                db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
+                if (due.recurring && !g_failed_renewals.contains(item_nr)) {
+                    try {
+                        const Renewal renewal = Renew_recurring_item_quietly(db, item_nr);
+                        if (renewal == Renewal::renewed) ++renewed;
+                        if (const QString message = Renewal_message(renewal); !message.isEmpty()) refusals << message;
+                    } catch (const std::exception&) {
+                        // The other due rows are still announced and renewed.
+                        g_failed_renewals.insert(item_nr);
+                        Write_trace("Check_expired_items renewal of " + QString::number(item_nr) + " failed");
+                        failures.push_back(std::current_exception());
+                    }
+                }
             }
-            if (due.recurring && !g_failed_renewals.contains(item_nr)) {
-                try {
-                    Renew_recurring_item(item_nr);
-                } catch (const std::exception& e) {
-                    // The other due rows are still announced and renewed.
-                    g_failed_renewals.insert(item_nr);
-                    Write_trace("Check_expired_items renewal of " + QString::number(item_nr) + " failed");
-                    Show_error(e);
-                }
+            marking.Commit();
+        }
+        // A renewal adds a row every view may show; the marks alone show nowhere.
+        if (renewed > 0) Announce_items_changed();
+        for (const QString& refusal : refusals) Msg_box(refusal);
+        for (const std::exception_ptr& failure : failures) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                Show_error(e);
             }
         }
-        if (marking) marking->Commit();
         if (!titles.isEmpty()) {
             const QString sound = Expired_sound_path();
             if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, true);

@@ -41,6 +41,7 @@
 #include "core/program_state.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
@@ -640,7 +641,6 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         const bool at_focus = watched == focus || (watched == this && (!focus || !isAncestorOf(focus)));
         if (!at_focus) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        GLB_idle_seconds = 0;
         return Handle_key(key->key(), key->modifiers());
     }
     return false;
@@ -752,7 +752,7 @@ void f_calendar::Day_list_clear(QListView* list) {
 }
 
 void f_calendar::Activated() {
-    GLB_last_view = window_name();
+    Record_view_activation(this);
     Restore_focus();
 }
 
@@ -1043,7 +1043,7 @@ void f_calendar::Set_item_recurrence(const QString& code) {
     }
     Set_recurrence(calendar_rs->Field("item_nr").toLongLong(), code);
     QCoreApplication::processEvents();
-    Refresh_after_item_change();
+    Announce_items_changed();
 }
 
 void Register_calendar_window() {

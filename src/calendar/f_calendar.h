@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "calendar/calendar_layout.h"
+#include "calendar/calendar_saving.h"
 #include "calendar/day_lists.h"
 #include "platform/db_fwd.h"
 #include "shell/single_windows.h"
@@ -258,6 +259,7 @@ private:
     void Run_command(const std::function<void(f_calendar&)>& command);
     void Finish_navigation(const QDate& day);
     void Drop_changes();
+    Calendar_panel_values Panel_values() const;
     bool Insert_item(qint64& saved);
     bool Update_item(qint64& saved, QDateTime& moved_to);
     void Field_changed(QWidget* field);

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "calendar/calendar_moves.h"
 #include "calendar/day_list_model.h"
@@ -18,6 +20,7 @@
 #include "core/database.h"
 #include "core/geometry.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -65,8 +68,8 @@ void f_calendar::Move_item_to_day(const QString& target, qint64 item_nr, const Q
         moving.Commit();
     }
     QCoreApplication::processEvents();
-    Refresh_lists();
-    Refresh_maps_and_notes();
+    // The calendar refills its lists first, then the other views show the new day.
+    Announce_items_changed();
 }
 
 void f_calendar::Reorder_item(qint64 target, bool before, qint64 dragged) {
@@ -77,14 +80,20 @@ void f_calendar::Reorder_item(qint64 target, bool before, qint64 dragged) {
     const QDateTime target_expiry = Stored(t->Field(0));
     const QString target_mark = Text_or_empty(t->Field(1));
     if (!target_expiry.isValid()) return;
+    const Recordset_ptr d = db.OpenRecordset("select date_expiry, mark from repos where item_nr=?", {dragged});
+    if (d->Eof()) return;
+    QString mark = Text_or_empty(d->Field(1));
+    const bool mark_null = d->Field(1).isNull() || !d->Field(1).isValid();
+    QDateTime expiry = Stored(d->Field(0));
+
     // Only the items of the target's day are renumbered: seq also orders the items of a category in tag maps and
     // tables, which a drag in the calendar must not disturb.
     const QDateTime from = Wall_clock(target_expiry.date()), to = Wall_clock(target_expiry.date().addDays(1));
     const Recordset_ptr rs = db.OpenRecordset(
         "select item_nr, seq from repos where date_expiry>=? and date_expiry<? order by date_expiry,mark,seq asc",
         {from, to});
+    std::vector<std::pair<qint64, QString>> renumbered;
     int pos = 0, slot = 0;
-    Transaction reordering(db);
     for (; !rs->Eof(); rs->MoveNext()) {
         const qint64 nr = rs->Field(0).toLongLong();
         ++pos;
@@ -93,14 +102,11 @@ void f_calendar::Reorder_item(qint64 target, bool before, qint64 dragged) {
         if (nr == dragged) continue;
         const QVariant seq = rs->Field(1);
         if (seq.isNull() || !seq.isValid() || seq.toString() != Seq_text(pos))
-            db.Execute("update repos set seq=? where item_nr=?", {Seq_text(pos), nr});
+            renumbered.emplace_back(nr, Seq_text(pos));
     }
     if (slot == 0) return;
-    const Recordset_ptr d = db.OpenRecordset("select date_expiry, mark from repos where item_nr=?", {dragged});
-    if (d->Eof()) return;
-    QString mark = Text_or_empty(d->Field(1));
-    const bool mark_null = d->Field(1).isNull() || !d->Field(1).isValid();
-    QDateTime expiry = Stored(d->Field(0));
+
+    // The questions come before anything is written.
     if (edit_mode.compare("ins", Qt::CaseInsensitive) != 0) {
         if (!mark_null && mark.compare(target_mark, Qt::CaseInsensitive) != 0) {
             if (Msg_box("Do you want to change the 'mark' field from " + Quoted_mark(mark) + " to " +
@@ -119,12 +125,17 @@ void f_calendar::Reorder_item(qint64 target, bool before, qint64 dragged) {
                 expiry = target_expiry;
         }
     }
-    db.Execute("update repos set seq=?, mark=?, date_expiry=? where item_nr=?",
-               {Seq_text(slot), mark_null ? QVariant() : QVariant(mark),
-                expiry.isValid() ? QVariant(expiry) : QVariant(), dragged});
-    reordering.Commit();
+    {
+        Transaction reordering(db);
+        for (const auto& [nr, seq] : renumbered) db.Execute("update repos set seq=? where item_nr=?", {seq, nr});
+        db.Execute("update repos set seq=?, mark=?, date_expiry=? where item_nr=?",
+                   {Seq_text(slot), mark_null ? QVariant() : QVariant(mark),
+                    expiry.isValid() ? QVariant(expiry) : QVariant(), dragged});
+        reordering.Commit();
+    }
+    // The calendar refills its lists first, selecting the item moved; the maps and tables show the new order.
     edit_item_nr = dragged;
-    Refresh_lists();
+    Announce_items_changed();
     edit_item_nr = 0;
 }
 
@@ -160,7 +171,7 @@ QDrag* f_calendar::Make_list_drag(List_kind kind, const QPoint& press_pos) {
     QListView* list = List_of(kind);
     const int row = Current_row(list);
     const qint64 nr = Row_item_nr(list, row);
-    if (nr == 0 || GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) != 0) return nullptr;
+    if (nr == 0 || !Last_view_is(Single_kind::calendar)) return nullptr;
     // lab_drag covers the row at the pointer, as wide as the list: the picture that moves with the pointer.
     const QRect row_rect = list->visualRect(list->model()->index(row, 0));
     const QPoint list_left = list->mapTo(this, QPoint(0, 0));

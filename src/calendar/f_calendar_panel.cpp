@@ -17,6 +17,7 @@
 #include "core/database.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -41,22 +42,6 @@ QDateTime Stored_date(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QDateTime();
     const QDateTime d = v.toDateTime();
     return d.isValid() ? Wall_clock(d) : QDateTime();
-}
-
-QVariant Date_or_null(const QDateTime& d) {
-    return d.isValid() ? QVariant(d) : QVariant();
-}
-
-QVariant Alarm_value(Alarm a, const QVariant& stored, const QDateTime& now) {
-    switch (a) {
-        case Alarm::now:
-            return now;
-        case Alarm::null:
-            return QVariant();
-        case Alarm::unchanged:
-            break;
-    }
-    return stored;
 }
 
 }  // namespace
@@ -90,7 +75,6 @@ void f_calendar::Enable_list_frames() {
 }
 
 void f_calendar::Check_save(bool ask, bool& ok) {
-    GLB_idle_seconds = 0;
     if (List1->isVisibleTo(this)) List1->hide();
     ok = true;
     if (g_calendar_busy || !b_save->isEnabled()) return;
@@ -145,7 +129,7 @@ void f_calendar::Check_save(bool ask, bool& ok) {
             Set_month_colour();
         }
         Reset_after_save();
-        Refresh_after_item_change();
+        Announce_items_changed();
         edit_mode.clear();
     } catch (const std::exception& e) {
         Show_error(e);
@@ -166,54 +150,30 @@ void f_calendar::Drop_changes() {
     Show_selected_item();
 }
 
+Calendar_panel_values f_calendar::Panel_values() const {
+    return {t_cat->text(),  t_item_title->text(), t_item_content->toPlainText(),
+            t_mark->text(), t_date_exp->value(),  t_date_rem->value()};
+}
+
 bool f_calendar::Insert_item(qint64& saved) {
     Database& db = Open_database();
     const QString collection = GLB_collection_name[1];
-    const QString cat = t_cat->text(), title = t_item_title->text();
-    const QDateTime expiry = t_date_exp->value(), remind = t_date_rem->value(), now = Wall_clock(Now());
-    QString sql = "select item_nr, date_expiry, date_notified from repos where collection=? and cat=? and item_title=?";
-    QVariantList params = {collection, cat, title};
-    if (expiry.isValid()) {
-        sql += " and date_expiry=?";
-        params << Wall_clock(expiry.date());
-    }
-    const Recordset_ptr dup = db.OpenRecordset(sql, params);
+    const Calendar_panel_values panel = Panel_values();
     shown_collection = collection;
-    shown_cat = cat;
-    Transaction saving(db);
-    if (!dup->Eof()) {
-        const int answer = Msg_box("Item " + title + " already exists. Replace it?",
-                                   Mb::yes_no | Mb::question | Mb::default_button2, "Saving last changes");
-        if (answer != Mb::yes) return false;
-        saved = dup->Field("item_nr").toLongLong();
-        const QDateTime stored_expiry = Stored_date(dup->Field("date_expiry"));
-        const bool same_expiry = expiry.isValid() && stored_expiry == expiry;
-        const Alarm alarm = Alarm_after_save(same_expiry ? Save_kind::insert_same_expiry : Save_kind::insert_new,
-                                             expiry, remind, dup->Field("date_notified"), now);
-        db.Execute(
-            "update repos set collection=?, cat=?, item_title=?, item_content=?, mark=?, date_remind=?, "
-            "date_expiry=?, date_notified=? where item_nr=?",
-            {collection, cat, title, t_item_content->toPlainText(), t_mark->text(), Date_or_null(remind),
-             same_expiry ? dup->Field("date_expiry") : Date_or_null(expiry),
-             Alarm_value(alarm, dup->Field("date_notified"), now), saved});
-    } else {
-        const Alarm alarm = Alarm_after_save(Save_kind::insert_new, expiry, remind, QVariant(), now);
-        try {
-            db.Execute(
-                "insert into repos (collection, cat, item_title, item_content, mark, date_remind, date_expiry, "
-                "date_notified) values (?, ?, ?, ?, ?, ?, ?, ?)",
-                {collection, cat, title, t_item_content->toPlainText(), t_mark->text(), Date_or_null(remind),
-                 Date_or_null(expiry), Alarm_value(alarm, QVariant(), now)});
-        } catch (const App_error& e) {
-            if (e.number() != Db_err::duplicate_key) throw;
-            // Items are unique by collection, category and title: the panel keeps what was typed.
-            Msg_box("Item " + title + " already exists in category " + cat +
-                    " on another day. Change its title or category.");
-            return false;
-        }
-        saved = db.LastInsertId();
+    shown_cat = panel.cat;
+    const std::optional<Calendar_duplicate> dup = Find_calendar_duplicate(db, collection, panel);
+    if (dup && Msg_box("Item " + panel.title + " already exists. Replace it?",
+                       Mb::yes_no | Mb::question | Mb::default_button2, "Saving last changes") != Mb::yes)
+        return false;
+    try {
+        saved = Write_calendar_insert(db, collection, panel, dup, Wall_clock(Now()));
+    } catch (const App_error& e) {
+        if (e.number() != Db_err::duplicate_key) throw;
+        // Items are unique by collection, category and title: the panel keeps what was typed.
+        Msg_box("Item " + panel.title + " already exists in category " + panel.cat +
+                " on another day. Change its title or category.");
+        return false;
     }
-    saving.Commit();
     if (insert_near_item_nr != 0) {
         // Placed right before the item shown when New began, without the mark and expiry questions.
         const Reentry_guard busy(g_calendar_busy);
@@ -225,24 +185,16 @@ bool f_calendar::Insert_item(qint64& saved) {
 
 bool f_calendar::Update_item(qint64& saved, QDateTime& moved_to) {
     Database& db = Open_database();
-    if (Brs("Select * from repos where item_nr=?", {shown_item_nr}) == 0) {
+    const Calendar_panel_values panel = Panel_values();
+    const std::optional<Calendar_stored_row> stored = Read_calendar_row(db, shown_item_nr);
+    if (!stored || !Write_calendar_update(db, shown_item_nr, panel, *stored, Wall_clock(Now()))) {
         // Deleted meanwhile by another window: nothing is written, and the panel keeps what was typed.
         Msg_box("Item not found");
         return false;
     }
-    const QDateTime expiry = t_date_exp->value(), remind = t_date_rem->value(), now = Wall_clock(Now());
-    const QVariant stored_notified = calendar_rs->Field("date_notified");
-    const Alarm alarm = Alarm_after_save(Save_kind::update, expiry, remind, stored_notified, now);
-    Transaction saving(db);
-    db.Execute(
-        "update repos set item_title=?, item_content=?, mark=?, cat=?, date_remind=?, date_notified=?, "
-        "date_expiry=? where item_nr=?",
-        {t_item_title->text(), t_item_content->toPlainText(), t_mark->text(), t_cat->text(), Date_or_null(remind),
-         Alarm_value(alarm, stored_notified, now), Date_or_null(expiry), shown_item_nr});
-    saving.Commit();
-    moved_to = expiry;
-    shown_collection = Text_or_empty(calendar_rs->Field("collection"));
-    shown_cat = t_cat->text();
+    moved_to = panel.expiry;
+    shown_collection = stored->collection;
+    shown_cat = panel.cat;
     saved = shown_item_nr;
     return true;
 }
@@ -296,7 +248,7 @@ void f_calendar::Show_selected_item() {
         shown_cat = Text_or_empty(rs.Field("cat"));
         shown_item_id = Text_or_empty(rs.Field("item_id"));
         shown_colcat = shown_collection + ": " + shown_cat;
-        GLB_active_colcat = shown_colcat;
+        Record_active_map_key(this, shown_colcat);
         edit_item_nr = shown_item_nr;
         b_save->setEnabled(false);
         Set_button_highlight(b_save, false);
@@ -321,7 +273,7 @@ void f_calendar::Clear_edit_panel() {
         b_save->setEnabled(false);
         Set_button_highlight(b_save, false);
         Enable_list_frames();
-        GLB_active_colcat.clear();
+        Record_active_map_key(this, QString());
         edit_item_nr = 0;
         shown_colcat.clear();
         shown_collection.clear();
@@ -409,7 +361,7 @@ void f_calendar::Delete_item() {
         db.Execute("Delete from repos where item_nr=?", {shown_item_nr});
         deleting.Commit();
     }
-    Refresh_after_item_change();
+    Announce_items_changed();
 }
 
 void f_calendar::Get_position_of_nearest_item() {

@@ -70,23 +70,17 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
     return Occurrence{e, r.isValid() ? r : QDateTime()};
 }
 
-void Renew_recurring_item(qint64 item_nr) {
-    const Recordset_ptr rs = Open_database().OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
-    if (rs->Eof()) {
-        Msg_box("Item not found");
-        return;
-    }
+Renewal Renew_recurring_item_quietly(Database& db, qint64 item_nr) {
+    const Recordset_ptr rs = db.OpenRecordset("SELECT * From repos where item_nr = ?", {item_nr});
+    if (rs->Eof()) return Renewal::item_missing;
     const QString code = Text_or_empty(rs->Field("item_id"));
-    if (!code.isEmpty() && !code.startsWith('+')) {
-        Msg_box("Recurrence parameter not found or invalid.");
-        return;
-    }
+    if (!code.isEmpty() && !code.startsWith('+')) return Renewal::invalid_code;
     const QDateTime expiry = Variant_date(rs->Field("date_expiry"));
     // A reminder announces the occurrence; the occurrence itself is renewed only once it has come, so that it stays
     // in the calendar until then.
-    if (expiry.isValid() && expiry > Wall(Now())) return;
+    if (expiry.isValid() && expiry > Wall(Now())) return Renewal::not_due;
     const std::optional<Occurrence> next = Next_occurrence(expiry, Variant_date(rs->Field("date_remind")), code, Now());
-    if (!next) return;
+    if (!next) return Renewal::no_step;
 
     const QString collection = Text_or_empty(rs->Field("collection")), cat = Text_or_empty(rs->Field("cat"));
     const QString title = Text_or_empty(rs->Field("item_title"));
@@ -94,7 +88,6 @@ void Renew_recurring_item(qint64 item_nr) {
     const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
 
     // The current occurrence is retired before the next one is written, so that the two never share a key.
-    Database& db = *GLB_database;
     Transaction renewal(db);
     const Recordset_ptr kept = db.OpenRecordset(
         "select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?",
@@ -118,6 +111,26 @@ void Renew_recurring_item(qint64 item_nr) {
     for (qsizetype i = 1; i < values.size(); ++i) marks += ", ?";
     db.Execute("insert into repos (" + columns + ") values (" + marks + ")", values);
     renewal.Commit();
+    return Renewal::renewed;
+}
+
+QString Renewal_message(Renewal renewal) {
+    switch (renewal) {
+        case Renewal::item_missing:
+            return QStringLiteral("Item not found");
+        case Renewal::invalid_code:
+            return QStringLiteral("Recurrence parameter not found or invalid.");
+        case Renewal::renewed:
+        case Renewal::not_due:
+        case Renewal::no_step:
+            break;
+    }
+    return QString();
+}
+
+void Renew_recurring_item(qint64 item_nr) {
+    const QString message = Renewal_message(Renew_recurring_item_quietly(Open_database(), item_nr));
+    if (!message.isEmpty()) Msg_box(message);
 }
 
 void Set_recurrence(qint64 item_nr, const QString& code) {

@@ -11,10 +11,10 @@
 #include "shell/preferences.h"
 #include "shell/window_slots.h"
 
-int GLB_calendar_start_day = 2;
+Calendar_state g_calendar_state;
 
-void Reset_calendar_start_day() {
-    GLB_calendar_start_day = 2;
+void Reset_calendar_state() {
+    g_calendar_state = Calendar_state{};
 }
 
 int Start_day_from_text(const QString& stored) {

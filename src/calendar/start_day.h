@@ -17,6 +17,10 @@ QString Load_calendar_start_day();
 // open calendar.
 void Set_calendar_start_day();
 
-// The loaded first weekday (1 Sunday .. 7 Saturday).
-extern int GLB_calendar_start_day;
-void Reset_calendar_start_day();
+// The calendar's shared state, with its one reset.
+struct Calendar_state {
+    int GLB_calendar_start_day = 2;  // the loaded first weekday (1 Sunday .. 7 Saturday)
+};
+extern Calendar_state g_calendar_state;
+void Reset_calendar_state();
+inline auto& GLB_calendar_start_day = g_calendar_state.GLB_calendar_start_day;

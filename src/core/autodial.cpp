@@ -128,7 +128,6 @@ void Autodial(const QString& number) {
         }
         port->close();
         if (i >= kSilent_port_limit) {
-            Set_hourglass(0);
             Msg_box("No reply from modem.", Mb::ok_only);
             return;
         }

@@ -1,9 +1,7 @@
 #include "core/common.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFile>
-#include <QGuiApplication>
 #include <QThread>
 #include <new>
 
@@ -13,10 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-
-namespace {
-bool g_hourglass = false;
-}
+#include "platform/wait_pointer.h"
 
 void Scrivi_parametro_in_registro(const QString& key, const QString& value) {
     Settings_write(key, value);
@@ -90,17 +85,10 @@ void Show_error(const std::exception& e) {
 }
 
 void Set_hourglass(int on) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    if (on == -1) {
-        if (!g_hourglass) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        g_hourglass = true;
-    } else if (g_hourglass) {
-        QGuiApplication::restoreOverrideCursor();
-        g_hourglass = false;
-    }
+    Set_wait_pointer(on == -1);
 }
 
-Hourglass_scope::Hourglass_scope() : switched_on_(!g_hourglass) {
+Hourglass_scope::Hourglass_scope() : switched_on_(!Wait_pointer_on()) {
     Set_hourglass(-1);
 }
 

@@ -17,10 +17,11 @@ void Write_trace(const QString& text);
 void Show_error(const std::exception& e);
 void Show_error(int number, const QString& description);
 
-// -1 (True) shows the wait cursor program-wide, any other value restores the normal one; calls do not nest.
+// -1 (True) shows the wait cursor program-wide, any other value restores the normal one; calls do not nest. The
+// dialog layer hides it while a dialog is open (platform/dialogs.h): nobody hides it before a message.
 void Set_hourglass(int on);
 // Shows the wait cursor for its lifetime. Only the scope that switched it on switches it off, so an inner scope
-// leaves an outer one's cursor alone; Set_hourglass(0) inside (before a message box) still hides it at once.
+// leaves an outer one's cursor alone.
 class Hourglass_scope {
 public:
     Hourglass_scope();

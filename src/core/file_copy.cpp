@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/common.h"
@@ -54,6 +55,20 @@ struct Fd {
     }
 };
 
+// A new file beside target that is to take its name, readable by the owner only; named after it, the tag and six
+// characters.
+struct Temp_beside {
+    QByteArray name;
+    Fd out;
+    bool open(const QString& target, const char* tag) {
+        name =
+            QFile::encodeName(QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + tag + "-XXXXXX");
+        out.fd = ::mkstemp(name.data());
+        return out.fd >= 0;
+    }
+    void discard() const { ::unlink(name.constData()); }
+};
+
 int Fail(int error, bool at_target, const QString& path, QString* why) {
     if (why) *why = QString::fromLocal8Bit(std::strerror(error)) + " (" + path + ")";
     return Error_number(error, at_target);
@@ -81,7 +96,6 @@ bool Is_fallback_error(int number) {
 }
 
 void Report_unverified(const QString& source) {
-    Set_hourglass(0);
     Msg_box("Unable to copy file \"" + source + "\"", Mb::ok_only);
 }
 }  // namespace
@@ -101,13 +115,12 @@ int Copy_file_direct(const QString& source, const QString& target, QString* why)
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR, false, source, why);
 
     // A new file beside the target, readable by the owner only until it takes the source's permission bits.
-    const QString temp = QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + ".copy-XXXXXX";
-    QByteArray temp_name = QFile::encodeName(temp);
-    Fd out;
-    out.fd = ::mkstemp(temp_name.data());
-    if (out.fd < 0) return Fail(errno, true, target, why);
+    Temp_beside temp;
+    if (!temp.open(target, ".copy")) return Fail(errno, true, target, why);
+    Fd& out = temp.out;
+    const QByteArray& temp_name = temp.name;
     auto abandon = [&](int error) {
-        ::unlink(temp_name.constData());
+        temp.discard();
         return Fail(error, true, target, why);
     };
     char buffer[1 << 16];
@@ -157,7 +170,6 @@ bool Copy_file(const QString& source, const QString& target) {
     const int number = Copy_file_direct(source, target, &why);
     if (number == 0) return true;
     if (!Is_fallback_error(number) || Is_open_database(source)) {
-        Set_hourglass(0);
         Msg_box("Error " + QString::number(number) + " - " + why + "\r\nFile: " + source, Mb::ok_only);
         return false;
     }
@@ -181,4 +193,59 @@ bool Copy_file(const QString& source, const QString& target) {
     const bool done = cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0 && Copy_verified(source, target);
     if (!done) Report_unverified(source);
     return done;
+}
+
+int Replace_file_contents(const QString& path, const QByteArray& bytes, QString* why) {
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        if (why) *why = "Bad file name or number";
+        return Copy_err::bad_file_name;
+    }
+    const QString target = dbi::Real_path(path);
+    const bool existed = QFileInfo::exists(target);
+    Temp_beside temp;
+    if (!temp.open(target, ".new")) return Fail(errno, true, path, why);
+    Fd& out = temp.out;
+    const QByteArray& temp_name = temp.name;
+    auto abandon = [&](int error) {
+        temp.discard();
+        return Fail(error, true, path, why);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t w = ::write(out.fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        done += w;
+    }
+    if (!existed) {
+        // mkstemp gives the owner alone access; a new file gets the mode any new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(out.fd, 0666 & ~mask);
+    }
+    if (::fsync(out.fd) != 0) return abandon(errno);
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        return abandon(errno);
+    }
+    out.fd = -1;
+    if (existed) dbi::Copy_owner_and_mode(target, QFile::decodeName(temp_name));
+    if (::rename(temp_name.constData(), QFile::encodeName(target).constData()) != 0) return abandon(errno);
+    dbi::Sync_folder_of(target);
+    return 0;
+}
+
+int Rename_without_replacing(const QString& from, const QString& to, QString* why) {
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // File systems that cannot rename without replacing: take the name by a second link, then drop the old.
+        if (dbi::Rename_no_replace(from, to)) return 0;
+    }
+    if (errno == EEXIST) {
+        if (why) *why = "File already exists (" + to + ")";
+        return kFile_already_exists;
+    }
+    return Fail(errno, true, to, why);
 }

@@ -26,3 +26,13 @@ bool Copy_verified(const QString& source, const QString& target);
 
 // The copy itself without messages: 0 when done, else the error number, with its description in why.
 int Copy_file_direct(const QString& source, const QString& target, QString* why);
+
+// Replaces the contents of path by bytes in one step: they go to a new file beside the file the path leads to (a
+// symbolic link is followed, so it stays a link), which is synced, takes the old file's owner, group and mode, and
+// is renamed over it. A new file gets the mode new files get. 0 when done, else the error number with its
+// description in why; the old file is then as it was.
+int Replace_file_contents(const QString& path, const QByteArray& bytes, QString* why);
+// Gives the file the name to, which must not exist yet (an existing file of that name is never replaced). 0 when
+// done, else the error number (58 when to exists) with its description in why.
+constexpr int kFile_already_exists = 58;
+int Rename_without_replacing(const QString& from, const QString& to, QString* why);

@@ -90,7 +90,6 @@ void Create_items_from_content(const QString& content, const QString& collection
         }
         transaction.Commit();
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return;
     }

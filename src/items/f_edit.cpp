@@ -36,6 +36,7 @@
 #include "platform/twips.h"
 #include "shell/drag_record.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
@@ -249,7 +250,7 @@ void f_edit::Mark_changed() {
 void f_edit::Content_changed() {
     if (form_loading_) return;
     // Typing in the content counts as activity for the inactivity lock; the title does not.
-    GLB_idle_seconds = 0;
+    Record_user_activity();
     Mark_changed();
 }
 

@@ -25,6 +25,7 @@
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
@@ -76,7 +77,7 @@ bool f_pad::Form_Load(QString*) {
         Show_error(e);
         return false;
     }
-    connect(t_testo, &QPlainTextEdit::textChanged, this, [] { GLB_idle_seconds = 0; });
+    connect(t_testo, &QPlainTextEdit::textChanged, this, [] { Record_user_activity(); });
     connect(b_save, &QPushButton::clicked, this, [this] { Save_pad(false); });
     connect(b_save_and_exit, &QPushButton::clicked, this, &f_pad::Save_and_exit);
     connect(b_save_as, &QPushButton::clicked, this, &f_pad::Save_as);

@@ -1,25 +1,28 @@
 #include "pictures/picture_windows.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <cmath>
 
 #include "core/common.h"
 #include "core/utils.h"
+#include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
-#include "platform/app_error.h"
+#include "pictures/slide_table.h"
 #include "platform/db_dialect.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
-#include "shell/mdiform.h"
+#include "shell/shell_state.h"
 #include "shell/start.h"
+#include "shell/view_frame.h"
+#include "shell/view_openers.h"
 #include "shell/window_slots.h"
 
 Picture_state g_pictures;
 
 void Reset_picture_state() {
     g_pictures = Picture_state{};
+    Reset_slide_state();
     Reset_viewer_handover();
     GLB_viewer_panel_open = false;
 }
@@ -34,6 +37,12 @@ int Whole_number(double v) {
 
 QString Existing_or_empty(const QString& path) {
     return Path_exist(path) ? path : QString();
+}
+
+template <class Window>
+Window* Table_window(const std::vector<QPointer<Window>>& table, int number) {
+    if (number < 1 || number >= static_cast<int>(table.size())) return nullptr;
+    return table[static_cast<size_t>(number)].data();
 }
 }  // namespace
 
@@ -56,16 +65,13 @@ void Load_viewer_settings() {
     Init_picture_window_metrics();
     GLB_center_picture_window = true;
     Create_tmp_dir();
+    Allow_large_pictures();
 
     GLB_picture_editor = Existing_or_empty(Parametro_da_registro("picture_editor"));
     GLB_current_picture = Parametro_da_registro("last_picture_file");
     if (!GLB_current_picture.isEmpty() && !Path_exist(GLB_current_picture)) {
         GLB_current_picture.clear();
-        try {
-            Scrivi_parametro_in_registro("last_picture_file", "");
-        } catch (const std::exception& e) {
-            Show_error(e);
-        }
+        Write_viewer_setting("last_picture_file", "");
     }
     GLB_ssf_path = Existing_or_empty(Parametro_da_registro("last_slide_show"));
     GLB_tnf_path = Existing_or_empty(Parametro_da_registro("last_thumbnail_file"));
@@ -75,6 +81,28 @@ void Load_viewer_settings() {
 
 int Viewer_setting_number(const QString& key) {
     return Whole_number(Db_val(Parametro_da_registro(key)));
+}
+
+void Write_viewer_setting(const QString& key, const QString& value) {
+    try {
+        Scrivi_parametro_in_registro(key, value);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+void Write_viewer_switch(const QString& key, bool on) {
+    Write_viewer_setting(key, on ? "-1" : "0");
+}
+
+void Hand_over_picture(Decoded_picture picture) {
+    g_pictures.GLB_form1_picture = std::move(picture);
+    GLB_picture_in_form1 = true;
+}
+
+Decoded_picture Take_handed_over_picture() {
+    GLB_picture_in_form1 = false;
+    return std::exchange(g_pictures.GLB_form1_picture, Decoded_picture{});
 }
 
 void Open_picture_in_window(const QString& path, bool keep_crop_request) {
@@ -89,36 +117,95 @@ void Open_picture_in_window(const QString& path, bool keep_crop_request) {
 }
 
 form_nf* New_framed_window() {
-    if (GLB_framed_count >= kMax_picture_windows) {
-        Set_hourglass(0);
-        Msg_box("No more picture windows can be opened in this session (" + QString::number(kMax_picture_windows) +
-                    " at most). Restart the program to open further pictures.",
-                Mb::ok_only | Mb::exclamation);
-        return nullptr;
-    }
     ++GLB_framed_count;
     auto* w = new form_nf(GLB_framed_count);
-    GLB_framed_forms[GLB_framed_count] = w;
-    if (!w->Load()) return nullptr;
+    GLB_framed_forms.resize(static_cast<size_t>(GLB_framed_count) + 1);
+    GLB_framed_forms[static_cast<size_t>(GLB_framed_count)] = w;
+    QPointer<form_nf> guard(w);
+    w->Form_Load();
+    // A window that could not show its picture has said why and closed.
+    if (!guard || !guard->isVisible()) return nullptr;
     return w;
+}
+
+form_fs* New_full_screen_window() {
+    const Hourglass_scope busy;
+    ++GLB_fs_count;
+    auto* w = new form_fs(GLB_fs_count);
+    GLB_fs_forms.resize(static_cast<size_t>(GLB_fs_count) + 1);
+    GLB_fs_forms[static_cast<size_t>(GLB_fs_count)] = w;
+    QPointer<form_fs> guard(w);
+    w->Form_Load();
+    // A show with nothing to show has said so and closed.
+    if (!guard || !guard->isVisible()) return nullptr;
+    return w;
+}
+
+void End_running_show() {
+    if (!GLB_show_running) return;
+    for (const QPointer<form_fs>& w : std::vector<QPointer<form_fs>>(GLB_fs_forms)) {
+        if (w && Has_window_entry(GLB_fs_windows, w->Tag)) w->End_slide_show();
+    }
+    GLB_show_running = false;
+}
+
+form_nf* Framed_window(int number) {
+    return Table_window(GLB_framed_forms, number);
+}
+
+form_fs* Full_screen_window(int number) {
+    return Table_window(GLB_fs_forms, number);
 }
 
 void Unload_framed_windows() {
     // Each close removes the window's entry, so the list shrinks until it is empty.
     while (GLB_framed_windows.contains('|')) {
-        const int n = GLB_framed_windows.mid(GLB_framed_windows.indexOf('|') + 1, 4).toInt();
-        form_nf* w = (n >= 1 && n <= kMax_picture_windows) ? GLB_framed_forms[n].data() : nullptr;
-        if (w) {
+        const int n = First_window_entry(GLB_framed_windows);
+        if (form_nf* w = Framed_window(n)) {
             w->close();
+            // A window that is already closing has left its entry itself, or it must not stop the loop.
+            Remove_window_entry(GLB_framed_windows, Window_tag(n));
         } else {
             // An entry without a window would keep the loop going for ever.
-            Remove_window_entry(GLB_framed_windows, QString("%1").arg(n, 4, 10, QChar('0')));
+            const qsizetype next = GLB_framed_windows.indexOf('|', 1);
+            GLB_framed_windows = next < 0 ? QString() : GLB_framed_windows.mid(next);
         }
     }
 }
 
+bool Full_screen_right_click(int button) {
+    if (button != 2) return false;
+    Wait_seconds(0.3);
+    if (GLB_show_running || GLB_viewer_panel_open) Open_image_viewer_panel();
+    return true;
+}
+
 bool No_picture_window() {
     return GLB_framed_windows.isEmpty() && GLB_borderless_windows.isEmpty() && GLB_fs_windows.isEmpty();
+}
+
+Viewer_presence Current_viewer_presence() {
+    Viewer_presence p;
+    p.picture_window = !No_picture_window();
+    p.show_running = GLB_show_running;
+    p.thumbnails_open = GLB_thumbnails_open;
+    p.panel_open = GLB_viewer_panel_open;
+    p.mdiform_open = GLB_mdiform_open;
+    p.reloading = GLB_viewer_reloading;
+    return p;
+}
+
+void Apply_viewer_end_rule(Viewer_window closing) {
+    const Viewer_end_decision d = Viewer_end_rule(closing, Current_viewer_presence());
+    if (d.show_panel) Open_image_viewer_panel();
+    if (d.raise_thumbnails) {
+        if (QWidget* sheet = Single_window(Single_kind::thumbnails)) Bring_to_front(sheet);
+    }
+    if (d.end_program) Clean_tmp_and_end();
+}
+
+void Report_missing_window_entry() {
+    Msg_box("error 2000 06 02", Mb::ok_only);
 }
 
 void Clean_tmp_and_end() {
@@ -126,41 +213,18 @@ void Clean_tmp_and_end() {
     End_program();
 }
 
-bool Remove_window_entry(QString& list, const QString& tag) {
-    const QString entry = "|" + tag;
-    const int at = list.indexOf(entry);
-    if (at < 0) return false;
-    list.remove(at, entry.size());
-    return true;
-}
-
 bool Load_picture_into_control(QLabel* control, const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        int number = 481;
-        QString description = "Invalid picture";
-        switch (reader.error()) {
-            case QImageReader::FileNotFoundError:
-                number = Err::file_not_found;
-                description = "File not found";
-                break;
-            case QImageReader::DeviceError:
-                number = 75;
-                description = "Path/File access error";
-                break;
-            default:
-                break;
-        }
-        Show_error(number, description + ": " + path);
+    const Decoded_picture picture = Decode_picture(path);
+    if (!picture.ok()) {
+        Show_error(picture.error.number, picture.error.description + ": " + path);
         return false;
     }
-    if (control) control->setPixmap(QPixmap::fromImage(image));
+    if (control) control->setPixmap(QPixmap::fromImage(picture.image));
     return true;
 }
 
 void Register_picture_windows() {
     static Picture_window_services services;
     Set_viewer_services(&services);
+    Allow_large_pictures();
 }

@@ -2,14 +2,23 @@
 
 #include <QPointer>
 #include <QString>
+#include <vector>
 
+#include "pictures/picture_loading.h"
+#include "pictures/viewer_end_rule.h"
 #include "shell/viewer_services.h"
 
+class form_fs;
 class form_nf;
 class QLabel;
+class QWidget;
 
 // A viewer setting read as the number at the start of its text (0 when none), to the nearest whole number.
 int Viewer_setting_number(const QString& key);
+// Stores a viewer setting; a store that fails is reported and the viewer goes on.
+void Write_viewer_setting(const QString& key, const QString& value);
+// A viewer switch: "-1" when on, "0" when off.
+void Write_viewer_switch(const QString& key, bool on);
 // Prepares the viewer at every start, before the command line is looked at.
 void Load_viewer_settings();
 // Opens the picture in a new framed window; "" (after removing one pair of quotes) opens nothing.
@@ -36,46 +45,62 @@ public:
 // Installs the picture windows' services.
 void Register_picture_windows();
 
-// Framed windows: numbers are handed out once per run, at most kMax_picture_windows.
-constexpr int kMax_picture_windows = 200;
-
 struct Picture_state {
     // Picture-window state handed from one window to the next; geometry in twips.
     QString GLB_current_picture;
     bool GLB_center_picture_window = false;
     bool GLB_open_in_crop_mode = false;  // the next framed window opens with cropping switched on
-    double GLB_picture_width = 0;
+    double GLB_picture_width = 0;        // natural size of the picture last loaded from its file
     double GLB_picture_height = 0;
-    double GLB_picture_ratio = 0;
+    double GLB_picture_ratio = 0;  // width / height of the picture shown; 0 = not known yet
+    // The display size and screen place of a picture between window kinds; width 0 = none remembered.
     double GLB_borderless_width = 0;
     double GLB_borderless_height = 0;
+    double GLB_borderless_top = 0;
+    double GLB_borderless_left = 0;
     // What a framed window adds around its picture, and where the picture sits inside it.
     int GLB_frame_extra_height = 405;
     int GLB_frame_extra_width = 120;
     int GLB_frame_top_offset = 345;
     int GLB_frame_left_offset = 60;
     bool GLB_suppress_resize = false;
-    // "nf" once a framed window was activated: the kind the full-screen window goes back to.
+    // "nf" once a framed window was activated, "nf2" a borderless one: the kind the full-screen window goes back to.
     QString GLB_last_picture_window_kind;
+    bool GLB_motion_on = false;  // the borderless window drifts
 
     // Viewer settings read at start-up.
     QString GLB_picture_editor;
     QString GLB_search_root;
     int GLB_slide_interval = 0;  // milliseconds between slides
+    int GLB_jpeg_quality = 0;    // of saved JPEG pictures; 0 = not read yet
+    // Panel options: small pictures enlarged to the screen; the order of shows built from folders.
+    bool GLB_fit_mode = false;
+    bool GLB_sort_by_datetime = false;
+    bool GLB_sort_descending = false;
+    // Set by Esc in the panel: a scan or search that sees it stops and clears it.
+    bool GLB_stop_search = false;
 
     // Other viewer windows, consulted by the end rule.
     bool GLB_thumbnails_open = false;
     bool GLB_viewer_reloading = false;
 
+    // The window tables: numbers are given out once per run from 1 and never reused; [0] stays empty.
     int GLB_framed_count = 0;
     QString GLB_framed_windows;  // "|0001|0003": the open framed windows in load order
-    QPointer<form_nf> GLB_framed_forms[kMax_picture_windows + 1];
-    // Kept for the borderless and full-screen windows, which leave them empty until they exist.
-    QString GLB_borderless_windows;
+    std::vector<QPointer<form_nf>> GLB_framed_forms;
+    int GLB_fs_count = 0;
     QString GLB_fs_windows;
+    std::vector<QPointer<form_fs>> GLB_fs_forms;
+    int GLB_borderless_count = 0;
+    QString GLB_borderless_windows;
+    std::vector<QPointer<QWidget>> GLB_borderless_forms;
+
+    // The picture handed from one picture window to the next without reading its file again.
+    Decoded_picture GLB_form1_picture;
 };
 extern Picture_state g_pictures;
-// Restores this state and the image viewer state that the shell reads (viewer_services.h); open windows stay.
+// Restores this state, the slide table and show state, and the image viewer state that the shell reads
+// (viewer_services.h); open windows stay.
 void Reset_picture_state();
 
 inline auto& GLB_current_picture = g_pictures.GLB_current_picture;
@@ -86,35 +111,69 @@ inline auto& GLB_picture_height = g_pictures.GLB_picture_height;
 inline auto& GLB_picture_ratio = g_pictures.GLB_picture_ratio;
 inline auto& GLB_borderless_width = g_pictures.GLB_borderless_width;
 inline auto& GLB_borderless_height = g_pictures.GLB_borderless_height;
+inline auto& GLB_borderless_top = g_pictures.GLB_borderless_top;
+inline auto& GLB_borderless_left = g_pictures.GLB_borderless_left;
 inline auto& GLB_frame_extra_height = g_pictures.GLB_frame_extra_height;
 inline auto& GLB_frame_extra_width = g_pictures.GLB_frame_extra_width;
 inline auto& GLB_frame_top_offset = g_pictures.GLB_frame_top_offset;
 inline auto& GLB_frame_left_offset = g_pictures.GLB_frame_left_offset;
 inline auto& GLB_suppress_resize = g_pictures.GLB_suppress_resize;
 inline auto& GLB_last_picture_window_kind = g_pictures.GLB_last_picture_window_kind;
+inline auto& GLB_motion_on = g_pictures.GLB_motion_on;
 inline auto& GLB_picture_editor = g_pictures.GLB_picture_editor;
 inline auto& GLB_search_root = g_pictures.GLB_search_root;
 inline auto& GLB_slide_interval = g_pictures.GLB_slide_interval;
+inline auto& GLB_jpeg_quality = g_pictures.GLB_jpeg_quality;
+inline auto& GLB_fit_mode = g_pictures.GLB_fit_mode;
+inline auto& GLB_sort_by_datetime = g_pictures.GLB_sort_by_datetime;
+inline auto& GLB_sort_descending = g_pictures.GLB_sort_descending;
+inline auto& GLB_stop_search = g_pictures.GLB_stop_search;
 inline auto& GLB_thumbnails_open = g_pictures.GLB_thumbnails_open;
 inline auto& GLB_viewer_reloading = g_pictures.GLB_viewer_reloading;
 inline auto& GLB_framed_count = g_pictures.GLB_framed_count;
 inline auto& GLB_framed_windows = g_pictures.GLB_framed_windows;
 inline auto& GLB_framed_forms = g_pictures.GLB_framed_forms;
-inline auto& GLB_borderless_windows = g_pictures.GLB_borderless_windows;
+inline auto& GLB_fs_count = g_pictures.GLB_fs_count;
 inline auto& GLB_fs_windows = g_pictures.GLB_fs_windows;
+inline auto& GLB_fs_forms = g_pictures.GLB_fs_forms;
+inline auto& GLB_borderless_count = g_pictures.GLB_borderless_count;
+inline auto& GLB_borderless_windows = g_pictures.GLB_borderless_windows;
+inline auto& GLB_borderless_forms = g_pictures.GLB_borderless_forms;
 
 void Init_picture_window_metrics();
 // The viewer's working folder: private to this user and process, emptied at the end.
 void Create_tmp_dir();
 QString Tmp_dir();
 
-// Creates and shows framed window number GLB_framed_count + 1 on GLB_current_picture; nullptr when the run has
-// used up its window numbers or the picture could not be shown.
+// Hands a picture to the next picture window, which takes it instead of reading the file (GLB_picture_in_form1).
+void Hand_over_picture(Decoded_picture picture);
+// The handed-over picture, once: taking it ends the hand-over.
+Decoded_picture Take_handed_over_picture();
+
+// Creates and shows framed window number GLB_framed_count + 1 on GLB_current_picture; nullptr when the picture
+// could not be shown (the window has then said why and closed).
 form_nf* New_framed_window();
+// Creates and shows full-screen window number GLB_fs_count + 1, which plays the slide table while a show runs and
+// shows GLB_current_picture otherwise; nullptr when it found nothing to show (it has said why and closed).
+form_fs* New_full_screen_window();
+form_nf* Framed_window(int number);
+// Ends a running show (its list saved, or offered to be saved) and closes its windows: before another show takes the
+// slide table.
+void End_running_show();
+form_fs* Full_screen_window(int number);
+
+// A right button (2) on a full-screen window: after a moment the panel comes forward while a show runs or the panel is
+// loaded; true. Any other button: false, nothing done.
+bool Full_screen_right_click(int button);
 
 // No framed, borderless or full-screen picture window is open.
 bool No_picture_window();
+// What the end rule sees now.
+Viewer_presence Current_viewer_presence();
+// Applies the end rule for a viewer window that has just left its list: shows the panel or ends the program.
+void Apply_viewer_end_rule(Viewer_window closing);
+// A viewer window that finds its entry missing from its list: the lists went wrong elsewhere, which is said, and no
+// reason to end the program.
+void Report_missing_window_entry();
 // Empties and removes the working folder, then ends the program.
 void Clean_tmp_and_end();
-// "|0001|0003" without "|0003" -> "|0001"; false when the tag is not listed.
-bool Remove_window_entry(QString& list, const QString& tag);

@@ -1,11 +1,22 @@
 #include "platform/db_transaction.h"
 
+namespace {
+int g_open = 0;
+}  // namespace
+
+bool Transaction::Any_open() {
+    return g_open > 0;
+}
+
 Transaction::Transaction(Database& db) : db_(db) {
     db_.BeginTrans();
     level_ = db_.TransactionDepth();
+    counted_ = true;
+    ++g_open;
 }
 
 Transaction::~Transaction() {
+    if (counted_) --g_open;
     if (committed_) return;
     try {
         // A transaction begun inside this one and left open goes with it.
@@ -20,4 +31,6 @@ void Transaction::Commit() {
     }
     db_.CommitTrans();
     committed_ = true;
+    counted_ = false;
+    --g_open;
 }

@@ -17,8 +17,13 @@ public:
     // second Commit raises 3034.
     void Commit();
 
+    // True while a transaction of this process is open (begun, neither committed nor rolled back). The dialog
+    // layer asks it before every question, the timers that write before they work.
+    static bool Any_open();
+
 private:
     Database& db_;
     int level_;  // the engine's depth while this transaction is the innermost one
     bool committed_ = false;
+    bool counted_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 #include "platform/app_error.h"
+#include "platform/db_transaction.h"
+#include "platform/wait_pointer.h"
 
 QMessageBox::Icon Message_icon(int buttons) {
     switch (buttons & 0x70) {
@@ -143,7 +146,43 @@ public:
 
 Widget_answerer g_widget_answerer;
 Dialog_answerer* g_answerer = nullptr;
+int g_dialogs_open = 0;
+Dialog_in_transaction_handler g_in_transaction;
 }  // namespace
+
+Modal_dialog_scope::Modal_dialog_scope(const QString& what) : wait_pointer_was_on_(Wait_pointer_on()) {
+    if (Transaction::Any_open()) {
+        if (g_in_transaction) {
+            g_in_transaction(what);
+        } else {
+            qWarning("A dialog opened while a transaction was open: %s", qUtf8Printable(what));
+        }
+    }
+    ++g_dialogs_open;
+    Set_wait_pointer(false);
+}
+
+Modal_dialog_scope::~Modal_dialog_scope() {
+    --g_dialogs_open;
+    if (wait_pointer_was_on_ && g_dialogs_open == 0) Set_wait_pointer(true);
+}
+
+int Exec_modal(QDialog& dialog) {
+    const Modal_dialog_scope scope(dialog.windowTitle().isEmpty() ? dialog.objectName() : dialog.windowTitle());
+    return dialog.exec();
+}
+
+bool Modal_dialog_open() {
+    return g_dialogs_open > 0 || QApplication::activeModalWidget() != nullptr;
+}
+
+bool Timer_work_must_wait() {
+    return Modal_dialog_open() || Transaction::Any_open();
+}
+
+void Set_dialog_in_transaction_handler(Dialog_in_transaction_handler handler) {
+    g_in_transaction = std::move(handler);
+}
 
 void Set_dialog_answerer(Dialog_answerer* answerer) {
     g_answerer = answerer;
@@ -168,6 +207,7 @@ int Msg_box(const QString& text, int buttons, const QString& caption) {
     request.text = text;
     request.buttons = buttons;
     request.caption = caption;
+    const Modal_dialog_scope scope(text);
     return Current_answerer().msg_box(request);
 }
 
@@ -177,6 +217,7 @@ Conflict_choice Ask_conflict(const QString& text, const QString& caption) {
     request.buttons = Mb::yes_no_cancel | Mb::exclamation | Mb::default_button3;
     request.caption = caption;
     request.button_texts = {QStringLiteral("&Keep mine"), QStringLiteral("&Take theirs"), QStringLiteral("Cancel")};
+    const Modal_dialog_scope scope(text);
     switch (Current_answerer().msg_box(request)) {
         case Mb::yes:
             return Conflict_choice::keep_mine;
@@ -188,23 +229,36 @@ Conflict_choice Ask_conflict(const QString& text, const QString& caption) {
 }
 
 QString Input_box(const QString& prompt, const QString& title, const QString& default_text) {
+    const Modal_dialog_scope scope(prompt);
     return Current_answerer().input_box(prompt, title, default_text).value_or(QString());
 }
 
 QString Show_file_dialog(const File_dialog_request& request) {
-    auto r = Current_answerer().file_dialog(request);
+    std::optional<QString> r;
+    {
+        const Modal_dialog_scope scope(request.title);
+        r = Current_answerer().file_dialog(request);
+    }
     if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
     return *r;
 }
 
 QColor Show_color_dialog(const QColor& initial) {
-    auto r = Current_answerer().color_dialog(initial);
+    std::optional<QColor> r;
+    {
+        const Modal_dialog_scope scope(QStringLiteral("colour dialog"));
+        r = Current_answerer().color_dialog(initial);
+    }
     if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
     return *r;
 }
 
 QString Show_folder_dialog(const QString& title, const QString& initial_dir) {
-    auto r = Current_answerer().folder_dialog(title, initial_dir);
+    std::optional<QString> r;
+    {
+        const Modal_dialog_scope scope(title);
+        r = Current_answerer().folder_dialog(title, initial_dir);
+    }
     if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
     return *r;
 }

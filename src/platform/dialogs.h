@@ -4,9 +4,11 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QColor;
+class QDialog;
 class QWidget;
 
 // Message box buttons, icons and answers, with the values the callers compare against.
@@ -78,3 +80,32 @@ QString Qt_file_filter(const QString& filter);
 
 // The window that modal dialogs are centred on, when there is one.
 void Set_dialog_parent(QWidget* parent);
+
+// Every question of the program is a dialog of this layer: the functions above, and the program's own modal windows
+// shown with Exec_modal (or inside a Modal_dialog_scope). While one is open the layer knows it, switches the wait
+// pointer off (and on again afterwards), and checks that no transaction is open: a question is asked before a
+// transaction begins, never inside one.
+class Modal_dialog_scope {
+public:
+    // what: the dialog, for the report of one opened inside a transaction.
+    explicit Modal_dialog_scope(const QString& what);
+    ~Modal_dialog_scope();
+    Modal_dialog_scope(const Modal_dialog_scope&) = delete;
+    Modal_dialog_scope& operator=(const Modal_dialog_scope&) = delete;
+
+private:
+    bool wait_pointer_was_on_;
+};
+// Runs a modal window of the program's own inside a Modal_dialog_scope; the window's result.
+int Exec_modal(QDialog& dialog);
+
+// True while a dialog of the program (or any modal window) is open.
+bool Modal_dialog_open();
+// True while the timers that write (the minute tick, automatic selections, refreshes) must wait: a dialog or a
+// transaction is open. They try again at their next tick.
+bool Timer_work_must_wait();
+
+// What happens when a dialog opens while a transaction is open. The program reports it as a warning and goes on;
+// the tests install a handler that fails the test. nullptr restores the warning.
+using Dialog_in_transaction_handler = std::function<void(const QString& what)>;
+void Set_dialog_in_transaction_handler(Dialog_in_transaction_handler handler);

@@ -16,31 +16,23 @@
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 
-QString GLB_last_view;
-int GLB_last_view_slot = 0;
-int GLB_active_map = 0;
-int GLB_active_table = 0;
-QString GLB_active_colcat;
+Active_view_state g_active_view;
+
+void Reset_active_view_state() {
+    g_active_view = Active_view_state{};
+}
 
 namespace {
 const QString kCalendar_sql = QStringLiteral("select * from repos where date_expiry is not null");
 
 bool Kind_of_name(const QString& name, View_kind& kind) {
-    const QString n = name.toLower();
-    if (n == "f_tagmap") {
-        kind = View_kind::tag_map;
-    } else if (n == "f_gentabx") {
-        kind = View_kind::table;
-    } else if (n == "f_edit") {
-        kind = View_kind::edit;
-    } else if (n == "f_storm") {
-        kind = View_kind::random_map;
-    } else if (n == "f_random_item") {
-        kind = View_kind::random_item;
-    } else {
-        return false;
+    for (View_kind k : kView_kinds) {
+        if (name.compare(Window_name_of(k), Qt::CaseInsensitive) == 0) {
+            kind = k;
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 QString Collection_name_of(int n) {
@@ -63,19 +55,11 @@ QString Choice_query(const QString& choice, bool with_item) {
     return sql;
 }
 
-template <typename Call>
-void For_each_slot_view(View_kind kind, int last, Call call) {
-    for (int i = 1; i <= last; ++i) {
-        // Each call may close views, this one included: the slot is looked at anew every time.
-        if (View* v = Slot_view(kind, i)) call(i, v);
-    }
-}
 }  // namespace
 
 void Record_view_activation(QWidget* view) {
     auto* v = dynamic_cast<View*>(view);
     if (!v) return;
-    GLB_idle_seconds = 0;
     GLB_last_view = v->window_name();
     View_kind kind;
     int slot = 0;
@@ -90,6 +74,24 @@ void Record_view_activation(QWidget* view) {
     }
 }
 
+void Record_active_map_key(const QWidget* view, const QString& map_key) {
+    const auto* v = dynamic_cast<const View*>(view);
+    if (!v || GLB_last_view.compare(v->window_name(), Qt::CaseInsensitive) != 0) return;
+    View_kind kind;
+    int slot = 0;
+    // A view of a slot kind must be the one in the slot recorded; a single window is the one of its name.
+    if (Slot_of_window(view, kind, slot) && slot != GLB_last_view_slot) return;
+    GLB_active_colcat = map_key;
+}
+
+bool Last_view_is(View_kind kind) {
+    return GLB_last_view.compare(Window_name_of(kind), Qt::CaseInsensitive) == 0;
+}
+
+bool Last_view_is(Single_kind kind) {
+    return GLB_last_view.compare(Single_window_name(kind), Qt::CaseInsensitive) == 0;
+}
+
 void Track_view_activation(QMdiArea* area) {
     QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* frame) {
         if (frame && frame->widget()) Record_view_activation(frame->widget());
@@ -102,7 +104,7 @@ bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection
     cat.clear();
     collection_idx = kAll_collections;
     View_kind kind;
-    if (GLB_last_view.compare("f_tree", Qt::CaseInsensitive) == 0) {
+    if (Last_view_is(Single_kind::tree)) {
         View* tree = Single_view(Single_kind::tree);
         if (!tree) return false;
         tree->form_attributes(item_nr, sql, collection_idx, cat);
@@ -111,7 +113,7 @@ bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection
         if (Slot_window(kind, GLB_last_view_slot)) v = Slot_view(kind, GLB_last_view_slot);
         if (!v) return false;
         v->form_attributes(item_nr, sql, collection_idx, cat);
-    } else if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0) {
+    } else if (Last_view_is(Single_kind::calendar)) {
         View* calendar = Single_view(Single_kind::calendar);
         if (!calendar) return false;
         item_nr = calendar->Get_item_nr();
@@ -207,8 +209,7 @@ void Open_random_map_view() {
     int collection_idx = 0;
     Random_map_request request;
     if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
-        if (GLB_last_view.compare("f_start", Qt::CaseInsensitive) == 0 && GLB_viewer_panel_open &&
-            Viewer().Viewer_result_count() >= 1) {
+        if (Last_view_is(Single_kind::viewer_panel) && GLB_viewer_panel_open && Viewer().Viewer_result_count() >= 1) {
             request.picture_folder = kFrom_viewer_list;
             New_random_map_window(request);
             return;
@@ -242,8 +243,7 @@ void Open_random_item_view() {
     QString sql, cat;
     int collection_idx;
     Random_item_request request;
-    if (GLB_last_view.compare("f_random_item", Qt::CaseInsensitive) != 0 &&
-        Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+    if (!Last_view_is(View_kind::random_item) && Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
         request.collection_idx = collection_idx;
         if (!sql.isEmpty()) {
             if (!cat.isEmpty() || !sql.contains("select distinct", Qt::CaseInsensitive)) {
@@ -285,28 +285,4 @@ void Open_calendar() {
         Open_calendar_window(request);
     }
     Write_trace("Open_calendar after load");
-}
-
-void Refresh_after_item_change() {
-    Refresh_all_windows(QString());
-}
-
-void Refresh_all_windows(const QString& map_key) {
-    if (View* calendar = Single_view(Single_kind::calendar)) calendar->Rinfresca();
-    if (View* tree = Single_view(Single_kind::tree)) tree->Rinfresca();
-    Refresh_all_tables();
-    For_each_slot_view(View_kind::tag_map, GLB_map_count, [&map_key](int slot, View* v) {
-        if (!map_key.isEmpty() && GLB_map_colcat[slot].compare(map_key, Qt::CaseInsensitive) == 0) return;
-        v->Rinfresca();
-    });
-    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
-}
-
-void Refresh_maps_and_notes() {
-    For_each_slot_view(View_kind::tag_map, GLB_map_count, [](int, View* v) { v->Rinfresca(); });
-    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
-}
-
-void Refresh_all_tables() {
-    For_each_slot_view(View_kind::table, kTable_slots, [](int, View* v) { v->Refresh_table(); });
 }

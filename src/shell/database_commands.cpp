@@ -34,7 +34,7 @@ std::optional<QString> Ask_password(const QString& caption) {
     dialog.b_change_db->setEnabled(false);
     // The dialog answers through the password in force, which the lock compares with meanwhile: it is kept.
     const std::optional<QString> in_force = GLB_password_entered;
-    dialog.exec();
+    Exec_modal(dialog);
     // A Change Database answer cannot come (the button is disabled); anything else is the typed text.
     return std::exchange(GLB_password_entered, in_force);
 }

@@ -96,7 +96,10 @@ void Watch_database_file(const QString& path) {
     if (!g_timer && QCoreApplication::instance()) {
         g_timer = new QTimer(QCoreApplication::instance());
         g_timer->setInterval(kCheck_interval_ms);
-        QObject::connect(g_timer, &QTimer::timeout, [] { Check_database_file(); });
+        // Its message waits while a dialog or a transaction is open.
+        QObject::connect(g_timer, &QTimer::timeout, [] {
+            if (!Timer_work_must_wait()) Check_database_file();
+        });
     }
     if (g_timer) g_timer->start();
 }

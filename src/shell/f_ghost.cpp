@@ -186,10 +186,10 @@ QAction* f_ghost::Entry(const QString& name) const {
 void f_ghost::Build_menu() {
     m_popup = new QMenu;
     m_popup->setObjectName("m_popup");
-    connect(m_popup, &QMenu::aboutToShow, [] { GLB_idle_seconds = 0; });
+    connect(m_popup, &QMenu::aboutToShow, [] { Record_user_activity(); });
 
-    // Entries that call what exists run it; the others run the command registered under their name, or say that
-    // they are not available yet. A check mark never changes by the click alone: the command sets it.
+    // An entry runs its command; one without a command says that it is not available yet. A check mark never
+    // changes by the click alone: the command sets it.
     auto add = [this](QMenu* menu, const char* name, const QString& caption, std::function<void()> action,
                       bool checkable = false) {
         QAction* a = menu->addAction(caption);

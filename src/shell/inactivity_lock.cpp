@@ -16,6 +16,7 @@
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
@@ -35,7 +36,7 @@ Lock_password_asker g_asker;
 std::optional<QString> Ask_with_dialog() {
     f_password dialog;
     dialog.b_change_db->hide();
-    dialog.exec();
+    Exec_modal(dialog);
     return GLB_password_entered;
 }
 
@@ -49,7 +50,7 @@ public:
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseMove:
             case QEvent::Wheel:
-                GLB_idle_seconds = 0;
+                Record_user_activity();
                 break;
             default:
                 break;
@@ -114,6 +115,9 @@ void Minute_tick(f_ghost& ghost) {
     const double now = Seconds_since_midnight();
     const double since = now - ghost.minute_tick_reference;
     if (since < 60 && since >= 0) return;
+    // The due check writes and asks: while a dialog or a transaction is open it waits for the first tick after.
+    // The lock's own question keeps the caption's clock going and the check for the unlock.
+    if (Timer_work_must_wait() && !g_lock.locking) return;
     ghost.minute_tick_reference = now;
     Set_main_caption();
     // Due items name item titles: while locked they wait for the unlock.
@@ -129,12 +133,17 @@ void Reset_lock_state() {
     g_lock = Lock_state{};
 }
 
+void Record_user_activity() {
+    GLB_idle_seconds = 0;
+}
+
 void Set_lock_password_asker(Lock_password_asker asker) {
     g_asker = std::move(asker);
 }
 
 void Lock_and_minute_tick(f_ghost& ghost) {
-    if (GLB_restarting) return;
+    // The lock asks for the password: never while a transaction waits to be finished.
+    if (GLB_restarting || Transaction::Any_open()) return;
     const QPointer<f_ghost> alive(&ghost);
     if (!g_lock.locking && (GLB_idle_seconds >= kLock_request || GLB_lock_interval != 0)) {
         if (GLB_idle_seconds < std::numeric_limits<qint32>::max()) ++GLB_idle_seconds;

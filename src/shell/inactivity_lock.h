@@ -13,9 +13,16 @@ class f_ghost;
 struct Lock_state {
     bool locking = false;             // a lock is in progress (its password dialog waits)
     bool due_check_deferred = false;  // a minute tick came while locked: the due items are announced at unlock
+    // The inactivity counter, in seconds; written here alone (Record_user_activity, the tick, the lock).
+    qint32 GLB_idle_seconds = 0;
 };
 extern Lock_state g_lock;
 void Reset_lock_state();
+inline auto& GLB_idle_seconds = g_lock.GLB_idle_seconds;
+
+// The user acted: the inactivity counter starts again. Every key and mouse action in a window of the organiser
+// counts by itself (Install_inactivity_lock watches them); other work that counts as the user's calls this.
+void Record_user_activity();
 
 // The lock's password question: nullopt for Cancel, else the answer. Tests install their own (nullptr restores
 // the password dialog without its Change Database button).

@@ -87,11 +87,11 @@ void Close_all_sticky_notes() {
 void Random_item_from_last_view() {
     Random_item_request request;
     int collection = 0;
-    if (GLB_last_view.compare("f_gentabx", Qt::CaseInsensitive) == 0) {
+    if (Last_view_is(View_kind::table)) {
         collection = GLB_active_table;
-    } else if (GLB_last_view.compare("f_tagmap", Qt::CaseInsensitive) == 0) {
+    } else if (Last_view_is(View_kind::tag_map)) {
         collection = Collection_index(Collection_of_map(GLB_active_colcat));
-    } else if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0) {
+    } else if (Last_view_is(Single_kind::calendar)) {
         request.sql = "Select * from repos where date_expiry is not null";
         Random_items(request);
         return;

@@ -9,8 +9,6 @@
 #include "core/reentry_guard.h"
 #include "platform/dialogs.h"
 
-bool GLB_select_map_open = false;
-
 namespace {
 Map_chooser g_chooser;
 
@@ -41,7 +39,7 @@ std::optional<QString> Show_default_map_chooser(const Map_choice_request& reques
         dialog.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (Exec_modal(dialog) != QDialog::Accepted) return std::nullopt;
     return chosen;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "shell/shell_state.h"
+
 // What the map chooser "Select collection/category/item" starts from.
 struct Map_choice_request {
     QString preset;                // a map reference whose parts fill the boxes
@@ -15,8 +17,6 @@ std::optional<QString> Choose_map(const Map_choice_request& request = {});
 // Tests install their own chooser; nullptr restores the dialog.
 using Map_chooser = std::function<std::optional<QString>(const Map_choice_request&)>;
 void Set_map_chooser(Map_chooser chooser);
-// True while the chooser is shown.
-extern bool GLB_select_map_open;
 
 // What OK makes of the three boxes: the map reference, or "" with the message when the map does not exist.
 QString Map_choice(const QString& collection, const QString& cat, const QString& item, bool& exists);

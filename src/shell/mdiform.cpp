@@ -273,9 +273,6 @@ void MDIForm1::keyPressEvent(QKeyEvent* event) {
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched != area_->viewport()) return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::MouseMove:
-            GLB_idle_seconds = 0;
-            break;
         case QEvent::MouseButtonPress:
             Show_main_popup(Vb_button(static_cast<QMouseEvent*>(event)->button()));
             break;
@@ -362,7 +359,7 @@ MDIForm1* Rebuild_main_window() {
 }
 
 int MDIForm_DragOver(int state) {
-    if (state != 1 && GLB_last_view.compare("f_random_item", Qt::CaseInsensitive) != 0) return 72;
+    if (state != 1 && !Last_view_is(View_kind::random_item)) return 72;
     return kDrag_leave_picture;
 }
 

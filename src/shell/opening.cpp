@@ -127,7 +127,7 @@ bool Compact_open_database(Database& db, const QString& db_path) {
 
 std::optional<QString> Ask_password_dialog() {
     f_password dialog(Mdiform());
-    dialog.exec();
+    Exec_modal(dialog);
     return GLB_password_entered;
 }
 
@@ -286,8 +286,6 @@ Step Opening::B2() {
 
 Step Opening::Dialog() {
     ask_next_ = false;
-    // The busy pointer would sit over the question as if the program hung.
-    Set_hourglass(0);
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
     request.title = "Select database file";
@@ -314,7 +312,6 @@ bool Opening::Offer_restore() {
     const QString real = dbi::Real_path(candidate_);
     const QString tmp = Compaction_file(real);
     if (candidate_.isEmpty() || Exists(candidate_) || !Exists(tmp)) return false;
-    Set_hourglass(0);
     const int answer =
         Msg_box("Database '" + File_name_of(candidate_) + "' is missing, but the copy '" + File_name_of(tmp) +
                     "' that an interrupted compaction left beside it is there.\r\nRestore the database from it?",
@@ -335,7 +332,6 @@ Step Opening::Check() {
     GLB_db_path = candidate_;
     if (!Holds_database_lock(candidate_)) Release_database_lock();
     if (!Exists(candidate_) && !Offer_restore()) {
-        Set_hourglass(0);
         Msg_box("File not found");
         first_start_ = false;
         return Step::b2;
@@ -353,7 +349,6 @@ Step Opening::Password() {
     } else {
         silent_attempt_ = false;
         Write_trace("start_or_restart calling password dialog");
-        Set_hourglass(0);
         const auto& ask = Opening_hooks().ask_password;
         GLB_password_entered = ask ? ask() : Ask_password_dialog();
         Write_trace("password dialog ended");
@@ -418,7 +413,6 @@ Step Opening::Compact() {
         // The database is as it was; a backup would meet the same full disk, so the user hears of it once.
         compacting_ = false;
         Unload_please_wait();
-        Set_hourglass(0);
         Msg_box("Database '" + File_name_of(GLB_db_path) + "' could not be compacted and no backup was made: " +
                     e.description() + "\r\nIt is opened as it is.",
                 Mb::exclamation);
@@ -441,7 +435,6 @@ Step Opening::Backups() {
     } catch (const App_error& e) {
         // A missing backup is no reason to keep the user from the database.
         Unload_please_wait();
-        Set_hourglass(0);
         Msg_box("No backup of database '" + File_name_of(GLB_db_path) + "' could be made: " + e.description() +
                     "\r\nIt is opened as it is.",
                 Mb::exclamation);
@@ -587,7 +580,6 @@ Step Opening::Handle(const App_error& e) {
     }
     if (compacting_ && Database_in_use_error(n)) {
         Unload_please_wait();
-        Set_hourglass(0);
         const int answer = Msg_box("Database '" + File_name_of(GLB_db_path) +
                                        "' is already open by another instance of this program or by Access.\r\n"
                                        "Press OK to continue, Cancel to quit.",

@@ -41,8 +41,6 @@ struct Main_window_state {
     QString GLB_background_image;     // path of the background picture, "" for none
     // True only while the views refresh after a whole category was deleted: a map left empty then closes.
     bool GLB_deleting_category = false;
-    // The inactivity counter of the lock: every window sets it to 0 when the user acts in it.
-    qint32 GLB_idle_seconds = 0;
 };
 extern Main_window_state g_main_window;
 void Reset_main_window_state();
@@ -51,7 +49,6 @@ inline auto& GLB_mdiform_open = g_main_window.GLB_mdiform_open;
 inline auto& GLB_mdi_rebuilding = g_main_window.GLB_mdi_rebuilding;
 inline auto& GLB_background_image = g_main_window.GLB_background_image;
 inline auto& GLB_deleting_category = g_main_window.GLB_deleting_category;
-inline auto& GLB_idle_seconds = g_main_window.GLB_idle_seconds;
 
 // Values the shell's small dialogs take and leave.
 struct Dialog_state {
@@ -63,6 +60,8 @@ struct Dialog_state {
     QString GLB_please_wait_mode;
     // True while a click or Esc on the please-wait box may abort the caller's operation; the abort clears it.
     bool GLB_please_wait_closable = false;
+    // True while the map chooser is shown.
+    bool GLB_select_map_open = false;
 };
 extern Dialog_state g_dialogs;
 void Reset_dialog_state();
@@ -71,3 +70,4 @@ inline auto& GLB_msgbox_text = g_dialogs.GLB_msgbox_text;
 inline auto& GLB_selected_dir = g_dialogs.GLB_selected_dir;
 inline auto& GLB_please_wait_mode = g_dialogs.GLB_please_wait_mode;
 inline auto& GLB_please_wait_closable = g_dialogs.GLB_please_wait_closable;
+inline auto& GLB_select_map_open = g_dialogs.GLB_select_map_open;

@@ -18,10 +18,38 @@
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/restart.h"
+#include "shell/view.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 
 namespace {
+template <typename Call>
+void For_each_slot_view(View_kind kind, int last, Call call) {
+    for (int i = 1; i <= last; ++i) {
+        // Each call may close views, this one included: the slot is looked at anew every time.
+        if (View* v = Slot_view(kind, i)) call(i, v);
+    }
+}
+
+// The refresh after items changed, in this order: the calendar, the tree, every table, every tag map (but those
+// that show except_map_key, which have updated themselves), every item editor.
+void Refresh_all_windows(const QString& except_map_key) {
+    if (View* calendar = Single_view(Single_kind::calendar)) calendar->Rinfresca();
+    if (View* tree = Single_view(Single_kind::tree)) tree->Rinfresca();
+    For_each_slot_view(View_kind::table, kTable_slots, [](int, View* v) { v->Refresh_table(); });
+    For_each_slot_view(View_kind::tag_map, GLB_map_count, [&except_map_key](int slot, View* v) {
+        if (!except_map_key.isEmpty() && GLB_map_colcat[slot].compare(except_map_key, Qt::CaseInsensitive) == 0) return;
+        v->Rinfresca();
+    });
+    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
+}
+
+// Only an order changed: the views that show it.
+void Refresh_maps_and_notes() {
+    For_each_slot_view(View_kind::tag_map, GLB_map_count, [](int, View* v) { v->Rinfresca(); });
+    For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
+}
+
 class Shell_for_core : public Core_shell_services {
 public:
     bool open_map_view(const QString& key, bool alt) override {
@@ -66,10 +94,12 @@ void Install_shell_services() {
     Install_inactivity_lock();
 
     // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
-    static QMetaObject::Connection refresh;
+    static QMetaObject::Connection refresh, reorder;
     if (!refresh) {
         refresh = QObject::connect(&View_events::instance(), &View_events::items_changed,
                                    [](const QString& except_map_key) { Refresh_all_windows(except_map_key); });
+        reorder =
+            QObject::connect(&View_events::instance(), &View_events::items_reordered, [] { Refresh_maps_and_notes(); });
     }
 
     Opening_services& opening = Opening_hooks();

@@ -177,7 +177,7 @@ void Toolbar1_MouseDown(int button, int shift) {
 }
 
 void Toolbar1_ButtonClick(const QString& key) {
-    GLB_idle_seconds = 0;
+    Record_user_activity();
     MDIForm1* main = Mdiform();
     QPointer<QToolBar> bar = main ? main->Toolbar1 : nullptr;
     if (bar) bar->setEnabled(false);
@@ -234,13 +234,13 @@ void Toolbar1_ButtonClick(const QString& key) {
 }
 
 void Print_action() {
-    if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0 && GLB_calendar_open) {
+    if (Last_view_is(Single_kind::calendar) && GLB_calendar_open) {
         Open_single_window(Single_kind::print_calendar, true);
     } else if (GLB_pad_open) {
         Export_view(Single_window(Single_kind::pad), "Print the pad");
     } else if (Count_open_maps() > 0 || Count_open_tables() > 0) {
         // The view activated last may have closed since: the most recent open one of its kind serves instead.
-        if (GLB_last_view.compare("f_gentabx", Qt::CaseInsensitive) == 0 && Count_open_tables() > 0) {
+        if (Last_view_is(View_kind::table) && Count_open_tables() > 0) {
             Export_view(Print_target(View_kind::table, GLB_active_table, kTable_slots), "Print filtered items");
         } else if (Count_open_maps() > 0) {
             Export_view(Print_target(View_kind::tag_map, GLB_active_map, GLB_map_count), "Print map");

@@ -9,6 +9,24 @@
 
 // The views that may be open several times, each kind in a slot table of its own.
 enum class View_kind { tag_map, table, edit, random_map, random_item };
+inline constexpr View_kind kView_kinds[] = {View_kind::tag_map, View_kind::table, View_kind::edit,
+                                            View_kind::random_map, View_kind::random_item};
+// The window name of each kind: what GLB_last_view records for it.
+inline QString Window_name_of(View_kind kind) {
+    switch (kind) {
+        case View_kind::tag_map:
+            return QStringLiteral("f_tagmap");
+        case View_kind::table:
+            return QStringLiteral("f_gentabx");
+        case View_kind::edit:
+            return QStringLiteral("f_edit");
+        case View_kind::random_map:
+            return QStringLiteral("f_storm");
+        case View_kind::random_item:
+            return QStringLiteral("f_random_item");
+    }
+    return QString();
+}
 
 // The find text that makes a new table start a new item.
 inline const QString kNew_item = QStringLiteral("§new item§");

@@ -25,6 +25,18 @@ void Viewer_services::Reload_thumbnails_window() {
     Show_not_available("Thumbnail sheet");
 }
 
+void Viewer_services::Build_slide_show_from_folder(const QString&, bool) {
+    Show_not_available("Slide show");
+}
+
+void Viewer_services::Build_and_show_thumbnails(const QString&) {
+    Show_not_available("Thumbnails");
+}
+
+void Viewer_services::Save_picture_copy_as(const QString&) {
+    Show_not_available("Copy original image file as...");
+}
+
 void Set_viewer_services(Viewer_services* services) {
     g_services = services ? services : &g_none;
 }

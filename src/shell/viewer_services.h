@@ -27,6 +27,13 @@ public:
     virtual void Reload_thumbnails_window();
     // The number of pictures listed in the image viewer panel.
     virtual int Viewer_result_count() { return 0; }
+    // Builds a slide show of the pictures of the folder (asking for one when it is empty) and, unless no_run,
+    // plays it.
+    virtual void Build_slide_show_from_folder(const QString& folder, bool no_run);
+    // Shows the pictures of the folder on thumbnail sheets.
+    virtual void Build_and_show_thumbnails(const QString& folder);
+    // Copies the picture file to a name the user chooses.
+    virtual void Save_picture_copy_as(const QString& path);
 };
 
 // The installed services; the caller keeps ownership (nullptr restores the empty ones).

@@ -93,7 +93,14 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     Build_controls();
     pacer_ = new QTimer(this);
     pacer_->setSingleShot(true);
-    connect(pacer_, &QTimer::timeout, this, [this] { Refresh_keeping_item(); });
+    connect(pacer_, &QTimer::timeout, this, [this] {
+        // The requery may ask or tell: it waits while a dialog or a transaction is open.
+        if (Timer_work_must_wait()) {
+            pacer_->start(static_cast<int>(kPacing_ms));
+            return;
+        }
+        Refresh_keeping_item();
+    });
     col_resize_timer_ = new QTimer(this);
     col_resize_timer_->setSingleShot(true);
     col_resize_timer_->setInterval(0);
@@ -360,7 +367,6 @@ Table_filters f_gentabx::Filters_from_boxes() const {
 }
 
 bool f_gentabx::Filter_changed() {
-    GLB_idle_seconds = 0;
     if (requery_busy || !model_) return false;
     QPointer<f_gentabx> self(this);
     Reentry_guard guard(requery_busy, this);
@@ -372,7 +378,6 @@ bool f_gentabx::Filter_changed() {
         if (sort.sort_col == col_item_content) {
             where_clause = q.where_clause;
             if (Any_record_with_content_too_long()) {
-                Set_hourglass(0);
                 Msg_box(
                     "Sort on this column is not possible due to the presence of one or more records with content > "
                     "1096 characters.");
@@ -387,7 +392,6 @@ bool f_gentabx::Filter_changed() {
         } catch (const App_error& e) {
             if (e.number() != Db_err::type_mismatch || !q.has_numeric_rewrite) throw;
             if (setup.collection_idx == 6 || t_collection->text() == GLB_collection_name[kAll_collections]) {
-                Set_hourglass(0);
                 Msg_box("Check data format of item title");
             }
             model_->Set_query(q.numeric_fallback_key_sql);

@@ -19,6 +19,7 @@
 #include "core/links.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
@@ -51,10 +52,7 @@ public:
             message(No_window_search_message());
         }
     }
-    void message(const QString& text) override {
-        Set_hourglass(0);
-        Msg_box(text);
-    }
+    void message(const QString& text) override { Msg_box(text); }
     qint64 elapsed_ms() override { return Elapsed_ms(); }
     void yield() override {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -166,7 +164,7 @@ void f_gentabx::b_delete_Click() {
             Clear_edit_area();
         }
         Update_count_and_caption();
-        Refresh_after_item_change();
+        Announce_items_changed();
         if (self) setFocus();
     } catch (const std::exception& e) {
         Show_error(e);
@@ -174,9 +172,8 @@ void f_gentabx::b_delete_Click() {
 }
 
 void f_gentabx::Form_Activate() {
-    GLB_idle_seconds = 0;
-    GLB_active_table = setup.collection_idx;
-    GLB_active_colcat = current_map_key;
+    Record_view_activation(this);
+    Record_active_map_key(this, current_map_key);
     if (request_.add_on_open) {
         // Opened to create an item: insert mode instead of any prompt.
         request_.add_on_open = false;

@@ -58,9 +58,6 @@ protected:
             case QEvent::FocusOut:
                 if (watched == table_->grid) Set_grid_background(table_->grid, kUnfocused_grid);
                 break;
-            case QEvent::MouseMove:
-                GLB_idle_seconds = 0;
-                break;
             case QEvent::MouseButtonPress: {
                 auto* e = static_cast<QMouseEvent*>(event);
                 if (watched != table_->grid->viewport() || e->button() != Qt::RightButton) break;
@@ -122,8 +119,7 @@ void Publish_current_record(f_gentabx& table) {
     GLB_selected_dir =
         table.current_item_nr == 0 ? QString() : Published_picture_folder(table.t_item_content->toPlainText());
     // A table refreshed in the background leaves the active view's map key alone.
-    if (GLB_last_view == table.window_name() && GLB_last_view_slot == table.setup.collection_idx)
-        GLB_active_colcat = table.current_map_key;
+    Record_active_map_key(&table, table.current_map_key);
 }
 
 void Wire_grid_interaction(f_gentabx& table) {

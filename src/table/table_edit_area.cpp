@@ -18,6 +18,7 @@
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -184,7 +185,6 @@ void f_gentabx::Show_stored_record() {
 }
 
 void f_gentabx::grid_RowColChange() {
-    GLB_idle_seconds = 0;
     if (row_change_busy) return;
     Reentry_guard busy(row_change_busy, this);
     // While a record is edited the grid changes rows only when it is read again (another window's change): the
@@ -347,7 +347,6 @@ bool f_gentabx::Edit_area_key(QObject* watched, QKeyEvent* event) {
 void f_gentabx::Offer_journal_conversion() {
     if (setup.collection_idx != kJournal_collection || current_item_nr == 0 || !read_row_) return;
     if (read_row_->date_ref.isValid() || !Is_old_journal_title(t_item_title->text())) return;
-    QPointer<f_gentabx> self(this);
     if (Msg_box("Your data are stored in the old Journal format. Do you want to convert them in the new format? The "
                 "reference date will be moved from the item title to the new ref. date field, the item content into "
                 "the item title.",
@@ -381,5 +380,6 @@ void f_gentabx::Offer_journal_conversion() {
         return;
     }
     QCoreApplication::processEvents();
-    if (self) Refresh_table();
+    // Every Journal item may have changed; this table is among the views refreshed.
+    Announce_items_changed();
 }

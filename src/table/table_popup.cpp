@@ -75,7 +75,6 @@ bool Replaced(const std::function<qint64(Database&)>& change, const QString& tar
         Hourglass_scope busy;
         n = change(*GLB_database);
     } catch (const App_error& e) {
-        Set_hourglass(0);
         if (e.number() == Db_err::duplicate_key) {
             Msg_box(Bulk_duplicate_message(target), Mb::exclamation);
         } else {
@@ -83,7 +82,6 @@ bool Replaced(const std::function<qint64(Database&)>& change, const QString& tar
         }
         return false;
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return false;
     }
@@ -112,7 +110,6 @@ void Sort_with(f_gentabx& w, const std::function<qint64(Database&, const QString
         Hourglass_scope busy;
         sort(*GLB_database, collection);
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return;
     }
@@ -285,7 +282,6 @@ void m_delete_all_filtered_records_Click(f_gentabx& w) {
         Hourglass_scope busy;
         Delete_items(*GLB_database, items);
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return;
     }

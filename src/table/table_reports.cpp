@@ -240,7 +240,6 @@ void m_sum_numbers_in_square_brackes_Click(f_gentabx& table) {
                 break;
         }
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return;
     }

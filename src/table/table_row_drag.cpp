@@ -17,6 +17,7 @@
 #include "core/database.h"
 #include "core/items.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -221,7 +222,6 @@ void Table_row_drag::grid_DragDrop(const QPoint& pos) {
         try {
             result = Move_item_before(*GLB_database, dragged, target, collection, cat);
         } catch (const App_error& e) {
-            Set_hourglass(0);
             if (e.number() == Db_err::duplicate_key) {
                 Msg_box("There is already an item " + Quoted(Get_item_title(dragged)) + " in category " + Quoted(cat) +
                         " of " + Quoted(collection) + ". The row was not moved.");
@@ -230,7 +230,6 @@ void Table_row_drag::grid_DragDrop(const QPoint& pos) {
             }
             return;
         } catch (const std::exception& e) {
-            Set_hourglass(0);
             Show_error(e);
             return;
         }
@@ -245,8 +244,8 @@ void Table_row_drag::grid_DragDrop(const QPoint& pos) {
     // A new category or collection is a change every view may show (and an edit area elsewhere could write the old
     // one back); a new order only concerns the maps and the item editors.
     if (!question.isEmpty()) {
-        Refresh_after_item_change();
+        Announce_items_changed();
     } else {
-        Refresh_maps_and_notes();
+        Announce_items_reordered();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/common.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
@@ -189,7 +190,7 @@ bool f_gentabx::Commit_cell(int row, int column, const QString& text) {
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         self->Show_current_record();
-        Refresh_after_item_change();
+        Announce_items_changed();
     });
     return true;
 }

@@ -1,5 +1,5 @@
-// The save of the table window's edit area: checks, the duplicate look-up, the write and the renumbering of the
-// category in one transaction, and the grid put back on the saved row.
+// The save of the table window's edit area as the window runs it: its fields checked, the questions and the write of
+// table_saving.h, and the grid put back on the saved row.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +15,7 @@
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
@@ -24,13 +25,10 @@
 #include "table/category_sequence.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
+#include "table/table_saving.h"
 
 namespace {
 const QString kSave_caption = QStringLiteral("Saving last changes");
-
-QVariant Date_param(const QDateTime& d) {
-    return d.isValid() ? QVariant(d) : QVariant();
-}
 
 QDateTime Stored_date(const QVariant& v) {
     return v.isValid() && !v.isNull() ? v.toDateTime() : QDateTime();
@@ -93,7 +91,6 @@ bool f_gentabx::Check_save(bool confirm) {
 }
 
 f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
-    GLB_idle_seconds = 0;
     const bool inserting = operation.compare("ins", Qt::CaseInsensitive) == 0;
     if (!b_save->isEnabled()) return Save_outcome::nothing_pending;
     QPointer<f_gentabx> self(this);
@@ -125,94 +122,52 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
     Hourglass_scope busy;
     const int saved_pos = current_row();
     const int saved_top = first_visible_row();
+    Table_save_request request;
+    request.fields = f;
+    request.inserting = inserting;
+    request.editing_item_nr = editing_item_nr_;
+    request.read_row = read_row_;
+    request.date_columns = setup.date_columns;
+    request.collection_name = setup.collection_name;
+    request.anchor_item_nr = inserting ? selected_item_nr_ : editing_item_nr_;
+    Table_save_questions ask;
+    ask.save_deleted_as_new = [&f] {
+        return Msg_box("Item \"" + f.item_title +
+                           "\" has been deleted by another window while it was being edited here. Save it as a new "
+                           "item?",
+                       Mb::yes_no | Mb::exclamation, kSave_caption) == Mb::yes;
+    };
+    ask.changed_elsewhere = [&f] {
+        return Ask_conflict("Item \"" + f.item_title +
+                                "\" has been changed by another window since it was shown here.\r\n\r\nKeep mine: "
+                                "write your changes over that change.\r\nTake theirs: show the stored item; your "
+                                "changes are dropped.\r\nCancel: go on editing; nothing is written.",
+                            kSave_caption);
+    };
+    ask.replace_duplicate = [&f] {
+        return Msg_box("Item " + f.item_title + " already exists with same id. Replace it?",
+                       Mb::yes_no | Mb::question | Mb::default_button2, kSave_caption) == Mb::yes;
+    };
     qint64 saved_nr = 0;
     try {
-        bool insert = inserting;
-        qint64 replace_nr = 0;
-        if (!insert) {
-            // The row may have changed or gone since it was shown, through another window or another instance.
-            const std::optional<Record_fields> stored = Read_record_fields(*VL_database, editing_item_nr_);
-            if (!stored) {
-                Set_hourglass(0);
-                if (Msg_box("Item \"" + f.item_title +
-                                "\" has been deleted by another window while it was being edited here. Save it as a "
-                                "new item?",
-                            Mb::yes_no | Mb::exclamation, kSave_caption) != Mb::yes)
-                    return Save_outcome::refused;
-                insert = true;
-            } else if (read_row_ && *stored != *read_row_) {
-                Set_hourglass(0);
-                const Conflict_choice choice = Ask_conflict(
-                    "Item \"" + f.item_title +
-                        "\" has been changed by another window since it was shown here.\r\n\r\nKeep mine: write "
-                        "your changes over that change.\r\nTake theirs: show the stored item; your changes are "
-                        "dropped.\r\nCancel: go on editing; nothing is written.",
-                    kSave_caption);
-                if (!self) return Save_outcome::refused;
-                if (choice == Conflict_choice::cancel) return Save_outcome::refused;
-                if (choice == Conflict_choice::take_theirs) {
-                    const qint64 item = editing_item_nr_;
-                    End_edit_mode();
-                    Refresh_table();
-                    if (const int r = model_->Row_of(item); r >= 0) Set_current_row(r);
-                    Show_stored_record();
-                    return Save_outcome::declined;
-                }
+        const Table_save_plan plan = Plan_table_save(*VL_database, request, ask);
+        if (!self) return Save_outcome::refused;
+        switch (plan.outcome) {
+            case Table_save_plan::Outcome::refused:
+                return Save_outcome::refused;
+            case Table_save_plan::Outcome::take_theirs: {
+                const qint64 item = editing_item_nr_;
+                End_edit_mode();
+                Refresh_table();
+                if (const int r = model_->Row_of(item); r >= 0) Set_current_row(r);
+                Show_stored_record();
+                return Save_outcome::declined;
             }
+            case Table_save_plan::Outcome::write:
+                break;
         }
-        if (insert) {
-            Recordset_ptr dup = VL_database->OpenRecordset(
-                "select item_nr from repos where collection=? and cat=? and item_title=? and ifnull(item_id,'')=?",
-                {f.collection, f.cat, f.item_title, f.item_id});
-            if (!dup->Eof()) {
-                Set_hourglass(0);
-                if (Msg_box("Item " + f.item_title + " already exists with same id. Replace it?",
-                            Mb::yes_no | Mb::question | Mb::default_button2, kSave_caption) != Mb::yes)
-                    return Save_outcome::refused;
-                if (!self) return Save_outcome::refused;
-                replace_nr = dup->Field(0).toLongLong();
-            }
-        }
-        const qint64 selected = inserting ? selected_item_nr_ : editing_item_nr_;
-        Transaction t(*VL_database);
-        const QVariantList texts = {f.collection, f.cat, f.mark, f.item_id, f.item_title, f.item_content};
-        if (insert && replace_nr == 0) {
-            VL_database->Execute(
-                "insert into repos (collection, cat, mark, item_id, item_title, item_content, date_notified, "
-                "date_ref, date_remind, date_expiry) values (?,?,?,?,?,?,NULL,?,?,?)",
-                texts + QVariantList{Date_param(f.date_ref), Date_param(f.date_remind), Date_param(f.date_expiry)});
-            saved_nr = VL_database->LastInsertId();
-        } else if (insert) {
-            // The item found again keeps its number and place; its alarm is pending again.
-            QString sql = QStringLiteral(
-                "update repos set collection=?, cat=?, mark=?, item_id=?, item_title=?, item_content=?, "
-                "date_notified=NULL, date_remind=?, date_expiry=?");
-            QVariantList params = texts + QVariantList{Date_param(f.date_remind), Date_param(f.date_expiry)};
-            if (f.date_ref.isValid()) {
-                sql += QStringLiteral(", date_ref=?");
-                params << Date_param(f.date_ref);
-            }
-            VL_database->Execute(sql + " where item_nr=?", params << replace_nr);
-            saved_nr = replace_nr;
-        } else {
-            QString sql = QStringLiteral(
-                "update repos set collection=?, cat=?, mark=?, item_id=?, item_title=?, item_content=?, date_ref=?");
-            QVariantList params = texts + QVariantList{Date_param(f.date_ref)};
-            if (setup.date_columns) {
-                sql += QStringLiteral(", date_remind=?, date_expiry=?");
-                params << Date_param(f.date_remind) << Date_param(f.date_expiry);
-                // A reminder or expiry moved is to be announced again.
-                if (read_row_ && (read_row_->date_remind != f.date_remind || read_row_->date_expiry != f.date_expiry))
-                    sql += QStringLiteral(", date_notified=NULL");
-            }
-            if (VL_database->Execute(sql + " where item_nr=?", params << editing_item_nr_) == 0)
-                throw App_error(Db_err::record_deleted, QStringLiteral("Record is deleted."));
-            saved_nr = editing_item_nr_;
-        }
-        Regenerate_sequence_within_cat(*VL_database, setup.collection_name, f.cat, selected, saved_nr);
-        t.Commit();
+        saved_nr = Write_table_save(*VL_database, request, plan);
     } catch (const App_error& e) {
-        Set_hourglass(0);
         if (e.number() == Db_err::duplicate_key) {
             Msg_box(setup.collection_idx == 7 || setup.collection_idx == 8
                         ? "Id " + t_item_id->text() + " is already used."
@@ -223,13 +178,12 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
         }
         return Save_outcome::refused;
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Show_error(e);
         return Save_outcome::refused;
     }
 
     End_edit_mode();
-    Refresh_after_item_change();
+    Announce_items_changed();
     if (!self) return Save_outcome::saved;
     if (model_->rowCount() == 0) {
         Clear_edit_area();

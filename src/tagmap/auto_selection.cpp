@@ -49,7 +49,7 @@ bool Default_map_window_active() {
 
 bool Default_user_is_asked() {
     // The lock's password question may wait without being the active modal widget yet.
-    return QApplication::activeModalWidget() != nullptr || g_lock.locking;
+    return Timer_work_must_wait() || g_lock.locking;
 }
 
 bool Map_window_active() {

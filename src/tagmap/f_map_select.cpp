@@ -257,7 +257,7 @@ bool f_select_map::eventFilter(QObject* watched, QEvent* event) {
 
 std::optional<QString> Show_select_map_dialog(const Map_choice_request& request) {
     f_select_map dialog(request, QApplication::activeWindow());
-    dialog.exec();
+    Exec_modal(dialog);
     if (dialog.cancelled()) return std::nullopt;
     return dialog.colcat();
 }

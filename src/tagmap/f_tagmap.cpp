@@ -49,8 +49,6 @@
 #include "tagmap/tag_drop.h"
 #include "tagmap/tagmap_host.h"
 
-bool GLB_inserting_tag = false;
-
 namespace {
 constexpr qint64 kResize_settle_ms = 100;
 

@@ -14,6 +14,7 @@
 #include "tagmap/map_operations.h"
 #include "tagmap/tag_drag.h"
 #include "tagmap/tag_layout.h"
+#include "tagmap/tagmap_state.h"
 
 class QAction;
 class QFrame;
@@ -22,9 +23,6 @@ class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
 class f_tagmap;
-
-// True while a tag is being inserted: every map window discards its keys meanwhile.
-extern bool GLB_inserting_tag;
 
 // Colours of the tags (&HBBGGRR as the system stores them).
 namespace Tag_color {

@@ -262,7 +262,6 @@ bool Map_model::Load_category_map(int old_count) {
     }
     const qint64 count = rs->RecordCount();
     if (count > kOpening_row_limit && VL_loading) {
-        Set_hourglass(0);
         Msg_box("This map has too many tags (" + QString::number(count) +
                     ") and will not be open. You can still open it in table view.",
                 Mb::ok_only);

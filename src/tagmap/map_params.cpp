@@ -6,8 +6,6 @@
 #include "platform/db_dialect.h"
 #include "platform/random_source.h"
 
-int GLB_double_random = 0;
-
 namespace {
 int Clamp_int(double v) {
     if (!std::isfinite(v)) return 0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tagmap/tagmap_host.h"
+#include "tagmap/tagmap_state.h"
 
 class Random_source;
 
@@ -23,9 +24,6 @@ inline const QString open_child_topics = QStringLiteral("#open_child_topics");
 inline const QString intervallo = QStringLiteral("#intervallo");
 inline const QString autom = QStringLiteral("#autom");
 }  // namespace Map_param
-
-// The automatic random selection's second mark, one value for all maps: the map opened last decides it.
-extern int GLB_double_random;
 
 constexpr double kTop_not_stored = 45000;  // a window at this top keeps the geometry stored before
 constexpr int kMax_columns = 10;

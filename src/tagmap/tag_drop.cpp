@@ -228,7 +228,6 @@ void pan_DragDrop(f_tagmap& target, int index, const Tag_drop& drop) {
         }
         Move_or_copy_item(target, index, item_nr, d, from_calendar);
     } catch (const std::exception& e) {
-        Set_hourglass(0);
         Report(e);
     }
 }

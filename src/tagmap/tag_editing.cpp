@@ -21,9 +21,6 @@
 #include "tagmap/tag_positions.h"
 #include "tagmap/tagmap_host.h"
 
-QString GLB_rename_old;
-QString GLB_rename_new;
-
 void Announce_rename(const QString& old_key, const QString& new_key) {
     QCoreApplication::processEvents();
     GLB_rename_old = old_key;

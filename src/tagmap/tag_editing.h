@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/items.h"
+#include "tagmap/tagmap_state.h"
 
 class QDateTime;
 class f_tagmap;
@@ -11,9 +12,6 @@ class f_tagmap;
 // Editing the tags of a map: inserting, moving, writing back, removing and renaming. Every change to the database
 // is one transaction, and the other views hear of it through the broadcast.
 
-// The old and new map key of a category while the views refresh after its rename; empty otherwise.
-extern QString GLB_rename_old;
-extern QString GLB_rename_new;
 // Every open view reads its items again after a rename of old_key to new_key; an open map of old_key takes the new
 // key meanwhile.
 void Announce_rename(const QString& old_key, const QString& new_key);

@@ -11,6 +11,7 @@
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "shell/folder_picker.h"
@@ -55,6 +56,8 @@ void Set_link(f_tagmap& map, const QString& path) {
         map.pan_pan()->update(map.Tag_rect(i));
     }
     Save_map_items(map);
+    // This map shows the link already; the other views (a table showing the item) read it again.
+    Announce_items_changed(map.model.map.VL_colcat);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shell/drag_record.h"
 #include "shell/f_ghost.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
@@ -38,12 +39,9 @@ public:
         w->setFocus();
     }
     void map_activated(int slot, const QString& colcat) override {
-        GLB_idle_seconds = 0;
-        GLB_last_view = "f_tagmap";
-        GLB_last_view_slot = slot;
-        GLB_active_map = slot;
-        GLB_active_colcat = colcat;
-        if (slot >= 1 && slot <= kMap_slots) GLB_map_colcat[slot] = colcat;
+        if (slot < 1 || slot > kMap_slots) return;
+        GLB_map_colcat[slot] = colcat;
+        Record_view_activation(Slot_window(View_kind::tag_map, slot));
     }
     void free_map_slot(int slot) override { Free_view_slot(View_kind::tag_map, slot); }
     void map_window_closed() override {
@@ -54,7 +52,7 @@ public:
         if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(true);
     }
     void adapt_mdiform_to_child(QWidget* child) override { Adapt_mdiform_to_child(child); }
-    void reset_idle_time() override { GLB_idle_seconds = 0; }
+    void reset_idle_time() override { Record_user_activity(); }
     bool deleting_category() const override { return GLB_deleting_category; }
 };
 }  // namespace

@@ -1,21 +1,143 @@
 #include "viewer/viewer_lists.h"
 
-#include "pictures/picture_windows.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/common.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "pictures/slide_list_file.h"
+#include "pictures/slide_table.h"
+#include "platform/app_error.h"
 #include "platform/dialogs.h"
-#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
 #include "shell/viewer_services.h"
 #include "shell/window_slots.h"
 
 namespace {
+// A viewer started alone for a list that opened nothing has nothing left to show.
 void End_when_nothing_is_open() {
-    if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open) Clean_tmp_and_end();
+    if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open &&
+        !GLB_viewer_reloading)
+        Clean_tmp_and_end();
 }
+
+void Report_list_failure(int number, const QString& description) {
+    Msg_box("errore " + QString::number(number) + " - " + description, Mb::ok_only);
+}
+
+// Exists under exactly this name, file or folder ("*" and "?" are characters of the name here).
+bool Exists_exactly(const QString& path) {
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// The list names a folder's show that the folder itself led back to: it is not built again.
+bool g_building_from_list_folder = false;
 }  // namespace
 
 void Open_slide_show_file() {
-    Msg_box("Slide shows are not available yet in this version.\n\nList: " + GLB_ssf_path,
-            Mb::ok_only | Mb::information);
-    End_when_nothing_is_open();
+    End_running_show();
+    GLB_seen_count = 0;
+    GLB_show_backward = false;
+    int first_unseen = 0;
+    const QString list_path = GLB_ssf_path;
+
+    QFile file(list_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(list_path)) {
+            Report_list_failure(53, "File not found: " + list_path);
+        } else {
+            Report_list_failure(75, "Path/File access error: " + list_path + " (" + file.errorString() + ")");
+        }
+        End_when_nothing_is_open();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Report_list_failure(57, "Device I/O error: " + list_path + " (" + file.errorString() + ")");
+        End_when_nothing_is_open();
+        return;
+    }
+    file.close();
+
+    const QStringList lines = List_file_lines(bytes);
+    g_slides.clear();
+    bool changed = false, drop_all = false, asked_drop_all = false;
+    // Entries beyond what the table holds are kept as they are when the list is rewritten.
+    QStringList beyond;
+    qsizetype i = 0;
+    for (; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (Is_slide_list_marker(line)) break;
+        if (g_slides.count() >= kMax_slides) {
+            beyond.append(line);
+            continue;
+        }
+        const Slide_list_entry entry = Parse_slide_list_line(line, list_path);
+        if (entry.seen) ++GLB_seen_count;
+        if (!Exists_exactly(entry.path)) {
+            changed = true;
+            if (!drop_all) {
+                if (Msg_box("Path " + entry.path + " not found. Do you want to remove it from slide show file?",
+                            Mb::ok_cancel) != Mb::ok) {
+                    g_slides.clear();
+                    End_when_nothing_is_open();
+                    return;
+                }
+                if (!asked_drop_all) {
+                    asked_drop_all = true;
+                    drop_all = Msg_box("Do you want to remove from slide show file any other pictures not found?",
+                                       Mb::yes_no) == Mb::yes;
+                }
+            }
+            continue;
+        }
+        g_slides.add(entry.path, entry.seen);
+        if (first_unseen == 0 && !entry.seen) first_unseen = g_slides.count();
+    }
+    for (++i; i < lines.size(); ++i) {
+        if (const int index = Slide_list_index(lines[i]); index != 0) GLB_ssf_start_index = index;
+    }
+    GLB_seen_count = std::min(GLB_seen_count, g_slides.count());
+
+    if (changed) {
+        QByteArray rewritten = Slide_list_bytes(g_slides.GLB_slide_paths, &g_slides.GLB_slide_seen);
+        for (const QString& line : beyond) rewritten += line.toUtf8() + "\r\n";
+        try {
+            Write_list_file(list_path, rewritten);
+        } catch (const App_error& e) {
+            // The list stays as it was; the show plays what was read.
+            Report_list_failure(e.number(), e.description());
+        }
+    }
+
+    if (g_slides.count() == 0) {
+        if (g_building_from_list_folder) {
+            Msg_box("No pictures found in selected directory.", Mb::ok_only);
+            return;
+        }
+        Open_image_viewer_panel();
+        const Reentry_guard once(g_building_from_list_folder);
+        Build_slide_show_from_folder(Folder_of(list_path), false);
+        End_when_nothing_is_open();
+        return;
+    }
+    if (!beyond.isEmpty()) {
+        Msg_box("Too many files, only the first 10,000 will be shown.", Mb::ok_only);
+        // Saving the show over its list would lose the pictures beyond; the end of the show asks instead.
+        GLB_ssf_save_silently = false;
+    }
+
+    QCoreApplication::processEvents();
+    GLB_show_running = true;
+    g_show.clear_history();
+    if (GLB_picture_in_form1) Take_handed_over_picture();
+    GLB_borderless_width = 0;
+    GLB_current_slide = std::max(first_unseen - 1, 0);
+    New_full_screen_window();
 }
 
 void Reload_thumbnails_window() {

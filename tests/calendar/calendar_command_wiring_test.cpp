@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         Calendar_test::SetUp();
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Reset_calendar_start_day();
+        Reset_calendar_state();
         GLB_screen_class = 3;
         GLB_mind_management = true;
         // Announced changes reach the open views, the calendar among them.

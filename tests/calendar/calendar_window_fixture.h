@@ -12,19 +12,22 @@
 #include "core/utils.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
+#include "shell/shell_wiring.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
 // What every test of the calendar window starts from: an English (UK) locale, fresh collections, start day and due
-// check, the standard screen, db open as the shared connection and the calendar's services.
+// check, the standard screen, db open as the shared connection, the calendar's services, and announced changes
+// reaching the open views as in the program.
 inline void Set_up_calendar_window(Temp_database& db) {
     Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     Reset_collections_state();
-    Reset_calendar_start_day();
+    Reset_calendar_state();
     Reset_due_check_state();
     GLB_screen_class = 3;
     db.open_as_glb();
+    Install_shell_services();
     Register_calendar_services();
 }
 

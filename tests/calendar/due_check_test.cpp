@@ -135,6 +135,20 @@ TEST_F(Due_check, RenewsRecurringRowsAndKeepsGoingAfterAFailure) {
     EXPECT_EQ(answers.messages, QStringList{"Events expired or to be reminded: \r\n\r\n- Broken"});
 }
 
+TEST_F(Due_check, AKeptPastOccurrenceIsNoLongerRecurringAndStaysQuiet) {
+    // The series renewed before: its past occurrence keeps "^" in front of the code, the next one is ahead.
+    const qint64 kept = Add("Weekly", At(2005, 1, 10, 10), At(2005, 1, 10, 9), At(2005, 1, 10, 9), "^+7");
+    Add("Weekly", At(2005, 1, 24, 10), At(2005, 1, 24, 9), {}, "+7");
+    for (int minute = 0; minute < 3; ++minute) {
+        Check_expired_items(false);
+        clock.advance_ms(60 * 1000);
+    }
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(" | ").toStdString();
+    EXPECT_EQ(Query_count("select * from repos"), 2) << "nothing renewed";
+    EXPECT_EQ(Query_count("select * from repos where item_nr = " + QString::number(kept) + " and item_id = '^+7'"), 1);
+    EXPECT_EQ(calendar_opened, 0);
+}
+
 TEST_F(Due_check, ACallDuringTheMessageReturnsAtOnce) {
     Add("Due", At(2005, 1, 1));
     struct Reentrant : Scripted_answerer {

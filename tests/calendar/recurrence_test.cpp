@@ -65,6 +65,7 @@ protected:
         QVariant notified;
         QString mark, seq;
         QDateTime date_ref;
+        QString collection, cat, title, content;
     };
     std::vector<Row> Rows() {
         std::vector<Row> rows;
@@ -73,7 +74,9 @@ protected:
             rows.push_back({rs->Field("item_nr").toLongLong(), rs->Field("item_id").toString(),
                             rs->Field("date_expiry").toDateTime(), rs->Field("date_remind").toDateTime(),
                             rs->Field("date_notified"), rs->Field("mark").toString(), rs->Field("seq").toString(),
-                            rs->Field("date_ref").toDateTime()});
+                            rs->Field("date_ref").toDateTime(), rs->Field("collection").toString(),
+                            rs->Field("cat").toString(), rs->Field("item_title").toString(),
+                            rs->Field("item_content").toString()});
         return rows;
     }
 
@@ -108,6 +111,13 @@ TEST_F(Renewal, FirstKeepsThePastOccurrenceLaterOnesDeleteIt) {
     EXPECT_EQ(rows[1].mark, "red");
     EXPECT_EQ(rows[1].seq, "004");
     EXPECT_EQ(rows[1].date_ref, At(2004, 12, 1));
+    // The next occurrence is the same item: nothing of what the user wrote is lost with the renewal.
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.collection, "Agenda");
+        EXPECT_EQ(r.cat, "Bills");
+        EXPECT_EQ(r.title, "Rent");
+        EXPECT_EQ(r.content, "pay it");
+    }
 
     clock.set(At(2005, 2, 16));
     Renew_recurring_item(rows[1].nr);
@@ -116,6 +126,7 @@ TEST_F(Renewal, FirstKeepsThePastOccurrenceLaterOnesDeleteIt) {
     EXPECT_EQ(rows[0].nr, first);
     EXPECT_EQ(rows[1].item_id, "+M");
     EXPECT_EQ(rows[1].expiry, At(2005, 3, 15, 9));
+    EXPECT_EQ(rows[1].content, "pay it");
     EXPECT_TRUE(answers.messages.isEmpty());
 }
 

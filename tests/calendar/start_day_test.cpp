@@ -26,7 +26,7 @@ class Start_day_input : public ::testing::Test {
 protected:
     void SetUp() override {
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Reset_calendar_start_day();
+        Reset_calendar_state();
         db.open_as_glb();
     }
     void TearDown() override { Reset_regional_locale(); }

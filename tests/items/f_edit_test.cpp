@@ -23,6 +23,7 @@
 #include "core/view_events.h"
 #include "items/edit_window_fixture.h"
 #include "shell/drag_record.h"
+#include "shell/inactivity_lock.h"
 #include "shell/view_frame.h"
 
 namespace {

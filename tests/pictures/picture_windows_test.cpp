@@ -1,19 +1,31 @@
 #include "pictures/picture_windows.h"
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
+#include <QTest>
 
 #include "core/common.h"
+#include "core/geometry.h"
 #include "core/window_frame.h"
 #include "pictures/form_nf.h"
+#include "pictures/picture_fixture.h"
+#include "pictures/picture_view.h"
+#include "pictures/slide_table.h"
 #include "platform/program_folder.h"
+#include "platform/twips.h"
 #include "shell/mdiform.h"
+#include "shell/shell_state.h"
 #include "shell/start.h"
 #include "shell/window_slots.h"
 #include "support/test_env.h"
@@ -25,43 +37,27 @@ const unsigned char kTiny_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x0
                                    0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00,
                                    0x02, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0a, 0x00, 0x3b};
 
-class Picture_windows : public ::testing::Test {
+class Picture_windows : public Picture_test {
 protected:
-    void SetUp() override {
-        Set_program_end_handler([this](int code) { ends.push_back(code); });
-        Reset_program_end_request();
-        Reset_picture_state();
-        Reset_main_window_state();
-        Reset_program_state();
-    }
-    void TearDown() override {
-        Close_visible_top_level_windows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Reset_main_window_state();
-        Set_program_end_handler(nullptr);
-        Reset_program_end_request();
-        Remove_private_temp_folder();
-    }
-
+    // A picture in the program folder; a GIF is written from its bytes, as Qt writes none.
     QString Picture(const QString& name, int w = 40, int h = 30) {
+        if (!name.endsWith(".gif")) return Picture_test::Picture(name, w, h);
         const QString path = env.file(name);
-        if (name.endsWith(".gif")) {
-            QFile f(path);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(reinterpret_cast<const char*>(kTiny_gif), sizeof kTiny_gif);
-            return path;
-        }
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        EXPECT_TRUE(image.save(path));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(kTiny_gif), sizeof kTiny_gif);
         return path;
     }
-
-    form_nf* Window(int number) { return GLB_framed_forms[number].data(); }
-
-    Temp_program_env env;
-    Scripted_answerer answers;
-    std::vector<int> ends;
+    // Opens a picture with the organiser's main window standing in, so that closing windows ends nothing.
+    form_nf* Open(const QString& path) {
+        GLB_mdiform_open = true;
+        Open_picture_in_window(path, false);
+        return Framed_window(GLB_framed_count);
+    }
+    static void Key(QWidget* w, int key, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = QString()) {
+        QKeyEvent e(QEvent::KeyPress, key, m, text);
+        QApplication::sendEvent(w, &e);
+    }
 };
 
 TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
@@ -131,16 +127,18 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_center_picture_window = GLB_viewer_reloading = true;
     GLB_ssf_path = env.file("show.ssf");
     GLB_ssf_save_silently = GLB_viewer_panel_open = true;
-    EXPECT_EQ(g_pictures.GLB_framed_windows, "|0003");
-    EXPECT_EQ(g_pictures.GLB_frame_top_offset, 0);
+    GLB_show_running = true;
+    g_slides.add("/p/a.jpg", true);
+    Hand_over_picture(Decoded_picture{});
 
     Reset_picture_state();
     EXPECT_EQ(GLB_framed_count, 0);
     EXPECT_TRUE(No_picture_window());
     EXPECT_EQ(GLB_frame_top_offset, 345);
     EXPECT_EQ(GLB_picture_ratio, 0);
-    EXPECT_FALSE(GLB_center_picture_window || GLB_viewer_reloading);
+    EXPECT_FALSE(GLB_center_picture_window || GLB_viewer_reloading || GLB_show_running || GLB_picture_in_form1);
     EXPECT_EQ(GLB_ssf_path, "");
+    EXPECT_EQ(0, g_slides.count());
     EXPECT_FALSE(GLB_ssf_save_silently || GLB_viewer_panel_open);
 }
 
@@ -149,22 +147,25 @@ TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {
         QString name;
         QSize size;
     } cases[] = {{"a.bmp", {40, 30}}, {"B.JPG", {40, 30}}, {"c.gif", {2, 1}}};
-    GLB_mdiform_open = true;  // keep the program running between the windows
     int n = 0;
     for (const Case& c : cases) {
         const QString path = Picture(c.name);
-        Open_picture_in_window(path, false);
+        form_nf* w = Open(path);
         ++n;
-        form_nf* w = Window(n);
         ASSERT_NE(nullptr, w) << c.name.toStdString();
+        EXPECT_EQ(w, Framed_window(n));
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(c.size, w->Imagex()->pixmap().size()) << c.name.toStdString();
+        EXPECT_EQ(c.size, w->Imagex->natural_size()) << c.name.toStdString();
         EXPECT_TRUE(w->windowTitle().startsWith(c.name.toLower())) << w->windowTitle().toStdString();
-        EXPECT_EQ(path, w->picture_path());
+        EXPECT_EQ(path, w->picture_path);
         EXPECT_EQ(path, Parametro_da_registro("last_picture_file"));
+        EXPECT_EQ(path, QApplication::clipboard()->text());
         EXPECT_FALSE(GLB_center_picture_window);  // taken by the window
+        EXPECT_EQ(80, GLB_jpeg_quality);
     }
     EXPECT_EQ("|0001|0002|0003", GLB_framed_windows);
+    EXPECT_EQ("80", Parametro_da_registro("jpeg_quality"));
+    EXPECT_EQ("Change quality of saved JPEG pictures (now 80)", Framed_window(1)->m_change_jpg_quality->text());
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(" | ").toStdString();
 }
 
@@ -176,9 +177,19 @@ TEST_F(Picture_windows, QuotesAndEmptyPaths) {
     }
     GLB_open_in_crop_mode = true;
     Open_picture_in_window("\"" + path + "\"", false);
-    ASSERT_NE(nullptr, Window(1));
-    EXPECT_EQ(path, Window(1)->picture_path());
+    ASSERT_NE(nullptr, Framed_window(1));
+    EXPECT_EQ(path, Framed_window(1)->picture_path);
     EXPECT_FALSE(GLB_open_in_crop_mode);
+    EXPECT_FALSE(Framed_window(1)->crop_mode);
+}
+
+TEST_F(Picture_windows, AKeptCropRequestOpensInCropMode) {
+    GLB_mdiform_open = true;
+    GLB_open_in_crop_mode = true;
+    Open_picture_in_window(Picture("crop.bmp"), true);
+    ASSERT_NE(nullptr, Framed_window(1));
+    EXPECT_TRUE(Framed_window(1)->crop_mode);
+    EXPECT_TRUE(Framed_window(1)->m_allow_cropping->isChecked());
 }
 
 TEST_F(Picture_windows, UndecodablePictureGivesAMessageAndNoWindow) {
@@ -189,7 +200,7 @@ TEST_F(Picture_windows, UndecodablePictureGivesAMessageAndNoWindow) {
     EXPECT_EQ("Error 481 - Invalid picture: " + bad, answers.messages[0]);
     EXPECT_EQ("", GLB_framed_windows);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(nullptr, Window(1));
+    EXPECT_EQ(nullptr, Framed_window(1));
     EXPECT_TRUE(ends.empty());  // the organiser is open
 
     // Alone, the viewer has nothing left to show and ends.
@@ -222,64 +233,64 @@ TEST_F(Picture_windows, ControlKeepsItsPictureWhenLoadingFails) {
     EXPECT_EQ("Error 53 - File not found: " + env.file("none.jpg"), answers.messages[1]);
 }
 
-TEST_F(Picture_windows, NumbersAreNotReusedAndTheListKeepsLoadOrder) {
+TEST_F(Picture_windows, NumbersAreNotReusedAndRefreshKeepsTheNumber) {
     const QString path = Picture("n.bmp");
-    for (int i = 0; i < 3; ++i) Open_picture_in_window(path, false);
+    for (int i = 0; i < 3; ++i) Open(path);
     EXPECT_EQ("|0001|0002|0003", GLB_framed_windows);
-    Window(2)->close();
+    Framed_window(2)->close();
     EXPECT_EQ("|0001|0003", GLB_framed_windows);
-    EXPECT_TRUE(ends.empty());
-    Open_picture_in_window(path, false);
-    ASSERT_NE(nullptr, Window(4));
-    EXPECT_EQ("0004", Window(4)->Tag());
+    Key(Framed_window(3), Qt::Key_F5);
+    EXPECT_EQ("0003", Framed_window(3)->Tag);
+    EXPECT_EQ("|0001|0003", GLB_framed_windows);
+    EXPECT_EQ(3, GLB_framed_count);
+    form_nf* w = Open(path);
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("0004", w->Tag);
     EXPECT_EQ("|0001|0003|0004", GLB_framed_windows);
+}
+
+TEST_F(Picture_windows, NoCapLeavesAWindowUnregistered) {
+    const QString path = Picture("many.bmp");
+    GLB_framed_count = 200;
+    GLB_framed_forms.resize(201);
+    form_nf* w = Open(path);
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("0201", w->Tag);
+    EXPECT_EQ(w, Framed_window(201));
+    EXPECT_EQ("|0201", GLB_framed_windows);
+    EXPECT_TRUE(answers.messages.isEmpty());
 }
 
 TEST_F(Picture_windows, LastWindowEndsTheViewerOnlyWhenItRunsAlone) {
     const QString path = Picture("l.bmp");
-    GLB_mdiform_open = true;
-    Open_picture_in_window(path, false);
+    Open(path);
     const QString tmp = Tmp_dir();
-    Window(1)->close();
+    Framed_window(1)->close();
     EXPECT_TRUE(ends.empty());
     EXPECT_TRUE(QFileInfo(tmp).isDir());
 
     GLB_mdiform_open = false;
     Open_picture_in_window(path, false);
     Open_picture_in_window(path, false);
-    Window(2)->close();
+    Framed_window(2)->close();
     EXPECT_TRUE(ends.empty());
     GLB_viewer_reloading = true;  // a window replaced by another viewer window
-    Window(3)->close();
+    Framed_window(3)->close();
     EXPECT_TRUE(ends.empty());
     GLB_viewer_reloading = false;
 
     Open_picture_in_window(path, false);
-    Window(4)->close();
+    Key(Framed_window(4), Qt::Key_Escape);
     EXPECT_EQ(1u, ends.size());
     EXPECT_FALSE(QFileInfo::exists(tmp));
 }
 
-TEST_F(Picture_windows, TheTwoHundredAndFirstWindowIsRefused) {
-    const QString path = Picture("many.bmp");
-    GLB_framed_count = kMax_picture_windows - 1;
-    Open_picture_in_window(path, false);
-    ASSERT_NE(nullptr, Window(kMax_picture_windows));
-    EXPECT_TRUE(answers.messages.isEmpty());
-    Open_picture_in_window(path, false);
-    EXPECT_EQ(kMax_picture_windows, GLB_framed_count);
-    ASSERT_EQ(1, answers.messages.size());
-    EXPECT_TRUE(answers.messages[0].contains("200")) << answers.messages[0].toStdString();
-    EXPECT_EQ("|0200", GLB_framed_windows);
-}
-
 TEST_F(Picture_windows, UnloadFramedWindowsClosesThemAll) {
     const QString path = Picture("u.bmp");
-    GLB_mdiform_open = true;
-    for (int i = 0; i < 3; ++i) Open_picture_in_window(path, false);
+    for (int i = 0; i < 3; ++i) Open(path);
     Unload_framed_windows();
     EXPECT_EQ("", GLB_framed_windows);
-    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(Window(i) && Window(i)->isVisible());
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(Framed_window(i) && Framed_window(i)->isVisible());
 
     // An entry whose window is gone does not keep the loop going.
     GLB_framed_windows = "|0150";
@@ -290,29 +301,265 @@ TEST_F(Picture_windows, UnloadFramedWindowsClosesThemAll) {
 TEST_F(Picture_windows, LargePictureShrinksToTheScreenKeepingItsShape) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QString path = Picture("wide.bmp", screen.width() * 2, screen.width());
-    Open_picture_in_window(path, false);
-    form_nf* w = Window(1);
+    form_nf* w = Open(path);
     ASSERT_NE(nullptr, w);
-    const QSize shown = w->Imagex()->size();
+    const QSize shown = w->Imagex->size();
     EXPECT_LE(shown.width(), screen.width());
     EXPECT_LE(shown.height(), screen.height());
     EXPECT_NEAR(2.0, double(shown.width()) / shown.height(), 0.05);
-    EXPECT_EQ("wide.bmp (" + QString::number(shown.width()) + "x" + QString::number(shown.height()) + ")",
-              w->windowTitle());
+    EXPECT_TRUE(w->fitted);
+    // The picture is decoded at the size it is shown, not at its own.
+    EXPECT_LE(w->Imagex->picture().image.width(), shown.width() + 1);
+    EXPECT_EQ(QSize(screen.width() * 2, screen.width()), w->Imagex->natural_size());
+    EXPECT_TRUE(w->windowTitle().startsWith("wide.bmp (")) << w->windowTitle().toStdString();
+    w->Show_popup_menu();
+    w->m_popup->hide();
+    EXPECT_TRUE(w->m_save_jpeg_resized->isVisible());
+    EXPECT_EQ(
+        "Original resolution " + QString::number(screen.width() * 2) + " x " + QString::number(screen.width()) + " (/)",
+        w->m_original_resolution->text());
 }
 
-TEST(Picture_window_list, RemovingEntries) {
+TEST_F(Picture_windows, CropModeKeysMoveThePictureFasterWhenHeld) {
+    Fake_clock clock;
+    form_nf* w = Open(Picture("c.bmp", 200, 100));
+    ASSERT_NE(nullptr, w);
+    Key(w, Qt::Key_C, Qt::NoModifier, "c");
+    ASSERT_TRUE(w->crop_mode);
+    clock.advance_ms(900);
+    const QRect start = w->Imagex->geometry();
+    const QSize window = w->size();
+    Key(w, Qt::Key_Left);
+    EXPECT_EQ(start.x() - 1, w->Imagex->x());
+    EXPECT_EQ(window.width() - 1, w->width());
+    clock.advance_ms(300);
+    Key(w, Qt::Key_Left);
+    EXPECT_EQ(start.x() - 7, w->Imagex->x());
+    EXPECT_EQ("c.bmp (-7, 0)", w->windowTitle());
+    clock.advance_ms(900);
+    Key(w, Qt::Key_Down);
+    EXPECT_EQ(start.y() + 1, w->Imagex->y());
+    // Shift resizes the window alone.
+    clock.advance_ms(900);
+    const QPoint at = w->Imagex->pos();
+    Key(w, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(at, w->Imagex->pos());
+    EXPECT_EQ(window.width() - 7 + 1, w->width());
+    // The resize handler only marks the picture cropped in crop mode.
+    w->resize(w->width() - 5, w->height());
+    EXPECT_TRUE(w->cropped);
+    Key(w, Qt::Key_C, Qt::NoModifier, "C");
+    EXPECT_FALSE(w->crop_mode);
+}
+
+TEST_F(Picture_windows, JpegQualityPrompt) {
+    form_nf* w = Open(Picture("q.jpg"));
+    ASSERT_NE(nullptr, w);
     struct Case {
-        QString list, tag, want;
-        bool found;
-    } cases[] = {{"|0001|0002|0003", "0002", "|0001|0003", true},
-                 {"|0001", "0001", "", true},
-                 {"|0001|0003", "0002", "|0001|0003", false},
-                 {"", "0001", "", false}};
-    for (Case c : cases) {
-        EXPECT_EQ(c.found, Remove_window_entry(c.list, c.tag));
-        EXPECT_EQ(c.want, c.list);
+        QStringList answers;
+        int quality;
+        QStringList refused;
+    } cases[] = {
+        {{"100"}, 100, {}}, {{"100.6"}, 101, {}},
+        {{"10"}, 10, {}},   {{"101", "9", "9.9", "abc", "55"}, 55, {"101", "9", "9.9", "abc"}},
+        {{""}, 55, {}},
+    };
+    for (const Case& c : cases) {
+        answers.messages.clear();
+        for (const QString& a : c.answers) answers.answer_input(a);
+        w->Jpeg_quality_command();
+        EXPECT_EQ(c.quality, GLB_jpeg_quality) << c.answers.join(",").toStdString();
+        EXPECT_EQ(QString::number(c.quality), Parametro_da_registro("jpeg_quality"));
+        QStringList want;
+        for (const QString& r : c.refused) want << "Invalid value: " + r;
+        EXPECT_EQ(want, answers.messages);
     }
+    EXPECT_EQ("Change quality of saved JPEG pictures (now 55)", w->m_change_jpg_quality->text());
+    EXPECT_EQ("New quality (min=10, max=99, suggested=80)?", answers.prompts.last());
+}
+
+TEST_F(Picture_windows, BackgroundColourIsKeptAsANumber) {
+    form_nf* w = Open(Picture("bg.jpg"));
+    ASSERT_NE(nullptr, w);
+    answers.answer_color(QColor(1, 2, 3));
+    w->Choose_background_color();
+    EXPECT_EQ(QString::number(1 + 2 * 256 + 3 * 65536), Parametro_da_registro("pic_back_color"));
+    EXPECT_EQ(QColor(1, 2, 3), w->palette().color(QPalette::Window));
+    // Cancel keeps the stored colour; the next window takes it at load.
+    answers.answer_color(std::nullopt);
+    w->Choose_background_color();
+    EXPECT_EQ(QString::number(1 + 2 * 256 + 3 * 65536), Parametro_da_registro("pic_back_color"));
+    form_nf* next = Open(Picture("bg2.jpg"));
+    EXPECT_EQ(QColor(1, 2, 3), next->palette().color(QPalette::Window));
+}
+
+TEST_F(Picture_windows, CopyToClipboardGivesThePictureAtItsOwnSize) {
+    form_nf* w = Open(Picture("clip.bmp", 3000, 200));
+    ASSERT_NE(nullptr, w);
+    Key(w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(w->crop_mode);
+    EXPECT_EQ(QSize(3000, 200), QApplication::clipboard()->image().size());
+}
+
+TEST_F(Picture_windows, DeleteKeepsACopyInTheTemporaryFolder) {
+    const QString path = Picture("del.jpg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    form_nf* w = Open(path);
+    answers.answer_msg(Mb::cancel);
+    Key(w, Qt::Key_Delete);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ("Do you really want to delete file " + path + "?", answers.messages.last());
+    EXPECT_EQ("Deleting last picture", answers.captions.last());
+
+    // A picture of the same name deleted earlier keeps its copy too.
+    env.write_file("other/del.jpg", "older");
+    QFile::copy(env.file("other/del.jpg"), Tmp_dir() + "/del.jpg");
+    answers.answer_msg(Mb::ok);
+    Key(w, Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    QFile copy(Tmp_dir() + "/del (2).jpg");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes, copy.readAll());
+    QFile older(Tmp_dir() + "/del.jpg");
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("older"), older.readAll());
+    EXPECT_TRUE(Is_deleted_path(path));
+    EXPECT_EQ("", Parametro_da_registro("last_picture_file"));
+    EXPECT_EQ("", GLB_framed_windows);
+}
+
+TEST_F(Picture_windows, RenameNeverReplacesAnotherFile) {
+    const QString a = Picture("a.jpg");
+    const QString taken = env.write_file("taken.jpg", "someone else's");
+    form_nf* w = Open(a);
+    ASSERT_NE(nullptr, w);
+    for (const char* answer : {"b.png", "sub/b.jpg", "..", "taken.jpg", "b.JPG"}) answers.answer_input(answer);
+    Key(w, Qt::Key_N, Qt::NoModifier, "n");
+    EXPECT_EQ(
+        (QStringList{"File extension cannot be modified", "Invalid file name", "File extension cannot be modified",
+                     "A file named taken.jpg already exists in this folder. Choose another name."}),
+        answers.messages);
+    QFile other(taken);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("someone else's"), other.readAll());
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(env.file("b.JPG")));
+    EXPECT_EQ(env.file("b.JPG"), w->picture_path);
+    EXPECT_EQ(env.file("b.JPG"), QApplication::clipboard()->text());
+    EXPECT_TRUE(w->windowTitle().startsWith("b.jpg")) << w->windowTitle().toStdString();
+    // An empty answer ends the command.
+    answers.answer_input("  ");
+    w->Rename_command();
+    EXPECT_EQ(env.file("b.JPG"), w->picture_path);
+}
+
+TEST_F(Picture_windows, EditStartsTheEditorWithThePathAsOneArgument) {
+    const QString path = Picture("it's $(x) a.jpg");
+    form_nf* w = Open(path);
+    ASSERT_NE(nullptr, w);
+    Key(w, Qt::Key_E, Qt::NoModifier, "e");
+    EXPECT_EQ("Picture editor path not assigned. Go to Image Viewer main panel and assign it.",
+              answers.messages.value(0));
+
+    const QString out = env.file("args.txt");
+    const QString editor =
+        env.write_file("editor.sh", ("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + out + "'\n").toUtf8());
+    QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Scrivi_parametro_in_registro("picture_editor", editor);
+    Key(w, Qt::Key_E, Qt::NoModifier, "E");
+    for (int i = 0; i < 500 && QFileInfo(out).size() == 0; ++i) QTest::qWait(10);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ("1|" + path + "|", QString::fromUtf8(f.readAll()));
+}
+
+TEST_F(Picture_windows, AFileChangedOnDiskReloadsOnce) {
+    const QString path = Picture("w.bmp", 40, 30);
+    form_nf* w = Open(path);
+    ASSERT_NE(nullptr, w);
+    ASSERT_FALSE(w->file_time.isNull());
+    auto change = [&](int w_px, qint64 when) {
+        QImage image(w_px, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(path));
+        struct utimbuf t {
+            when, when
+        };
+        ::utime(QFile::encodeName(path).constData(), &t);
+    };
+    change(60, 1200000000);
+    w->Reload_if_file_changed();
+    EXPECT_EQ(QSize(60, 30), w->Imagex->natural_size());
+    EXPECT_TRUE(w->file_time.isNull());
+    change(80, 1300000000);
+    w->Reload_if_file_changed();
+    EXPECT_EQ(QSize(60, 30), w->Imagex->natural_size());
+    // F5 loads it and watches again.
+    Key(w, Qt::Key_F5);
+    EXPECT_EQ(QSize(80, 30), w->Imagex->natural_size());
+    EXPECT_FALSE(w->file_time.isNull());
+
+    // A file gone since: F5 says so and the window keeps its picture.
+    QFile::remove(path);
+    Key(w, Qt::Key_F5);
+    EXPECT_EQ("File not found " + path, answers.messages.last());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(QSize(80, 30), w->Imagex->natural_size());
+}
+
+TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
+    const QString a = Picture("pics/a.jpg"), b = Picture("pics/B.jpg"), c = Picture("pics/c.gif");
+    Picture("pics/notes.png");
+    GLB_ssf_path = env.file("mine.ssf");
+    g_slides.add("/show/1.jpg", true);
+    form_nf* w = Open(b);
+    ASSERT_NE(nullptr, w);
+    std::vector<QString> seen;
+    for (int key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp}) {
+        Key(w, key);
+        seen.push_back(w->picture_path);
+    }
+    EXPECT_EQ((std::vector<QString>{c, a, c, b, a}), seen);
+    EXPECT_EQ(1, GLB_framed_count);
+    EXPECT_EQ(env.file("mine.ssf"), GLB_ssf_path);
+    ASSERT_EQ(1, g_slides.count());
+    EXPECT_EQ("/show/1.jpg", g_slides.path(1));
+    EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));
+}
+
+TEST_F(Picture_windows, FillTheScreen) {
+    form_nf* w = Open(Picture("f.bmp", 100, 50));
+    ASSERT_NE(nullptr, w);
+    Key(w, Qt::Key_Asterisk, Qt::NoModifier, "*");
+    const QRect screen = w->screen()->geometry();
+    EXPECT_EQ(0, w->x());
+    EXPECT_EQ(screen.width(), w->width() + Twips_to_px(GLB_nonclient_width));
+    EXPECT_NEAR(2.0, double(w->Imagex->width()) / w->Imagex->height(), 0.05);
+}
+
+TEST_F(Picture_windows, ExitShowsThePanelWhenItIsLoaded) {
+    form_nf* w = Open(Picture("x.bmp"));
+    ASSERT_NE(nullptr, w);
+    GLB_viewer_panel_open = true;
+    w->Exit_command();
+    // The panel's opener is reached (the panel itself comes with the image viewer).
+    EXPECT_EQ("", GLB_framed_windows);
+    EXPECT_FALSE(answers.messages.isEmpty());
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(Picture_windows, OnlyTheRightButtonOfAFullScreenWindowCallsThePanel) {
+    EXPECT_FALSE(Full_screen_right_click(1));
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(Full_screen_right_click(2));
+    EXPECT_TRUE(answers.messages.isEmpty());  // no show, no panel: nothing to bring forward
+    GLB_show_running = true;
+    EXPECT_TRUE(Full_screen_right_click(2));
+    EXPECT_EQ(1, answers.messages.size());  // the panel's opener, which says the panel is not there yet
 }
 
 }  // namespace

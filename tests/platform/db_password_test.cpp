@@ -77,9 +77,12 @@ TEST(Db_password, WrongCurrentPasswordChangesNothing) {
     o.password = "pw";
     Temp_database f(o);
     Fill(f);
+    // A window's connection, open on the password in force: a change named with another one must not touch it.
+    auto held = f.open(false);
     const QByteArray before = Bytes(f.path());
     EXPECT_EQ(Failure_number([&] { Db_engine::ChangePassword(f.path(), "PW", "new"); }), Db_err::not_valid_password);
     EXPECT_EQ(Bytes(f.path()), before);
+    EXPECT_EQ(Items(*held), 4) << "the open connection still reads on the password it was opened with";
 }
 
 // The connections the program holds (its own and a table window's) go on with the new password, record sets

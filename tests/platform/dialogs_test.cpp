@@ -7,7 +7,10 @@
 #include <QTimer>
 
 #include "platform/app_error.h"
+#include "platform/db_transaction.h"
 #include "platform/settings_store.h"
+#include "platform/wait_pointer.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 TEST(Dialogs, FilterTakesPatternsAfterTheBar) {
@@ -78,4 +81,73 @@ TEST(Dialogs, TheInputBoxShowsItsWholeTitle) {
     });
     EXPECT_EQ(Input_box("Category to be changed?", title, "old"), "typed");
     EXPECT_GT(width, title_width);
+}
+
+namespace {
+// Installs a handler that records the dialogs opened inside a transaction, and puts the tests' own back after.
+class Recorded_dialogs_in_transactions {
+public:
+    Recorded_dialogs_in_transactions() {
+        Set_dialog_in_transaction_handler([this](const QString& what) { seen << what; });
+    }
+    ~Recorded_dialogs_in_transactions() {
+        Set_dialog_in_transaction_handler([](const QString& what) {
+            ADD_FAILURE() << "A dialog opened while a transaction was open: " << what.toStdString();
+        });
+    }
+    QStringList seen;
+};
+}  // namespace
+
+TEST(Dialogs, EveryKindOfQuestionInsideATransactionIsCaughtAndNoneOutsideIt) {
+    Temp_program_env env;
+    Temp_database db;
+    auto conn = db.open();
+    Scripted_answerer answers;
+    Recorded_dialogs_in_transactions recorded;
+    const auto ask_everything = [] {
+        Msg_box("Replace it?", Mb::yes_no);
+        Ask_conflict("Changed elsewhere", "Saving");
+        Input_box("How many?");
+        EXPECT_THROW(Show_file_dialog({File_dialog_kind::save, "Save as", "", "", ""}), App_error);
+        EXPECT_THROW(Show_folder_dialog("Folder", ""), App_error);
+        EXPECT_THROW(Show_color_dialog(Qt::white), App_error);
+    };
+    ask_everything();
+    EXPECT_TRUE(recorded.seen.isEmpty());
+    {
+        Transaction outer(*conn);
+        {
+            Transaction inner(*conn);
+            inner.Commit();
+        }
+        ask_everything();
+    }
+    EXPECT_EQ(recorded.seen,
+              QStringList({"Replace it?", "Changed elsewhere", "How many?", "Save as", "Folder", "colour dialog"}));
+    EXPECT_FALSE(Transaction::Any_open()) << "a transaction rolled back is over";
+}
+
+TEST(Dialogs, TimersWaitWhileADialogOrATransactionIsOpenAndTheWaitPointerStepsAside) {
+    Temp_program_env env;
+    Temp_database db;
+    auto conn = db.open();
+    Scripted_answerer answers;
+    QList<bool> during;
+    answers.while_message_open = [&during] {
+        during << Timer_work_must_wait() << Modal_dialog_open() << Wait_pointer_on();
+    };
+    EXPECT_FALSE(Timer_work_must_wait());
+    Set_wait_pointer(true);
+    Msg_box("Working...");
+    EXPECT_EQ(during, QList<bool>({true, true, false}));
+    EXPECT_TRUE(Wait_pointer_on()) << "the long work goes on with its pointer";
+    Set_wait_pointer(false);
+    EXPECT_FALSE(Timer_work_must_wait());
+    {
+        Transaction writing(*conn);
+        EXPECT_TRUE(Timer_work_must_wait());
+        writing.Commit();
+        EXPECT_FALSE(Timer_work_must_wait());
+    }
 }

@@ -13,6 +13,7 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
+#include "core/view_events.h"
 #include "pictures/picture_windows.h"
 #include "platform/clock.h"
 #include "shell/active_view.h"

@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/f_password.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdi_geometry.h"
 #include "shell/subsystem_services.h"
 #include "shell/toolbar.h"

@@ -217,16 +217,21 @@ TEST_F(Window_manager, RefreshBroadcastRunsInItsOrderAndSkipsMapsOfTheGivenKey) 
     Open_map("Contacts");
     Open_item_editor(4, false);
     log.clear();
-    Refresh_after_item_change();
+    Announce_items_changed();
     const std::vector<QString> all = {
         "f_calendar.Rinfresca",        "f_tree.Rinfresca",       "table:2.Refresh_table", "table:7.Refresh_table",
         "map:Books: Novels.Rinfresca", "map:Contacts.Rinfresca", "f_edit:1.Rinfresca"};
     EXPECT_EQ(log, all);
     log.clear();
-    Refresh_all_windows("books: NOVELS");
+    Announce_items_changed("books: NOVELS");
     EXPECT_EQ(std::count(log.begin(), log.end(), "map:Books: Novels.Rinfresca"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "map:Contacts.Rinfresca"), 1);
     EXPECT_EQ(log.size(), all.size() - 1);
+    // A new order within categories: only the maps and the item editors show it.
+    log.clear();
+    Announce_items_reordered();
+    EXPECT_EQ(log,
+              (std::vector<QString>{"map:Books: Novels.Rinfresca", "map:Contacts.Rinfresca", "f_edit:1.Rinfresca"}));
 }
 
 TEST_F(Window_manager, AViewClosingItselfDuringTheRefreshFreesItsSlotAndTheOthersStillRefresh) {
@@ -234,7 +239,7 @@ TEST_F(Window_manager, AViewClosingItselfDuringTheRefreshFreesItsSlotAndTheOther
     Open_map("Contacts");
     Map_in(1)->close_on_refresh = true;
     log.clear();
-    Refresh_maps_and_notes();
+    Announce_items_reordered();
     EXPECT_FALSE(Slot_in_use(View_kind::tag_map, 1));
     EXPECT_EQ(log, (std::vector<QString>{"map:Books: Novels.Rinfresca", "map:Contacts.Rinfresca"}));
     Settle();

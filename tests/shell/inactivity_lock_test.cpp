@@ -5,8 +5,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/database.h"
 #include "core/params.h"
 #include "frame_fixture.h"
+#include "platform/db_transaction.h"
 #include "shell/restart.h"
 #include "shell/subsystem_services.h"
 
@@ -97,6 +99,26 @@ TEST_F(Inactivity_lock, NestedTicksNeitherLockAgainNorShowDueItemsWhileLocked) {
     Ticks(1);
     EXPECT_EQ(calendar.checks.size(), 1);
     clock.advance_ms(31000);
+    Ticks(1);
+    EXPECT_EQ(calendar.checks.size(), 2);
+}
+
+TEST_F(Inactivity_lock, TheMinuteTickWaitsWhileADialogOrATransactionIsOpen) {
+    // A real message box runs the timers in its own event loop; the scripted one runs a tick while it is open.
+    answers.while_message_open = [&] { Ticks(1); };
+    clock.advance_ms(61000);
+    Msg_box("Do you want to save record \"Dentist\"?", Mb::yes_no);
+    EXPECT_TRUE(calendar.checks.isEmpty()) << "the due check may write and ask: not behind an open question";
+    Ticks(1);
+    EXPECT_EQ(calendar.checks, QStringList({"open"})) << "it comes at the first tick after the dialog";
+
+    clock.advance_ms(61000);
+    {
+        Transaction writing(*GLB_database);
+        Ticks(1);
+        EXPECT_EQ(calendar.checks.size(), 1);
+        writing.Commit();
+    }
     Ticks(1);
     EXPECT_EQ(calendar.checks.size(), 2);
 }

@@ -255,7 +255,7 @@ TEST_F(Start, SlideShowListTakesItsBranchEvenWhenMissing) {
     EXPECT_EQ(list, GLB_ssf_path);
     EXPECT_TRUE(GLB_ssf_save_silently);
     ASSERT_EQ(1, answers.messages.size());
-    EXPECT_TRUE(answers.messages[0].startsWith("Slide shows are not available yet"));
+    EXPECT_EQ("errore 53 - File not found: " + list, answers.messages[0]);
     EXPECT_TRUE(Visible_windows("MDIForm1").empty());
     // Nothing else is open, so the program ends once the message is closed.
     EXPECT_EQ(1u, ends.size());

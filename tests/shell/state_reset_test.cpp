@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "shell/active_view.h"
 #include "shell/f_ghost.h"
 #include "shell/f_msgbox.h"
 #include "shell/f_password.h"
 #include "shell/f_please_wait.h"
 #include "shell/folder_picker.h"
+#include "shell/inactivity_lock.h"
+#include "shell/map_chooser.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/restart.h"
@@ -39,23 +42,43 @@ TEST(Shell_state_reset, OpeningStateIsWhatARunStartsWith) {
 TEST(Shell_state_reset, MainWindowAndDialogStateComeBackEmpty) {
     GLB_mdiform_open = GLB_mdi_rebuilding = GLB_deleting_category = true;
     GLB_background_image = "/pictures/sky.jpg";
-    GLB_idle_seconds = 75;
     GLB_msgbox_text = "long text";
     GLB_selected_dir = "/pictures";
     GLB_please_wait_mode = kPlease_wait_show_cancel;
-    GLB_please_wait_closable = true;
-    EXPECT_EQ(g_main_window.GLB_idle_seconds, 75);
+    GLB_please_wait_closable = GLB_select_map_open = true;
     EXPECT_EQ(g_dialogs.GLB_selected_dir, "/pictures");
+    EXPECT_TRUE(g_dialogs.GLB_select_map_open);
 
     Reset_main_window_state();
     Reset_dialog_state();
     EXPECT_FALSE(GLB_mdiform_open || GLB_mdi_rebuilding || GLB_deleting_category);
     EXPECT_EQ(GLB_background_image, "");
-    EXPECT_EQ(GLB_idle_seconds, 0);
     EXPECT_EQ(GLB_msgbox_text, "");
     EXPECT_EQ(GLB_selected_dir, "");
     EXPECT_EQ(GLB_please_wait_mode, "");
-    EXPECT_FALSE(GLB_please_wait_closable);
+    EXPECT_FALSE(GLB_please_wait_closable || GLB_select_map_open);
+}
+
+TEST(Shell_state_reset, TheActiveViewAndTheIdleTimeComeBackEmpty) {
+    GLB_last_view = Window_name_of(View_kind::table);
+    GLB_last_view_slot = 7;
+    GLB_active_map = 3;
+    GLB_active_table = 7;
+    GLB_active_colcat = "Books: novels";
+    GLB_idle_seconds = 75;
+    EXPECT_EQ(g_active_view.GLB_active_colcat, "Books: novels");
+    EXPECT_EQ(g_lock.GLB_idle_seconds, 75);
+    EXPECT_TRUE(Last_view_is(View_kind::table));
+
+    Reset_active_view_state();
+    Reset_lock_state();
+    EXPECT_EQ(GLB_last_view, "");
+    EXPECT_EQ(GLB_last_view_slot + GLB_active_map + GLB_active_table, 0);
+    EXPECT_EQ(GLB_active_colcat, "");
+    EXPECT_EQ(GLB_idle_seconds, 0);
+    GLB_idle_seconds = 5;
+    Record_user_activity();
+    EXPECT_EQ(GLB_idle_seconds, 0);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ QTemporaryDir* g_global_dir = nullptr;
 }
 
 void Test_global_environment::SetUp() {
+    // Every question is asked before a transaction begins: one asked inside fails the test that asked it.
+    Set_dialog_in_transaction_handler([](const QString& what) {
+        ADD_FAILURE() << "A dialog opened while a transaction was open: " << what.toStdString();
+    });
     g_global_dir = new QTemporaryDir;
     Set_program_folder(g_global_dir->path());
     Set_settings_file(g_global_dir->path() + "/settings/orvane.ini");
@@ -55,6 +59,7 @@ Scripted_answerer::~Scripted_answerer() {
 int Scripted_answerer::msg_box(const Msg_request& request) {
     messages << request.text;
     captions << request.caption;
+    if (while_message_open) while_message_open();
     if (msg_answers_.empty()) {
         switch (request.buttons & 0x7) {
             case Mb::yes_no:

@@ -77,6 +77,8 @@ public:
     QStringList captions;  // their captions
     QStringList prompts;   // prompts of input boxes
     std::vector<File_dialog_request> file_requests;
+    // Runs while a message box is open, as the event loop of a real one would run timers and other windows.
+    std::function<void()> while_message_open;
 
 private:
     std::deque<int> msg_answers_;

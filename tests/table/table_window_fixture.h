@@ -8,16 +8,18 @@
 #include "core/collections.h"
 #include "platform/dialogs.h"
 #include "shell/mdiform.h"
+#include "shell/shell_wiring.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
 
-// What every test of a table window starts from: fresh collections, db open as the shared connection and the
-// table windows registered.
+// What every test of a table window starts from: fresh collections, db open as the shared connection, the table
+// windows registered, and announced changes reaching the open views as in the program.
 inline void Set_up_table_windows(Temp_database& db) {
     Reset_collections_state();
     db.open_as_glb();
+    Install_shell_services();
     Register_table_windows();
 }
 

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "core/params.h"
-#include "shell/shell_state.h"
+#include "core/view_events.h"
 #include "map_window_fixture.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -24,7 +26,11 @@ TEST_F(Tag_links_test, TypedNameThatDoesNotExistIsCreatedAndLinkedOnce) {
     // Blanks, quotes and a single quote in the name reach the file system and the database unchanged.
     const QString path = dir.filePath("new \"odd\" o'name.txt");
     answers.answer_file(path);
+    QSignalSpy announced(&View_events::instance(), &View_events::items_changed);
     m_insert_link_to_a_file_Click(*map);
+    // The other views (a table that shows the item) read it again; this map shows the link already.
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0][0].toString(), "Books: Art");
     QFile made(path);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(made.readAll()), "Title of document " + path + "\n");

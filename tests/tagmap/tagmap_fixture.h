@@ -14,8 +14,8 @@
 #include "core/database.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
-#include "core/view_events.h"
 #include "core/items.h"
+#include "core/view_events.h"
 #include "core/view_hooks.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -89,11 +89,12 @@ protected:
         Reset_general_prefs_state();
         GLB_mind_management = true;
         Reset_collections_state();
+        Reset_tagmap_state();
         db.open_as_glb();
     }
     void TearDown() override {
         Set_core_shell_services(nullptr);
-        GLB_inserting_tag = false;
+        Reset_tagmap_state();
     }
 
     qint64 add(const QString& collection, const QString& cat, const QString& title, const QString& content = {}) {

@@ -1,66 +1,343 @@
 #include "viewer/viewer_lists.h"
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
 
-#include "pictures/picture_windows.h"
+#include "core/common.h"
+#include "pictures/form_fs.h"
+#include "pictures/form_nf.h"
+#include "pictures/picture_fixture.h"
+#include "pictures/slide_table.h"
 #include "platform/program_folder.h"
-#include "shell/mdiform.h"
+#include "shell/f_please_wait.h"
+#include "shell/shell_state.h"
 #include "shell/start.h"
+#include "shell/window_slots.h"
 #include "support/test_env.h"
 
 namespace {
 
-class Viewer_lists : public ::testing::Test {
+class Viewer_lists : public Picture_test {
 protected:
     void SetUp() override {
-        Set_program_end_handler([this](int code) { ends.push_back(code); });
-        Reset_main_window_state();
-        Reset_picture_state();
+        Picture_test::SetUp();
+        Register_viewer_windows();
     }
     void TearDown() override {
-        Reset_main_window_state();
-        Reset_picture_state();
-        Set_program_end_handler(nullptr);
-        Reset_program_end_request();
-        Remove_private_temp_folder();
+        Set_viewer_services(nullptr);
+        Picture_test::TearDown();
     }
-    Temp_program_env env;
-    Scripted_answerer answers;
-    std::vector<int> ends;
+    QString Picture(const QString& rel, qint64 mtime = 0) {
+        const QString path = Picture_test::Picture(rel, 16, 12);
+        if (mtime) {
+            struct utimbuf t {
+                mtime, mtime
+            };
+            ::utime(QFile::encodeName(path).constData(), &t);
+        }
+        return path;
+    }
+    QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    form_fs* Show_window() { return Full_screen_window(GLB_fs_count); }
 };
 
-TEST_F(Viewer_lists, ListsNotYetShownEndTheProgramOnlyWhenNothingIsOpen) {
+TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
+    GLB_mdiform_open = true;
+    Picture("show/a.jpg");
+    Picture("show/sub/b.jpg");
+    Picture("show/c.jpg");
+    const QByteArray text = "*\\a.jpg|1\r\n*/sub/b.jpg|0\r\n" + env.file("show/c.jpg").toUtf8() + "\r\n";
+    GLB_ssf_path = env.write_file("show/x.ssf", text);
+    Open_slide_show_file();
+    ASSERT_EQ(3, g_slides.count());
+    EXPECT_EQ(env.file("show/a.jpg"), g_slides.path(1));
+    EXPECT_EQ(env.file("show/sub/b.jpg"), g_slides.path(2));
+    EXPECT_TRUE(g_slides.seen(1));
+    EXPECT_TRUE(GLB_show_running);
+    ASSERT_NE(nullptr, Show_window());
+    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(env.file("show/sub/b.jpg"), Show_window()->picture_path);
+    EXPECT_EQ(text, Read(GLB_ssf_path));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+TEST_F(Viewer_lists, TheIndexAfterTheMarkerWins) {
+    GLB_mdiform_open = true;
+    QByteArray text;
+    for (int i = 1; i <= 12; ++i) text += Picture(QString("p%1.jpg").arg(i, 2, 10, QChar('0'))).toUtf8() + "|1\r\n";
+    text += "*INDEX_OF_LAST_SLIDE_VIEWED*\r\n7\r\n0\r\nnot a number\r\n12\r\n" + env.file("late.jpg").toUtf8() + "\r\n";
+    GLB_ssf_path = env.write_file("x.ssf", text);
+    Open_slide_show_file();
+    EXPECT_EQ(12, g_slides.count());
+    EXPECT_EQ(0, GLB_ssf_start_index);  // taken by the first step
+    EXPECT_EQ(12, GLB_current_slide);
+    EXPECT_EQ(12, GLB_seen_count);
+}
+
+TEST_F(Viewer_lists, MissingPicturesAreDroppedOnRequestAndTheListRewritten) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("a.jpg"), c = Picture("c.jpg");
+    GLB_ssf_path =
+        env.write_file("x.ssf", (a + "|1\r\n" + env.file("gone1.jpg") + "|1\r\n\r\n" + env.file("gone2.jpg") +
+                                 "|0\r\n" + c + "\r\n*index_of_last_slide_viewed*\r\n2\r\n")
+                                    .toUtf8());
+    answers.answer_msg(Mb::ok);
+    answers.answer_msg(Mb::no);  // the other missing ones are asked about one by one
+    answers.answer_msg(Mb::ok);  // ""
+    answers.answer_msg(Mb::ok);  // gone2
+    Open_slide_show_file();
+    EXPECT_EQ(
+        (QStringList{"Path " + env.file("gone1.jpg") + " not found. Do you want to remove it from slide show file?",
+                     "Do you want to remove from slide show file any other pictures not found?",
+                     "Path  not found. Do you want to remove it from slide show file?",
+                     "Path " + env.file("gone2.jpg") + " not found. Do you want to remove it from slide show file?"}),
+        answers.messages);
+    EXPECT_EQ((a + "|1\r\n" + c + "|0\r\n").toUtf8(), Read(GLB_ssf_path));
+    EXPECT_EQ(2, g_slides.count());
+    // The seen mark of a dropped picture counts, up to the pictures there are.
+    EXPECT_EQ(2, GLB_seen_count);
+    EXPECT_EQ(QStringList{"x.ssf"}, QDir(env.folder()).entryList({"x.ssf*", ".x.ssf*"}, QDir::Files | QDir::Hidden));
+}
+
+TEST_F(Viewer_lists, DropAllAsksOnce) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("a.jpg");
+    GLB_ssf_path =
+        env.write_file("x.ssf", (env.file("g1.jpg") + "\r\n" + env.file("g2.jpg") + "\r\n" + a + "\r\n").toUtf8());
+    Open_slide_show_file();  // OK, then Yes by default
+    EXPECT_EQ(2, answers.messages.size());
+    EXPECT_EQ((a + "|0\r\n").toUtf8(), Read(GLB_ssf_path));
+}
+
+TEST_F(Viewer_lists, CancelLeavesTheListAsItWasAndStartsNothing) {
+    const QString a = Picture("a.jpg");
+    const QByteArray text = (env.file("gone.jpg") + "|1\r\n" + a + "\n").toUtf8();
+    GLB_ssf_path = env.write_file("x.ssf", text);
+    GLB_mdiform_open = true;
+    answers.answer_msg(Mb::cancel);
+    Open_slide_show_file();
+    EXPECT_EQ(text, Read(GLB_ssf_path));
+    EXPECT_EQ(0, g_slides.count());
+    EXPECT_FALSE(GLB_show_running);
+    EXPECT_EQ("", GLB_fs_windows);
+    EXPECT_TRUE(ends.empty());
+
+    // The viewer started alone for this list has nothing to show and ends.
+    GLB_mdiform_open = false;
+    answers.answer_msg(Mb::cancel);
+    Open_slide_show_file();
+    EXPECT_EQ(1u, ends.size());
+}
+
+TEST_F(Viewer_lists, AListThatCannotBeReadGivesAMessageNotAnEnd) {
+    GLB_mdiform_open = true;
     struct Case {
-        void (*open)();
-        QString* path;
-        const char* message;
-    } cases[] = {{Open_slide_show_file, &GLB_ssf_path, "Slide shows are not available yet"},
-                 {Reload_thumbnails_window, &GLB_tnf_path, "Thumbnail sheets are not available yet"}};
+        QString path;
+        QString start;
+    } cases[] = {{env.file("none.ssf"), "errore 53 - File not found: "}, {env.folder(), "errore "}};
     for (const Case& c : cases) {
-        *c.path = env.file("list");
         answers.messages.clear();
-        ends.clear();
-
-        GLB_mdiform_open = true;
-        c.open();
+        GLB_ssf_path = c.path;
+        Open_slide_show_file();
         ASSERT_EQ(1, answers.messages.size());
-        EXPECT_TRUE(answers.messages[0].startsWith(c.message)) << answers.messages[0].toStdString();
-        EXPECT_TRUE(answers.messages[0].contains(env.file("list")));
+        EXPECT_TRUE(answers.messages[0].startsWith(c.start)) << answers.messages[0].toStdString();
+        EXPECT_FALSE(GLB_show_running);
         EXPECT_TRUE(ends.empty());
-
-        GLB_mdiform_open = false;
-        GLB_framed_windows = "|0001";  // a picture window is still open
-        c.open();
-        EXPECT_TRUE(ends.empty());
-
-        GLB_framed_windows.clear();
-        const QString tmp = Private_temp_folder();
-        c.open();
-        EXPECT_EQ(1u, ends.size());
-        EXPECT_FALSE(QFileInfo::exists(tmp));
     }
+}
+
+TEST_F(Viewer_lists, GarbageWindows1252AndLineEndsOfEveryKind) {
+    GLB_mdiform_open = true;
+    const QString pic = Picture(QString::fromUtf8("caf\xc3\xa9.jpg"));
+    // A list written on another system: Windows-1252, LF and CR line ends, lines of garbage.
+    QByteArray text = QFile::encodeName(env.folder()) + "/caf\xe9.jpg|1\n\x01\x02 garbage \xff\r";
+    text += "|||\r\n";
+    GLB_ssf_path = env.write_file("x.ssf", text);
+    Open_slide_show_file();  // the garbage lines are missing pictures, dropped by the default answers
+    ASSERT_EQ(1, g_slides.count());
+    EXPECT_EQ(pic, g_slides.path(1));
+    EXPECT_EQ((pic + "|1\r\n").toUtf8(), Read(GLB_ssf_path));
+}
+
+TEST_F(Viewer_lists, TenThousandEntriesAreReadAndMoreAreKeptInTheList) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("a.jpg");
+    QByteArray text;
+    for (int i = 0; i < kMax_slides; ++i) text += a.toUtf8() + "|0\r\n";
+    GLB_ssf_path = env.write_file("x.ssf", text);
+    GLB_ssf_save_silently = true;
+    Open_slide_show_file();
+    EXPECT_EQ(kMax_slides, g_slides.count());
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(GLB_ssf_save_silently);
+    GLB_show_running = false;
+    Close_visible_top_level_windows();
+
+    // One more, and one missing among the first: the message, and the rewrite keeps the one beyond.
+    text = env.file("gone.jpg").toUtf8() + "\r\n" + text + "/beyond/b.jpg|1\r\n/beyond/c.jpg\r\n";
+    GLB_ssf_path = env.write_file("y.ssf", text);
+    answers.messages.clear();
+    Open_slide_show_file();
+    EXPECT_EQ(kMax_slides, g_slides.count());
+    EXPECT_TRUE(answers.messages.contains("Too many files, only the first 10,000 will be shown."));
+    EXPECT_FALSE(GLB_ssf_save_silently);
+    const QByteArray rewritten = Read(GLB_ssf_path);
+    EXPECT_TRUE(rewritten.endsWith(a.toUtf8() + "|0\r\n/beyond/b.jpg|1\r\n/beyond/c.jpg\r\n"));
+    EXPECT_EQ(kMax_slides + 2, rewritten.count('\n'));
+}
+
+TEST_F(Viewer_lists, AListLeftWithoutPicturesBuildsAShowOfItsFolder) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("f/a.jpg");
+    GLB_ssf_path = env.write_file("f/x.ssf", "*index_of_last_slide_viewed*\r\n3\r\n");
+    Open_slide_show_file();
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", GLB_ssf_path);
+    ASSERT_EQ(1, g_slides.count());
+    EXPECT_EQ(a, g_slides.path(1));
+
+    // A folder without pictures says so once; nothing loops.
+    GLB_show_running = false;
+    Close_visible_top_level_windows();
+    answers.messages.clear();
+    GLB_ssf_path = env.write_file("empty/x.ssf", "");
+    Open_slide_show_file();
+    EXPECT_TRUE(answers.messages.contains("No pictures found in selected directory."));
+    EXPECT_FALSE(GLB_show_running);
+}
+
+TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
+    GLB_mdiform_open = true;
+    const QString b = Picture("pics/IMG_2.JPG", 1100000000), a = Picture("pics/img_1.jpg", 1200000000);
+    const QString sub = Picture("pics/sub/c.bmp", 1000000000);
+    Picture("pics/notes.png");
+
+    answers.answer_msg(Mb::cancel);
+    Build_slide_show_from_folder(env.file("pics"), false);
+    EXPECT_EQ("Do you want to include files in subfolders?", answers.messages.value(0));
+    EXPECT_EQ(0, g_slides.count());
+    EXPECT_FALSE(GLB_show_running);
+    EXPECT_EQ(env.file("pics"), Parametro_da_registro("last_slide_show_dir"));
+    EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));
+
+    answers.answer_msg(Mb::no);
+    Build_slide_show_from_folder(env.file("pics") + "/", false);
+    EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ((a + "\r\n" + b + "\r\n").toUtf8(), Read(Tmp_dir() + "/_slideshow.ssf"));
+    EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", Parametro_da_registro("last_slide_show"));
+    EXPECT_FALSE(GLB_ssf_save_silently);
+    EXPECT_FALSE(GLB_viewer_reloading);
+    EXPECT_EQ("", GLB_please_wait_mode);
+    GLB_show_running = false;
+    Close_visible_top_level_windows();
+
+    GLB_sort_by_datetime = true;
+    answers.answer_msg(Mb::yes);
+    Build_slide_show_from_folder(env.file("pics"), false);
+    EXPECT_EQ((QStringList{sub, b, a}), g_slides.GLB_slide_paths);
+    GLB_show_running = false;
+    Close_visible_top_level_windows();
+
+    GLB_sort_descending = true;
+    answers.messages.clear();
+    Build_slide_show_from_folder(env.file("pics"), true);  // no question, the folder alone, no show
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
+    EXPECT_FALSE(GLB_show_running);
+}
+
+TEST_F(Viewer_lists, FolderPickerAndEmptyFolders) {
+    GLB_mdiform_open = true;
+    answers.answer_folder(std::nullopt);
+    Build_slide_show_from_folder(QString(), false);
+    EXPECT_EQ(0, g_slides.count());
+    EXPECT_TRUE(answers.messages.isEmpty());
+
+    QDir().mkpath(env.file("nothing"));
+    answers.answer_folder(env.file("nothing"));
+    Build_slide_show_from_folder(QString(), false);
+    EXPECT_EQ(QStringList{"No pictures found in selected directory."}, answers.messages);
+    EXPECT_FALSE(GLB_viewer_reloading);
+}
+
+TEST_F(Viewer_lists, MoreThanTenThousandPicturesAreCutWithOneMessage) {
+    GLB_mdiform_open = true;
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+    };
+    QDir().mkpath(env.file("flat"));
+    for (int i = 0; i < kMax_slides + 5; ++i) touch(env.file(QString("flat/%1.jpg").arg(i)));
+    Build_slide_show_from_folder(env.file("flat"), true);
+    EXPECT_EQ(QStringList{"Too many files, only the first 10,000 will be shown."}, answers.messages);
+    EXPECT_EQ(kMax_slides, g_slides.count());
+
+    // A tree: the first 10,000 in breadth-first order, after one message.
+    QDir().mkpath(env.file("tree/a/deeper"));
+    QDir().mkpath(env.file("tree/b"));
+    for (int i = 0; i < 5000; ++i) {
+        touch(env.file(QString("tree/a/%1.jpg").arg(i)));
+        touch(env.file(QString("tree/b/%1.jpg").arg(i)));
+    }
+    touch(env.file("tree/a/deeper/last.jpg"));
+    answers.messages.clear();
+    answers.answer_msg(Mb::yes);
+    Build_slide_show_from_folder(env.file("tree"), false);
+    EXPECT_EQ(1, answers.messages.count("Too many files, only the first 10,000 will be shown."));
+    EXPECT_EQ(kMax_slides, g_slides.count());
+    EXPECT_FALSE(g_slides.GLB_slide_paths.contains(env.file("tree/a/deeper/last.jpg")));
+}
+
+TEST_F(Viewer_lists, FramedWindowHandsOverToAShowOfItsFolder) {
+    GLB_mdiform_open = false;
+    const QString a = Picture("pics/a.jpg"), b = Picture("pics/b.jpg");
+    Open_picture_in_window(b, false);
+    form_nf* w = Framed_window(1);
+    ASSERT_NE(nullptr, w);
+    QKeyEvent s(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
+    QCoreApplication::sendEvent(w, &s);
+    EXPECT_TRUE(GLB_show_running);
+    ASSERT_NE(nullptr, Show_window());
+    EXPECT_EQ("", GLB_framed_windows);
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
+}
+
+TEST_F(Viewer_lists, ANewShowSavesTheOneRunningFirst) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("one/a.jpg"), b = Picture("one/b.jpg"), c = Picture("two/c.jpg");
+    GLB_ssf_path = env.write_file("one/x.ssf", (a + "\r\n" + b + "\r\n").toUtf8());
+    GLB_ssf_save_silently = true;
+    Open_slide_show_file();
+    ASSERT_TRUE(GLB_show_running);
+    Build_slide_show_from_folder(env.file("two"), false);
+    EXPECT_EQ((a + "|0\r\n" + b + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(env.file("one/x.ssf")));
+    EXPECT_EQ(QStringList{c}, g_slides.GLB_slide_paths);
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ("|0002", GLB_fs_windows);
+}
+
+TEST_F(Viewer_lists, ThumbnailListsAreNotShownYetAndEndTheViewerOnlyWhenNothingIsOpen) {
+    GLB_tnf_path = env.file("list.tnf");
+    GLB_mdiform_open = true;
+    Reload_thumbnails_window();
+    ASSERT_EQ(1, answers.messages.size());
+    EXPECT_TRUE(answers.messages[0].startsWith("Thumbnail sheets are not available yet"));
+    EXPECT_TRUE(ends.empty());
+    GLB_mdiform_open = false;
+    Reload_thumbnails_window();
+    EXPECT_EQ(1u, ends.size());
 }
 
 }  // namespace

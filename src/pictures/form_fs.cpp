@@ -1,0 +1,428 @@
+#include "pictures/form_fs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/common.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "pictures/picture_view.h"
+#include "pictures/picture_windows.h"
+#include "pictures/slide_list_file.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/random_source.h"
+#include "platform/twips.h"
+#include "shell/inactivity_lock.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
+#include "shell/window_slots.h"
+
+namespace {
+QRect Screen_rect(const QWidget* w) {
+    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 800, 600);
+}
+
+void Beep_times(int n) {
+    for (int i = 0; i < n; ++i) QApplication::beep();
+}
+}  // namespace
+
+form_fs::form_fs(int number)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      number_(number),
+      engine_(g_slides, g_show, [] { return Rnd(); }) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("form_fs");
+    setWindowTitle(Application_title());
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    Picture1 = new Picture_view(this);
+    Picture1->setObjectName("Picture1");
+    connect(Picture1, &Picture_view::mouse_pressed, this, [this](QMouseEvent* e) { mousePressEvent(e); });
+    connect(Picture1, &Picture_view::double_clicked, this, [this] {
+        if (GLB_show_running) Step_request(false);
+    });
+    l_filename = new QLabel(this);
+    l_filename->setObjectName("l_filename");
+    l_filename->setStyleSheet("color: rgb(128, 128, 128); background: black;");
+    l_filename->hide();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    connect(Timer1, &QTimer::timeout, this, &form_fs::Timer1_Timer);
+}
+
+QSize form_fs::Shown_size(QSize natural) const {
+    const QRect screen = Screen_rect(this);
+    Slide_fit_input in;
+    in.picture_width = Px_to_twips(natural.width());
+    in.picture_height = Px_to_twips(natural.height());
+    in.screen_width = Px_to_twips(screen.width());
+    in.screen_height = Px_to_twips(screen.height());
+    in.status_height = status_height;
+    in.comments_shown = GLB_comments_shown;
+    in.fit_mode = GLB_fit_mode;
+    in.show_running = GLB_show_running;
+    const QSizeF s = Fit_slide(in);
+    return QSize(std::max(1, Twips_to_px(s.width())), std::max(1, Twips_to_px(s.height())));
+}
+
+void form_fs::Form_Load() {
+    const Reentry_guard guard(loading, this);
+    if (guard.entered()) return;
+    QPointer<form_fs> self(this);
+
+    picture_path = GLB_current_picture;
+    QApplication::clipboard()->setText(picture_path);
+    GLB_open_in_crop_mode = false;
+    if (QWidget* panel = Single_window(Single_kind::viewer_panel);
+        GLB_viewer_panel_open && panel && panel->isVisible()) {
+        panel->hide();
+        panel_hidden_ = true;
+    }
+    status_height = Px_to_twips(l_filename->sizeHint().height()) + 90;
+    Set_busy_pointer(true);
+    if (!rerun) {
+        Tag = Window_tag(number_);
+        Add_window_entry(GLB_fs_windows, Tag);
+    }
+    Timer1->stop();
+    setGeometry(Screen_rect(this));
+    QCoreApplication::processEvents();
+    if (!self || unloaded_) return;
+    if (!isVisible()) {
+        showFullScreen();
+        activateWindow();
+    }
+
+    Slide_choice choice;
+    if (GLB_show_running) {
+        choice = engine_.choose(flags, GLB_random_order != 0);
+        Beep_times(choice.beeps);
+        if (choice.slide == 0) {
+            // Nothing of the list can be shown: the show ends here rather than looking for ever. The list is not
+            // rewritten, as nothing of it was seen.
+            Set_busy_pointer(false);
+            Msg_box(
+                "None of the pictures of this slide show can be shown (they were removed, deleted or are not "
+                ".jpg, .gif or .bmp pictures). The slide show ends.",
+                Mb::ok_only | Mb::exclamation);
+            GLB_show_running = false;
+            if (self) close();
+            return;
+        }
+        engine_.take(choice.slide);
+        picture_path = GLB_current_picture = g_slides.path(choice.slide);
+        QApplication::clipboard()->setText(picture_path);
+        update_comment();
+    } else {
+        setWindowTitle(File_name_of(picture_path));
+    }
+    if (!GLB_show_running && !Is_showable_picture_name(picture_path)) {
+        Set_busy_pointer(false);
+        Msg_box("Bad file name: " + picture_path, Mb::ok_only);
+        return;
+    }
+
+    if (!Load_and_fit(choice.slide) || !self || unloaded_) return;
+    if (GLB_show_running && !choice.from_history) engine_.record(choice.slide);
+    set_comments(GLB_comments_shown, false);
+    if (GLB_auto_show && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
+    Set_busy_pointer(false);
+    if (GLB_show_running && !ahead_queued_) {
+        // Once the slide is on the screen, the next one is decoded, so that the next step only has to show it.
+        ahead_queued_ = true;
+        QTimer::singleShot(0, this, [this] { Decode_ahead(); });
+    }
+}
+
+bool form_fs::Load_and_fit(int slide) {
+    Picture1->hide();
+    Decoded_picture picture;
+    QSize shown;
+    if (GLB_picture_in_form1) {
+        picture = Take_handed_over_picture();
+        const QSize natural = picture.natural.isValid() ? picture.natural : picture.image.size();
+        shown = Shown_size(natural);
+        if (!GLB_show_running && GLB_borderless_width != 0)
+            shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
+    } else {
+        const Picture_info info = Read_picture_info(picture_path);
+        if (!info.ok()) {
+            ahead_.clear();
+            return Handle_load_failure(slide, info.error);
+        }
+        GLB_picture_width = Px_to_twips(info.natural.width());
+        GLB_picture_height = Px_to_twips(info.natural.height());
+        GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
+        shown = Shown_size(info.natural);
+        if (!GLB_show_running && GLB_borderless_width != 0)
+            shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
+        if (std::optional<Decoded_picture> ready = ahead_.take(picture_path, shown)) {
+            picture = std::move(*ready);
+        } else {
+            // The picture shown so far is let go before the next one is decoded.
+            Picture1->clear_picture();
+            picture = Decode_picture(picture_path, shown);
+        }
+        if (!picture.ok()) return Handle_load_failure(slide, picture.error);
+        file_time = QFileInfo(picture_path).lastModified();
+        Write_viewer_setting("last_picture_file", picture_path);
+    }
+    Picture1->set_picture(std::move(picture));
+    Picture1->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(),
+                          shown.height());
+    Picture1->show();
+    return true;
+}
+
+bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
+    Set_busy_pointer(false);
+    if (Is_deleted_path(picture_path)) {
+        rerun = true;
+        return false;
+    }
+    const QFileInfo file(picture_path);
+    if (file.exists() && file.size() > 1000) {
+        Msg_box("Error " + QString::number(error.number) + " - " + error.description + " - File: " + picture_path,
+                Mb::ok_only);
+    } else {
+        Show_error(error.number, error.description + ": " + picture_path);
+    }
+    if (GLB_show_running) {
+        // The slide is left out for the rest of the run and of the list written at its end.
+        if (g_slides.valid(slide)) g_slides.set_path(slide, QString());
+        return false;
+    }
+    // Alone, a file that is no picture leaves the window empty; the step goes on.
+    return error.number == Picture_err::invalid_picture;
+}
+
+void form_fs::Decode_ahead() {
+    ahead_queued_ = false;
+    if (!GLB_show_running || loading) return;
+    const bool backward = GLB_auto_show ? false : GLB_show_backward;
+    const int next = engine_.peek(flags, GLB_random_order != 0, backward);
+    if (next == 0) return;
+    const QString path = g_slides.path(next);
+    const Picture_info info = Read_picture_info(path);
+    if (!info.ok()) return;
+    const QSize shown = Shown_size(info.natural);
+    if (ahead_.holds(path, shown)) return;
+    ahead_.clear();
+    const QDateTime time = QFileInfo(path).lastModified();
+    Decoded_picture picture = Decode_picture(path, shown);
+    if (picture.ok()) ahead_.keep(std::move(picture), shown, time);
+}
+
+void form_fs::Show_next_slide() {
+    Form_Load();
+}
+
+void form_fs::Run_step() {
+    Set_busy_pointer(true);
+    rerun = true;
+    QPointer<form_fs> self(this);
+    Show_next_slide();
+    if (self) Set_busy_pointer(false);
+}
+
+void form_fs::Step_request(bool backward) {
+    GLB_show_backward = backward;
+    GLB_auto_show = false;
+    Run_step();
+}
+
+void form_fs::Timer1_Timer() {
+    if (!GLB_show_running || !GLB_auto_show) return;
+    Set_busy_pointer(true);
+    GLB_show_backward = false;
+    Timer1->stop();
+    QPointer<form_fs> self(this);
+    QCoreApplication::processEvents();
+    if (!self) return;
+    rerun = true;
+    Show_next_slide();
+    Record_user_activity();
+}
+
+void form_fs::restart_timer() {
+    Timer1->stop();
+    if (!GLB_show_running || !GLB_auto_show) return;
+    // The next slide follows at once; the regular interval runs from that step on.
+    QTimer::singleShot(1, this, [this] { Timer1_Timer(); });
+}
+
+void form_fs::Next_slide_manual() {
+    if (!GLB_show_running) return;
+    GLB_borderless_width = 0;
+    GLB_auto_show = false;
+    update_comment();
+    Run_step();
+}
+
+void form_fs::m_refresh_picture_Click() {
+    GLB_current_slide -= 1;
+    GLB_show_backward = false;
+    flags.reshow = true;
+    GLB_current_picture = picture_path;
+    Run_step();
+}
+
+void form_fs::update_comment() {
+    const QString number = " (" + QString::number(GLB_current_slide) + "/" + QString::number(g_slides.count()) + ")";
+    const QString text = picture_path + number;
+    // Without a title bar the caption shows only in the window list of the desktop.
+    setWindowTitle(File_name_of(picture_path) + number);
+    l_filename->setToolTip(text);
+    l_filename->setText(text.size() > 80 ? "..." + text.right(79) : text);
+    l_filename->adjustSize();
+}
+
+void form_fs::set_comments(bool truefalse, bool rest_timer) {
+    const bool shown = truefalse && GLB_show_running;
+    l_filename->adjustSize();
+    l_filename->move(width() - l_filename->width() - Twips_to_px(90), height() - l_filename->height() - 2);
+    l_filename->setVisible(shown);
+    if (rest_timer) restart_timer();
+}
+
+void form_fs::Set_busy_pointer(bool busy) {
+    if (GLB_show_running) {
+        setCursor(busy ? Qt::BusyCursor : Qt::BlankCursor);
+    } else {
+        setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
+    }
+}
+
+void form_fs::Reload_if_file_changed() {
+    if (loading || picture_path.isEmpty() || file_time.isNull() || !QFileInfo::exists(picture_path)) return;
+    if (QFileInfo(picture_path).lastModified() == file_time) return;
+    QPointer<form_fs> self(this);
+    m_refresh_picture_Click();
+    if (self) file_time = QDateTime();
+}
+
+void form_fs::Write_slide_show_file(const QString& path) {
+    try {
+        Write_list_file(path, Slide_table_list_bytes());
+    } catch (const App_error& e) {
+        Show_error(e);
+    }
+}
+
+void form_fs::Save_slide_show_file_as() {
+    File_dialog_request request;
+    request.kind = File_dialog_kind::save;
+    request.initial_dir = Folder_of(picture_path);
+    request.file_name = Folder_of(picture_path) + "/_slide_show.ssf";
+    request.filter = "Slide show file (*.ssf)|*.ssf";
+    QString chosen;
+    try {
+        chosen = Show_file_dialog(request);
+    } catch (const App_error& e) {
+        if (e.number() != Err::dialog_cancelled) Show_error(e);
+        return;
+    }
+    if (chosen.isEmpty()) return;
+    Write_slide_show_file(chosen);
+    GLB_ssf_save_silently = true;
+}
+
+void form_fs::End_show_with_save() {
+    GLB_show_running = false;
+    engine_.leave_current_unseen();
+    if (GLB_ssf_save_silently) {
+        Write_slide_show_file(GLB_ssf_path);
+        return;
+    }
+    // The window stays visible behind the question: a viewer running alone is never left without a window.
+    setCursor(Qt::ArrowCursor);
+    if (Msg_box("Do you want to save the slide show file?", Mb::ok_cancel | Mb::question) == Mb::ok)
+        Save_slide_show_file_as();
+}
+
+void form_fs::End_slide_show() {
+    Timer1->stop();
+    if (GLB_show_running) End_show_with_save();
+    setCursor(Qt::ArrowCursor);
+    close();
+}
+
+void form_fs::keyPressEvent(QKeyEvent* event) {
+    const bool show = GLB_show_running;
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            // Alone, the picture closes; the organiser and the other windows stay.
+            if (show) {
+                setCursor(Qt::ArrowCursor);
+                End_slide_show();
+            } else {
+                close();
+            }
+            return;
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            if (show) Step_request(false);
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_Backspace:
+            if (show) Step_request(true);
+            return;
+        case Qt::Key_F5:
+            GLB_auto_show = false;
+            m_refresh_picture_Click();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (show && !loading) Step_request(false);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void form_fs::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        GLB_auto_show = false;
+        return;
+    }
+    Next_slide_manual();
+}
+
+void form_fs::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    Record_user_activity();
+    Reload_if_file_changed();
+}
+
+void form_fs::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+void form_fs::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Timer1->stop();
+    ahead_.clear();
+    if (QWidget* panel = Single_window(Single_kind::viewer_panel); panel_hidden_ && GLB_viewer_panel_open && panel)
+        panel->show();
+    if (!Remove_window_entry(GLB_fs_windows, Tag) && !Tag.isEmpty()) Report_missing_window_entry();
+    // A window closed while its show runs still keeps what was seen.
+    if (GLB_show_running) End_show_with_save();
+    Apply_viewer_end_rule(Viewer_window::full_screen);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+#include "pictures/picture_loading.h"
+#include "pictures/slide_engine.h"
+
+class Picture_view;
+class QLabel;
+class QTimer;
+
+// The full-screen picture window: one picture over the whole screen on black. While a slide show runs it is the
+// show's player: every step of the show is one run of its load handler, which chooses the slide, decodes it at the
+// size it is shown and decodes the next one ahead.
+class form_fs : public QWidget {
+    Q_OBJECT
+public:
+    // number: the window's number in GLB_fs_forms, given out by New_full_screen_window.
+    explicit form_fs(int number);
+
+    // The slide step; a step asked for while one runs returns at once.
+    void Form_Load();
+    void Show_next_slide();
+    // Re-arms the slide timer so that an automatic show moves on at once and then at its interval.
+    void restart_timer();
+    void Next_slide_manual();
+    void m_refresh_picture_Click();
+    void update_comment();
+    void set_comments(bool truefalse, bool rest_timer);
+    void Set_busy_pointer(bool busy);
+    void Reload_if_file_changed();
+    // Writes the slide table as a list file; a failure is reported and leaves the file as it was.
+    void Write_slide_show_file(const QString& path);
+    // Asks for a list file and writes the show there; later ends of the show save without asking.
+    void Save_slide_show_file_as();
+    // Ends a running show (its list saved, or offered to be saved) and closes the window.
+    void End_slide_show();
+    // Next and Previous: the steps of the keys and the labels.
+    void Step_request(bool backward);
+    // The picture decoded for the next step.
+    const Picture_ahead& ahead() const { return ahead_; }
+
+    // Controls.
+    Picture_view* Picture1;
+    QTimer* Timer1;
+    QLabel* l_filename;
+
+    // Form-level variables.
+    bool loading = false;
+    bool rerun = false;  // the step is not the window's first
+    Show_window_flags flags;
+    QString picture_path;
+    QDateTime file_time;
+    double status_height = 0;  // twips
+    QString Tag;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // A step asked for: the busy pointer while it runs.
+    void Run_step();
+    void Timer1_Timer();
+    // Loads and fits the picture of this step; false when the step ends here (a failure, handled).
+    bool Load_and_fit(int slide);
+    // Reports a picture that could not be loaded; true when the step goes on all the same.
+    bool Handle_load_failure(int slide, const Picture_error& error);
+    QSize Shown_size(QSize natural) const;
+    void Decode_ahead();
+    void End_show_with_save();
+    void Unload();
+
+    const int number_;
+    Slide_engine engine_;
+    Picture_ahead ahead_;
+    bool ahead_queued_ = false;
+    bool panel_hidden_ = false;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,288 @@
+// The framed window's commands on its picture file and its settings.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <cmath>
+
+#include "core/common.h"
+#include "core/file_copy.h"
+#include "core/geometry.h"
+#include "core/links.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "pictures/form_nf.h"
+#include "pictures/picture_view.h"
+#include "pictures/picture_windows.h"
+#include "pictures/slide_table.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "shell/f_please_wait.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
+#include "shell/window_slots.h"
+
+namespace {
+// A name in folder that is not taken yet: the name itself, else "name (2).ext", "name (3).ext", ...
+QString Free_name_in(const QString& folder, const QString& name) {
+    QString candidate = folder + "/" + name;
+    const QFileInfo fi(name);
+    const QString base = fi.completeBaseName(), suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = folder + "/" + base + " (" + QString::number(n) + ")" + suffix;
+    return candidate;
+}
+
+// The number a text holds as a whole, in the regional form or with a point; nullopt for anything else.
+std::optional<double> Number_of(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = Regional_locale().toDouble(t, &ok);
+    if (!ok) v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// A bare file name: no folder part, not "." or "..", no character the file system refuses.
+bool Bare_file_name(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && name != "." && name != "..";
+}
+}  // namespace
+
+void form_nf::Exit_command() {
+    const bool panel = GLB_show_running || GLB_viewer_panel_open;
+    close();
+    if (panel) Open_image_viewer_panel();
+}
+
+void form_nf::Cropping_command() {
+    crop_mode = !crop_mode;
+    m_allow_cropping->setChecked(crop_mode);
+    Imagex->setCursor(crop_mode ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    if (!crop_mode) return;
+    // The keys move the picture under the frame; the pointer comes to the window so that the user sees where.
+    const QPoint at = QCursor::pos();
+    const QRect frame = frameGeometry();
+    if (!frame.contains(at)) QCursor::setPos(frame.center());
+}
+
+void form_nf::Motion_command() {
+    GLB_motion_on = !GLB_motion_on;
+    no_borders();
+}
+
+void form_nf::Jpeg_quality_command() {
+    for (;;) {
+        const QString answer = Input_box("New quality (min=10, max=99, suggested=80)?", "Set new JPEG quality",
+                                         QString::number(GLB_jpeg_quality));
+        if (answer.isEmpty()) return;
+        const std::optional<double> v = Number_of(answer);
+        if (v && *v >= 10 && *v < 101) {
+            GLB_jpeg_quality = static_cast<int>(std::nearbyint(*v));
+            Write_viewer_setting("jpeg_quality", QString::number(GLB_jpeg_quality));
+            Show_jpeg_quality();
+            return;
+        }
+        Msg_box("Invalid value: " + answer, Mb::ok_only);
+    }
+}
+
+void form_nf::Choose_background_color() {
+    QColor colour = Color_from_long(Viewer_setting_number("pic_back_color"));
+    try {
+        colour = Show_color_dialog(colour);
+    } catch (const App_error& e) {
+        if (e.number() != Err::dialog_cancelled) {
+            Show_error(e);
+            return;
+        }
+    }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour);
+    setPalette(palette);
+    Write_viewer_setting("pic_back_color", QString::number(Color_to_long(colour)));
+}
+
+void form_nf::Copy_to_clipboard_command() {
+    const Hourglass_scope busy;
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setImage(Imagex->full_image());
+}
+
+void form_nf::Delete_command() {
+    if (picture_path.isEmpty()) return;
+    const int answer = Msg_box("Do you really want to delete file " + picture_path + "?",
+                               Mb::ok_cancel | Mb::critical | Mb::default_button2, "Deleting last picture");
+    if (answer != Mb::ok) return;
+    // The picture goes into the working folder first, where it stays until the program ends: a deletion by mistake
+    // can be undone from there. Without a whole copy nothing is deleted.
+    const QString keep = Free_name_in(Tmp_dir(), File_name_of(picture_path));
+    QString why;
+    int number = Copy_file_direct(picture_path, keep, &why);
+    if (number == 0 && !Copy_verified(picture_path, keep)) {
+        number = Copy_err::device_io;
+        why = "the copy in the temporary folder is incomplete";
+    }
+    if (number != 0) {
+        QFile::remove(keep);
+        Show_error(number,
+                   "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
+        return;
+    }
+    QFile file(picture_path);
+    if (!file.remove()) {
+        QFile::remove(keep);
+        Show_error(Copy_err::permission_denied, "The picture could not be deleted: " + file.errorString());
+        return;
+    }
+    Add_deleted_path(picture_path);
+    picture_path.clear();
+    QApplication::clipboard()->clear();
+    Write_viewer_setting("last_picture_file", "");
+    Exit_command();
+}
+
+void form_nf::Edit_command() {
+    GLB_picture_editor = Parametro_da_registro("picture_editor");
+    const QFileInfo editor(GLB_picture_editor);
+    if (GLB_picture_editor.isEmpty() || !editor.isFile() || !editor.isExecutable()) {
+        Msg_box("Picture editor path not assigned. Go to Image Viewer main panel and assign it.", Mb::ok_only);
+        return;
+    }
+    // The picture goes to the editor as one argument, never through a shell.
+    if (!QProcess::startDetached(GLB_picture_editor, {picture_path}, Folder_of(picture_path)))
+        Msg_box("The picture editor " + GLB_picture_editor + " could not be started.", Mb::ok_only | Mb::exclamation);
+}
+
+void form_nf::Rename_command() {
+    if (picture_path.isEmpty()) return;
+    for (;;) {
+        const QString answer = Input_box("New file name?", "Renaming last file", File_name_of(picture_path));
+        if (answer.trimmed().isEmpty()) return;
+        if (answer.right(4).compare(picture_path.trimmed().right(4), Qt::CaseInsensitive) != 0) {
+            Msg_box("File extension cannot be modified", Mb::ok_only);
+            continue;
+        }
+        if (!Bare_file_name(answer)) {
+            Msg_box("Invalid file name", Mb::ok_only);
+            continue;
+        }
+        const QString target = Folder_of(picture_path) + "/" + answer;
+        if (target == picture_path) return;
+        QString why;
+        const int number = Rename_without_replacing(picture_path, target, &why);
+        if (number == kFile_already_exists) {
+            Msg_box("A file named " + answer + " already exists in this folder. Choose another name.",
+                    Mb::ok_only | Mb::exclamation);
+            continue;
+        }
+        if (number == Copy_err::bad_file_name) {
+            Msg_box("Invalid file name", Mb::ok_only);
+            continue;
+        }
+        if (number != 0) {
+            Show_error(number, why);
+            return;
+        }
+        picture_path = target;
+        QApplication::clipboard()->setText(picture_path);
+        Refresh_command();
+        return;
+    }
+}
+
+void form_nf::Refresh_command() {
+    GLB_center_picture_window = true;
+    GLB_current_picture = picture_path;
+    offset_ratio_x = offset_ratio_y = 0;
+    Reload_in_place();
+}
+
+void form_nf::Restore_command() {
+    QPointer<form_nf> self(this);
+    Restore_original_image(picture_path);
+    if (self) Refresh_command();
+}
+
+bool form_nf::Replaced_by_other_viewer_window() const {
+    QString framed = GLB_framed_windows;
+    Remove_window_entry(framed, Tag);
+    return GLB_show_running || GLB_thumbnails_open || !framed.isEmpty() || !GLB_fs_windows.isEmpty() ||
+           !GLB_borderless_windows.isEmpty();
+}
+
+void form_nf::Replace_by(const std::function<void()>& open) {
+    QPointer<form_nf> self(this);
+    {
+        const Reentry_guard reloading(GLB_viewer_reloading);
+        Show_please_wait("Please wait...");
+        QCoreApplication::processEvents();
+    }
+    // The window stays on the screen until its successor is there: a viewer running alone must never be left
+    // without a window while the build asks its questions.
+    open();
+    Unload_please_wait();
+    if (!self) return;
+    // Nothing took this window's place (the build was cancelled or found nothing): the picture stays.
+    if (!Replaced_by_other_viewer_window()) {
+        activateWindow();
+        return;
+    }
+    const Reentry_guard reloading(GLB_viewer_reloading);
+    close();
+}
+
+void form_nf::Slide_show_of_folder() {
+    const QString folder = Folder_of(picture_path);
+    Replace_by([folder] { Viewer().Build_slide_show_from_folder(folder, false); });
+}
+
+void form_nf::Thumbnails_of_folder() {
+    const QString folder = Folder_of(picture_path);
+    Replace_by([folder] { Viewer().Build_and_show_thumbnails(folder); });
+}
+
+void form_nf::Show_folder_command() {
+    Run_path(Folder_of(picture_path));
+}
+
+void form_nf::Main_window_command() {
+    if (MDIForm1* main = Mdiform(); GLB_mdiform_open && main) {
+        main->show();
+        main->activateWindow();
+        return;
+    }
+    QPointer<form_nf> self(this);
+    Glb_comando.clear();
+    start_or_restart(true);
+    QCoreApplication::processEvents();
+    if (self) activateWindow();
+}
+
+void form_nf::Fill_screen_command() {
+    Imagex->hide();
+    GLB_suppress_resize = true;
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
+    Move_form(this, Px_to_twips(screen.x()), Px_to_twips(screen.y()));
+    resize(std::max(1, screen.width() - Twips_to_px(GLB_nonclient_width)),
+           std::max(1, screen.height() - Twips_to_px(GLB_nonclient_height)));
+    Refit_command();
+}
+
+void form_nf::Refit_command() {
+    QPointer<form_nf> self(this);
+    QCoreApplication::processEvents();
+    if (!self) return;
+    GLB_suppress_resize = false;
+    Form_Resize();
+    Imagex->show();
+}

@@ -1,0 +1,205 @@
+#include "pictures/picture_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <numeric>
+
+namespace {
+constexpr qint64 kPoll_interval_ms = 30;
+
+bool Picture_name(const char* name, size_t length) {
+    if (length < 4) return false;
+    const char* ext = name + length - 4;
+    if (ext[0] != '.') return false;
+    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    const char e[3] = {lower(ext[1]), lower(ext[2]), lower(ext[3])};
+    return (e[0] == 'j' && e[1] == 'p' && e[2] == 'g') || (e[0] == 'g' && e[1] == 'i' && e[2] == 'f') ||
+           (e[0] == 'b' && e[1] == 'm' && e[2] == 'p');
+}
+
+// A name a list can hold: the text it decodes to leads back to the same bytes, and it has no line break.
+bool Listable(const QByteArray& path, QString& text) {
+    if (path.contains('\n') || path.contains('\r')) return false;
+    text = QFile::decodeName(path);
+    return QFile::encodeName(text) == path;
+}
+
+enum class Kind { file, folder, other };
+
+Kind Entry_kind(int dir_fd, const dirent* e) {
+    unsigned char type = e->d_type;
+    if (type == DT_REG) return Kind::file;
+    if (type == DT_DIR) return Kind::folder;
+    struct stat st {};
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::other;
+        if (S_ISREG(st.st_mode)) return Kind::file;
+        if (S_ISDIR(st.st_mode)) return Kind::folder;
+        if (!S_ISLNK(st.st_mode)) return Kind::other;
+        type = DT_LNK;
+    }
+    // A link to a picture shows that picture; a link to a folder is not followed.
+    if (type == DT_LNK && ::fstatat(dir_fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) return Kind::file;
+    return Kind::other;
+}
+
+class Walk {
+public:
+    Walk(const QString& filter, const Walk_poll& poll, int limit)
+        : filter_(filter.trimmed().isEmpty() ? QString() : filter), poll_(poll), limit_(limit) {
+        clock_.start();
+    }
+
+    // Lists one folder; its subfolders go to `folders` when given. False when the walk is to stop.
+    bool list(const QByteArray& folder, std::deque<QByteArray>* folders) {
+        DIR* dir = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+        if (!dir) return true;  // an unreadable folder holds nothing to show
+        const int fd = ::dirfd(dir);
+        bool go_on = true;
+        while (const dirent* e = ::readdir(dir)) {
+            if ((++entries_ & 63) == 0 && !poll()) {
+                go_on = false;
+                break;
+            }
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            const size_t length = std::strlen(name);
+            const bool picture = Picture_name(name, length);
+            if (!picture && !folders) continue;
+            const Kind kind = Entry_kind(fd, e);
+            QByteArray path = folder;
+            path += '/';
+            path.append(name, static_cast<qsizetype>(length));
+            if (kind == Kind::folder) {
+                if (folders) folders->push_back(std::move(path));
+                continue;
+            }
+            if (kind != Kind::file || !picture) continue;
+            QString text;
+            if (!Listable(path, text)) {
+                ++out_.unlisted_names;
+                continue;
+            }
+            if (!filter_.isEmpty() && !text.contains(filter_, Qt::CaseInsensitive)) continue;
+            if (limit_ >= 0 && out_.paths.size() >= limit_) {
+                out_.limit_reached = true;
+                go_on = false;
+                break;
+            }
+            out_.paths.append(text);
+        }
+        ::closedir(dir);
+        return go_on;
+    }
+
+    bool poll() {
+        if (!poll_ || clock_.elapsed() - last_poll_ < kPoll_interval_ms) return true;
+        last_poll_ = clock_.elapsed();
+        if (poll_()) return true;
+        out_.stopped = true;
+        return false;
+    }
+
+    Picture_listing& result() { return out_; }
+
+private:
+    const QString filter_;
+    const Walk_poll& poll_;
+    const int limit_;
+    QElapsedTimer clock_;
+    qint64 last_poll_ = 0;
+    quint64 entries_ = 0;
+    Picture_listing out_;
+};
+
+QByteArray Folder_bytes(const QString& folder) {
+    QByteArray f = QFile::encodeName(folder);
+    while (f.size() > 1 && f.endsWith('/')) f.chop(1);
+    if (f == "/") f.clear();
+    return f;
+}
+}  // namespace
+
+Picture_listing Scan_picture_tree(const QString& root, const QString& filter, const Walk_poll& poll, int limit) {
+    Walk walk(filter, poll, limit);
+    std::deque<QByteArray> queue{Folder_bytes(root)};
+    while (!queue.empty()) {
+        const QByteArray folder = std::move(queue.front());
+        queue.pop_front();
+        if (!walk.list(folder, &queue) || !walk.poll()) break;
+    }
+    return std::move(walk.result());
+}
+
+Picture_listing List_folder_pictures(const QString& folder, const Walk_poll& poll, int limit) {
+    Walk walk(QString(), poll, limit);
+    walk.list(Folder_bytes(folder), nullptr);
+    return std::move(walk.result());
+}
+
+bool Folder_has_subfolders(const QString& folder) {
+    const QByteArray f = Folder_bytes(folder);
+    DIR* dir = ::opendir(f.isEmpty() ? "/" : f.constData());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        if (e->d_type == DT_DIR) {
+            found = true;
+        } else if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            found = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (found) break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+QList<QDateTime> File_datetimes(const QStringList& paths) {
+    QList<QDateTime> out;
+    out.reserve(paths.size());
+    for (const QString& p : paths) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(p).constData(), &st) != 0) {
+            out.append(QDateTime());
+            continue;
+        }
+        out.append(QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000));
+    }
+    return out;
+}
+
+void Sort_pictures(QStringList& paths, QList<QDateTime>& datetimes, bool by_datetime, bool descending) {
+    const qsizetype n = paths.size();
+    datetimes.resize(n);
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    auto less = [&](qsizetype a, qsizetype b) {
+        if (by_datetime) return datetimes[a] < datetimes[b];
+        return paths[a].compare(paths[b], Qt::CaseInsensitive) < 0;
+    };
+    if (descending) {
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
+    } else {
+        std::stable_sort(order.begin(), order.end(), less);
+    }
+    QStringList sorted_paths;
+    QList<QDateTime> sorted_times;
+    sorted_paths.reserve(n);
+    sorted_times.reserve(n);
+    for (const qsizetype i : order) {
+        sorted_paths.append(paths[i]);
+        sorted_times.append(datetimes[i]);
+    }
+    paths = std::move(sorted_paths);
+    datetimes = std::move(sorted_times);
+}

@@ -1,0 +1,127 @@
+#include "pictures/slide_list_file.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+
+#include "core/file_copy.h"
+#include "core/utils.h"
+#include "pictures/slide_table.h"
+#include "platform/app_error.h"
+
+QStringList Text_lines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.append(text.mid(start));
+    return lines;
+}
+
+QStringList List_file_lines(const QByteArray& bytes) {
+    QStringList lines;
+    QStringDecoder cp1252("windows-1252");
+    auto add = [&](QByteArrayView line) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(line);
+        if (utf8.hasError()) text = cp1252.isValid() ? cp1252(line) : QString::fromLatin1(line);
+        lines.append(text);
+    };
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        add(QByteArrayView(bytes).sliced(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) add(QByteArrayView(bytes).sliced(start));
+    return lines;
+}
+
+bool Is_slide_list_marker(const QString& line) {
+    return line.compare(kSlide_list_marker, Qt::CaseInsensitive) == 0;
+}
+
+Slide_list_entry Parse_slide_list_line(const QString& line, const QString& list_path) {
+    Slide_list_entry entry;
+    entry.path = line;
+    if (line.size() >= 2 && line[line.size() - 2] == u'|') {
+        entry.seen = line.back() == u'1';
+        entry.path.chop(2);
+    }
+    if (entry.path.startsWith(QLatin1String("*\\")) || entry.path.startsWith(QLatin1String("*/"))) {
+        // Lists made by hand on another system write the rest with "\" too.
+        QString rest = entry.path.mid(2);
+        rest.replace(u'\\', u'/');
+        entry.path = Folder_of(list_path) + "/" + rest;
+    }
+    return entry;
+}
+
+int Slide_list_index(const QString& line) {
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    qsizetype end = i;
+    while (end < line.size() && line[end].isDigit() && line[end].unicode() < 128) ++end;
+    if (end == i || end - i > 9) return 0;
+    const int value = line.mid(i, end - i).toInt();
+    // A slide number is at most what the table holds; anything else names no slide.
+    return value <= kMax_slides ? value : 0;
+}
+
+Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path) {
+    Slide_list list;
+    bool after_marker = false;
+    for (const QString& line : lines) {
+        if (after_marker) {
+            if (const int index = Slide_list_index(line); index != 0) list.start_index = index;
+        } else if (Is_slide_list_marker(line)) {
+            after_marker = true;
+        } else {
+            list.pictures.push_back(Parse_slide_list_line(line, list_path));
+        }
+    }
+    return list;
+}
+
+QByteArray Slide_list_bytes(const QStringList& paths, const QList<bool>* seen, int index) {
+    QByteArray out;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        out += paths[i].toUtf8();
+        if (seen) out += (i < seen->size() && seen->at(i)) ? "|1" : "|0";
+        out += "\r\n";
+    }
+    if (index >= 0) {
+        out += kSlide_list_marker.toUtf8() + "\r\n";
+        out += QByteArray::number(index) + "\r\n";
+    }
+    return out;
+}
+
+QByteArray Slide_table_list_bytes() {
+    QStringList paths;
+    QList<bool> seen;
+    // Slides removed during the run are left out, so the slide shown is counted among the ones written; a removed
+    // one gives way to the next written.
+    int index = 0;
+    for (int i = 1; i <= g_slides.count(); ++i) {
+        if (g_slides.path(i).isEmpty()) continue;
+        paths.append(g_slides.path(i));
+        seen.append(g_slides.seen(i));
+        if (i < GLB_current_slide) index = static_cast<int>(paths.size());
+    }
+    if (GLB_current_slide > 0 && !paths.isEmpty()) index = std::min(index + 1, static_cast<int>(paths.size()));
+    return Slide_list_bytes(paths, &seen, index);
+}
+
+void Write_list_file(const QString& path, const QByteArray& bytes) {
+    QString why;
+    if (const int number = Replace_file_contents(path, bytes, &why); number != 0) throw App_error(number, why);
+}

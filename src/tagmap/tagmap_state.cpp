@@ -1,0 +1,7 @@
+#include "tagmap/tagmap_state.h"
+
+Tagmap_state g_tagmaps;
+
+void Reset_tagmap_state() {
+    g_tagmaps = Tagmap_state{};
+}

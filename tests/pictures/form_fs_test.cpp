@@ -1,0 +1,195 @@
+#include "pictures/form_fs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+#include "core/common.h"
+#include "pictures/picture_fixture.h"
+#include "pictures/picture_view.h"
+#include "pictures/picture_windows.h"
+#include "pictures/slide_list_file.h"
+#include "pictures/slide_table.h"
+#include "platform/program_folder.h"
+#include "platform/random_source.h"
+#include "shell/shell_state.h"
+#include "shell/start.h"
+#include "shell/window_slots.h"
+#include "support/test_env.h"
+
+namespace {
+
+class Full_screen : public Picture_test {
+protected:
+    QString Picture(const QString& name, int w = 64, int h = 48) { return Picture_test::Picture(name, w, h); }
+    // A show of the given pictures as the reader of a list starts it.
+    form_fs* Start_show(const QStringList& paths, const QString& list) {
+        g_slides.clear();
+        for (const QString& p : paths) g_slides.add(p, false);
+        GLB_ssf_path = list;
+        GLB_show_running = true;
+        g_show.clear_history();
+        GLB_current_slide = 0;
+        return New_full_screen_window();
+    }
+    static void Key(QWidget* w, int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(Full_screen, KeysStepThroughTheShowAndEscSavesWhatWasSeen) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("1.jpg"), Picture("2.jpg"), Picture("3.bmp")};
+    const QString list = env.write_file("show.ssf", "");
+    GLB_ssf_save_silently = true;
+    form_fs* w = Start_show(pics, list);
+    ASSERT_NE(nullptr, w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ("|0001", GLB_fs_windows);
+    EXPECT_EQ(pics[0], w->picture_path);
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ(pics[1], w->picture_path);
+    Key(w, Qt::Key_Space);
+    EXPECT_EQ(pics[2], w->picture_path);
+    Key(w, Qt::Key_PageUp);
+    EXPECT_EQ(pics[1], w->picture_path);
+    EXPECT_EQ(pics[1], Parametro_da_registro("last_picture_file"));
+    EXPECT_EQ(pics[1] + " (2/3)", w->l_filename->toolTip());
+
+    Key(w, Qt::Key_Escape);
+    EXPECT_FALSE(GLB_show_running);
+    EXPECT_EQ("", GLB_fs_windows);
+    // The slide shown counts as not seen, so that the list resumes with it.
+    EXPECT_EQ(
+        (pics[0] + "|1\r\n" + pics[1] + "|0\r\n" + pics[2] + "|1\r\n*index_of_last_slide_viewed*\r\n2\r\n").toUtf8(),
+        Read(list));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(Full_screen, WithoutSilentSavingTheEndAsksAndSavesWhereTheUserSays) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("a.jpg"), Picture("b.jpg")};
+    form_fs* w = Start_show(pics, Tmp_dir() + "/_slideshow.ssf");
+    ASSERT_NE(nullptr, w);
+    const QString chosen = env.file("kept.ssf");
+    answers.answer_msg(Mb::ok);
+    answers.answer_file(chosen);
+    Key(w, Qt::Key_Escape);
+    EXPECT_EQ("Do you want to save the slide show file?", answers.messages.value(0));
+    ASSERT_EQ(1u, answers.file_requests.size());
+    EXPECT_EQ(env.folder() + "/_slide_show.ssf", answers.file_requests[0].file_name);
+    EXPECT_EQ((pics[0] + "|0\r\n" + pics[1] + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(chosen));
+    EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));
+}
+
+TEST_F(Full_screen, TheNextPictureIsDecodedAheadAtTheSizeItWillShow) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("a.jpg", 3000, 2000), Picture("b.jpg", 3000, 2000), Picture("c.jpg", 300, 200)};
+    form_fs* w = Start_show(pics, env.file("l.ssf"));
+    ASSERT_NE(nullptr, w);
+    const QSize shown = w->Picture1->size();
+    EXPECT_LE(shown.width(), w->width());
+    // Decoded at the size shown, not at its own.
+    EXPECT_EQ(shown, w->Picture1->picture().image.size());
+    EXPECT_EQ(QSize(3000, 2000), w->Picture1->natural_size());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->ahead().holds(pics[1], shown));
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ(pics[1], w->picture_path);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->ahead().holds(pics[2], QSize(300, 200)));
+    EXPECT_FALSE(w->ahead().holds(pics[1], shown));
+}
+
+TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    GLB_auto_show = -1;
+    GLB_slide_interval = 20;
+    form_fs* w = Start_show(pics, env.file("l.ssf"));
+    ASSERT_NE(nullptr, w);
+    for (int i = 0; i < 300 && GLB_current_slide != 3; ++i) QTest::qWait(10);
+    EXPECT_EQ(3, GLB_current_slide);
+    // A key takes the show back to manual steps.
+    Key(w, Qt::Key_PageDown);
+    EXPECT_FALSE(GLB_auto_show);
+    const int at = GLB_current_slide;
+    QTest::qWait(100);
+    EXPECT_EQ(at, GLB_current_slide);
+}
+
+TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {
+    GLB_mdiform_open = true;
+    const QString good = Picture("a.jpg");
+    const QString broken = env.write_file("b.jpg", QByteArray(2000, 'x'));
+    const QString small = env.write_file("c.jpg", "tiny");
+    GLB_ssf_save_silently = true;
+    form_fs* w = Start_show({good, broken, small}, env.file("l.ssf"));
+    ASSERT_NE(nullptr, w);
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ("Error 481 - Invalid picture - File: " + broken, answers.messages.value(0));
+    EXPECT_EQ("", g_slides.path(2));
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ("Error 481 - Invalid picture: " + small, answers.messages.value(1));
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ(good, w->picture_path);
+    Key(w, Qt::Key_Escape);
+    EXPECT_EQ((good + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(env.file("l.ssf")));
+}
+
+TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {
+    GLB_mdiform_open = true;
+    const QString list = env.write_file("l.ssf", "keep me\r\n");
+    GLB_ssf_save_silently = true;
+    const QString png = env.write_file("a.png", "x");
+    form_fs* w = Start_show({png, "", env.file("b.tif")}, list);
+    EXPECT_EQ(nullptr, w);
+    ASSERT_EQ(1, answers.messages.size());
+    EXPECT_TRUE(answers.messages[0].startsWith("None of the pictures of this slide show can be shown"));
+    EXPECT_FALSE(GLB_show_running);
+    EXPECT_EQ("", GLB_fs_windows);
+    EXPECT_EQ(QByteArray("keep me\r\n"), Read(list));
+}
+
+TEST_F(Full_screen, AlonePictureClosesWithEscAndLeavesTheOrganiser) {
+    GLB_mdiform_open = true;
+    GLB_current_picture = Picture("alone.jpg");
+    form_fs* w = New_full_screen_window();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(GLB_current_picture, w->picture_path);
+    EXPECT_TRUE(w->Picture1->has_picture());
+    Key(w, Qt::Key_Escape);
+    EXPECT_EQ("", GLB_fs_windows);
+    EXPECT_TRUE(ends.empty());
+
+    // A name of another type is refused alone.
+    GLB_current_picture = env.file("x.jpeg");
+    w = New_full_screen_window();
+    EXPECT_EQ("Bad file name: " + env.file("x.jpeg"), answers.messages.value(0));
+}
+
+TEST_F(Full_screen, DeletedElsewhereIsPassedOver) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    form_fs* w = Start_show(pics, env.file("l.ssf"));
+    ASSERT_NE(nullptr, w);
+    Add_deleted_path(pics[1]);
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ(pics[2], w->picture_path);
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+}  // namespace

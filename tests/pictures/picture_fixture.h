@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <vector>
+
+#include "core/program_state.h"
+#include "pictures/picture_windows.h"
+#include "pictures/slide_table.h"
+#include "platform/program_folder.h"
+#include "platform/random_source.h"
+#include "shell/shell_state.h"
+#include "shell/start.h"
+#include "support/test_env.h"
+
+// The picture windows' tests: a program folder of their own, scripted dialogs, the program's end recorded instead
+// of done, and every window and the viewer's state gone afterwards.
+class Picture_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Set_program_end_handler([this](int code) { ends.push_back(code); });
+        Reset_program_end_request();
+        Reset_picture_state();
+        Reset_main_window_state();
+        Reset_dialog_state();
+        Reset_program_state();
+        Random().seed(7);
+    }
+    void TearDown() override {
+        // A show still running would ask whether to save its list as its window closes.
+        GLB_show_running = false;
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Reset_main_window_state();
+        Reset_picture_state();
+        Reset_dialog_state();
+        Set_program_end_handler(nullptr);
+        Reset_program_end_request();
+        Remove_private_temp_folder();
+    }
+    // A one-colour picture of w x h pixels in the program folder; its path.
+    QString Picture(const QString& name, int w = 40, int h = 30) {
+        const QString path = env.file(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(40, 100, 200));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    Temp_program_env env;
+    Scripted_answerer answers;
+    std::vector<int> ends;
+};

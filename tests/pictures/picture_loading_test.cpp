@@ -1,0 +1,155 @@
+#include "pictures/picture_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+class Picture_loading : public ::testing::Test {
+protected:
+    QString Save(const QString& name, int w, int h, const char* format = nullptr) {
+        const QString path = dir.filePath(name);
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 40));
+        EXPECT_TRUE(image.save(path, format));
+        return path;
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // A GIF whose header claims width x height pixels (at most 65535 each) and holds no picture data.
+    QByteArray Gif_header(quint16 width, quint16 height) {
+        QByteArray b("GIF89a");
+        auto le16 = [&b](quint16 v) {
+            b += char(v & 0xff);
+            b += char(v >> 8);
+        };
+        le16(width);
+        le16(height);
+        b += QByteArray("\x00\x00\x00", 3);
+        b += ',';
+        le16(0);
+        le16(0);
+        le16(width);
+        le16(height);
+        b += QByteArray("\x00\x02\x02\x44\x01\x00\x3b", 7);
+        return b;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Picture_loading, DecodesAtTheSizeShown) {
+    for (const char* name : {"big.jpg", "big.bmp"}) {
+        const QString path = Save(name, 2000, 1500);
+        const Decoded_picture p = Decode_picture(path, QSize(400, 300));
+        ASSERT_TRUE(p.ok()) << name;
+        EXPECT_EQ(QSize(400, 300), p.image.size()) << name;
+        EXPECT_EQ(QSize(2000, 1500), p.natural) << name;
+        // Not larger than the picture itself, and whole when no size is asked for.
+        EXPECT_EQ(QSize(2000, 1500), Decode_picture(path, QSize(4000, 3000)).image.size()) << name;
+        EXPECT_EQ(QSize(2000, 1500), Decode_picture(path).image.size()) << name;
+        EXPECT_EQ(QSize(2000, 1500), Read_picture_info(path).natural) << name;
+    }
+}
+
+TEST_F(Picture_loading, BadFilesGiveTheirErrorNumber) {
+    const QString good = Save("good.jpg", 300, 200);
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = f.readAll();
+    struct Case {
+        const char* what;
+        QString path;
+        int number;
+    } cases[] = {
+        {"missing", dir.filePath("none.jpg"), Picture_err::file_not_found},
+        {"zero bytes", Write("zero.jpg", ""), Picture_err::invalid_picture},
+        {"garbage", Write("garbage.jpg", "this is not a picture at all"), Picture_err::invalid_picture},
+        {"header only", Write("cut.jpg", jpeg.left(20)), Picture_err::invalid_picture},
+    };
+    for (const Case& c : cases) {
+        const Decoded_picture p = Decode_picture(c.path, QSize(100, 100));
+        EXPECT_FALSE(p.ok()) << c.what;
+        EXPECT_EQ(c.number, p.error.number) << c.what;
+        EXPECT_FALSE(p.error.description.isEmpty()) << c.what;
+    }
+    EXPECT_FALSE(Decode_picture(dir.path()).ok());
+    // A JPEG cut in the middle of its data shows what it holds; nothing breaks.
+    const Decoded_picture half = Decode_picture(Write("half.jpg", jpeg.left(jpeg.size() / 2)), QSize(100, 100));
+    if (half.ok()) {
+        EXPECT_FALSE(half.image.isNull());
+    }
+}
+
+TEST_F(Picture_loading, APictureBeyondTheMemoryCapIsRefusedWithoutDecoding) {
+    const QString huge = Write("huge.gif", Gif_header(60000, 60000));
+    const Picture_info info = Read_picture_info(huge);
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(QSize(60000, 60000), info.natural);
+    const Decoded_picture p = Decode_picture(huge, QSize(1920, 1080));
+    EXPECT_EQ(Picture_err::out_of_memory, p.error.number);
+    EXPECT_TRUE(p.error.description.contains("60000 x 60000")) << p.error.description.toStdString();
+    EXPECT_TRUE(p.error.description.contains(QString::number(kPicture_memory_cap_mb)));
+}
+
+TEST(Picture_memory, WhatDecodingTakes) {
+    struct Case {
+        const char* what;
+        QSize stored, target;
+        bool jpeg;
+        qint64 bytes;
+    } cases[] = {
+        {"whole picture", {6000, 4000}, {}, true, 6000LL * 4000 * 4},
+        {"not smaller: whole", {600, 400}, {1920, 1080}, true, 600LL * 400 * 4},
+        {"JPEG scaled by the decoder (1/2) then to the size",
+         {6000, 4000},
+         {1620, 1080},
+         true,
+         3000LL * 2000 * 4 + 1620LL * 1080 * 4},
+        {"100-megapixel JPEG at 1000 x 1000 (1/8)",
+         {10000, 10000},
+         {1000, 1000},
+         true,
+         1250LL * 1250 * 4 + 1000LL * 1000 * 4},
+        {"other formats decode whole first", {6000, 4000}, {1620, 1080}, false, 6000LL * 4000 * 4 + 1620LL * 1080 * 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.bytes, Decoding_bytes(c.stored, c.target, c.jpeg)) << c.what;
+}
+
+TEST(Picture_fit, InsideABox) {
+    EXPECT_EQ(QSize(1620, 1080), Fit_inside(QSize(6000, 4000), QSize(1920, 1080)));
+    EXPECT_EQ(QSize(600, 400), Fit_inside(QSize(600, 400), QSize(1920, 1080)));
+    EXPECT_EQ(QSize(1, 1), Fit_inside(QSize(), QSize(10, 10)));
+}
+
+TEST_F(Picture_loading, APictureDecodedAheadServesOnlyTheSameFileAndSize) {
+    const QString path = Save("a.jpg", 800, 600);
+    Picture_ahead ahead;
+    ahead.keep(Decode_picture(path, QSize(400, 300)), QSize(400, 300), QFileInfo(path).lastModified());
+    EXPECT_TRUE(ahead.holds(path, QSize(400, 300)));
+    EXPECT_FALSE(ahead.holds(path, QSize(200, 150)));
+    EXPECT_FALSE(ahead.holds(dir.filePath("b.jpg"), QSize(400, 300)));
+    // Asked for another size: it is let go all the same.
+    EXPECT_FALSE(ahead.take(path, QSize(200, 150)));
+    EXPECT_FALSE(ahead.holds(path, QSize(400, 300)));
+
+    ahead.keep(Decode_picture(path, QSize(400, 300)), QSize(400, 300), QFileInfo(path).lastModified());
+    const auto taken = ahead.take(path, QSize(400, 300));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(QSize(400, 300), taken->image.size());
+    EXPECT_FALSE(ahead.holds(path, QSize(400, 300)));
+
+    // A file changed since it was decoded is decoded again.
+    ahead.keep(Decode_picture(path, QSize(400, 300)), QSize(400, 300), QFileInfo(path).lastModified().addSecs(-5));
+    EXPECT_FALSE(ahead.take(path, QSize(400, 300)));
+}
+
+}  // namespace

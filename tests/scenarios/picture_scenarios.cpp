@@ -1,0 +1,145 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include "scenarios/scenario.h"
+
+namespace scenario {
+namespace {
+
+// A picture of w x h pixels in the session's home folder; its path.
+QString Picture(const Session& s, const QString& name, int w = 900, int h = 600) {
+    const QString path = s.home() + "/pics/" + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(40 + name.size() * 20, 120, 200));
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The viewer's working folders left in the session's temporary folder.
+QStringList Working_folders(const Session& s) {
+    return QDir(s.temp_folder()).entryList({"orvane-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+TEST(Picture_scenarios, APictureFromTheCommandLineIsBrowsedRenamedAndClosed) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString a = Picture(s, "a.jpg"), b = Picture(s, "b.jpg", 600, 900), c = Picture(s, "c.bmp", 300, 200);
+    Program& p = s.start({b});
+    const unsigned long w = p.wait_for_window("^b\\.jpg \\([0-9]+x[0-9]+\\)$");
+    ASSERT_NE(w, 0u);
+
+    // Page Down and Page Up step through the folder in name order, round from the last to the first.
+    ASSERT_TRUE(p.keys_to(w, "Next"));
+    ASSERT_NE(p.wait_for_window("^c\\.bmp \\(300x200\\)$"), 0u);
+    p.keys("Next");
+    ASSERT_NE(p.wait_for_window("^a\\.jpg \\("), 0u);
+    p.keys("Prior");
+    ASSERT_NE(p.wait_for_window("^c\\.bmp \\("), 0u);
+
+    // N renames the picture shown; another extension, or a name another file has, is refused and asked again.
+    const QString taken = s.home() + "/pics/taken.bmp";
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("another file");
+    }
+    p.keys("n");
+    for (const char* name : {"a.jpg", "taken.bmp"}) {
+        ASSERT_NE(p.wait_for_window("^Renaming last file$"), 0u) << name;
+        p.keys("ctrl+a");
+        p.type(name);
+        p.keys("Return");
+        ASSERT_TRUE(p.answer("^Quenvale$", "", "Return")) << name;
+    }
+    ASSERT_NE(p.wait_for_window("^Renaming last file$"), 0u);
+    p.keys("ctrl+a");
+    p.type("kept.bmp");
+    p.keys("Return");
+    ASSERT_NE(p.wait_for_window("^kept\\.bmp \\("), 0u);
+    EXPECT_TRUE(QFileInfo::exists(s.home() + "/pics/kept.bmp"));
+    EXPECT_FALSE(QFileInfo::exists(c));
+    EXPECT_EQ(QByteArray("another file"), Read(taken));
+
+    // Esc closes the last window of a viewer started alone: it ends, and its working folder goes with it.
+    p.keys("Escape");
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    EXPECT_TRUE(Working_folders(s).isEmpty()) << Working_folders(s).join(", ").toStdString();
+}
+
+TEST(Picture_scenarios, ASlideShowFromAListFileResumesAndSavesWhatWasSeen) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString a = Picture(s, "a.jpg"), b = Picture(s, "b.jpg"), c = Picture(s, "c.jpg");
+    // A list made by hand: relative entries, the first one seen already, LF line ends.
+    const QString list = s.home() + "/pics/show.ssf";
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("*/a.jpg|1\n*/b.jpg\n*/c.jpg|0\n");
+    }
+    Program& p = s.start({list});
+    // The show resumes at the first picture not seen yet.
+    const unsigned long w = p.wait_for_window("^b\\.jpg \\(2/3\\)$");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(p.keys_to(w, "Next"));
+    ASSERT_NE(p.wait_for_window("^c\\.jpg \\(3/3\\)$"), 0u);
+    p.keys("Prior");
+    ASSERT_NE(p.wait_for_window("^b\\.jpg \\(2/3\\)$"), 0u);
+    p.keys("Next");
+    ASSERT_NE(p.wait_for_window("^c\\.jpg \\(3/3\\)$"), 0u);
+
+    // Esc ends the show: a list named on the command line is saved without a question, the picture shown counted
+    // as not seen, and the viewer started alone ends.
+    p.keys("Escape");
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_EQ((a + "|1\r\n" + b + "|1\r\n" + c + "|0\r\n*index_of_last_slide_viewed*\r\n3\r\n").toUtf8(), Read(list));
+    EXPECT_TRUE(Working_folders(s).isEmpty());
+}
+
+TEST(Picture_scenarios, SInAFramedWindowShowsTheFolderAndItsSubfoldersAndTheShowIsSavedWhereTheUserSays) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString a = Picture(s, "a.jpg"), b = Picture(s, "b.jpg"), c = Picture(s, "sub/c.jpg");
+    Program& p = s.start({a});
+    const unsigned long w = p.wait_for_window("^a\\.jpg \\(");
+    ASSERT_NE(w, 0u);
+
+    // S builds a show of the picture's folder: the folder has a subfolder, so the user is asked first.
+    ASSERT_TRUE(p.keys_to(w, "s"));
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return"));  // Yes: the subfolder too
+    // The framed window gave its place to the show, which starts at the first picture in name order.
+    const unsigned long show = p.wait_for_window("^a\\.jpg \\(1/3\\)$");
+    ASSERT_NE(show, 0u);
+    EXPECT_TRUE(p.wait_until_gone("^a\\.jpg \\([0-9]+x[0-9]+\\)$"));
+    ASSERT_TRUE(p.keys_to(show, "Next"));
+    ASSERT_NE(p.wait_for_window("^b\\.jpg \\(2/3\\)$"), 0u);
+    p.keys("Next");
+    ASSERT_NE(p.wait_for_window("^c\\.jpg \\(3/3\\)$"), 0u);
+    p.keys("Prior");
+    ASSERT_NE(p.wait_for_window("^b\\.jpg \\(2/3\\)$"), 0u);
+
+    // Esc ends the show; a show built from a folder asks whether to save it, and where (the picture's folder is
+    // offered).
+    p.keys("Escape");
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return"));
+    ASSERT_TRUE(p.answer("^Save", "", "Return"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_EQ((a + "|1\r\n" + b + "|0\r\n" + c + "|1\r\n*index_of_last_slide_viewed*\r\n2\r\n").toUtf8(),
+              Read(s.home() + "/pics/_slide_show.ssf"));
+    EXPECT_TRUE(Working_folders(s).isEmpty());
+}
+
+}  // namespace
+}  // namespace scenario
