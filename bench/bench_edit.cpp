@@ -1,18 +1,25 @@
-// Opening, showing and closing the item editor on an item of 1 MB without a line break, in a plain and in an
-// encrypted database; the bare case is a lone text box given the same pieces the editor's box holds (it cuts a long
-// line into pieces that it lays out one by one), the least any editor must pay.
+// The item editor. On the realistic database of 100,000 items, plain and encrypted: an editor opened on an item,
+// shown and painted, its content changed and saved and the window closed, beside the bare engine reading the same
+// row and writing the same change. On an item of 1 MB without a line break: opening, showing, scrolling to the end
+// and typing there, saving and closing, beside a lone text box given the same text and the same keystroke, the least
+// any editor must pay.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 #include "bench_support.h"
 #include "core/database.h"
 #include "items/f_edit.h"
+#include "items/items_registration.h"
+#include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
@@ -21,7 +28,11 @@
 
 namespace {
 
+using bench::Flavour_of;
 using bench::Folder;
+using bench::Use_database;
+using bench::Working_file;
+using realistic::Flavour;
 
 constexpr int kContent_size = 1 << 20;
 
@@ -70,8 +81,16 @@ void Open_and_close_editor(benchmark::State& state, const QString& name, const Q
             state.SkipWithError("the editor did not open with the whole content");
             break;
         }
-        // Shown and painted, as the user sees it.
+        // Shown and painted, as the user sees it, scrolled to the end, a character added there and saved.
         Settle();
+        w->t_testo->moveCursor(QTextCursor::End);
+        w->t_testo->insertPlainText(".");
+        Settle();
+        w->Save();
+        if (w->Has_unsaved_changes()) {
+            state.SkipWithError("the editor did not save");
+            break;
+        }
         Close_view(w);
         Settle();
         if (w) {
@@ -110,12 +129,103 @@ void BM_edit_1mb_bare(benchmark::State& state) {
         box->setPlainText(text);
         box->show();
         Settle();
+        box->moveCursor(QTextCursor::End);
+        box->insertPlainText(".");
+        Settle();
         box->close();
         delete box;
         Settle();
     }
 }
 
+// An item in the middle of the realistic database.
+constexpr qint64 kRealistic_item = 50000;
+
+// Opened to its first paint, one character added to the content (or taken off again), saved with F12's command and
+// closed: what a user does to correct an item.
+void BM_edit_and_save_layer(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    Register_item_windows();
+    MDIForm1* main = Load_mdiform();
+    main->resize(1024, 768);
+    main->show();
+    Settle();
+    bool longer = false;
+    for (auto _ : state) {
+        QPointer<f_edit> w = Open_edit_window(kRealistic_item, false);
+        if (!w) {
+            state.SkipWithError("the editor did not open");
+            break;
+        }
+        Settle();
+        QString content = w->Content_text();
+        longer = !longer;
+        if (longer) {
+            content += '.';
+        } else {
+            content.chop(1);
+        }
+        w->Set_content_text(content);
+        w->Save();
+        if (w->Has_unsaved_changes()) {
+            state.SkipWithError("the editor did not save");
+            break;
+        }
+        Close_view(w);
+        Settle();
+    }
+    Close_all_windows();
+    Settle();
+}
+
+// The same row read (every field the editor shows) and the same change written, on a bare connection.
+void BM_edit_and_save_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    const QByteArray key = realistic::Password(f).toUtf8();
+    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    dbi::Register_dialect(db, nullptr);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?", -1,
+                       &read, nullptr);
+    sqlite3_stmt* write = nullptr;
+    sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write, nullptr);
+    const auto text = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    };
+    bool longer = false;
+    for (auto _ : state) {
+        sqlite3_bind_int64(read, 1, kRealistic_item);
+        if (sqlite3_step(read) != SQLITE_ROW) {
+            state.SkipWithError("no such item");
+            break;
+        }
+        QString fields[5];
+        for (int i = 0; i < 5; ++i) fields[i] = text(read, i);
+        sqlite3_reset(read);
+        longer = !longer;
+        if (longer) {
+            fields[4] += '.';
+        } else {
+            fields[4].chop(1);
+        }
+        const QByteArray title = fields[3].toUtf8(), content = fields[4].toUtf8();
+        sqlite3_bind_text(write, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write, 2, content.constData(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write, 3, kRealistic_item);
+        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
+        sqlite3_reset(write);
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_edit_and_save_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_edit_and_save_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_edit_1mb_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_edit_1mb_encrypted_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_edit_1mb_bare)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -37,7 +37,7 @@
 #include "core/long_work.h"
 #include "core/params.h"
 #include "exchange/f_sync.h"
-#include "items/f_edit.h"
+#include "items/items_registration.h"
 #include "pictures/picture_windows.h"
 #include "platform/clock.h"
 #include "platform/db_dialect.h"

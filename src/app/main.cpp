@@ -7,7 +7,7 @@
 #include "calendar/due_check.h"
 #include "core/new_database.h"
 #include "exchange/f_sync.h"
-#include "items/f_edit.h"
+#include "items/items_registration.h"
 #include "pictures/picture_windows.h"
 #include "platform/program_folder.h"
 #include "random/random_views.h"

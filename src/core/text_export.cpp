@@ -157,10 +157,6 @@ private:
     int n_ = 0;
 };
 
-QString Report_head(const QDateTime& now) {
-    return QString(25, ' ') + Date_line_text(now) + kCrlf;
-}
-
 // A private file written in pieces, CR LF as LF, that takes its name in one step when complete; until then, and
 // when it is given up, the file of that name is left as it was.
 class Private_file_writer {
@@ -229,6 +225,10 @@ void Write_private_bytes(const QString& path, QByteArrayView bytes) {
 }
 }  // namespace
 
+QString Text_export_head(const QDateTime& now) {
+    return QString(25, ' ') + Date_line_text(now) + kCrlf;
+}
+
 QString Export_file_path() {
     // ".txt", not ".wri": desktops give ".wri" to a word processor's own format, which plain text is not.
     return Private_temp_folder() + "/TMP.txt";
@@ -246,7 +246,7 @@ Export_list Export_list_of(const QString& sql) {
 
 QString Wordpad_report(Export_list list, const QString& title, const std::vector<Export_row>& rows,
                        const QDateTime& now) {
-    QString text = Report_head(now);
+    QString text = Text_export_head(now);
     if (list == Export_list::top_map) {
         text += kCrlf + "TOP MAP" + kCrlf + QString(7, '-') + kCrlf;
         for (int n = 1; n <= kCollection_count; ++n) text += "-- " + GLB_collection_name[n] + kCrlf;
@@ -314,7 +314,7 @@ void Export_to_wordpad(const QString& sql, const QString& title) {
         // last bytes stay in the buffer, where the report looks for the line ends it ends with.
         constexpr qsizetype kPiece = 1 << 20, kTail = 4;
         Private_file_writer out_file(path);
-        QByteArray out = Report_head(now).toUtf8();
+        QByteArray out = Text_export_head(now).toUtf8();
         out.reserve(kPiece + 64 * 1024);
         Item_report_writer writer(out);
         std::optional<Places> at;

@@ -16,6 +16,9 @@ QString Export_file_path();
 // readable by the owner only, then renamed over path in one step. Raises App_error when it cannot.
 void Write_private_text_file(const QString& path, const QString& text);
 
+// The first line of an export: 25 blanks, the date and time as dd/mm/yy hh:nn (the regional date separator), CR LF.
+QString Text_export_head(const QDateTime& now);
+
 // One row of an export query.
 struct Export_row {
     QString collection;

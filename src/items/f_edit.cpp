@@ -1,214 +1,231 @@
 #include "items/f_edit.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextBlock>
+#include <QSizeGrip>
 #include <QTextCursor>
-#include <QTextDocument>
-#include <QVBoxLayout>
-#include <optional>
+#include <QTimer>
 
+#include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/params.h"
+#include "core/text_export.h"
 #include "core/utils.h"
 #include "core/view_events.h"
-#include "platform/dialogs.h"
+#include "core/window_frame.h"
+#include "items/edit_content_box.h"
+#include "items/edit_layout.h"
+#include "platform/clock.h"
 #include "platform/twips.h"
-#include "shell/active_view.h"
+#include "shell/drag_record.h"
 #include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
-#include "shell/subsystem_services.h"
+#include "shell/shell_state.h"
 #include "shell/window_manager.h"
 
 namespace {
 
-constexpr double kFar_away = 45000;
-constexpr double kScreen_height_margin = 500;
-constexpr int kMin_width = 6000, kMin_height = 3000;
-constexpr int kSticky_min_width = 2000, kSticky_min_height = 1500;
-constexpr double kSticky_default_size = 3000;
-constexpr double kSticky_right_gap = 120;
 const QColor kSticky_color(0xFF, 0xFF, 0x80);
 const QColor kUnsaved_color(0xC0, 0xFF, 0xFF);
-
-QString Twips_text(double twips) {
-    return QString::number(qRound64(twips));
-}
+constexpr int kHelp_editor = 66;
+constexpr int kHelp_note = 69;
 
 void Yield() {
     QCoreApplication::processEvents();
 }
 
-const QString kChanged_caption = QStringLiteral("Item changed by another process");
-
-// Lines longer than this are shown in pieces of about kPiece characters, cut after a blank where there is one.
-constexpr qsizetype kLong_line = 10000;
-constexpr qsizetype kPiece = 2000;
-// The user state of a paragraph of the content box that goes on the line of the paragraph before it.
-constexpr int kContinues_line = 1;
-
-bool Is_break(QChar c) {
-    // What the box itself takes as the end of a paragraph.
-    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+QString Twips_text(double twips) {
+    return QString::number(qRound64(twips));
 }
 
-// Where a piece of a long line ends: after the last blank in the second half of the piece, else at the piece's end
-// (never between the two halves of a surrogate pair); a short rest stays with the last piece.
-qsizetype Piece_end(const QString& text, qsizetype from, qsizetype line_end) {
-    qsizetype cut = from + kPiece;
-    if (line_end - cut < kPiece / 2) return line_end;
-    for (qsizetype i = cut; i > from + kPiece / 2; --i) {
-        if (text[i - 1] == u' ') return i;
-    }
-    if (text[cut - 1].isHighSurrogate()) --cut;
-    return cut;
+QSizeF Twips_size(const QSize& px) {
+    return QSizeF(Px_to_twips(px.width()), Px_to_twips(px.height()));
 }
 
-// Backspace and Delete at a cut that is no line break of the content take the character beyond the cut, as they
-// would on an unbroken line.
-class Piece_keys : public QObject {
-public:
-    explicit Piece_keys(QPlainTextEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != box_ || event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() != Qt::NoModifier) return false;
-        QTextCursor cursor = box_->textCursor();
-        if (cursor.hasSelection()) return false;
-        const QTextBlock block = cursor.block();
-        if (key->key() == Qt::Key_Backspace && cursor.atBlockStart() && block.userState() == kContinues_line) {
-            cursor.movePosition(QTextCursor::PreviousCharacter);
-            cursor.deletePreviousChar();
-            box_->setTextCursor(cursor);
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete && cursor.atBlockEnd() && block.next().isValid() &&
-            block.next().userState() == kContinues_line) {
-            cursor.movePosition(QTextCursor::NextCharacter);
-            cursor.deleteChar();
-            box_->setTextCursor(cursor);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QPlainTextEdit* box_;
-};
+// The item number a drag hands to the content box: an item of the calendar's lists (or of another window that hands
+// over an item); a tag dragged from a map hands none.
+qint64 Dragged_item_of(const QMimeData* mime) {
+    const std::optional<Drag_record> record = Drag_record_from_mime(mime);
+    return record ? record->dragged_item_nr : 0;
+}
 
 }  // namespace
 
 f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
     setObjectName("f_edit");
     setAttribute(Qt::WA_DeleteOnClose);
-    lab_do = new QLabel("Commands", this);
-    lab_save = new QLabel("Save (F12)", this);
-    t_title = new QLineEdit(this);
-    t_testo = new QPlainTextEdit(this);
-    b_save = new QPushButton("&Save (F12)", this);
-    b_save_and_exit = new QPushButton("S&ave and exit", this);
-    b_cancel = new QPushButton("&Exit without saving", this);
-    lab_save->hide();
-    Pass_keys_to_hot_keys(this);
-    new Piece_keys(t_testo);
-
     edit_slot_ = request.slot;
     edit_item_nr_ = request.item_nr;
     sticky_mode_ = request.sticky;
-    if (request.init_texts) init_texts_ = std::pair(request.init_title, request.init_content);
+    if (request.init_texts) init_texts_ = Item_texts{request.init_title, request.init_content};
+
+    lab_do = new QLabel(sticky_mode_ ? "Commands" : "Do", this);
+    lab_save = new QLabel("Save (F12)", this);
+    t_title = new QLineEdit(this);
+    t_testo = new QPlainTextEdit(this);
+    Make_content_box(t_testo);
+    b_save_and_exit = new QPushButton("S&ave and exit", this);
+    b_save = new QPushButton("&Save (F12)", this);
+    b_find = new QPushButton("&Find (F3)", this);
+    b_print = new QPushButton("&Print", this);
+    b_cancel = new QPushButton("&Exit without saving", this);
+    pic_adjust = new QSizeGrip(this);
+    pic_adjust->resize(12, 12);
+    for (QLabel* l : {lab_do, lab_save}) l->setCursor(Qt::PointingHandCursor);
+    lab_save->hide();
+
+    m_do = new QMenu("Do", this);
+    m_save_and_exit = m_do->addAction("Save and exit", this, &f_edit::Save_and_exit);
+    m_save = m_do->addAction("Save (F12)", this, &f_edit::Save);
+    n_no_sticky_note = m_do->addAction("Keep as normal item (not as sticky note)", this, &f_edit::Keep_as_normal_item);
+    m_delete_this_note = m_do->addAction("Delete", this, &f_edit::Delete_this_note);
+    m_exit_without_saving = m_do->addAction("Exit without saving", this, &f_edit::Exit_without_saving);
+    m_print = m_do->addAction("Print", this, &f_edit::Print);
+    m_find = m_do->addAction("Find (F3)", this, &f_edit::Find_text);
 
     QFont font = t_testo->font();
     font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
     t_testo->setFont(font);
     t_title->setFont(font);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
     if (sticky_mode_) {
-        auto* top = new QHBoxLayout;
-        top->addWidget(lab_do);
-        top->addSpacing(Twips_to_px(90));
-        top->addWidget(lab_save);
-        top->addStretch();
-        layout->addLayout(top);
-        for (QPushButton* b : {b_save, b_save_and_exit, b_cancel}) b->hide();
-        QPalette p = palette();
-        p.setColor(QPalette::Base, kSticky_color);
-        t_title->setPalette(p);
-        t_testo->setPalette(p);
-        setMinimumSize(Twips_to_px(kSticky_min_width), Twips_to_px(kSticky_min_height));
+        for (QPushButton* b : {b_save_and_exit, b_save, b_find, b_print, b_cancel}) b->hide();
+        for (QWidget* box : std::initializer_list<QWidget*>{t_title, t_testo}) {
+            QPalette p = box->palette();
+            p.setColor(QPalette::Base, kSticky_color);
+            box->setPalette(p);
+        }
     } else {
         lab_do->hide();
-        setMinimumSize(Twips_to_px(kMin_width), Twips_to_px(kMin_height));
     }
-    layout->addWidget(t_title);
-    layout->addWidget(t_testo, 1);
-    if (!sticky_mode_) {
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(b_save);
-        buttons->addWidget(b_save_and_exit);
-        buttons->addStretch();
-        buttons->addWidget(b_cancel);
-        layout->addLayout(buttons);
-    }
+    // The window sees every key before the control with the focus, and takes the items dropped on its content.
+    for (QWidget* w : std::initializer_list<QWidget*>{this, lab_do, lab_save, t_title, t_testo, b_save_and_exit, b_save,
+                                                      b_find, b_print, b_cancel})
+        w->installEventFilter(this);
+    t_testo->viewport()->installEventFilter(this);
+
+    const Edit_control_needs needs;
+    const QSizeF least =
+        Edit_minimum_size(sticky_mode_, needs, GLB_extra_width) - QSizeF(GLB_nonclient_width, GLB_nonclient_height);
+    setMinimumSize(Twips_to_px(least.width()), Twips_to_px(least.height()));
 }
 
-bool f_edit::Form_Load(QString* why) {
+f_edit* Open_editor_of(qint64 item_nr, bool sticky, const f_edit* besides) {
+    for (int slot = 1; slot <= kEdit_slots; ++slot) {
+        auto* e = qobject_cast<f_edit*>(Slot_window(View_kind::edit, slot));
+        if (e && e != besides && e->Get_item_nr() == item_nr && e->Get_sticky_format() == sticky) return e;
+    }
+    return nullptr;
+}
+
+bool f_edit::Form_Load(QString*) {
     if (edit_item_nr_ == 0) return false;
+    // One window per item and mode: two could each keep edits the other would overwrite.
+    if (f_edit* open = Open_editor_of(edit_item_nr_, sticky_mode_, this)) {
+        if (QMdiSubWindow* frame = Frame_of(open); frame && frame->isMinimized()) frame->showNormal();
+        Show_view(open);
+        return false;
+    }
+    std::optional<Edit_row> row;
     try {
-        if (!Load_item()) {
-            Msg_box("Item not found.");
-            return false;
-        }
-        const QString collection = Text_or_empty(item_rs_->Field("collection")),
-                      cat = Text_or_empty(item_rs_->Field("cat"));
-        const QString title = Text_or_empty(item_rs_->Field("item_title"));
-        if (sticky_mode_ && Text_or_empty(item_rs_->Field("mark")).compare(kSticky_note_mark, Qt::CaseInsensitive) != 0)
-            GLB_database->Execute("update repos set mark = ? where item_nr = ?", {kSticky_note_mark, edit_item_nr_});
-        setWindowTitle(sticky_mode_ ? title + " (" + collection + ": " + cat + ")"
-                                    : "Title and content of item \"" + collection + ": " + cat + " - " + title + "\"");
-        Take_texts(title, Text_or_empty(item_rs_->Field("item_content")));
+        const Hourglass_scope busy;
+        row = Read_edit_row(Open_database(), edit_item_nr_);
     } catch (const std::exception& e) {
         Show_error(e);
         return false;
     }
+    if (!row) {
+        Msg_box("Item not found.");
+        return false;
+    }
+    try {
+        if (sticky_mode_ && !Is_sticky_note_mark(row->mark)) {
+            // An item has one mark: another one is replaced only when the user agrees.
+            bool mark = row->mark.isEmpty();
+            if (!mark) {
+                mark = Msg_box("The item \"" + row->texts.title + "\" has the mark \"" + row->mark +
+                                   "\". Do you want to replace it with the mark of sticky notes, so that the note "
+                                   "opens again at every start?",
+                               Mb::yes_no | Mb::question) == Mb::yes;
+            }
+            if (mark && Set_sticky_note_mark(Open_database(), edit_item_nr_, row->mark)) row->mark = kSticky_note_mark;
+        }
+    } catch (const std::exception& e) {
+        // The note opens all the same; only the mark is missing.
+        Show_error(e);
+    }
+    if (const int n = Collection_index(row->collection)) Set_collection_icon(n, this);
+    const QString caption = sticky_mode_ ? row->texts.title + " (" + row->collection + ": " + row->cat + ")"
+                                         : "Title and content of item \"" + row->collection + ": " + row->cat + " - " +
+                                               row->texts.title + "\"";
+    // "[*]" shows the unsaved mark; the caption itself stays as loaded.
+    setWindowTitle(QString(caption).replace("[*]", "[[*]]") + "[*]");
+    read_ = *row;
+    Take_texts(row->texts);
 
+    if (QMdiSubWindow* frame = Frame_of(this)) frame->installEventFilter(this);
     connect(t_title, &QLineEdit::textChanged, this, &f_edit::Mark_changed);
-    connect(t_testo, &QPlainTextEdit::textChanged, this, &f_edit::Mark_changed);
-    connect(b_save, &QPushButton::clicked, this, [this] {
-        Save_item(false);
-        t_testo->setFocus();
-    });
+    connect(t_testo, &QPlainTextEdit::textChanged, this, &f_edit::Content_changed);
+    connect(b_save, &QPushButton::clicked, this, &f_edit::Save);
     connect(b_save_and_exit, &QPushButton::clicked, this, &f_edit::Save_and_exit);
+    connect(b_find, &QPushButton::clicked, this, &f_edit::Find_text);
+    connect(b_print, &QPushButton::clicked, this, &f_edit::Print);
     connect(b_cancel, &QPushButton::clicked, this, &f_edit::Exit_without_saving);
+    Load_form_position();
     form_loading_ = false;
     loaded_ = true;
     // Texts handed over unsaved (a table's edit area) show as this window's own unsaved change.
     if (init_texts_) {
-        if (t_title->text() != init_texts_->first) t_title->setText(init_texts_->first);
-        if (Content_text() != init_texts_->second) Set_content_text(init_texts_->second);
+        if (t_title->text() != init_texts_->title) t_title->setText(init_texts_->title);
+        if (Content_text() != init_texts_->content) Set_content_text(init_texts_->content);
         init_texts_.reset();
     }
+    Set_layout();
     return true;
 }
 
-bool f_edit::Load_item() {
-    const Hourglass_scope busy;
-    return Query_count("select * from repos where item_nr=" + QString::number(edit_item_nr_), item_rs_) > 0;
+QString f_edit::Content_text() const {
+    return Content_box_text(t_testo);
+}
+
+void f_edit::Set_content_text(const QString& content) {
+    Set_content_box_text(t_testo, content);
+}
+
+bool f_edit::Has_unsaved_changes() const {
+    if (discarding_) return false;
+    return t_title->text() != loaded_title_ || Content_text() != loaded_content_;
+}
+
+void f_edit::Take_texts(const Item_texts& texts) {
+    const bool was_loading = form_loading_;
+    form_loading_ = true;
+    if (t_title->text() != texts.title) t_title->setText(texts.title);
+    // Setting a long text again lays it out again.
+    if (Content_text() != texts.content) Set_content_text(texts.content);
+    form_loading_ = was_loading;
+    loaded_title_ = t_title->text();
+    loaded_content_ = Content_text();
+    read_.texts = texts;
 }
 
 void f_edit::Item_not_found() {
@@ -217,115 +234,9 @@ void f_edit::Item_not_found() {
     close();
 }
 
-QString f_edit::Content_text() const {
-    // A paragraph's raw text keeps non-breaking spaces; paragraphs and typed line separators end with CR LF.
-    const QTextDocument* doc = t_testo->document();
-    QString out;
-    out.reserve(doc->characterCount() + doc->blockCount());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin() && b.userState() != kContinues_line) out += QLatin1String("\r\n");
-        for (const QChar c : b.text()) {
-            if (c == QChar::LineSeparator) {
-                out += QLatin1String("\r\n");
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
-void f_edit::Set_content_text(const QString& content) {
-    QString text;
-    text.reserve(content.size());
-    std::vector<qsizetype> continuing;  // where pieces of long lines start in text
-    for (qsizetype i = 0; i <= content.size();) {
-        qsizetype end = i;
-        while (end < content.size() && !Is_break(content[end])) ++end;
-        const bool long_line = end - i > kLong_line;
-        for (qsizetype from = i; from < end || from == i;) {
-            const qsizetype to = long_line ? Piece_end(content, from, end) : end;
-            if (from != i) {
-                text += u'\n';
-                continuing.push_back(text.size());
-            }
-            text += QStringView(content).mid(from, to - from);
-            if (to == end) break;
-            from = to;
-        }
-        if (end >= content.size()) break;
-        text += content[end];
-        i = end + 1;
-        // The box takes CR LF as one paragraph end.
-        if (content[end] == u'\r' && i < content.size() && content[i] == u'\n') ++i;
-    }
-    t_testo->setPlainText(text);
-    QTextDocument* doc = t_testo->document();
-    for (const qsizetype at : continuing) {
-        QTextBlock b = doc->findBlock(int(at));
-        if (b.isValid() && b.position() == at) b.setUserState(kContinues_line);
-    }
-}
-
-bool f_edit::Has_unsaved_changes() const {
-    if (discarding_) return false;
-    return t_title->text() != loaded_title_ || Content_text() != loaded_content_;
-}
-
-void f_edit::Take_texts(const QString& title, const QString& content) {
-    const bool was_loading = form_loading_;
-    form_loading_ = true;
-    if (t_title->text() != title) t_title->setText(title);
-    // Setting a long text again lays it out again.
-    if (Content_text() != content) Set_content_text(content);
-    form_loading_ = was_loading;
-    loaded_title_ = t_title->text();
-    loaded_content_ = Content_text();
-    read_title_ = title;
-    read_content_ = content;
-}
-
-f_edit::Write_result f_edit::Write_texts() {
-    const QString title = t_title->text(), content = Content_text();
-    for (;;) {
-        // Written only while the row still holds what this window read: another instance's change is never
-        // overwritten unseen, not even one made between the check and the write.
-        const qint64 written = GLB_database->Execute(
-            "update repos set item_content = ?, item_title = ? where item_nr = ? and ifnull(item_title, '') = ? "
-            "collate binary and ifnull(item_content, '') = ? collate binary",
-            {content, title, edit_item_nr_, read_title_, read_content_});
-        if (written > 0) {
-            read_title_ = title;
-            read_content_ = content;
-            return Write_result::written;
-        }
-        if (!Load_item()) return Write_result::gone;
-        const QString their_title = Text_or_empty(item_rs_->Field("item_title")),
-                      their_content = Text_or_empty(item_rs_->Field("item_content"));
-        const Conflict_choice choice =
-            Ask_conflict("Title or content of item \"" + loaded_title_ +
-                             "\" has been changed by another window or another instance of the program since this "
-                             "window read it.\r\n\r\nKeep mine: write your text over that change.\r\nTake theirs: "
-                             "show the other text; your changes are dropped.\r\nCancel: go on editing; nothing is "
-                             "written.",
-                         kChanged_caption);
-        Set_hourglass(-1);
-        switch (choice) {
-            case Conflict_choice::keep_mine:
-                read_title_ = their_title;
-                read_content_ = their_content;
-                break;
-            case Conflict_choice::take_theirs:
-                Take_texts(their_title, their_content);
-                return Write_result::took_theirs;
-            case Conflict_choice::cancel:
-                return Write_result::cancelled;
-        }
-    }
-}
-
 void f_edit::Mark_changed() {
     if (form_loading_) return;
+    setWindowModified(true);
     if (sticky_mode_) {
         lab_save->show();
     } else {
@@ -336,52 +247,65 @@ void f_edit::Mark_changed() {
     }
 }
 
+void f_edit::Content_changed() {
+    if (form_loading_) return;
+    // Typing in the content counts as activity for the inactivity lock; the title does not.
+    Record_user_activity();
+    Mark_changed();
+}
+
 void f_edit::Clear_marks() {
+    setWindowModified(false);
     lab_save->hide();
     b_save->setPalette(QPalette());
     b_save->setAutoFillBackground(false);
 }
 
 bool f_edit::Save_item(bool ask) {
-    std::optional<Hourglass_scope> busy;
     if (Has_unsaved_changes()) {
         try {
-            if (!Load_item()) {
+            std::optional<Edit_row> row;
+            {
+                const Hourglass_scope busy;
+                row = Read_edit_row(Open_database(), edit_item_nr_);
+            }
+            if (!row) {
                 Item_not_found();
                 return true;
             }
-        } catch (const std::exception& e) {
-            Show_error(e);
-            return false;
-        }
-        if (ask) {
-            const int answer =
-                Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no);
-            if (answer == Mb::no) return true;
-        }
-        busy.emplace();
-        Write_result result = Write_result::written;
-        try {
-            result = Write_texts();
+            if (ask &&
+                Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no) == Mb::no) {
+                return true;
+            }
+            const Item_texts mine{t_title->text(), Content_text()};
+            const Edit_save_outcome outcome =
+                Save_edit_texts(Open_database(), {edit_item_nr_, mine, read_.texts}, [this](const Item_texts&) {
+                    return Ask_conflict("Title or content of item \"" + loaded_title_ +
+                                            "\" has been changed by another window or another instance of the "
+                                            "program since this window read it.\r\n\r\nKeep mine: write your text "
+                                            "over that change.\r\nTake theirs: show the other text; your changes are "
+                                            "dropped.\r\nCancel: go on editing; nothing is written.",
+                                        "Item changed by another process");
+                });
+            switch (outcome.kind) {
+                case Edit_save_outcome::Kind::written:
+                    read_.texts = mine;
+                    loaded_title_ = t_title->text();
+                    loaded_content_ = Content_text();
+                    break;
+                case Edit_save_outcome::Kind::took_theirs:
+                    Take_texts(outcome.theirs);
+                    break;
+                case Edit_save_outcome::Kind::cancelled:
+                    return false;
+                case Edit_save_outcome::Kind::gone:
+                    Item_not_found();
+                    return true;
+            }
         } catch (const std::exception& e) {
             // The texts stay in the window, so nothing typed is lost.
-            busy.reset();
             Show_error(e);
             return false;
-        }
-        switch (result) {
-            case Write_result::written:
-                loaded_content_ = Content_text();
-                loaded_title_ = t_title->text();
-                break;
-            case Write_result::took_theirs:
-                break;
-            case Write_result::cancelled:
-                return false;
-            case Write_result::gone:
-                busy.reset();
-                Item_not_found();
-                return true;
         }
     }
     Clear_marks();
@@ -389,10 +313,21 @@ bool f_edit::Save_item(bool ask) {
     return true;
 }
 
+void f_edit::Save() {
+    QPointer<f_edit> self(this);
+    QWidget* frame = Frame_of(this);
+    const Qt::WindowStates state = frame ? frame->windowState() : Qt::WindowNoState;
+    Save_item(false);
+    if (!self || closing_done_) return;
+    t_testo->setFocus();
+    if (frame && frame->windowState() != state) frame->setWindowState(state);
+}
+
 void f_edit::Save_and_exit() {
+    QPointer<f_edit> self(this);
     if (Has_unsaved_changes()) {
         if (!Save_item(false)) return;
-        QPointer<f_edit> self(this);
+        if (!self || closing_done_) return;
         hide();
         Yield();
         if (!self) return;
@@ -409,27 +344,120 @@ void f_edit::Exit_without_saving() {
 
 void f_edit::Rinfresca() {
     if (!loaded_ || closing_done_) return;
-    Recordset_ptr rs;
-    qint64 count = 0;
-    {
+    std::optional<Edit_row> row;
+    try {
         const Hourglass_scope busy;
-        count = Query_count("select * from repos where item_nr=" + QString::number(edit_item_nr_), rs);
-    }
-    if (count == 0) return;
-    item_rs_ = rs;
-    const QString title = Text_or_empty(rs->Field("item_title")), content = Text_or_empty(rs->Field("item_content"));
-    if (title.compare(read_title_, Qt::CaseInsensitive) == 0 &&
-        content.compare(read_content_, Qt::CaseInsensitive) == 0)
+        row = Read_edit_row(Open_database(), edit_item_nr_);
+    } catch (const std::exception& e) {
+        Show_error(e);
         return;
-    if (t_title->text().compare(loaded_title_, Qt::CaseInsensitive) != 0 ||
-        Content_text().compare(loaded_content_, Qt::CaseInsensitive) != 0) {
+    }
+    // Deleted elsewhere: the window keeps its texts; a save says the item is gone.
+    if (!row) return;
+    const Item_texts stored = row->texts;
+    read_.collection = row->collection;
+    read_.cat = row->cat;
+    read_.mark = row->mark;
+    if (stored.title.compare(read_.texts.title, Qt::CaseInsensitive) == 0 &&
+        stored.content.compare(read_.texts.content, Qt::CaseInsensitive) == 0)
+        return;
+    // Any unsaved edit, one of letter case too, is worth the question: nothing typed is replaced unseen.
+    if (Has_unsaved_changes()) {
         const int answer = Msg_box("Title or content of item \"" + loaded_title_ +
                                        "\" has been changed by another process. Do you want to update this window to "
                                        "the new values?",
                                    Mb::yes_no | Mb::critical | Mb::default_button2, "Item changed by another process");
+        // No: the base stays as it was, so the next refresh asks again and a save asks before writing over it.
         if (answer != Mb::yes) return;
     }
-    Take_texts(title, content);
+    Take_texts(stored);
+}
+
+void f_edit::Find_text() {
+    find_.find_string = Input_box("String?", "Find text in item content", find_.find_string);
+    if (find_.find_string.trimmed().isEmpty()) return;
+    const qsizetype at = find_.next(Content_text());
+    if (at == 0) {
+        Msg_box("String not found");
+        return;
+    }
+    QTextCursor cursor = t_testo->textCursor();
+    cursor.setPosition(Content_box_position(t_testo, at - 1));
+    cursor.setPosition(Content_box_position(t_testo, at - 1 + find_.find_string.size()), QTextCursor::KeepAnchor);
+    t_testo->setTextCursor(cursor);
+    t_testo->setFocus();
+}
+
+void f_edit::Print() {
+    // The stored category and title (a title typed but not saved is not printed), the content as the box shows it.
+    try {
+        Show_text_in_wordpad(Edit_print_text(General_date_time(Now()), read_.cat, read_.texts.title, Content_text()));
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+void f_edit::Paste_dropped_item(qint64 item_nr) {
+    if (item_nr == 0 || !loaded_ || closing_done_) return;
+    std::optional<Edit_row> dropped;
+    try {
+        dropped = Read_edit_row(Open_database(), item_nr);
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    if (!dropped) {
+        // Deleted since the drag began: there is nothing to paste.
+        Msg_box("Item not found.");
+        return;
+    }
+    const QPointer<f_edit> self(this);
+    const int answer = Msg_box(
+        "Do you want to paste item \"" + dropped->texts.title + "\" into content of item \"" + loaded_title_ + "\"?",
+        Mb::yes_no);
+    if (!self || answer == Mb::no) return;
+    QString text = "\n\n" + Dropped_item_text(dropped->cat, dropped->texts.title, dropped->texts.content);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    QTextCursor end(t_testo->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    Show_view(this);
+}
+
+void f_edit::Keep_as_normal_item() {
+    Unmark_result result = Unmark_result::gone;
+    try {
+        result = Clear_sticky_note_mark(Open_database(), edit_item_nr_);
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    if (result == Unmark_result::gone) {
+        Item_not_found();
+        return;
+    }
+    QPointer<f_edit> self(this);
+    Yield();
+    if (self) close();
+    Announce_items_changed();
+}
+
+void f_edit::Delete_this_note() {
+    if (Msg_box("Do you really want to delete record \"" + t_title->text() + "\"?",
+                Mb::yes_no | Mb::question | Mb::default_button2, "Deleting sticky note") != Mb::yes)
+        return;
+    try {
+        Delete_edit_item(Open_database(), edit_item_nr_);
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    // The user chose to delete the item: its unsaved edits go with it, with no question about saving them.
+    discarding_ = true;
+    QPointer<f_edit> self(this);
+    Yield();
+    Announce_items_changed();
+    if (self) close();
 }
 
 void f_edit::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -441,37 +469,25 @@ void f_edit::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
 
 void f_edit::Load_form_position() {
     const QString key = QString::number(edit_item_nr_);
-    const auto stored = [&](const QString& name) -> std::optional<double> {
-        const QString v = sticky_mode_ ? Get_map_param(key, "#sticky_note_" + name) : Get_gen_param("f_edit_" + name);
-        if (v.isEmpty()) return std::nullopt;
-        return Lenient_number(v);
-    };
-    const double sw = Screen_width_twips(this), sh = Screen_height_twips(this);
-    const double usable_height = sh - kScreen_height_margin;
+    Stored_place stored;
     try {
-        const auto h = stored("height"), w = stored("width");
-        const double height = h ? std::min(*h, usable_height) : (sticky_mode_ ? kSticky_default_size : usable_height);
-        const double width = w ? std::min(*w, sw) : (sticky_mode_ ? kSticky_default_size : sw);
-        Resize_form(this, width, height);
-        const auto t = stored("top"), l = stored("left");
-        const double top = t ? (*t >= kFar_away ? 0 : *t) : (usable_height - height) / 2;
-        double left = 0;
-        if (l) {
-            left = *l >= kFar_away ? 0 : *l;
-        } else if (sticky_mode_) {
-            MDIForm1* main = Mdiform();
-            left = (main ? Form_width(main) : sw) - width - kSticky_right_gap;
-        } else {
-            left = (sw - width) / 2;
-        }
-        Move_form(this, left, top);
+        stored = Read_stored_place([&](const char* name) {
+            return sticky_mode_ ? Get_map_param(key, QString("#sticky_note_") + name)
+                                : Get_gen_param(QString("f_edit_") + name);
+        });
     } catch (const std::exception& e) {
         Show_error(e);
     }
+    MDIForm1* main = Mdiform();
+    const QRectF place = Edit_opening_place(sticky_mode_, stored, Screen_width_twips(this), Screen_height_twips(this),
+                                            main ? Form_width(main) : Screen_width_twips(this));
+    Resize_form(this, place.width(), place.height());
+    Move_form(this, place.left(), place.top());
     Fit_window_in_mdiform(this);
 }
 
 void f_edit::Salva_posizione_non_tagmap_window() {
+    // A minimised window has no place worth keeping.
     if (isMinimized() || (parentWidget() && parentWidget()->isMinimized())) return;
     const QString key = QString::number(edit_item_nr_);
     const std::pair<const char*, double> values[] = {
@@ -485,23 +501,167 @@ void f_edit::Salva_posizione_non_tagmap_window() {
     }
 }
 
+void f_edit::Set_layout() {
+    Edit_layout_input in;
+    in.sticky = sticky_mode_;
+    in.client_width = Px_to_twips(width());
+    in.client_height = Px_to_twips(height());
+    in.extra_width = GLB_extra_width;
+    in.extra_height = GLB_extra_height;
+    in.nonclient_width = GLB_nonclient_width;
+    in.nonclient_height = GLB_nonclient_height;
+    Edit_control_needs& n = in.needs;
+    n.title_height = std::max(n.title_height, double(Px_to_twips(t_title->sizeHint().height())));
+    for (QPushButton* b : {b_save_and_exit, b_save, b_find, b_print, b_cancel}) {
+        n.button_height = std::max(n.button_height, double(Px_to_twips(b->sizeHint().height())));
+        n.button_width = std::max(n.button_width, double(Px_to_twips(b->sizeHint().width())));
+    }
+    n.lab_do = Twips_size(lab_do->sizeHint());
+    n.lab_save = Twips_size(lab_save->sizeHint());
+    n.pic_adjust = Twips_size(pic_adjust->size());
+    const Edit_layout l = Edit_layout_of(in);
+    lab_do->setGeometry(Twips_rect_to_px(l.lab_do));
+    lab_save->setGeometry(Twips_rect_to_px(l.lab_save));
+    t_title->setGeometry(Twips_rect_to_px(l.t_title));
+    t_testo->setGeometry(Twips_rect_to_px(l.t_testo));
+    b_save_and_exit->setGeometry(Twips_rect_to_px(l.button(Edit_button::save_and_exit)));
+    b_save->setGeometry(Twips_rect_to_px(l.button(Edit_button::save)));
+    b_find->setGeometry(Twips_rect_to_px(l.button(Edit_button::find)));
+    b_print->setGeometry(Twips_rect_to_px(l.button(Edit_button::print)));
+    b_cancel->setGeometry(Twips_rect_to_px(l.button(Edit_button::cancel)));
+    pic_adjust->move(Twips_rect_to_px(l.pic_adjust).topLeft());
+    pic_adjust->raise();
+    // Buttons whose captions need more room make the window's least size wider.
+    const QSizeF least =
+        Edit_minimum_size(sticky_mode_, n, GLB_extra_width) - QSizeF(GLB_nonclient_width, GLB_nonclient_height);
+    const QSize least_px(Twips_to_px(least.width()), Twips_to_px(least.height()));
+    if (minimumSize() != least_px) setMinimumSize(least_px);
+}
+
+void f_edit::Keep_least_size() {
+    QWidget* frame = Frame_of(this);
+    QWidget* outer = frame ? frame : this;
+    if (keeping_size_ || outer->isMinimized() || outer->isMaximized()) return;
+    Edit_control_needs needs;
+    for (QPushButton* b : {b_save_and_exit, b_save, b_find, b_print, b_cancel})
+        needs.button_width = std::max(needs.button_width, double(Px_to_twips(b->sizeHint().width())));
+    const QSizeF least = Edit_minimum_size(sticky_mode_, needs, GLB_extra_width);
+    const double width = Form_width(this), height = Form_height(this);
+    if (width >= least.width() && height >= least.height()) return;
+    keeping_size_ = true;
+    Resize_form(this, std::max(width, least.width()), std::max(height, least.height()));
+    keeping_size_ = false;
+}
+
+void f_edit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Keep_least_size();
+    Set_layout();
+}
+
+void f_edit::Show_popup(const QPoint& at) {
+    m_do->popup(at);
+}
+
+void f_edit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        Show_popup(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool f_edit::Key_press(QObject* watched, QKeyEvent* key) {
+    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    if (plain && key->key() == Qt::Key_F1) {
+        Show_help_topic(this, sticky_mode_ ? kHelp_note : kHelp_editor);
+        return true;
+    }
+    if (plain && key->key() == Qt::Key_F3) {
+        Find_text();
+        return true;
+    }
+    if (plain && key->key() == Qt::Key_F12) {
+        Save();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    // Only the content box takes the date and time.
+    if (watched == t_testo && Insert_date_time_hotkey(t_testo, key)) return true;
+    return Global_hot_keys(key);
+}
+
+bool f_edit::Drop_event(QEvent* event) {
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Text from elsewhere drops as text.
+    if (!Drag_record_from_mime(drop->mimeData())) return false;
+    const qint64 item_nr = Dragged_item_of(drop->mimeData());
+    if (item_nr == 0) {
+        // A drag of the program's own that hands over no item (a tag of a map) drops nothing here. It is taken
+        // with no action, since an ignored drag goes on to the windows below, and the main window's background
+        // would take it there.
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        return true;
+    }
+    drop->acceptProposedAction();
+    // The question waits until the drag is over.
+    if (event->type() == QEvent::Drop) {
+        QTimer::singleShot(0, this, [this, item_nr] { Paste_dropped_item(item_nr); });
+    }
+    return true;
+}
+
+bool f_edit::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Resize:
+            // A frame made smaller than the window's least size springs back to it.
+            if (watched == Frame_of(this)) Keep_least_size();
+            break;
+        case QEvent::KeyPress:
+            return Key_press(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonPress:
+            if (watched == lab_do && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                Show_popup(lab_do->mapToGlobal(QPoint(0, lab_do->height())));
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (watched == lab_save && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                Save();
+                return true;
+            }
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            if (watched == t_testo->viewport()) return Drop_event(event);
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void f_edit::closeEvent(QCloseEvent* event) {
     if (!loaded_ || closing_done_) {
         event->accept();
         return;
     }
+    // No pending events run here: a quit (Ctrl+Q) typed right after Esc would otherwise start inside this closing
+    // and close this window a second time.
     QPointer<f_edit> self(this);
-    Yield();
-    if (!self) return;
     if (Has_unsaved_changes()) {
         if (!Save_item(true)) {
             // Nothing could be written: the window stays, with the user's text.
             event->ignore();
             return;
         }
-        if (!self) return;
-        hide();
-        Yield();
         if (!self) return;
         Announce_items_changed();
         if (!self) return;
@@ -515,58 +675,15 @@ void f_edit::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void f_edit::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The first showing finds the window in its frame, where its stored place applies.
-    if (positioned_ || !loaded_) return;
-    positioned_ = true;
-    Load_form_position();
-}
-
-void f_edit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::NoModifier) {
-        Save_item(false);
-        t_testo->setFocus();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 f_edit* Open_edit_window(qint64 item_nr, bool sticky) {
+    if (f_edit* open = Open_editor_of(item_nr, sticky)) {
+        if (QMdiSubWindow* frame = Frame_of(open); frame && frame->isMinimized()) frame->showNormal();
+        Show_view(open);
+        return open;
+    }
     return qobject_cast<f_edit*>(Open_item_editor(item_nr, sticky));
 }
 
-void Open_all_sticky_notes() {
-    const Hourglass_scope busy;
-    try {
-        const Recordset_ptr rs = GLB_database->OpenRecordset("Select * from repos where mark ='Sticky_Note'");
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const qint64 nr = rs->Field("item_nr").toLongLong();
-            for (int slot = 1; slot <= kEdit_slots; ++slot) {
-                auto* note = qobject_cast<f_edit*>(Slot_window(View_kind::edit, slot));
-                if (note && note->Get_item_nr() == nr && note->Get_sticky_format()) {
-                    Close_view(note);
-                    Yield();
-                }
-            }
-            if (Free_edit_slot() == 0) break;
-            Open_edit_window(nr, true);
-        }
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
-    Yield();
-}
-
-namespace {
-class Item_window_services : public Item_services {
-public:
-    void Open_all_sticky_notes() override { ::Open_all_sticky_notes(); }
-};
-}  // namespace
-
-void Register_item_windows() {
-    static Item_window_services services;
-    Set_item_services(&services);
+void Register_edit_window() {
     Register_view_factory<Edit_request>([](const Edit_request& r) -> QWidget* { return new f_edit(r); });
 }

@@ -3,88 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "core/database.h"
+#include "core/geometry.h"
 #include "core/params.h"
-#include "shell/mdiform.h"
-#include "shell/shell_wiring.h"
-#include "shell/start.h"
-#include "shell/window_manager.h"
-#include "support/test_db.h"
-#include "support/test_env.h"
+#include "core/utils.h"
+#include "core/view_events.h"
+#include "items/edit_window_fixture.h"
+#include "shell/drag_record.h"
+#include "shell/inactivity_lock.h"
+#include "shell/view_frame.h"
 
 namespace {
 
-class Editor : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Set_program_end_handler([](int) {});
-        Install_shell_services();
-        Register_item_windows();
-        db.open_as_glb();
-    }
-    void TearDown() override {
-        answers.answer_msg(Mb::no);
-        Close_all_windows();
-        Close_all_windows();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        Flush();
-        GLB_mdi_rebuilding = false;
-        Set_program_end_handler(nullptr);
-        Reset_program_end_request();
-    }
-    static void Flush() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QString Field(qint64 nr, const QString& name) {
-        const auto rs = GLB_database->OpenRecordset("select " + name + " from repos where item_nr = ?", {nr});
-        return rs->Field(name).toString();
-    }
-    std::vector<f_edit*> Editors() {
-        std::vector<f_edit*> found;
-        for (int slot = 1; slot <= kEdit_slots; ++slot)
-            if (auto* e = qobject_cast<f_edit*>(Slot_window(View_kind::edit, slot))) found.push_back(e);
-        return found;
-    }
-
-    Temp_program_env env;
-    Scripted_answerer answers;
-    Temp_database db;
-};
-
-TEST_F(Editor, StickyNoteTakesTheMarkAndSavesItsText) {
-    const qint64 nr = db.add_item({"Agenda", "Sticky notes", "Buy milk", "two litres"});
-    f_edit* note = Open_edit_window(nr, true);
-    ASSERT_NE(note, nullptr);
-    EXPECT_TRUE(note->Get_sticky_format());
-    EXPECT_EQ(note->Get_item_nr(), nr);
-    EXPECT_EQ(Field(nr, "mark"), "Sticky_Note");
-    EXPECT_EQ(note->windowTitle(), "Buy milk (Agenda: Sticky notes)");
-    EXPECT_EQ(note->t_testo->toPlainText(), "two litres");
-
-    note->t_testo->setPlainText("Two litres");
-    EXPECT_TRUE(note->lab_save->isVisibleTo(note));
-    EXPECT_TRUE(note->Save_item(false));
-    EXPECT_EQ(Field(nr, "item_content"), "Two litres");
-    EXPECT_FALSE(note->lab_save->isVisibleTo(note));
-    EXPECT_TRUE(answers.messages.isEmpty());
-}
+using Editor = Item_window_test;
 
 TEST_F(Editor, ClosingAsksAboutUnsavedTextAndWritesOnlyOnYes) {
     const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
     f_edit* first = Open_edit_window(nr, false);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->windowTitle(), "Title and content of item \"Books: novels - Dune\"");
+    EXPECT_EQ(first->windowTitle(), "Title and content of item \"Books: novels - Dune\"[*]");
     first->t_testo->setPlainText("spice");
     answers.answer_msg(Mb::no);
     Close_view(first);
@@ -149,48 +99,6 @@ TEST_F(Editor, NoItemOrAMissingItemOpensNothing) {
     EXPECT_EQ(Open_edit_window(4711, true), nullptr);
     EXPECT_EQ(answers.messages, QStringList{"Item not found."});
     EXPECT_TRUE(Editors().empty());
-}
-
-TEST_F(Editor, OpenAllStickyNotesReplacesNotesAndKeepsOrdinaryEditors) {
-    Test_item a{"Agenda", "Sticky notes", "A"}, b{"Agenda", "Sticky notes", "B"}, c{"Agenda", "x", "C"};
-    a.mark = "Sticky_Note";
-    b.mark = "sticky_note";
-    const qint64 na = db.add_item(a), nb = db.add_item(b);
-    db.add_item(c);
-    QPointer<f_edit> ordinary = Open_edit_window(na, false);
-    QPointer<f_edit> old_note = Open_edit_window(na, true);
-    ASSERT_TRUE(ordinary && old_note);
-
-    Open_all_sticky_notes();
-    Flush();
-    EXPECT_TRUE(ordinary);
-    EXPECT_FALSE(old_note);
-    int notes_a = 0, notes_b = 0, others = 0;
-    for (f_edit* e : Editors()) {
-        if (!e->Get_sticky_format()) {
-            ++others;
-        } else if (e->Get_item_nr() == na) {
-            ++notes_a;
-        } else if (e->Get_item_nr() == nb) {
-            ++notes_b;
-        }
-    }
-    EXPECT_EQ(notes_a, 1);
-    EXPECT_EQ(notes_b, 1);
-    EXPECT_EQ(others, 1);
-    EXPECT_EQ(Field(nb, "mark"), "sticky_note");
-}
-
-TEST_F(Editor, StickyNoteKeepsItsPlacePerItem) {
-    const qint64 nr = db.add_item({"Agenda", "Sticky notes", "Note"});
-    f_edit* note = Open_edit_window(nr, true);
-    ASSERT_NE(note, nullptr);
-    Close_view(note);
-    Flush();
-    const QString key = QString::number(nr);
-    for (const char* p : {"#sticky_note_top", "#sticky_note_left", "#sticky_note_width", "#sticky_note_height"})
-        EXPECT_FALSE(Get_map_param(key, p).isEmpty()) << p;
-    EXPECT_TRUE(Get_gen_param("f_edit_width").isEmpty());
 }
 
 // Another instance writes through a connection of its own, so no refresh tells this window; the save must find the
@@ -366,6 +274,323 @@ TEST_F(Editor, EditsAtTheCutsOfALongLineActOnTheLine) {
     EXPECT_EQ(w->Content_text(), expected);
     EXPECT_TRUE(w->Save_item(false));
     EXPECT_EQ(Field(nr, "item_content"), expected);
+}
+
+TEST_F(Editor, TheSameItemAskedForTwiceBringsTheOpenEditorForward) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    const qint64 other = db.add_item({"Books", "novels", "Emma"});
+    QPointer<f_edit> first = Open_edit_window(nr, false);
+    ASSERT_TRUE(first);
+    first->t_testo->setPlainText("typed");
+    QPointer<f_edit> second = Open_edit_window(other, false);
+    ASSERT_TRUE(second);
+    // Every way in (the shell's opener too) finds the open one; one slot each, taken once.
+    EXPECT_EQ(Open_edit_window(nr, false), first.data());
+    EXPECT_EQ(Open_item_editor(nr, false), nullptr);
+    EXPECT_EQ(Editors().size(), 2u);
+    EXPECT_EQ(View_area()->activeSubWindow(), Frame_of(first));
+    EXPECT_EQ(first->t_testo->toPlainText(), "typed");
+    EXPECT_TRUE(Slot_in_use(View_kind::edit, 1));
+    EXPECT_TRUE(Slot_in_use(View_kind::edit, 2));
+    EXPECT_FALSE(Slot_in_use(View_kind::edit, 3));
+    // A note of the same item is another window.
+    QPointer<f_edit> note = Open_edit_window(nr, true);
+    ASSERT_TRUE(note);
+    EXPECT_NE(note.data(), first.data());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    first->t_testo->setPlainText("sand");
+}
+
+TEST_F(Editor, SaveAndExitWritesWithoutAQuestionAndExitWithoutSavingWritesNothing) {
+    const qint64 nr = db.add_item({"Books", "novels", "abc", "text"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    w->t_title->setText("ABC");
+    w->b_save_and_exit->click();
+    Flush();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(Field(nr, "item_title"), "ABC");
+
+    w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    w->t_testo->setPlainText("dropped");
+    w->b_cancel->click();
+    Flush();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(Field(nr, "item_content"), "text");
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// The unsaved marks: the Save button's colour (a note: its "Save (F12)" label) and the caption's mark; a save
+// without edits writes nothing but still clears them and refreshes the other views.
+TEST_F(Editor, TheUnsavedMarksComeWithAnEditAndGoWithTheSave) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    const QColor plain = w->b_save->palette().color(QPalette::Button);
+    EXPECT_FALSE(Frame_of(w)->isWindowModified());
+    w->t_testo->setPlainText("sand and spice");
+    EXPECT_TRUE(Frame_of(w)->isWindowModified());
+    EXPECT_EQ(w->b_save->palette().color(QPalette::Button), QColor(0xC0, 0xFF, 0xFF));
+    QTest::keyClick(w->t_testo, Qt::Key_F12);
+    EXPECT_EQ(Field(nr, "item_content"), "sand and spice");
+    EXPECT_FALSE(Frame_of(w)->isWindowModified());
+    EXPECT_EQ(w->b_save->palette().color(QPalette::Button), plain);
+
+    int refreshes = 0;
+    QObject::connect(&View_events::instance(), &View_events::items_changed, w, [&refreshes] { ++refreshes; });
+    EXPECT_TRUE(w->Save_item(false));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Editor, TypingInTheContentCountsAsActivityTypingInTheTitleDoesNot) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    // Every key counts as activity anyway; a change without one (a paste of a dropped item) shows the difference.
+    GLB_idle_seconds = 50;
+    w->t_title->setText("x");
+    EXPECT_EQ(GLB_idle_seconds, 50);
+    w->t_testo->setPlainText("x");
+    EXPECT_EQ(GLB_idle_seconds, 0);
+    w->Exit_without_saving();
+}
+
+TEST_F(Editor, AnItemDeletedElsewhereKeepsItsTextsUntilASaveSaysItIsGone) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    w->t_testo->setPlainText("typed");
+    GLB_database->Execute("delete from repos where item_nr = ?", {nr});
+    Announce_items_changed();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->t_testo->toPlainText(), "typed");
+    EXPECT_TRUE(answers.messages.isEmpty());
+    w->Save();
+    Flush();
+    EXPECT_EQ(answers.messages, QStringList{"Item not found."});
+    EXPECT_FALSE(w);
+    EXPECT_EQ(Field(nr, "item_title"), "(gone)");
+}
+
+// Even an edit of letter case only is the user's: a change elsewhere asks before it replaces it.
+TEST_F(Editor, ARefreshAsksBeforeItReplacesAnEditOfLetterCase) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    w->t_testo->setPlainText("SAND");
+    GLB_database->Execute("update repos set item_content = 'dunes' where item_nr = ?", {nr});
+    answers.answer_msg(Mb::no);
+    Announce_items_changed();
+    EXPECT_EQ(answers.captions, QStringList{"Item changed by another process"});
+    EXPECT_EQ(w->t_testo->toPlainText(), "SAND");
+    // The next save asks too, so the other change is never overwritten unseen.
+    answers.answer_msg(Mb::no);  // take theirs
+    EXPECT_TRUE(w->Save_item(false));
+    EXPECT_EQ(Field(nr, "item_content"), "dunes");
+    EXPECT_EQ(w->t_testo->toPlainText(), "dunes");
+}
+
+TEST_F(Editor, FindSelectsEachHitIgnoringCaseAndWrapsOnce) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "xabxab"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    const auto selection = [&w] {
+        const QTextCursor c = w->t_testo->textCursor();
+        return std::pair(c.selectionStart(), c.selectedText());
+    };
+    answers.answer_input("AB");
+    QTest::keyClick(w->t_testo, Qt::Key_F3);
+    EXPECT_EQ(selection(), std::pair(1, QString("ab")));
+    answers.answer_input("AB");
+    w->b_find->click();
+    EXPECT_EQ(selection(), std::pair(4, QString("ab")));
+    answers.answer_input("AB");
+    w->Find_text();
+    EXPECT_EQ(selection(), std::pair(1, QString("ab")));
+    answers.answer_input("zz");
+    w->Find_text();
+    EXPECT_EQ(answers.messages, QStringList{"String not found"});
+    // A cancelled box searches nothing and forgets the text.
+    answers.answer_input(std::nullopt);
+    w->Find_text();
+    EXPECT_EQ(answers.messages.size(), 1);
+}
+
+// Hits are counted in the content as the item keeps it (CR LF) and found across the cuts of a long line.
+TEST_F(Editor, FindSelectsTheHitInLinesAndLongLines) {
+    // The long line is cut into pieces every 2000 characters: the second needle lies across a cut.
+    const QString longline = QString(15997, 'a') + "needle" + QString(15000, 'b');
+    const qint64 nr = db.add_item({"Books", "long", "Long", "one\r\ntwo needle\r\n" + longline});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    answers.answer_input("NEEDLE");
+    w->Find_text();
+    EXPECT_EQ(w->t_testo->textCursor().selectedText(), "needle");
+    EXPECT_EQ(w->t_testo->textCursor().block().text(), "two needle");
+    answers.answer_input("NEEDLE");
+    w->Find_text();
+    EXPECT_EQ(w->t_testo->textCursor().selectedText().remove(QChar::ParagraphSeparator), "needle");
+    // Cut across pieces of the long line: "ab" occurs once, at the seam between the a's and the b's.
+    answers.answer_input("eb");
+    w->Find_text();
+    EXPECT_EQ(w->t_testo->textCursor().selectedText().remove(QChar::ParagraphSeparator), "eb");
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(Editor, PrintWritesTheStoredTitleAndTheShownContentToAPrivateFile) {
+    Fake_clock clock(QDateTime(QDate(2026, 12, 13), QTime(8, 5, 0)));
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    w->t_title->setText("Unsaved title");
+    w->t_testo->setPlainText("line one\nline two");
+    w->b_print->click();
+    const QString text = Export_text();
+    EXPECT_TRUE(text.endsWith("  novels: Dune\n\nline one\nline two\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(General_date_time(clock.now()))) << text.toStdString();
+    EXPECT_EQ(QFileInfo(Export_file_path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(Export_file_path()));
+    w->Exit_without_saving();
+}
+
+TEST_F(Editor, ADroppedItemIsAppendedAfterAQuestion) {
+    Test_item friend_item{"Contacts", "Friends", "Bob", "phone 123"};
+    const qint64 bob = db.add_item(friend_item), misc = db.add_item({"Misc", "Misc", "Loose", ""});
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    answers.answer_msg(Mb::yes);
+    w->Paste_dropped_item(bob);
+    EXPECT_EQ(answers.messages.last(), "Do you want to paste item \"Bob\" into content of item \"Dune\"?");
+    EXPECT_EQ(w->Content_text(), "sand\r\n\r\nFriends: Bob\r\nphone 123");
+    answers.answer_msg(Mb::no);
+    w->Paste_dropped_item(misc);
+    EXPECT_EQ(w->Content_text(), "sand\r\n\r\nFriends: Bob\r\nphone 123");
+    answers.answer_msg(Mb::yes);
+    w->Paste_dropped_item(misc);
+    EXPECT_EQ(w->Content_text(), "sand\r\n\r\nFriends: Bob\r\nphone 123\r\n\r\nLoose");
+    // Nothing is written until the user saves.
+    EXPECT_EQ(Field(nr, "item_content"), "sand");
+    EXPECT_TRUE(w->Has_unsaved_changes());
+    // A dropped item that went meanwhile is no reason to end anything.
+    GLB_database->Execute("delete from repos where item_nr = ?", {bob});
+    answers.messages.clear();
+    w->Paste_dropped_item(bob);
+    EXPECT_EQ(answers.messages, QStringList{"Item not found."});
+    ASSERT_TRUE(w);
+    w->Exit_without_saving();
+}
+
+// The drop takes only what its own drag carries: a calendar item is pasted (after the drag is over), a tag of a map
+// is not, and text from elsewhere drops as text.
+TEST_F(Editor, TheContentBoxTakesTheItemItsDragCarries) {
+    const qint64 dropped = db.add_item({"Agenda", "Today", "Dentist", ""});
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    QWidget* viewport = w->t_testo->viewport();
+    const auto drop = [&](QMimeData* mime) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        const bool accepted = enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction;
+        // Dropped all the same: a drop the box does not take must not reach the windows below it either.
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+        EXPECT_TRUE(event.isAccepted());
+        delete mime;
+        return accepted;
+    };
+    answers.answer_msg(Mb::yes);
+    EXPECT_TRUE(drop(Calendar_item_mime(dropped)));
+    EXPECT_TRUE(answers.messages.isEmpty()) << "asked inside the drop";
+    Flush();
+    EXPECT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(w->Content_text(), "sand\r\n\r\nToday: Dentist");
+
+    Drag_record tag;
+    tag.drag_item_nr = dropped;
+    tag.drag_title = "Dentist";
+    EXPECT_FALSE(drop(Drag_record_mime(tag)));
+    Flush();
+    EXPECT_EQ(answers.messages.size(), 1);
+    w->Exit_without_saving();
+}
+
+TEST_F(Editor, KeysOfTheWindow) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    // Ctrl+Shift+T: the date and time in the content box only.
+    QTest::keyClick(w->t_title, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->t_title->text(), "Dune");
+    QTextCursor start(w->t_testo->document());
+    w->t_testo->setTextCursor(start);
+    QTest::keyClick(w->t_testo, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w->t_testo->toPlainText().endsWith(" sand"));
+    EXPECT_GT(w->t_testo->toPlainText().size(), QString("sand").size() + 8);
+    // Esc closes, asking about the edit.
+    answers.answer_msg(Mb::no);
+    QTest::keyClick(w->t_title, Qt::Key_Escape);
+    Flush();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(answers.messages, QStringList{"Do you want to save the changes in item \"Dune\" ?"});
+    EXPECT_EQ(Field(nr, "item_content"), "sand");
+}
+
+// At the default font every button shows its caption whole, the boxes and buttons stay inside the window, and the
+// buttons keep their order; in a note only the boxes and the label show.
+TEST_F(Editor, BothModesLayOutInsideTheirWindows) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    for (const bool sticky : {false, true}) {
+        QPointer<f_edit> w = Open_edit_window(nr, sticky);
+        ASSERT_TRUE(w);
+        QMdiSubWindow* frame = Frame_of(w);
+        frame->resize(1, 1);  // springs back to the least size
+        Flush();
+        const QRect inside = w->rect();
+        EXPECT_GE(frame->width(), sticky ? 2000 / 15 : 6000 / 15) << sticky;
+        for (QWidget* c : std::initializer_list<QWidget*>{w->t_title, w->t_testo, w->lab_do, w->b_save_and_exit,
+                                                          w->b_save, w->b_find, w->b_print, w->b_cancel}) {
+            if (c->isHidden()) continue;
+            EXPECT_TRUE(inside.contains(c->geometry())) << sticky << " " << c->metaObject()->className();
+            if (auto* b = qobject_cast<QPushButton*>(c)) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+        EXPECT_EQ(w->b_save->isHidden(), sticky);
+        EXPECT_EQ(w->lab_do->isHidden(), !sticky);
+        if (!sticky) {
+            EXPECT_LT(w->b_save_and_exit->x(), w->b_save->x());
+            EXPECT_LT(w->b_save->x(), w->b_find->x());
+            EXPECT_LT(w->b_find->x(), w->b_print->x());
+            EXPECT_LT(w->b_print->x(), w->b_cancel->x());
+        }
+        w->Exit_without_saving();
+        Flush();
+    }
+}
+
+TEST_F(Editor, TheOrdinaryGeometryIsKeptForTheNextEditor) {
+    db.add_gen_param("f_edit_top", "45000");
+    db.add_gen_param("f_edit_left", "150");
+    db.add_gen_param("f_edit_width", "10995");
+    db.add_gen_param("f_edit_height", "4500");
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Form_top(w), 0);
+    EXPECT_EQ(Form_left(w), 150);
+    EXPECT_EQ(Form_width(w), 10995);
+    EXPECT_EQ(Form_height(w), 4500);
+    Move_form(w, 300, 450);
+    Close_view(w);
+    Flush();
+    EXPECT_EQ(Get_gen_param("f_edit_top"), "450");
+    EXPECT_EQ(Get_gen_param("f_edit_left"), "300");
+    EXPECT_EQ(Get_gen_param("f_edit_width"), "10995");
 }
 
 }  // namespace

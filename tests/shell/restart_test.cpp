@@ -17,6 +17,7 @@
 #include "core/params.h"
 #include "core/utils.h"
 #include "items/f_edit.h"
+#include "items/items_registration.h"
 #include "platform/program_folder.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
@@ -42,6 +43,10 @@ protected:
         Opening_hooks().show_tip = [] {};
         Opening_hooks().start_backup = Make_backup_at_once;
         Register_item_windows();
+        // The shipped icons, so that the windows opened here find their collection's icon.
+        QDir(env.folder()).mkpath("icons");
+        for (const QFileInfo& f : QDir(ORVANE_DATA_DIR "/icons").entryInfoList(QDir::Files))
+            QFile::copy(f.filePath(), env.file("icons/" + f.fileName()));
         Reset_opening_state();
         Scrivi_parametro_in_registro("last_db_file", first.path());
         start_or_restart(true);

@@ -21,6 +21,7 @@
 #include "core/text_export.h"
 #include "core/utils.h"
 #include "items/f_edit.h"
+#include "items/items_registration.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"

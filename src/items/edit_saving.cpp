@@ -1,0 +1,84 @@
+#include "items/edit_saving.h"
+
+#include "platform/db_engine.h"
+
+namespace {
+const QString kCrlf = QStringLiteral("\r\n");
+}  // namespace
+
+bool Is_sticky_note_mark(const QString& mark) {
+    return mark.compare(kSticky_note_mark, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<Edit_row> Read_edit_row(Database& db, qint64 item_nr) {
+    std::optional<Edit_row> row;
+    db.ReadRows("select collection, cat, mark, item_title, item_content from repos where item_nr = ?", {item_nr},
+                [&row](const Row_view& r) {
+                    if (row) return;
+                    row = Edit_row{r.Text(0), r.Text(1), r.Text(2), {r.Text(3), r.Text(4)}};
+                });
+    return row;
+}
+
+Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request, const Edit_changed_elsewhere& ask) {
+    using Kind = Edit_save_outcome::Kind;
+    Item_texts expected = request.read;
+    for (;;) {
+        const std::optional<Edit_row> row = Read_edit_row(db, request.item_nr);
+        if (!row) return {Kind::gone, {}};
+        if (row->texts != expected) {
+            switch (ask ? ask(row->texts) : Conflict_choice::cancel) {
+                case Conflict_choice::keep_mine:
+                    expected = row->texts;
+                    break;
+                case Conflict_choice::take_theirs:
+                    return {Kind::took_theirs, row->texts};
+                case Conflict_choice::cancel:
+                    return {Kind::cancelled, {}};
+            }
+        }
+        // Null and the empty text are one value to the window; binary: a change of letter case is a change.
+        const qint64 written = db.Execute(
+            "update repos set item_title = ?, item_content = ? where item_nr = ? and ifnull(item_title, '') = ? "
+            "collate binary and ifnull(item_content, '') = ? collate binary",
+            {request.texts.title, request.texts.content, request.item_nr, expected.title, expected.content});
+        if (written > 0) return {Kind::written, {}};
+        // Changed again between the look and the write: look again.
+    }
+}
+
+bool Set_sticky_note_mark(Database& db, qint64 item_nr, const QString& expected) {
+    return db.Execute("update repos set mark = ? where item_nr = ? and ifnull(mark, '') = ? collate binary",
+                      {kSticky_note_mark, item_nr, expected}) > 0;
+}
+
+Unmark_result Clear_sticky_note_mark(Database& db, qint64 item_nr) {
+    if (db.Execute("update repos set mark = '' where item_nr = ? and mark = ? collate nocase",
+                   {item_nr, kSticky_note_mark}) > 0) {
+        return Unmark_result::cleared;
+    }
+    return Read_edit_row(db, item_nr) ? Unmark_result::not_a_note : Unmark_result::gone;
+}
+
+bool Delete_edit_item(Database& db, qint64 item_nr) {
+    return db.Execute("delete from repos where item_nr = ?", {item_nr}) > 0;
+}
+
+std::vector<qint64> Sticky_note_items(Database& db) {
+    std::vector<qint64> items;
+    db.ReadRows("select item_nr from repos where mark = ?", {kSticky_note_mark},
+                [&items](const Row_view& r) { items.push_back(r.Int(0)); });
+    return items;
+}
+
+QString Edit_print_text(const QString& now_text, const QString& cat, const QString& title, const QString& content) {
+    return now_text + "  " + cat + ": " + title + kCrlf + kCrlf + content;
+}
+
+QString Dropped_item_text(const QString& cat, const QString& title, const QString& content) {
+    QString text;
+    if (cat.compare(QLatin1String("Misc"), Qt::CaseInsensitive) != 0) text = cat + ": ";
+    text += title;
+    if (!content.isEmpty()) text += kCrlf + content;
+    return text;
+}
