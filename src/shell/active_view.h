@@ -22,6 +22,9 @@ void Track_view_activation(QMdiArea* area);
 // view answers.
 bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat);
 
+// The items of a chosen map reference: its collection, its category and (with_item) its item when it names them.
+QString Choice_query(const QString& choice, bool with_item);
+
 // The toolbar's view buttons: a view of the last active view's item, map or item set, or of a chosen map.
 void Open_table_view();
 void Open_tag_map_view();
