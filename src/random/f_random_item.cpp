@@ -62,14 +62,18 @@ f_random_item::f_random_item(const Random_item_request& request) : request_(requ
     }
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
-    connect(Timer1, &QTimer::timeout, this, &f_random_item::Timer1_Timer);
     timer_special = new QTimer(this);
     timer_special->setObjectName("timer_special");
     timer_special->setInterval(1);
-    connect(timer_special, &QTimer::timeout, this, &f_random_item::timer_special_Timer);
     click_delay_ = new QTimer(this);
     click_delay_->setSingleShot(true);
-    connect(click_delay_, &QTimer::timeout, this, &f_random_item::Display_next_item);
+    // A tick reports what went wrong and the window goes on.
+    const auto on_tick = [this](QTimer* timer, void (f_random_item::*tick)()) {
+        connect(timer, &QTimer::timeout, this, [this, tick] { Reporting_errors([&] { (this->*tick)(); }); });
+    };
+    on_tick(Timer1, &f_random_item::Timer1_Timer);
+    on_tick(timer_special, &f_random_item::timer_special_Timer);
+    on_tick(click_delay_, &f_random_item::Display_next_item);
     build_menu();
 }
 

@@ -8,12 +8,23 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/common.h"
 #include "platform/db_fwd.h"
 #include "random/random_item_choice.h"
 #include "random/random_item_effects.h"
 #include "shell/drag_record.h"
 #include "shell/view.h"
 #include "shell/view_requests.h"
+
+// Runs a handler of a timer, a key, the mouse or the menu: a failure is reported, and the window goes on.
+template <class Handler>
+void Reporting_errors(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
 
 class QAction;
 class QLabel;

@@ -57,12 +57,7 @@ QAction* f_random_item::add_entry(const char* name, const QString& caption, bool
     action->setCheckable(checkable);
     QPointer<f_random_item> self(this);
     connect(action, &QAction::triggered, this, [self, command] {
-        if (!self) return;
-        try {
-            (self->*command)();
-        } catch (const std::exception& e) {
-            Show_error(e);
-        }
+        if (self) Reporting_errors([&] { (self->*command)(); });
     });
     return action;
 }
@@ -266,22 +261,23 @@ void f_random_item::press_escape() {
 }
 
 void f_random_item::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
     switch (event->key()) {
         case Qt::Key_Escape:
-            press_escape();
+            Reporting_errors([this] { press_escape(); });
             return;
         case Qt::Key_Backspace:
         case Qt::Key_PageUp:
-            Display_previous_item();
+            Reporting_errors([this] { Display_previous_item(); });
             return;
         case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_PageDown:
-            Display_next_item();
+            Reporting_errors([this] { Display_next_item(); });
             return;
         case Qt::Key_Menu:
-            if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            if (plain) {
                 m_popup->popup(mapToGlobal(rect().center()));
                 return;
             }
@@ -368,7 +364,7 @@ bool f_random_item::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
-            Control_pressed(control, e->button(), e->position().toPoint());
+            Reporting_errors([&] { Control_pressed(control, e->button(), e->position().toPoint()); });
             return true;
         }
         case QEvent::MouseMove: {
@@ -385,7 +381,7 @@ bool f_random_item::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease: {
             auto* e = static_cast<QMouseEvent*>(event);
             if (pressed_control_ == control && !drag_running_ && e->button() != Qt::RightButton) {
-                Control_released(control, e->position().toPoint());
+                Reporting_errors([&] { Control_released(control, e->position().toPoint()); });
                 return true;
             }
             break;
@@ -394,7 +390,7 @@ bool f_random_item::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton) {
                 if (control == lab_item) press_px_ = e->position().toPoint();
-                Control_double_clicked(control);
+                Reporting_errors([&] { Control_double_clicked(control); });
                 return true;
             }
             break;
@@ -429,5 +425,5 @@ void f_random_item::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     const QPointF at = area_point(nullptr, event->position().toPoint());
-    Drop_window_at(*drag, at.x(), at.y());
+    Reporting_errors([&] { Drop_window_at(*drag, at.x(), at.y()); });
 }

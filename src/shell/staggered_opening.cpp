@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/common.h"
 #include "core/reentry_guard.h"
 #include "core/view_events.h"
 #include "platform/clock.h"
@@ -60,7 +61,12 @@ private:
         bool go = false;
         {
             const Reentry_guard opening(g_opening);
-            go = open_one_();
+            // Openings after the first run from a timer tick: a failure is reported and ends the sequence.
+            try {
+                go = open_one_();
+            } catch (const std::exception& e) {
+                Show_error(e);
+            }
         }
         last_ms_ = Elapsed_ms();
         if (cancelled_) return;
