@@ -117,8 +117,17 @@ public:
 
     // Waits for a dialog whose title matches, focuses it, types text (when not empty) and then the keys.
     bool answer(const QString& title_regex, const QString& text, const QString& keys = QStringLiteral("Return"));
-    // Opens the general menu (a right click on the main window's background) and runs one of its first entries.
-    enum class Menu_entry { quit = 2, lock = 3, change_database = 4, change_password = 5, rename = 6, save_as = 7 };
+    // Opens the general menu (a right click on the main window's background) and runs one of its entries.
+    // Counted with the mind-management functions on (gen_params "mind_mgt" "Y"), which show entries above the last.
+    enum class Menu_entry {
+        quit = 2,
+        lock = 3,
+        change_database = 4,
+        change_password = 5,
+        rename = 6,
+        save_as = 7,
+        random_item_from_all_collections = 18
+    };
     bool general_menu(Menu_entry entry);
 
     // Ctrl+Q to the main window, then Return to each question whose title is listed, in order, as it comes; true
