@@ -30,6 +30,8 @@
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/view_frame.h"
+#include "shell/view_registry.h"
+#include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
@@ -564,6 +566,53 @@ TEST_F(Random_item_window, TheSmallCommandsOfThePopup) {
     EXPECT_EQ(w->menu_action("m_interval_of_random_item_change")->text(),
               "Interval of random item change (now =  3 secs)");
     EXPECT_EQ(w->Get_item_nr(), nr);
+}
+
+}  // namespace
+
+namespace {
+
+struct Viewer_log : Viewer_services {
+    QStringList opened;
+    void Open_picture_in_window(const QString& path, bool keep) override { opened << path; }
+};
+
+TEST_F(Random_item_window, TheItemOpensInItsTableAndItsPictureInAPictureWindow) {
+    std::vector<Table_request> tables;
+    Register_view_factory<Table_request>([&tables](const Table_request& r) -> QWidget* {
+        tables.push_back(r);
+        return nullptr;
+    });
+    Viewer_log viewer;
+    Set_viewer_services(&viewer);
+    QTemporaryDir dir;
+    const QString picture = Write_picture(dir.path(), "tall.jpg", 100, 400);
+    const qint64 nr = db.add_item({"Media", "Photos", "Tall", "LINK=" + picture});
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->picx->size(), QSize(75, 300));
+
+    w->menu_action("m_table_view_of_item")->trigger();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].collection_idx, 8);
+    EXPECT_EQ(tables[0].filter_cat, "Photos");
+    EXPECT_EQ(tables[0].item_to_select, nr);
+
+    // A double click on the collection opens the table at the item shown, and shows no next entry.
+    const int pos = w->history().pos();
+    w->Control_pressed(w->lab_collection, Qt::LeftButton, QPoint(2, 2));
+    w->Control_released(w->lab_collection, QPoint(2, 2));
+    w->Control_double_clicked(w->lab_collection);
+    Flush();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[1].item_to_select, nr);
+    EXPECT_EQ(w->history().pos(), pos);
+
+    w->menu_action("m_view_image")->trigger();
+    EXPECT_EQ(viewer.opened, QStringList{picture});
+    EXPECT_FALSE(w->auto_change());
+    Set_viewer_services(nullptr);
+    Register_view_factory<Table_request>(nullptr);
 }
 
 }  // namespace
