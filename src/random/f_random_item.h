@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "core/common.h"
 #include "platform/db_fwd.h"
@@ -158,6 +159,8 @@ private:
     void m_table_view_of_item_Click();
     void m_random_map_view_of_items_Click();
     void switch_effect(bool fading);
+    // Runs a question of the window with its changes held: no automatic change, and the effect timer waits.
+    void ask_with_changes_held(const std::function<void()>& ask);
     void set_auto_change(bool on);
     void press_escape();
 

@@ -150,53 +150,58 @@ void f_random_item::m_col_and_cat_visible_Click() {
     position_change_ = keep;
 }
 
-void f_random_item::m_interval_of_random_item_change_Click() {
+void f_random_item::ask_with_changes_held(const std::function<void()>& ask) {
     QPointer<f_random_item> self(this);
     const Reentry_guard pending(input_pending_, this);
     const bool keep = auto_change_;
     auto_change_ = false;
-    {
-        const Reentry_guard asking(GLB_input_box_open);
-        Change_random_item_interval();
-    }
-    if (!self) return;
-    renew_interval_captions();
-    // The general menu shows the same interval.
-    if (f_ghost* ghost = Ghost(); ghost && ghost->m_interval_of_random_item_change)
-        ghost->m_interval_of_random_item_change->setText(
-            "Interval of random item change (now = " + Single_text(GLB_change_interval) + " secs)");
-    auto_change_ = keep;
+    ask();
+    if (self) auto_change_ = keep;
+}
+
+void f_random_item::m_interval_of_random_item_change_Click() {
+    ask_with_changes_held([this] {
+        QPointer<f_random_item> self(this);
+        {
+            const Reentry_guard asking(GLB_input_box_open);
+            Change_random_item_interval();
+        }
+        if (!self) return;
+        renew_interval_captions();
+        // The general menu shows the same interval.
+        if (f_ghost* ghost = Ghost(); ghost && ghost->m_interval_of_random_item_change)
+            ghost->m_interval_of_random_item_change->setText(
+                "Interval of random item change (now = " + Single_text(GLB_change_interval) + " secs)");
+    });
 }
 
 void f_random_item::m_interval_of_special_effect_modulation_Click() {
-    QPointer<f_random_item> self(this);
-    const Reentry_guard pending(input_pending_, this);
-    const bool keep = auto_change_;
-    auto_change_ = false;
-    const QString question =
-        "New interval (milliseconds)?\n\nValue must be between 1 and 300.\n\nNote: values smaller than 40 or greater "
-        "than 100 may not be appropriate in some computers. Suggested value is 80.";
-    for (;;) {
-        QString answer;
-        {
-            const Reentry_guard asking(GLB_input_box_open);
-            answer = Input_box(question, "Changing interval of random item special effect modulation",
-                               Str_number(GLB_modulation_interval).trimmed());
-        }
-        if (!self) return;
-        const Modulation_answer read = Read_modulation_interval(answer);
-        if (read.kind == Modulation_answer::Kind::cancel) break;
-        if (read.kind == Modulation_answer::Kind::invalid) {
-            Msg_box("Invalid value");
+    ask_with_changes_held([this] {
+        QPointer<f_random_item> self(this);
+        const QString question =
+            "New interval (milliseconds)?\n\nValue must be between 1 and 300.\n\nNote: values smaller than 40 or "
+            "greater than 100 may not be appropriate in some computers. Suggested value is 80.";
+        for (;;) {
+            QString answer;
+            {
+                const Reentry_guard asking(GLB_input_box_open);
+                answer = Input_box(question, "Changing interval of random item special effect modulation",
+                                   Str_number(GLB_modulation_interval).trimmed());
+            }
             if (!self) return;
-            continue;
+            const Modulation_answer read = Read_modulation_interval(answer);
+            if (read.kind == Modulation_answer::Kind::cancel) return;
+            if (read.kind == Modulation_answer::Kind::invalid) {
+                Msg_box("Invalid value");
+                if (!self) return;
+                continue;
+            }
+            GLB_modulation_interval = static_cast<float>(read.value);
+            Store_preference("modulation_interval", Str_number(GLB_modulation_interval));
+            renew_interval_captions();
+            return;
         }
-        GLB_modulation_interval = static_cast<float>(read.value);
-        Store_preference("modulation_interval", Str_number(GLB_modulation_interval));
-        renew_interval_captions();
-        break;
-    }
-    auto_change_ = keep;
+    });
 }
 
 void f_random_item::switch_effect(bool fading) {
