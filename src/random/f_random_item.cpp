@@ -259,6 +259,8 @@ bool f_random_item::choose_entry(Random_item_entry& entry) {
             item_recordset_->SetAbsolutePosition(position);
         }
         entry = item_recordset_->Field("item_nr").toLongLong();
+        // A large item set is not kept between two changes.
+        item_recordset_.reset();
         return true;
     } catch (const std::exception& e) {
         Set_hourglass(0);
