@@ -16,6 +16,7 @@
 #include "shell/drag_record.h"
 #include "shell/view.h"
 #include "shell/view_requests.h"
+#include "shell/window_drag.h"
 
 // Runs a handler of a timer, a key, the mouse or the menu: a failure is reported, and the window goes on.
 template <class Handler>
@@ -35,7 +36,7 @@ class QTimer;
 // A random item window: one item of an item set, or one picture of a folder, at a time, somewhere on the main
 // window's area, replaced at an interval by another drawn at random. It keeps the last ten entries so that the user
 // can step back and forth, can animate its text, and is dragged as a whole by any of its labels or its picture.
-class f_random_item : public QWidget, public View {
+class f_random_item : public QWidget, public View, public Draggable_window {
     Q_OBJECT
 public:
     explicit f_random_item(const Random_item_request& request);
@@ -50,7 +51,7 @@ public:
     // Shows the history entry at the current position; manual redraws it even when selection changes are off.
     void display_tag(bool manual);
     // Remembers the window's horizontal centre, which later changes keep while position changes are off.
-    Q_INVOKABLE void Set_previous_center();
+    void Set_previous_center() override;
 
     // Restarts the change interval and, when allowed, draws a new entry, records it and shows it.
     void Next_random_item(bool force);

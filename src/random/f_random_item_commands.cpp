@@ -309,12 +309,9 @@ void f_random_item::Start_window_drag(double x, double y) {
 }
 
 void f_random_item::Drop_window_at(const Drag_record& drag, double x, double y) {
-    QPointer<QWidget> moved;
-    if (drag.dragging_window && Move_dragged_window(drag, x, y))
-        moved = Slot_window(View_kind::random_item, drag.random_item_dragged);
+    Drop_dragged_window(drag, x, y, Window_drop_target::itself);
     Clear_window_drag();
     Set_previous_center();
-    if (auto* other = qobject_cast<f_random_item*>(moved.data()); other && other != this) other->Set_previous_center();
 }
 
 void f_random_item::Control_pressed(QWidget* control, Qt::MouseButton button, const QPoint& at) {

@@ -6,9 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/geometry.h"
-#include "shell/window_slots.h"
-
 Random_item_drag_state g_random_item_drag;
 
 void Reset_random_item_drag_state() {
@@ -33,15 +30,6 @@ std::optional<Drag_record> Window_drag_from_mime(const QMimeData* mime) {
     std::optional<Drag_record> r = Drag_record_from_mime(mime);
     if (!r || !r->dragging_window) return std::nullopt;
     return r;
-}
-
-bool Move_dragged_window(const Drag_record& drag, double x, double y) {
-    if (!drag.dragging_window || drag.random_item_dragged < 1 || drag.random_item_dragged > kRandom_item_slots)
-        return false;
-    QWidget* w = Slot_window(View_kind::random_item, drag.random_item_dragged);
-    if (!w) return false;
-    Move_form(w, x - drag.drag_offset_x, y - drag.drag_offset_y);
-    return true;
 }
 
 void Run_window_drag(QWidget* window, QWidget* source, const QPoint& grab_px, const Drag_record& record) {

@@ -30,12 +30,9 @@ void Clear_window_drag();
 
 // What the drag of a window carries: its slot and the grab point, so that the drop needs nothing else.
 Drag_record Window_drag_record(int slot, double offset_x, double offset_y);
-// The window drag a drop receives; nullopt for any other drag.
+// The window drag a drop receives; nullopt for any other drag. Whoever takes the drop hands it to
+// Drop_dragged_window (shell/window_drag.h), which moves the window.
 std::optional<Drag_record> Window_drag_from_mime(const QMimeData* mime);
-
-// Moves the dragged window of a drop so that its grab point lands on the drop point (twips in the main window's
-// area). False when the window is gone.
-bool Move_dragged_window(const Drag_record& drag, double x, double y);
 
 // Runs the drag of a whole random item window: a picture of the window follows the mouse until it is released
 // over a window that takes the drop. The drag state is cleared when the drag ends, wherever it ended.
