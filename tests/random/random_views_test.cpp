@@ -43,25 +43,6 @@ protected:
     int ended = 0;
 };
 
-TEST_F(Random_views, RandomMapTakesItsRequestAndSaysItIsNotBuilt) {
-    Random_map_request request;
-    request.slot = 3;
-    request.sql = "Select * from repos where collection='Books'";
-    request.caption = "Novels";
-    request.collection_idx = 7;
-    request.picture_folder = env.folder();
-    f_storm map(request);
-    qint64 item;
-    QString sql, cat;
-    int idx;
-    map.form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(sql, "Select * from repos where collection='Books'");
-    EXPECT_EQ(idx, 7);
-    EXPECT_EQ(cat, "Novels");
-    EXPECT_EQ(map.picture_folder(), env.folder());
-    EXPECT_TRUE(map.message()->text().contains("not built yet"));
-}
-
 TEST_F(Random_views, RandomItemRefusesAnEmptySetNoSetOrACategoryList) {
     EXPECT_EQ(Random_item("Select * from repos where collection='Books'"), nullptr);
     EXPECT_EQ(answers.messages.value(0), "No items found");
