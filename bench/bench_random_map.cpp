@@ -16,6 +16,7 @@
 #include "core/edition.h"
 #include "core/items.h"
 #include "core/maps.h"
+#include "core/params.h"
 #include "core/utils.h"
 #include "platform/db_dialect.h"
 #include "platform/dialogs.h"
@@ -23,6 +24,8 @@
 #include "platform/settings_store.h"
 #include "random/f_storm.h"
 #include "random/random_registration.h"
+#include "random/storm_settings.h"
+#include "random/storm_tags.h"
 #include "realistic_db.h"
 #include "shell/mdiform.h"
 #include "shell/shell_wiring.h"
@@ -55,7 +58,15 @@ Random_map_request Collection_map() {
     return r;
 }
 
+// The main window the maps open in; it reads the open database's preferences when it is made.
+void Ensure_main_window() {
+    if (Mdiform()) return;
+    Load_mdiform()->resize(1400, 900);
+    Mdiform()->show();
+}
+
 f_storm* Open(const Random_map_request& request) {
+    Ensure_main_window();
     const int slot = Lowest_free_slot(View_kind::random_map);
     New_random_map_window(request);
     return slot ? dynamic_cast<f_storm*>(Slot_window(View_kind::random_map, slot)) : nullptr;
@@ -67,9 +78,38 @@ void Close(f_storm* map) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The whole opening of a collection's random map: settings, geometry, the rows read until 100 tags stand, their
-// captions measured and placed, the window framed and shown, the first tag focused.
+// The opening's reading of a collection's random map: its settings and geometry, and the rows read until 100 tags
+// stand, their captions measured in the window's font, coloured and placed, and the first tag focused. The window
+// itself is timed apart (BM_open_random_map_window).
 void BM_open_random_map_layer(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    Ensure_main_window();
+    const Random_map_request request = Collection_map();
+    f_storm map(request);
+    Storm& storm = map.storm();
+    for (auto _ : state) {
+        storm.state = Storm_state{};
+        storm.state.sql = request.sql;
+        storm.state.collection_idx = request.collection_idx;
+        storm.state.collection_name = kCollection;
+        storm.state.focus_mode = true;
+        storm.state.m_use_pictures_checked = Get_gen_param("use_pictures").compare("Y", Qt::CaseInsensitive) == 0;
+        storm.state.picture_size = Picture_size_from(Get_gen_param("random_map_picture_size"));
+        const Storm_geometry g = Stored_storm_geometry([](const QString& key) { return Get_gen_param(key); },
+                                                       Storm_position_key(kCollection, QString()), 24000, 15000, 0, 0);
+        benchmark::DoNotOptimize(g);
+        storm.lab(0).font_size = 10;
+        Load_tags_from_sql(storm);
+        storm.Focus_tag(1);
+        if (storm.state.tag_count != kMax_storm_tags) {
+            state.SkipWithError("the map did not read 100 tags");
+            break;
+        }
+    }
+}
+
+// The whole opening with its window: the reading above, and the window made, framed in the main window and shown.
+void BM_open_random_map_window(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     for (auto _ : state) {
         f_storm* map = Open(Collection_map());
@@ -126,7 +166,7 @@ void BM_open_random_map_bare(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-// One tick of the motion timer and the repaint it asks for, in a map of the given set; the counters give the share
+// One tick of the motion timer and the painting it asks for, in a map of the given set; the counters give the share
 // of a core that ticks at the timer's pace take (the motion's own interval for that many tags, and the window
 // system's pace the timer is held to).
 void Tick_case(benchmark::State& state, const Random_map_request& request, int expected_tags) {
@@ -134,6 +174,11 @@ void Tick_case(benchmark::State& state, const Random_map_request& request, int e
     f_storm* map = Open(request);
     if (!map || map->storm().state.tag_count != expected_tags) {
         state.SkipWithError("the map did not open as expected");
+        Close(map);
+        return;
+    }
+    if (!map->isVisible()) {
+        state.SkipWithError("the map is not shown");
         Close(map);
         return;
     }
@@ -145,6 +190,7 @@ void Tick_case(benchmark::State& state, const Random_map_request& request, int e
     qint64 ticks = 0;
     for (auto _ : state) {
         map->Timer1_Timer();
+        // The whole window painted anew, as the update the tick asks for paints it.
         map->repaint();
         ++ticks;
     }
@@ -167,6 +213,7 @@ void BM_tick_empty(benchmark::State& state) {
 
 BENCHMARK(BM_open_random_map_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_random_map_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_random_map_window)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tick_100_tags)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_tick_empty)->Unit(benchmark::kMicrosecond);
 
@@ -183,8 +230,6 @@ int main(int argc, char** argv) {
     Set_dialog_answerer(&answers);
     Install_shell_services();
     Register_random_windows();
-    Load_mdiform()->resize(1400, 900);
-    Mdiform()->show();
     realistic::File(Flavour::plain);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

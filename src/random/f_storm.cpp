@@ -87,20 +87,23 @@ bool f_storm::slot_in_use() const {
     return Slot_window(View_kind::random_map, slot) == this;
 }
 
-QFont f_storm::Tag_font(double size, bool bold) const {
+const f_storm::Tag_font_entry& f_storm::Tag_font(double size, bool bold) const {
     const int key = static_cast<int>(std::lround((size > 0 ? size : 10) * 100)) * 2 + (bold ? 1 : 0);
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
         QFont f = font();
         f.setPointSizeF(size > 0 ? size : 10);
         f.setBold(bold);
-        it = fonts_.insert(key, f);
+        // Tags are short lines of text: scripts that need no shaping are laid out glyph by glyph, which keeps measuring
+        // a hundred captions at the opening cheap.
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        it = fonts_.emplace(key, Tag_font_entry{f, QFontMetricsF(f)}).first;
     }
-    return *it;
+    return it->second;
 }
 
 QSizeF f_storm::caption_size(const QString& caption, double font_size, bool bold) const {
-    const QFontMetricsF metrics(Tag_font(font_size, bold));
+    const QFontMetricsF& metrics = Tag_font(font_size, bold).metrics;
     return QSizeF(Px_to_twips(static_cast<int>(std::ceil(metrics.horizontalAdvance(caption)))),
                   Px_to_twips(static_cast<int>(std::ceil(metrics.height()))));
 }
@@ -431,7 +434,7 @@ const QPixmap& f_storm::Label_picture(int i) {
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Color_from_long(l.back_color));
         QPainter p(&pixmap);
-        p.setFont(Tag_font(l.font_size, l.bold));
+        p.setFont(Tag_font(l.font_size, l.bold).font);
         p.setPen(Color_from_long(l.fore_color));
         p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.caption);
         c = {l.caption, l.font_size, l.bold, l.fore_color, l.back_color, size, pixmap};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPixmap>
 #include <QPoint>
@@ -9,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "random/storm.h"
 #include "shell/view.h"
@@ -97,7 +100,12 @@ private:
     void Show_tag_menu(int tag, bool on_picture, const QPoint& global_pos);
     void Form_QueryUnload();
     void Form_Unload();
-    QFont Tag_font(double size, bool bold) const;
+    // The font of a tag and its measures, made once per size and weight.
+    struct Tag_font_entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Tag_font_entry& Tag_font(double size, bool bold) const;
     const QPixmap& Label_picture(int i);
     QPointF Twips_of(const QPoint& px) const;
 
@@ -129,7 +137,7 @@ private:
         QPixmap pixmap;
     };
     std::array<Label_cache, kMax_storm_tags + 1> label_cache_;
-    mutable QHash<int, QFont> fonts_;
+    mutable std::unordered_map<int, Tag_font_entry> fonts_;
 };
 
 // The position, in twips, a window dropped at (x, y) takes when it was grabbed at (offset_x, offset_y): the grab

@@ -14,6 +14,7 @@
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "core/view_events.h"
+#include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -43,10 +44,9 @@ void Load_label(Storm& storm, int n) {
 
 // Shows the picture a tag's item links to in place of its title; the text tag stays when there is none to show.
 void Show_item_picture(Storm& storm, int n, const QString& title, const QString& content) {
+    if (!storm.state.m_use_pictures_checked || !content.startsWith(QLatin1String("LINK="), Qt::CaseInsensitive)) return;
     const QString line = First_line(content);
-    if (!line.startsWith(QLatin1String("LINK="), Qt::CaseInsensitive) || !storm.state.m_use_pictures_checked ||
-        !Is_picture_name(line))
-        return;
+    if (!Is_picture_name(line)) return;
     const QString path = line.mid(5).trimmed();
     if (!Path_exist(path)) return;
     const QSize natural = Picture_file_size(path);
@@ -99,12 +99,12 @@ void Create_item_tag(Storm& storm, int n, const QString& title, const QString& c
 void Load_tags_from_sql(Storm& storm) {
     Storm_state& s = storm.state;
     int count = 0;
-    // True once the next row would be one tag too many: the user is told, and no further row is read.
+    bool too_many = false;
+    // False once the row would be one tag too many: no further row is read.
     const auto accept = [&](const QString& title, const QString& content, const QString& cat, const QString& nr) {
         if (!Row_wanted(title, cat)) return true;
         if (count + 1 > kMax_storm_tags) {
-            Msg_box(kMax_tags_text + QString::number(kMax_storm_tags) + ") exceeded. Some tags will not be shown.",
-                    Mb::ok_only);
+            too_many = true;
             return false;
         }
         ++count;
@@ -127,22 +127,49 @@ void Load_tags_from_sql(Storm& storm) {
             s.caption = s.collection_name;
         }
         const bool distinct = s.sql.contains(QLatin1String("select distinct"), Qt::CaseInsensitive);
-        Recordset_ptr rs = Open_database().OpenRecordset(s.sql);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            bool more;
-            if (distinct) {
-                const QString cat = Text_or_empty(rs->Field("cat"));
-                more = accept(cat, QString(), cat, QStringLiteral("0"));
-            } else {
-                more = accept(Text_or_empty(rs->Field("item_title")), Text_or_empty(rs->Field("item_content")),
-                              Text_or_empty(rs->Field("cat")), QString::number(rs->Field("item_nr").toLongLong()));
-            }
-            if (!more) break;
+        // The rows are read forward and only until the tags are complete: a collection of thousands of items costs
+        // no more than its first hundred.
+        struct Enough {};
+        int c_nr = -1, c_title = -1, c_content = -1, c_cat = -1;
+        try {
+            Open_database().ReadRows(s.sql, {}, [&](const Row_view& row) {
+                if (c_cat < 0) {
+                    const auto column = [&row](const char* name) {
+                        const int i = row.ColumnIndex(name);
+                        if (i < 0) {
+                            throw App_error(Db_err::item_not_found,
+                                            QStringLiteral("Item not found in this collection (field '%1').")
+                                                .arg(QLatin1String(name)));
+                        }
+                        return i;
+                    };
+                    c_cat = column("cat");
+                    if (!distinct) {
+                        c_nr = column("item_nr");
+                        c_title = column("item_title");
+                        c_content = column("item_content");
+                    }
+                }
+                bool more;
+                if (distinct) {
+                    const QString cat = row.Text(c_cat);
+                    more = accept(cat, QString(), cat, QStringLiteral("0"));
+                } else {
+                    more =
+                        accept(row.Text(c_title), row.Text(c_content), row.Text(c_cat), QString::number(row.Int(c_nr)));
+                }
+                if (!more) throw Enough{};
+            });
+        } catch (const Enough&) {
         }
     }
     storm.picx(0).visible = false;
     s.tag_count = count;
     s.last_item_nr = count > 0 ? storm.item_nr_of(count) : 0;
+    if (too_many) {
+        Msg_box(kMax_tags_text + QString::number(kMax_storm_tags) + ") exceeded. Some tags will not be shown.",
+                Mb::ok_only);
+    }
 }
 
 void Show_tag_content(Storm& storm) {
