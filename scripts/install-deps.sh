@@ -6,12 +6,14 @@ packages=(
     build-essential cmake ninja-build pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-multimedia-dev qt6-serialport-dev
-    libsqlcipher-dev libxdo-dev
+    libsqlcipher-dev libxdo-dev libx11-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core
+    # The real-session scenarios run the program on their own X server with a window manager.
+    xvfb xauth openbox
 )
 if [ "${1:-}" = "--screenshots" ]; then
-    packages+=(xvfb xauth imagemagick openbox)
+    packages+=(imagemagick)
 fi
 
 missing=()

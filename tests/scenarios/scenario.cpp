@@ -1,0 +1,499 @@
+#include "scenarios/scenario.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+#include <thread>
+
+namespace scenario {
+
+namespace {
+
+constexpr Ms kPoll_interval{25};
+constexpr Ms kBase_patience{40000};
+
+QString Artifact_folder() {
+    return QStringLiteral(ORVANE_SCENARIO_ARTIFACTS);
+}
+
+QString Test_name() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return QStringLiteral("scenario");
+    return QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name());
+}
+
+// A title pattern as libxdo takes it.
+std::string Pattern(const QString& regex) {
+    return regex.toStdString();
+}
+
+bool Copy_folder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
+        if (!QDir().mkpath(QFileInfo(target).path())) return false;
+        QFile::remove(target);
+        if (!QFile::copy(source, target)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Ms Patience() {
+    bool ok = false;
+    const double scale = qEnvironmentVariable("ORVANE_SCENARIO_TIME_SCALE").toDouble(&ok);
+    return ok && scale > 0 ? Ms(static_cast<long long>(kBase_patience.count() * scale)) : kBase_patience;
+}
+
+bool Wait_until(const std::function<bool()>& condition, Ms timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPoll_interval);
+    }
+}
+
+// ---- Child_process
+
+Child_process::~Child_process() {
+    if (pid_ > 0 && running()) {
+        ::kill(static_cast<pid_t>(pid_), SIGKILL);
+        wait_for_exit(Ms(5000));
+    }
+}
+
+bool Child_process::start(const QStringList& argv, const QStringList& environment, const QString& log_path,
+                          int pass_fd) {
+    const QString program = argv.front().contains('/') ? argv.front() : QStandardPaths::findExecutable(argv.front());
+    if (program.isEmpty()) return false;
+    // Everything the child needs is made before the fork: between fork and exec only system calls run.
+    std::vector<QByteArray> arg_bytes, env_bytes;
+    for (const QString& a : argv) arg_bytes.push_back(QFile::encodeName(a));
+    for (const QString& e : environment) env_bytes.push_back(e.toLocal8Bit());
+    std::vector<char*> args, env;
+    for (QByteArray& a : arg_bytes) args.push_back(a.data());
+    for (QByteArray& e : env_bytes) env.push_back(e.data());
+    args.push_back(nullptr);
+    env.push_back(nullptr);
+    const QByteArray exe = QFile::encodeName(program);
+    const QByteArray log = QFile::encodeName(log_path);
+    const pid_t parent = ::getpid();
+
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        // Nothing outlives the test: the child ends with the harness, also when the harness is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::setpgid(0, 0);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (in < 0 || out < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (pass_fd >= 0) ::dup2(pass_fd, 3);
+        ::execve(exe.constData(), args.data(), env.data());
+        ::_exit(127);
+    }
+    pid_ = child;
+    ended_ = false;
+    status_ = 0;
+    return true;
+}
+
+bool Child_process::running() {
+    if (pid_ <= 0 || ended_) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+    if (r == 0) return true;
+    ended_ = true;
+    if (r < 0) {
+        status_ = -1;
+    } else if (WIFEXITED(status)) {
+        status_ = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        status_ = -WTERMSIG(status);
+    }
+    return false;
+}
+
+bool Child_process::wait_for_exit(Ms timeout) {
+    return Wait_until([this] { return !running(); }, timeout);
+}
+
+void Child_process::signal(int number) {
+    if (running()) ::kill(static_cast<pid_t>(pid_), number);
+}
+
+// ---- X_session
+
+X_session::X_session(const QString& work_folder) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        why_not_ = "no pipe for Xvfb";
+        return;
+    }
+    const QStringList base_env = {"PATH=" + qEnvironmentVariable("PATH"), "HOME=" + work_folder + "/home"};
+    // -displayfd: the server picks a free display number and writes it to descriptor 3 once it accepts clients.
+    const bool started =
+        server_.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"},
+                      base_env, work_folder + "/xvfb.log", fds[1]);
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
+        why_not_ = "Xvfb could not be started (is the package xvfb installed?)";
+        return;
+    }
+    QByteArray number;
+    const auto deadline = std::chrono::steady_clock::now() + Patience();
+    while (!number.endsWith('\n') && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(kPoll_interval.count())) <= 0) {
+            if (!server_.running()) break;
+            continue;
+        }
+        char c = 0;
+        if (::read(fds[0], &c, 1) != 1) break;
+        number += c;
+    }
+    ::close(fds[0]);
+    if (!number.endsWith('\n')) {
+        why_not_ = "Xvfb did not say its display number";
+        return;
+    }
+    display_ = ":" + QString::fromLatin1(number.trimmed());
+    x_ = std::make_unique<x_client::Connection>(display_.toStdString());
+    if (!x_->ok()) {
+        why_not_ = "cannot connect to Xvfb on " + display_;
+        return;
+    }
+    QDir().mkpath(work_folder + "/home");
+    if (!window_manager_.start({"openbox", "--sm-disable"}, base_env + QStringList{"DISPLAY=" + display_},
+                               work_folder + "/openbox.log")) {
+        why_not_ = "openbox could not be started (is the package openbox installed?)";
+        return;
+    }
+    if (!Wait_until([this] { return x_->window_manager_running() || !window_manager_.running(); }) ||
+        !window_manager_.running()) {
+        why_not_ = "openbox did not start managing the display";
+        return;
+    }
+    ok_ = true;
+}
+
+X_session::~X_session() {
+    x_.reset();
+    window_manager_.signal(SIGTERM);
+    if (!window_manager_.wait_for_exit(Ms(5000))) window_manager_.signal(SIGKILL);
+    server_.signal(SIGTERM);
+    if (!server_.wait_for_exit(Ms(5000))) server_.signal(SIGKILL);
+}
+
+bool X_session::screenshot(const QString& png_path) const {
+    x_client::Screen_image image;
+    if (!x_ || !x_->screenshot(image)) return false;
+    QDir().mkpath(QFileInfo(png_path).path());
+    const QImage picture(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                         QImage::Format_RGB32);
+    return picture.save(png_path);
+}
+
+// ---- Program
+
+const x_client::Connection& Program::x() const {
+    return session_.x().x();
+}
+
+unsigned long Program::wait_for_main_window(Ms timeout) {
+    return wait_for_window(
+        "^" + QRegularExpression::escape(QFileInfo(session_.database_path()).completeBaseName()) + " \\(", timeout);
+}
+
+unsigned long Program::wait_for_window(const QString& title_regex, Ms timeout) {
+    unsigned long found = 0;
+    Wait_until(
+        [&] {
+            const auto ws = windows(title_regex);
+            if (!ws.empty()) found = ws.front();
+            return found != 0 || !process_.running();
+        },
+        timeout);
+    if (found == 0) {
+        ADD_FAILURE() << "No window \"" << title_regex.toStdString() << "\" of program " << number_
+                      << (process_.running() ? " came" : ": the program has ended") << ". Shown: " << [this] {
+                             QStringList titles;
+                             for (unsigned long w : windows()) titles << title(w);
+                             return titles.join(" | ").toStdString();
+                         }();
+    }
+    return found;
+}
+
+bool Program::wait_until_gone(const QString& title_regex, Ms timeout) {
+    const bool gone = Wait_until([&] { return windows(title_regex).empty(); }, timeout);
+    if (!gone) ADD_FAILURE() << "The window \"" << title_regex.toStdString() << "\" stayed";
+    return gone;
+}
+
+std::vector<unsigned long> Program::windows(const QString& title_regex) const {
+    if (process_.pid() <= 0) return {};
+    return x().find_windows(Pattern(title_regex), process_.pid());
+}
+
+QString Program::title(unsigned long window) const {
+    return QString::fromStdString(x().title(window));
+}
+
+bool Program::focus(unsigned long window) {
+    if (window == 0) return false;
+    const bool focused = Wait_until(
+        [&] {
+            if (x().active_window() == window) return true;
+            x().activate(window);
+            return false;
+        },
+        Patience());
+    if (!focused) ADD_FAILURE() << "The window \"" << title(window).toStdString() << "\" did not get the focus";
+    return focused;
+}
+
+void Program::keys(const QString& keys) {
+    EXPECT_TRUE(x().keys(keys.toStdString())) << "keys " << keys.toStdString();
+}
+
+void Program::type(const QString& text) {
+    EXPECT_TRUE(x().type(text.toStdString())) << "text " << text.toStdString();
+}
+
+bool Program::keys_to(unsigned long window, const QString& k) {
+    if (!focus(window)) return false;
+    keys(k);
+    return true;
+}
+
+bool Program::type_to(unsigned long window, const QString& text) {
+    if (!focus(window)) return false;
+    type(text);
+    return true;
+}
+
+bool Program::click(unsigned long window, QPoint at, int button) {
+    x_client::Rect r;
+    if (!x().geometry(window, r)) {
+        ADD_FAILURE() << "No place of window " << window;
+        return false;
+    }
+    return x().click(r.x + at.x(), r.y + at.y(), button);
+}
+
+bool Program::answer(const QString& title_regex, const QString& text, const QString& k) {
+    const unsigned long dialog = wait_for_window(title_regex);
+    if (dialog == 0 || !focus(dialog)) return false;
+    if (!text.isEmpty()) type(text);
+    if (!k.isEmpty()) keys(k);
+    return true;
+}
+
+bool Program::general_menu(Menu_entry entry) {
+    const unsigned long main = wait_for_main_window();
+    if (main == 0 || !focus(main)) return false;
+    x_client::Rect r;
+    if (!x().geometry(main, r)) return false;
+    // The bottom right corner of the main window's background, where views rarely stand.
+    const std::vector<unsigned long> before = windows();
+    if (!click(main, QPoint(r.width - 12, r.height - 12), 3)) return false;
+    // The menu is a window of its own; its entries take the keys once it is shown.
+    const bool shown = Wait_until([&] { return windows().size() > before.size() || !process_.running(); });
+    if (!shown) {
+        ADD_FAILURE() << "The general menu did not open";
+        return false;
+    }
+    QStringList steps;
+    for (int i = 0; i < static_cast<int>(entry); ++i) steps << "Down";
+    keys(steps.join(' ') + " Return");
+    return true;
+}
+
+bool Program::quit(const QStringList& questions) {
+    const unsigned long main = wait_for_main_window();
+    if (main == 0 || !keys_to(main, "ctrl+q")) return false;
+    for (const QString& question : questions) {
+        if (!answer(question, QString())) return false;
+    }
+    if (!wait_for_exit()) return false;
+    EXPECT_EQ(exit_status(), 0) << output().toStdString();
+    EXPECT_FALSE(sanitizer_reported()) << output().toStdString();
+    return exit_status() == 0 && !sanitizer_reported();
+}
+
+bool Program::wait_for_exit(Ms timeout) {
+    const bool ended = process_.wait_for_exit(timeout);
+    if (!ended) ADD_FAILURE() << "Program " << number_ << " is still running";
+    return ended;
+}
+
+void Program::kill() {
+    process_.signal(SIGKILL);
+    process_.wait_for_exit(Ms(5000));
+}
+
+QString Program::output() const {
+    QFile f(log_path_);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+bool Program::sanitizer_reported() const {
+    const QString text = output();
+    return text.contains("ERROR: AddressSanitizer") || text.contains("ERROR: LeakSanitizer") ||
+           text.contains("runtime error:");
+}
+
+// ---- Session
+
+Session::Session(Session_options options) : options_(std::move(options)) {
+    root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orvane-scenario-XXXXXX");
+    const QString root = root_->path();
+    for (const char* folder : {"home/.config", "home/.local/share", "home/.cache", "tmp", "runtime", "bin"})
+        QDir().mkpath(root + "/" + folder);
+    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The program folder is the executable's: a name of the built program beside a copy of the shipped files, so
+    // that what one session writes there no other sees. Another build (to see a scenario fail before a mend) is
+    // copied, not linked.
+    const QString program = program_folder() + "/orvane";
+    QDir().mkpath(program_folder());
+    const QString other = qEnvironmentVariable("ORVANE_SCENARIO_PROGRAM");
+    const QString built = other.isEmpty() ? QStringLiteral(ORVANE_PROGRAM) : other;
+    if (!other.isEmpty() || ::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0) {
+        QFile::copy(built, program);
+    }
+    EXPECT_TRUE(QFileInfo(program).isExecutable()) << "no program at " << built.toStdString();
+    EXPECT_TRUE(Copy_folder(QStringLiteral(ORVANE_DATA_DIR), program_folder()));
+
+    // The desktop's opener only notes what it was given.
+    const QString opener = root + "/bin/xdg-open";
+    QFile script(opener);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write(("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + root + "/opened.txt'\n").toUtf8());
+        script.close();
+    }
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    x_ = std::make_unique<X_session>(root);
+    EXPECT_TRUE(x_->ok()) << x_->why_not().toStdString();
+
+    Temp_database::Options db_options;
+    db_options.password = options_.password;
+    db_options.file_name = options_.file_name;
+    db_ = std::make_unique<Temp_database>(db_options);
+    // A quiet start: no tip, no sound, no clean-up.
+    db_->add_gen_param("show_tips_on_startup", "N");
+    db_->add_gen_param("sound_path_startup", "none");
+    db_->add_gen_param("date_last_cleanup", QDate::currentDate().toString("yyyy/MM/dd"));
+
+    // The user's environment, with everything that could lead out of the session replaced.
+    const QStringList dropped = {"DISPLAY",         "WAYLAND_DISPLAY",          "XAUTHORITY",      "SESSION_MANAGER",
+                                 "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"};
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : inherited.keys()) {
+        if (dropped.contains(name) || name.startsWith("XDG_") || name == "HOME" || name == "TMPDIR" || name == "PATH")
+            continue;
+        environment_ << name + "=" + inherited.value(name);
+    }
+    environment_ << "DISPLAY=" + x_->display() << "QT_QPA_PLATFORM=xcb"
+                 << "HOME=" + home() << "XDG_CONFIG_HOME=" + home() + "/.config"
+                 << "XDG_DATA_HOME=" + home() + "/.local/share"
+                 << "XDG_CACHE_HOME=" + home() + "/.cache"
+                 << "XDG_RUNTIME_DIR=" + root + "/runtime"
+                 << "TMPDIR=" + temp_folder() << "PATH=" + root + "/bin:" + inherited.value("PATH")
+                 << "QT_ACCESSIBILITY=0"
+                 << "NO_AT_BRIDGE=1";
+}
+
+Session::~Session() {
+    if (::testing::Test::HasFailure()) {
+        const QString shot = screenshot("failure");
+        for (size_t i = 0; i < programs_.size(); ++i) {
+            const QString log = Artifact_folder() + "/" + Test_name() + "-program" + QString::number(i + 1) + ".log";
+            QFile::remove(log);
+            QFile::copy(programs_[i]->log_path_, log);
+        }
+        std::printf("Scenario artifacts: %s\n", qPrintable(shot));
+    }
+    programs_.clear();
+    db_.reset();
+    x_.reset();
+}
+
+std::unique_ptr<Database> Session::open_database() const {
+    return open_database(options_.password);
+}
+
+std::unique_ptr<Database> Session::open_database(const QString& password) const {
+    return Db_engine::OpenDatabase(database_path(), false, true, password);
+}
+
+Program& Session::start(const QStringList& arguments) {
+    const int number = static_cast<int>(programs_.size()) + 1;
+    programs_.push_back(std::unique_ptr<Program>(new Program(*this, number)));
+    Program& p = *programs_.back();
+    p.log_path_ = root_->path() + "/program" + QString::number(number) + ".log";
+    QStringList argv = {program_folder() + "/orvane"};
+    if (!arguments.isEmpty()) {
+        argv += arguments;
+    } else {
+        argv << (options_.topic.isEmpty() ? database_path() : database_path() + "|" + options_.topic);
+    }
+    EXPECT_TRUE(x_->ok());
+    const bool started = p.process_.start(argv, environment_, p.log_path_);
+    EXPECT_TRUE(started) << "cannot start " << argv.join(' ').toStdString();
+    if (started && !options_.password.isEmpty() && arguments.isEmpty()) {
+        EXPECT_TRUE(p.answer("Enter the database password", options_.password));
+    }
+    return p;
+}
+
+QString Session::home() const {
+    return root_->path() + "/home";
+}
+
+QString Session::temp_folder() const {
+    return root_->path() + "/tmp";
+}
+
+QString Session::program_folder() const {
+    return root_->path() + "/program";
+}
+
+QStringList Session::opened_files() const {
+    QFile f(root_->path() + "/opened.txt");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString Session::screenshot(const QString& label) const {
+    const QString path = Artifact_folder() + "/" + Test_name() + "-" + label + ".png";
+    if (!x_ || !x_->screenshot(path)) return QString();
+    return path;
+}
+
+}  // namespace scenario

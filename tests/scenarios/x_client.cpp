@@ -1,0 +1,243 @@
+#include "scenarios/x_client.h"
+
+#include <regex.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern "C" {
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <xdo.h>
+}
+
+namespace x_client {
+
+namespace {
+// Between keys, as libxdo's own tool does by default.
+constexpr useconds_t kKey_delay_us = 12000;
+
+// Windows come and go while they are searched: an error about one that has just gone is no reason to end (Xlib's
+// own handler ends the process).
+int Ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+}  // namespace
+
+struct Connection::Impl {
+    xdo_t* xdo = nullptr;
+};
+
+Connection::Connection(const std::string& display) : d(new Impl) {
+    XSetErrorHandler(Ignore_error);
+    d->xdo = xdo_new(display.c_str());
+}
+
+Connection::~Connection() {
+    if (d->xdo) xdo_free(d->xdo);
+}
+
+bool Connection::ok() const {
+    return d->xdo != nullptr;
+}
+
+namespace {
+
+// A property of a window as bytes; empty when it has none.
+std::string Property(Display* dpy, Window w, const char* name, Atom type) {
+    const Atom atom = XInternAtom(dpy, name, True);
+    if (atom == 0) return {};
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(dpy, w, atom, 0, 4096, False, type, &actual, &format, &items, &after, &data) == Success &&
+        data && actual == type) {
+        // Xlib hands 32-bit items as longs.
+        const size_t item_size = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+        value.assign(reinterpret_cast<const char*>(data), items * item_size);
+    }
+    if (data) XFree(data);
+    return value;
+}
+
+std::string Window_name(Display* dpy, Window w) {
+    std::string name = Property(dpy, w, "_NET_WM_NAME", XInternAtom(dpy, "UTF8_STRING", False));
+    if (name.empty()) name = Property(dpy, w, "WM_NAME", XA_STRING);
+    return name;
+}
+
+long Window_pid(Display* dpy, Window w) {
+    const std::string value = Property(dpy, w, "_NET_WM_PID", XA_CARDINAL);
+    if (value.size() < sizeof(long)) return 0;
+    long pid = 0;
+    std::memcpy(&pid, value.data(), sizeof pid);
+    return pid;
+}
+
+bool Viewable(Display* dpy, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
+std::vector<Window> Children(Display* dpy, Window parent) {
+    std::vector<Window> list;
+    Window root = 0, up = 0, *kids = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, parent, &root, &up, &kids, &count) && kids) {
+        list.assign(kids, kids + count);
+        XFree(kids);
+    }
+    return list;
+}
+
+// The windows of programs as the window manager leaves them: right below the root (popups, menus) or one level
+// down inside the frames the manager puts around them; topmost first. (libxdo's own search frees memory twice when
+// a window vanishes while it looks.)
+std::vector<Window> Program_windows(Display* dpy) {
+    std::vector<Window> found;
+    const std::vector<Window> top = Children(dpy, DefaultRootWindow(dpy));
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+        if (Window_pid(dpy, *it) != 0) {
+            found.push_back(*it);
+            continue;
+        }
+        const std::vector<Window> inner = Children(dpy, *it);
+        for (auto in = inner.rbegin(); in != inner.rend(); ++in) {
+            if (Window_pid(dpy, *in) != 0) found.push_back(*in);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<unsigned long> Connection::find_windows(const std::string& title_regex, long pid) const {
+    std::vector<unsigned long> found;
+    if (!ok()) return found;
+    regex_t pattern;
+    if (regcomp(&pattern, title_regex.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0) return found;
+    Display* dpy = d->xdo->xdpy;
+    for (const Window w : Program_windows(dpy)) {
+        if (pid != 0 && Window_pid(dpy, w) != pid) continue;
+        if (!Viewable(dpy, w)) continue;
+        if (regexec(&pattern, Window_name(dpy, w).c_str(), 0, nullptr, 0) == 0)
+            found.push_back(static_cast<unsigned long>(w));
+    }
+    regfree(&pattern);
+    return found;
+}
+
+std::string Connection::title(unsigned long window) const {
+    return ok() ? Window_name(d->xdo->xdpy, static_cast<Window>(window)) : std::string();
+}
+
+bool Connection::geometry(unsigned long window, Rect& rect) const {
+    if (!ok()) return false;
+    Display* dpy = d->xdo->xdpy;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy, static_cast<Window>(window), &a)) return false;
+    // The inside's own origin on the root (libxdo adds the offset in the frame twice).
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(dpy, static_cast<Window>(window), DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+        return false;
+    rect = Rect{x, y, a.width, a.height};
+    return true;
+}
+
+unsigned long Connection::active_window() const {
+    Window w = 0;
+    if (!ok() || xdo_get_active_window(d->xdo, &w) != XDO_SUCCESS) return 0;
+    return static_cast<unsigned long>(w);
+}
+
+long Connection::pid_of(unsigned long window) const {
+    return ok() ? Window_pid(d->xdo->xdpy, static_cast<Window>(window)) : 0;
+}
+
+bool Connection::activate(unsigned long window) const {
+    return ok() && xdo_activate_window(d->xdo, static_cast<Window>(window)) == XDO_SUCCESS;
+}
+
+bool Connection::window_manager_running() const {
+    if (!ok()) return false;
+    Display* dpy = d->xdo->xdpy;
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                      &items, &after, &data);
+    const bool running = rc == Success && data && items == 1;
+    if (data) XFree(data);
+    return running;
+}
+
+bool Connection::keys(const std::string& keys) const {
+    if (!ok()) return false;
+    std::istringstream words(keys);
+    std::string chord;
+    bool all = true;
+    while (words >> chord) {
+        all = xdo_send_keysequence_window(d->xdo, CURRENTWINDOW, chord.c_str(), kKey_delay_us) == XDO_SUCCESS && all;
+    }
+    XFlush(d->xdo->xdpy);
+    return all;
+}
+
+bool Connection::type(const std::string& utf8) const {
+    if (!ok()) return false;
+    const bool done = xdo_enter_text_window(d->xdo, CURRENTWINDOW, utf8.c_str(), kKey_delay_us) == XDO_SUCCESS;
+    XFlush(d->xdo->xdpy);
+    return done;
+}
+
+bool Connection::click(int screen_x, int screen_y, int button) const {
+    if (!ok()) return false;
+    if (xdo_move_mouse(d->xdo, screen_x, screen_y, 0) != XDO_SUCCESS) return false;
+    xdo_wait_for_mouse_move_to(d->xdo, screen_x, screen_y);
+    const bool done = xdo_click_window(d->xdo, CURRENTWINDOW, button) == XDO_SUCCESS;
+    XFlush(d->xdo->xdpy);
+    return done;
+}
+
+bool Connection::screenshot(Screen_image& image) const {
+    if (!ok()) return false;
+    Display* dpy = d->xdo->xdpy;
+    const Window root = DefaultRootWindow(dpy);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy, root, &attributes)) return false;
+    XImage* shot = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!shot) return false;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    const auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
+        if (mask == 0) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        const unsigned long value = (pixel & mask) >> shift;
+        const unsigned long max = mask >> shift;
+        return static_cast<std::uint32_t>(value * 255 / max);
+    };
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y);
+            image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
+                0xff000000u | channel(p, shot->red_mask) << 16 | channel(p, shot->green_mask) << 8 |
+                channel(p, shot->blue_mask);
+        }
+    }
+    XDestroyImage(shot);
+    return true;
+}
+
+}  // namespace x_client
