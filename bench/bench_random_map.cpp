@@ -127,12 +127,8 @@ void BM_open_random_map_window(benchmark::State& state) {
 // rows read field by field until 100 of them would make tags.
 void BM_open_random_map_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    const QByteArray key = realistic::Password(f).toUtf8();
-    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    dbi::Register_dialect(db, nullptr);
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
     const auto text = [](sqlite3_stmt* st, int i) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                  sqlite3_column_bytes(st, i));
@@ -163,7 +159,6 @@ void BM_open_random_map_bare(benchmark::State& state) {
         if (tags < kMax_storm_tags) state.SkipWithError("the collection's rows were not found");
         benchmark::DoNotOptimize(sum);
     }
-    sqlite3_close(db);
 }
 
 // One tick of the motion timer and the painting it asks for, in a map of the given set; the counters give the share

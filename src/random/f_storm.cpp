@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -27,6 +29,7 @@
 #include "random/storm_keys.h"
 #include "random/storm_settings.h"
 #include "random/storm_tags.h"
+#include "shell/drag_record.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
 #include "shell/shell_state.h"
@@ -50,6 +53,7 @@ f_storm::f_storm(const Random_map_request& request)
     setObjectName("f_storm");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     timer1_.setObjectName("Timer1");
     timer_focus_.setObjectName("Timer_focus");
@@ -674,14 +678,39 @@ bool f_storm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers, const QStri
 
 // Windows dropped onto the map.
 
-bool f_storm::Drop_window_at(QWidget* window, const QPoint& grab_offset_px, const QPoint& drop_px) {
-    if (!window) return false;
-    // The dragged window lies in the main window's area: the point is taken there, where it is placed.
+bool f_storm::Drop_window(const Drag_record& drag, const QPoint& drop_px) {
+    if (!drag.dragging_window) return false;
+    // The dragged window lies in the main window's area: the point is taken there, where the window is placed.
+    QWidget* window = drag.random_item_dragged >= 1 && drag.random_item_dragged <= kRandom_item_slots
+                          ? Slot_window(View_kind::random_item, drag.random_item_dragged)
+                          : nullptr;
+    // A window that has closed meanwhile needs no place; the drop is taken all the same.
+    if (!window) return true;
     QWidget* placed = Frame_of(window) ? static_cast<QWidget*>(Frame_of(window)) : window;
     QWidget* area = placed->parentWidget();
     const QPoint in_area = area ? area->mapFromGlobal(mapToGlobal(drop_px)) : drop_px;
-    const QPointF p = Dropped_window_position(Px_to_twips(in_area.x()), Px_to_twips(in_area.y()),
-                                              Px_to_twips(grab_offset_px.x()), Px_to_twips(grab_offset_px.y()));
+    const QPointF p = Dropped_window_position(Px_to_twips(in_area.x()), Px_to_twips(in_area.y()), drag.drag_offset_x,
+                                              drag.drag_offset_y);
     Move_form(window, p.x(), p.y());
     return true;
+}
+
+void f_storm::dragEnterEvent(QDragEnterEvent* event) {
+    const std::optional<Drag_record> drag = Drag_record_from_mime(event->mimeData());
+    if (drag && drag->dragging_window) event->acceptProposedAction();
+}
+
+void f_storm::dragMoveEvent(QDragMoveEvent* event) {
+    const std::optional<Drag_record> drag = Drag_record_from_mime(event->mimeData());
+    if (drag && drag->dragging_window) event->acceptProposedAction();
+}
+
+void f_storm::dropEvent(QDropEvent* event) {
+    const std::optional<Drag_record> drag = Drag_record_from_mime(event->mimeData());
+    if (!drag) return;
+    // Only the background takes a window; a tag takes only the map's own tags.
+    const QPoint at = event->position().toPoint();
+    const QPointF twips = Twips_of(at);
+    if (storm_->Hit_test(twips.x(), twips.y()).kind != Storm_hit::background) return;
+    if (Drop_window(*drag, at)) event->acceptProposedAction();
 }

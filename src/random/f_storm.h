@@ -18,6 +18,7 @@
 #include "shell/view_requests.h"
 
 class QAction;
+struct Drag_record;
 class QMenu;
 class Picture_tag_loader;
 
@@ -61,9 +62,9 @@ public:
     // keyboard focus (unless it closed meanwhile).
     void Run_command(const std::function<void(Storm&)>& command, bool take_focus = false);
 
-    // The window dropped onto the map's background at a point of the map (pixels): a random item window being
-    // dragged moves there. False when nothing of the kind was dragged.
-    bool Drop_window_at(QWidget* window, const QPoint& grab_offset_px, const QPoint& drop_px);
+    // A drop on the map's background at a point of the map (pixels): a random item window dragged as a whole moves
+    // there, its grab point on the drop point, 400 twips higher. False when the drag was no window's.
+    bool Drop_window(const Drag_record& drag, const QPoint& drop_px);
 
 protected:
     bool event(QEvent* event) override;
@@ -73,6 +74,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -42,19 +42,17 @@ void Load_label(Storm& storm, int n) {
     storm.state.tag_loaded[static_cast<size_t>(n)] = true;
 }
 
-// Shows the picture a tag's item links to in place of its title; the text tag stays when there is none to show.
-void Show_item_picture(Storm& storm, int n, const QString& title, const QString& content) {
-    if (!storm.state.m_use_pictures_checked || !content.startsWith(QLatin1String("LINK="), Qt::CaseInsensitive)) return;
-    const QString line = First_line(content);
-    if (!Is_picture_name(line)) return;
-    const QString path = line.mid(5).trimmed();
-    if (!Path_exist(path)) return;
+// The picture of a file at the size a tag shows it (its longer side the picture size: only down for an item's link,
+// up or down for a folder's pictures); a null image when there is none to show.
+QImage Picture_for_tag(const Storm& storm, const QString& path, bool enlarge, QSizeF& shown) {
     const QSize natural = Picture_file_size(path);
-    const QSizeF shown = Scaled_picture_size(Px_to_twips(natural.width()), Px_to_twips(natural.height()),
-                                             storm.state.picture_size * 15.0, false);
-    if (shown.isEmpty()) return;
-    QImage image = Read_picture_at(path, Pixels_of(shown));
-    if (image.isNull()) return;
+    shown = Scaled_picture_size(Px_to_twips(natural.width()), Px_to_twips(natural.height()),
+                                storm.state.picture_size * 15.0, enlarge);
+    return shown.isEmpty() ? QImage() : Read_picture_at(path, Pixels_of(shown));
+}
+
+// Tag n shows the picture where its label stands; the label, hidden, takes the picture's size and carries it.
+void Put_picture_on_label(Storm& storm, int n, QImage image, const QSizeF& shown, const QString& tool_tip) {
     Storm_label& l = storm.lab(n);
     Storm_picture& p = storm.picx(n);
     p.left = l.left;
@@ -68,7 +66,20 @@ void Show_item_picture(Storm& storm, int n, const QString& title, const QString&
     l.width = p.width;
     l.height = p.height;
     p.tag_text = l.tag_text;
-    p.tool_tip = title;
+    p.tool_tip = tool_tip;
+}
+
+// Shows the picture a tag's item links to in place of its title; the text tag stays when there is none to show.
+void Show_item_picture(Storm& storm, int n, const QString& title, const QString& content) {
+    if (!storm.state.m_use_pictures_checked || !content.startsWith(QLatin1String("LINK="), Qt::CaseInsensitive)) return;
+    const QString line = First_line(content);
+    if (!Is_picture_name(line)) return;
+    const QString path = line.mid(5).trimmed();
+    if (!Path_exist(path)) return;
+    QSizeF shown;
+    QImage image = Picture_for_tag(storm, path, false, shown);
+    if (image.isNull()) return;
+    Put_picture_on_label(storm, n, std::move(image), shown, title);
 }
 
 // Whether a row becomes a tag: separators of its category and the fillers of empty maps do not.
@@ -317,10 +328,8 @@ bool Picture_tag_loader::step() {
     ++drawn_count_;
     const QString path = candidates_.at(j - 1);
 
-    const QSize natural = Picture_file_size(path);
-    const QSizeF shown = Scaled_picture_size(Px_to_twips(natural.width()), Px_to_twips(natural.height()),
-                                             storm_.state.picture_size * 15.0, true);
-    QImage image = shown.isEmpty() ? QImage() : Read_picture_at(path, Pixels_of(shown));
+    QSizeF shown;
+    QImage image = Picture_for_tag(storm_, path, true, shown);
     // A picture that cannot be read (damaged, empty, too large for its format) gets no tag; another is drawn.
     if (image.isNull()) return !done();
 
@@ -333,18 +342,7 @@ bool Picture_tag_loader::step() {
     l.visible = false;
     storm_.Color_tag(t);
     storm_.Set_lab_position(t);
-    Storm_picture& p = storm_.picx(t);
-    p.left = l.left;
-    p.top = l.top;
-    p.width = shown.width();
-    p.height = shown.height();
-    p.image = std::move(image);
-    p.visible = true;
-    l.auto_size = false;
-    l.width = p.width;
-    l.height = p.height;
-    p.tag_text = path;
-    p.tool_tip = File_name_of(path);
+    Put_picture_on_label(storm_, t, std::move(image), shown, File_name_of(path));
     storm_.bring_tag_to_front(t);
     created_ = t;
     storm_.state.tag_count = created_;

@@ -9,8 +9,10 @@
 #include "random/f_storm.h"
 #include "random/random_registration.h"
 #include "random/storm_settings.h"
+#include "shell/drag_record.h"
 #include "shell/frame_fixture.h"
 #include "shell/mdi_geometry.h"
+#include "shell/view_frame.h"
 #include "storm_fixture.h"
 #include "support/recording_player.h"
 
@@ -270,6 +272,31 @@ TEST_F(Storm_window, APictureMapOfTheImageViewersList) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->storm().state.tag_count, 0);
     EXPECT_EQ(answers.messages, QStringList());
+}
+
+TEST_F(Storm_window, ARandomItemWindowDroppedOnTheBackgroundMovesThere) {
+    f_storm* map = Open({});
+    ASSERT_NE(map, nullptr);
+    auto* item = new Fake_view("f_random_item", "item", &log);
+    Place_view(item, View_kind::random_item, 3);
+    Drag_record drag;
+    drag.dragging_window = true;
+    drag.random_item_dragged = 3;
+    drag.drag_offset_x = 500;
+    drag.drag_offset_y = 300;
+    // The point is taken in the main window's area, where the window stands (the map's frame lies around it).
+    Move_form(map, 600, 900);
+    const QPoint drop(200, 133);
+    const QPoint in_area = Frame_of(item)->parentWidget()->mapFromGlobal(map->mapToGlobal(drop));
+    ASSERT_GT(in_area.x(), 200 + 600 / 15 - 1);
+    ASSERT_TRUE(map->Drop_window(drag, drop));
+    EXPECT_DOUBLE_EQ(Form_left(item), in_area.x() * 15 - 500);
+    EXPECT_DOUBLE_EQ(Form_top(item), in_area.y() * 15 - 300 - 400);
+
+    // Anything else dragged is not a window; a window that has closed is not looked for.
+    EXPECT_FALSE(map->Drop_window(Drag_record{}, QPoint(10, 10)));
+    drag.random_item_dragged = 4;
+    EXPECT_TRUE(map->Drop_window(drag, QPoint(10, 10)));
 }
 
 TEST_F(Storm_window, TheMouseFreezesAndDragsTagsAndTheWindowPaintsThem) {
