@@ -252,7 +252,8 @@ TEST_F(Storm_window, APictureMapShowsThePicturesOfItsFolderArranged) {
 }
 
 TEST_F(Storm_window, APictureMapOfTheImageViewersList) {
-    struct Listing_viewer : Viewer_services {
+    // It outlives the test: the tear-down closes every window through the viewer's services.
+    static struct Listing_viewer : Viewer_services {
         QStringList list;
         QStringList Viewer_result_list() override { return list; }
     } viewer;
@@ -290,8 +291,9 @@ TEST_F(Storm_window, ARandomItemWindowDroppedOnTheBackgroundMovesThere) {
     const QPoint in_area = Frame_of(item)->parentWidget()->mapFromGlobal(map->mapToGlobal(drop));
     ASSERT_GT(in_area.x(), 200 + 600 / 15 - 1);
     ASSERT_TRUE(map->Drop_window(drag, drop));
-    EXPECT_DOUBLE_EQ(Form_left(item), in_area.x() * 15 - 500);
-    EXPECT_DOUBLE_EQ(Form_top(item), in_area.y() * 15 - 300 - 400);
+    // Placed to the nearest pixel.
+    EXPECT_NEAR(Form_left(item), in_area.x() * 15 - 500, 7.5);
+    EXPECT_NEAR(Form_top(item), in_area.y() * 15 - 300 - 400, 7.5);
 
     // Anything else dragged is not a window; a window that has closed is not looked for.
     EXPECT_FALSE(map->Drop_window(Drag_record{}, QPoint(10, 10)));
