@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 
 #include "bench_support.h"
@@ -180,13 +181,15 @@ void Tick_case(benchmark::State& state, const Random_map_request& request, int e
     map->Timer1().stop();
     map->Timer_focus().stop();
     map->storm().state.focus_mode = false;
+    // The whole window painted anew, as the update the tick asks for paints it; into a picture of the window's size,
+    // so that what the window system does with the picture (nothing on the offscreen platform) is not counted.
+    QImage picture(map->size(), QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer clock;
     clock.start();
     qint64 ticks = 0;
     for (auto _ : state) {
         map->Timer1_Timer();
-        // The whole window painted anew, as the update the tick asks for paints it.
-        map->repaint();
+        map->render(&picture);
         ++ticks;
     }
     const double ms_per_tick = clock.nsecsElapsed() / 1e6 / std::max<qint64>(1, ticks);
