@@ -67,12 +67,12 @@ void BM_calendar_open_layer(benchmark::State& state) {
     Register_calendar_services();
     // The main window and the fonts are made once, at the first opening.
     Open_calendar_window(Calendar_request{});
-    Unload_single_window("f_calendar");
+    Unload_single_window(Single_kind::calendar);
     Settle();
     qint64 rows = 0;
     for (auto _ : state) {
         Open_calendar_window(Calendar_request{});
-        auto* c = dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        auto* c = Single_window_as<f_calendar>(Single_kind::calendar);
         if (!c) {
             state.SkipWithError("the calendar did not open");
             break;
@@ -80,7 +80,7 @@ void BM_calendar_open_layer(benchmark::State& state) {
         rows = f_calendar::List_count(c->list_expired) + f_calendar::List_count(c->list_today) +
                f_calendar::List_count(c->List_calendar);
         state.PauseTiming();
-        Unload_single_window("f_calendar");
+        Unload_single_window(Single_kind::calendar);
         Settle();
         state.ResumeTiming();
     }

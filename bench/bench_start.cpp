@@ -212,7 +212,7 @@ void Install_program() {
         g_window_ms = g_main_shown_ms - before;
     };
     // As the start would show them without these hooks.
-    hooks.show_tip = [] { Timed(g_tip_ms, [] { Show_single_window("f_tip", false, "Tips"); }); };
+    hooks.show_tip = [] { Timed(g_tip_ms, [] { Open_single_window(Single_kind::tips); }); };
     Set_open_calendar_handler([] { Timed(g_calendar_ms, [] { Open_calendar(); }); });
 }
 

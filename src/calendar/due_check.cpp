@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kAgenda = 1;
 constexpr qsizetype kMost_titles_listed = 30;
-const QString kCalendar_window = QStringLiteral("f_calendar");
 
 std::function<void()> g_open_calendar;
 bool g_checking = false;
@@ -41,7 +40,7 @@ QSet<qint64> g_failed_renewals;
 void Open_the_calendar() {
     if (g_open_calendar) {
         g_open_calendar();
-    } else if (Single_window_loaded(kCalendar_window) || Registered_view_factory<Calendar_request>()) {
+    } else if (Single_window_loaded(Single_kind::calendar) || Registered_view_factory<Calendar_request>()) {
         Open_calendar();
     }
 }
@@ -157,6 +156,10 @@ public:
     void Check_expired_items(bool at_startup) override { ::Check_expired_items(at_startup); }
     QString Calendar_start_day_caption() override { return Load_calendar_start_day(); }
     void Set_calendar_start_day() override { ::Set_calendar_start_day(); }
+    void Get_position_of_nearest_item() override {
+        if (auto* calendar = Single_window_as<f_calendar>(Single_kind::calendar))
+            calendar->Get_position_of_nearest_item();
+    }
 };
 }  // namespace
 

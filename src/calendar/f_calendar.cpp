@@ -29,6 +29,7 @@
 #include "calendar/calendar_commands.h"
 #include "calendar/calendar_moves.h"
 #include "calendar/day_list_model.h"
+#include "calendar/f_print_calendar.h"
 #include "calendar/recurrence.h"
 #include "calendar/start_day.h"
 #include "core/common.h"
@@ -109,7 +110,7 @@ bool No_modifier(Qt::KeyboardModifiers m) {
 }  // namespace
 
 f_calendar::f_calendar(const Calendar_request& request) : request_(request) {
-    setObjectName("f_calendar");
+    setObjectName(window_name());
     Build_controls();
     Build_popup();
 }
@@ -480,26 +481,28 @@ void f_calendar::Load_form_position() {
         return n;
     };
     bool present = false;
-    double v = stored("f_calendar_top", present);
+    const QString name = window_name();
+    double v = stored(name + "_top", present);
     const double top = present ? (v >= 45000 ? 0 : v) : (main_h - 500 - Form_height(this)) / 2;
     Move_form(this, Form_left(this), top);
-    v = stored("f_calendar_left", present);
+    v = stored(name + "_left", present);
     const double left = present ? (v >= 45000 ? 0 : v) : (main_w - Form_width(this)) / 2;
     Move_form(this, left, Form_top(this));
-    v = stored("f_calendar_height", present);
+    v = stored(name + "_height", present);
     const double height = present && v <= main_h - 500 ? v : main_h - 500;
     Resize_form(this, Form_width(this), height);
-    v = stored("f_calendar_width", present);
+    v = stored(name + "_width", present);
     const double width = present && v <= main_w ? v : main_w;
     Resize_form(this, width, Form_height(this));
     Fit_window_in_mdiform(this);
 }
 
 void f_calendar::Salva_posizione_non_tagmap_window() {
-    Set_gen_param("f_calendar_top", QString::number(std::lround(Form_top(this))));
-    Set_gen_param("f_calendar_left", QString::number(std::lround(Form_left(this))));
-    Set_gen_param("f_calendar_width", QString::number(std::lround(Form_width(this))));
-    Set_gen_param("f_calendar_height", QString::number(std::lround(Form_height(this))));
+    const QString name = window_name();
+    Set_gen_param(name + "_top", QString::number(std::lround(Form_top(this))));
+    Set_gen_param(name + "_left", QString::number(std::lround(Form_left(this))));
+    Set_gen_param(name + "_width", QString::number(std::lround(Form_width(this))));
+    Set_gen_param(name + "_height", QString::number(std::lround(Form_height(this))));
 }
 
 void f_calendar::set_layout() {
@@ -749,7 +752,7 @@ void f_calendar::Day_list_clear(QListView* list) {
 }
 
 void f_calendar::Activated() {
-    GLB_last_view = "f_calendar";
+    GLB_last_view = window_name();
     Restore_focus();
 }
 
@@ -1045,4 +1048,5 @@ void f_calendar::Set_item_recurrence(const QString& code) {
 
 void Register_calendar_window() {
     Register_view_factory<Calendar_request>([](const Calendar_request& r) -> QWidget* { return new f_calendar(r); });
+    Register_print_calendar_window();
 }

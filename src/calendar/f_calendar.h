@@ -11,6 +11,7 @@
 #include "calendar/calendar_layout.h"
 #include "calendar/day_lists.h"
 #include "platform/db_fwd.h"
+#include "shell/single_windows.h"
 #include "shell/view.h"
 #include "shell/view_requests.h"
 
@@ -39,7 +40,7 @@ public:
     explicit f_calendar(const Calendar_request& request);
     ~f_calendar() override;
 
-    QString window_name() const override { return QStringLiteral("f_calendar"); }
+    QString window_name() const override { return Single_window_name(Single_kind::calendar); }
     bool Form_Load(QString* why) override;
     qint64 Get_item_nr() override { return shown_item_nr; }
     void Rinfresca() override;

@@ -13,11 +13,12 @@
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "shell/mdi_geometry.h"
+#include "shell/view_openers.h"
+#include "shell/view_registry.h"
 #include "shell/window_positions.h"
-#include "shell/window_slots.h"
 
 namespace {
-const QString kWindow_name = QStringLiteral("f_print_calendar");
+const QString kWindow_name = Single_window_name(Single_kind::print_calendar);
 }
 
 f_print_calendar::f_print_calendar() {
@@ -72,13 +73,9 @@ void f_print_calendar::closeEvent(QCloseEvent* event) {
 }
 
 f_print_calendar* Show_print_calendar() {
-    if (auto* open = dynamic_cast<f_print_calendar*>(Single_window(kWindow_name))) {
-        open->show();
-        open->activateWindow();
-        open->raise();
-        return open;
-    }
-    auto* window = new f_print_calendar();
-    Place_single_window(window, kWindow_name, true);
-    return window;
+    return dynamic_cast<f_print_calendar*>(Open_single_window(Single_kind::print_calendar));
+}
+
+void Register_print_calendar_window() {
+    Register_single_window(Single_kind::print_calendar, [] { return new f_print_calendar; });
 }

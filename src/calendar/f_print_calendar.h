@@ -27,3 +27,5 @@ private:
 
 // Shows the print-calendar window, creating it when it is not loaded; returns it.
 f_print_calendar* Show_print_calendar();
+// Makes f_print_calendar the single window of the toolbar's and the calendar menu's print command.
+void Register_print_calendar_window();

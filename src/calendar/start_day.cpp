@@ -55,7 +55,7 @@ void Set_calendar_start_day() {
     }
     const QString caption = Load_calendar_start_day();
     if (f_ghost* ghost = Ghost()) ghost->m_calendar_start_day->setText(caption);
-    if (auto* calendar = dynamic_cast<f_calendar*>(Single_window("f_calendar"))) {
+    if (auto* calendar = Single_window_as<f_calendar>(Single_kind::calendar)) {
         calendar->Set_start_day_caption(caption);
         calendar->Rinfresca();
     }

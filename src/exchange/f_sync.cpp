@@ -20,6 +20,5 @@ f_sync::f_sync() : message_(new QLabel(this)) {
 }
 
 void Register_exchange_windows() {
-    Register_single_window(
-        "f_sync", [] { return new f_sync; }, true);
+    Register_single_window(Single_kind::synchronisation, [] { return new f_sync; });
 }

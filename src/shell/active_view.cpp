@@ -103,7 +103,7 @@ bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection
     collection_idx = kAll_collections;
     View_kind kind;
     if (GLB_last_view.compare("f_tree", Qt::CaseInsensitive) == 0) {
-        View* tree = Single_view("f_tree");
+        View* tree = Single_view(Single_kind::tree);
         if (!tree) return false;
         tree->form_attributes(item_nr, sql, collection_idx, cat);
     } else if (Kind_of_name(GLB_last_view, kind)) {
@@ -112,7 +112,7 @@ bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection
         if (!v) return false;
         v->form_attributes(item_nr, sql, collection_idx, cat);
     } else if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0) {
-        View* calendar = Single_view("f_calendar");
+        View* calendar = Single_view(Single_kind::calendar);
         if (!calendar) return false;
         item_nr = calendar->Get_item_nr();
         sql = kCalendar_sql;
@@ -184,7 +184,7 @@ void Open_tag_map_view() {
 }
 
 void Open_tree_view() {
-    Unload_single_window("f_tree");
+    Unload_single_window(Single_kind::tree);
     QCoreApplication::processEvents();
     Tree_request request;
     qint64 item_nr;
@@ -279,7 +279,7 @@ void Open_calendar() {
     Calendar_request request;
     request.item_to_select = Get_active_window_attributes(item_nr, sql, collection_idx, cat) ? item_nr : 0;
     Write_trace("Open_calendar before unload");
-    if (View* calendar = Single_view("f_calendar")) {
+    if (View* calendar = Single_view(Single_kind::calendar)) {
         calendar->Rinfresca();
     } else {
         Open_calendar_window(request);
@@ -292,8 +292,8 @@ void Refresh_after_item_change() {
 }
 
 void Refresh_all_windows(const QString& map_key) {
-    if (View* calendar = Single_view("f_calendar")) calendar->Rinfresca();
-    if (View* tree = Single_view("f_tree")) tree->Rinfresca();
+    if (View* calendar = Single_view(Single_kind::calendar)) calendar->Rinfresca();
+    if (View* tree = Single_view(Single_kind::tree)) tree->Rinfresca();
     Refresh_all_tables();
     For_each_slot_view(View_kind::tag_map, GLB_map_count, [&map_key](int slot, View* v) {
         if (!map_key.isEmpty() && GLB_map_colcat[slot].compare(map_key, Qt::CaseInsensitive) == 0) return;

@@ -266,6 +266,5 @@ void f_config::keyPressEvent(QKeyEvent* event) {
 }
 
 void Register_config_window() {
-    Register_single_window(
-        "f_config", [] { return new f_config; }, false);
+    Register_single_window(Single_kind::toolbar_preferences, [] { return new f_config; });
 }

@@ -228,7 +228,7 @@ void f_ghost::Build_menu() {
         }
         Open_on_desktop(QUrl::fromLocalFile(path), path);
     });
-    add(m_help, "m_tips", "Tips", [] { Show_single_window("f_tip", false, "Tips"); });
+    add(m_help, "m_tips", "Tips", [] { Open_single_window(Single_kind::tips); });
     add(m_help, "m_release_notes", "Version history", [] { Show_version_history(); });
     add(m_help, "m_about_this_program", "About this program", [] { About_this_program(); });
     separator(m_popup, "m_4");
@@ -242,7 +242,7 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_export_csv", "Export data as CSV file", [] { Exchange().Export_csv(); });
     add(m_popup, "m_import_csv", "Import data from CSV file", [] { Exchange().Import_csv(); });
     add(m_popup, "m_synchronize2", "Synchronize local database with foreign database",
-        [] { Show_single_window("f_sync", false, "Synchronize local database with foreign database"); });
+        [] { Open_single_window(Single_kind::synchronisation); });
     separator(m_popup, "m_sep_19");
     m_new_stores = submenu(m_popup, "m_new_stores", "Open table for collection...");
     m_open_collection_map = submenu(m_popup, "m_open_collection_map", "Open tag map for collection...");
@@ -252,7 +252,7 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_collections_map", "Open top map (ALT+0)", [] { Open_top_map(); });
     add(m_popup, "m_default_map", "Open start maps (ALT+1)", [] { Carica_start_maps(true); });
     add(m_popup, "m_create_map", "Open or create map", [] {
-        if (QWidget* w = Show_single_window("f_create_map", false, "Open or create map")) w->setFocus();
+        if (QWidget* w = Open_single_window(Single_kind::create_map)) w->setFocus();
     });
     m_random_item_view = add(m_popup, "m_random_item_view", "Open random item from all collections",
                              [] { Random_item_from_last_view(); });
@@ -271,15 +271,13 @@ void f_ghost::Build_menu() {
     add(m_popup, "m_open_calendar", "Open calendar (CTL+F3)", [] { Open_calendar(); });
     add(m_popup, "m_show_deadlines", "Table view of calendar items", [] { Show_deadlines(); });
     separator(m_popup, "m766333");
-    add(m_popup, "m_global_search", "Global search (F4)",
-        [] { Show_single_window("f_global_find", true, "Global search"); });
+    add(m_popup, "m_global_search", "Global search (F4)", [] { Open_single_window(Single_kind::global_find, true); });
     add(m_popup, "m_find_map", "Find  map (F6)", [] { Find_map(); });
-    add(m_popup, "m_file_search", "File search (ALT+F3)",
-        [] { Show_single_window("f_file_search", false, "File search"); });
+    add(m_popup, "m_file_search", "File search (ALT+F3)", [] { Open_single_window(Single_kind::file_search); });
     separator(m_popup, "m_242663");
     add(m_popup, "m_tree_view", "Tree view", [] { Open_tree_view(); });
     m_image_viewer = add(m_popup, "m_image_viewer", "Image viewer", [] { Open_image_viewer_panel(); });
-    add(m_popup, "m_open_pad", "Pad", [] { Show_single_window("f_pad", true, "Pad"); });
+    add(m_popup, "m_open_pad", "Pad", [] { Open_single_window(Single_kind::pad, true); });
     separator(m_popup, "m878766");
     m_tile = add(m_popup, "m_tile", "Tile maps (double click on background)", [] { Tile_windows(); });
     add(m_popup, "m_close_all_tagmaps_and_tables", "Close all tag maps and tables", [] {
@@ -293,7 +291,7 @@ void f_ghost::Build_menu() {
     separator(m_popup, "m225533");
     m_options = submenu(m_popup, "m_options", "Preferences");
     add(m_options, "m_toolbar_and_collections", "Toolbar and collections",
-        [] { Show_single_window("f_config", true, "Toolbar and collections"); });
+        [] { Open_single_window(Single_kind::toolbar_preferences, true); });
     m_show_toolbar = add(
         m_options, "m_show_toolbar", "Show toolbar on/off", [] { m_show_toolbar_Click(); }, true);
     m_large_toolbar = add(

@@ -246,15 +246,12 @@ void f_tip::keyPressEvent(QKeyEvent* event) {
 }
 
 void Register_tip_window() {
-    Register_single_window(
-        "f_tip",
-        []() -> QWidget* {
-            auto* tip = new f_tip;
-            if (!tip->Load()) {
-                delete tip;
-                return nullptr;
-            }
-            return tip;
-        },
-        true);
+    Register_single_window(Single_kind::tips, []() -> QWidget* {
+        auto* tip = new f_tip;
+        if (!tip->Load()) {
+            delete tip;
+            return nullptr;
+        }
+        return tip;
+    });
 }

@@ -49,7 +49,7 @@ int Collection_of_hot_key(int key_code) {
 // The keys that take a key; false when the key is none of them.
 bool Act_on_key(int shift, int key_code) {
     if (key_code == kKey_F4 && shift == 0 && GLB_collection_enabled[1]) {
-        Show_single_window("f_global_find", false, "Global search");
+        Open_single_window(Single_kind::global_find);
         return true;
     }
     if (key_code == kKey_F6) {
@@ -64,7 +64,7 @@ bool Act_on_key(int shift, int key_code) {
         if (shift == kCtrl_mask) {
             Open_calendar();
         } else if (shift == kAlt_mask) {
-            Show_single_window("f_file_search", false, "File search");
+            Open_single_window(Single_kind::file_search);
         }
         return true;
     }

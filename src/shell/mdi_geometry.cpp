@@ -115,7 +115,7 @@ void Tile_windows() {
     MDIForm1* main = Mdiform();
     if (!main) return;
     double x = 0, y = 0, bottom = 0;
-    if (QWidget* calendar = Single_window("f_calendar")) {
+    if (QWidget* calendar = Single_window(Single_kind::calendar)) {
         if (!Tile_place_window(calendar, x, y, bottom)) return;
     }
     for (int i = 1; i <= GLB_map_count; ++i) {
@@ -170,8 +170,8 @@ void Fit_mdiform_to_windows() {
     double right = 0, bottom = 0;
     for (int i = 1; i <= GLB_map_count; ++i) Extend_bounds(Slot_window(View_kind::tag_map, i), right, bottom);
     for (int i = 1; i <= kTable_slots; ++i) Extend_bounds(Slot_window(View_kind::table, i), right, bottom);
-    for (const char* name : {"f_file_search", "f_global_find", "f_list"}) {
-        Extend_bounds(Single_window(name), right, bottom);
+    for (Single_kind kind : {Single_kind::file_search, Single_kind::global_find, Single_kind::map_list}) {
+        Extend_bounds(Single_window(kind), right, bottom);
     }
     Main_geometry g = Read_main(main);
     double width = right + 175;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -33,8 +32,10 @@
 #include "shell/mdi_geometry.h"
 #include "shell/preferences.h"
 #include "shell/restart.h"
+#include "shell/subsystem_services.h"
 #include "shell/toolbar.h"
 #include "shell/viewer_services.h"
+#include "shell/window_drag.h"
 #include "shell/window_manager.h"
 #include "shell/window_positions.h"
 
@@ -63,7 +64,7 @@ void Show_drag_picture(QDropEvent* event, int picture) {
 
 void Enable_calendar(bool enabled) {
     if (!GLB_calendar_open) return;
-    if (QWidget* calendar = Single_window("f_calendar")) calendar->setEnabled(enabled);
+    if (QWidget* calendar = Single_window(Single_kind::calendar)) calendar->setEnabled(enabled);
 }
 
 void Item_drop(qint64 item_nr, bool from_calendar) {
@@ -84,11 +85,8 @@ void Item_drop(qint64 item_nr, bool from_calendar) {
         return;
     }
     const Hourglass_scope busy;
-    if (from_calendar) {
-        if (QWidget* calendar = Single_window("f_calendar")) {
-            QMetaObject::invokeMethod(calendar, "Get_position_of_nearest_item");
-        }
-    }
+    // The calendar's lists then select the item after the deleted one, not their first row.
+    if (from_calendar) Calendar().Get_position_of_nearest_item();
     GLB_database->Execute("Delete from repos where item_nr = " + QString::number(item_nr));
     QCoreApplication::processEvents();
     Enable_calendar(true);
@@ -375,16 +373,7 @@ void MDIForm_DragDrop(const Drag_record& drag, double x, double y) {
         item_nr = drag.dragged_item_nr;
         from_calendar = true;
     }
-    if (drag.dragging_window) {
-        const int slot = drag.random_item_dragged;
-        if (slot >= 1 && slot <= kRandom_item_slots) {
-            if (QWidget* w = Slot_window(View_kind::random_item, slot)) {
-                Move_form(w, x - drag.drag_offset_x, y - drag.drag_offset_y - 400);
-                QMetaObject::invokeMethod(w, "Set_previous_center");
-            }
-        }
-        return;
-    }
+    if (Drop_dragged_window(drag, x, y, Window_drop_target::background)) return;
     if (drag.drag_colcat.isEmpty() && item_nr == 0) return;
     if (drag.drag_colcat.isEmpty() || item_nr != 0) {
         Item_drop(item_nr, from_calendar);

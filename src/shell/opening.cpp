@@ -553,8 +553,8 @@ Step Opening::Start_sequence() {
         Write_trace("f_tip.Show - start");
         if (hooks.show_tip) {
             hooks.show_tip();
-        } else if (Has_single_window_factory("f_tip")) {
-            Show_single_window("f_tip", false, "Tips");
+        } else if (Has_single_window_factory(Single_kind::tips)) {
+            Open_single_window(Single_kind::tips);
         }
         Write_trace("f_tip.Show - end");
     }

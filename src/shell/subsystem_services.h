@@ -14,6 +14,9 @@ public:
     // The general menu's calendar-day entry.
     virtual QString Calendar_start_day_caption();
     virtual void Set_calendar_start_day();
+    // An item dragged out of the calendar is about to be deleted elsewhere: the open calendar's lists are to
+    // select the item after it once they refill, not their first row.
+    virtual void Get_position_of_nearest_item() {}
 };
 
 class Item_services {

@@ -192,7 +192,7 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "calendar") {
             Open_calendar();
         } else if (k == "global_search") {
-            Show_single_window("f_global_find", true, "Global search");
+            Open_single_window(Single_kind::global_find, true);
         } else if (k == "table_view") {
             Open_table_view();
         } else if (k == "map_view_of_cat") {
@@ -206,7 +206,7 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "start_map") {
             Carica_start_maps(true);
         } else if (k == "pad") {
-            Show_single_window("f_pad", true, "Pad");
+            Open_single_window(Single_kind::pad, true);
         } else if (k == "pelvoro") {
             Open_image_viewer_panel();
         } else if (k == "chiave") {
@@ -220,7 +220,7 @@ void Toolbar1_ButtonClick(const QString& key) {
         } else if (k == "help") {
             Show_main_popup(2);
         } else if (k == "config") {
-            Show_single_window("f_config", true, "Toolbar and collections");
+            Open_single_window(Single_kind::toolbar_preferences, true);
         } else if (k == "clear") {
             Close_all_windows();
             QCoreApplication::processEvents();
@@ -235,9 +235,9 @@ void Toolbar1_ButtonClick(const QString& key) {
 
 void Print_action() {
     if (GLB_last_view.compare("f_calendar", Qt::CaseInsensitive) == 0 && GLB_calendar_open) {
-        Show_single_window("f_print_calendar", true, "Print calendar");
+        Open_single_window(Single_kind::print_calendar, true);
     } else if (GLB_pad_open) {
-        Export_view(Single_window("f_pad"), "Print the pad");
+        Export_view(Single_window(Single_kind::pad), "Print the pad");
     } else if (Count_open_maps() > 0 || Count_open_tables() > 0) {
         // The view activated last may have closed since: the most recent open one of its kind serves instead.
         if (GLB_last_view.compare("f_gentabx", Qt::CaseInsensitive) == 0 && Count_open_tables() > 0) {

@@ -26,9 +26,14 @@ void Close_all_windows() {
     Unload_all_maps();
     Unload_all_tables();
     Unload_all_random_maps();
-    for (const char* name : {"f_provini", "f_start", "f_config"}) Unload_single_window(name);
+    for (Single_kind kind : {Single_kind::thumbnails, Single_kind::viewer_panel, Single_kind::toolbar_preferences}) {
+        Unload_single_window(kind);
+    }
     Viewer().Unload_framed_windows();
-    for (const char* name : {"f_pad", "f_tree", "f_calendar", "f_tip", "f_sync"}) Unload_single_window(name);
+    for (Single_kind kind : {Single_kind::pad, Single_kind::tree, Single_kind::calendar, Single_kind::tips,
+                             Single_kind::synchronisation}) {
+        Unload_single_window(kind);
+    }
     Unload_all_edits();
 }
 

@@ -43,6 +43,14 @@ int New_map_slot() {
     return Lowest_free_slot(View_kind::tag_map);
 }
 
+// Runs a new window's life cycle; a window that refused with a reason has it shown.
+QWidget* Load_and_tell(QWidget* view, const View_place& place) {
+    QString why;
+    QWidget* w = Load_view(view, place, &why);
+    if (!w && !why.isEmpty()) Msg_box(why, Mb::ok_only | Mb::exclamation);
+    return w;
+}
+
 // Creates a view through its kind's factory and runs its life cycle; a kind without a factory is not available.
 template <class Request>
 QWidget* Create_view(const Request& request, const View_place& place, const QString& caption) {
@@ -51,19 +59,32 @@ QWidget* Create_view(const Request& request, const View_place& place, const QStr
         Show_not_available(caption);
         return nullptr;
     }
-    return Load_view(factory(request), place);
+    return Load_and_tell(factory(request), place);
 }
 
-// A single window that takes a request: an open one is brought forward, else a new one is loaded.
-template <class Request>
-QWidget* Open_single(const Request& request, const QString& name, bool mdi_child, const QString& caption,
-                     bool anew = false) {
-    if (anew) Unload_single_window(name);
-    if (QWidget* w = Single_window(name)) {
-        Bring_to_front(w);
-        return w;
+// An open single window is brought forward (and shown again: some hide themselves after their work); with anew it
+// is closed first. False when one stays open after that: the caller has nothing to create.
+bool Front_single(Single_kind kind, bool anew, QWidget*& open) {
+    open = nullptr;
+    if (anew && !Unload_single_window(kind)) {
+        open = Single_window(kind);
+        return false;
     }
-    return Create_view(request, View_place::single(name, mdi_child), caption);
+    if (QWidget* w = Single_window(kind)) {
+        Show_view(w);
+        open = w;
+        return false;
+    }
+    return true;
+}
+
+// A single window that takes a request.
+template <class Request>
+QWidget* Open_single(const Request& request, bool anew = false) {
+    constexpr Single_kind kind = Single_window_of<Request>::kind;
+    QWidget* open = nullptr;
+    if (!Front_single(kind, anew, open)) return open;
+    return Create_view(request, View_place::single(kind), Single_declaration(kind).caption);
 }
 }  // namespace
 
@@ -334,18 +355,48 @@ QWidget* Open_item_editor(Edit_request request) {
     return Create_view(request, View_place::slot_of(View_kind::edit, request.slot), "Item editor");
 }
 
+QWidget* Open_single_window(Single_kind kind, bool anew) {
+    switch (kind) {
+        case Single_kind::calendar:
+            return Open_single(Calendar_request{}, anew);
+        case Single_kind::tree:
+            return Open_single(Tree_request{}, anew);
+        case Single_kind::map_list:
+            return Open_single(Map_list_request{}, anew);
+        case Single_kind::pad:
+        case Single_kind::file_search:
+        case Single_kind::global_find:
+        case Single_kind::viewer_panel:
+        case Single_kind::thumbnails:
+        case Single_kind::tips:
+        case Single_kind::synchronisation:
+        case Single_kind::toolbar_preferences:
+        case Single_kind::create_map:
+        case Single_kind::print_calendar:
+            break;
+    }
+    QWidget* open = nullptr;
+    if (!Front_single(kind, anew, open)) return open;
+    const Single_window_factory* factory = Registered_single_window_factory(kind);
+    if (!factory) {
+        Show_not_available(Single_declaration(kind).caption);
+        return nullptr;
+    }
+    return Load_and_tell((*factory)(), View_place::single(kind));
+}
+
 void Open_calendar_window(const Calendar_request& request) {
-    Open_single(request, "f_calendar", true, "Calendar");
+    Open_single(request);
 }
 
 void Open_tree_window(const Tree_request& request) {
-    Open_single(request, "f_tree", true, "Tree view");
-}
-
-void Open_image_viewer_panel() {
-    Show_single_window("f_start", false, "Image viewer");
+    Open_single(request);
 }
 
 void Open_map_list(const Map_list_request& request) {
-    Open_single(request, "f_list", true, "Map list", true);
+    Open_single(request, true);
+}
+
+void Open_image_viewer_panel() {
+    Open_single_window(Single_kind::viewer_panel);
 }

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "shell/single_windows.h"
 #include "shell/view_requests.h"
 
 class QWidget;
 
 // One opener per kind of view: it finds the slot, fills the kind's request, creates the window through the kind's
-// factory and runs its life cycle (Load_view). A kind whose factory is not registered says it is not available yet.
+// factory and runs its life cycle (Load_view). A kind whose factory is not registered says it is not available yet;
+// a window that refuses to load and says why has its reason shown to the user.
 
 // Tag maps. A map key open already is closed and opened anew.
 void Open_map(const QString& reference, qint64 start_item = 0);
@@ -47,9 +49,12 @@ QWidget* Open_item_editor(qint64 item_nr, bool sticky);
 // The same with the whole request (its slot is chosen here).
 QWidget* Open_item_editor(Edit_request request);
 
-// The windows that exist once and take a request; an open one is refreshed (the calendar) or opened anew.
+// The windows that exist once (shell/single_windows.h). An open one is brought forward, or with anew closed and
+// opened again; nullptr when none is open afterwards. A window that takes a request opens here on an empty one.
+QWidget* Open_single_window(Single_kind kind, bool anew = false);
+// The single windows that take a request.
 void Open_calendar_window(const Calendar_request& request);
 void Open_tree_window(const Tree_request& request);
-void Open_image_viewer_panel();
 // The map list, opened anew on the find text.
 void Open_map_list(const Map_list_request& request);
+void Open_image_viewer_panel();

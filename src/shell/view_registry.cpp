@@ -2,48 +2,38 @@
 
 #include <QWidget>
 #include <map>
-
-#include "shell/view_commands.h"
-#include "shell/view_frame.h"
-#include "shell/window_slots.h"
+#include <stdexcept>
 
 namespace {
-struct Single_entry {
-    Single_window_factory factory;
-    bool mdi_child = true;
-};
-std::map<QString, Single_entry>& Singles() {
-    static std::map<QString, Single_entry> singles;  // by lower-case window name
+std::map<Single_kind, Single_window_factory>& Singles() {
+    static std::map<Single_kind, Single_window_factory> singles;
     return singles;
 }
 }  // namespace
 
-void Register_single_window(const QString& name, Single_window_factory factory, bool mdi_child) {
+void Register_single_window(Single_kind kind, Single_window_factory factory) {
+    // A window that takes a request is made by its request's factory; a second way in would bypass the request.
+    if (Single_declaration(kind).takes_request) {
+        throw std::logic_error("Register_single_window: " + Single_window_name(kind).toStdString() +
+                               " takes a request; register Register_view_factory<Request> instead");
+    }
     if (!factory) {
-        Singles().erase(name.toLower());
+        Singles().erase(kind);
         return;
     }
-    Singles()[name.toLower()] = {std::move(factory), mdi_child};
+    Singles()[kind] = std::move(factory);
 }
 
-bool Has_single_window_factory(const QString& name) {
-    return Singles().count(name.toLower()) > 0;
+bool Has_single_window_factory(Single_kind kind) {
+    if (kind == Single_window_of<Calendar_request>::kind) return bool(Registered_view_factory<Calendar_request>());
+    if (kind == Single_window_of<Tree_request>::kind) return bool(Registered_view_factory<Tree_request>());
+    if (kind == Single_window_of<Map_list_request>::kind) return bool(Registered_view_factory<Map_list_request>());
+    return Registered_single_window_factory(kind) != nullptr;
 }
 
-QWidget* Show_single_window(const QString& name, bool anew, const QString& caption) {
-    if (anew) Unload_single_window(name);
-    if (QWidget* w = Single_window(name)) {
-        // A window that hides itself after its work (the map creation dialog) is shown again.
-        Show_view(w);
-        return w;
-    }
-    auto it = Singles().find(name.toLower());
-    if (it == Singles().end()) {
-        Show_not_available(caption);
-        return nullptr;
-    }
-    const Single_entry entry = it->second;
-    return Load_view(entry.factory(), View_place::single(name, entry.mdi_child));
+const Single_window_factory* Registered_single_window_factory(Single_kind kind) {
+    auto it = Singles().find(kind);
+    return it == Singles().end() ? nullptr : &it->second;
 }
 
 void Clear_window_factories() {

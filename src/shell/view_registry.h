@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "shell/single_windows.h"
 #include "shell/view_requests.h"
 
 class QWidget;
@@ -24,14 +25,13 @@ void Register_view_factory(View_factory<Request> factory) {
     Registered_view_factory<Request>() = std::move(factory);
 }
 
-// Windows that exist once and take nothing from their opener (the pad, the map list, the synchronisation window,
-// ...), by window name. mdi_child: the window opens inside the main window; otherwise it is a window of its own.
+// Windows that exist once and take nothing from their opener (the pad, the searches, the synchronisation window,
+// ...), by their kind; shell/single_windows.h declares where each opens. A window that takes a request registers
+// with Register_view_factory<Request> instead. nullptr removes the factory.
 using Single_window_factory = std::function<QWidget*()>;
-void Register_single_window(const QString& name, Single_window_factory factory, bool mdi_child);
-bool Has_single_window_factory(const QString& name);
-// Loads (creating it through its factory) and shows the window; with anew an open one is closed first. Without a
-// factory the user is told that caption is not available yet and nullptr comes back.
-QWidget* Show_single_window(const QString& name, bool anew, const QString& caption);
+void Register_single_window(Single_kind kind, Single_window_factory factory);
+bool Has_single_window_factory(Single_kind kind);
+const Single_window_factory* Registered_single_window_factory(Single_kind kind);
 
 // Forgets every factory (tests).
 void Clear_window_factories();

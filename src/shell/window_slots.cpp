@@ -48,17 +48,10 @@ Slots Checked_slots(View_kind kind, int slot) {
     return s;
 }
 
-std::map<QString, QPointer<QWidget>> g_singles;  // by lower-case window name
+std::map<Single_kind, QPointer<QWidget>> g_singles;
 
-bool* Single_flag(const QString& lower_name) {
-    if (lower_name == "f_calendar") return &GLB_calendar_open;
-    if (lower_name == "f_tree") return &GLB_tree_open;
-    if (lower_name == "f_pad") return &GLB_pad_open;
-    if (lower_name == "f_list") return &GLB_list_open;
-    if (lower_name == "f_file_search") return &GLB_file_search_open;
-    if (lower_name == "f_global_find") return &GLB_global_find_open;
-    if (lower_name == "f_start") return &GLB_viewer_panel_open;
-    return nullptr;
+void Set_loaded_flag(Single_kind kind, bool loaded) {
+    if (bool Window_tables::*flag = Single_declaration(kind).loaded_flag) g_windows.*flag = loaded;
 }
 
 void After_view_closed(View_kind kind) {
@@ -76,13 +69,13 @@ void Free_slot(View_kind kind, int slot, const QWidget* view) {
     if (GLB_mdiform_open) After_view_closed(kind);
 }
 
-void Free_single(const QString& lower_name, const QWidget* window) {
-    auto it = g_singles.find(lower_name);
+void Free_single(Single_kind kind, const QWidget* window) {
+    auto it = g_singles.find(kind);
     if (it != g_singles.end() && it->second && it->second.data() != window) return;
     if (it != g_singles.end()) it->second = nullptr;
-    if (bool* flag = Single_flag(lower_name)) *flag = false;
-    if (lower_name == "f_calendar") Update_tile_menu();
-    if (lower_name == "f_list" || lower_name == "f_file_search") Auto_fit_mdiform();
+    Set_loaded_flag(kind, false);
+    if (kind == Single_kind::calendar) Update_tile_menu();
+    if (kind == Single_kind::map_list || kind == Single_kind::file_search) Auto_fit_mdiform();
 }
 
 // The view the user works in: the active window inside the main window, or a window of its own.
@@ -123,15 +116,15 @@ void Record(QWidget* view, const View_place& place) {
     QPointer<QWidget> guarded(view);
     const auto* raw = static_cast<const QWidget*>(view);
     const auto return_focus = Return_focus_after(guarded, QPointer<QWidget>(Current_view()));
-    if (place.is_single()) {
-        const QString lower = place.name.toLower();
-        g_singles[lower] = view;
-        if (bool* flag = Single_flag(lower)) *flag = true;
-        auto on_closed = [lower, guarded, raw, return_focus] {
+    if (place.is_single) {
+        const Single_kind kind = place.single_kind;
+        g_singles[kind] = view;
+        Set_loaded_flag(kind, true);
+        auto on_closed = [kind, guarded, raw, return_focus] {
             return_focus();
-            Free_single(lower, guarded ? guarded.data() : raw);
+            Free_single(kind, guarded ? guarded.data() : raw);
         };
-        if (place.mdi_child) {
+        if (Single_declaration(kind).mdi_child) {
             Frame_in_area(view, on_closed);
         } else {
             Track_window(view, on_closed);
@@ -148,8 +141,8 @@ void Record(QWidget* view, const View_place& place) {
 }
 
 void Forget(const QWidget* view, const View_place& place) {
-    if (place.is_single()) {
-        Free_single(place.name.toLower(), view);
+    if (place.is_single) {
+        Free_single(place.single_kind, view);
     } else {
         Free_slot(place.kind, place.slot, view);
     }
@@ -175,7 +168,7 @@ QWidget* Load_view(QWidget* view, const View_place& place, QString* why) {
     }
     if (loaded && w && !Frame_closing(w)) {
         Show_view(w);
-        if (place.is_single() && place.name.compare("f_calendar", Qt::CaseInsensitive) == 0) Update_tile_menu();
+        if (place.is_single && place.single_kind == Single_kind::calendar) Update_tile_menu();
         return w;
     }
     if (w) {
@@ -250,28 +243,23 @@ int Lowest_free_slot(View_kind kind) {
     return 0;
 }
 
-QWidget* Single_window(const QString& name) {
-    auto it = g_singles.find(name.toLower());
+QWidget* Single_window(Single_kind kind) {
+    auto it = g_singles.find(kind);
     if (it == g_singles.end() || !it->second || Frame_closing(it->second)) return nullptr;
     return it->second.data();
 }
 
-bool Single_window_loaded(const QString& name) {
-    return Single_window(name) != nullptr;
+bool Single_window_loaded(Single_kind kind) {
+    return Single_window(kind) != nullptr;
 }
 
-View* Single_view(const QString& name) {
-    return dynamic_cast<View*>(Single_window(name));
+View* Single_view(Single_kind kind) {
+    return dynamic_cast<View*>(Single_window(kind));
 }
 
-void Place_single_window(QWidget* window, const QString& name, bool mdi_child) {
-    Record(window, View_place::single(name, mdi_child));
-    Show_view(window);
-    if (name.compare("f_calendar", Qt::CaseInsensitive) == 0) Update_tile_menu();
-}
-
-void Unload_single_window(const QString& name) {
-    if (QWidget* w = Single_window(name)) Close_view(w);
+bool Unload_single_window(Single_kind kind) {
+    QWidget* w = Single_window(kind);
+    return !w || Close_view(w);
 }
 
 void Reset_window_slots() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+#include "shell/single_windows.h"
 #include "shell/view_requests.h"
 
 class View;
@@ -39,14 +40,15 @@ struct Window_tables {
     Form_slots<kRandom_item_slots> GLB_random_item_form;
     Open_flags<kRandom_item_slots> GLB_random_item_open{};
 
-    // The windows that exist once each, by window name; their loaded flags.
-    bool GLB_calendar_open = false;      // "f_calendar"
-    bool GLB_tree_open = false;          // "f_tree"
-    bool GLB_pad_open = false;           // "f_pad"
-    bool GLB_list_open = false;          // "f_list"
-    bool GLB_file_search_open = false;   // "f_file_search"
-    bool GLB_global_find_open = false;   // "f_global_find"
-    bool GLB_viewer_panel_open = false;  // "f_start", the image viewer panel
+    // The loaded flags of windows that exist once each (shell/single_windows.h), set and cleared by the window
+    // manager alone.
+    bool GLB_calendar_open = false;
+    bool GLB_tree_open = false;
+    bool GLB_pad_open = false;
+    bool GLB_list_open = false;
+    bool GLB_file_search_open = false;
+    bool GLB_global_find_open = false;
+    bool GLB_viewer_panel_open = false;
 };
 extern Window_tables g_windows;
 // Forgets every window (tests); windows still open are not touched.
@@ -72,17 +74,15 @@ inline auto& GLB_file_search_open = g_windows.GLB_file_search_open;
 inline auto& GLB_global_find_open = g_windows.GLB_global_find_open;
 inline auto& GLB_viewer_panel_open = g_windows.GLB_viewer_panel_open;
 
-// Where a view stands: a slot of its kind, or one of the windows that exist once (by window name, inside the main
-// window's area or as a window of its own).
+// Where a view stands: a slot of its kind, or one of the windows that exist once.
 struct View_place {
-    static View_place slot_of(View_kind kind, int slot) { return {kind, slot, {}, true}; }
-    static View_place single(const QString& name, bool mdi_child) { return {View_kind::tag_map, 0, name, mdi_child}; }
-    bool is_single() const { return !name.isEmpty(); }
+    static View_place slot_of(View_kind kind, int slot) { return {kind, slot, false, Single_kind::calendar}; }
+    static View_place single(Single_kind single) { return {View_kind::tag_map, 0, true, single}; }
 
     View_kind kind = View_kind::tag_map;
     int slot = 0;
-    QString name;
-    bool mdi_child = true;
+    bool is_single = false;
+    Single_kind single_kind = Single_kind::calendar;
 };
 
 // The life cycle of every view: records the new window in its place, frames it hidden, runs its Form_Load and shows
@@ -107,12 +107,15 @@ bool Slot_of_window(const QWidget* view, View_kind& kind, int& slot);
 int Lowest_free_slot(View_kind kind);
 
 // Single windows: the window while it is loaded, else nullptr.
-QWidget* Single_window(const QString& name);
-bool Single_window_loaded(const QString& name);
-View* Single_view(const QString& name);
-// Records a single window that is loaded already and shows it.
-void Place_single_window(QWidget* window, const QString& name, bool mdi_child);
-void Unload_single_window(const QString& name);
+QWidget* Single_window(Single_kind kind);
+template <class Window>
+Window* Single_window_as(Single_kind kind) {
+    return dynamic_cast<Window*>(Single_window(kind));
+}
+bool Single_window_loaded(Single_kind kind);
+View* Single_view(Single_kind kind);
+// Closes the window through its own close handling; false when it refused.
+bool Unload_single_window(Single_kind kind);
 
 // The opening of a database starts the tag-map slot numbers again (GLB_map_count := 0).
 void Reset_window_slots();

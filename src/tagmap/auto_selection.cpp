@@ -20,7 +20,6 @@
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 #include "tagmap/map_params.h"
 
 namespace {
@@ -287,18 +286,4 @@ void m_auto_open_child_topics_Click(f_tagmap& map) {
     map.VL_open_child_maps = map.VL_open_child_maps != 0 ? 0 : -1;
     Check(map, "m_auto_open_child_topics", map.VL_open_child_maps != 0);
     Set_map_param(map.model.map.VL_colcat, Map_param::open_child_topics, Flag_text(map.VL_open_child_maps != 0));
-}
-
-void Register_auto_selection_commands() {
-    auto add = [](const char* name, void (*handler)(f_tagmap&)) {
-        Register_map_operation(QString::fromLatin1(name), [handler](f_tagmap& map, const QVariant&) {
-            handler(map);
-            return true;
-        });
-    };
-    add("m_auto_Click", m_auto_Click);
-    add("m_random_Click", m_random_Click);
-    add("m_double_random_selection_Click", m_double_random_selection_Click);
-    add("m_change_frequency_Click", m_change_frequency_Click);
-    add("m_auto_open_child_topics_Click", m_auto_open_child_topics_Click);
 }

@@ -84,5 +84,3 @@ void m_random_Click(f_tagmap& map);
 void m_double_random_selection_Click(f_tagmap& map);
 void m_change_frequency_Click(f_tagmap& map);
 void m_auto_open_child_topics_Click(f_tagmap& map);
-
-void Register_auto_selection_commands();

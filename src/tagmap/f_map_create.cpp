@@ -47,7 +47,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, doub
 }  // namespace
 
 f_create_map::f_create_map(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("f_create_map"));
+    setObjectName(window_name());
     setWindowTitle(QStringLiteral("Open or create map"));
     t_collection = new QLineEdit(this);
     t_collection->setObjectName("t_collection");
@@ -91,7 +91,7 @@ f_create_map::f_create_map(QWidget* parent) : QWidget(parent) {
 
 bool f_create_map::Form_Load(QString*) {
     if (const Icon_source* icons = Current_icon_source()) setWindowIcon(icons->picture(0));
-    Restore_window_position(this, QStringLiteral("f_create_map"), true);
+    Restore_window_position(this, window_name(), true);
     return true;
 }
 
@@ -248,7 +248,7 @@ void f_create_map::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
         try {
-            Save_window_position(this, QStringLiteral("f_create_map"), true);
+            Save_window_position(this, window_name(), true);
         } catch (const std::exception& e) {
             Show_error(e);
         }
@@ -257,6 +257,5 @@ void f_create_map::closeEvent(QCloseEvent* event) {
 }
 
 void Register_create_map_window() {
-    Register_single_window(
-        QStringLiteral("f_create_map"), [] { return new f_create_map; }, true);
+    Register_single_window(Single_kind::create_map, [] { return new f_create_map; });
 }

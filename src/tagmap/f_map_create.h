@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "shell/single_windows.h"
 #include "shell/view.h"
 
 class QLabel;
@@ -18,7 +19,7 @@ class f_create_map : public QWidget, public View {
     Q_OBJECT
 public:
     explicit f_create_map(QWidget* parent = nullptr);
-    QString window_name() const override { return QStringLiteral("f_create_map"); }
+    QString window_name() const override { return Single_window_name(Single_kind::create_map); }
     bool Form_Load(QString* why) override;
 
     const QString& list_mode() const { return list_mode_; }
@@ -55,5 +56,5 @@ private:
     bool unloaded_ = false;
 };
 
-// Registers the window as the single window "f_create_map".
+// Registers the window as the single window of the map creation command.
 void Register_create_map_window();

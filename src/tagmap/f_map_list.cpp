@@ -77,7 +77,7 @@ QStringList Map_list_entries(const QString& filter, bool filter_on) {
 }
 
 f_list::f_list(const Map_list_request& request, QWidget* parent) : QWidget(parent), request_(request) {
-    setObjectName(QStringLiteral("f_list"));
+    setObjectName(window_name());
     setAttribute(Qt::WA_DeleteOnClose);
     lista = new QListWidget(this);
     lista->setObjectName("lista");
@@ -133,7 +133,7 @@ bool f_list::Form_Load(QString*) {
     const Hourglass_scope busy;
     loading_ = true;
     if (QWidget* main = window(); main && main != this) setWindowIcon(main->windowIcon());
-    Restore_window_position(this, QStringLiteral("f_list"), false);
+    Restore_window_position(this, window_name(), false);
     Arrange_controls();
     try {
         if (request_.preset_list.isEmpty()) {
@@ -298,7 +298,7 @@ void f_list::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
         try {
-            Save_window_position(this, QStringLiteral("f_list"), false);
+            Save_window_position(this, window_name(), false);
         } catch (const std::exception& e) {
             Show_error(e);
         }

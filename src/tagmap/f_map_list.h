@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "shell/single_windows.h"
 #include "shell/view.h"
 #include "shell/view_requests.h"
 
@@ -28,7 +29,7 @@ class f_list : public QWidget, public View {
     Q_OBJECT
 public:
     explicit f_list(const Map_list_request& request, QWidget* parent = nullptr);
-    QString window_name() const override { return QStringLiteral("f_list"); }
+    QString window_name() const override { return Single_window_name(Single_kind::map_list); }
     bool Form_Load(QString* why) override;
 
     // Refills the list from the database.

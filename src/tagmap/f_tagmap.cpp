@@ -170,7 +170,7 @@ void Tag_panel::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void Tag_panel::dropEvent(QDropEvent* event) {
-    Tag_panel_drop(*map_, Tag_at(event->position().toPoint()), event);
+    Tag_panel_drop(*map_, this, Tag_at(event->position().toPoint()), event);
 }
 
 f_tagmap::f_tagmap(const Map_request& request, QWidget* parent) : QWidget(parent), handover_(request) {
@@ -231,7 +231,7 @@ void f_tagmap::Build_menus() {
                     if (row.handler) {
                         row.handler(*this);
                     } else {
-                        Run_operation(row.operation);
+                        if (row.command) Run_operation(*row.command);
                     }
                 });
                 break;
@@ -252,27 +252,27 @@ void f_tagmap::Enable_menus_by_kind() {
     Update_menu_states();
 }
 
-// An entry is enabled when its map kind allows it and, for a command of another part, that command exists.
+// An entry is enabled when its map kind allows it.
 void f_tagmap::Update_menu_states() {
     for (const Menu_row& row : Map_menu_rows()) {
         if (row.kind == Menu_row_kind::separator) continue;
         QAction* a = actions_.value(row.name);
         bool enabled = enabled_by_kind_.value(row.name, true);
-        if (!row.operation.isEmpty() && !Has_map_operation(row.operation)) enabled = false;
         if (row.needs_referring_items && !a->property("referred").toBool()) enabled = false;
         a->setEnabled(enabled);
     }
 }
 
-void f_tagmap::Run_operation(const QString& name, const QVariant& argument) {
+bool f_tagmap::Run_operation(Map_command command, const QVariant& argument) {
     QPointer<f_tagmap> self(this);
     try {
-        Run_map_operation(name, *this, argument);
+        return Run_map_command(command, *this, argument);
     } catch (const App_error& e) {
         if (self && e.number() != Err::object_unloaded) Show_error(e);
     } catch (const std::exception& e) {
         Show_error(e);
     }
+    return false;
 }
 
 QWidget* f_tagmap::Placed_window() {
@@ -425,7 +425,7 @@ bool f_tagmap::Form_Load(QString*) {
         if (!self || VL_unloading) return false;
         VL_loading = model.VL_loading = false;
         if (VL_open_child_maps) {
-            Run_operation(Map_op::open_child_maps);
+            Run_operation(Map_command::open_child_maps);
             QCoreApplication::processEvents();
             if (!self || VL_unloading) return false;
         }
@@ -832,8 +832,7 @@ void f_tagmap::pan_MouseDown(int i, Qt::MouseButton button, Qt::KeyboardModifier
         Show_popup(i);
         return;
     }
-    if (Has_map_operation(Map_op::complete_insert_reference) &&
-        Run_map_operation(Map_op::complete_insert_reference, *this, Reference_of_tag(model.map, model.tag(i).title))) {
+    if (Run_operation(Map_command::complete_insert_reference, Reference_of_tag(model.map, model.tag(i).title))) {
         return;
     }
     if (!self) return;
@@ -1024,7 +1023,7 @@ bool f_tagmap::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     ctx.nr_columns = VL_nr_columns;
     const Map_key_decision d = Classify_map_key(key, modifiers, ctx);
     if (const Key_command* command = Key_command_for(d.action)) {
-        if (!command->operation.isEmpty()) Run_operation(command->operation, d.digit ? QVariant(d.digit) : QVariant());
+        if (command->command) Run_operation(*command->command, d.digit ? QVariant(d.digit) : QVariant());
         if (command->handler) command->handler(*this, key, modifiers);
     }
     // A key the map uses is taken off; HOME and END go on to the program-wide hot keys as well.
@@ -1095,13 +1094,13 @@ void f_tagmap::changeEvent(QEvent* event) {
 void f_tagmap::Form_Activate() {
     if (VL_unloading || VL_slot == 0) return;
     Host().map_activated(VL_slot, model.map.VL_colcat);
-    Run_operation(Map_op::complete_insert_reference, model.map.VL_colcat);
-    Run_operation(Map_op::complete_copy_items, model.map.VL_colcat);
+    Run_operation(Map_command::complete_insert_reference, model.map.VL_colcat);
+    Run_operation(Map_command::complete_copy_items, model.map.VL_colcat);
 }
 
 void f_tagmap::Form_GotFocus() {
     if (VL_unloading || VL_slot == 0) return;
-    Run_operation(Map_op::complete_insert_reference, model.map.VL_colcat);
+    Run_operation(Map_command::complete_insert_reference, model.map.VL_colcat);
 }
 
 void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
@@ -1117,8 +1116,7 @@ void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_id
 }
 
 bool f_tagmap::Export_to_text() {
-    if (!Has_map_operation(QStringLiteral("m_export_map_to_wordpad_Click"))) return false;
-    Run_operation(QStringLiteral("m_export_map_to_wordpad_Click"));
+    Run_operation(Map_command::export_map_to_wordpad);
     return true;
 }
 

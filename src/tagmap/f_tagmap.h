@@ -11,6 +11,7 @@
 #include "shell/view.h"
 #include "shell/view_requests.h"
 #include "tagmap/map_model.h"
+#include "tagmap/map_operations.h"
 #include "tagmap/tag_drag.h"
 #include "tagmap/tag_layout.h"
 
@@ -197,7 +198,8 @@ private:
     void Build_menus();
     void Enable_menus_by_kind();
     void Update_menu_states();
-    void Run_operation(const QString& name, const QVariant& argument = QVariant());
+    // False when the command did not act or failed.
+    bool Run_operation(Map_command command, const QVariant& argument = QVariant());
     void Build_once(bool& force_auto_size);
     void Form_Unload();
     bool Insert_filler_item();

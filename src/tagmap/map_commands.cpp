@@ -15,26 +15,31 @@
 namespace {
 constexpr int kHelp_topic = 53;
 
-Menu_row Entry(Map_menu menu, const char* name, const char* caption, const QString& operation,
-               Enabled_on on = Enabled_on::every_map) {
+Menu_row Row(Map_menu menu, const char* name, const char* caption, Enabled_on on) {
     Menu_row row;
     row.menu = menu;
     row.name = name;
     row.caption = caption;
-    row.operation = operation;
     row.enabled_on = on;
+    return row;
+}
+
+Menu_row Entry(Map_menu menu, const char* name, const char* caption, Map_command command,
+               Enabled_on on = Enabled_on::every_map) {
+    Menu_row row = Row(menu, name, caption, on);
+    row.command = command;
     return row;
 }
 
 Menu_row Own(Map_menu menu, const char* name, const char* caption, Map_handler handler,
              Enabled_on on = Enabled_on::every_map) {
-    Menu_row row = Entry(menu, name, caption, QString(), on);
+    Menu_row row = Row(menu, name, caption, on);
     row.handler = handler;
     return row;
 }
 
 Menu_row Separator(Map_menu menu, const char* name = "") {
-    Menu_row row = Entry(menu, name, "", QString());
+    Menu_row row = Row(menu, name, "", Enabled_on::every_map);
     row.kind = Menu_row_kind::separator;
     return row;
 }
@@ -105,97 +110,92 @@ const std::vector<Menu_row>& Map_menu_rows() {
     constexpr auto Edit = Map_menu::edit_popup;
     constexpr auto Category = Enabled_on::category_maps;
     constexpr auto Below_top = Enabled_on::below_top_map;
-    // Built on first use: the command names are themselves initialised at start-up.
+    using C = Map_command;
     static const std::vector<Menu_row> rows = {
         Own(P, "m_open_item", "", [](f_tagmap& m) { m.m_open_item_Click(); }),
         Separator(P, "m_99988x"),
         Own(P, "m_edit_tag_content", "Edit/print content of selected tag (F10)", Edit_content, Category),
-        Entry(P, "m_sticky_note", "Sticky note of current item", "m_sticky_note_Click", Category),
-        Entry(P, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)", Map_op::table_view_of_this_map),
+        Entry(P, "m_sticky_note", "Sticky note of current item", C::sticky_note, Category),
+        Entry(P, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)", C::table_view_of_this_map),
         Separator(P, "m1111"),
         Own(P, "m_exit", "Close map (ESC)", [](f_tagmap& m) { m.Close_window(); }),
-        Entry(P, "m_change_topic_name", "Rename map (CTRL+F2)", Map_op::rename_map, Below_top),
-        Entry(P, "m_popup_add_item", "Insert item into map  (INS)                               ", Map_op::insert_tag,
+        Entry(P, "m_change_topic_name", "Rename map (CTRL+F2)", C::rename_map, Below_top),
+        Entry(P, "m_popup_add_item", "Insert item into map  (INS)                               ", C::insert_tag,
               Below_top),
-        Entry(P, "m_copy_items_from_another_map", "Copy items from another map", "m_copy_items_from_another_map_Click",
+        Entry(P, "m_copy_items_from_another_map", "Copy items from another map", C::copy_items_from_another_map,
               Category),
         Entry(P, "m_copy_items_to_clipboard", "Copy items to clipboard (separated by comma)",
-              "m_copy_items_to_clipboard_Click"),
-        Entry(P, "m_delete_topic", "Delete map (CTRL+DEL)", Map_op::delete_map, Below_top),
+              C::copy_items_to_clipboard),
+        Entry(P, "m_delete_topic", "Delete map (CTRL+DEL)", C::delete_map, Below_top),
         Separator(P, "m_88585"),
-        Entry(P, "m_insert_reference_to_another_map", "Insert reference to another map (F8)", Map_op::insert_reference,
+        Entry(P, "m_insert_reference_to_another_map", "Insert reference to another map (F8)", C::insert_reference,
               Below_top),
         Entry(P, "m_build_reference_to_this_map_and_copy_it_to_clipboard",
-              "Build reference to this map and copy it to clipboard",
-              "m_build_reference_to_this_map_and_copy_it_to_clipboard_Click"),
+              "Build reference to this map and copy it to clipboard", C::reference_of_map_to_clipboard),
         Separator(P, "m11111124"),
-        Entry(P, "m_sort", "Sort tags alphabetically (F7)", Map_op::sort),
-        Entry(P, "m_sort_by_date", "Sort tags by expiration date", "m_sort_by_date_Click"),
+        Entry(P, "m_sort", "Sort tags alphabetically (F7)", C::sort),
+        Entry(P, "m_sort_by_date", "Sort tags by expiration date", C::sort_by_date),
         Separator(P, "m6666"),
-        Checkable(
-            Entry(P, "m_set_map_as_default_map", "Set/unset this map as start map", "m_set_map_as_default_map_Click")),
+        Checkable(Entry(P, "m_set_map_as_default_map", "Set/unset this map as start map", C::set_start_map)),
         Separator(P, "m77"),
-        Entry(P, "m_export_map_to_wordpad", "Print map (export to Wordpad)", "m_export_map_to_wordpad_Click"),
-        Entry(P, "m_set_black_and_white", "Set white back color for all items", "m_set_black_and_white_Click"),
+        Entry(P, "m_export_map_to_wordpad", "Print map (export to Wordpad)", C::export_map_to_wordpad),
+        Entry(P, "m_set_black_and_white", "Set white back color for all items", C::set_black_and_white),
         Separator(P, "m8787"),
-        Entry(P, "m_open_all_child_maps", "Open all child maps", "m_open_all_child_maps_Click"),
-        Entry(P, "m_close_all_child_maps", "Close all child maps", "m_close_all_child_maps_Click"),
-        Entry(P, "m_open_parent_map", "Open parent map (CTL+UP)", Map_op::open_parent_map, Below_top),
-        Needs_referring_items(Entry(P, "m_open_referring_maps", "Open referring maps", "m_open_referring_maps_Click")),
+        Entry(P, "m_open_all_child_maps", "Open all child maps", C::open_child_maps),
+        Entry(P, "m_close_all_child_maps", "Close all child maps", C::close_all_child_maps),
+        Entry(P, "m_open_parent_map", "Open parent map (CTL+UP)", C::open_parent_map, Below_top),
+        Needs_referring_items(Entry(P, "m_open_referring_maps", "Open referring maps", C::open_referring_maps)),
         Separator(P, "m099"),
-        Entry(P, "m_random_view_of_his_map", "Random map view of this map", "m_random_view_of_his_map_Click"),
-        Entry(P, "m_random_item_of_this_map", "Random item view of this map", "m_random_item_of_this_map_Click"),
+        Entry(P, "m_random_view_of_his_map", "Random map view of this map", C::random_map_of_this_map),
+        Entry(P, "m_random_item_of_this_map", "Random item view of this map", C::random_item_of_this_map),
         Entry(P, "m_random_item_view_of_selected_item", "Random item view of selected item",
-              Map_op::random_item_view_of_selected_tag),
+              C::random_item_view_of_selected_tag),
         Separator(P, "m_7766"),
-        Entry(P, "m_refresh_topic", "Refresh map", "M_refresh_topic_Click"),
+        Entry(P, "m_refresh_topic", "Refresh map", C::refresh_map),
         Separator(P, "m8"),
 
         Submenu("m_map_preferences", "Preferences", Prefs),
         Checkable(
             Own(Prefs, "M_popup_view_edit_item_content", "Content preview box visible on/off (F9)", Toggle_preview)),
         Separator(Prefs),
-        Entry(Prefs, "M_change_nr_columns", "Number of columns (now 1)", "M_change_nr_columns_Click"),
+        Entry(Prefs, "M_change_nr_columns", "Number of columns (now 1)", C::change_nr_columns),
         Separator(Prefs),
         Checkable(Own(Prefs, "m_auto_size", "Auto size on/off (F5)", [](f_tagmap& m) { m.m_auto_size_Click(); })),
         Separator(Prefs),
-        Checkable(
-            Entry(Prefs, "m_auto_open_child_topics", "Auto open child maps on/off", "m_auto_open_child_topics_Click")),
+        Checkable(Entry(Prefs, "m_auto_open_child_topics", "Auto open child maps on/off", C::auto_open_child_maps)),
         Separator(Prefs),
-        Checkable(Entry(Prefs, "m_auto", "Auto selection on/off", "m_auto_Click")),
-        Checkable(Entry(Prefs, "m_random", "Random auto selection on/off", "m_random_Click")),
-        Checkable(Entry(Prefs, "m_double_random_selection", "Double random selection on/off",
-                        "m_double_random_selection_Click")),
-        Entry(Prefs, "m_change_frequency", "Frequency of auto selection...", "m_change_frequency_Click"),
+        Checkable(Entry(Prefs, "m_auto", "Auto selection on/off", C::auto_selection)),
+        Checkable(Entry(Prefs, "m_random", "Random auto selection on/off", C::random_selection)),
+        Checkable(
+            Entry(Prefs, "m_double_random_selection", "Double random selection on/off", C::double_random_selection)),
+        Entry(Prefs, "m_change_frequency", "Frequency of auto selection...", C::change_frequency),
 
         Separator(P, "mpppp"),
         Entry(P, "m_search_in_this_collection", "Search in this collection and open table (F3) ",
-              Map_op::search_in_collection),
+              C::search_in_collection),
         Separator(P, "m9900"),
 
         // Opening the tag's operations ends the automatic selection.
         Submenu(
             "m_operations_on_selected_item", "Operations on selected tag", Ops,
             [](f_tagmap& m) { m.m_operations_on_selected_item_Click(); }, Below_top),
-        Entry(Ops, "m_table_view_of_tag", "Table view of tag (SPACE)", Map_op::table_view_of_this_map),
-        Entry(Ops, "m_random_map_of_cat", "Random map of selected category (R)", Map_op::random_map_of_cat),
+        Entry(Ops, "m_table_view_of_tag", "Table view of tag (SPACE)", C::table_view_of_this_map),
+        Entry(Ops, "m_random_map_of_cat", "Random map of selected category (R)", C::random_map_of_cat),
         Entry(Ops, "m_Randomitemviewofselecteditem", "Random item view of selected item",
-              Map_op::random_item_view_of_selected_tag),
-        Entry(Ops, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ",
-              Map_op::remove_tag),
-        Entry(Ops, "m_popup_change_item_title", "Rename tag (F2)               ", Map_op::rename_tag),
+              C::random_item_view_of_selected_tag),
+        Entry(Ops, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ", C::remove_tag),
+        Entry(Ops, "m_popup_change_item_title", "Rename tag (F2)               ", C::rename_tag),
         Own(Ops, "m_edit_content", "Edit content (F10)", Edit_content),
         Separator(Ops),
-        Entry(Ops, "m_insert_link_to_a_file", "Insert/change link to file", "m_insert_link_to_a_file_Click"),
-        Entry(Ops, "m_insert_link_to_directory", "Insert/change link to directory", "m_insert_link_to_directory_Click"),
+        Entry(Ops, "m_insert_link_to_a_file", "Insert/change link to file", C::insert_link_to_file),
+        Entry(Ops, "m_insert_link_to_directory", "Insert/change link to directory", C::insert_link_to_directory),
         Entry(Ops, "m_show_other_topics_with_similar_item", "Show other maps with similar tag",
-              "m_show_other_topics_with_similar_item_Click"),
+              C::show_other_maps_with_similar_tag),
         Separator(Ops),
         Entry(Ops, "m_Create_items_from_content", "Create referenced map with items from content of selected tag",
-              "m_Create_items_from_content_Click"),
+              C::create_items_from_content),
         Entry(Ops, "m_build_reference_to_this_item_and_copy_it_to_clipboard",
-              "Build reference to this item and copy it to clipboard",
-              "m_build_reference_to_this_item_and_copy_it_to_clipboard_Click"),
+              "Build reference to this item and copy it to clipboard", C::reference_of_item_to_clipboard),
 
         Hidden(Checkable(
             Own(P, "M_popup_view_edit_item_content2", "Content preview box visible on/off (F9)", Toggle_preview))),
@@ -208,31 +208,30 @@ const std::vector<Menu_row>& Map_menu_rows() {
 
 const Key_command* Key_command_for(Map_key_action action) {
     using A = Map_key_action;
+    using C = Map_command;
     static const std::vector<Key_command> commands = {
-        {A::popup_menu,
-         {},
-         [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Show_popup(m.idx()); }},
-        {A::set_columns, Map_op::set_nr_columns},
-        {A::random_item_view, Map_op::random_item_view_of_selected_tag},
-        {A::random_map_of_cat, Map_op::random_map_of_cat},
-        {A::table_view, Map_op::table_view_of_this_map},
-        {A::open_parent_map, Map_op::open_parent_map},
-        {A::insert_reference, Map_op::insert_reference},
+        {A::popup_menu, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Show_popup(m.idx()); }},
+        {A::set_columns, C::set_nr_columns},
+        {A::random_item_view, C::random_item_view_of_selected_tag},
+        {A::random_map_of_cat, C::random_map_of_cat},
+        {A::table_view, C::table_view_of_this_map},
+        {A::open_parent_map, C::open_parent_map},
+        {A::insert_reference, C::insert_reference},
         {A::toggle_preview, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { Toggle_preview(m); }},
         {A::edit_content, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { Edit_content(m); }},
         {A::open_current, {}, Open_current},
         {A::close_map, {}, Close_map},
         {A::switch_next, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Switch_map_window(false); }},
         {A::switch_previous, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.Switch_map_window(true); }},
-        {A::rename_map, Map_op::rename_map},
-        {A::rename_tag, Map_op::rename_tag},
+        {A::rename_map, C::rename_map},
+        {A::rename_tag, C::rename_tag},
         {A::auto_size, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { m.m_auto_size_Click(); }},
         {A::help, {}, [](f_tagmap& m, int, Qt::KeyboardModifiers) { Show_help_topic(&m, kHelp_topic); }},
-        {A::sort, Map_op::sort},
-        {A::search_collection, Map_op::search_in_collection},
-        {A::insert_tag, Map_op::insert_tag},
-        {A::remove_tag, Map_op::remove_tag},
-        {A::delete_map, Map_op::delete_map},
+        {A::sort, C::sort},
+        {A::search_collection, C::search_in_collection},
+        {A::insert_tag, C::insert_tag},
+        {A::remove_tag, C::remove_tag},
+        {A::delete_map, C::delete_map},
         {A::home,
          {},
          [](f_tagmap& m, int, Qt::KeyboardModifiers) {

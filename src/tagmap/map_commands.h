@@ -2,16 +2,17 @@
 
 #include <QString>
 #include <Qt>
+#include <optional>
 #include <vector>
 
 #include "tagmap/map_model.h"
+#include "tagmap/map_operations.h"
 #include "tagmap/selection.h"
 
 class f_tagmap;
 
 // The menus of a map window and what its keys run, as tables that the window walks. A command is either one that
-// another part of the tag maps provides, run by name (see map_operations.h; a menu entry whose command is not
-// registered is disabled), or one of the window's own handlers.
+// another part of the tag maps provides (map_operations.h) or one of the window's own handlers.
 using Map_handler = void (*)(f_tagmap& map);
 
 enum class Map_menu { popup, preferences, operations, edit_popup };
@@ -26,7 +27,7 @@ struct Menu_row {
     Menu_row_kind kind = Menu_row_kind::entry;
     QString name;  // object name and key of menu_action(); empty for an unnamed separator
     QString caption;
-    QString operation;              // run by name
+    std::optional<Map_command> command;
     Map_handler handler = nullptr;  // an entry: run when chosen; a submenu: run when it is about to show
     bool checkable = false;
     bool hidden = false;
@@ -38,12 +39,12 @@ struct Menu_row {
 // Every row of the map window's menus, in the order they are shown; a submenu row comes before its entries.
 const std::vector<Menu_row>& Map_menu_rows();
 
-// What a key that Classify_map_key named runs. An operation gets the key's digit as its argument when it has one.
+// What a key that Classify_map_key named runs. A command gets the key's digit as its argument when it has one.
 // Actions without a row run nothing.
 using Key_handler = void (*)(f_tagmap& map, int key, Qt::KeyboardModifiers modifiers);
 struct Key_command {
     Map_key_action action = Map_key_action::pass_on;
-    QString operation;
+    std::optional<Map_command> command;
     Key_handler handler = nullptr;
 };
 const Key_command* Key_command_for(Map_key_action action);

@@ -13,7 +13,6 @@
 #include "shell/view_openers.h"
 #include "shell/window_slots.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 
 namespace {
 Map_views g_default_views;
@@ -248,26 +247,4 @@ void m_sticky_note_Click(f_tagmap& map) {
 
 void M_refresh_topic_Click(f_tagmap& map) {
     map.Rinfresca();
-}
-
-void Register_navigation_commands() {
-    auto add = [](const QString& name, void (*handler)(f_tagmap&)) {
-        Register_map_operation(name, [handler](f_tagmap& map, const QVariant&) {
-            handler(map);
-            return true;
-        });
-    };
-    add(Map_op::open_parent_map, Open_parent_map);
-    add(Map_op::open_child_maps, Open_child_maps);
-    add("m_open_all_child_maps_Click", Open_child_maps);
-    add("m_close_all_child_maps_Click", m_close_all_child_maps_Click);
-    add("m_open_referring_maps_Click", m_open_referring_maps_Click);
-    add("m_random_item_of_this_map_Click", m_random_item_of_this_map_Click);
-    add("m_random_view_of_his_map_Click", m_random_view_of_his_map_Click);
-    add(Map_op::random_map_of_cat, m_random_map_of_cat_Click);
-    add(Map_op::random_item_view_of_selected_tag, Random_item_view_of_selected_tag);
-    add(Map_op::table_view_of_this_map, m_table_view_of_this_map_Click);
-    add(Map_op::search_in_collection, m_search_in_this_collection_Click);
-    add("m_sticky_note_Click", m_sticky_note_Click);
-    add("M_refresh_topic_Click", M_refresh_topic_Click);
 }

@@ -51,5 +51,3 @@ void m_table_view_of_this_map_Click(f_tagmap& map);
 void m_search_in_this_collection_Click(f_tagmap& map);
 void m_sticky_note_Click(f_tagmap& map);
 void M_refresh_topic_Click(f_tagmap& map);
-
-void Register_navigation_commands();

@@ -1,37 +1,62 @@
 #pragma once
 
-#include <QString>
 #include <QVariant>
 #include <functional>
 
 class f_tagmap;
 
-// Commands of a map window that other parts of the tag maps provide (sorting, editing tags, references, views
-// from a map...). The window's keys and menu entries run them by name; an entry without a registered command is
-// disabled and its key does nothing. A command returns whether it acted.
-using Map_operation = std::function<bool(f_tagmap& map, const QVariant& argument)>;
+// The commands of a map window that the other parts of the tag maps provide (automatic selection, navigation,
+// editing tags, their order, references, links, text exports, renaming and deleting maps). The window's menus and
+// keys name them by this enumeration and Run_map_command calls each one directly: a command that is named but not
+// built fails to compile, and every entry has its command.
+enum class Map_command {
+    auto_selection,
+    random_selection,
+    double_random_selection,
+    change_frequency,
+    auto_open_child_maps,
+    open_parent_map,
+    open_child_maps,
+    close_all_child_maps,
+    open_referring_maps,
+    random_item_of_this_map,
+    random_map_of_this_map,
+    random_map_of_cat,
+    random_item_view_of_selected_tag,
+    table_view_of_this_map,
+    search_in_collection,
+    sticky_note,
+    refresh_map,
+    insert_tag,
+    remove_tag,
+    rename_tag,
+    sort,
+    sort_by_date,
+    change_nr_columns,
+    set_nr_columns,  // argument: the number of columns
+    set_black_and_white,
+    set_start_map,
+    rename_map,
+    delete_map,
+    insert_link_to_file,
+    insert_link_to_directory,
+    insert_reference,
+    copy_items_from_another_map,
+    reference_of_map_to_clipboard,
+    reference_of_item_to_clipboard,
+    create_items_from_content,
+    show_other_maps_with_similar_tag,
+    // argument: the reference text offered; acts (returns true) only while a request waits in another map
+    complete_insert_reference,
+    complete_copy_items,
+    export_map_to_wordpad,
+    copy_items_to_clipboard,
+};
 
-namespace Map_op {
-inline const QString set_nr_columns = QStringLiteral("Set_nr_columns");  // argument: the number of columns
-inline const QString random_item_view_of_selected_tag = QStringLiteral("Random_item_view_of_selected_tag");
-inline const QString random_map_of_cat = QStringLiteral("m_random_map_of_cat_Click");
-inline const QString table_view_of_this_map = QStringLiteral("m_table_view_of_this_map_Click");
-inline const QString open_parent_map = QStringLiteral("Open_parent_map");
-inline const QString insert_reference = QStringLiteral("m_insert_reference_to_another_map_Click");
-inline const QString rename_map = QStringLiteral("m_change_topic_name_Click");
-inline const QString rename_tag = QStringLiteral("Rename_tag");
-inline const QString sort = QStringLiteral("m_sort_Click");
-inline const QString search_in_collection = QStringLiteral("m_search_in_this_collection_Click");
-inline const QString insert_tag = QStringLiteral("Insert_tag");
-inline const QString remove_tag = QStringLiteral("Remove_tag");
-inline const QString delete_map = QStringLiteral("m_delete_topic_Click");
-// argument: the reference text offered; acts (returns true) only while a request waits in another map
-inline const QString complete_insert_reference = QStringLiteral("Complete_insert_reference");
-inline const QString complete_copy_items = QStringLiteral("Complete_copy_items");
-inline const QString open_child_maps = QStringLiteral("Open_child_maps");
-}  // namespace Map_op
+// Runs the command on the map; false when it did not act (a completion with nothing waiting, a column count out of
+// range).
+bool Run_map_command(Map_command command, f_tagmap& map, const QVariant& argument = QVariant());
 
-void Register_map_operation(const QString& name, Map_operation operation);
-bool Has_map_operation(const QString& name);
-// False when no command is registered under the name.
-bool Run_map_operation(const QString& name, f_tagmap& map, const QVariant& argument = QVariant());
+// Tests watch which commands the window runs: the hook runs instead of the command (nullptr: the commands run).
+using Map_command_hook = std::function<bool(Map_command command, f_tagmap& map, const QVariant& argument)>;
+void Set_map_command_hook(Map_command_hook hook);

@@ -16,7 +16,6 @@
 #include "shell/map_chooser.h"
 #include "shell/view_requests.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 #include "tagmap/map_windows.h"
 #include "tagmap/tag_positions.h"
 #include "tagmap/tagmap_host.h"
@@ -207,36 +206,4 @@ void m_show_other_topics_with_similar_item_Click(f_tagmap& map) {
     Map_list_request request;
     request.preset_list = list;
     Current_tagmap_host().open_map_list(request);
-}
-
-void Register_reference_operations() {
-    const auto reg = [](const QString& name, void (*f)(f_tagmap&)) {
-        Register_map_operation(name, [f](f_tagmap& map, const QVariant&) {
-            f(map);
-            return true;
-        });
-    };
-    reg(Map_op::insert_reference, m_insert_reference_to_another_map_Click);
-    reg(Map_op::copy_items_from_another_map, m_copy_items_from_another_map_Click);
-    reg(Map_op::reference_of_map_to_clipboard, m_build_reference_to_this_map_and_copy_it_to_clipboard_Click);
-    reg(Map_op::reference_of_item_to_clipboard, m_build_reference_to_this_item_and_copy_it_to_clipboard_Click);
-    reg(Map_op::create_items_from_content, m_Create_items_from_content_Click);
-    reg(Map_op::show_other_maps_with_similar_tag, m_show_other_topics_with_similar_item_Click);
-    // The completions run inside mouse and activation handlers: an error is shown there and ends only the completion.
-    Register_map_operation(Map_op::complete_insert_reference, [](f_tagmap& map, const QVariant& argument) {
-        try {
-            return Complete_insert_reference(map, argument.toString());
-        } catch (const std::exception& e) {
-            Show_error(e);
-            return false;
-        }
-    });
-    Register_map_operation(Map_op::complete_copy_items, [](f_tagmap& map, const QVariant&) {
-        try {
-            return Complete_copy_items(map);
-        } catch (const std::exception& e) {
-            Show_error(e);
-            return false;
-        }
-    });
 }

@@ -16,21 +16,8 @@ void Reset_map_link_state();
 inline auto& GLB_reference_waiting_map = g_map_links.GLB_reference_waiting_map;
 inline auto& GLB_copy_waiting_map = g_map_links.GLB_copy_waiting_map;
 
-namespace Map_op {
-inline const QString copy_items_from_another_map = QStringLiteral("m_copy_items_from_another_map_Click");
-inline const QString reference_of_map_to_clipboard =
-    QStringLiteral("m_build_reference_to_this_map_and_copy_it_to_clipboard_Click");
-inline const QString reference_of_item_to_clipboard =
-    QStringLiteral("m_build_reference_to_this_item_and_copy_it_to_clipboard_Click");
-inline const QString create_items_from_content = QStringLiteral("m_Create_items_from_content_Click");
-inline const QString show_other_maps_with_similar_tag = QStringLiteral("m_show_other_topics_with_similar_item_Click");
-}  // namespace Map_op
-
 // The most rows "Show other maps with similar tag" lists.
 constexpr int kMap_list_max = 1000;
-
-// Registers the commands of this file with the map windows (arming, completing, clipboard, content, similar tags).
-void Register_reference_operations();
 
 void m_insert_reference_to_another_map_Click(f_tagmap& map);
 void m_copy_items_from_another_map_Click(f_tagmap& map);

@@ -16,7 +16,6 @@
 #include "shell/shell_state.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_navigation.h"
-#include "tagmap/map_operations.h"
 #include "tagmap/tag_editing.h"
 
 namespace {
@@ -177,15 +176,4 @@ void m_delete_topic_Click(f_tagmap& map) {
     }
     // Other windows of the map stored their geometry as they closed.
     GLB_database->Execute("delete from map_params where colcat = ?", {id.VL_colcat});
-}
-
-void Register_map_rename_commands() {
-    Register_map_operation(Map_op::rename_map, [](f_tagmap& map, const QVariant&) {
-        m_change_topic_name_Click(map);
-        return true;
-    });
-    Register_map_operation(Map_op::delete_map, [](f_tagmap& map, const QVariant&) {
-        m_delete_topic_Click(map);
-        return true;
-    });
 }

@@ -18,5 +18,3 @@ int Rewrite_map_references(Database& db, const QString& old_key, const QString& 
 
 void m_change_topic_name_Click(f_tagmap& map);
 void m_delete_topic_Click(f_tagmap& map);
-
-void Register_map_rename_commands();

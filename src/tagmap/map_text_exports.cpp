@@ -8,7 +8,6 @@
 #include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 
 namespace {
 // The map's item query and the heading of its report: the collection's name.
@@ -21,34 +20,24 @@ void Map_query(f_tagmap& map, QString& sql, QString& title) {
                                                                        : map.model.map.VL_collection;
 }
 
-template <typename Work>
-bool Guarded(Work work) {
+}  // namespace
+
+void m_export_map_to_wordpad_Click(f_tagmap& map) {
     try {
-        work();
+        QString sql, title;
+        Map_query(map, sql, title);
+        Export_to_wordpad(sql, title);
     } catch (const std::exception& e) {
         Show_error(e);
     }
-    return true;
 }
 
-void Register_once(const QString& name, Map_operation operation) {
-    if (!Has_map_operation(name)) Register_map_operation(name, std::move(operation));
-}
-}  // namespace
-
-void Register_map_text_exports() {
-    Register_once(QStringLiteral("m_export_map_to_wordpad_Click"), [](f_tagmap& map, const QVariant&) {
-        return Guarded([&] {
-            QString sql, title;
-            Map_query(map, sql, title);
-            Export_to_wordpad(sql, title);
-        });
-    });
-    Register_once(QStringLiteral("m_copy_items_to_clipboard_Click"), [](f_tagmap& map, const QVariant&) {
-        return Guarded([&] {
-            QString sql, title;
-            Map_query(map, sql, title);
-            Copy_items_to_clipboard(sql, title);
-        });
-    });
+void m_copy_items_to_clipboard_Click(f_tagmap& map) {
+    try {
+        QString sql, title;
+        Map_query(map, sql, title);
+        Copy_items_to_clipboard(sql, title);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
 }

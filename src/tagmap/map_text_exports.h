@@ -1,6 +1,8 @@
 #pragma once
 
-// The map commands that hand a map's items to the core's text exports and to the creation of items from a tag's
-// content: "Print map (export to Wordpad)", "Copy items to clipboard (separated by comma)" and "Create referenced
-// map with items from content of selected tag". A command another part registered first is left in place.
-void Register_map_text_exports();
+class f_tagmap;
+
+// The map commands that hand a map's items to the core's text exports: "Print map (export to Wordpad)" and "Copy
+// items to clipboard (separated by comma)". An error is shown and ends only the command.
+void m_export_map_to_wordpad_Click(f_tagmap& map);
+void m_copy_items_to_clipboard_Click(f_tagmap& map);

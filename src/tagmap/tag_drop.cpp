@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +15,10 @@
 #include "core/view_events.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
+#include "platform/twips.h"
 #include "shell/drag_record.h"
+#include "shell/mdiform.h"
+#include "shell/window_drag.h"
 #include "shell/window_slots.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/map_windows.h"
@@ -24,7 +28,7 @@ namespace {
 // The calendar is disabled while a drop asks and moves, and enabled again on every way out.
 class Calendar_disabled {
 public:
-    Calendar_disabled() : calendar_(Single_window(QStringLiteral("f_calendar"))) {
+    Calendar_disabled() : calendar_(Single_window(Single_kind::calendar)) {
         if (calendar_) calendar_->setEnabled(false);
     }
     ~Calendar_disabled() {
@@ -34,6 +38,21 @@ public:
 private:
     QPointer<QWidget> calendar_;
 };
+
+// A random item window being dragged as a whole.
+std::optional<Drag_record> Window_drag_of(const QMimeData* mime) {
+    std::optional<Drag_record> record = Drag_record_from_mime(mime);
+    if (!record || !record->dragging_window) return std::nullopt;
+    return record;
+}
+
+// A point of a widget in the coordinates of the main window's area, where dragged windows are placed.
+QPointF Area_point(QWidget* widget, const QPoint& p) {
+    MDIForm1* main = Mdiform();
+    QWidget* area = main && main->mdi_area() ? main->mdi_area()->viewport() : nullptr;
+    if (!widget || !area) return p;
+    return area->mapFromGlobal(widget->mapToGlobal(p));
+}
 
 QString Item_title_of(qint64 item_nr) {
     Recordset_ptr rs = GLB_database->OpenRecordset("select item_title from repos where item_nr=?", {item_nr});
@@ -215,6 +234,11 @@ void pan_DragDrop(f_tagmap& target, int index, const Tag_drop& drop) {
 }
 
 void Tag_panel_drag_move(f_tagmap& target, QDragMoveEvent* event) {
+    if (Window_drag_of(event->mimeData())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     if (target.model.map.VL_is_top_map || target.VL_unloading || !Tag_drop_from_mime(event->mimeData())) {
         event->ignore();
         return;
@@ -223,7 +247,14 @@ void Tag_panel_drag_move(f_tagmap& target, QDragMoveEvent* event) {
     event->accept();
 }
 
-void Tag_panel_drop(f_tagmap& target, int index, QDropEvent* event) {
+void Tag_panel_drop(f_tagmap& target, QWidget* panel, int index, QDropEvent* event) {
+    if (const std::optional<Drag_record> window = Window_drag_of(event->mimeData())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        const QPointF p = Area_point(panel, event->position().toPoint());
+        Drop_dragged_window(*window, Px_to_twips(int(p.x())), Px_to_twips(int(p.y())), Window_drop_target::tag_map);
+        return;
+    }
     const std::optional<Tag_drop> drop = Tag_drop_from_mime(event->mimeData());
     if (!drop || index == 0) {
         event->ignore();

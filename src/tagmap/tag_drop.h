@@ -8,6 +8,7 @@
 class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
+class QWidget;
 class f_tagmap;
 
 // What a drop on a tag carries: a tag dragged from a map, or an item dragged out of the calendar's lists. The drop
@@ -29,7 +30,9 @@ inline const QString kDragged_item_missing = QStringLiteral("Error 2000 09 11 17
 // is closing, for a filler dragged or for a tag dropped on itself.
 void pan_DragDrop(f_tagmap& target, int index, const Tag_drop& drop);
 
-// The drag feedback of the tag buttons: a drag that carries a tag or a calendar item is accepted as a move.
+// The drag feedback of the tag buttons: a drag that carries a tag or a calendar item is accepted as a move, a
+// random item window being dragged as a place to drop it.
 void Tag_panel_drag_move(f_tagmap& target, QDragMoveEvent* event);
-// A drop on the tag panel: the drop itself runs once the drag's own loop has ended.
-void Tag_panel_drop(f_tagmap& target, int index, QDropEvent* event);
+// A drop on the tag panel (panel: the widget the event came to): a dragged window is placed at once; anything else
+// runs once the drag's own loop has ended.
+void Tag_panel_drop(f_tagmap& target, QWidget* panel, int index, QDropEvent* event);

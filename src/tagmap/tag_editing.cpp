@@ -18,7 +18,6 @@
 #include "platform/dialogs.h"
 #include "shell/shell_state.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 #include "tagmap/tag_positions.h"
 #include "tagmap/tagmap_host.h"
 
@@ -382,17 +381,4 @@ void Cambia_item_title(f_tagmap& map) {
     } else {
         Rename_item_tag(map, i, answer);
     }
-}
-
-void Register_tag_editing_commands() {
-    auto add = [](const QString& name, void (*handler)(f_tagmap&)) {
-        Register_map_operation(name, [handler](f_tagmap& map, const QVariant&) {
-            handler(map);
-            return true;
-        });
-    };
-    add(Map_op::insert_tag, Insert_tag);
-    add(Map_op::remove_tag, Remove_tag);
-    add(Map_op::rename_tag, Cambia_item_title);
-    add(QStringLiteral("Cambia_item_title"), Cambia_item_title);
 }

@@ -32,5 +32,3 @@ void Insert_tag(f_tagmap& map);
 qint64 Add_item(f_tagmap& map, const QString& title);
 void Remove_tag(f_tagmap& map);
 void Cambia_item_title(f_tagmap& map);
-
-void Register_tag_editing_commands();

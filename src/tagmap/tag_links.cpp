@@ -15,7 +15,6 @@
 #include "platform/dialogs.h"
 #include "shell/folder_picker.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 #include "tagmap/tag_positions.h"
 
 namespace {
@@ -75,15 +74,4 @@ void m_insert_link_to_directory_Click(f_tagmap& map) {
     const QString dir = GLB_selected_dir;
     if (dir.isEmpty() || !Path_is_storable(dir)) return;
     Set_link(map, dir);
-}
-
-void Register_link_operations() {
-    Register_map_operation(Map_op::insert_link_to_file, [](f_tagmap& map, const QVariant&) {
-        m_insert_link_to_a_file_Click(map);
-        return true;
-    });
-    Register_map_operation(Map_op::insert_link_to_directory, [](f_tagmap& map, const QVariant&) {
-        m_insert_link_to_directory_Click(map);
-        return true;
-    });
 }

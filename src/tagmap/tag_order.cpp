@@ -14,7 +14,6 @@
 #include "platform/dialogs.h"
 #include "shell/preferences.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_operations.h"
 #include "tagmap/map_params.h"
 #include "tagmap/tag_positions.h"
 
@@ -135,24 +134,4 @@ void m_set_map_as_default_map_Click(f_tagmap& map) {
     } else {
         Delete_map_param(map.model.map.VL_colcat, Map_param::start_map);
     }
-}
-
-void Register_tag_order_commands() {
-    auto add = [](const QString& name, void (*handler)(f_tagmap&)) {
-        Register_map_operation(name, [handler](f_tagmap& map, const QVariant&) {
-            handler(map);
-            return true;
-        });
-    };
-    add(Map_op::sort, m_sort_Click);
-    add(QStringLiteral("m_sort_by_date_Click"), Sort_tags_by_date);
-    add(QStringLiteral("M_change_nr_columns_Click"), M_change_nr_columns_Click);
-    add(QStringLiteral("m_set_black_and_white_Click"), m_set_black_and_white_Click);
-    add(QStringLiteral("m_set_map_as_default_map_Click"), m_set_map_as_default_map_Click);
-    Register_map_operation(Map_op::set_nr_columns, [](f_tagmap& map, const QVariant& argument) {
-        const int n = argument.toInt();
-        if (n < 1 || n > kMax_columns) return false;
-        Set_nr_columns(map, n);
-        return true;
-    });
 }

@@ -42,5 +42,3 @@ void Set_nr_columns(f_tagmap& map, int n);
 void M_change_nr_columns_Click(f_tagmap& map);
 void m_set_black_and_white_Click(f_tagmap& map);
 void m_set_map_as_default_map_Click(f_tagmap& map);
-
-void Register_tag_order_commands();

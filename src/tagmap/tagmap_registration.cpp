@@ -15,11 +15,7 @@
 #include "tagmap/f_map_list.h"
 #include "tagmap/f_map_select.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_command_registration.h"
-#include "tagmap/map_references.h"
-#include "tagmap/map_text_exports.h"
 #include "tagmap/tag_drag.h"
-#include "tagmap/tag_links.h"
 #include "tagmap/tagmap_host.h"
 
 namespace {
@@ -66,14 +62,10 @@ public:
 void Register_tagmap_views() {
     static Shell_tagmap_host host;
     Set_tagmap_host(&host);
-    Register_map_commands();
     Register_view_factory<Map_request>([](const Map_request& request) -> QWidget* { return new f_tagmap(request); });
-    Register_link_operations();
-    Register_reference_operations();
     Register_map_list_view();
     Register_create_map_window();
     Set_map_chooser(Show_select_map_dialog);
-    Register_map_text_exports();
     static bool decoder_added = false;
     if (!decoder_added) {
         decoder_added = true;

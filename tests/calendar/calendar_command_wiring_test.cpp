@@ -40,8 +40,8 @@ protected:
         Register_calendar_commands();
     }
     void TearDown() override {
-        Unload_single_window("f_calendar");
-        Unload_single_window("f_print_calendar");
+        Unload_single_window(Single_kind::calendar);
+        Unload_single_window(Single_kind::print_calendar);
         GLB_mdi_rebuilding = true;
         if (MDIForm1* main = Mdiform()) main->close();
         GLB_mdi_rebuilding = false;
@@ -54,7 +54,7 @@ protected:
         Open_calendar_window(Calendar_request{});
         if (MDIForm1* main = Mdiform(); main && !main->isVisible()) main->show();
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        return dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        return Single_window_as<f_calendar>(Single_kind::calendar);
     }
 };
 

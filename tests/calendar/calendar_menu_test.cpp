@@ -13,6 +13,7 @@
 #include "fake_calendar_host.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
+#include "shell/view_registry.h"
 
 namespace {
 
@@ -175,9 +176,11 @@ TEST_F(Calendar_menu_test, RunFollowsTheListThatHadTheFocus) {
 }
 
 TEST_F(Calendar_menu_test, PrintCalendarShowsOneWindowWithTodayInBothPickers) {
+    Register_print_calendar_window();
     Load_mdiform()->show();
     Trigger("m_print_calendar");
     f_print_calendar* first = Show_print_calendar();
+    ASSERT_NE(first, nullptr);
     Trigger("m_print_calendar");
     EXPECT_EQ(Show_print_calendar(), first);
     EXPECT_EQ(first->date_from->date(), QDate(2005, 1, 8));
@@ -196,12 +199,13 @@ TEST_F(Calendar_menu_test, PrintCalendarShowsOneWindowWithTodayInBothPickers) {
     EXPECT_TRUE(first->isVisible());
     first->close();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Single_window_loaded("f_print_calendar"));
+    EXPECT_FALSE(Single_window_loaded(Single_kind::print_calendar));
     EXPECT_FALSE(Get_gen_param("f_print_calendar_top").isEmpty());
     GLB_mdi_rebuilding = true;
     if (MDIForm1* main = Mdiform()) main->close();
     GLB_mdi_rebuilding = false;
     QCoreApplication::processEvents();
+    Register_single_window(Single_kind::print_calendar, nullptr);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ inline void Set_up_calendar_window(Temp_database& db) {
 
 // And what it leaves: no calendar or main window, no registrations, commands or dialog answers, db closed.
 inline void Tear_down_calendar_window(Temp_database& db) {
-    Unload_single_window("f_calendar");
+    Unload_single_window(Single_kind::calendar);
     GLB_mdi_rebuilding = true;
     if (MDIForm1* main = Mdiform()) main->close();
     GLB_mdi_rebuilding = false;

@@ -75,7 +75,7 @@ protected:
         Settle();
         return Calendar();
     }
-    static f_calendar* Calendar() { return dynamic_cast<f_calendar*>(Single_window("f_calendar")); }
+    static f_calendar* Calendar() { return Single_window_as<f_calendar>(Single_kind::calendar); }
 
     Temp_program_env env;
     Fake_clock clock{At(2005, 1, 18, 12, 30)};
@@ -165,7 +165,7 @@ TEST_F(Calendar_window, ShowsTheReminderDayOfTheItemHandedOver) {
     EXPECT_EQ(c->edit_item_nr, item);
     EXPECT_EQ(Texts(c->List_calendar), QStringList{"08/03/2005 09:00 (r) Trip"});
     // An item without a reminder is not looked for: today is shown.
-    Unload_single_window("f_calendar");
+    Unload_single_window(Single_kind::calendar);
     Settle();
     const qint64 no_reminder = Add("Plain", At(2005, 3, 12, 9), QDateTime());
     c = Open(no_reminder);
@@ -185,7 +185,7 @@ TEST_F(Calendar_window, PositionIsKeptAndStoredEdgesReadAsZero) {
     Resize_form(c, 10735, 7295);
     Move_form(c, 300, 450);
     Settle();
-    Unload_single_window("f_calendar");
+    Unload_single_window(Single_kind::calendar);
     Settle();
     EXPECT_EQ(Get_gen_param("f_calendar_top"), "450");
     EXPECT_EQ(Get_gen_param("f_calendar_left"), "300");
@@ -263,7 +263,7 @@ TEST_F(Calendar_window, ClosingOffersToSaveAPendingEdit) {
     c->t_item_title->setText("Dentist");
     ASSERT_TRUE(c->b_save->isEnabled());
     answers.answer_msg(Mb::no);
-    Unload_single_window("f_calendar");
+    Unload_single_window(Single_kind::calendar);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_EQ(answers.messages[0], "Do you want to save record \"Dentist\"?");
     EXPECT_EQ(answers.captions[0], "Saving changes");

@@ -105,7 +105,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(main));
         }
         Settle();
-        auto* c = dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        auto* c = Single_window_as<f_calendar>(Single_kind::calendar);
         if (c) GLB_last_view = "f_calendar";
         return c;
     }

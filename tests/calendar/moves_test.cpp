@@ -56,7 +56,7 @@ protected:
     void TearDown() override { Tear_down_calendar_window(db); }
     f_calendar* Open() {
         Open_calendar_window(Calendar_request{});
-        return dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        return Single_window_as<f_calendar>(Single_kind::calendar);
     }
     qint64 Add(const QString& title, const QDateTime& expiry, const QString& mark = {},
                const QDateTime& notified = {}) {

@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         Set_up_calendar_window(db);
         Open_calendar_window(Calendar_request{});
-        c = dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        c = Single_window_as<f_calendar>(Single_kind::calendar);
         ASSERT_NE(c, nullptr);
     }
     void TearDown() override {
@@ -250,7 +250,7 @@ TEST_F(Calendar_panel, CancelLevels) {
     EXPECT_EQ(c->edit_mode, "");
     c->Cancel_edit();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Single_window("f_calendar"), nullptr);
+    EXPECT_EQ(Single_window(Single_kind::calendar), nullptr);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
     }
     f_calendar* Open() {
         Open_calendar_window(Calendar_request{});
-        return dynamic_cast<f_calendar*>(Single_window("f_calendar"));
+        return Single_window_as<f_calendar>(Single_kind::calendar);
     }
     static QString Count(const QLabel* l) { return l->text(); }
 

@@ -124,9 +124,7 @@ protected:
     void TearDown() override {
         Close_all_windows();
         Close_all_windows();
-        for (const char* name : {"f_calendar", "f_tree", "f_pad", "f_list", "f_global_find", "f_file_search"}) {
-            Unload_single_window(name);
-        }
+        for (Single_kind kind : kSingle_kinds) Unload_single_window(kind);
         GLB_mdi_rebuilding = true;
         if (MDIForm1* main = Mdiform()) main->close();
         GLB_mdi_rebuilding = false;
@@ -142,11 +140,20 @@ protected:
         db.close_glb();
     }
 
-    // A single window (calendar, tree, ...) made of a fake view.
-    Fake_view* Open_single(const QString& name) {
-        Register_single_window(
-            name, [this, name] { return new Fake_view(name, name, &log); }, true);
-        return dynamic_cast<Fake_view*>(Show_single_window(name, false, name));
+    // A single window (calendar, tree, ...) made of a fake view, whose tag is its window name.
+    Fake_view* Open_single(Single_kind kind) {
+        const QString name = Single_window_name(kind);
+        const auto make = [this, name] { return new Fake_view(name, name, &log); };
+        if (kind == Single_kind::calendar) {
+            Register_view_factory<Calendar_request>([make](const Calendar_request&) -> QWidget* { return make(); });
+        } else if (kind == Single_kind::tree) {
+            Register_view_factory<Tree_request>([make](const Tree_request&) -> QWidget* { return make(); });
+        } else if (kind == Single_kind::map_list) {
+            Register_view_factory<Map_list_request>([make](const Map_list_request&) -> QWidget* { return make(); });
+        } else {
+            Register_single_window(kind, make);
+        }
+        return dynamic_cast<Fake_view*>(Open_single_window(kind));
     }
 
     Fake_view* Map_in(int slot) { return dynamic_cast<Fake_view*>(Slot_window(View_kind::tag_map, slot)); }

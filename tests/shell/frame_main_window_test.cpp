@@ -265,11 +265,11 @@ TEST_F(Main_window, CommandsNotBuiltYetAreNamedAsTheMenuNamesThemNeverByAWindowN
 TEST_F(Main_window, SynchronisationEntryOpensTheWindowThatSaysItIsNotBuilt) {
     Register_exchange_windows();
     Ghost()->Entry("m_synchronize2")->trigger();
-    auto* sync = dynamic_cast<f_sync*>(Single_window("f_sync"));
+    auto* sync = Single_window_as<f_sync>(Single_kind::synchronisation);
     ASSERT_NE(sync, nullptr);
     EXPECT_TRUE(sync->message()->text().contains("not built yet"));
     Close_all_windows();
-    EXPECT_FALSE(Single_window_loaded("f_sync"));
+    EXPECT_FALSE(Single_window_loaded(Single_kind::synchronisation));
 }
 
 TEST_F(Main_window, TileMenuFollowsOpenMapsAndTheCalendar) {
@@ -277,7 +277,7 @@ TEST_F(Main_window, TileMenuFollowsOpenMapsAndTheCalendar) {
     EXPECT_TRUE(Ghost()->m_tile->isEnabled());
     Unload_all_maps();
     EXPECT_FALSE(Ghost()->m_tile->isEnabled());
-    Open_single("f_calendar");
+    Open_single(Single_kind::calendar);
     EXPECT_TRUE(Ghost()->m_tile->isEnabled());
 }
 
@@ -538,7 +538,7 @@ TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
 }
 
 TEST_F(Main_window, TilingPlacesTheCalendarFirstAndAnOverwideWindowAtItsRowStart) {
-    Fake_view* calendar = Open_single("f_calendar");
+    Fake_view* calendar = Open_single(Single_kind::calendar);
     Open_map("Books");
     Tile_windows();
     EXPECT_EQ(Form_left(calendar), 0);

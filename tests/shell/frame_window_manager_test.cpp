@@ -209,8 +209,8 @@ TEST_F(Window_manager, WithoutStartMapsTheMessageShowsOnlyWhenAskedFor) {
 }
 
 TEST_F(Window_manager, RefreshBroadcastRunsInItsOrderAndSkipsMapsOfTheGivenKey) {
-    Open_single("f_calendar");
-    Open_single("f_tree");
+    Open_single(Single_kind::calendar);
+    Open_single(Single_kind::tree);
     Open_table(7);
     Open_table(2);
     Open_map("Books: Novels");
@@ -278,9 +278,9 @@ TEST_F(Window_manager, AfterAWindowOfItsOwnClosesTheViewTheUserCameFromHasTheFoc
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(area->activeSubWindow(), Frame_of(map));
     // A window outside the main window, opened from the map and then closed.
-    Register_single_window(
-        "f_pad", [this] { return new Fake_view("f_pad", "f_pad", &log); }, false);
-    QPointer<QWidget> pad = Show_single_window("f_pad", false, "Pad");
+    ASSERT_FALSE(Single_declaration(Single_kind::viewer_panel).mdi_child);
+    Register_single_window(Single_kind::viewer_panel, [this] { return new Fake_view("f_start", "f_start", &log); });
+    QPointer<QWidget> pad = Open_single_window(Single_kind::viewer_panel);
     ASSERT_NE(pad, nullptr);
     pad->activateWindow();
     Settle();
@@ -337,13 +337,13 @@ TEST_F(Window_manager, RandomItemsWithNoItemSetSayGlbSqlEmpty) {
 }
 
 TEST_F(Window_manager, AnyWindowOpenCountsMapsTablesRandomViewsAndThreeToolWindowsOnly) {
-    Open_single("f_calendar");
-    Open_single("f_tree");
-    Open_single("f_pad");
+    Open_single(Single_kind::calendar);
+    Open_single(Single_kind::tree);
+    Open_single(Single_kind::pad);
     Open_item_editor(3, false);
     EXPECT_FALSE(Any_window_open());
     EXPECT_TRUE(Any_view_open());
-    Open_single("f_global_find");
+    Open_single(Single_kind::global_find);
     EXPECT_TRUE(Any_window_open());
 }
 
@@ -419,7 +419,7 @@ TEST_F(Window_manager, TableButtonOnTheOpenTableOfItsCollectionOpensCollectionFo
 
 TEST_F(Window_manager, CalendarAsLastViewGivesTheDatedItemsToTableAndRandomItems) {
     Hurried_clock clock;
-    Fake_view* calendar = Open_single("f_calendar");
+    Fake_view* calendar = Open_single(Single_kind::calendar);
     calendar->item_nr = 9;
     Record_view_activation(calendar);
     Open_table_view();

@@ -300,7 +300,7 @@ TEST_F(General_menu, ConfigDialogSavesShownRows) {
     Refresh_toolbar_and_menus();
     Set_gen_param("coll11_visible", "-1");
     Click("m_toolbar_and_collections");
-    auto* config = dynamic_cast<f_config*>(Single_window("f_config"));
+    auto* config = Single_window_as<f_config>(Single_kind::toolbar_preferences);
     ASSERT_NE(config, nullptr);
     // Missing group keys are written as shown, whatever follows.
     for (const QString& name : f_config::Group_names()) EXPECT_EQ(Get_gen_param("icona_" + name + "_visible"), "1");
@@ -318,7 +318,7 @@ TEST_F(General_menu, ConfigDialogSavesShownRows) {
     EXPECT_FALSE(config->changed());
     QTest::keyClick(config, Qt::Key_F12);
     Settle();
-    EXPECT_EQ(Single_window("f_config"), nullptr);
+    EXPECT_EQ(Single_window(Single_kind::toolbar_preferences), nullptr);
     EXPECT_EQ(Get_gen_param("cat05_open_as_table"), cat5 ? "-1" : "0");
     EXPECT_EQ(GLB_cat_open_as_table[5], cat5);
     EXPECT_EQ(Get_gen_param("coll11_visible"), "-1");
@@ -328,7 +328,7 @@ TEST_F(General_menu, ConfigDialogSavesShownRows) {
 
     // A visible box: the toolbar is built anew with the collection's button.
     Click("m_toolbar_and_collections");
-    config = dynamic_cast<f_config*>(Single_window("f_config"));
+    config = Single_window_as<f_config>(Single_kind::toolbar_preferences);
     config->check_visible[3]->click();
     EXPECT_TRUE(config->changed());
     config->b_save_and_exit->click();
@@ -339,7 +339,7 @@ TEST_F(General_menu, ConfigDialogSavesShownRows) {
 
     // Esc closes without saving.
     Click("m_toolbar_and_collections");
-    config = dynamic_cast<f_config*>(Single_window("f_config"));
+    config = Single_window_as<f_config>(Single_kind::toolbar_preferences);
     config->check_visible[3]->click();
     QTest::keyClick(config, Qt::Key_Escape);
     Settle();
@@ -379,7 +379,7 @@ protected:
     }
     f_tip* Open_tip() {
         Click("m_tips");
-        return dynamic_cast<f_tip*>(Single_window("f_tip"));
+        return Single_window_as<f_tip>(Single_kind::tips);
     }
 };
 
@@ -411,7 +411,7 @@ TEST_F(Tip_window, SteppingWrapsAndSkipsGaps) {
     tip->c_show_on_startup->setChecked(false);
     QTest::keyClick(tip, Qt::Key_Escape);
     Settle();
-    EXPECT_EQ(Single_window("f_tip"), nullptr);
+    EXPECT_EQ(Single_window(Single_kind::tips), nullptr);
     EXPECT_EQ(Get_gen_param("show_tips_on_startup"), "N");
     // The next opening shows the tip after the last one, with the box checked again.
     tip = Open_tip();

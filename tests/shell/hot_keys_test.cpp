@@ -30,15 +30,12 @@ protected:
             shown.push_back("f_calendar");
             return new Fake_view("f_calendar", "f_calendar", &log);
         });
-        for (const char* name : {"f_global_find", "f_file_search"}) {
-            const QString n = name;
-            Register_single_window(
-                n,
-                [this, n] {
-                    shown.push_back(n);
-                    return new Fake_view(n, n, &log);
-                },
-                true);
+        for (Single_kind kind : {Single_kind::global_find, Single_kind::file_search}) {
+            const QString n = Single_window_name(kind);
+            Register_single_window(kind, [this, n] {
+                shown.push_back(n);
+                return new Fake_view(n, n, &log);
+            });
         }
     }
 
@@ -135,14 +132,14 @@ using Hot_keys = Hot_keys_frame;
 TEST_F(Hot_keys, AltZClosesEveryView) {
     Open_map("Books");
     Open_table(7);
-    Open_single("f_tree");
+    Open_single(Single_kind::tree);
     int code = 'Z';
     Global_hot_keys(4, code);
     Settle();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Count_open_maps(), 0);
     EXPECT_EQ(Count_open_tables(), 0);
-    EXPECT_FALSE(Single_window_loaded("f_tree"));
+    EXPECT_FALSE(Single_window_loaded(Single_kind::tree));
 }
 
 TEST_F(Hot_keys, CtrlQSavesTheMainWindowAndEndsTheProgram) {
@@ -355,14 +352,14 @@ TEST_F(Hot_keys, FindMapShowsTheMapListAnew) {
     });
     answers.answer_input("Books");
     Find_map();
-    QPointer<QWidget> first = Single_window("f_list");
+    QPointer<QWidget> first = Single_window(Single_kind::map_list);
     ASSERT_NE(first, nullptr);
     answers.answer_input("*");
     Find_map();
     Settle();
     EXPECT_EQ(filters, QStringList({"Books", ""}));
     EXPECT_EQ(first, nullptr);
-    EXPECT_TRUE(Single_window_loaded("f_list"));
+    EXPECT_TRUE(Single_window_loaded(Single_kind::map_list));
     EXPECT_TRUE(answers.messages.isEmpty());
 }
 
@@ -405,7 +402,7 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
          }},
         {"sync",
          [] {
-             auto* sync = dynamic_cast<f_sync*>(Show_single_window("f_sync", false, "Synchronize"));
+             auto* sync = dynamic_cast<f_sync*>(Open_single_window(Single_kind::synchronisation));
              return sync ? static_cast<QWidget*>(sync->message()) : nullptr;
          }},
     };

@@ -18,7 +18,6 @@
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_command_registration.h"
 #include "tagmap/map_model.h"
 #include "tagmap/tag_editing.h"
 #include "tagmap/tagmap_host.h"
@@ -50,7 +49,6 @@ protected:
         Set_table_popup_runner(nullptr);
         Frame_test::TearDown();
         Set_tagmap_host(nullptr);
-        Unregister_map_commands();
     }
 
     f_gentabx* Open_table_of(int idx) {

@@ -490,7 +490,6 @@ TEST_F(Tagmap_window, FreshMapsBackgroundMenuHasNoBlankFirstEntry) {
 }
 
 TEST_F(Tagmap_window, MenusFollowTheMapKind) {
-    Register_map_operation(Map_op::open_parent_map, [](f_tagmap&, const QVariant&) { return true; });
     add("Books", "Art", "a");
     f_tagmap* top = Open("Top map");
     f_tagmap* art = Open("Books: Art");
@@ -500,63 +499,51 @@ TEST_F(Tagmap_window, MenusFollowTheMapKind) {
     EXPECT_TRUE(art->menu_action("m_open_parent_map")->isEnabled());
     EXPECT_FALSE(top->menu_action("m_edit_tag_content")->isEnabled());
     EXPECT_TRUE(art->menu_action("m_edit_tag_content")->isEnabled());
-    EXPECT_FALSE(art->menu_action("m_sort")->isEnabled()) << "a command nobody provides yet";
+    EXPECT_TRUE(art->menu_action("m_sort")->isEnabled());
     EXPECT_EQ(art->menu_action("m_popup_add_item")->text(),
               "Insert item into map  (INS)                               ");
-    Register_map_operation(Map_op::open_parent_map, nullptr);
 }
 
 TEST_F(Tagmap_window, KeysAndMenuEntriesRunTheCommandsOtherPartsProvide) {
-    const QString provided[] = {Map_op::set_nr_columns,
-                                Map_op::random_item_view_of_selected_tag,
-                                Map_op::random_map_of_cat,
-                                Map_op::table_view_of_this_map,
-                                Map_op::open_parent_map,
-                                Map_op::insert_reference,
-                                Map_op::rename_map,
-                                Map_op::rename_tag,
-                                Map_op::sort,
-                                Map_op::search_in_collection,
-                                Map_op::insert_tag,
-                                Map_op::remove_tag,
-                                Map_op::delete_map};
-    QStringList ran;
-    for (const QString& op : provided) {
-        Register_map_operation(op, [&ran, op](f_tagmap&, const QVariant& argument) {
-            ran << op + (argument.isValid() ? " " + argument.toString() : QString());
-            return true;
-        });
-    }
-    const auto unregister = qScopeGuard([&provided] {
-        for (const QString& op : provided) Register_map_operation(op, nullptr);
+    using C = Map_command;
+    struct Ran {
+        C command;
+        QVariant argument;
+        bool operator==(const Ran&) const = default;
+    };
+    std::vector<Ran> ran;
+    Set_map_command_hook([&ran](C command, f_tagmap&, const QVariant& argument) {
+        ran.push_back({command, argument});
+        return true;
     });
+    const auto unhook = qScopeGuard([] { Set_map_command_hook(nullptr); });
 
     f_tagmap* map = Seven_in_three();
     ASSERT_NE(map, nullptr);
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
-        QString ran;
+        Ran ran;
     };
     const Case cases[] = {
-        {Qt::Key_4, Qt::NoModifier, Map_op::set_nr_columns + " 4"},
-        {Qt::Key_I, Qt::NoModifier, Map_op::random_item_view_of_selected_tag},
-        {Qt::Key_R, Qt::NoModifier, Map_op::random_map_of_cat},
-        {Qt::Key_Space, Qt::NoModifier, Map_op::table_view_of_this_map},
-        {Qt::Key_Up, Qt::ControlModifier, Map_op::open_parent_map},
-        {Qt::Key_F8, Qt::NoModifier, Map_op::insert_reference},
-        {Qt::Key_F2, Qt::ControlModifier, Map_op::rename_map},
-        {Qt::Key_F2, Qt::NoModifier, Map_op::rename_tag},
-        {Qt::Key_F7, Qt::NoModifier, Map_op::sort},
-        {Qt::Key_F3, Qt::NoModifier, Map_op::search_in_collection},
-        {Qt::Key_Insert, Qt::NoModifier, Map_op::insert_tag},
-        {Qt::Key_Delete, Qt::NoModifier, Map_op::remove_tag},
-        {Qt::Key_Delete, Qt::ControlModifier, Map_op::delete_map},
+        {Qt::Key_4, Qt::NoModifier, {C::set_nr_columns, 4}},
+        {Qt::Key_I, Qt::NoModifier, {C::random_item_view_of_selected_tag, {}}},
+        {Qt::Key_R, Qt::NoModifier, {C::random_map_of_cat, {}}},
+        {Qt::Key_Space, Qt::NoModifier, {C::table_view_of_this_map, {}}},
+        {Qt::Key_Up, Qt::ControlModifier, {C::open_parent_map, {}}},
+        {Qt::Key_F8, Qt::NoModifier, {C::insert_reference, {}}},
+        {Qt::Key_F2, Qt::ControlModifier, {C::rename_map, {}}},
+        {Qt::Key_F2, Qt::NoModifier, {C::rename_tag, {}}},
+        {Qt::Key_F7, Qt::NoModifier, {C::sort, {}}},
+        {Qt::Key_F3, Qt::NoModifier, {C::search_in_collection, {}}},
+        {Qt::Key_Insert, Qt::NoModifier, {C::insert_tag, {}}},
+        {Qt::Key_Delete, Qt::NoModifier, {C::remove_tag, {}}},
+        {Qt::Key_Delete, Qt::ControlModifier, {C::delete_map, {}}},
     };
     for (const Case& c : cases) {
         ran.clear();
         Key(map, c.key, c.mods);
-        EXPECT_EQ(ran, QStringList({c.ran})) << "key " << c.key << ", modifiers " << c.mods.toInt();
+        EXPECT_EQ(ran, std::vector<Ran>({c.ran})) << "key " << c.key << ", modifiers " << c.mods.toInt();
     }
     EXPECT_TRUE(host.hot_keys.isEmpty()) << "the keys the map uses stay with it";
 
@@ -565,7 +552,8 @@ TEST_F(Tagmap_window, KeysAndMenuEntriesRunTheCommandsOtherPartsProvide) {
     for (const char* entry : {"m_sort", "m_popup_change_item_title", "m_table_view_of_tag", "m_delete_topic"}) {
         map->menu_action(entry)->trigger();
     }
-    EXPECT_EQ(ran, QStringList({Map_op::sort, Map_op::rename_tag, Map_op::table_view_of_this_map, Map_op::delete_map}));
+    EXPECT_EQ(ran, std::vector<Ran>(
+                       {{C::sort, {}}, {C::rename_tag, {}}, {C::table_view_of_this_map, {}}, {C::delete_map, {}}}));
 }
 
 TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {

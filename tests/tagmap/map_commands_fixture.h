@@ -9,7 +9,6 @@
 #include "core/utils.h"
 #include "shell/shell_state.h"
 #include "tagmap/auto_selection.h"
-#include "tagmap/map_command_registration.h"
 #include "tagmap/map_navigation.h"
 #include "tagmap/tag_editing.h"
 #include "tagmap_fixture.h"
@@ -58,7 +57,6 @@ class Map_command_test : public Tagmap_window_test {
 protected:
     void SetUp() override {
         Tagmap_window_test::SetUp();
-        Register_map_commands();
         Set_map_views(&views);
         env.map_window_active = [this] { return map_active; };
         env.user_is_asked = [this] { return user_asked; };
@@ -95,7 +93,6 @@ protected:
     }
     void TearDown() override {
         QObject::disconnect(refresh_);
-        Unregister_map_commands();
         Set_map_views(nullptr);
         Set_auto_selection_env(nullptr);
         GLB_rename_old.clear();

@@ -7,7 +7,6 @@
 #include "shell/frame_fixture.h"
 #include "tagmap/auto_selection.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_command_registration.h"
 #include "tagmap/tagmap_registration.h"
 
 namespace {
@@ -22,7 +21,6 @@ protected:
     void TearDown() override {
         Frame_test::TearDown();
         Set_tagmap_host(nullptr);
-        Unregister_map_commands();
     }
     f_tagmap* Map(int slot) { return qobject_cast<f_tagmap*>(Slot_window(View_kind::tag_map, slot)); }
     f_tagmap* Map_of(const QString& key) {

@@ -201,7 +201,6 @@ TEST_F(Map_navigation, TheEntriesOfTheseCommandsAreEnabled) {
                              "m_popup_change_item_title"}) {
         EXPECT_TRUE(art->menu_action(name)->isEnabled()) << name;
     }
-    for (const QString& name : Map_command_names()) EXPECT_TRUE(Has_map_operation(name)) << name.toStdString();
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ class Map_text_exports : public Tagmap_window_test, public Core_shell_services {
 protected:
     void SetUp() override {
         Tagmap_window_test::SetUp();
-        Register_map_text_exports();
-        Register_reference_operations();
         Set_core_shell_services(this);
         Set_desktop_launcher([this](const QUrl& url, std::function<void(bool)> done) {
             opened << url;
@@ -47,9 +45,9 @@ TEST_F(Map_text_exports, PrintAndClipboardCopyTakeTheMapsItems) {
     add("Books", "novels", "Emma");
     f_tagmap* map = Open("Books: novels");
     ASSERT_NE(map, nullptr);
-    ASSERT_TRUE(Run_map_operation("m_export_map_to_wordpad_Click", *map));
+    ASSERT_TRUE(Run_map_command(Map_command::export_map_to_wordpad, *map));
     EXPECT_TRUE(Export_text().contains("Books: novels\n-------------\n-- Dune\n   Spice\n-- Emma\n"));
-    ASSERT_TRUE(Run_map_operation("m_copy_items_to_clipboard_Click", *map));
+    ASSERT_TRUE(Run_map_command(Map_command::copy_items_to_clipboard, *map));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Dune\r\nSpice\r\n\r\n, Emma");
     EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(answers.messages.isEmpty());
@@ -62,7 +60,7 @@ TEST_F(Map_text_exports, ATagsListBecomesAMapAndMayBeReplacedByItsReference) {
     map->Select_tag(1);
     answers.answer_input("Reading");
     answers.answer_msg(Mb::yes);
-    ASSERT_TRUE(Run_map_operation("m_Create_items_from_content_Click", *map));
+    ASSERT_TRUE(Run_map_command(Map_command::create_items_from_content, *map));
     EXPECT_EQ(Count("select * from repos where cat='Reading'"), 3);
     EXPECT_EQ(maps_opened, QStringList({"Books: Reading"}));
     Recordset_ptr rs;

@@ -47,24 +47,15 @@ public:
     QList<int> hot_keys;
 };
 
-// Map windows with the commands of links, drops and references registered.
+// Map windows that open other map windows through a recording host, as links, drops and references need.
 class Map_operations_test : public Tagmap_window_test {
 protected:
     void SetUp() override {
         Tagmap_window_test::SetUp();
         Set_tagmap_host(&opening_host);
         Reset_map_link_state();
-        Register_link_operations();
-        Register_reference_operations();
     }
     void TearDown() override {
-        for (const QString& op : {Map_op::insert_link_to_file, Map_op::insert_link_to_directory,
-                                  Map_op::insert_reference, Map_op::copy_items_from_another_map,
-                                  Map_op::reference_of_map_to_clipboard, Map_op::reference_of_item_to_clipboard,
-                                  Map_op::create_items_from_content, Map_op::show_other_maps_with_similar_tag,
-                                  Map_op::complete_insert_reference, Map_op::complete_copy_items}) {
-            Register_map_operation(op, nullptr);
-        }
         Reset_map_link_state();
         Tagmap_window_test::TearDown();
         Set_tagmap_host(nullptr);

@@ -6,7 +6,6 @@
 
 #include "shell/frame_fixture.h"
 #include "tagmap/f_tagmap.h"
-#include "tagmap/map_command_registration.h"
 #include "tagmap/tag_drag.h"
 
 namespace {
@@ -20,7 +19,6 @@ protected:
     void TearDown() override {
         Frame_test::TearDown();
         Set_tagmap_host(nullptr);
-        Unregister_map_commands();
     }
     f_tagmap* Map(int slot) { return qobject_cast<f_tagmap*>(Slot_window(View_kind::tag_map, slot)); }
 };
