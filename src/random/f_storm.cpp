@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,6 +36,7 @@
 #include "shell/shell_state.h"
 #include "shell/view_frame.h"
 #include "shell/viewer_services.h"
+#include "shell/window_drag.h"
 #include "shell/window_slots.h"
 
 namespace {
@@ -43,10 +45,6 @@ QRect Px_rect(double left, double top, double width, double height) {
                  std::max(1, Twips_to_px(height)));
 }
 }  // namespace
-
-QPointF Dropped_window_position(double x, double y, double offset_x, double offset_y) {
-    return {x - offset_x, y - offset_y - 400};
-}
 
 f_storm::f_storm(const Random_map_request& request)
     : request_(request), storm_(std::make_shared<Storm>(static_cast<Storm_host*>(this))) {
@@ -524,7 +522,6 @@ QPointF f_storm::Twips_of(const QPoint& px) const {
 }
 
 void f_storm::mousePressEvent(QMouseEvent* event) {
-    GLB_idle_seconds = 0;
     const QPoint pos = event->position().toPoint();
     const QPointF at = Twips_of(pos);
     const Storm_hit hit = storm_->Hit_test(at.x(), at.y());
@@ -563,7 +560,6 @@ void f_storm::mousePressEvent(QMouseEvent* event) {
 }
 
 void f_storm::mouseMoveEvent(QMouseEvent* event) {
-    GLB_idle_seconds = 0;
     if (!dragging_) return;
     drag_px_ = event->position().toPoint();
     if (!drag_moved_ && (drag_px_ - press_px_).manhattanLength() >= QApplication::startDragDistance()) {
@@ -613,7 +609,6 @@ void f_storm::mouseDoubleClickEvent(QMouseEvent* event) {
 // Keys.
 
 void f_storm::keyPressEvent(QKeyEvent* event) {
-    GLB_idle_seconds = 0;
     QPointer<f_storm> self(this);
     bool taken = true;
     try {
@@ -679,20 +674,10 @@ bool f_storm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers, const QStri
 // Windows dropped onto the map.
 
 bool f_storm::Drop_window(const Drag_record& drag, const QPoint& drop_px) {
-    if (!drag.dragging_window) return false;
-    // The dragged window lies in the main window's area: the point is taken there, where the window is placed.
-    QWidget* window = drag.random_item_dragged >= 1 && drag.random_item_dragged <= kRandom_item_slots
-                          ? Slot_window(View_kind::random_item, drag.random_item_dragged)
-                          : nullptr;
-    // A window that has closed meanwhile needs no place; the drop is taken all the same.
-    if (!window) return true;
-    QWidget* placed = Frame_of(window) ? static_cast<QWidget*>(Frame_of(window)) : window;
-    QWidget* area = placed->parentWidget();
-    const QPoint in_area = area ? area->mapFromGlobal(mapToGlobal(drop_px)) : drop_px;
-    const QPointF p = Dropped_window_position(Px_to_twips(in_area.x()), Px_to_twips(in_area.y()), drag.drag_offset_x,
-                                              drag.drag_offset_y);
-    Move_form(window, p.x(), p.y());
-    return true;
+    // Dragged windows stand in the main window's area: the point is taken there.
+    QMdiArea* area = View_area();
+    const QPoint at = area ? area->viewport()->mapFromGlobal(mapToGlobal(drop_px)) : drop_px;
+    return Drop_dragged_window(drag, Px_to_twips(at.x()), Px_to_twips(at.y()), Window_drop_target::random_map);
 }
 
 void f_storm::dragEnterEvent(QDragEnterEvent* event) {

@@ -63,7 +63,7 @@ public:
     void Run_command(const std::function<void(Storm&)>& command, bool take_focus = false);
 
     // A drop on the map's background at a point of the map (pixels): a random item window dragged as a whole moves
-    // there, its grab point on the drop point, 400 twips higher. False when the drag was no window's.
+    // there (the window-drop hook, as a random map's). False when the drag was no window's.
     bool Drop_window(const Drag_record& drag, const QPoint& drop_px);
 
 protected:
@@ -143,7 +143,3 @@ private:
     std::array<Label_cache, kMax_storm_tags + 1> label_cache_;
     mutable std::unordered_map<int, Tag_font_entry> fonts_;
 };
-
-// The position, in twips, a window dropped at (x, y) takes when it was grabbed at (offset_x, offset_y): the grab
-// point lands on the drop point, 400 twips higher.
-QPointF Dropped_window_position(double x, double y, double offset_x, double offset_y);

@@ -1,6 +1,5 @@
 #include <set>
 
-#include "random/f_storm.h"
 #include "storm_fixture.h"
 
 namespace {
@@ -229,10 +228,6 @@ TEST_F(Storm_arrange, ATagMenuStopsTheMapOnlyOverALabel) {
     const bool picture_before = storm.Begin_tag_popup(true);
     EXPECT_FALSE(storm.state.paused);
     storm.End_tag_popup(true, picture_before);
-}
-
-TEST_F(Storm_arrange, ARandomItemWindowDroppedOnTheMapLandsAtTheGrabPoint) {
-    EXPECT_EQ(Dropped_window_position(3000, 2000, 500, 300), QPointF(2500, 1300));
 }
 
 TEST_F(Storm_arrange, HitsFindTheFrontMostThing) {
