@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -27,6 +28,8 @@ public:
     virtual void Reload_thumbnails_window();
     // The number of pictures listed in the image viewer panel.
     virtual int Viewer_result_count() { return 0; }
+    // The full paths of the pictures listed in the image viewer panel, in list order.
+    virtual QStringList Viewer_result_list() { return {}; }
 };
 
 // The installed services; the caller keeps ownership (nullptr restores the empty ones).

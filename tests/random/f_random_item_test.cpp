@@ -24,7 +24,7 @@
 #include "platform/random_source.h"
 #include "random/random_item_drag.h"
 #include "random/random_item_layout.h"
-#include "random/random_views.h"
+#include "random/random_registration.h"
 #include "shell/map_chooser.h"
 #include "shell/mdiform.h"
 #include "shell/shell_wiring.h"
