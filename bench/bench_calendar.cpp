@@ -111,17 +111,12 @@ void BM_calendar_open_layer(benchmark::State& state) {
 
 void BM_calendar_open_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    const QByteArray key = realistic::Password(f).toUtf8();
-    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    dbi::Register_dialect(db, nullptr);
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
     const QDateTime now = Wall_clock(Now());
     qint64 rows = 0;
     for (auto _ : state) rows = bare::Calendar_statements(db, now);
     state.counters["rows"] = static_cast<double>(rows);
-    sqlite3_close(db);
 }
 
 BENCHMARK(BM_calendar_open_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -45,7 +45,7 @@
 #include "platform/db_files.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "random/random_views.h"
+#include "random/random_registration.h"
 #include "realistic_db.h"
 #include "shell/active_view.h"
 #include "shell/f_password.h"

@@ -4,12 +4,15 @@
 // realistic database, and that database open as the program's shared connection.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "core/database.h"
+#include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "realistic_db.h"
 
@@ -52,6 +55,26 @@ public:
     }
     Use_database(const Use_database&) = delete;
     Use_database& operator=(const Use_database&) = delete;
+};
+
+// The bare side of a pair: the engine's own connection to a file, with its key and the program's SQL functions and
+// nothing else; closed with the object.
+class Bare_connection {
+public:
+    Bare_connection(const QString& path, const QString& password) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        const QByteArray key = password.toUtf8();
+        if (!key.isEmpty()) sqlite3_key(db_, key.constData(), static_cast<int>(key.size()));
+        dbi::Register_dialect(db_, nullptr);
+    }
+    ~Bare_connection() { sqlite3_close(db_); }
+    Bare_connection(const Bare_connection&) = delete;
+    Bare_connection& operator=(const Bare_connection&) = delete;
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace bench

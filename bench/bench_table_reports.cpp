@@ -81,12 +81,8 @@ void BM_export_filtered_bare(benchmark::State& state) {
         Open_all_collections w;
         sql = w.table->current_sql.literal;
     }
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    const QByteArray key = realistic::Password(f).toUtf8();
-    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    dbi::Register_dialect(db, nullptr);
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
     const QByteArray text = sql.toUtf8();
     qint64 rows = 0;
     for (auto _ : state) {
@@ -118,7 +114,6 @@ void BM_export_filtered_bare(benchmark::State& state) {
         out.close();
         benchmark::DoNotOptimize(bytes);
     }
-    sqlite3_close(db);
     state.counters["rows"] = static_cast<double>(rows);
 }
 

@@ -103,12 +103,8 @@ void BM_open_map_layer(benchmark::State& state) {
 // it, with nothing built: the map's settings, the items that refer to it and its items.
 void BM_open_map_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    const QByteArray key = realistic::Password(f).toUtf8();
-    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    dbi::Register_dialect(db, nullptr);
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
     const Map_identity map = Identify_map(realistic::kMap_key);
     const QStringList params = {Map_param::start_map,     Map_param::auto_size,
                                 Map_param::height,        Map_param::width,
@@ -159,7 +155,6 @@ void BM_open_map_bare(benchmark::State& state) {
         if (tags < realistic::kMap_tags) state.SkipWithError("the map's rows were not found");
         benchmark::DoNotOptimize(sum);
     }
-    sqlite3_close(db);
 }
 
 // A refresh of an open map of 500 tags after one of its items changed: loading, comparing and a full layout.

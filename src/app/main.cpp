@@ -10,7 +10,7 @@
 #include "items/items_registration.h"
 #include "pictures/picture_windows.h"
 #include "platform/program_folder.h"
-#include "random/random_views.h"
+#include "random/random_registration.h"
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "table/f_gentabx.h"

@@ -43,7 +43,15 @@ QString Collection_query(int n) {
     return Collection_items_sql(Collection_name_of(n));
 }
 
-// The items of a chosen map reference: its collection, its category and its item when it names them.
+template <typename Call>
+void For_each_slot_view(View_kind kind, int last, Call call) {
+    for (int i = 1; i <= last; ++i) {
+        // Each call may close views, this one included: the slot is looked at anew every time.
+        if (View* v = Slot_view(kind, i)) call(i, v);
+    }
+}
+}  // namespace
+
 QString Choice_query(const QString& choice, bool with_item) {
     QString sql = Collection_items_sql(Collection_of_map(choice));
     const QString category = Cat_of_map(choice);
@@ -54,8 +62,6 @@ QString Choice_query(const QString& choice, bool with_item) {
     }
     return sql;
 }
-
-}  // namespace
 
 void Record_view_activation(QWidget* view) {
     auto* v = dynamic_cast<View*>(view);

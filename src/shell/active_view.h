@@ -40,6 +40,9 @@ bool Last_view_is(Single_kind kind);
 // view answers.
 bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat);
 
+// The items of a chosen map reference: its collection, its category and (with_item) its item when it names them.
+QString Choice_query(const QString& choice, bool with_item);
+
 // The toolbar's view buttons: a view of the last active view's item, map or item set, or of a chosen map.
 void Open_table_view();
 void Open_tag_map_view();

@@ -523,7 +523,8 @@ bool Change_random_item_interval() {
         if (comma >= 0) answer[comma] = '.';
         if (Is_numeric_text(answer)) {
             const double value = Lenient_number(answer);
-            if (value != 0 && std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max()) {
+            // A change needs time to pass: a negative interval is refused like 0.
+            if (value > 0 && std::isfinite(value) && value <= std::numeric_limits<float>::max()) {
                 GLB_change_interval = static_cast<float>(value);
                 Set_gen_param("change_interval", QString::number(double(GLB_change_interval), 'g', 7));
                 return true;

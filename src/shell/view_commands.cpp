@@ -1,6 +1,7 @@
 #include "shell/view_commands.h"
 
 #include "platform/dialogs.h"
+#include "shell/staggered_opening.h"
 #include "shell/view_frame.h"
 #include "shell/viewer_services.h"
 #include "shell/window_slots.h"
@@ -50,6 +51,8 @@ void Unload_all_random_maps() {
 }
 
 void Unload_all_random_items() {
+    // Windows still to come would open into the emptied main window.
+    Cancel_staggered_openings();
     Unload_all(View_kind::random_item, kRandom_item_slots);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
+#include "shell/staggered_opening.h"
 #include "shell/view_commands.h"
 #include "shell/view_frame.h"
 #include "shell/view_registry.h"
@@ -306,17 +307,16 @@ void Random_items(Random_item_request request) {
         Msg_box("GLB_sql empty");
         return;
     }
-    for (int i = 0; i < count; ++i) {
+    Open_staggered(count, kRandom_item_spacing_ms, [request] {
+        if (!Registered_view_factory<Random_item_request>()) return false;
         Random_item_request r = request;
         r.slot = Free_random_item_slot();
-        if (r.slot == 0) return;
-        {
-            Hourglass_scope busy;
-            // A window that found nothing to show has said so and closed; the others still come.
-            Create_view(r, View_place::slot_of(View_kind::random_item, r.slot), "Random item");
-        }
-        Wait_seconds(2);
-    }
+        if (r.slot == 0) return false;
+        Hourglass_scope busy;
+        // A window that found nothing to show has said so and closed; the others still come.
+        Create_view(r, View_place::slot_of(View_kind::random_item, r.slot), "Random item");
+        return true;
+    });
 }
 
 void Random_item_of_collection(int n) {

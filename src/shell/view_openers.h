@@ -35,7 +35,9 @@ void Open_map_view(const QString& map_key, bool alt);
 // Random views.
 void New_random_map_window(Random_map_request request);
 void Random_map_of_collection(int n);
-// Asks how many random items to show (1 to 10) and opens them over the item set, two seconds apart.
+// Asks how many random items to show (1 to 10) and opens them over the item set, two seconds apart: the first at
+// once, the others from the event loop (shell/staggered_opening.h).
+constexpr int kRandom_item_spacing_ms = 2000;
 void Random_items(Random_item_request request);
 void Random_item_of_collection(int n);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -34,6 +35,8 @@ public:
     virtual void Build_and_show_thumbnails(const QString& folder);
     // Copies the picture file to a name the user chooses.
     virtual void Save_picture_copy_as(const QString& path);
+    // The full paths of the pictures listed in the image viewer panel, in list order.
+    virtual QStringList Viewer_result_list() { return {}; }
 };
 
 // The installed services; the caller keeps ownership (nullptr restores the empty ones).

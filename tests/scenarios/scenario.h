@@ -127,7 +127,8 @@ public:
     // Waits for a dialog whose title matches, focuses it, types text (when not empty) and then the keys, and waits
     // until the dialog has closed.
     bool answer(const QString& title_regex, const QString& text, const QString& keys = QStringLiteral("Return"));
-    // Opens the general menu (a right click on the main window's background) and runs one of its first entries.
+    // Opens the general menu (a right click on the main window's background) and runs one of its entries.
+    // Counted with the mind-management functions on (gen_params "mind_mgt" "Y"), which show entries above the last.
     enum class Menu_entry {
         quit = 2,
         lock = 3,
@@ -137,7 +138,8 @@ public:
         save_as = 7,
         export_csv = 8,
         import_csv = 9,
-        synchronize = 10
+        synchronize = 10,
+        random_item_from_all_collections = 18
     };
     bool general_menu(Menu_entry entry);
     // Opens a popup menu with keys to the focused window ("Menu" in a table), waits for it, then moves in it with

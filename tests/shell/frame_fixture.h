@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -20,6 +21,7 @@
 #include "shell/f_ghost.h"
 #include "shell/mdiform.h"
 #include "shell/shell_wiring.h"
+#include "shell/staggered_opening.h"
 #include "shell/start.h"
 #include "shell/view.h"
 #include "shell/viewer_services.h"
@@ -71,6 +73,15 @@ inline void Settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Lets the windows still to come of a staggered opening open (random items come two seconds apart; a
+// Hurried_clock makes that time pass at once).
+inline void Finish_staggered_openings() {
+    QElapsedTimer waited;
+    waited.start();
+    while (Staggered_openings_pending() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // A program folder, a database open as the shared connection, scripted dialogs, a recorded program end and a

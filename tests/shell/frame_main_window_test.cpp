@@ -529,9 +529,10 @@ TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
     EXPECT_TRUE(Ghost()->m_font_size->text().startsWith("Font size (now = 9"));
     answers.messages.clear();
     answers.answer_input("0");
+    answers.answer_input("-5");
     answers.answer_input("2,5");
     EXPECT_TRUE(Change_random_item_interval());
-    EXPECT_EQ(answers.messages, QStringList{"Invalid value"});
+    EXPECT_EQ(answers.messages, (QStringList{"Invalid value", "Invalid value"}));
     EXPECT_FLOAT_EQ(GLB_change_interval, 2.5f);
     EXPECT_EQ(Get_gen_param("change_interval"), "2.5");
     answers.answer_input(std::nullopt);

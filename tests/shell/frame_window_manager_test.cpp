@@ -325,6 +325,9 @@ TEST_F(Window_manager, RandomItemsAskUntilTheAnswerIsANumberFromOneToTen) {
         random_sql.clear();
         for (const auto& a : c.answers) answers.answer_input(a);
         Random_items(Random_item_request{0, "Select * from repos where collection='Books'"});
+        // The first opens at once, the others follow from the event loop.
+        EXPECT_EQ(static_cast<int>(random_sql.size()), std::min(c.windows, 1));
+        Finish_staggered_openings();
         EXPECT_EQ(answers.prompts.size(), static_cast<qsizetype>(c.answers.size()));
         ASSERT_EQ(static_cast<int>(random_sql.size()), c.windows);
         // Every window gets the item set.

@@ -13,7 +13,8 @@
 #include "core/view_hooks.h"
 #include "exchange/f_sync.h"
 #include "frame_fixture.h"
-#include "random/random_views.h"
+#include "random/f_storm.h"
+#include "random/random_registration.h"
 #include "shell/f_msgbox.h"
 #include "table/f_gentabx.h"
 #include "tagmap/f_tagmap.h"
@@ -398,7 +399,7 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
          [] {
              New_random_map_window({});
              auto* map = dynamic_cast<f_storm*>(Slot_window(View_kind::random_map, 1));
-             return map ? static_cast<QWidget*>(map->message()) : nullptr;
+             return static_cast<QWidget*>(map);
          }},
         {"sync",
          [] {

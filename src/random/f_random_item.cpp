@@ -1,0 +1,316 @@
+#include "random/f_random_item.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/general_prefs.h"
+#include "core/geometry.h"
+#include "core/maps.h"
+#include "core/reentry_guard.h"
+#include "core/sounds.h"
+#include "core/utils.h"
+#include "platform/dialogs.h"
+#include "platform/random_source.h"
+#include "random/random_item_drag.h"
+#include "random/random_item_layout.h"
+#include "shell/map_chooser.h"
+#include "shell/shell_state.h"
+#include "shell/view_frame.h"
+#include "shell/window_slots.h"
+
+namespace {
+QLabel* New_label(QWidget* parent, const char* name, bool bold) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    // Item texts are shown as they stand, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setAutoFillBackground(true);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(bold);
+    font.setPointSizeF(10);
+    label->setFont(font);
+    return label;
+}
+}  // namespace
+
+f_random_item::f_random_item(const Random_item_request& request) : request_(request) {
+    setObjectName("f_random_item");
+    setWindowTitle("random view");
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    lab_collection = New_label(this, "lab_collection", false);
+    lab_cat = New_label(this, "lab_cat", false);
+    lab_item = New_label(this, "lab_item", true);
+    picx = new QLabel(this);
+    picx->setObjectName("picx");
+    picx->hide();
+    for (QLabel* control : {lab_collection, lab_cat, lab_item, picx}) {
+        control->installEventFilter(this);
+        control->setAcceptDrops(false);
+    }
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    timer_special = new QTimer(this);
+    timer_special->setObjectName("timer_special");
+    timer_special->setInterval(1);
+    click_delay_ = new QTimer(this);
+    click_delay_->setSingleShot(true);
+    // A tick reports what went wrong and the window goes on.
+    const auto on_tick = [this](QTimer* timer, void (f_random_item::*tick)()) {
+        connect(timer, &QTimer::timeout, this, [this, tick] { Reporting_errors([&] { (this->*tick)(); }); });
+    };
+    on_tick(Timer1, &f_random_item::Timer1_Timer);
+    on_tick(timer_special, &f_random_item::timer_special_Timer);
+    on_tick(click_delay_, &f_random_item::Display_next_item);
+    build_menu();
+}
+
+f_random_item::~f_random_item() {
+    if (GLB_random_item_dragged == slot_ && slot_ != 0) Clear_window_drag();
+}
+
+bool f_random_item::Form_Load(QString*) {
+    // A borderless window: only its labels or its picture show.
+    if (QMdiSubWindow* frame = Frame_of(this)) frame->setWindowFlags(Qt::FramelessWindowHint);
+    return open_selection(request_, false);
+}
+
+void f_random_item::Change_selection_to(const QString& map_key) {
+    Random_item_request request;
+    request.slot = slot_;
+    request.sql = Selection_sql(map_key);
+    request.colcat = map_key;
+    open_selection(request, true);
+}
+
+bool f_random_item::open_selection(const Random_item_request& request, bool rerun) {
+    if (loading_) return false;
+    Hourglass_scope busy;
+    QPointer<f_random_item> self(this);
+    history_.reset_size();
+    menu_action("m_view_image")->setVisible(false);
+    const Reentry_guard loading(loading_, this);
+
+    QString folder = request.picture_folder;
+    if (!Ref_item_title(request.colcat).isEmpty()) {
+        const QString from_item = picture_folder_of_item(request.colcat);
+        if (!from_item.isEmpty()) folder = from_item;
+    }
+    QStringList pictures;
+    if (!folder.isEmpty()) pictures = Pictures_in_folder(folder);
+    if (pictures.isEmpty()) {
+        if (request.sql.isEmpty()) {
+            Set_hourglass(0);
+            Msg_box("Error 2000 10 28 23 00");
+            return false;
+        }
+        if (Is_category_list_sql(request.sql)) {
+            // A list of categories is no item set: this window does not open, everything else goes on.
+            Set_hourglass(0);
+            Msg_box("Error 2000 10 28 23 01");
+            return false;
+        }
+    }
+    // A new selection of the other kind cannot show the entries of the old one.
+    const bool was_pictures = !pictures_.isEmpty();
+    if (rerun && was_pictures != !pictures.isEmpty()) history_.clear();
+    picture_folder_ = pictures.isEmpty() ? QString() : folder;
+    pictures_ = pictures;
+    picture_cycle_ = Picture_cycle(static_cast<int>(pictures_.size()));
+    sql_ = request.sql;
+    map_key_ = request.colcat;
+    if (!rerun) slot_ = request.slot;
+
+    colcat_visible_ = GLB_random_item_colcat_visible != 0;
+    set_check("m_col_and_cat_visible", GLB_random_item_colcat_visible != 0);
+    set_check("m_fading", GLB_random_item_fading_effect != 0);
+    set_check("m_special_color_effect", GLB_random_item_color_effect != 0);
+    renew_interval_captions();
+    Timer1->setInterval(Change_interval_ms(GLB_change_interval));
+    auto_change_ = position_change_ = color_change_ = selection_change_ = true;
+    for (const char* name :
+         {"m_autochange", "m_random_item_position_change", "m_color_change", "m_selection_change_on_off"})
+        set_check(name, true);
+
+    none_found_ = false;
+    Display_next_item();
+    if (!self) return false;
+    if (!none_found_) {
+        Timer1->start();
+        Next_random_item(true);
+        if (!self) return false;
+    }
+    if (none_found_) {
+        none_found_ = false;
+        // A new window closes; a new selection keeps showing what it showed.
+        return rerun;
+    }
+    start_effect_timer_if_wanted();
+    opened_ = true;
+    return true;
+}
+
+QString f_random_item::picture_folder_of_item(const QString& reference) {
+    try {
+        const Recordset_ptr rs = Open_database().OpenRecordset(
+            "Select * from repos where collection = ? and cat = ? and item_title = ?",
+            {Collection_of_map(reference), Cat_of_map(reference), Ref_item_title(reference)});
+        if (rs->Eof()) return QString();
+        const QString line = First_line(Text_or_empty(rs->Field("item_content")));
+        if (!line.startsWith("picdir=", Qt::CaseInsensitive)) return QString();
+        const QString folder = line.mid(7).trimmed();
+        return QFileInfo(folder).isDir() ? folder : QString();
+    } catch (const std::exception& e) {
+        Write_trace(QString("f_random_item picture folder: ") + e.what());
+        return QString();
+    }
+}
+
+bool f_random_item::Open_item_recordset(const QString& sql, qint64& count) {
+    count = 0;
+    try {
+        item_recordset_.reset();
+        count = Query_count(sql, item_recordset_);
+        return true;
+    } catch (const std::exception& e) {
+        Set_hourglass(0);
+        Show_error(e);
+        return false;
+    }
+}
+
+void f_random_item::restart_change_timer() {
+    Timer1->stop();
+    Timer1->setInterval(Change_interval_ms(GLB_change_interval));
+    Timer1->start();
+}
+
+bool f_random_item::changes_paused() const {
+    return GLB_random_item_dragged != 0 || GLB_select_map_open || GLB_global_find_open;
+}
+
+void f_random_item::Timer1_Timer() {
+    // A question shown anywhere holds the changes, so that no message of this window comes on top of it.
+    if (!GLB_automatic_changes || GLB_input_box_open || QApplication::activeModalWidget()) return;
+    Next_random_item(false);
+}
+
+void f_random_item::Next_random_item(bool force) {
+    // A message of this window is up: the ticks meanwhile do not ask again.
+    if (choosing_) return;
+    restart_change_timer();
+    if (changes_paused()) return;
+    if (force || (auto_change_ && (position_change_ || color_change_ || selection_change_))) {
+        GLB_idle_seconds = 0;
+        if (selection_change_ || force) {
+            Random_item_entry entry;
+            if (!choose_entry(entry)) return;
+            history_.record(entry);
+        }
+        display_tag(force);
+    }
+    effect_restart();
+}
+
+bool f_random_item::choose_entry(Random_item_entry& entry) {
+    if (!pictures_.isEmpty()) {
+        entry = pictures_.at(picture_cycle_.draw(Rnd()));
+        return true;
+    }
+    const Reentry_guard choosing(choosing_, this);
+    QPointer<f_random_item> self(this);
+    // Nothing to show: an opening window does not open, an open one closes itself.
+    const auto give_up = [this, &self] {
+        if (!self) return false;
+        if (loading_) {
+            none_found_ = true;
+        } else {
+            Close_view(this);
+        }
+        return false;
+    };
+    qint64 count = 0;
+    if (!Open_item_recordset(sql_, count)) return give_up();
+    history_.limit_size(count);
+    if (count == 0) {
+        Set_hourglass(0);
+        Msg_box("No items found");
+        return give_up();
+    }
+    try {
+        qint64 position = Random_record_position(Rnd(), count);
+        item_recordset_->SetAbsolutePosition(position);
+        const QString title = Text_or_empty(item_recordset_->Field("item_title"));
+        const QString cat = Text_or_empty(item_recordset_->Field("cat"));
+        if (title.compare(Separator_title(cat), Qt::CaseInsensitive) == 0) {
+            position = Position_after_separator(position, count);
+            item_recordset_->SetAbsolutePosition(position);
+        }
+        entry = item_recordset_->Field("item_nr").toLongLong();
+        // A large item set is not kept between two changes.
+        item_recordset_.reset();
+        return true;
+    } catch (const std::exception& e) {
+        Set_hourglass(0);
+        Show_error(e);
+        return give_up();
+    }
+}
+
+void f_random_item::Display_next_item() {
+    GLB_random_item_dragged = 0;
+    if (history_.step_forward()) {
+        display_tag(true);
+        restart_change_timer();
+    } else {
+        Next_random_item(true);
+    }
+}
+
+void f_random_item::Display_previous_item() {
+    set_auto_change(false);
+    if (!history_.step_back()) {
+        QApplication::beep();
+        return;
+    }
+    display_tag(true);
+    restart_change_timer();
+}
+
+void f_random_item::set_auto_change(bool on) {
+    auto_change_ = on;
+    set_check("m_autochange", on);
+}
+
+void f_random_item::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
+    item_nr = current_item_nr_;
+    sql = sql_;
+    collection_idx = map_key_.isEmpty() ? 0 : Collection_index(Collection_of_map(map_key_));
+    cat.clear();
+}
+
+void f_random_item::Set_previous_center() {
+    previous_center_ = Center_of(Form_left(this), Form_width(this));
+}
+
+void f_random_item::closeEvent(QCloseEvent* event) {
+    auto_change_ = false;
+    Timer1->stop();
+    timer_special->stop();
+    click_delay_->stop();
+    if (GLB_random_item_dragged == slot_ && slot_ != 0) Clear_window_drag();
+    Stop_sound();
+    event->accept();
+}

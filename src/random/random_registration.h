@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes these the windows that open for random maps and random items.
+void Register_random_windows();
