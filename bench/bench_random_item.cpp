@@ -71,7 +71,7 @@ void BM_random_item_change_bare(benchmark::State& state) {
         sqlite3_reset(ids);
         while (sqlite3_step(ids) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(ids, 0));
         const auto n = static_cast<qint64>(rows.size());
-        if (n != realistic::kItems) {
+        if (n != realistic::Items()) {
             state.SkipWithError("wrong count");
             break;
         }

@@ -22,6 +22,7 @@
 #include "platform/random_source.h"
 #include "random/random_item_drag.h"
 #include "random/random_item_layout.h"
+#include "shell/inactivity_lock.h"
 #include "shell/map_chooser.h"
 #include "shell/shell_state.h"
 #include "shell/view_frame.h"
@@ -213,7 +214,7 @@ void f_random_item::Next_random_item(bool force) {
     restart_change_timer();
     if (changes_paused()) return;
     if (force || (auto_change_ && (position_change_ || color_change_ || selection_change_))) {
-        GLB_idle_seconds = 0;
+        Record_user_activity();
         if (selection_change_ || force) {
             Random_item_entry entry;
             if (!choose_entry(entry)) return;

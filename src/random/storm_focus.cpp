@@ -3,6 +3,7 @@
 #include "core/links.h"
 #include "core/program_state.h"
 #include "random/storm.h"
+#include "shell/inactivity_lock.h"
 #include "shell/shell_state.h"
 
 void Storm::Timer_focus_Timer() {
@@ -36,7 +37,7 @@ void Storm::Focus_tag(int n) {
     if (s.popup_open || s.loading || s.unloading || s.tag_count == 0 || host_->minimised()) return;
     if (n == 0 && (s.paused || !s.focus_mode || s.drag_tag != 0)) return;
     if (n != 0) host_->restart_focus_timer();
-    GLB_idle_seconds = 0;
+    Record_user_activity();
     const int focused_before = s.focused_tag;
     if (s.focused_tag) Clear_focus();
 

@@ -34,6 +34,7 @@
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
 #include "shell/restart.h"
+#include "shell/staggered_opening.h"
 #include "shell/start.h"
 #include "shell/subsystem_services.h"
 #include "shell/viewer_services.h"
@@ -97,6 +98,8 @@ bool Database_in_use_error(int number) {
 }
 
 void Close_shared_database() {
+    // The windows still to open belong to the database that is closing.
+    Cancel_staggered_openings();
     Stop_watching_database_file();
     GLB_recordset.reset();
     if (GLB_database) GLB_database->Close();

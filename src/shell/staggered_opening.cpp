@@ -8,7 +8,6 @@
 
 #include "core/common.h"
 #include "core/reentry_guard.h"
-#include "core/view_events.h"
 #include "platform/clock.h"
 
 namespace {
@@ -99,12 +98,6 @@ void Forget_finished() {
 
 void Open_staggered(int count, int spacing_ms, std::function<bool()> open_one) {
     if (count <= 0 || !open_one) return;
-    static const bool watching = [] {
-        // The windows to come belong to the database that is closing.
-        QObject::connect(&View_events::instance(), &View_events::database_closed, [] { Cancel_staggered_openings(); });
-        return true;
-    }();
-    (void)watching;
     Forget_finished();
     auto* sequence = new Sequence(count, std::max(0, spacing_ms), std::move(open_one));
     Sequences().push_back(sequence);

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "core/sounds.h"
+#include "shell/inactivity_lock.h"
 #include "storm_fixture.h"
 #include "support/recording_player.h"
 

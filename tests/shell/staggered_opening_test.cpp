@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "core/view_events.h"
 #include "support/test_env.h"
 
 namespace {
@@ -62,10 +61,10 @@ TEST_F(Staggered_opening, AnOpeningThatRefusesEndsTheSequenceAndCancelDropsTheRe
         ++other;
         return true;
     });
-    Announce_database_closed();
+    Cancel_staggered_openings();
     clock.advance_ms(100);
     Run_events_for(250);
-    EXPECT_EQ(other, 1) << "the windows to come belong to the database that closed";
+    EXPECT_EQ(other, 1) << "a cancel drops the windows still to come";
 }
 
 TEST_F(Staggered_opening, NoOpeningRunsInsideAnotherThatWaitsForTheUser) {
