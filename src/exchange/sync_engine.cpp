@@ -380,9 +380,7 @@ struct Sync_engine::Impl {
         return true;
     }
 
-    int Ask(const QString& text, const QString& title) {
-        return Msg_box(text, Mb::yes_no_cancel, title);
-    }
+    int Ask(const QString& text, const QString& title) { return Msg_box(text, Mb::yes_no_cancel, title); }
 
     // Writes the answers: every row to add or overwrite, on each side in one transaction.
     void Write() {

@@ -115,7 +115,7 @@ void Key_reader::Detach() {
     std::unique_lock<std::mutex> lock(m_);
     if (--users_ > 0) return;
     cv_.notify_all();
-    cv_.wait(lock, [this] { return users_ > 0 || !connected_; });
+    cv_.wait(lock, [this] { return users_ > 0 || (!connected_ && !reading_); });
 }
 
 void Key_reader::Hold(bool held) {
@@ -144,9 +144,12 @@ void Key_reader::Run() {
         std::shared_ptr<Key_job> job = std::move(queue_.front());
         queue_.pop_front();
         if (job->Cancelled()) continue;
+        reading_ = true;
         lock.unlock();
         Read(*job);
         lock.lock();
+        reading_ = false;
+        cv_.notify_all();
     }
     lock.unlock();
     Close_connection();

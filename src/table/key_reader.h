@@ -90,6 +90,8 @@ private:
     int users_ = 0;
     bool quit_ = false;
     bool connected_ = false;
+    // A job is being read: its connection may be opening, so the file is not yet let go.
+    bool reading_ = false;
     bool held_ = false;
     std::thread thread_;
     // The reader's thread only.
