@@ -1,5 +1,5 @@
 // The item windows in a real session: the item editor opened from a table and a sticky note opened at the start,
-// each edited and saved with F12.
+// each edited and saved with F12; the pad opened from the general menu, written in and saved.
 
 #include "scenarios/scenario.h"
 
@@ -67,6 +67,27 @@ TEST(Item_window_scenarios, ANoteOpensAtTheStartAndKeepsItsTextAndPlace) {
     EXPECT_EQ(Rows(s, "select * from map_params where colcat = ? and substr(param, 1, 13) = '#sticky_note_'",
                    {QString::number(nr)}),
               4);
+}
+
+TEST(Item_window_scenarios, ThePadOpensFromTheGeneralMenuAndKeepsWhatIsWrittenInIt) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mind_mgt", "Y");
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::pad));
+    // The pad's text box has the focus; its row is made when the pad first opens.
+    const QString pad_row = "select * from repos where collection = 'pad' and cat = 'pad' and item_title = 'pad'";
+    ASSERT_TRUE(Wait_until([&] { return Rows(s, pad_row) == 1; })) << s.screenshot("pad").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    p.type("call the plumber");
+    p.keys("F12");
+    EXPECT_TRUE(Wait_until([&] {
+        return Rows(s, pad_row + QStringLiteral(" and item_content = 'call the plumber'")) == 1;
+    })) << s.screenshot("pad-saved").toStdString();
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(Rows(s, pad_row + QStringLiteral(" and item_content = 'call the plumber'")), 1);
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ public:
         export_csv = 8,
         import_csv = 9,
         synchronize = 10,
-        random_item_from_all_collections = 18
+        random_item_from_all_collections = 18,
+        pad = 32
     };
     bool general_menu(Menu_entry entry);
     // Opens a popup menu with keys to the focused window ("Menu" in a table), waits for it, then moves in it with
