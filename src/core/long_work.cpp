@@ -153,7 +153,7 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
             error = std::current_exception();
         }
         finished = true;
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     Follow(
         loop, g_long_display, [&] { return progress.Text(); }, [&] { return finished.load(); });
