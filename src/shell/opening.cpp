@@ -97,16 +97,6 @@ bool Database_in_use_error(int number) {
     return number == Db_err::file_in_use || number == Db_err::locked;
 }
 
-void Close_shared_database() {
-    // The windows still to open belong to the database that is closing.
-    Cancel_staggered_openings();
-    Stop_watching_database_file();
-    GLB_recordset.reset();
-    if (GLB_database) GLB_database->Close();
-    GLB_database.reset();
-    GLB_db_is_open = false;
-}
-
 void Show_cleanup_box(const QString& message) {
     Unload_please_wait();
     f_please_wait* box = Please_wait_box();
@@ -642,6 +632,16 @@ Step Opening::Handle(const App_error& e) {
 }
 
 }  // namespace
+
+void Close_shared_database() {
+    // The windows still to open belong to the database that is closing.
+    Cancel_staggered_openings();
+    Stop_watching_database_file();
+    GLB_recordset.reset();
+    if (GLB_database) GLB_database->Close();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
 
 Opening_services& Opening_hooks() {
     static Opening_services services;

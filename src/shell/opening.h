@@ -89,6 +89,9 @@ enum class Lock_result { acquired, held_elsewhere, failed };
 Lock_result Acquire_database_lock(const QString& db_path, QString* error = nullptr);
 bool Holds_database_lock(const QString& db_path);
 void Release_database_lock();
+// Closes the program's connection and its record set, stops the file watch and drops the windows still to open;
+// the lock stays.
+void Close_shared_database();
 
 // When nothing is remembered and the command line names no database, the first start uses (and creates when
 // missing) this one in the user's data folder instead of asking.

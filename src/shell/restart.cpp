@@ -21,7 +21,6 @@
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
-#include "shell/staggered_opening.h"
 #include "shell/start.h"
 #include "shell/version.h"
 #include "shell/view.h"
@@ -34,13 +33,7 @@ bool g_restart_pending = false;
 std::function<void()> g_with_database_closed;
 
 void Close_database() {
-    // The windows still to open belong to the database that is closing.
-    Cancel_staggered_openings();
-    Stop_watching_database_file();
-    GLB_recordset.reset();
-    if (GLB_db_is_open && GLB_database) GLB_database->Close();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Close_shared_database();
     Release_database_lock();
 }
 
