@@ -56,10 +56,17 @@ bool Set_done(qint64 item_nr) {
         // An item without an expiry (changed elsewhere meanwhile) is dated today in the Journal.
         const QDateTime expiry = Date_of(rs->Field("date_expiry"));
         const QDateTime ref = Wall_clock(expiry.isValid() ? expiry.date() : Wall_clock(Now()).date());
-        db.Execute(
-            "update repos set collection = ?, cat = ?, date_ref = ?, date_remind = null, date_expiry = null where "
-            "item_nr = ?",
-            {GLB_collection_name[kJournal_collection], kDone_cat, ref, item_nr});
+        try {
+            db.Execute(
+                "update repos set collection = ?, cat = ?, date_ref = ?, date_remind = null, date_expiry = null "
+                "where item_nr = ?",
+                {GLB_collection_name[kJournal_collection], kDone_cat, ref, item_nr});
+        } catch (const App_error& e) {
+            if (e.number() != Db_err::duplicate_key) throw;
+            // The same title done on the same day stands in the Journal already; the item stays where it was.
+            Msg_box("\"" + title + "\" is already done on " + General_date_text(ref) + " in the Journal.");
+            return false;
+        }
     } catch (const std::exception& e) {
         Show_error(e);
         return false;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "platform/db_transaction.h"
+
 Connection_state g_connection;
 
 void Reset_connection_state() {
@@ -50,9 +52,26 @@ void Add_date_ref_field() {
     QCoreApplication::processEvents();
 }
 
+bool Upgrade_item_key(Database& db) {
+    QString stored;
+    db.ReadRows(QStringLiteral("select sql from sqlite_master where type='index' and name='repos_item'"), {},
+                [&stored](const Row_view& row) { stored = row.Text(0); });
+    // A file without the key (made by another tool) is left as it is: a key made now could refuse its rows.
+    const QString wanted = Db_engine::ItemKeyIndex();
+    if (stored.isEmpty() || stored == wanted) return false;
+    // The new key only adds columns to the old one, so no stored row can break it; if the engine fails all the
+    // same, the rollback keeps the old key.
+    Transaction upgrade(db);
+    db.Execute(QStringLiteral("DROP INDEX repos_item"));
+    db.Execute(wanted);
+    upgrade.Commit();
+    return true;
+}
+
 bool Add_missing_indexes() {
     try {
         Database& db = Open_database();
+        Upgrade_item_key(db);
         for (const QString& sql : Db_engine::OrganiserIndexes()) db.Execute(sql);
         return true;
     } catch (const std::exception&) {

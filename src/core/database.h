@@ -35,3 +35,6 @@ void Add_date_ref_field();
 // Makes the indexes of Db_engine::OrganiserIndexes that the open database lacks. They only speed up queries, so a
 // failure is no reason to stop: it returns false and the program goes on without them.
 bool Add_missing_indexes();
+// Gives a file made by an earlier version the items' unique key of Db_engine::ItemKeyIndex, in one transaction:
+// true when it did. A file without such a key keeps none.
+bool Upgrade_item_key(Database& db);

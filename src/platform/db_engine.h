@@ -318,6 +318,8 @@ public:
     static void CreateDatabase(const QString& path, const QString& password, const QStringList& statements);
     // The statements that make the organiser's four tables with their indexes.
     static QStringList OrganiserSchema();
+    // The statement that makes the unique key of the items (the index repos_item).
+    static QString ItemKeyIndex();
     // The indexes that only speed up queries, each made only when missing: a file made by an older version gets
     // them when it is opened.
     static QStringList OrganiserIndexes();

@@ -1,17 +1,23 @@
 #include "platform/db_engine.h"
 
+QString Db_engine::ItemKeyIndex() {
+    // A repeated item (the same collection, category, title and id, and the same expiry and reference date, Null
+    // counted as empty) fails with the duplicate-key error. The dates belong to the key: a dated item may recur under
+    // its title on other days and times, and a journal keeps one entry of a title per day.
+    return "CREATE UNIQUE INDEX repos_item ON repos (ifnull(collection,'') COLLATE NOCASE, ifnull(cat,'') COLLATE "
+           "NOCASE, ifnull(item_title,'') COLLATE NOCASE, ifnull(item_id,'') COLLATE NOCASE, ifnull(date_expiry,''), "
+           "ifnull(date_ref,''))";
+}
+
 QStringList Db_engine::OrganiserSchema() {
-    // Text columns ignore case as the item database always did, with the engine's NOCASE that every tool knows. The
-    // unique index makes a repeated item (the same collection, category, title and id, Null counted as empty) fail
-    // with the duplicate-key error.
+    // Text columns ignore case as the item database always did, with the engine's NOCASE that every tool knows.
     QStringList statements = {
         "CREATE TABLE repos (item_nr INTEGER PRIMARY KEY AUTOINCREMENT, collection VARCHAR(255) COLLATE NOCASE, "
         "cat VARCHAR(255) COLLATE NOCASE, mark VARCHAR(255) COLLATE NOCASE, item_id VARCHAR(255) COLLATE NOCASE, "
         "seq VARCHAR(255) COLLATE NOCASE, item_title VARCHAR(255) COLLATE NOCASE, item_content LONGTEXT COLLATE "
         "NOCASE, "
         "date_expiry DATETIME, date_remind DATETIME, date_notified DATETIME, date_ref DATETIME)",
-        "CREATE UNIQUE INDEX repos_item ON repos (ifnull(collection,'') COLLATE NOCASE, ifnull(cat,'') COLLATE NOCASE, "
-        "ifnull(item_title,'') COLLATE NOCASE, ifnull(item_id,'') COLLATE NOCASE)",
+        ItemKeyIndex(),
         "CREATE INDEX repos_collection_cat ON repos (collection, cat)",
         "CREATE INDEX repos_title ON repos (item_title)",
         "CREATE TABLE gen_params (param VARCHAR(255) COLLATE NOCASE, value VARCHAR(255) COLLATE NOCASE)",

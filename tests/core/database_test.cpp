@@ -157,6 +157,72 @@ TEST(AddMissingIndexes, MakesWhatAnOlderFileLacksForTheLookupsThatNeedThem) {
     GLB_db_is_open = false;
 }
 
+// The items' key: a repeated item is refused, while a dated item may come again under its title on another day or at
+// another time, and the Journal keeps one entry of a title per day.
+TEST(ItemKey, RefusesRepeatsButNotTheSameTitleAtAnotherDate) {
+    const QDateTime rent(QDate(2005, 2, 1), QTime(0, 0)), later(QDate(2005, 3, 1), QTime(0, 0));
+    const auto dated = [](const char* collection, const char* cat, const char* title, const QDateTime& expiry,
+                          const QDateTime& ref = {}) {
+        Test_item it{collection, cat, title};
+        it.date_expiry = expiry;
+        it.date_ref = ref;
+        return it;
+    };
+    struct Case {
+        const char* what;
+        Test_item stored, added;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"undated, same title", {"Books", "Novels", "Emma"}, {"books", "NOVELS", "emma"}, true},
+        {"undated, other category", {"Books", "Novels", "Emma"}, {"Books", "Sagas", "Emma"}, false},
+        {"dated, other day", dated("Agenda", "Misc", "Pay rent", rent), dated("Agenda", "Misc", "Pay rent", later),
+         false},
+        {"dated, same day at another time", dated("Agenda", "Misc", "Dentist", rent),
+         dated("Agenda", "Misc", "Dentist", rent.addSecs(9 * 3600)), false},
+        {"dated, same day and time", dated("Agenda", "Misc", "Dentist", rent), dated("Agenda", "Misc", "Dentist", rent),
+         true},
+        {"dated beside undated", {"Agenda", "Misc", "Dentist"}, dated("Agenda", "Misc", "Dentist", rent), false},
+        {"journal, done on other days", dated("Journal", "Done", "Pay rent", {}, rent),
+         dated("Journal", "Done", "Pay rent", {}, later), false},
+        {"journal, done twice the same day", dated("Journal", "Done", "Pay rent", {}, rent),
+         dated("Journal", "Done", "Pay rent", {}, rent), true},
+    };
+    for (const Case& c : cases) {
+        Temp_database f;
+        f.add_item(c.stored);
+        EXPECT_EQ(Error_of([&] { f.add_item(c.added); }), c.refused ? Db_err::duplicate_key : 0) << c.what;
+    }
+}
+
+// A file of an earlier build gets the key as it opens, in one step: its items stay, and what the key now allows
+// can be written; a second opening has nothing to do.
+TEST(ItemKey, AFileOfAnEarlierBuildGetsTheKeyAtItsOpening) {
+    for (const char* password : {"", "Secret"}) {
+        SCOPED_TRACE(password);
+        Temp_database::Options o;
+        o.password = password;
+        Temp_database f(o);
+        f.execute("drop index repos_item");
+        f.execute(Item_key_of_earlier_builds());
+        Test_item done{"Journal", "Done", "Pay rent"};
+        done.date_ref = QDateTime(QDate(2005, 1, 1), QTime(0, 0));
+        f.add_items({done, {"Books", "Novels", "Emma"}});
+        done.date_ref = QDateTime(QDate(2005, 2, 1), QTime(0, 0));
+        EXPECT_EQ(Error_of([&] { f.add_item(done); }), Db_err::duplicate_key);
+        f.open_as_glb();
+        EXPECT_TRUE(Upgrade_item_key(*GLB_database));
+        EXPECT_FALSE(Upgrade_item_key(*GLB_database));
+        EXPECT_TRUE(Add_missing_indexes());
+        EXPECT_EQ(GLB_database->OpenRecordset("select sql from sqlite_master where name='repos_item'")->Field(0),
+                  Db_engine::ItemKeyIndex());
+        EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toLongLong(), 2);
+        EXPECT_EQ(Error_of([&] { f.add_item(done); }), 0);
+        EXPECT_EQ(Error_of([&] { f.add_item({"books", "novels", "EMMA"}); }), Db_err::duplicate_key);
+        f.close_glb();
+    }
+}
+
 TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
     QTemporaryDir dir;
     const QString path = dir.filePath("new.mdb");

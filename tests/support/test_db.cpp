@@ -2,6 +2,11 @@
 
 #include <QFile>
 
+QString Item_key_of_earlier_builds() {
+    return "CREATE UNIQUE INDEX repos_item ON repos (ifnull(collection,'') COLLATE NOCASE, ifnull(cat,'') COLLATE "
+           "NOCASE, ifnull(item_title,'') COLLATE NOCASE, ifnull(item_id,'') COLLATE NOCASE)";
+}
+
 Temp_database::Temp_database() : Temp_database(Options{}) {}
 
 Temp_database::Temp_database(const Options& options) : options_(options) {
@@ -9,8 +14,12 @@ Temp_database::Temp_database(const Options& options) : options_(options) {
     QStringList schema = Db_engine::OrganiserSchema();
     if (!options_.with_date_ref) {
         schema[0].replace(QLatin1String(", date_ref DATETIME"), QString());
-        // As in a file of that age, which gets them when the column is added at its opening.
-        schema.removeIf([](const QString& s) { return s.contains(QLatin1String("date_ref")); });
+        // As in a file of that age, which gets them when the column is added at its opening; its items' key has no
+        // dates either.
+        schema.removeIf([](const QString& s) {
+            return s.contains(QLatin1String("date_ref")) && !s.startsWith(QLatin1String("CREATE UNIQUE INDEX"));
+        });
+        schema.replaceInStrings(Db_engine::ItemKeyIndex(), Item_key_of_earlier_builds());
     }
     Db_engine::CreateDatabase(path_, options_.password, schema);
 }

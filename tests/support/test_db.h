@@ -32,6 +32,9 @@ struct Test_item {
     QDateTime date_ref;
 };
 
+// The unique key of the items in files made by earlier builds: collection, category, title and id.
+QString Item_key_of_earlier_builds();
+
 // A database file with the organiser's four tables in a temporary folder, removed with the object.
 class Temp_database {
 public:
