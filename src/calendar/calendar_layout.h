@@ -21,6 +21,7 @@ struct Calendar_control_needs {
     double title_label_width = 0;
     double content_label_width = 0;
     double mark_label_width = 0;  // the wider of the mark and mark filter captions
+    double mark_box_width = 0;    // the mark boxes: the longest mark filter offered ("NOT urgent") whole
     double cat_label_width = 0;
     double button_width = 0;
     double button_height = 0;

@@ -40,6 +40,7 @@
 #include "core/long_work.h"
 #include "core/params.h"
 #include "core/program_state.h"
+#include "core/reentry_guard.h"
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "core/view_events.h"
@@ -551,6 +552,9 @@ Calendar_control_needs f_calendar::Control_needs() const {
     n.title_label_width = twips(widest({lab_title}));
     n.content_label_width = twips(widest({lab_content}));
     n.mark_label_width = twips(widest({lab_mark, lab_mark_filter}));
+    // The text and the box's frame and margins.
+    n.mark_box_width = twips(t_mark_filter->fontMetrics().horizontalAdvance(QStringLiteral("NOT urgent")) +
+                             t_mark_filter->minimumSizeHint().width());
     n.cat_label_width = twips(widest({lab_cat, lab_cat_filter}));
     n.button_width = twips(widest({b_add, b_edit, b_save, b_delete, b_done, b_zoom, b_find, b_cancel}));
     n.button_height = twips(tallest({b_add}));
@@ -597,6 +601,8 @@ void f_calendar::closeEvent(QCloseEvent* event) {
         }
     }
     Salva_posizione_non_tagmap_window();
+    // The printable calendar prints this calendar's items: it goes with it.
+    Unload_single_window(Single_kind::print_calendar);
     if (Count_open_maps() == 0) {
         if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(false);
     }
@@ -630,6 +636,9 @@ bool f_calendar::eventFilter(QObject* watched, QEvent* event) {
         const bool at_focus = watched == focus || (watched == this && (!focus || !isAncestorOf(focus)));
         if (!at_focus) return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        if ((watched == t_item_title || watched == t_item_content) &&
+            Insert_date_time_hotkey(static_cast<QWidget*>(watched), key))
+            return true;
         return Handle_key(key->key(), key->modifiers());
     }
     return false;
@@ -834,6 +843,13 @@ void f_calendar::Rinfresca() {
     bool ok = true;
     Check_save(true, ok);
     monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
+    // An entry not saved (the answer was No to nothing, the check refused it, or nothing was typed yet) stays in
+    // the panel as it is: the lists refill behind it without asking again and without showing another item.
+    if (!Panel_pending()) {
+        Refresh_lists();
+        return;
+    }
+    const Reentry_guard keeping(keeping_panel, this);
     Refresh_lists();
 }
 
@@ -935,7 +951,7 @@ void f_calendar::Refresh_lists() {
         Fill_list(day, kind);
     }
     Build_histogram();
-    Restore_focus();
+    if (!keeping_panel) Restore_focus();
 }
 
 void f_calendar::Set_expired_caption() {

@@ -231,6 +231,8 @@ public:
     bool in_set_layout = false;
     bool filling_panel = false;
     bool selecting_item = false;
+    // While the lists refill behind a pending entry: no row selected meanwhile replaces the panel.
+    bool keeping_panel = false;
     bool list_button_down = false;
     double monthview_press_time = 0;
     QString lookup_list_for;
@@ -260,6 +262,8 @@ private:
     void Finish_navigation(const QDate& day);
     void Drop_changes();
     Calendar_panel_values Panel_values() const;
+    // The panel holds an entry or edit that is not saved (New or Edit pressed, or a field changed).
+    bool Panel_pending() const;
     bool Insert_item(qint64& saved);
     bool Update_item(qint64& saved, QDateTime& moved_to);
     void Field_changed(QWidget* field);

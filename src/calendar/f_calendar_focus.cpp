@@ -55,9 +55,10 @@ void f_calendar::Month_got_focus() {
         Pass_focus_on_from_month_view();
         return;
     }
+    // No yield here: the press that gave the focus is still being handled, and its release must not reach the
+    // month's arrow before the press does (the arrow would then repeat until the next click).
     bool ok = true;
     Check_save(true, ok);
-    QCoreApplication::processEvents();
     Colour_month_view();
 }
 

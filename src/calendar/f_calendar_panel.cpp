@@ -15,6 +15,7 @@
 #include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
+#include "core/links.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "core/view_events.h"
@@ -91,6 +92,8 @@ void f_calendar::Check_save(bool ask, bool& ok) {
             Msg_box("Do you want to save record \"" + title + "\"?", Mb::yes_no | Mb::question, "Saving changes");
         if (answer != Mb::yes) {
             ok = false;
+            // A dropped entry ends the insert mode too: the panel never shows an item while still inserting.
+            if (edit_mode.compare("ins", Qt::CaseInsensitive) == 0) Reset_after_save();
             Drop_changes();
             return;
         }
@@ -169,9 +172,9 @@ bool f_calendar::Insert_item(qint64& saved) {
         saved = Write_calendar_insert(db, collection, panel, dup, Wall_clock(Now()));
     } catch (const App_error& e) {
         if (e.number() != Db_err::duplicate_key) throw;
-        // Items are unique by collection, category and title: the panel keeps what was typed.
+        // Items are unique by collection, category, title, id and dates: the panel keeps what was typed.
         Msg_box("Item " + panel.title + " already exists in category " + panel.cat +
-                " on another day. Change its title or category.");
+                " at that date and time. Change its title, category or time.");
         return false;
     }
     if (insert_near_item_nr != 0) {
@@ -199,11 +202,17 @@ bool f_calendar::Update_item(qint64& saved, QDateTime& moved_to) {
     return true;
 }
 
+bool f_calendar::Panel_pending() const {
+    return b_save->isEnabled() || !edit_mode.isEmpty();
+}
+
 void f_calendar::Select_list_item(const QString& kind) {
-    if (selecting_item) return;
+    if (selecting_item || keeping_panel) return;
     const Reentry_guard selecting(selecting_item);
     bool ok = true;
     Check_save(true, ok);
+    // A pending entry that could not be saved keeps the panel: the row chosen is not shown over it.
+    if (!ok && Panel_pending()) return;
     const std::optional<List_kind> k = List_kind_of(kind);
     qint64 nr = 0;
     if (k) {
@@ -260,6 +269,8 @@ void f_calendar::Show_selected_item() {
         a->setText("Set selected item recurrence (now = " + (recurrence.isEmpty() ? " none" : recurrence) + ")");
     }
     if (QAction* a = popup_action("m_bar_before_set_recurrence")) a->setVisible(true);
+    if (QAction* a = popup_action("m_run"))
+        a->setEnabled(Item_is_runnable(t_item_title->text(), t_item_content->toPlainText()));
 }
 
 void f_calendar::Clear_edit_panel() {
@@ -287,6 +298,7 @@ void f_calendar::Clear_edit_panel() {
     }
     if (QAction* a = popup_action("m_set_recurrence")) a->setVisible(false);
     if (QAction* a = popup_action("m_bar_before_set_recurrence")) a->setVisible(false);
+    if (QAction* a = popup_action("m_run")) a->setEnabled(false);
 }
 
 void f_calendar::New_item() {

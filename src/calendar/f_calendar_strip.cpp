@@ -102,10 +102,15 @@ void f_calendar::Build_histogram() {
 }
 
 void f_calendar::Set_month_value(const QDate& day) {
-    // A value the program sets is not a selection by the user.
-    const QSignalBlocker block(monthview);
-    monthview->setSelectedDate(day);
-    monthview->setCurrentPage(day.year(), day.month());
+    const bool new_page = monthview->yearShown() != day.year() || monthview->monthShown() != day.month();
+    {
+        // A value the program sets is not a selection by the user.
+        const QSignalBlocker block(monthview);
+        monthview->setSelectedDate(day);
+        monthview->setCurrentPage(day.year(), day.month());
+    }
+    // The month it turns to gets its bold days as one the user turns to does.
+    if (new_page) Month_page_changed();
 }
 
 void f_calendar::Finish_navigation(const QDate& day) {

@@ -49,10 +49,22 @@ std::optional<Occurrence> Next_occurrence(const QDateTime& expiry, const QDateTi
     QDateTime e = Wall(expiry), r = remind.isValid() ? Wall(remind) : QDateTime();
     const QDateTime n = Wall(now);
     if (rest.compare("M", Qt::CaseInsensitive) == 0 || rest.compare("Y", Qt::CaseInsensitive) == 0) {
-        const int jump = rest.compare("M", Qt::CaseInsensitive) == 0 ? 27 : 365;
+        const bool monthly = rest.compare("M", Qt::CaseInsensitive) == 0;
+        const int jump = monthly ? 27 : 365;
+        const int months = monthly ? 1 : 12;
+        // A step keeps a date's day when the month it lands in has that day.
+        const auto kept_day = [months](const QDateTime& from, const QDateTime& to) {
+            return to.date() == from.date().addMonths(months);
+        };
         for (int pass = 0; pass < kMost_calendar_passes; ++pass) {
-            e = Walk(e, jump);
-            r = Walk(r, jump);
+            const QDateTime next_e = Walk(e, jump);
+            if (r.isValid()) {
+                const QDateTime next_r = Walk(r, jump);
+                // When either date cannot keep its day, the reminder keeps its distance to the expiry instead, so
+                // that it never passes the expiry nor falls a month behind it.
+                r = kept_day(e, next_e) && kept_day(r, next_r) ? next_r : next_e.addMSecs(-r.msecsTo(e));
+            }
+            e = next_e;
             if (e.date().year() > kLast_year) return std::nullopt;
             if (e >= n) return Occurrence{e, r.isValid() ? r : QDateTime()};
         }

@@ -3,20 +3,29 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCharFormat>
 
 #include "calendar/calendar_commands.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
+#include "calendar/f_print_calendar.h"
 #include "calendar/start_day.h"
 #include "calendar_fixture.h"
 #include "core/params.h"
+#include "core/utils.h"
+#include "platform/clock.h"
 #include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/shell_wiring.h"
+#include "shell/view_frame.h"
 #include "shell/view_openers.h"
+#include "shell/window_slots.h"
 
 namespace {
 
@@ -168,6 +177,82 @@ TEST_F(Calendar_commands_in_window, RecurrenceEntriesReachTheWindowAndRemoveClea
     c->shown_item_nr = item;
     c->popup_action("m_remove_recurrence")->trigger();
     EXPECT_EQ(Text_or_empty(Field(item, "item_id")), "");
+}
+
+TEST_F(Calendar_commands_in_window, F5FromAnotherMonthShowsTheBoldDaysOfToday) {
+    Add("Today", At(2005, 1, 8, 14), At(2005, 1, 8, 13));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->monthview->setSelectedDate(QDate(2005, 3, 1));
+    QTest::qWait(300);
+    ASSERT_NE(c->monthview->dateTextFormat(QDate(2005, 1, 8)).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F5, Qt::NoModifier));
+    QTest::qWait(300);
+    EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 8)).fontWeight(), QFont::Bold);
+}
+
+// Set done moves a task into the Journal's "Done" also when the same task was done on another day before.
+TEST_F(Calendar_commands_in_window, SetDoneBesideTheSameTaskDoneBefore) {
+    Test_item before{"Journal", "Done", "Pay rent"};
+    before.date_ref = At(2004, 12, 8);
+    db.add_item(before);
+    const qint64 item = Add("Pay rent", At(2005, 1, 8, 18), At(2005, 1, 8, 17));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->shown_item_nr = item;
+    answers.answer_msg(Mb::yes);
+    EXPECT_TRUE(c->Handle_key(Qt::Key_F8, Qt::NoModifier));
+    EXPECT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(Field(item, "collection").toString(), "Journal");
+    EXPECT_EQ(Date(item, "date_ref"), At(2005, 1, 8));
+    // Done twice on one day is one entry of the Journal: the second stays where it is, and the user is told.
+    const qint64 again = Add("Pay rent", At(2005, 1, 8, 19), At(2005, 1, 8, 17));
+    c->shown_item_nr = again;
+    answers.answer_msg(Mb::yes);
+    c->Handle_key(Qt::Key_F8, Qt::NoModifier);
+    EXPECT_EQ(Field(again, "collection").toString(), "Agenda");
+    EXPECT_TRUE(answers.messages.last().contains("already done")) << answers.messages.last().toStdString();
+}
+
+TEST_F(Calendar_commands_in_window, CtrlShiftTStampsTheTitleAndTheContent) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    const QString stamp = General_date_time(Now()) + " ";
+    for (QWidget* box : {static_cast<QWidget*>(c->t_item_title), static_cast<QWidget*>(c->t_item_content)}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(c->t_item_title->text(), stamp);
+    EXPECT_EQ(c->t_item_content->toPlainText(), stamp);
+}
+
+TEST_F(Calendar_commands_in_window, RunIsEnabledOnlyForAnItemThatRuns) {
+    Add("Plain", At(2005, 1, 8, 14), At(2005, 1, 8, 13));
+    Add("Site", At(2005, 1, 8, 15), At(2005, 1, 8, 14), {}, "work", "https://example.org");
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(f_calendar::List_count(c->list_today), 2);
+    const bool want[] = {false, true};
+    for (int row = 0; row < 2; ++row) {
+        f_calendar::Select_row(c->list_today, row);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c->popup_action("m_run")->isEnabled(), want[row]) << c->t_item_title->text().toStdString();
+    }
+}
+
+// The printable calendar prints the calendar's items: it closes with the calendar.
+TEST_F(Calendar_commands_in_window, ThePrintableCalendarClosesWithTheCalendar) {
+    Register_print_calendar_window();
+    for (int opening = 0; opening < 2; ++opening) {
+        f_calendar* c = Open();
+        ASSERT_NE(c, nullptr);
+        c->popup_action("m_print_calendar")->trigger();
+        ASSERT_TRUE(Single_window_loaded(Single_kind::print_calendar));
+        Close_view(c);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(Single_window_loaded(Single_kind::calendar));
+        EXPECT_FALSE(Single_window_loaded(Single_kind::print_calendar)) << "opening " << opening;
+    }
 }
 
 }  // namespace

@@ -110,12 +110,14 @@ TEST(Calendar_layout, ControlsThatNeedMoreThanTheDesignSizeGetItAndTheWindowKeep
     in.needs.box_height = 390;
     in.needs.content_label_width = 800;
     in.needs.mark_label_width = 900;
+    in.needs.mark_box_width = 1200;
     in.needs.button_width = 1500;
     in.needs.button_height = 420;
     const Calendar_geometry g = Calendar_layout(in);
     EXPECT_EQ(g.at("monthview").size(), QSizeF(3900, 2900));
     EXPECT_EQ(g.at("t_date_exp").height(), 390);
     EXPECT_EQ(g.at("lab_content").width(), 800);
+    EXPECT_EQ(g.at("t_mark_filter").width(), 1200) << "\"NOT urgent\" shows whole";
     EXPECT_EQ(g.at("b_add").size(), QSizeF(1500, 420));
     // The minimum grows by what the controls need; at it the lists keep their base height.
     EXPECT_GT(g.min_height, 8655);

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <map>
 
 #include "calendar/calendar_moves.h"
@@ -148,6 +150,28 @@ TEST_F(Calendar_focus_and_drag, TheMonthViewKeepsTheFocusOnlyRightAfterAMousePre
     c->monthview->setFocus(Qt::OtherFocusReason);
     EXPECT_FALSE(Inside(c->monthview, Focus()));
     EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+// A click on a month arrow whose press and release arrive together turns one month: the focus the press gives the
+// month view lets no other event (the release) through before the arrow has its press.
+TEST_F(Calendar_focus_and_drag, AClickOnAMonthArrowTurnsOneMonth) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->t_item_title->setFocus(Qt::OtherFocusReason);
+    Settle();
+    auto* next = c->monthview->findChild<QToolButton*>("qt_calendar_nextmonth");
+    ASSERT_NE(next, nullptr);
+    const int month = c->monthview->monthShown();
+    const QPointF at = QRectF(next->rect()).center();
+    const QPointF global = next->mapToGlobal(at);
+    // The release waits in the queue while the press is handled.
+    QCoreApplication::postEvent(
+        next, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTest::mousePress(next, Qt::LeftButton, {}, at.toPoint());
+    // Longer than a button's repeat delay and several of its intervals.
+    QTest::qWait(900);
+    EXPECT_EQ(c->monthview->monthShown(), month % 12 + 1);
+    EXPECT_FALSE(next->isDown());
 }
 
 TEST_F(Calendar_focus_and_drag, TheDueListHandsTheFocusOnUnlessTheUserLastWorkedInIt) {

@@ -3,10 +3,12 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
 
 #include "calendar/calendar_saving.h"
 #include "calendar/due_check.h"
@@ -16,6 +18,7 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/db_engine.h"
 #include "shell/date_picker.h"
 #include "shell/mdiform.h"
@@ -251,6 +254,99 @@ TEST_F(Calendar_panel, CancelLevels) {
     c->Cancel_edit();
     QCoreApplication::processEvents();
     EXPECT_EQ(Single_window(Single_kind::calendar), nullptr);
+}
+
+// A refresh (the minute tick, a reminder, another window's write) while an entry is pending asks once, keeps what the
+// user did not choose to drop, and never turns the entry into a copy of the item the lists select.
+TEST_F(Calendar_panel, ARefreshDuringAPendingEntryAsksOnceAndNeverCopies) {
+    struct Case {
+        const char* what;
+        bool type_title;    // a title typed after New
+        bool bad_reminder;  // the entry fails its check
+        int answer;         // to "Do you want to save record"
+        QStringList want_messages;
+        QString want_mode;   // edit_mode after the refresh
+        QString want_title;  // the panel's title after the refresh
+        qint64 want_count;   // items after the refresh
+    };
+    const QString ask = "Do you want to save record \"Dentist\"?";
+    const Case cases[] = {
+        {"typed, Yes", true, false, Mb::yes, {ask}, "", "Dentist", 2},
+        {"typed, fails its check, Yes",
+         true,
+         true,
+         Mb::yes,
+         {ask, "Reminder date is later than date expiry."},
+         "ins",
+         "Dentist",
+         1},
+        {"typed, No", true, false, Mb::no, {ask}, "", "Report", 1},
+        // New fills in the category: an entry that cannot be saved without a title, said once.
+        {"New, nothing typed", false, false, Mb::yes, {" Item title should not be empty."}, "ins", "", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GLB_database->Execute("delete from repos");
+        const qint64 report = Add("Report", At(2005, 1, 18, 14), At(2005, 1, 18, 13));
+        Announce_items_changed();
+        Show(c->list_today, 0);
+        ASSERT_EQ(c->shown_item_nr, report);
+        c->list_today->setFocus();
+        c->New_item();
+        if (k.type_title) c->t_item_title->setText("Dentist");
+        if (k.bad_reminder) {
+            c->t_date_exp->edit()->setDateTime(At(2005, 1, 18, 9));
+            c->t_date_rem->set_value(At(2005, 1, 18, 10));
+        }
+        answers.messages.clear();
+        answers.answer_msg(k.answer);
+        Announce_items_changed();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers.messages, k.want_messages);
+        EXPECT_EQ(c->edit_mode, k.want_mode);
+        EXPECT_EQ(c->t_item_title->text(), k.want_title);
+        EXPECT_EQ(Count(), k.want_count);
+        // Whatever the panel holds now is saved as what it is: a pending entry as one new item, a shown item in
+        // place; the item the lists selected is never written again as a new row.
+        if (c->edit_mode.isEmpty() && c->shown_item_nr == report) {
+            c->t_item_title->setText("Report 2");
+            EXPECT_EQ(c->edit_mode, "edit");
+        } else if (k.bad_reminder) {
+            c->t_date_rem->set_value(At(2005, 1, 18, 8));
+        } else if (!k.type_title) {
+            c->t_item_title->setText("Walk");
+        }
+        answers.messages.clear();
+        if (c->b_save->isEnabled()) c->b_save_Click();
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos where item_title like 'Report*'")
+                      ->Field(0)
+                      .toLongLong(),
+                  1);
+        EXPECT_FALSE(c->b_save->isEnabled());
+    }
+}
+
+// A recurring item that renews at its expiry, with nothing to announce, shows its next occurrence in the open
+// calendar: on the strip, in bold in the month view, and in the list of its day.
+TEST_F(Calendar_panel, ARenewalWithoutAMessageShowsTheNextOccurrence) {
+    Test_item weekly{"Agenda", "Misc", "Weekly"};
+    weekly.item_id = "+7";
+    weekly.date_expiry = At(2005, 1, 18, 11);
+    weekly.date_remind = At(2005, 1, 18, 10);
+    weekly.date_notified = At(2005, 1, 18, 10);
+    db.add_item(weekly);
+    c->Rinfresca();
+    ASSERT_TRUE(c->Lab_histo[8]->text().isEmpty());
+    Check_expired_items(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(c->Lab_histo[8]->text(), "1") << "the strip counts the 25th";
+    EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 25)).fontWeight(), QFont::Bold);
+    c->Set_month_value(QDate(2005, 1, 25));
+    c->Fill_list(QDate(2005, 1, 25), List_kind::calendar);
+    EXPECT_EQ(f_calendar::List_count(c->List_calendar), 1);
 }
 
 }  // namespace

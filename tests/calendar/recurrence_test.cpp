@@ -31,6 +31,12 @@ TEST(Next_occurrence, SteppingRule) {
         {At(2005, 1, 1), QDateTime(), "+M", At(2005, 1, 2), At(2005, 2, 1), QDateTime()},
         {At(2024, 2, 29), At(2024, 2, 29), "+Y", At(2024, 3, 1), At(2025, 3, 29), At(2025, 3, 29)},
         {At(2023, 3, 1), At(2023, 3, 1), "+y", At(2023, 3, 2), At(2024, 3, 1), At(2024, 3, 1)},
+        // A reminder whose day the next month lacks keeps its distance to the expiry: never after it.
+        {At(2005, 2, 1, 9), At(2005, 1, 31, 9), "+M", At(2005, 2, 1, 9), At(2005, 3, 1, 9), At(2005, 2, 28, 9)},
+        {At(2005, 3, 1, 9), At(2005, 1, 29, 8), "+M", At(2005, 3, 1, 9), At(2005, 4, 1, 9), At(2005, 3, 1, 8)},
+        {At(2004, 3, 1), At(2004, 2, 29, 20), "+Y", At(2004, 3, 1), At(2005, 3, 1), At(2005, 2, 28, 20)},
+        // An expiry whose day the next month lacks takes its reminder along.
+        {At(2005, 1, 31, 10), At(2005, 1, 15, 10), "+M", At(2005, 2, 1), At(2005, 3, 31, 10), At(2005, 3, 15, 10)},
         // Many months behind: steps until the present is reached.
         {At(2004, 1, 10), At(2004, 1, 9), "+M", At(2005, 1, 18), At(2005, 2, 10), At(2005, 2, 9)},
         // A step that lands exactly on now is not earlier than now.
