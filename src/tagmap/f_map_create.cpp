@@ -23,6 +23,7 @@
 #include "shell/window_positions.h"
 #include "tagmap/map_dialog_host.h"
 #include "tagmap/map_lookup.h"
+#include "tagmap/map_rename.h"
 
 namespace {
 QRect Px(double left, double top, double width, double height) {
@@ -147,7 +148,8 @@ void f_create_map::List1_Click() {
 
 void f_create_map::b_create_map_Click() {
     const QString typed = t_collection->text();
-    const QString cat = t_cat->text();
+    // Blanks around the category are none of its name, as in a rename.
+    const QString cat = t_cat->text().trimmed();
     if (typed.trimmed().isEmpty()) {
         Msg_box("Collection should not be empty", Mb::ok_only);
         return;
@@ -167,6 +169,12 @@ void f_create_map::b_create_map_Click() {
         if (Map_exists(collection + ": " + cat, true)) {
             Msg_box("Map already exists", Mb::ok_only);
             b_create_map->setEnabled(false);
+            return;
+        }
+        // A name that no map could show (a point followed by more text, a title too long) is refused as a new
+        // name of a map is.
+        if (const QString refusal = Map_rename_refusal(QString(), collection + ": " + cat); !refusal.isEmpty()) {
+            Msg_box(refusal, Mb::ok_only);
             return;
         }
         GLB_database->Execute("insert into repos (collection, cat, item_title) values (?,?,?)",

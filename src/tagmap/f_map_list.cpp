@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <algorithm>
@@ -133,6 +134,8 @@ bool f_list::Form_Load(QString*) {
     const Hourglass_scope busy;
     loading_ = true;
     if (QWidget* main = window(); main && main != this) setWindowIcon(main->windowIcon());
+    // Its frame in the main window's area is never smaller than the list itself can be, whatever width was stored.
+    if (QMdiSubWindow* frame = Frame_of(this)) frame->setMinimumSize(frame->minimumSizeHint());
     Restore_window_position(this, window_name(), false);
     Arrange_controls();
     try {

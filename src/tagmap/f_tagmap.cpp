@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 
@@ -1092,13 +1094,25 @@ void f_tagmap::changeEvent(QEvent* event) {
 void f_tagmap::Form_Activate() {
     if (VL_unloading || VL_slot == 0) return;
     Host().map_activated(VL_slot, model.map.VL_colcat);
-    Run_operation(Map_command::complete_insert_reference, model.map.VL_colcat);
+    Complete_reference_to_map();
     Run_operation(Map_command::complete_copy_items, model.map.VL_colcat);
 }
 
 void f_tagmap::Form_GotFocus() {
     if (VL_unloading || VL_slot == 0) return;
-    Run_operation(Map_command::complete_insert_reference, model.map.VL_colcat);
+    Complete_reference_to_map();
+}
+
+void f_tagmap::Complete_reference_to_map() {
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        Run_operation(Map_command::complete_insert_reference, model.map.VL_colcat);
+        return;
+    }
+    // Activated by a press: a press on a tag makes the reference to its item first; what is still waiting after
+    // the press refers to the map.
+    QTimer::singleShot(0, this, [this] {
+        if (!VL_unloading && VL_slot != 0) Run_operation(Map_command::complete_insert_reference, model.map.VL_colcat);
+    });
 }
 
 void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {

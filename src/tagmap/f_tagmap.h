@@ -198,6 +198,9 @@ private:
     void Update_menu_states();
     // False when the command did not act or failed.
     bool Run_operation(Map_command command, const QVariant& argument = QVariant());
+    // Completes a reference waiting in another map (F8) with this map, once a press that activated it has reached
+    // its tag.
+    void Complete_reference_to_map();
     void Build_once(bool& force_auto_size);
     void Form_Unload();
     bool Insert_filler_item();

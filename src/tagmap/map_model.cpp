@@ -193,7 +193,11 @@ bool Map_model::Load_items(const QString& rename_new) {
         VL_nr_items = old_count;
         return false;
     }
-    return End_rules(changed || renamed, old_count);
+    const bool rebuild = End_rules(changed || renamed, old_count);
+    // The tags after the rows are the layout's filler cells, unchanged: they stay counted, so that a filler cell
+    // answers every command after a refresh as it did before.
+    if (!rebuild && VL_nr_items > 0 && VL_nr_items < old_count) VL_nr_items = old_count;
+    return rebuild;
 }
 
 bool Map_model::Load_top_map(int old_count) {

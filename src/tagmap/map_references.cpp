@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -107,7 +108,10 @@ bool Complete_insert_reference(f_tagmap& map, const QString& reference_text) {
     QPointer<f_tagmap> w(waiting);
     waiting->Rinfresca();
     Announce_items_changed(map.model.map.VL_colcat);
-    if (w) Current_tagmap_host().focus_map(waiting_slot);
+    // Once the click that chose the reference has been handled, or it would take the focus back.
+    QTimer::singleShot(0, [w, waiting_slot] {
+        if (w && !w->VL_unloading) Current_tagmap_host().focus_map(waiting_slot);
+    });
     GLB_reference_waiting_map = 0;
     return true;
 }

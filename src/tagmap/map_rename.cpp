@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -24,23 +23,39 @@ QString Collection_part(const QString& answer) {
     return Collection_of_map(answer);
 }
 
-// The text after "> " names old_key when it is the key itself or the key followed by "." and an item.
-bool Names_map(const QString& ref, const QString& old_key, QString& rest) {
-    if (ref.size() < old_key.size() || !ref.startsWith(old_key, Qt::CaseInsensitive)) return false;
-    rest = ref.mid(old_key.size());
-    return rest.isEmpty() || rest.startsWith('.');
+// The reference ref (the text after "> ") rewritten to new_key when it names the map old_key as the program reads
+// a reference: the collection before the first colon and the category up to an item's point, blanks around them
+// and letter case not counting. Empty when it names another map.
+QString Renamed_reference(const QString& ref, const QString& old_key, const QString& new_key) {
+    const qsizetype colon = ref.indexOf(':');
+    if (colon < 0 || !Same_text(Collection_of_map(ref), Collection_of_map(old_key)) ||
+        !Same_text(Cat_of_map(ref), Cat_of_map(old_key)))
+        return QString();
+    // ".title" after the category names an item of the map and stays.
+    const qsizetype dot = ref.indexOf('.', colon + 1);
+    const bool item = dot >= 0 && Cat_of_map(ref) == ref.mid(colon + 1, dot - colon - 1).trimmed();
+    return new_key + (item ? ref.mid(dot) : QString());
 }
 
-QString Rewritten(const QString& text, const QString& old_key, const QString& new_key, bool& changed) {
+// Every reference in text rewritten: a title or category is one when it begins with "> "; a content holds one at
+// each "> ", up to the end of its line.
+QString Rewritten(const QString& text, const QString& old_key, const QString& new_key, bool anywhere, bool& changed) {
     changed = false;
-    if (!text.startsWith(kReference_prefix)) return text;
-    static const QRegularExpression line_end(QStringLiteral("[\r\n]"));
-    const qsizetype end = text.indexOf(line_end);
-    const QString first = end < 0 ? text : text.left(end);
-    QString rest;
-    if (!Names_map(first.mid(kReference_prefix.size()), old_key, rest)) return text;
-    changed = true;
-    return kReference_prefix + new_key + rest + (end < 0 ? QString() : text.mid(end));
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype at = text.indexOf(kReference_prefix); at >= 0; at = text.indexOf(kReference_prefix, at + 1)) {
+        if (!anywhere && at != 0) break;
+        const qsizetype from = at + kReference_prefix.size();
+        qsizetype end = from;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        const QString renamed = Renamed_reference(text.mid(from, end - from), old_key, new_key);
+        if (renamed.isEmpty()) continue;
+        out += text.mid(done, from - done) + renamed;
+        done = end;
+        at = end - 1;
+        changed = true;
+    }
+    return changed ? out + text.mid(done) : text;
 }
 }  // namespace
 
@@ -69,27 +84,58 @@ QString Map_rename_refusal(const QString& old_key, const QString& answer) {
 }
 
 int Rewrite_map_references(Database& db, const QString& old_key, const QString& new_key) {
-    Recordset_ptr rs = db.OpenRecordset(
-        "select item_nr, item_title, item_content from repos where item_title like '> *' or item_content like '> *'");
     struct Change {
         qint64 item_nr;
-        QString title;
-        QString content;
+        QString cat, title, content;
     };
     std::vector<Change> changes;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        bool title_changed = false;
-        bool content_changed = false;
-        const QString title = Rewritten(Text_or_empty(rs->Field("item_title")), old_key, new_key, title_changed);
-        const QString content = Rewritten(Text_or_empty(rs->Field("item_content")), old_key, new_key, content_changed);
-        if (title_changed || content_changed) changes.push_back({rs->Field("item_nr").toLongLong(), title, content});
-    }
-    rs.reset();
+    db.ReadRows(
+        "select item_nr, cat, item_title, item_content from repos where cat like '> *' or item_title like "
+        "'> *' or item_content like '*> *'",
+        {}, [&](const Row_view& row) {
+            bool cat_changed = false, title_changed = false, content_changed = false;
+            Change c{row.Int(0), Rewritten(row.Text(1), old_key, new_key, false, cat_changed),
+                     Rewritten(row.Text(2), old_key, new_key, false, title_changed),
+                     Rewritten(row.Text(3), old_key, new_key, true, content_changed)};
+            if (cat_changed || title_changed || content_changed) changes.push_back(std::move(c));
+        });
     for (const Change& c : changes) {
-        db.Execute("update repos set item_title = ?, item_content = ? where item_nr = ?",
-                   {c.title, c.content, c.item_nr});
+        db.Execute("update repos set cat = ?, item_title = ?, item_content = ? where item_nr = ?",
+                   {c.cat, c.title, c.content, c.item_nr});
     }
+    // A reference made on a collection map is a category of its own: its order and its settings follow it.
+    const auto rename_column = [&](const QString& table, const QString& column, bool colcat) {
+        QStringList renamed_from;
+        db.ReadRows("select distinct " + column + " from " + table + " where " + column + " like '*> *'", {},
+                    [&renamed_from](const Row_view& row) { renamed_from << row.Text(0); });
+        for (const QString& from : renamed_from) {
+            const qsizetype cat_at = colcat ? from.indexOf(':') + 1 : 0;
+            const QString cat = from.mid(cat_at).trimmed();
+            bool changed = false;
+            const QString to_cat = Rewritten(cat, old_key, new_key, false, changed);
+            if (!changed) continue;
+            const QString to = colcat ? from.left(cat_at) + " " + to_cat : to_cat;
+            db.Execute("update " + table + " set " + column + " = ? where " + column + " = ?", {to, from});
+        }
+    };
+    rename_column("cat_seq", "cat", false);
+    rename_column("map_params", "colcat", true);
     return static_cast<int>(changes.size());
+}
+
+void Move_map_rows(Database& db, const QString& from_collection, const QString& from_cat, const QString& to_collection,
+                   const QString& to_cat) {
+    const QString from_key = from_collection + ": " + from_cat;
+    const QString to_key = to_collection + ": " + to_cat;
+    db.Execute("update repos set collection = ?, cat = ? where collection = ? and cat = ?",
+               {to_collection, to_cat, from_collection, from_cat});
+    if (Same_text(to_collection, from_collection)) {
+        db.Execute("update cat_seq set cat = ? where collection = ? and cat = ?", {to_cat, from_collection, from_cat});
+    }
+    // Every setting of the map follows it; settings an earlier map left under the new key go.
+    if (!Same_text(from_key, to_key)) db.Execute("delete from map_params where colcat = ?", {to_key});
+    db.Execute("update map_params set colcat = ? where colcat = ?", {to_key, from_key});
+    Rewrite_map_references(db, from_key, to_key);
 }
 
 void m_change_topic_name_Click(f_tagmap& map) {
@@ -110,23 +156,11 @@ void m_change_topic_name_Click(f_tagmap& map) {
         return;
     }
     const QString answer = Canonical_map_key(typed);
-    const QString new_collection = Collection_of_map(answer);
-    const QString new_cat = Cat_of_map(answer);
-    const bool case_only = Same_text(id.VL_colcat, answer);
     const Hourglass_scope busy;
     {
         Database& db = *GLB_database;
         Transaction transaction(db);
-        db.Execute("update repos set collection = ?, cat = ? where collection = ? and cat = ?",
-                   {new_collection, new_cat, id.VL_collection, id.VL_cat});
-        if (Same_text(new_collection, id.VL_collection)) {
-            db.Execute("update cat_seq set cat = ? where collection = ? and cat = ?",
-                       {new_cat, id.VL_collection, id.VL_cat});
-        }
-        // Every setting of the map follows it; settings an earlier map left under the new key go.
-        if (!case_only) db.Execute("delete from map_params where colcat = ?", {answer});
-        db.Execute("update map_params set colcat = ? where colcat = ?", {answer, id.VL_colcat});
-        Rewrite_map_references(db, id.VL_colcat, answer);
+        Move_map_rows(db, id.VL_collection, id.VL_cat, Collection_of_map(answer), Cat_of_map(answer));
         transaction.Commit();
     }
     map.model.map = Identify_map(answer);

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "shell/shell_state.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_rename.h"
 #include "tagmap/tag_positions.h"
 #include "tagmap/tagmap_host.h"
 
@@ -282,12 +283,7 @@ void Rename_category(f_tagmap& map, const QString& old_name, const QString& new_
     {
         Database& db = Open_database();
         Transaction transaction(db);
-        db.Execute("update repos set cat = ? where collection = ? and cat = ?", {new_name, id.VL_collection, old_name});
-        db.Execute("update cat_seq set cat = ? where collection = ? and cat = ?",
-                   {new_name, id.VL_collection, old_name});
-        // The map's own settings follow it; settings left under the new key by an earlier map go.
-        if (!case_only) db.Execute("delete from map_params where colcat = ?", {new_key});
-        db.Execute("update map_params set colcat = ? where colcat = ?", {new_key, old_key});
+        Move_map_rows(db, id.VL_collection, old_name, id.VL_collection, new_name);
         transaction.Commit();
     }
     QPointer<f_tagmap> self(&map);

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "map_window_fixture.h"
 #include "tagmap/f_map_create.h"
 #include "tagmap/f_map_list.h"
 #include "tagmap/f_map_select.h"
 #include "tagmap/map_lookup.h"
-#include "map_window_fixture.h"
 
 namespace {
 
@@ -228,6 +228,45 @@ TEST_F(Map_dialogs_test, CreateDialogRefusesWhatNoViewWouldShow) {
     dialog.t_collection->setText("Books");
     dialog.b_select_Click();
     EXPECT_EQ(dialog_host.calls, QStringList({"map books: x", "map Books"}));
+}
+
+// A category is created only under a name that its map shows as typed: blanks around it are dropped, and a point
+// followed by more text, which every key would read as an item of the map, is refused.
+TEST_F(Map_dialogs_test, CreateDialogTakesTheNamesARenameTakes) {
+    add("Books", "Sagas", "t1");
+    f_create_map dialog;
+    ASSERT_TRUE(dialog.Form_Load(nullptr));
+    struct Case {
+        const char* typed;
+        const char* message;  // empty: created
+        const char* created;
+    };
+    const Case cases[] = {
+        {"  Sagas ", "Map already exists", nullptr},
+        {"Vol. 2",
+         "\"Books: Vol. 2\" is no valid map name: it needs a category after the colon, without a point followed by "
+         "other text.",
+         nullptr},
+        {"  Epics ", "", "Epics"},
+        {"Vol.", "", "Vol."},
+    };
+    for (const Case& c : cases) {
+        answers.messages.clear();
+        dialog_host.calls.clear();
+        dialog.t_collection->setText("Books");
+        dialog.t_cat->setText(c.typed);
+        dialog.b_create_map_Click();
+        EXPECT_EQ(answers.messages.value(0), c.message) << c.typed;
+        if (c.created) {
+            EXPECT_EQ(dialog_host.calls, QStringList({QString("map Books: ") + c.created})) << c.typed;
+            EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos where cat = ?", {QString(c.created)})
+                          ->Field(0)
+                          .toInt(),
+                      1)
+                << c.typed;
+        }
+    }
+    EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toInt(), 3);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTest>
 
 #include "core/items_from_content.h"
 #include "core/view_hooks.h"
@@ -105,7 +106,35 @@ TEST_F(Map_references_test, ActivatingAnotherMapCompletesTheArmedMode) {
     poems->Form_Activate();
     EXPECT_EQ(Rows("Books", "Art", "> Books: Poems"), 1);
     EXPECT_NE(Find(art, "> Books: Poems"), 0) << "the waiting map shows the new reference";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(opening_host.calls.contains("focus " + QString::number(art->VL_slot)));
+}
+
+// A click on a tag of another map activates that map before the press reaches the tag: the reference is to the
+// item clicked, not to the map, and the waiting map gets the focus back once the click is over.
+TEST_F(Map_references_test, AClickOnATagOfAnotherMapRefersToItsItem) {
+    add("Books", "Art", "a");
+    add("Books", "Poems", "ode");
+    f_tagmap* art = Open_map_window("Books: Art");
+    f_tagmap* poems = Open_map_window("Books: Poems");
+    ASSERT_NE(poems, nullptr);
+    GLB_reference_waiting_map = art->VL_slot;
+    opening_host.calls.clear();
+    // The button is down: the window system activates the map, then the press reaches the tag.
+    QWidget pressed;
+    pressed.resize(20, 20);
+    pressed.show();
+    QTest::mousePress(&pressed, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_NE(QGuiApplication::mouseButtons(), Qt::NoButton);
+    poems->Form_Activate();
+    poems->pan_MouseDown(1, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(opening_host.calls.filter("focus").isEmpty()) << "not while the click is handled";
+    QTest::mouseRelease(&pressed, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows("Books", "Art", "> Books: Poems.ode"), 1);
+    EXPECT_EQ(Rows("Books", "Art", "> Books: Poems"), 0);
+    EXPECT_EQ(GLB_reference_waiting_map, 0);
+    EXPECT_EQ(opening_host.calls.filter("focus").value(0), "focus " + QString::number(art->VL_slot));
 }
 
 TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {

@@ -195,4 +195,66 @@ TEST_F(Map_rename, AnEditorWithAnUnsavedEditLosesNothing) {
               "> Books: Novels\r\nmy own line");
 }
 
+// Whichever way a map is renamed, no reference the program would follow to it keeps the old name: written without the
+// blank after the colon, in other letter case, with an item, further down a content, or made on a collection map
+// (a category named like the reference, with its order and settings).
+class Map_rename_references : public Map_rename, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Map_rename_references, EveryFormOfReferenceFollowsARename) {
+    struct Form {
+        const char* what;
+        const char* cat;
+        const char* title;
+        const char* content;
+        const char* want_cat;
+        const char* want_title;
+        const char* want_content;
+    };
+    const Form forms[] = {
+        {"no blank", "Refs", "a", "> Books:Novels", "Refs", "a", "> Books: Stories"},
+        {"other case, item", "Refs", "> books: NOVELS.Emma", "", "Refs", "> Books: Stories.Emma", ""},
+        {"further down a content", "Refs", "b", "see\r\n> Books: Novels\r\n> Books: Novels.Dune", "Refs", "b",
+         "see\r\n> Books: Stories\r\n> Books: Stories.Dune"},
+        {"made on a collection map", "> Books: Novels", "> Books: Novels", "> Books: Novels", "> Books: Stories",
+         "> Books: Stories", "> Books: Stories"},
+        {"another map", "Refs", "> Books: Novels, Classics", "> Books:Novelsque", "Refs", "> Books: Novels, Classics",
+         "> Books:Novelsque"},
+    };
+    std::vector<qint64> rows;
+    for (const Form& f : forms) rows.push_back(add("Media", f.cat, f.title, f.content));
+    db.add_cat_seq("Media", "> Books: Novels", 3);
+    db.add_map_param("Media: > Books: Novels", "#nr_columns", "3");
+    if (GetParam()) {
+        f_tagmap* map = Open_window("Books: Novels");
+        ASSERT_NE(map, nullptr);
+        answers.answer_input("Books: Stories");
+        Key(map, Qt::Key_F2, Qt::ControlModifier);
+    } else {
+        f_tagmap* books = Open_window("Books");
+        ASSERT_NE(books, nullptr);
+        int novels_tag = 0;
+        for (int i = 1; i <= books->model.VL_nr_items; ++i) {
+            if (books->model.tag(i).title == "Novels") novels_tag = i;
+        }
+        ASSERT_NE(novels_tag, 0);
+        books->Select_tag(novels_tag);
+        answers.answer_input("Stories");
+        Key(books, Qt::Key_F2);
+    }
+    ASSERT_EQ(Count("select * from repos where collection = 'Books' and cat = 'Stories'"), 2);
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        const QString where = " from repos where item_nr = " + QString::number(rows[i]);
+        EXPECT_EQ(Text("select cat" + where), forms[i].want_cat) << forms[i].what;
+        EXPECT_EQ(Text("select item_title" + where), forms[i].want_title) << forms[i].what;
+        EXPECT_EQ(Text("select item_content" + where), forms[i].want_content) << forms[i].what;
+    }
+    EXPECT_EQ(Count("select * from cat_seq where collection = 'Media' and cat = '> Books: Stories'"), 1);
+    EXPECT_EQ(Get_map_param("Media: > Books: Stories", "#nr_columns"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByEitherRename, Map_rename_references, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "MapRenamed" : "CategoryRenamedOnCollectionMap";
+                         });
+
 }  // namespace

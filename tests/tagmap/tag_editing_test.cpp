@@ -237,6 +237,29 @@ TEST_F(Tag_editing, AFillerOfTheLayoutIsNotRemoved) {
     EXPECT_EQ(Count("select * from repos"), rows);
 }
 
+// A refresh that changes nothing leaves the layout's filler cells as they were: DEL on one still says it is a filler,
+// and INS on it puts the new tag after it, not first.
+TEST_F(Tag_editing, AFillerCellAnswersTheSameAfterARefresh) {
+    db.add_map_param("Books: Art", "#nr_columns", "2");
+    f_tagmap* map = Art(3);
+    ASSERT_NE(map, nullptr);
+    for (int refreshes : {0, 1, 2}) {
+        SCOPED_TRACE(refreshes);
+        for (int i = 0; i < refreshes; ++i) map->Rinfresca();
+        ASSERT_EQ(map->model.VL_nr_items, 4);
+        map->Select_tag(4);
+        answers.messages.clear();
+        Remove_tag(*map);
+        EXPECT_EQ(answers.messages,
+                  QStringList({"The item is a filler and cannot be removed in the present topic layout"}));
+    }
+    map->Select_tag(4);
+    answers.answer_input("new one");
+    Key(map, Qt::Key_Insert);
+    EXPECT_NE(Titles(map).value(0), "new one");
+    EXPECT_EQ(Titles(map).mid(0, 3), QStringList({"t1", "t2", "t3"}));
+}
+
 TEST_F(Tag_editing, RemovingACategoryTakesOnlyItsOwnItemsAndClosesItsMap) {
     add("Books", "Art", "a");
     add("Books", "Art", "b");

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 
 #include "shell/frame_fixture.h"
+#include "shell/view_openers.h"
+#include "shell/window_slots.h"
+#include "tagmap/f_map_list.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/tag_drag.h"
 
@@ -91,6 +96,23 @@ TEST_F(Tagmap_wiring, ADraggedTagBeyond32BitsDeletesOnlyItsOwnItem) {
     Recordset_ptr rs;
     ASSERT_EQ(Query_count("select * from repos", rs), 1);
     EXPECT_EQ(rs->Field("item_nr").toLongLong(), 7);
+}
+
+// The map list in the main window's area is never narrower than its own controls need, whatever width was stored
+// (a list saved too narrow by an earlier run included).
+TEST_F(Tagmap_wiring, TheMapListOpensNoNarrowerThanItsControlsNeed) {
+    db.add_gen_param("f_list_width", "1000");
+    db.add_gen_param("f_list_height", "800");
+    Open_map_list(Map_list_request{});
+    Settle();
+    QWidget* list = Single_window(Single_kind::map_list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->width(), list->minimumWidth());
+    EXPECT_GE(list->height(), list->minimumHeight());
+    auto* map_list = qobject_cast<f_list*>(list);
+    ASSERT_NE(map_list, nullptr);
+    EXPECT_LE(map_list->lab_filter->geometry().right(), list->width());
+    EXPECT_LE(map_list->b_cancel->geometry().right(), list->width());
 }
 
 }  // namespace
