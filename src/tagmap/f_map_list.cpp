@@ -127,7 +127,13 @@ f_list::f_list(const Map_list_request& request, QWidget* parent) : QWidget(paren
     connect(lista, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_popup->popup(lista->mapToGlobal(pos)); });
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-    setMinimumSize(Twips_to_px(kMin_width), Twips_to_px(kMin_height));
+    // At least as wide as three buttons' captions and the filter row need at the font in use.
+    int button_px = 0;
+    for (const QPushButton* b : {b_open_item_map, b_open_collection_map, b_open_top_map, b_open_item_table,
+                                 b_open_collection_table, b_open_top_table, b_cancel})
+        button_px = std::max(button_px, b->sizeHint().width());
+    const double min_width = std::max({kMin_width, 3 * Px_to_twips(button_px) + 500.0, Filter_box_left() + 1500 + 300});
+    setMinimumSize(Twips_to_px(min_width), Twips_to_px(kMin_height));
 }
 
 bool f_list::Form_Load(QString*) {
@@ -234,6 +240,11 @@ void f_list::m_storm_Click() {
     if (!row.isEmpty()) Current_map_dialog_host().open_random_map(row);
 }
 
+double f_list::Filter_box_left() const {
+    // The label's caption whole, then the check box.
+    return 60 + std::max(330.0, double(Px_to_twips(lab_filter->sizeHint().width()))) + 90 + 255 + 45;
+}
+
 void f_list::Arrange_controls() {
     if (isMinimized()) return;
     // The client area stands for the window: the frame sizes the layout takes off are already outside it.
@@ -242,9 +253,10 @@ void f_list::Arrange_controls() {
     const double list_height = std::max(0.0, h - 1300 - 600);
     lista->setGeometry(Px(60, 60, w - 300, list_height));
     const double filter_top = 60 + list_height + 120;
-    lab_filter->setGeometry(Px(60, filter_top, 330, 195));
-    c_filter->setGeometry(Px(60 + 330 + 90, filter_top, 255, 255));
-    t_filter->setGeometry(Px(780, filter_top, w - 780 - 300, 290));
+    const double label_width = Filter_box_left() - 45 - 255 - 90 - 60;
+    lab_filter->setGeometry(Px(60, filter_top, label_width, 195));
+    c_filter->setGeometry(Px(60 + label_width + 90, filter_top, 255, 255));
+    t_filter->setGeometry(Px(Filter_box_left(), filter_top, w - Filter_box_left() - 300, 290));
     const double bw = Round_to_15(w - 500) / 3;
     const double bh = Round_to_15((h - list_height - 1000) / 3);
     QPushButton* grid[3][3] = {{b_open_item_map, b_open_collection_map, b_open_top_map},

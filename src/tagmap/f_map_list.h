@@ -67,6 +67,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Where the filter box starts: after the filter's caption and its check box.
+    double Filter_box_left() const;
     void t_filter_Change();
     void Fill(const QStringList& rows);
     void Set_count_caption();

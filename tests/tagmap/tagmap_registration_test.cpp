@@ -113,6 +113,10 @@ TEST_F(Tagmap_wiring, TheMapListOpensNoNarrowerThanItsControlsNeed) {
     ASSERT_NE(map_list, nullptr);
     EXPECT_LE(map_list->lab_filter->geometry().right(), list->width());
     EXPECT_LE(map_list->b_cancel->geometry().right(), list->width());
+    // Every caption whole at the font in use.
+    EXPECT_GE(map_list->lab_filter->width(), map_list->lab_filter->sizeHint().width());
+    for (const QPushButton* b : list->findChildren<QPushButton*>())
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
 }
 
 }  // namespace
