@@ -1,6 +1,7 @@
 #include "items/f_tree.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -352,6 +353,7 @@ void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
 }
 
 void f_tree::Fill_box(const QString& content) {
+    read_content = content;
     filling_ = true;
     if (Content_box_text(Edit_box) != content) Set_content_box_text(Edit_box, content);
     filling_ = false;
@@ -437,10 +439,32 @@ bool f_tree::Save_current_item(bool ask) {
                        Mb::yes)
             return false;
         Database& db = Open_database();
-        if (current_item_nr == 0 || !Save_tree_content(db, current_item_nr, Content_box_text(Edit_box))) {
+        using Kind = Tree_content_save::Kind;
+        Tree_content_save saved{Kind::gone, {}};
+        if (current_item_nr != 0)
+            saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box), read_content);
+        if (saved.kind == Kind::changed_elsewhere) {
+            switch (
+                Ask_conflict("The content of this item has been changed in another window since the tree showed "
+                             "it.\r\n\r\nKeep mine: write the text of the tree over that change.\r\nTake "
+                             "theirs: show the other text; the changes made here are dropped.\r\nCancel: go on "
+                             "editing; nothing is written.",
+                             "Tree view")) {
+                case Conflict_choice::keep_mine:
+                    saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box));
+                    break;
+                case Conflict_choice::take_theirs:
+                    Fill_box(saved.theirs);
+                    return true;
+                case Conflict_choice::cancel:
+                    return false;
+            }
+        }
+        if (saved.kind == Kind::gone) {
             Msg_box("Error 20011226");
             return false;
         }
+        read_content = Content_box_text(Edit_box);
         if (const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr)) {
             if (QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr)))
                 node->setText(0, Tree_item_caption(*row, current_collection_idx));

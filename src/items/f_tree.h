@@ -77,6 +77,8 @@ public:
     QString current_collection;
     QString current_map_key;
     bool content_changed = false;
+    // The content the box was filled with, as stored: a row that no longer holds it was written elsewhere.
+    QString read_content;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

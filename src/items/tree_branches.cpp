@@ -126,11 +126,16 @@ QString Tree_item_caption(const Tree_item_row& row, int collection_idx) {
     return Item_caption(row.title, row.content, row.date_expiry, collection_idx, false);
 }
 
-bool Save_tree_content(Database& db, qint64 item_nr, const QString& content) {
+Tree_content_save Save_tree_content(Database& db, qint64 item_nr, const QString& content,
+                                    const std::optional<QString>& read) {
+    using Kind = Tree_content_save::Kind;
     Transaction t(db);
-    const bool written = db.Execute("update repos set item_content = ? where item_nr = ?", {content, item_nr}) > 0;
+    const std::optional<Tree_item_row> row = Read_tree_item(db, item_nr);
+    if (!row) return {Kind::gone, {}};
+    if (read && row->content != *read) return {Kind::changed_elsewhere, row->content};
+    db.Execute("update repos set item_content = ? where item_nr = ?", {content, item_nr});
     t.Commit();
-    return written;
+    return {Kind::written, {}};
 }
 
 bool Delete_tree_item(Database& db, qint64 item_nr) {

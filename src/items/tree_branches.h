@@ -56,8 +56,15 @@ std::optional<Tree_item_row> Read_tree_item(Database& db, qint64 item_nr);
 QString Tree_item_caption(const Tree_item_row& row, int collection_idx);
 
 // Each write below is one transaction; nothing is written when it fails.
-// False when the row has gone meanwhile.
-bool Save_tree_content(Database& db, qint64 item_nr, const QString& content);
+struct Tree_content_save {
+    enum class Kind { written, gone, changed_elsewhere };
+    Kind kind = Kind::gone;
+    QString theirs;  // changed_elsewhere: the content the row holds now
+};
+// Writes the content while the row still holds read, the content the box was filled with; without read, whatever
+// it holds.
+Tree_content_save Save_tree_content(Database& db, qint64 item_nr, const QString& content,
+                                    const std::optional<QString>& read = std::nullopt);
 bool Delete_tree_item(Database& db, qint64 item_nr);
 // False when the row has gone. Raises App_error 3022 when the category holds that title already.
 bool Rename_tree_item(Database& db, qint64 item_nr, const QString& title);

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "core/collections.h"
+#include "core/params.h"
 #include "core/view_events.h"
 #include "items/edit_window_fixture.h"
 #include "shell/view_openers.h"
@@ -127,6 +128,7 @@ TEST_F(Tree, AnEditedContentIsSavedOnYesBeforeTheNextNodeAndBroadcast) {
     answers.answer_msg(Mb::no);
     Click(tree, tree->Node("item=" + QString::number(nrs[0])));
     EXPECT_EQ(Field(nrs[1], "item_content"), "");
+    tree->Edit_box->moveCursor(QTextCursor::End);
     QTest::keyClicks(tree->Edit_box, " more");
     answers.messages.clear();
     Key(tree->Edit_box, Qt::Key_F12);
@@ -145,6 +147,33 @@ TEST_F(Tree, SavingAnItemDeletedElsewhereKeepsTheTextMarked) {
     EXPECT_EQ(answers.messages, QStringList{"Error 20011226"});
     EXPECT_TRUE(tree->content_changed);
     EXPECT_EQ(tree->Edit_box->toPlainText(), "text");
+}
+
+TEST_F(Tree, AContentChangedElsewhereIsNeitherOverwrittenNorLostUnasked) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune", "old"});
+    QPointer<f_tree> tree = Open_tree({"", nr});
+    ASSERT_TRUE(tree);
+    tree->Edit_box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tree->Edit_box, " mine");
+    db.execute("update repos set item_content = 'theirs' where item_nr = ?", {nr});
+    struct Case {
+        int answer;
+        QString stored, box;
+    };
+    const Case cases[] = {{Mb::cancel, "theirs", "old mine"}, {Mb::yes, "old mine", "old mine"}};
+    for (const Case& c : cases) {
+        answers.answer_msg(c.answer);
+        Key(tree->Edit_box, Qt::Key_F12);
+        EXPECT_EQ(Field(nr, "item_content"), c.stored);
+        EXPECT_EQ(tree->Edit_box->toPlainText(), c.box);
+    }
+    db.execute("update repos set item_content = 'again' where item_nr = ?", {nr});
+    QTest::keyClicks(tree->Edit_box, "!");
+    answers.answer_msg(Mb::no);
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(nr, "item_content"), "again");
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "again");
+    EXPECT_FALSE(tree->content_changed);
 }
 
 TEST_F(Tree, SpaceAndInsertTypeInTheContentBox) {
