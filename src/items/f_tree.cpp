@@ -155,11 +155,14 @@ bool f_tree::Form_Load(QString*) {
     if (!colcat.isEmpty() && colcat.compare(GLB_collection_name[kAll_collections], Qt::CaseInsensitive) != 0) {
         QTreeWidgetItem* target = nullptr;
         if (colcat.contains(':')) {
-            current_collection = Collection_of_map(colcat);
-            current_cat = Cat_of_map(colcat);
-            if (QTreeWidgetItem* root = Node(Tree_collection_key(current_collection))) {
+            // Opening a branch makes its node the current one: keep the map's parts apart.
+            const QString collection = Collection_of_map(colcat);
+            const QString cat = Cat_of_map(colcat);
+            current_collection = collection;
+            current_cat = cat;
+            if (QTreeWidgetItem* root = Node(Tree_collection_key(collection))) {
                 Open_branch(root);
-                target = Node(Tree_colcat_key(current_collection, current_cat));
+                target = Node(Tree_colcat_key(collection, cat));
                 if (target) Open_branch(target);
             }
         } else {
@@ -853,7 +856,9 @@ bool f_tree::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
-    const bool in_box = watched == Edit_box;
+    // Space and Insert act in the outline only: typed into the content box they are text, and a key the box leaves
+    // reaches the window afterwards.
+    const bool in_box = watched != TreeView1;
     if (plain) {
         switch (key->key()) {
             case Qt::Key_Menu:

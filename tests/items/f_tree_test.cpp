@@ -21,13 +21,14 @@ protected:
     void SetUp() override {
         Item_window_test::SetUp();
         Reset_tree_find_state();
-        visible_ = GLB_collection_visible;
+        saved_ = g_collections;
+        Reset_collections_state();
     }
     void TearDown() override {
         Item_window_test::TearDown();
-        GLB_collection_visible = visible_;
+        g_collections = saved_;
     }
-    Collection_array<bool> visible_{};
+    Collections_state saved_;
     f_tree* Open_tree(const Tree_request& request = {}) {
         Open_tree_window(request);
         Flush();
@@ -60,6 +61,7 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     EXPECT_FALSE(roots.contains("Contacts"));
     EXPECT_FALSE(roots.contains("All collections"));
     EXPECT_FALSE(roots.contains("pad"));
+    ASSERT_TRUE(tree->Node("collection=BOOKS"));
     EXPECT_EQ(tree->Node("collection=BOOKS")->childCount(), 1);
     EXPECT_EQ(tree->Node("collection=agenda")->childCount(), 0);
     // Nothing below a root is read before it opens.

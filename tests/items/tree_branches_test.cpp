@@ -13,9 +13,12 @@ namespace {
 class Tree_branches : public ::testing::Test {
 protected:
     void SetUp() override {
+        saved_ = g_collections;
         Reset_collections_state();
         db.open_as_glb();
     }
+    void TearDown() override { g_collections = saved_; }
+    Collections_state saved_;
     Database& D() { return Open_database(); }
     QStringList Cats_stored(const QString& collection) {
         QStringList out;
@@ -106,7 +109,9 @@ TEST_F(Tree_branches, AnEmptyCategoryHoldsRowsWithoutOne) {
     Test_item none("Books", "", "no cat");
     db.add_items({none, {"Books", "A", "in a"}});
     db.execute("insert into repos (collection, cat, item_title) values ('Books', null, 'null cat')");
-    EXPECT_EQ(Titles(Read_tree_items(D(), "books", "", 7)), (QStringList{"no cat", "null cat"}));
+    QStringList titles = Titles(Read_tree_items(D(), "books", "", 7));
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"no cat", "null cat"}));
 }
 
 TEST_F(Tree_branches, FindWrapsAndMatchesWildcardsAsThemselves) {
@@ -178,10 +183,16 @@ TEST_F(Tree_branches, ItemWritesKeepTextsAsTypedAndRefuseDuplicates) {
     EXPECT_EQ(Create_tree_category(D(), "Books", "B"), Tree_write::done);
     EXPECT_EQ(Cats_stored("Books").count("B"), 1);
 
-    EXPECT_TRUE(Save_tree_content(D(), nrs[1], "text"));
+    using Kind = Tree_content_save::Kind;
+    EXPECT_EQ(Save_tree_content(D(), nrs[1], "text", QString()).kind, Kind::written);
+    EXPECT_EQ(Read_tree_item(D(), nrs[1])->content, "text");
+    // A row that no longer holds what the box was filled with is not written over.
+    const Tree_content_save changed = Save_tree_content(D(), nrs[1], "mine", QString("old"));
+    EXPECT_EQ(changed.kind, Kind::changed_elsewhere);
+    EXPECT_EQ(changed.theirs, "text");
     EXPECT_EQ(Read_tree_item(D(), nrs[1])->content, "text");
     EXPECT_TRUE(Delete_tree_item(D(), nrs[1]));
-    EXPECT_FALSE(Save_tree_content(D(), nrs[1], "lost"));
+    EXPECT_EQ(Save_tree_content(D(), nrs[1], "lost").kind, Kind::gone);
     EXPECT_FALSE(Read_tree_item(D(), nrs[1]));
 }
 
