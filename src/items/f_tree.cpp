@@ -26,6 +26,7 @@
 #include "core/view_events.h"
 #include "items/edit_content_box.h"
 #include "items/edit_layout.h"
+#include "items/form_place.h"
 #include "items/tree_branches.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
@@ -826,9 +827,7 @@ void f_tree::Load_form_position() {
 }
 
 void f_tree::Salva_posizione_non_tagmap_window() {
-    const std::pair<const char*, double> values[] = {
-        {"top", Form_top(this)}, {"left", Form_left(this)}, {"width", Form_width(this)}, {"height", Form_height(this)}};
-    for (const auto& [name, v] : values) Set_gen_param(Geometry_key(name), QString::number(qRound64(v)));
+    Store_form_place(this, Single_window_name(Single_kind::tree) + "_");
 }
 
 void f_tree::set_layout() {

@@ -22,12 +22,12 @@ TEST(Tree_scenarios, AnItemIsFoundByKeysEditedSavedRenamedAndTheTreeClosed) {
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::tree_view));
     ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("tree").toStdString();
-    // The outline has the focus: "b" goes to Books, Right opens it, Down selects Novels (which reads its items),
-    // Down again selects Dune and shows its content.
+    // The outline has the focus: "b" goes to Books, Right opens it, Down selects Novels, Right reads and opens its
+    // items, Down selects Dune and shows its content.
     p.type("b");
     p.keys("Right");
     ASSERT_TRUE(p.wait_until_settled());
-    p.keys("Down");
+    p.keys("Down Right");
     ASSERT_TRUE(p.wait_until_settled());
     p.keys("Down");
     ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("tree-item").toStdString();
