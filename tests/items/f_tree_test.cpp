@@ -311,4 +311,20 @@ TEST_F(Tree, CreatingSiblingsAddsNodesAndRows) {
     EXPECT_EQ(answers.messages, QStringList{"Collection cannot be added."});
 }
 
+TEST_F(Tree, ACategoryOf20000ItemsIsListedWhole) {
+    constexpr int kItems = 20000;
+    db.execute("begin");
+    for (int i = 0; i < kItems; ++i) {
+        db.execute("insert into repos (collection, cat, item_title) values ('Books', 'Big', ?)",
+                   {QStringLiteral("t%1").arg(i, 5, 10, QChar('0'))});
+    }
+    db.execute("commit");
+    QPointer<f_tree> tree = Open_tree({"Books: Big", 0});
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem* big = tree->Node("colcat=books: big");
+    ASSERT_TRUE(big);
+    ASSERT_EQ(big->childCount(), kItems);
+    EXPECT_EQ(big->child(kItems - 1)->text(0), "t19999");
+}
+
 }  // namespace
