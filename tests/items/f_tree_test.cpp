@@ -313,12 +313,9 @@ TEST_F(Tree, CreatingSiblingsAddsNodesAndRows) {
 
 TEST_F(Tree, ACategoryOf20000ItemsIsListedWhole) {
     constexpr int kItems = 20000;
-    db.execute("begin");
-    for (int i = 0; i < kItems; ++i) {
-        db.execute("insert into repos (collection, cat, item_title) values ('Books', 'Big', ?)",
-                   {QStringLiteral("t%1").arg(i, 5, 10, QChar('0'))});
-    }
-    db.execute("commit");
+    std::vector<Test_item> items;
+    for (int i = 0; i < kItems; ++i) items.push_back({"Books", "Big", QStringLiteral("t%1").arg(i, 5, 10, QChar('0'))});
+    db.add_items(items);
     QPointer<f_tree> tree = Open_tree({"Books: Big", 0});
     ASSERT_TRUE(tree);
     QTreeWidgetItem* big = tree->Node("colcat=books: big");
