@@ -12,6 +12,7 @@
 #include "core/params.h"
 #include "core/view_events.h"
 #include "items/edit_window_fixture.h"
+#include "platform/db_transaction.h"
 #include "shell/view_openers.h"
 
 namespace {
@@ -315,7 +316,12 @@ TEST_F(Tree, ACategoryOf20000ItemsIsListedWhole) {
     constexpr int kItems = 20000;
     std::vector<Test_item> items;
     for (int i = 0; i < kItems; ++i) items.push_back({"Books", "Big", QStringLiteral("t%1").arg(i, 5, 10, QChar('0'))});
-    db.add_items(items);
+    {
+        // One transaction: the rows are the fixture, not what is measured.
+        Transaction t(*GLB_database);
+        db.add_items(items);
+        t.Commit();
+    }
     QPointer<f_tree> tree = Open_tree({"Books: Big", 0});
     ASSERT_TRUE(tree);
     QTreeWidgetItem* big = tree->Node("colcat=books: big");
