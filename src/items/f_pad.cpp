@@ -18,6 +18,7 @@
 #include "core/utils.h"
 #include "core/window_frame.h"
 #include "items/edit_content_box.h"
+#include "items/form_place.h"
 #include "items/pad_layout.h"
 #include "items/pad_saving.h"
 #include "platform/app_error.h"
@@ -200,9 +201,7 @@ void f_pad::Load_form_position() {
 }
 
 void f_pad::Salva_posizione_non_tagmap_window() {
-    const std::pair<const char*, double> values[] = {
-        {"top", Form_top(this)}, {"left", Form_left(this)}, {"width", Form_width(this)}, {"height", Form_height(this)}};
-    for (const auto& [name, v] : values) Set_gen_param(Geometry_key(name), QString::number(qRound64(v)));
+    Store_form_place(this, Single_window_name(Single_kind::pad) + "_");
 }
 
 void f_pad::Set_layout() {

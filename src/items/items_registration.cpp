@@ -2,6 +2,7 @@
 
 #include "items/f_edit.h"
 #include "items/f_pad.h"
+#include "items/f_tree.h"
 #include "items/sticky_notes.h"
 #include "shell/subsystem_services.h"
 
@@ -17,4 +18,5 @@ void Register_item_windows() {
     Set_item_services(&services);
     Register_edit_window();
     Register_pad_window();
+    Register_tree_window();
 }

@@ -140,6 +140,7 @@ public:
         import_csv = 9,
         synchronize = 10,
         random_item_from_all_collections = 18,
+        tree_view = 30,
         pad = 32
     };
     bool general_menu(Menu_entry entry);

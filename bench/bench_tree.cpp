@@ -1,0 +1,146 @@
+// Opening the tree and expanding the largest collection to its first screen over the realistic database of 100,000
+// items, plain and encrypted, against the bare engine running the same queries.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "bench_support.h"
+#include "core/collections.h"
+#include "core/database.h"
+#include "core/edition.h"
+#include "core/items.h"
+#include "items/f_tree.h"
+#include "items/tree_branches.h"
+#include "platform/db_engine.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "realistic_db.h"
+
+namespace {
+
+using bench::Flavour_of;
+using bench::Use_database;
+using realistic::Flavour;
+
+// The collection with the most items, and its first category as the tree lists them.
+struct Largest {
+    QString collection;
+    QString first_cat;
+};
+const Largest& Largest_collection(Flavour f) {
+    static Largest found[2];
+    Largest& l = found[f == Flavour::encrypted];
+    if (!l.collection.isEmpty()) return l;
+    GLB_database->ReadRows("select collection, count(*) from repos group by collection order by 2 desc", {},
+                           [&l](const Row_view& r) {
+                               if (l.collection.isEmpty() && Collection_index(r.Text(0)) > 0 &&
+                                   Collection_index(r.Text(0)) < kAll_collections)
+                                   l.collection = r.Text(0);
+                           });
+    const QStringList cats = Read_tree_categories(*GLB_database, l.collection);
+    if (!cats.isEmpty()) l.first_cat = cats.first();
+    return l;
+}
+
+// The window's whole opening (every root with its expander), then the largest collection and its first category
+// opened as a click on their expanders opens them.
+void BM_tree_first_screen_layer(benchmark::State& state) {
+    Use_database use(Flavour_of(state), bench::Working_file);
+    const Largest& largest = Largest_collection(Flavour_of(state));
+    qint64 nodes = 0;
+    for (auto _ : state) {
+        auto* tree = new f_tree(Tree_request{});
+        tree->resize(1000, 700);
+        if (!tree->Form_Load(nullptr)) {
+            state.SkipWithError("the tree did not open");
+            delete tree;
+            break;
+        }
+        QTreeWidgetItem* root = tree->Node(Tree_collection_key(largest.collection));
+        if (root) tree->TreeView1->expandItem(root);
+        QTreeWidgetItem* cat = tree->Node(Tree_colcat_key(largest.collection, largest.first_cat));
+        if (cat) tree->TreeView1->expandItem(cat);
+        if (!cat || cat->childCount() == 0) {
+            state.SkipWithError("the largest collection did not open");
+            delete tree;
+            break;
+        }
+        state.PauseTiming();
+        nodes = 0;
+        for (QTreeWidgetItemIterator it(tree->TreeView1); *it; ++it) ++nodes;
+        delete tree;
+        state.ResumeTiming();
+    }
+    // What the memory follows: the nodes shown, not the items of the file.
+    state.counters["nodes"] = double(nodes);
+}
+
+// The same statements on a bare connection with the program's SQL functions, each row read as the tree reads it.
+void BM_tree_first_screen_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const QString path = bench::Working_file(f);
+    Largest largest;
+    {
+        Use_database use(f, bench::Working_file);
+        largest = Largest_collection(f);
+    }
+    const bench::Bare_connection bare(path, realistic::Password(f));
+    sqlite3* db = bare.get();
+    const auto run = [db](const char* sql, const QStringList& params, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        for (int i = 0; i < params.size(); ++i) {
+            const QByteArray value = params[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        sqlite3_finalize(st);
+    };
+    const auto text = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    };
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int c = 1; c < kAll_collections; ++c) {
+            if (!GLB_collection_visible[c]) continue;
+            run("select 1 from repos where collection = ? limit 1", {GLB_collection_name[c]},
+                [&sum](sqlite3_stmt*) { ++sum; });
+        }
+        run("select distinct cat_seq.seq, repos.cat from repos left join cat_seq on repos.collection = "
+            "cat_seq.collection and repos.cat = cat_seq.cat where repos.collection = ? order by cat_seq.seq, repos.cat",
+            {largest.collection}, [&](sqlite3_stmt* st) { sum += text(st, 1).size(); });
+        run("select item_nr, item_title, item_content, date_expiry from repos where collection = ? and cat = ? order "
+            "by seq, item_title",
+            {largest.collection, largest.first_cat}, [&](sqlite3_stmt* st) {
+                sum += sqlite3_column_int64(st, 0) + text(st, 1).size() + text(st, 2).size();
+                if (sqlite3_column_type(st, 3) != SQLITE_NULL) sum += qint64(sqlite3_column_double(st, 3));
+            });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_tree_first_screen_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tree_first_screen_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Set_program_folder(bench::Folder().path());
+    Set_settings_file(bench::Folder().filePath("settings/orvane.ini"));
+    GLB_full_edition = true;
+    Init_collections();
+    for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];
+    realistic::File(Flavour::plain);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,920 @@
+#include "items/f_tree.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSizeGrip>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "core/collections.h"
+#include "core/common.h"
+#include "core/database.h"
+#include "core/general_prefs.h"
+#include "core/geometry.h"
+#include "core/items.h"
+#include "core/links.h"
+#include "core/maps.h"
+#include "core/params.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "core/view_events.h"
+#include "items/edit_content_box.h"
+#include "items/edit_layout.h"
+#include "items/form_place.h"
+#include "items/tree_branches.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "shell/active_view.h"
+#include "shell/hot_keys.h"
+#include "shell/inactivity_lock.h"
+#include "shell/mdi_geometry.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
+#include "shell/view_registry.h"
+
+Tree_find_state g_tree_find;
+void Reset_tree_find_state() {
+    g_tree_find = {};
+}
+
+namespace {
+constexpr int kTree_picture = 63;
+constexpr int kKey_role = Qt::UserRole;
+constexpr int kTag_role = Qt::UserRole + 1;
+constexpr int kAsk = Mb::yes_no | Mb::question | Mb::default_button2;
+const QString kDuplicate_name = QStringLiteral("An item with this name already exists in the same category.");
+
+QString Geometry_key(const char* name) {
+    return Single_window_name(Single_kind::tree) + "_" + name;
+}
+
+int Tag_of(const QTreeWidgetItem* node) {
+    return node ? node->data(0, kTag_role).toInt() : 0;
+}
+
+QString Without_trailing_tilde(QString text) {
+    if (text.endsWith('~')) text.chop(1);
+    return text;
+}
+
+QString Ask_text(const QString& prompt, const QString& title, const QString& default_text) {
+    const Reentry_guard asking(GLB_input_box_open);
+    return Input_box(prompt, title, default_text).trimmed();
+}
+
+bool Is_duplicate_error(const App_error& e) {
+    return e.number() == 3022;
+}
+}  // namespace
+
+f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), request_(request) {
+    setObjectName("f_tree");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Tree view");
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName("TreeView1");
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setUniformRowHeights(true);
+    TreeView1->setExpandsOnDoubleClick(false);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Edit_box = new QPlainTextEdit(this);
+    Edit_box->setObjectName("Edit_box");
+    Make_content_box(Edit_box);
+    Edit_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pic_adjust = new QSizeGrip(this);
+    pic_adjust->resize(12, 12);
+
+    m_popup = new QMenu("popup", this);
+    const auto add = [this](const char* name, const QString& caption, auto handler) {
+        QAction* a = m_popup->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    m_run_current_item = add("m_run_current_item", "Run current item (double click)", [this] { TreeView1_DblClick(); });
+    m_sticky_note = add("m_sticky_note", "Sticky note of current item", [this] { Open_item_in_edit_window(true); });
+    m_delete_selected_branch = add("m_delete_selected_branch", "Delete selected branch (DEL)", [this] {
+        const QPointer<f_tree> self(this);
+        QCoreApplication::processEvents();
+        if (self) Delete_selected_branch();
+    });
+    m_rename_selected_branch =
+        add("m_rename_selected_branch", "Rename selected branch (F2)", [this] { Rename_selected_branch(); });
+    m_create_sibling_of_selected_branch =
+        add("m_create_sibling_of_selected_branch", "Create sibling of selected branch (INS)",
+            [this] { Create_sibling_of_selected_branch(); });
+    m_zoom = add("m_zoom", "Edit/Print content of current item (F10)", [this] { Open_item_in_edit_window(false); });
+    m_search = add("m_search", "Search branch (F3)", [this] { Find_tree_item(); });
+    m_table_view = add("m_table_view", "Table view of current node  (SPACE)", [] { Open_table_view(); });
+    m_tagmap_view = add("m_tagmap_view", "Tag map view of current node", [] { Open_tag_map_view(); });
+    m_random_map = add("m_random_map", "Random map of current node", [] { Open_random_map_view(); });
+    m_random_item = add("m_random_item", "Random item view of current node", [] { Open_random_item_view(); });
+
+    // The window sees every key before the control with the focus.
+    for (QWidget* w : std::initializer_list<QWidget*>{this, TreeView1, Edit_box}) w->installEventFilter(this);
+}
+
+QIcon f_tree::Collection_icon(int collection) const {
+    const Icon_source* icons = Current_icon_source();
+    if (!icons || collection < 1 || collection >= kAll_collections) return {};
+    return Has_own_icon(collection) ? icons->own_icon(collection) : icons->picture(collection);
+}
+
+bool f_tree::Form_Load(QString*) {
+    loading = true;
+    const Hourglass_scope busy;
+    current_cat.clear();
+    current_map_key.clear();
+    current_collection.clear();
+    current_item_nr = 0;
+    current_collection_idx = 0;
+    content_changed = false;
+    if (const Icon_source* icons = Current_icon_source()) setWindowIcon(icons->picture(kTree_picture));
+    m_random_map->setVisible(GLB_mind_management);
+    m_random_item->setVisible(GLB_mind_management);
+    Load_form_position();
+    Fit_window_in_mdiform(this);
+    set_layout();
+    try {
+        Build_roots();
+    } catch (const std::exception& e) {
+        Show_error(e);
+        loading = false;
+        return false;
+    }
+    const QString colcat = request_.colcat;
+    if (!colcat.isEmpty() && colcat.compare(GLB_collection_name[kAll_collections], Qt::CaseInsensitive) != 0) {
+        QTreeWidgetItem* target = nullptr;
+        if (colcat.contains(':')) {
+            // Opening a branch makes its node the current one: keep the map's parts apart.
+            const QString collection = Collection_of_map(colcat);
+            const QString cat = Cat_of_map(colcat);
+            current_collection = collection;
+            current_cat = cat;
+            if (QTreeWidgetItem* root = Node(Tree_collection_key(collection))) {
+                Open_branch(root);
+                target = Node(Tree_colcat_key(collection, cat));
+                if (target) Open_branch(target);
+            }
+        } else {
+            current_collection = colcat;
+            current_cat.clear();
+            target = Node(Tree_collection_key(colcat));
+            if (target) Open_branch(target);
+        }
+        // A map without a node (a hidden collection, a category without rows) positions nothing.
+        if (target) {
+            Select_quietly(target);
+            TreeView1_NodeClick(target);
+        }
+    }
+    Adapt_mdiform_to_child(this);
+    Fill_box(QString());
+    if (request_.start_item != 0) Select_item(request_.start_item);
+    request_.start_item = 0;
+    content_changed = false;
+    loading = false;
+
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (!quiet_selection_ && node) TreeView1_NodeClick(node);
+    });
+    connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { TreeView1_Expand(node); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1_DblClick(); });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Show_popup(TreeView1->viewport()->mapToGlobal(at)); });
+    connect(Edit_box, &QPlainTextEdit::textChanged, this, [this] {
+        if (loading || filling_) return;
+        content_changed = true;
+        Record_user_activity();
+    });
+    loaded_ = true;
+    QTimer::singleShot(0, TreeView1, [tree = QPointer<QTreeWidget>(TreeView1)] {
+        if (tree) tree->setFocus();
+    });
+    return true;
+}
+
+void f_tree::Build_roots() {
+    Database& db = Open_database();
+    for (int c = 1; c < kAll_collections; ++c) {
+        if (!GLB_collection_visible[c] || !GLB_collection_enabled[c]) continue;
+        const QString& name = GLB_collection_name[c];
+        QTreeWidgetItem* root = Add_node(nullptr, Tree_collection_key(name), name, c);
+        if (!root) continue;
+        if (Tree_collection_has_items(db, name)) Add_placeholder(root);
+        root->setExpanded(false);
+    }
+    Record_view_activation(this);
+    current_collection_idx = 1;
+}
+
+QTreeWidgetItem* f_tree::Node(const QString& key) const {
+    return nodes_.value(key.toLower(), nullptr);
+}
+
+QString f_tree::Key_of(const QTreeWidgetItem* node) {
+    return node ? node->data(0, kKey_role).toString() : QString();
+}
+
+QTreeWidgetItem* f_tree::Add_node(QTreeWidgetItem* parent, const QString& key, const QString& text, int image) {
+    const QString k = key.toLower();
+    if (nodes_.contains(k)) return nullptr;
+    auto* node = new QTreeWidgetItem;
+    node->setText(0, text);
+    node->setData(0, kKey_role, k);
+    node->setData(0, kTag_role, image);
+    node->setIcon(0, Collection_icon(image));
+    if (parent) {
+        parent->addChild(node);
+    } else {
+        TreeView1->addTopLevelItem(node);
+    }
+    nodes_.insert(k, node);
+    return node;
+}
+
+void f_tree::Add_placeholder(QTreeWidgetItem* parent) {
+    // Placeholders are never looked up: a running number keeps their keys apart.
+    auto* node = new QTreeWidgetItem;
+    node->setData(0, kKey_role, QStringLiteral("dummy") + QString::number(++placeholders_));
+    parent->addChild(node);
+}
+
+void f_tree::Remove_node(QTreeWidgetItem* node) {
+    if (!node) return;
+    const bool was_quiet = quiet_selection_;
+    quiet_selection_ = true;
+    std::vector<QTreeWidgetItem*> stack{node};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        const QString k = Key_of(n);
+        if (nodes_.value(k) == n) nodes_.remove(k);
+        for (int i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+    }
+    delete node;
+    quiet_selection_ = was_quiet;
+}
+
+void f_tree::Select_quietly(QTreeWidgetItem* node) {
+    const bool was_quiet = quiet_selection_;
+    quiet_selection_ = true;
+    TreeView1->setCurrentItem(node);
+    if (node) TreeView1->scrollToItem(node);
+    quiet_selection_ = was_quiet;
+}
+
+void f_tree::Remove_dummy_child(const QString& key) {
+    QTreeWidgetItem* node = Node(key);
+    if (node && node->childCount() > 0 && Is_tree_placeholder_key(Key_of(node->child(0)))) Remove_node(node->child(0));
+}
+
+void f_tree::Open_branch(QTreeWidgetItem* node) {
+    Remove_dummy_child(Key_of(node));
+    if (node->childCount() == 0) TreeView1_NodeClick(node);
+}
+
+bool f_tree::Expand_branch(QTreeWidgetItem* node) {
+    if (!node || node->childCount() > 0) return false;
+    const int idx = Tag_of(node);
+    const QString key = Key_of(node);
+    try {
+        Database& db = Open_database();
+        switch (Tree_key_kind(key)) {
+            case Tree_node_kind::collection: {
+                const QString collection = Tree_key_collection(key);
+                const QStringList cats = Read_tree_categories(db, collection);
+                if (cats.isEmpty()) return false;
+                for (const QString& cat : cats) {
+                    // A category met twice (letter case) is listed once.
+                    if (QTreeWidgetItem* n = Add_node(node, Tree_colcat_key(collection, cat), cat, idx))
+                        Add_placeholder(n);
+                }
+                break;
+            }
+            case Tree_node_kind::category: {
+                QString collection, cat;
+                Split_tree_colcat_key(key, collection, cat);
+                const std::vector<Tree_item_node> items = Read_tree_items(db, collection, cat, idx);
+                if (items.empty()) return false;
+                const bool updates = TreeView1->updatesEnabled();
+                TreeView1->setUpdatesEnabled(false);
+                QList<QTreeWidgetItem*> added;
+                added.reserve(qsizetype(items.size()));
+                for (const Tree_item_node& item : items) {
+                    const QString k = Tree_item_key(item.item_nr);
+                    if (nodes_.contains(k)) {
+                        Msg_box("Duplicated item found: " + k);
+                        continue;
+                    }
+                    auto* n = new QTreeWidgetItem;
+                    n->setText(0, item.caption);
+                    n->setData(0, kKey_role, k);
+                    n->setData(0, kTag_role, idx);
+                    n->setIcon(0, Collection_icon(item.image));
+                    nodes_.insert(k, n);
+                    added << n;
+                }
+                node->addChildren(added);
+                TreeView1->setUpdatesEnabled(updates);
+                break;
+            }
+            case Tree_node_kind::item:
+            case Tree_node_kind::other:
+                return false;
+        }
+    } catch (const std::exception& e) {
+        // The nodes added so far stay; the branch is not opened.
+        Show_error(e);
+        return false;
+    }
+    node->setExpanded(true);
+    return true;
+}
+
+void f_tree::Reload_branch(QTreeWidgetItem* node) {
+    while (node->childCount() > 0) Remove_node(node->child(node->childCount() - 1));
+    Expand_branch(node);
+}
+
+void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
+    if (loading || !node || node->childCount() == 0) return;
+    if (!Is_tree_placeholder_key(Key_of(node->child(0)))) return;
+    Remove_node(node->child(0));
+    // The node opened becomes the current one, so that the commands act on what the user sees selected.
+    Select_quietly(node);
+    TreeView1_NodeClick(node);
+}
+
+void f_tree::Fill_box(const QString& content) {
+    read_content = content;
+    filling_ = true;
+    if (Content_box_text(Edit_box) != content) Set_content_box_text(Edit_box, content);
+    filling_ = false;
+    content_changed = false;
+}
+
+void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
+    const QPointer<f_tree> self(this);
+    Save_current_item(true);
+    if (!self) return;
+    if (!node) {
+        // Nothing selected: nothing is current.
+        current_item_nr = 0;
+        current_cat.clear();
+        Fill_box(QString());
+        Edit_box->setReadOnly(true);
+        return;
+    }
+    const QString key = Key_of(node);
+    Record_user_activity();
+    Expand_branch(node);
+    current_item_nr = 0;
+    current_cat.clear();
+    Record_view_activation(this);
+    current_collection_idx = Tag_of(node);
+    current_collection = current_collection_idx >= 1 && current_collection_idx <= kCollection_count
+                             ? GLB_collection_name[current_collection_idx]
+                             : QString();
+    m_sticky_note->setVisible(false);
+    std::optional<Tree_item_row> row;
+    switch (Tree_key_kind(key)) {
+        case Tree_node_kind::category: {
+            QString collection;
+            Split_tree_colcat_key(key, collection, current_cat);
+            break;
+        }
+        case Tree_node_kind::item: {
+            m_sticky_note->setVisible(true);
+            const std::optional<qint64> nr = Tree_key_item_nr(key);
+            if (!nr) {
+                Fill_box(QString());
+                Msg_box("Invalid branch key");
+                return;
+            }
+            try {
+                row = Read_tree_item(Open_database(), *nr);
+            } catch (const std::exception& e) {
+                Show_error(e);
+            }
+            if (row) {
+                current_item_nr = row->item_nr;
+                current_cat = row->cat;
+            }
+            if (TreeView1->isVisible()) TreeView1->setFocus();
+            break;
+        }
+        default:
+            break;
+    }
+    // Filling the box is no edit; a box that already shows the stored text keeps its caret.
+    Fill_box(row ? row->content : QString());
+    const bool has_cat = !current_cat.isEmpty();
+    m_rename_selected_branch->setEnabled(has_cat);
+    m_delete_selected_branch->setEnabled(has_cat);
+    m_create_sibling_of_selected_branch->setEnabled(has_cat);
+    m_run_current_item->setVisible(false);
+    // Only an item's content can be edited and saved.
+    Edit_box->setReadOnly(current_item_nr == 0);
+    if (row) {
+        try {
+            node->setText(0, Tree_item_caption(*row, current_collection_idx));
+            m_run_current_item->setVisible(Item_is_runnable(row->title, Content_box_text(Edit_box)));
+        } catch (const std::exception&) {
+            // The caption and the run entry are a courtesy: the node stays as it was.
+        }
+    }
+}
+
+bool f_tree::Save_current_item(bool ask) {
+    if (!content_changed) return true;
+    try {
+        if (ask && Msg_box("Do you want to save contents of item \"" + Get_item_title(current_item_nr) + "\"?", kAsk) !=
+                       Mb::yes)
+            return false;
+        Database& db = Open_database();
+        using Kind = Tree_content_save::Kind;
+        Tree_content_save saved{Kind::gone, {}};
+        if (current_item_nr != 0)
+            saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box), read_content);
+        if (saved.kind == Kind::changed_elsewhere) {
+            switch (
+                Ask_conflict("The content of this item has been changed in another window since the tree showed "
+                             "it.\r\n\r\nKeep mine: write the text of the tree over that change.\r\nTake "
+                             "theirs: show the other text; the changes made here are dropped.\r\nCancel: go on "
+                             "editing; nothing is written.",
+                             "Tree view")) {
+                case Conflict_choice::keep_mine:
+                    saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box));
+                    break;
+                case Conflict_choice::take_theirs:
+                    Fill_box(saved.theirs);
+                    return true;
+                case Conflict_choice::cancel:
+                    return false;
+            }
+        }
+        if (saved.kind == Kind::gone) {
+            Msg_box("Error 20011226");
+            return false;
+        }
+        read_content = Content_box_text(Edit_box);
+        if (const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr)) {
+            if (QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr)))
+                node->setText(0, Tree_item_caption(*row, current_collection_idx));
+        }
+    } catch (const std::exception& e) {
+        // The text stays in the box, still marked as changed.
+        Show_error(e);
+        return false;
+    }
+    content_changed = false;
+    const QPointer<f_tree> self(this);
+    Announce_items_changed();
+    if (self) setFocus();
+    return true;
+}
+
+void f_tree::TreeView1_DblClick() {
+    const QPointer<f_tree> self(this);
+    Save_current_item(true);
+    if (!self) return;
+    const QString key = Key_of(TreeView1->currentItem());
+    if (Tree_key_kind(key) != Tree_node_kind::item) return;
+    const std::optional<qint64> nr = Tree_key_item_nr(key);
+    if (!nr) {
+        Msg_box("Invalid branch key");
+        return;
+    }
+    try {
+        const QString title = Get_item_title(*nr);
+        if (title.startsWith(kReference_prefix)) {
+            const QString reference = title.mid(2);
+            if (Map_exists(reference, true)) Follow_reference(reference);
+            return;
+        }
+        const QString box = Content_box_text(Edit_box);
+        if (box.startsWith(kReference_prefix)) {
+            QString reference = box.mid(2);
+            while (reference.endsWith(QLatin1String("\r\n"))) reference.chop(2);
+            if (Map_exists(reference, true)) {
+                Follow_reference(reference);
+                return;
+            }
+        }
+        if (*nr != 0) Execute_link(Get_item_content(*nr), false);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+}
+
+void f_tree::Follow_reference(const QString& reference) {
+    QTreeWidgetItem* root = Node(Tree_collection_key(Collection_of_map(reference)));
+    // A reference to a map the tree does not show leads nowhere.
+    if (!root) return;
+    Open_branch(root);
+    QTreeWidgetItem* target = nullptr;
+    if (Ref_item_title(reference).isEmpty()) {
+        target = Node(Tree_colcat_key(Collection_of_map(reference), Cat_of_map(reference)));
+    } else {
+        QString item_part;
+        const QString map = Split_map_reference(reference, item_part);
+        QTreeWidgetItem* category = Node(Tree_colcat_key(Collection_of_map(map), Cat_of_map(map)));
+        if (!category) return;
+        Open_branch(category);
+        target = Node(Tree_item_key(Item_nr_from_ref(reference)));
+    }
+    if (!target) return;
+    Select_quietly(target);
+    TreeView1_NodeClick(target);
+}
+
+void f_tree::Select_item(qint64 item_nr) {
+    std::optional<Tree_item_row> row;
+    try {
+        row = Read_tree_item(Open_database(), item_nr);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    if (!row) return;
+    current_collection = row->collection;
+    current_cat = row->cat;
+    current_map_key = current_collection + ": " + current_cat;
+    QTreeWidgetItem* root = Node(Tree_collection_key(row->collection));
+    if (!root) return;
+    Open_branch(root);
+    QTreeWidgetItem* category = Node(Tree_colcat_key(row->collection, row->cat));
+    if (!category) {
+        // The category came after the branch was read: read it again.
+        Reload_branch(root);
+        category = Node(Tree_colcat_key(row->collection, row->cat));
+        if (!category) return;
+    }
+    Open_branch(category);
+    QTreeWidgetItem* item = Node(Tree_item_key(item_nr));
+    if (!item || item->parent() != category) {
+        Reload_branch(category);
+        item = Node(Tree_item_key(item_nr));
+        if (!item) return;
+    }
+    current_item_nr = item_nr;
+    Select_quietly(item);
+    TreeView1_NodeClick(item);
+}
+
+void f_tree::Delete_selected_branch() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node) return;
+    const Tree_node_kind kind = Tree_key_kind(Key_of(node));
+    if (kind == Tree_node_kind::collection) {
+        Msg_box("Collection cannot be deleted.");
+        return;
+    }
+    // An item node whose row went elsewhere has nothing to delete.
+    if (kind == Tree_node_kind::item && current_item_nr == 0) return;
+    const QPointer<f_tree> self(this);
+    try {
+        Database& db = Open_database();
+        if (kind == Tree_node_kind::item) {
+            const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr);
+            if (!row) return;
+            if (Msg_box("Do you really want to delete item \"" + row->title + "\"?", kAsk) != Mb::yes) {
+                if (self) Focus_tree();
+                return;
+            }
+            if (!self || !Delete_tree_item(db, row->item_nr)) return;
+            node = Node(Tree_item_key(row->item_nr));
+            if (node) {
+                QTreeWidgetItem* category = node->parent();
+                Remove_node(category && category->childCount() == 1 ? category : node);
+            }
+        } else {
+            QTreeWidgetItem* collection = node->parent();
+            if (!collection || collection->childCount() == 1) {
+                Msg_box("Last category of a collection cannot be deleted.");
+                return;
+            }
+            const QString key = Key_of(node);
+            const QString cat = current_cat;
+            if (Msg_box("Do you really want to delete category \"" + cat + "\"?", kAsk) != Mb::yes) return;
+            if (!self) return;
+            switch (Delete_tree_category(db, current_collection, cat)) {
+                case Tree_write::last_category:
+                    Msg_box("Last category of a collection cannot be deleted.");
+                    return;
+                case Tree_write::done:
+                case Tree_write::gone:
+                case Tree_write::duplicate:
+                    break;
+            }
+            Remove_node(Node(key));
+        }
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    content_changed = false;
+    TreeView1_NodeClick(TreeView1->currentItem());
+    if (!self) return;
+    Announce_items_changed();
+    if (self) Focus_tree();
+}
+
+void f_tree::Rename_selected_branch() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node) return;
+    const Tree_node_kind kind = Tree_key_kind(Key_of(node));
+    if (kind == Tree_node_kind::collection) {
+        Msg_box("Collection cannot be renamed.");
+        Focus_tree();
+        return;
+    }
+    if (kind == Tree_node_kind::item && current_item_nr == 0) return;
+    const QPointer<f_tree> self(this);
+    try {
+        Database& db = Open_database();
+        const qint64 nr = current_item_nr;
+        const QString old_name =
+            kind == Tree_node_kind::item ? Get_item_title(nr) : Without_trailing_tilde(node->text(0));
+        const QString answer = Ask_text("New name?", "Renaming element", old_name);
+        if (!self) return;
+        if (answer.isEmpty() || answer.compare(old_name, Qt::CaseInsensitive) == 0) {
+            Focus_tree();
+            return;
+        }
+        if (kind == Tree_node_kind::item) {
+            try {
+                if (!Rename_tree_item(db, nr, answer)) return;
+            } catch (const App_error& e) {
+                if (!Is_duplicate_error(e)) throw;
+                Msg_box(kDuplicate_name);
+                return;
+            }
+            if (const std::optional<Tree_item_row> row = Read_tree_item(db, nr)) {
+                if (QTreeWidgetItem* n = Node(Tree_item_key(nr))) n->setText(0, Tree_item_caption(*row, Tag_of(n)));
+            }
+        } else {
+            const QString old_key = Key_of(node);
+            const QString new_key = Tree_colcat_key(current_collection, answer);
+            if (Node(new_key) && Node(new_key) != node) {
+                Msg_box(kDuplicate_name);
+                return;
+            }
+            switch (Rename_tree_category(db, current_collection, current_cat, answer)) {
+                case Tree_write::duplicate:
+                    Msg_box(kDuplicate_name);
+                    return;
+                case Tree_write::gone:
+                case Tree_write::last_category:
+                    return;
+                case Tree_write::done:
+                    break;
+            }
+            node = Node(old_key);
+            if (node) {
+                nodes_.remove(old_key);
+                node->setData(0, kKey_role, new_key);
+                node->setText(0, answer);
+                nodes_.insert(new_key, node);
+                if (node == TreeView1->currentItem()) current_cat = answer.toLower();
+            }
+        }
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    Announce_items_changed();
+    if (self) Focus_tree();
+}
+
+void f_tree::Create_sibling_of_selected_branch() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node) return;
+    const Tree_node_kind kind = Tree_key_kind(Key_of(node));
+    if (kind == Tree_node_kind::collection) {
+        Msg_box("Collection cannot be added.");
+        Focus_tree();
+        return;
+    }
+    if (kind == Tree_node_kind::item && current_item_nr == 0) return;
+    QTreeWidgetItem* parent = node->parent();
+    if (!parent) return;
+    const QPointer<f_tree> self(this);
+    const QString parent_key = Key_of(parent);
+    try {
+        Database& db = Open_database();
+        const qint64 nr = current_item_nr;
+        const int idx = current_collection_idx;
+        const QString collection = current_collection;
+        const QString default_name =
+            kind == Tree_node_kind::item ? Get_item_title(nr) : Without_trailing_tilde(node->text(0));
+        const QString answer = Ask_text("Name of new sibling?", "Creating new sibling", default_name);
+        if (!self || answer.isEmpty()) return;
+        parent = Node(parent_key);
+        if (!parent) return;
+        if (kind == Tree_node_kind::item) {
+            std::optional<qint64> new_nr;
+            try {
+                new_nr = Create_tree_sibling_item(db, nr, answer);
+            } catch (const App_error& e) {
+                if (!Is_duplicate_error(e)) throw;
+                Msg_box(kDuplicate_name);
+                return;
+            }
+            if (!new_nr) return;
+            if (QTreeWidgetItem* n = Add_node(parent, Tree_item_key(*new_nr),
+                                              Item_caption(answer, QString(), QVariant(), idx, false), idx))
+                n->setIcon(0, Collection_icon(Tree_item_image(answer, idx)));
+        } else {
+            const QString key = Tree_colcat_key(collection, answer);
+            if (Node(key)) {
+                Msg_box(kDuplicate_name);
+                return;
+            }
+            if (Create_tree_category(db, collection, answer) == Tree_write::duplicate) {
+                Msg_box(kDuplicate_name);
+                return;
+            }
+            if (QTreeWidgetItem* n = Add_node(parent, key, answer, idx)) Add_placeholder(n);
+        }
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    Announce_items_changed();
+    if (self) Focus_tree();
+}
+
+void f_tree::Find_tree_item() {
+    const QPointer<f_tree> self(this);
+    Save_current_item(true);
+    if (!self) return;
+    const QString text = Ask_text("String?", "Find tree item", g_tree_find.last_find_text);
+    if (!self || text.isEmpty()) return;
+    g_tree_find.last_find_text = text;
+    // Only items the tree can show are found.
+    QStringList shown;
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+        shown << GLB_collection_name[Tag_of(TreeView1->topLevelItem(i))];
+    std::optional<qint64> found;
+    try {
+        found = Find_tree_item_nr(Open_database(), text, g_tree_find.last_found_item_nr, shown);
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    if (!found) {
+        g_tree_find.last_found_item_nr = 0;
+        Msg_box("String not found");
+        return;
+    }
+    g_tree_find.last_found_item_nr = *found;
+    Select_item(*found);
+}
+
+void f_tree::Open_item_in_edit_window(bool sticky) {
+    if (current_item_nr == 0) return;
+    Open_item_editor(current_item_nr, sticky);
+}
+
+void f_tree::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {
+    item_nr = current_item_nr;
+    sql.clear();
+    collection_idx = current_collection_idx;
+    cat = current_cat;
+    const QString box = Content_box_text(Edit_box);
+    if (box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
+        const QString folder = box.mid(7);
+        if (Path_exist(folder + "/")) GLB_selected_dir = folder;
+    }
+}
+
+void f_tree::Rinfresca() {
+    if (loading || !loaded_) return;
+    TreeView1_NodeClick(TreeView1->currentItem());
+}
+
+void f_tree::Show_popup(const QPoint& global) {
+    m_popup->exec(global);
+}
+
+void f_tree::Focus_tree() {
+    setFocus();
+    TreeView1->setFocus();
+}
+
+void f_tree::Load_form_position() {
+    Stored_place stored;
+    try {
+        stored = Read_stored_place([](const char* name) { return Get_gen_param(Geometry_key(name)); });
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    const QRectF place = Edit_opening_place(false, stored, Screen_width_twips(this), Screen_height_twips(this), 0);
+    Resize_form(this, place.width(), place.height());
+    Move_form(this, place.left(), place.top());
+    Fit_tree_window(this);
+}
+
+void f_tree::Salva_posizione_non_tagmap_window() {
+    Store_form_place(this, Single_window_name(Single_kind::tree) + "_");
+}
+
+void f_tree::set_layout() {
+    const Tree_layout l = Tree_layout_of(Form_width(this), Form_height(this), Px_to_twips(width()),
+                                         Px_to_twips(height()), GLB_extra_width, GLB_extra_height,
+                                         Px_to_twips(pic_adjust->width()), Px_to_twips(pic_adjust->height()));
+    TreeView1->setGeometry(Twips_rect_to_px({l.outline_left, l.outline_top, l.outline_width, l.outline_height}));
+    Edit_box->setGeometry(Twips_rect_to_px({l.box_left, l.outline_top, l.box_width, l.outline_height}));
+    QFont font = Edit_box->font();
+    if (GLB_font_size > 0 && font.pointSizeF() != GLB_font_size) {
+        font.setPointSizeF(GLB_font_size);
+        Edit_box->setFont(font);
+    }
+    pic_adjust->move(Twips_to_px(l.grip_left), Twips_to_px(l.grip_top));
+    pic_adjust->raise();
+    pic_adjust->show();
+}
+
+void f_tree::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!loading && !isMinimized()) set_layout();
+}
+
+bool f_tree::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    // Space and Insert act in the outline only: typed into the content box they are text, and a key the box leaves
+    // reaches the window afterwards.
+    const bool in_box = watched != TreeView1;
+    if (plain) {
+        switch (key->key()) {
+            case Qt::Key_Menu:
+                Show_popup(QCursor::pos());
+                return true;
+            case Qt::Key_Escape:
+                close();
+                return true;
+            case Qt::Key_Space:
+                // Typed into the content box, a blank is a blank.
+                if (in_box) return false;
+                Open_table_view();
+                return true;
+            case Qt::Key_F2:
+                Rename_selected_branch();
+                return true;
+            case Qt::Key_F3:
+                Find_tree_item();
+                return true;
+            case Qt::Key_F10:
+                Open_item_in_edit_window(false);
+                return true;
+            case Qt::Key_Insert:
+                if (in_box) return false;
+                Create_sibling_of_selected_branch();
+                return true;
+            case Qt::Key_F12:
+                Save_current_item(false);
+                return true;
+            case Qt::Key_Delete:
+                if (watched != TreeView1) return false;
+                Delete_selected_branch();
+                return true;
+            default:
+                break;
+        }
+    }
+    return Global_hot_keys(key);
+}
+
+void f_tree::closeEvent(QCloseEvent* event) {
+    if (!loaded_ || closing_done_) {
+        event->accept();
+        return;
+    }
+    const QPointer<f_tree> self(this);
+    Save_current_item(true);
+    if (!self) return;
+    closing_done_ = true;
+    try {
+        Salva_posizione_non_tagmap_window();
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    event->accept();
+}
+
+void Register_tree_window() {
+    Register_view_factory<Tree_request>([](const Tree_request& request) { return new f_tree(request); });
+}

@@ -1,0 +1,333 @@
+#include "items/f_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "core/collections.h"
+#include "core/params.h"
+#include "core/view_events.h"
+#include "items/edit_window_fixture.h"
+#include "platform/db_transaction.h"
+#include "shell/view_openers.h"
+
+namespace {
+
+class Tree : public Item_window_test {
+protected:
+    void SetUp() override {
+        Item_window_test::SetUp();
+        Reset_tree_find_state();
+        saved_ = g_collections;
+        Reset_collections_state();
+    }
+    void TearDown() override {
+        Item_window_test::TearDown();
+        g_collections = saved_;
+    }
+    Collections_state saved_;
+    f_tree* Open_tree(const Tree_request& request = {}) {
+        Open_tree_window(request);
+        Flush();
+        return Single_window_as<f_tree>(Single_kind::tree);
+    }
+    static QStringList Texts(const QTreeWidgetItem* parent) {
+        QStringList out;
+        for (int i = 0; i < parent->childCount(); ++i) out << parent->child(i)->text(0);
+        return out;
+    }
+    static QStringList Roots(const f_tree* tree) {
+        QStringList out;
+        for (int i = 0; i < tree->TreeView1->topLevelItemCount(); ++i) out << tree->TreeView1->topLevelItem(i)->text(0);
+        return out;
+    }
+    static void Click(f_tree* tree, QTreeWidgetItem* node) { tree->TreeView1->setCurrentItem(node); }
+    static void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, key, m); }
+};
+
+TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
+    db.add_items({{"Books", "Novels", "Dune"}, {"pad", "pad", "pad"}, {"All collections", "x", "y"}});
+    GLB_collection_visible[2] = false;  // Contacts
+    db.add_item({"Contacts", "Friends", "Bob"});
+    QPointer<f_tree> tree = Open_tree();
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(GLB_tree_open);
+    const QStringList roots = Roots(tree);
+    EXPECT_TRUE(roots.contains("Books"));
+    EXPECT_TRUE(roots.contains("Agenda"));
+    EXPECT_FALSE(roots.contains("Contacts"));
+    EXPECT_FALSE(roots.contains("All collections"));
+    EXPECT_FALSE(roots.contains("pad"));
+    ASSERT_TRUE(tree->Node("collection=BOOKS"));
+    EXPECT_EQ(tree->Node("collection=BOOKS")->childCount(), 1);
+    EXPECT_EQ(tree->Node("collection=agenda")->childCount(), 0);
+    // Nothing below a root is read before it opens.
+    EXPECT_FALSE(tree->Node("colcat=books: novels"));
+    tree->TreeView1->expandItem(tree->Node("collection=books"));
+    ASSERT_TRUE(tree->Node("colcat=books: novels"));
+    EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("collection=books"));
+    tree->TreeView1->expandItem(tree->Node("colcat=books: novels"));
+    EXPECT_EQ(Texts(tree->Node("colcat=books: novels")), QStringList{"Dune"});
+    tree->close();
+    Flush();
+    EXPECT_FALSE(tree);
+    EXPECT_FALSE(GLB_tree_open);
+    EXPECT_FALSE(Get_gen_param("f_tree_width").isEmpty());
+}
+
+TEST_F(Tree, OpeningPositionsOnTheMapOrItemHandedOver) {
+    const std::vector<qint64> nrs =
+        db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Poems", "Ode"}, {"Media", "Films", "Alien", "scary"}});
+    struct Case {
+        Tree_request request;
+        QString selected;  // "" for none
+    };
+    const Case cases[] = {{{"ALL COLLECTIONS", 0}, ""},
+                          {{"Books", 0}, "collection=books"},
+                          {{"Books: Novels", 0}, "colcat=books: novels"},
+                          {{"Media: Nothing", 0}, ""},
+                          {{"", nrs[2]}, "item=" + QString::number(nrs[2])}};
+    for (const Case& c : cases) {
+        QPointer<f_tree> tree = Open_tree(c.request);
+        ASSERT_TRUE(tree);
+        const QString current = f_tree::Key_of(tree->TreeView1->currentItem());
+        if (c.selected.isEmpty()) {
+            // Nothing positioned: at most the outline's own first row, as it takes the focus.
+            EXPECT_TRUE(current.isEmpty() || current == f_tree::Key_of(tree->TreeView1->topLevelItem(0)))
+                << c.request.colcat.toStdString();
+        } else {
+            EXPECT_EQ(current, c.selected) << c.request.colcat.toStdString();
+        }
+        if (c.request.start_item) {
+            EXPECT_EQ(tree->Edit_box->toPlainText(), "scary");
+            EXPECT_EQ(tree->current_item_nr, nrs[2]);
+        }
+        tree->close();
+        Flush();
+    }
+}
+
+TEST_F(Tree, AnEditedContentIsSavedOnYesBeforeTheNextNodeAndBroadcast) {
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    QSignalSpy changed(&View_events::instance(), &View_events::items_changed);
+    QTest::keyClicks(tree->Edit_box, "spice");
+    EXPECT_TRUE(tree->content_changed);
+    answers.answer_msg(Mb::yes);
+    Click(tree, tree->Node("item=" + QString::number(nrs[1])));
+    ASSERT_EQ(answers.messages, QStringList{"Do you want to save contents of item \"Dune\"?"});
+    EXPECT_EQ(Field(nrs[0], "item_content"), "spice");
+    EXPECT_EQ(tree->Node("item=" + QString::number(nrs[0]))->text(0), "Dune~");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tree->current_item_nr, nrs[1]);
+
+    // No drops the edit; F12 saves without asking.
+    QTest::keyClicks(tree->Edit_box, "dropped");
+    answers.answer_msg(Mb::no);
+    Click(tree, tree->Node("item=" + QString::number(nrs[0])));
+    EXPECT_EQ(Field(nrs[1], "item_content"), "");
+    tree->Edit_box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tree->Edit_box, " more");
+    answers.messages.clear();
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ(Field(nrs[0], "item_content"), "spice more");
+    EXPECT_FALSE(tree->content_changed);
+}
+
+TEST_F(Tree, SavingAnItemDeletedElsewhereKeepsTheTextMarked) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+    QPointer<f_tree> tree = Open_tree({"", nr});
+    ASSERT_TRUE(tree);
+    QTest::keyClicks(tree->Edit_box, "text");
+    db.execute("delete from repos where item_nr = ?", {nr});
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(answers.messages, QStringList{"Error 20011226"});
+    EXPECT_TRUE(tree->content_changed);
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "text");
+}
+
+TEST_F(Tree, AContentChangedElsewhereIsNeitherOverwrittenNorLostUnasked) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune", "old"});
+    QPointer<f_tree> tree = Open_tree({"", nr});
+    ASSERT_TRUE(tree);
+    tree->Edit_box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tree->Edit_box, " mine");
+    db.execute("update repos set item_content = 'theirs' where item_nr = ?", {nr});
+    struct Case {
+        int answer;
+        QString stored, box;
+    };
+    const Case cases[] = {{Mb::cancel, "theirs", "old mine"}, {Mb::yes, "old mine", "old mine"}};
+    for (const Case& c : cases) {
+        answers.answer_msg(c.answer);
+        Key(tree->Edit_box, Qt::Key_F12);
+        EXPECT_EQ(Field(nr, "item_content"), c.stored);
+        EXPECT_EQ(tree->Edit_box->toPlainText(), c.box);
+    }
+    db.execute("update repos set item_content = 'again' where item_nr = ?", {nr});
+    QTest::keyClicks(tree->Edit_box, "!");
+    answers.answer_msg(Mb::no);
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(nr, "item_content"), "again");
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "again");
+    EXPECT_FALSE(tree->content_changed);
+}
+
+TEST_F(Tree, SpaceAndInsertTypeInTheContentBox) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+    QPointer<f_tree> tree = Open_tree({"", nr});
+    ASSERT_TRUE(tree);
+    QTest::keyClicks(tree->Edit_box, "a b");
+    Key(tree->Edit_box, Qt::Key_Insert);
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "a b");
+    EXPECT_TRUE(answers.prompts.isEmpty());
+    // In the outline Insert creates a sibling (here cancelled).
+    answers.answer_msg(Mb::no);
+    Key(tree->TreeView1, Qt::Key_Insert);
+    EXPECT_EQ(answers.prompts, QStringList{"Name of new sibling?"});
+    Key(tree->TreeView1, Qt::Key_Escape);
+    Flush();
+    EXPECT_FALSE(tree);
+}
+
+TEST_F(Tree, DeletingTheLastItemTakesItsCategoryAndAStaleNodeDeletesNothing) {
+    const std::vector<qint64> nrs =
+        db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Poems", "Ode"}, {"Books", "Poems", "Ode2"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    answers.answer_msg(Mb::yes);
+    Key(tree->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(answers.messages.last(), "Do you really want to delete item \"Dune\"?");
+    EXPECT_EQ(Field(nrs[0], "item_title"), "(gone)");
+    EXPECT_FALSE(tree->Node("colcat=books: novels"));
+    EXPECT_FALSE(tree->Node("item=" + QString::number(nrs[0])));
+
+    // The only category left is refused.
+    Click(tree, tree->Node("colcat=books: poems"));
+    answers.messages.clear();
+    Key(tree->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(answers.messages, QStringList{"Last category of a collection cannot be deleted."});
+
+    // An item removed by another window: its node deletes nothing.
+    tree->Select_item(nrs[1]);
+    db.execute("delete from repos where item_nr = ?", {nrs[1]});
+    tree->Rinfresca();
+    EXPECT_EQ(tree->current_item_nr, 0);
+    answers.messages.clear();
+    Key(tree->TreeView1, Qt::Key_Delete);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_EQ(Field(nrs[2], "item_title"), "Ode2");
+}
+
+TEST_F(Tree, RenamingACategoryToAnotherOnesNameIsRefused) {
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Poems", "Ode"}});
+    QPointer<f_tree> tree = Open_tree({"Books: Novels", 0});
+    ASSERT_TRUE(tree);
+    answers.answer_input("POEMS");
+    Key(tree->TreeView1, Qt::Key_F2);
+    EXPECT_EQ(answers.messages.last(), "An item with this name already exists in the same category.");
+    EXPECT_EQ(Field(nrs[0], "cat"), "Novels");
+    answers.answer_input("Sagas");
+    Key(tree->TreeView1, Qt::Key_F2);
+    EXPECT_EQ(Field(nrs[0], "cat"), "Sagas");
+    ASSERT_TRUE(tree->Node("colcat=books: sagas"));
+    EXPECT_EQ(tree->Node("colcat=books: sagas")->text(0), "Sagas");
+    EXPECT_EQ(tree->current_cat, "sagas");
+    // Finding the item now opens the renamed node.
+    answers.answer_input("dune");
+    Key(tree->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("item=" + QString::number(nrs[0])));
+}
+
+TEST_F(Tree, FindWrapsKeepsItsPlaceAcrossReopeningAndReadsBranchesAddedLater) {
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune 1"}, {"Media", "Films", "Dune 2"}});
+    QPointer<f_tree> tree = Open_tree();
+    ASSERT_TRUE(tree);
+    answers.answer_input("  DUNE ");
+    Key(tree->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(tree->current_item_nr, nrs[0]);
+    tree->close();
+    Flush();
+    tree = Open_tree();
+    ASSERT_TRUE(tree);
+    answers.answer_input(g_tree_find.last_find_text);
+    Key(tree->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(answers.prompts.size(), 2);
+    EXPECT_EQ(tree->current_item_nr, nrs[1]);
+    // An item added elsewhere after its category was read is found all the same.
+    const qint64 late = db.add_item({"Media", "Films", "Dune 3"});
+    answers.answer_input("dune");
+    Key(tree->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(tree->current_item_nr, late);
+    EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("item=" + QString::number(late)));
+    answers.answer_input("dune");
+    Key(tree->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(tree->current_item_nr, nrs[0]);
+    answers.answer_input("nowhere");
+    answers.messages.clear();
+    Key(tree->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(answers.messages, QStringList{"String not found"});
+    EXPECT_EQ(g_tree_find.last_found_item_nr, 0);
+    EXPECT_EQ(tree->current_item_nr, nrs[0]);
+}
+
+TEST_F(Tree, DoubleClickFollowsAReferenceToItsItem) {
+    const std::vector<qint64> nrs =
+        db.add_items({{"Books", "Links", "> Contacts: Friends. Bob"}, {"Contacts", "Friends", "Bob", "bob's text"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    tree->TreeView1_DblClick();
+    EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("item=" + QString::number(nrs[1])));
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "bob's text");
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(Tree, CreatingSiblingsAddsNodesAndRows) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+    QPointer<f_tree> tree = Open_tree({"", nr});
+    ASSERT_TRUE(tree);
+    answers.answer_input("Emma");
+    Key(tree->TreeView1, Qt::Key_Insert);
+    EXPECT_EQ(Texts(tree->Node("colcat=books: novels")), (QStringList{"Dune", "Emma"}));
+    // The same title again is refused by the category.
+    answers.answer_input("emma");
+    Key(tree->TreeView1, Qt::Key_Insert);
+    EXPECT_EQ(answers.messages.last(), "An item with this name already exists in the same category.");
+    Click(tree, tree->Node("colcat=books: novels"));
+    answers.answer_input("Poems");
+    Key(tree->TreeView1, Qt::Key_Insert);
+    ASSERT_TRUE(tree->Node("colcat=books: poems"));
+    const auto rs = GLB_database->OpenRecordset("select item_title from repos where cat = 'Poems'");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->Field("item_title").toString(), "-");
+    Click(tree, tree->Node("collection=books"));
+    answers.messages.clear();
+    Key(tree->TreeView1, Qt::Key_Insert);
+    EXPECT_EQ(answers.messages, QStringList{"Collection cannot be added."});
+}
+
+TEST_F(Tree, ACategoryOf20000ItemsIsListedWhole) {
+    constexpr int kItems = 20000;
+    std::vector<Test_item> items;
+    for (int i = 0; i < kItems; ++i) items.push_back({"Books", "Big", QStringLiteral("t%1").arg(i, 5, 10, QChar('0'))});
+    {
+        // One transaction: the rows are the fixture, not what is measured.
+        Transaction t(*GLB_database);
+        db.add_items(items);
+        t.Commit();
+    }
+    QPointer<f_tree> tree = Open_tree({"Books: Big", 0});
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem* big = tree->Node("colcat=books: big");
+    ASSERT_TRUE(big);
+    ASSERT_EQ(big->childCount(), kItems);
+    EXPECT_EQ(big->child(kItems - 1)->text(0), "t19999");
+}
+
+}  // namespace
