@@ -1,6 +1,8 @@
 #include "items/items_registration.h"
 
 #include "items/f_edit.h"
+#include "items/f_file_search.h"
+#include "items/f_global_find.h"
 #include "items/f_pad.h"
 #include "items/sticky_notes.h"
 #include "shell/subsystem_services.h"
@@ -17,4 +19,6 @@ void Register_item_windows() {
     Set_item_services(&services);
     Register_edit_window();
     Register_pad_window();
+    Register_file_search_window();
+    Register_global_find_window();
 }
