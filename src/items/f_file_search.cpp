@@ -339,7 +339,7 @@ void f_file_search::Create_link() {
     Open_table(request);
     // The table takes its first activation before the content goes in.
     QCoreApplication::processEvents();
-    if (auto* table = qobject_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
+    if (auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
         table->insert_content("LINK=" + *path);
     }
 }

@@ -207,7 +207,7 @@ TEST_F(File_search, CreateLinkStartsANewRowOfTheLinkTable) {
         // L in the list creates the link; in the search box it is a letter.
         QTest::keyClick(w->List1, Qt::Key_L);
         Flush();
-        auto* table = qobject_cast<f_gentabx*>(Slot_window(View_kind::table, c.collection));
+        auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, c.collection));
         ASSERT_NE(table, nullptr);
         EXPECT_TRUE(table->In_edit_mode());
         EXPECT_EQ(table->t_item_content->toPlainText(), "LINK=" + c.path);

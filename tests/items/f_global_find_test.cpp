@@ -11,6 +11,7 @@
 #include "core/collections.h"
 #include "core/geometry.h"
 #include "core/params.h"
+#include "core/program_state.h"
 #include "items/edit_window_fixture.h"
 #include "shell/view_openers.h"
 #include "table/f_gentabx.h"
@@ -26,7 +27,7 @@ protected:
     f_global_find* Open_window() {
         return qobject_cast<f_global_find*>(Open_single_window(Single_kind::global_find, true));
     }
-    static f_gentabx* All_table() { return qobject_cast<f_gentabx*>(Slot_window(View_kind::table, kAll_collections)); }
+    static f_gentabx* All_table() { return dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, kAll_collections)); }
 };
 
 TEST_F(Global_find, TheTrimmedTextFiltersTheTableOfAllCollections) {
@@ -57,7 +58,9 @@ TEST_F(Global_find, TheTrimmedTextFiltersTheTableOfAllCollections) {
         EXPECT_EQ(table->t_filter_content->text(), c.filter);
         // The collection's name is not searched.
         EXPECT_EQ(table->t_filter_collection->text(), "");
-        if (!c.filter.isEmpty()) EXPECT_TRUE(table->o_or->isChecked());
+        if (!c.filter.isEmpty()) {
+            EXPECT_TRUE(table->o_or->isChecked());
+        }
         EXPECT_EQ(table->record_count, c.found);
     }
 }
