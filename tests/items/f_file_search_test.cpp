@@ -213,6 +213,8 @@ TEST_F(File_search, CreateLinkStartsANewRowOfTheLinkTable) {
         EXPECT_EQ(table->t_item_content->toPlainText(), "LINK=" + c.path);
         EXPECT_EQ(answers.prompts.size(), c.collection == 4 ? 1 : 0);
         answers.prompts.clear();
+        // The new row is left unsaved.
+        for (int i = 0; i < 2; ++i) answers.answer_msg(Mb::no);
         Close_all_windows();
         Close_all_windows();
         Flush();

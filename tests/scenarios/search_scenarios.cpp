@@ -9,14 +9,6 @@
 namespace scenario {
 namespace {
 
-int Rows(const Session& s, const QString& sql, const QVariantList& values = {}) {
-    const auto db = s.open_database();
-    const auto rs = db->OpenRecordset(sql, values);
-    int n = 0;
-    for (; !rs->Eof(); rs->MoveNext()) ++n;
-    return n;
-}
-
 TEST(Search_scenarios, AFileSearchIsStoppedRunAgainAndItsFindLinked) {
     Session s;
     ASSERT_TRUE(s.ok());
