@@ -220,6 +220,7 @@ TEST_F(File_search, CreateLinkStartsANewRowOfTheLinkTable) {
         Flush();
     }
     QPointer<f_file_search> w = Open_window();
+    w->t_search_string_1->clear();
     w->search_file();
     Run_to_end(w);
     w->t_search_string_1->setFocus();

@@ -1,5 +1,6 @@
 #include "items/file_search_walk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,9 +23,11 @@ protected:
                               "/.hidden/secret.txt", "/.dotfile"})
             Touch(root + f);
     }
+    // Made by its bytes: a name that is not valid UTF-8 has no text form.
     static void Touch(const QByteArray& path) {
-        QFile f(QFile::decodeName(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.constData();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0) << path.constData();
+        ::close(fd);
     }
     // The hits as paths relative to the root, folders with "/".
     std::vector<QByteArray> Walk(const QString& text, bool include_dir_names, File_search_walk* walk = nullptr) {
