@@ -160,10 +160,6 @@ f_file_search::~f_file_search() {
 
 bool f_file_search::Form_Load(QString*) {
     if (MDIForm1* main = Mdiform()) setWindowIcon(main->windowIcon());
-    if (QMdiSubWindow* frame = Frame_of(this)) {
-        frame->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint);
-    }
     connect(b_search_file, &QPushButton::clicked, this, &f_file_search::search_file);
     connect(c_include_dir_names, &QCheckBox::clicked, this, &f_file_search::search_file);
     connect(b_stop, &QPushButton::clicked, this, [this] {
@@ -340,6 +336,8 @@ void f_file_search::Create_link() {
     // The table takes its first activation before the content goes in.
     QCoreApplication::processEvents();
     if (auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
+        // The user goes on in the table: its new row takes the title.
+        Bring_to_front(table);
         table->insert_content("LINK=" + *path);
     }
 }
@@ -405,8 +403,11 @@ bool f_file_search::eventFilter(QObject* watched, QEvent* event) {
     }
     const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (key->key() == Qt::Key_L && mods == Qt::NoModifier) {
-        // The letter still reaches the control with the focus.
-        if (!in_search_box && b_create_link->isEnabled()) Create_link();
+        // The key that made the link is not typed into the new row's title, which has the focus now.
+        if (!in_search_box && b_create_link->isEnabled()) {
+            Create_link();
+            return true;
+        }
         return false;
     }
     return Global_hot_keys(key);
