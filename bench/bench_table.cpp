@@ -87,9 +87,8 @@ void Wait_for_rows(f_gentabx* table) {
 struct Open_table_window {
     f_gentabx* table = nullptr;
     QMdiSubWindow* frame = nullptr;
-    explicit Open_table_window(int collection) {
-        Table_request r;
-        r.collection_idx = collection;
+    explicit Open_table_window(int collection) : Open_table_window(Request_of(collection)) {}
+    explicit Open_table_window(const Table_request& r) {
         table = new f_gentabx(r);
         frame = g_area->addSubWindow(table);
         frame->resize(1000, 650);
@@ -97,6 +96,11 @@ struct Open_table_window {
         frame->show();
         Wait_for_rows(table);
         Show_first_screen();
+    }
+    static Table_request Request_of(int collection) {
+        Table_request r;
+        r.collection_idx = collection;
+        return r;
     }
     void Show_first_screen() const {
         // What the grid paints: every field of the rows on its screen.
@@ -281,6 +285,44 @@ void BM_sort_change_bare(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
 
+// The global search: the table of all collections opened on a text that its category, title and content filters
+// hold, until the first screen shows, beside the bare engine's like scan of the same rows.
+Table_request Global_search_request() {
+    Table_request r;
+    r.collection_idx = kAll_collections;
+    r.find_text = QStringLiteral("ka");
+    r.global_find = true;
+    return r;
+}
+
+void BM_global_search_layer(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    double freeze_ms = 0;
+    for (auto _ : state) {
+        Freeze_watch watch;
+        std::optional<Open_table_window> w(std::in_place, Global_search_request());
+        state.PauseTiming();
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
+        if (w->table->model()) state.counters["rows"] = static_cast<double>(w->table->model()->Item_count());
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_freeze_ms"] = freeze_ms;
+}
+
+void BM_global_search_bare(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    Table_query q;
+    Table_setup setup;
+    {
+        Open_table_window w(Global_search_request());
+        q = w.Query();
+        setup = w.table->setup;
+    }
+    Bare bare(Flavour_of(state));
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
+}
+
 // How much the process grows with the table of all items open and scrolled from top to bottom, and what it keeps once
 // the window has closed.
 void BM_memory_all_collections(benchmark::State& state) {
@@ -314,6 +356,8 @@ BENCHMARK(BM_filter_change_layer)->Apply(Args);
 BENCHMARK(BM_filter_change_bare)->Apply(Args);
 BENCHMARK(BM_sort_change_layer)->Apply(Args);
 BENCHMARK(BM_sort_change_bare)->Apply(Args);
+BENCHMARK(BM_global_search_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_global_search_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_memory_all_collections)
     ->ArgName("encrypted")
     ->Arg(0)

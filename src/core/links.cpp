@@ -244,11 +244,11 @@ bool Path_is_storable(const QString& path) {
     return false;
 }
 
-QString Choose_link_file() {
+QString Choose_link_file(const QString& initial_dir) {
     File_dialog_request request;
     request.kind = File_dialog_kind::open_or_new;
     request.title = "Select a file";
-    request.initial_dir = Get_gen_param("last_link_path");
+    request.initial_dir = initial_dir.isEmpty() ? Get_gen_param("last_link_path") : initial_dir;
     QString path;
     try {
         path = Show_file_dialog(request);

@@ -72,7 +72,7 @@ bool Create_link_target(const QString& path, QString* why = nullptr);
 // A name Qt could not decode holds the replacement character; storing it would link to another file. False after a
 // message.
 bool Path_is_storable(const QString& path);
-// Asks for the file a new link is to name (an existing one or a new name), starting in the folder of the last link,
-// and creates it when missing. Empty when the user cancels, or after a message when the name cannot be stored or
-// the file cannot be made.
-QString Choose_link_file();
+// Asks for the file a new link is to name (an existing one or a new name), starting in initial_dir or else in the
+// folder of the last link, and creates it when missing. Empty when the user cancels, or after a message when the name
+// cannot be stored or the file cannot be made.
+QString Choose_link_file(const QString& initial_dir = QString());

@@ -1,6 +1,8 @@
 #include "items/items_registration.h"
 
 #include "items/f_edit.h"
+#include "items/f_file_search.h"
+#include "items/f_global_find.h"
 #include "items/f_pad.h"
 #include "items/f_tree.h"
 #include "items/sticky_notes.h"
@@ -19,4 +21,6 @@ void Register_item_windows() {
     Register_edit_window();
     Register_pad_window();
     Register_tree_window();
+    Register_file_search_window();
+    Register_global_find_window();
 }

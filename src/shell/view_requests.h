@@ -49,6 +49,7 @@ struct Table_request {
     bool global_find = false;     // GLB_table_mode = "global_find": opened by the global search
     bool add_on_open = false;     // GLB_add_on_open: start a new item when first activated
     bool request_find = false;    // GLB_table_request_find: press Find when first activated
+    bool skip_first_action = false;  // GLB_table_skip_first_action: no find prompt when first activated
 };
 
 struct Edit_request {

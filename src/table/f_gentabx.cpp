@@ -90,6 +90,7 @@ void Place(QWidget* w, const Ctl_rect& r) {
 
 f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     setObjectName("f_gentabx");
+    skip_first_action = request.skip_first_action;
     Pass_keys_to_hot_keys(this);
     Build_controls();
     pacer_ = new QTimer(this);

@@ -17,14 +17,6 @@ bool Field_becomes(const Session& s, qint64 nr, const QString& name, const QStri
     return Wait_until([&] { return Field(s, nr, name) == value; });
 }
 
-int Rows(const Session& s, const QString& sql, const QVariantList& values = {}) {
-    const auto db = s.open_database();
-    const auto rs = db->OpenRecordset(sql, values);
-    int n = 0;
-    for (; !rs->Eof(); rs->MoveNext()) ++n;
-    return n;
-}
-
 TEST(Item_window_scenarios, AnItemOpenedFromItsTableIsEditedSavedWithF12AndClosedWithEsc) {
     Session s({.topic = "Books"});
     ASSERT_TRUE(s.ok());

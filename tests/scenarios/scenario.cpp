@@ -546,4 +546,12 @@ QString Session::screenshot(const QString& label) const {
     return path;
 }
 
+int Rows(const Session& s, const QString& sql, const QVariantList& values) {
+    const auto db = s.open_database();
+    const auto rs = db->OpenRecordset(sql, values);
+    int n = 0;
+    for (; !rs->Eof(); rs->MoveNext()) ++n;
+    return n;
+}
+
 }  // namespace scenario

@@ -22,6 +22,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -225,5 +226,8 @@ private:
 
     friend class Program;
 };
+
+// The number of rows a query gives on the session's database file as it is now.
+int Rows(const Session& s, const QString& sql, const QVariantList& values = {});
 
 }  // namespace scenario

@@ -1,0 +1,136 @@
+// The file search's walk over a generated tree of 100,000 entries (or ORVANE_BENCH_FILES), beside `find` with the
+// same filter in the same run: hidden entries pruned, names matched without regard to letter case. The window's
+// case walks the same tree from the file search window and reports the longest moment its event loop did not answer
+// (longest_gap_ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+#include <cstdio>
+
+#include "bench_support.h"
+#include "items/f_file_search.h"
+#include "items/file_search_walk.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "shell/window_slots.h"
+
+namespace {
+
+const QString kSearch_text = QStringLiteral("x17");
+
+int Entry_count() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("ORVANE_BENCH_FILES", &ok);
+    return ok && n > 0 ? n : 100000;
+}
+
+// 100 folders of 10 subfolders each, the files spread over the subfolders; every 50th entry hidden.
+const QString& Tree() {
+    static QString root;
+    if (!root.isEmpty()) return root;
+    root = bench::Folder().filePath("tree");
+    const int total = Entry_count();
+    const int folders = 100, subfolders = 10;
+    const int files = total - folders - folders * subfolders;
+    int made = 0;
+    for (int f = 0; f < folders; ++f) {
+        for (int s = 0; s < subfolders; ++s) {
+            const QString dir = QStringLiteral("%1/Dir%2/sub%3").arg(root).arg(f).arg(s);
+            QDir().mkpath(dir);
+            const int here = files / (folders * subfolders) + (f * subfolders + s < files % (folders * subfolders));
+            for (int i = 0; i < here; ++i, ++made) {
+                const QString name =
+                    (made % 50 == 0 ? QStringLiteral(".h%1") : QStringLiteral("File_X%1.txt")).arg(made);
+                QFile file(dir + "/" + name);
+                file.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    return root;
+}
+
+void BM_file_walk_layer(benchmark::State& state) {
+    const QByteArray root = QFile::encodeName(Tree());
+    qint64 found = 0, examined = 0;
+    for (auto _ : state) {
+        File_search_walk walk;
+        walk.start(root, {kSearch_text, false});
+        found = 0;
+        for (bool more = true; more;) {
+            more = walk.step(8);
+            found += qint64(walk.take_hits().size());
+        }
+        examined = walk.entries_examined();
+    }
+    state.counters["found"] = double(found);
+    state.counters["entries"] = double(examined);
+}
+
+void BM_file_walk_bare(benchmark::State& state) {
+    const QByteArray command =
+        "find '" + QFile::encodeName(Tree()) + "' -name '.*' -prune -o -iname '*" + kSearch_text.toUtf8() + "*' -print";
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = 0;
+        FILE* out = popen(command.constData(), "r");
+        char line[4096];
+        while (out && fgets(line, sizeof line, out)) ++found;
+        if (out) pclose(out);
+    }
+    state.counters["found"] = double(found);
+}
+
+// The walk as the window runs it: steps from the event loop, the list filled and the progress shown, while a timer
+// that would run every millisecond measures the longest gap.
+void BM_file_search_window(benchmark::State& state) {
+    Tree();
+    GLB_file_search_open = true;
+    double longest_ms = 0;
+    int found = 0;
+    for (auto _ : state) {
+        f_file_search w;
+        w.t_init_dir_for_search->setText(Tree());
+        w.t_search_string_1->setText(state.range(0) ? QString() : kSearch_text);
+        w.show();
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, since.nsecsElapsed());
+            since.restart();
+        });
+        tick.start();
+        since.start();
+        w.search_file();
+        while (w.Searching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longest = std::max(longest, since.nsecsElapsed());
+        longest_ms = std::max(longest_ms, double(longest) / 1e6);
+        found = w.Result_count();
+    }
+    state.counters["longest_gap_ms"] = longest_ms;
+    state.counters["found"] = found;
+}
+
+BENCHMARK(BM_file_walk_layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_walk_bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_search_window)->ArgName("everything")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Set_program_folder(bench::Folder().path());
+    Set_settings_file(bench::Folder().filePath("settings/orvane.ini"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,428 @@
+#include "items/f_file_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <iterator>
+#include <memory>
+
+#include "core/common.h"
+#include "core/desktop_open.h"
+#include "core/geometry.h"
+#include "core/links.h"
+#include "core/params.h"
+#include "core/reentry_guard.h"
+#include "items/file_search_results.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "shell/hot_keys.h"
+#include "shell/mdi_geometry.h"
+#include "shell/mdiform.h"
+#include "shell/view_frame.h"
+#include "shell/view_openers.h"
+#include "shell/view_registry.h"
+#include "shell/window_positions.h"
+#include "shell/window_slots.h"
+#include "table/f_gentabx.h"
+
+namespace {
+const QString kStart_folder_key = QStringLiteral("init_dir_for_search");
+constexpr double kClient_width = 8430;
+constexpr double kClient_height = 4860;
+// Found entries reach the list at most this often while a walk runs; the progress line follows every step.
+constexpr qint64 kFlush_ms = 100;
+
+void Place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
+}
+
+QString Key(const char* suffix) {
+    return Single_window_name(Single_kind::file_search) + suffix;
+}
+
+// A plain name for a link to a path whose own name the desktop cannot be handed: what the list shows, with
+// anything unusual made "_", so that the extension still tells the opener what the file is.
+QString Plain_name(const QByteArray& path) {
+    QString name = Shown_path(path.mid(path.lastIndexOf('/') + 1), false);
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x2400 && u <= 0x2421) || u == QChar::ReplacementCharacter || u == '*' || u == '/')
+            c = '_';
+    }
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString Alias_for(const QByteArray& path) {
+    static QTemporaryDir folder(QDir::tempPath() + "/orvane-open-XXXXXX");
+    static int made = 0;
+    if (!folder.isValid()) return {};
+    const QString dir = folder.filePath(QString::number(++made));
+    if (!QDir().mkpath(dir)) return {};
+    const QString alias = dir + "/" + Plain_name(path);
+    if (symlink(path.constData(), QFile::encodeName(alias).constData()) != 0) return {};
+    return alias;
+}
+}  // namespace
+
+void Open_found_path(const QByteArray& path, bool folder) {
+    if (const std::optional<QString> text = Path_as_text(path)) {
+        Execute_link(*text, true);
+        return;
+    }
+    struct stat st {};
+    const QString shown = Shown_path(path, folder);
+    if (lstat(path.constData(), &st) != 0) {
+        Msg_box("Path not found: " + shown, Mb::ok_only);
+        return;
+    }
+    const QString alias = Alias_for(path);
+    if (alias.isEmpty()) {
+        Msg_box(Cannot_open_message(shown), Mb::exclamation);
+        return;
+    }
+    Execute_link(alias, true);
+}
+
+f_file_search::f_file_search(QWidget* parent) : QWidget(parent) {
+    setObjectName("f_file_search");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("File search");
+    lab_string1 = new QLabel("string to look for", this);
+    t_search_string_1 = new QLineEdit(this);
+    QFont search_font("MS Sans Serif");
+    search_font.setPointSizeF(9.75);
+    t_search_string_1->setFont(search_font);
+    c_include_dir_names = new QCheckBox("Include directory names", this);
+    b_search_file = new QPushButton("search file or directory...", this);
+    b_browse = new QPushButton("browse", this);
+    lab_init_dir_for_search = new QLabel("in. dir for search", this);
+    t_init_dir_for_search = new QLineEdit(this);
+    t_init_dir_for_search->setEnabled(false);
+    b_change_init_dir_for_search = new QPushButton("change", this);
+    lab_search_results = new QLabel("Search results (0 files)", this);
+    results_ = new File_search_results(this);
+    List1 = new QListView(this);
+    List1->setModel(results_);
+    List1->setUniformItemSizes(true);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    b_stop = new QPushButton("&Stop search", this);
+    b_stop->setEnabled(false);
+    b_create_link = new QPushButton("Create &link to selected file (L)", this);
+    b_create_link->setEnabled(false);
+    b_open = new QPushButton("&Open", this);
+    b_exit = new QPushButton("&Exit", this);
+
+    Place(lab_string1, 120, 240, 1125, 195);
+    Place(t_search_string_1, 1320, 120, 1575, 405);
+    Place(c_include_dir_names, 3000, 240, 2055, 255);
+    Place(b_search_file, 5160, 105, 1845, 375);
+    Place(b_browse, 7200, 120, 1005, 375);
+    Place(lab_init_dir_for_search, 120, 840, 1125, 195);
+    Place(t_init_dir_for_search, 1320, 840, 5595, 285);
+    Place(b_change_init_dir_for_search, 6960, 870, 1065, 255);
+    Place(lab_search_results, 240, 1320, 8025, 195);
+    Place(List1, 120, 1560, 8175, 2595);
+    Place(b_stop, 600, 4320, 1125, 375);
+    Place(b_create_link, 1920, 4320, 3165, 375);
+    Place(b_open, 5280, 4320, 1125, 375);
+    Place(b_exit, 6720, 4320, 1125, 375);
+    setFixedSize(Twips_to_px(kClient_width), Twips_to_px(kClient_height));
+
+    walk_timer_ = new QTimer(this);
+    walk_timer_->setInterval(0);
+    connect(walk_timer_, &QTimer::timeout, this, &f_file_search::Walk_step);
+
+    // The window sees every key before the control with the focus.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    List1->viewport()->installEventFilter(this);
+}
+
+f_file_search::~f_file_search() {
+    if (walk_timer_->isActive()) Set_hourglass(0);
+}
+
+bool f_file_search::Form_Load(QString*) {
+    if (MDIForm1* main = Mdiform()) setWindowIcon(main->windowIcon());
+    connect(b_search_file, &QPushButton::clicked, this, &f_file_search::search_file);
+    connect(c_include_dir_names, &QCheckBox::clicked, this, &f_file_search::search_file);
+    connect(b_stop, &QPushButton::clicked, this, [this] {
+        stop_requested = true;
+        if (walk_.running()) End_walk(false);
+    });
+    connect(b_open, &QPushButton::clicked, this, &f_file_search::Open);
+    connect(List1, &QListView::doubleClicked, this, &f_file_search::Open);
+    connect(b_create_link, &QPushButton::clicked, this, &f_file_search::Create_link);
+    connect(b_browse, &QPushButton::clicked, this, &f_file_search::Browse);
+    connect(b_change_init_dir_for_search, &QPushButton::clicked, this, &f_file_search::Change_start_folder);
+    connect(b_exit, &QPushButton::clicked, this, &QWidget::close);
+    Load_form_position();
+    QString start = Parametro_da_registro(kStart_folder_key);
+    if (start.isEmpty()) {
+        // One tree on Linux: the home folder stands in for the first drive.
+        start = QDir::homePath();
+        try {
+            Scrivi_parametro_in_registro(kStart_folder_key, start);
+        } catch (const std::exception& e) {
+            Show_error(e);
+        }
+    }
+    t_init_dir_for_search->setText(start);
+    Adapt_mdiform_to_child(this);
+    t_search_string_1->setFocus();
+    return true;
+}
+
+void f_file_search::Load_form_position() {
+    const double top = Search_window_coordinate(Stored_coordinate(Get_gen_param(Key("_top"))),
+                                                Screen_height_twips(this), Form_height(this));
+    const double left = Search_window_coordinate(Stored_coordinate(Get_gen_param(Key("_left"))),
+                                                 Screen_width_twips(this), Form_width(this));
+    Move_form(this, left, top);
+}
+
+void f_file_search::Save_form_position() {
+    Save_window_position(this, window_name(), true);
+}
+
+bool f_file_search::Searching() const {
+    return walk_timer_->isActive();
+}
+
+void f_file_search::search_file() {
+    if (Searching()) End_walk(false);
+    stop_requested = false;
+    const QString start = t_init_dir_for_search->text();
+    if (const std::optional<QString> question = File_search_question(start, t_search_string_1->text())) {
+        const QPointer<f_file_search> self(this);
+        const int answer = Msg_box(*question, Mb::yes_no);
+        if (!self || answer != Mb::yes) return;
+    }
+    b_stop->setEnabled(true);
+    Set_hourglass(-1);
+    Set_label_italic(true);
+    results_->clear();
+    pending_.clear();
+    lab_search_results->setText("Search results (0 files)");
+    walk_.start(QFile::encodeName(QDir::cleanPath(start)),
+                {t_search_string_1->text(), c_include_dir_names->isChecked()});
+    since_flush_.start();
+    walk_timer_->start();
+}
+
+void f_file_search::Walk_step() {
+    if (stop_requested || !GLB_file_search_open) {
+        End_walk(false);
+        return;
+    }
+    const bool more = walk_.step(step_ms_);
+    std::vector<File_search_hit> hits = walk_.take_hits();
+    pending_.insert(pending_.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
+    if (!more || since_flush_.elapsed() >= kFlush_ms) Flush_hits();
+    Show_progress();
+    if (!more) End_walk(true);
+}
+
+void f_file_search::Flush_hits() {
+    since_flush_.restart();
+    if (pending_.empty()) return;
+    results_->add(std::move(pending_));
+    pending_.clear();
+}
+
+void f_file_search::Show_progress() {
+    if (walk_.entries_examined() == 0) return;
+    QString text =
+        "directories searched: " + QString::number(walk_.folders_listed()) +
+        "  --  files searched: " + QString::number(walk_.entries_examined()) +
+        "  --  files or directories found: " + QString::number(results_->rowCount() + qsizetype(pending_.size())) + " ";
+    if (walk_.folders_unreadable() > 0) {
+        text += " --  directories not readable (skipped): " + QString::number(walk_.folders_unreadable()) + " ";
+    }
+    lab_search_results->setText(text);
+}
+
+void f_file_search::End_walk(bool completed) {
+    walk_timer_->stop();
+    walk_.stop();
+    Flush_hits();
+    Show_progress();
+    b_stop->setEnabled(false);
+    Set_hourglass(0);
+    Set_label_italic(false);
+    if (!completed) {
+        // What was found stays, with nothing selected; Open and Create link keep their state.
+        List1->setCurrentIndex({});
+        List1->clearSelection();
+        return;
+    }
+    const bool found = results_->rowCount() > 0;
+    b_create_link->setEnabled(found);
+    b_open->setEnabled(found);
+    if (found) {
+        List1->setFocus();
+        Select_row(0);
+    }
+}
+
+void f_file_search::Set_label_italic(bool italic) {
+    QFont font = lab_search_results->font();
+    font.setItalic(italic);
+    lab_search_results->setFont(font);
+}
+
+int f_file_search::Result_count() const {
+    return results_->rowCount();
+}
+
+QString f_file_search::Result_text(int row) const {
+    return results_->shown(row);
+}
+
+int f_file_search::Selected_row() const {
+    const QModelIndexList rows = List1->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void f_file_search::Select_row(int row) {
+    const QModelIndex index = results_->index(row);
+    List1->setCurrentIndex(index);
+    List1->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void f_file_search::Open() {
+    if (results_->rowCount() == 0) return;
+    const int row = Selected_row();
+    if (row < 0) {
+        Execute_link(QString(), true);
+        return;
+    }
+    Open_found_path(results_->path(row), results_->folder(row));
+}
+
+void f_file_search::Create_link() {
+    if (results_->rowCount() == 0 || creating_link_) return;
+    const int row = Selected_row();
+    // With nothing selected there is nothing to link.
+    if (row < 0) return;
+    const std::optional<QString> path = Path_as_text(results_->path(row));
+    if (!path) {
+        Msg_box("The name \"" + results_->shown(row) +
+                    "\" is not valid UTF-8 or holds a line end or \"*\", and cannot be linked. Rename it first.",
+                Mb::ok_only);
+        return;
+    }
+    const Reentry_guard busy(creating_link_, this);
+    Table_request request;
+    request.collection_idx = File_link_collection(*path);
+    request.skip_first_action = request.collection_idx != 4;
+    Open_table(request);
+    // The table takes its first activation before the content goes in.
+    QCoreApplication::processEvents();
+    if (auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
+        // The user goes on in the table: its new row takes the title.
+        Bring_to_front(table);
+        table->insert_content("LINK=" + *path);
+    }
+}
+
+void f_file_search::Browse() {
+    QString path;
+    try {
+        path = Choose_link_file(t_init_dir_for_search->text());
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    if (path.isEmpty()) return;
+    if (Searching()) End_walk(false);
+    results_->clear();
+    results_->add({File_search_hit{QFile::encodeName(path), false}});
+    Select_row(0);
+    b_create_link->setEnabled(true);
+    b_open->setEnabled(true);
+}
+
+void f_file_search::Change_start_folder() {
+    QString chosen;
+    try {
+        chosen = Show_folder_dialog("Select initial directory for search", t_init_dir_for_search->text());
+    } catch (const App_error& e) {
+        if (e.number() != Err::dialog_cancelled) Show_error(e);
+        return;
+    }
+    if (chosen.isEmpty()) return;
+    try {
+        Scrivi_parametro_in_registro(kStart_folder_key, chosen);
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    t_init_dir_for_search->setText(chosen);
+}
+
+bool f_file_search::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == t_search_string_1) in_search_box = true;
+    if (event->type() == QEvent::FocusOut && watched == t_search_string_1) in_search_box = false;
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == t_search_string_1) b_create_link->setEnabled(false);
+    if (key->key() == Qt::Key_Escape) {
+        Set_hourglass(0);
+        if (stop_requested) {
+            close();
+        } else {
+            stop_requested = true;
+            if (Searching()) End_walk(false);
+        }
+        return true;
+    }
+    if (enter && watched == t_search_string_1) {
+        search_file();
+        return true;
+    }
+    if (enter && (watched == List1 || watched == List1->viewport())) {
+        Open();
+        return true;
+    }
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (key->key() == Qt::Key_L && mods == Qt::NoModifier) {
+        // The key that made the link is not typed into the new row's title, which has the focus now.
+        if (!in_search_box && b_create_link->isEnabled()) {
+            Create_link();
+            return true;
+        }
+        return false;
+    }
+    return Global_hot_keys(key);
+}
+
+void f_file_search::closeEvent(QCloseEvent* event) {
+    if (Searching()) End_walk(false);
+    try {
+        Save_form_position();
+    } catch (const std::exception& e) {
+        Show_error(e);
+    }
+    event->accept();
+}
+
+void Register_file_search_window() {
+    Register_single_window(Single_kind::file_search, [] { return new f_file_search; });
+}
