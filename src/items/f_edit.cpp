@@ -264,18 +264,21 @@ void f_edit::Clear_marks() {
 bool f_edit::Save_item(bool ask) {
     if (Has_unsaved_changes()) {
         try {
-            std::optional<Edit_row> row;
-            {
-                const Hourglass_scope busy;
-                row = Read_edit_row(Open_database(), edit_item_nr_);
-            }
-            if (!row) {
-                Item_not_found();
-                return true;
-            }
-            if (ask &&
-                Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no) == Mb::no) {
-                return true;
+            if (ask) {
+                // A gone item is told before the question; without a question the save itself finds it gone.
+                std::optional<Edit_row> row;
+                {
+                    const Hourglass_scope busy;
+                    row = Read_edit_row(Open_database(), edit_item_nr_);
+                }
+                if (!row) {
+                    Item_not_found();
+                    return true;
+                }
+                if (Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no) ==
+                    Mb::no) {
+                    return true;
+                }
             }
             const Item_texts mine{t_title->text(), Content_text()};
             const Edit_save_outcome outcome =
