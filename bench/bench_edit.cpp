@@ -108,8 +108,23 @@ void BM_edit_1mb_encrypted_layer(benchmark::State& state) {
     Open_and_close_editor(state, "encrypted.mdb", QStringLiteral("secret"));
 }
 
+// The box is given the text the editor's box shows (the long line in pieces): a box given the line whole lays it out
+// whole at every change and takes seconds, which no editor need pay.
 void BM_edit_1mb_bare(benchmark::State& state) {
     const qint64 nr = Open_database("plain.mdb", QString());
+    QString shown;
+    {
+        Load_mdiform()->show();
+        Settle();
+        QPointer<f_edit> w = Open_edit_window(nr, false);
+        if (!w) {
+            state.SkipWithError("the editor did not open");
+            return;
+        }
+        shown = w->t_testo->toPlainText();
+        Close_view(w);
+        Settle();
+    }
     GLB_recordset.reset();
     GLB_database.reset();
     GLB_db_is_open = false;
@@ -131,15 +146,14 @@ void BM_edit_1mb_bare(benchmark::State& state) {
         sqlite3_reset(read);
         auto* box = new QPlainTextEdit;
         box->resize(800, 600);
-        box->setPlainText(text);
+        box->setPlainText(shown);
         box->show();
         Settle();
         box->moveCursor(QTextCursor::End);
         box->insertPlainText(".");
         Settle();
-        QString typed = box->toPlainText();
-        typed.chop(1);  // the next round reads the same text again
-        const QByteArray content = typed.toUtf8();
+        benchmark::DoNotOptimize(box->toPlainText());
+        const QByteArray content = (text + u'.').toUtf8();
         sqlite3_bind_text(write, 1, content.constData(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(write, 2, nr);
         if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
