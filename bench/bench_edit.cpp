@@ -1,8 +1,8 @@
 // The item editor. On the realistic database of 100,000 items, plain and encrypted: an editor opened on an item,
 // shown and painted, its content changed and saved and the window closed, beside the bare engine reading the same
 // row and writing the same change. On an item of 1 MB without a line break: opening, showing, scrolling to the end
-// and typing there, saving and closing, beside a lone text box given the same text and the same keystroke, the least
-// any editor must pay.
+// and typing there, saving and closing, beside the bare engine reading and writing the same row around a lone text
+// box given the same text and the same keystroke, the least any editor must pay.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -108,10 +108,12 @@ void BM_edit_1mb_encrypted_layer(benchmark::State& state) {
     Open_and_close_editor(state, "encrypted.mdb", QStringLiteral("secret"));
 }
 
+// The box is given the text the editor's box shows (the long line in pieces): a box given the line whole lays it out
+// whole at every change and takes seconds, which no editor need pay.
 void BM_edit_1mb_bare(benchmark::State& state) {
-    QString text;
+    const qint64 nr = Open_database("plain.mdb", QString());
+    QString shown;
     {
-        const qint64 nr = Open_database("plain.mdb", QString());
         Load_mdiform()->show();
         Settle();
         QPointer<f_edit> w = Open_edit_window(nr, false);
@@ -119,23 +121,49 @@ void BM_edit_1mb_bare(benchmark::State& state) {
             state.SkipWithError("the editor did not open");
             return;
         }
-        text = w->t_testo->toPlainText();
+        shown = w->t_testo->toPlainText();
         Close_view(w);
         Settle();
     }
+    GLB_recordset.reset();
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    const bench::Bare_connection bare(Folder().filePath("plain.mdb"), QString());
+    sqlite3* db = bare.get();
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db, "select item_content from repos where item_nr = ?", -1, &read, nullptr);
+    sqlite3_stmt* write = nullptr;
+    sqlite3_prepare_v2(db, "update repos set item_content = ? where item_nr = ?", -1, &write, nullptr);
     for (auto _ : state) {
+        // The row read, the text given to the box, shown, scrolled to the end and typed there, and written back.
+        sqlite3_bind_int64(read, 1, nr);
+        if (sqlite3_step(read) != SQLITE_ROW) {
+            state.SkipWithError("no such item");
+            break;
+        }
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
+                                               sqlite3_column_bytes(read, 0));
+        sqlite3_reset(read);
         auto* box = new QPlainTextEdit;
         box->resize(800, 600);
-        box->setPlainText(text);
+        box->setPlainText(shown);
         box->show();
         Settle();
         box->moveCursor(QTextCursor::End);
         box->insertPlainText(".");
         Settle();
+        benchmark::DoNotOptimize(box->toPlainText());
+        const QByteArray content = (text + u'.').toUtf8();
+        sqlite3_bind_text(write, 1, content.constData(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write, 2, nr);
+        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
+        sqlite3_reset(write);
         box->close();
         delete box;
         Settle();
     }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
 }
 
 // An item in the middle of the realistic database.

@@ -115,7 +115,14 @@ QString Content_box_text(const QPlainTextEdit* box) {
     out.reserve(doc->characterCount() + doc->blockCount());
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (b != doc->begin() && !Continues(b)) out += QLatin1String("\r\n");
-        for (const QChar c : b.text()) {
+        const QString text = b.text();
+        // Most paragraphs hold no typed line separator and go over whole; a character at a time costs a long
+        // content several times its copy.
+        if (!text.contains(QChar::LineSeparator)) {
+            out += text;
+            continue;
+        }
+        for (const QChar c : text) {
             if (c == QChar::LineSeparator) {
                 out += QLatin1String("\r\n");
             } else {

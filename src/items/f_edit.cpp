@@ -262,22 +262,28 @@ void f_edit::Clear_marks() {
 }
 
 bool f_edit::Save_item(bool ask) {
-    if (Has_unsaved_changes()) {
+    // The box's text is built once: a long content costs a copy of itself each time.
+    QString content = Content_text();
+    if (!discarding_ && (t_title->text() != loaded_title_ || content != loaded_content_)) {
         try {
-            std::optional<Edit_row> row;
-            {
-                const Hourglass_scope busy;
-                row = Read_edit_row(Open_database(), edit_item_nr_);
+            if (ask) {
+                // A gone item is told before the question; without a question the save itself finds it gone.
+                std::optional<Edit_row> row;
+                {
+                    const Hourglass_scope busy;
+                    row = Read_edit_row(Open_database(), edit_item_nr_);
+                }
+                if (!row) {
+                    Item_not_found();
+                    return true;
+                }
+                if (Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no) ==
+                    Mb::no) {
+                    return true;
+                }
+                content = Content_text();
             }
-            if (!row) {
-                Item_not_found();
-                return true;
-            }
-            if (ask &&
-                Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no) == Mb::no) {
-                return true;
-            }
-            const Item_texts mine{t_title->text(), Content_text()};
+            const Item_texts mine{t_title->text(), content};
             const Edit_save_outcome outcome =
                 Save_edit_texts(Open_database(), {edit_item_nr_, mine, read_.texts}, [this](const Item_texts&) {
                     return Ask_conflict("Title or content of item \"" + loaded_title_ +
@@ -290,8 +296,8 @@ bool f_edit::Save_item(bool ask) {
             switch (outcome.kind) {
                 case Edit_save_outcome::Kind::written:
                     read_.texts = mine;
-                    loaded_title_ = t_title->text();
-                    loaded_content_ = Content_text();
+                    loaded_title_ = mine.title;
+                    loaded_content_ = mine.content;
                     break;
                 case Edit_save_outcome::Kind::took_theirs:
                     Take_texts(outcome.theirs);
