@@ -135,7 +135,8 @@ bool f_provini::Form_Load(QString* why) {
     resize(Px(layout_.client_width()) + frame, menuBar()->sizeHint().height() + Px(layout_.cell_size) + frame);
     move(0, 0);
     Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
-    QTimer::singleShot(0, this, [this] { display_provini(); });
+    // The pass runs from the event loop, one entry a turn.
+    display_provini();
     return true;
 }
 
