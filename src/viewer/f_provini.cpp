@@ -86,8 +86,12 @@ f_provini::f_provini() {
         m_do->addAction("&Previous thimbnail file (Page Up)", this, [this] { show_next_previous_tn_file(false); });
     m_do->addSeparator();
     m_select_tn_file = m_do->addAction("&Select thumbnail file", this, [this] {
+        // The viewer started alone is not ended before the user has chosen the next list.
+        GLB_viewer_reloading = true;
         close();
+        GLB_viewer_reloading = false;
         Select_and_show_thumbnail_file(false);
+        End_viewer_when_nothing_is_open();
     });
     m_do->addSeparator();
     m_other_functions = m_do->addAction("&Main panel", this, [] { Open_image_viewer_panel(); });

@@ -308,6 +308,7 @@ bool f_start::Form_Load(QString*) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     Form_Activate();
+    t_search_string_1->setFocus();
     return true;
 }
 
@@ -507,11 +508,16 @@ void f_start::closeEvent(QCloseEvent* event) {
         GLB_interval_changed = false;
     }
     QMainWindow::closeEvent(event);
-    if (!event->isAccepted()) return;
-    // The end rule runs once the window manager has let the panel go.
-    QTimer::singleShot(0, [] {
-        if (!GLB_viewer_panel_open) Apply_viewer_end_rule(Viewer_window::panel);
-    });
+    closing_ = event->isAccepted();
+}
+
+void f_start::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // The window manager has let the panel go by now (GLB_viewer_panel_open is false).
+    if (closing_ && !GLB_viewer_panel_open) {
+        closing_ = false;
+        Apply_viewer_end_rule(Viewer_window::panel);
+    }
 }
 
 Search_terms f_start::terms() const {
@@ -533,7 +539,6 @@ void f_start::b_search_picture_Click() {
     results_.clear();
     results_model_->setStringList({});
     lab_search_results->setText("Search results (0 files)");
-    unreadable_reported_ = 0;
     // A stop asked for while nothing ran must not end this search at its first entry.
     GLB_stop_search = false;
     search_ = std::make_unique<Picture_search>(GLB_search_root, t);

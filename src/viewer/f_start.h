@@ -140,6 +140,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -157,7 +158,7 @@ private:
     QStringList results_;
     std::unique_ptr<Picture_search> search_;
     QTimer* search_timer_ = nullptr;
-    int unreadable_reported_ = 0;
+    bool closing_ = false;
 };
 
 void Register_viewer_panel();

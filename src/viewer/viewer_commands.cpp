@@ -138,9 +138,12 @@ void Reload_thumbnails_window() {
             Build_and_show_thumbnails(folder);
         }
     }
-    // A viewer started alone for a list that showed nothing has nothing left to show.
+    if (!g_building_from_empty_list) End_viewer_when_nothing_is_open();
+}
+
+void End_viewer_when_nothing_is_open() {
     if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open &&
-        !GLB_viewer_reloading && !g_building_from_empty_list)
+        !GLB_viewer_reloading)
         Clean_tmp_and_end();
 }
 

@@ -31,6 +31,8 @@ bool Collect_folder_pictures(const QString& folder);
 void Select_and_show_thumbnail_file(bool use_last);
 // Closes the sheet, if open, and opens it anew on GLB_tnf_path.
 void Reload_thumbnails_window();
+// A viewer started alone that has no window left ends.
+void End_viewer_when_nothing_is_open();
 // Collects, writes and shows the thumbnails of the folder ("" asks for one).
 void Build_and_show_thumbnails(const QString& folder);
 
