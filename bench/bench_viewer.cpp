@@ -51,7 +51,8 @@ QString Photo(const QString& folder, int n) {
         for (int i = 0; i < 300; ++i) {
             p.setBrush(QColor::fromRgb(random.generate() | 0xff000000));
             p.setPen(Qt::NoPen);
-            p.drawEllipse(random.bounded(4000), random.bounded(3000), 40 + random.bounded(500), 40 + random.bounded(400));
+            p.drawEllipse(random.bounded(4000), random.bounded(3000), 40 + random.bounded(500),
+                          40 + random.bounded(400));
         }
         p.end();
         for (int y = 0; y < base.height(); ++y) {

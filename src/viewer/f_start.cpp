@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -33,9 +33,9 @@
 #include "shell/active_view.h"
 #include "shell/inactivity_lock.h"
 #include "shell/opening.h"
-#include "shell/version.h"
 #include "shell/shell_state.h"
 #include "shell/single_windows.h"
+#include "shell/version.h"
 #include "shell/view_registry.h"
 #include "shell/window_slots.h"
 #include "viewer/viewer_commands.h"
@@ -327,8 +327,8 @@ void f_start::Set_panel_layout() {
     auto fit = [](QWidget* w) { w->resize(w->sizeHint()); };
 
     // Pictures.
-    int bottom = column({b_open_picture, b_open_last_picture, b_delete_last_picture, b_edit_last_picture,
-                         b_search_picture});
+    int bottom =
+        column({b_open_picture, b_open_last_picture, b_delete_last_picture, b_edit_last_picture, b_search_picture});
     const int find_w = text_width(lab_string1);
     int top = bottom + Px(45);
     for (auto [l, t] : {std::pair{lab_string1, t_search_string_1}, std::pair{lab_string2, t_search_string_2},
@@ -341,13 +341,13 @@ void f_start::Set_panel_layout() {
     const int andor_top = t_search_string_3->geometry().bottom() + 1;
     option_and->setGeometry(Px(315), Px(90), std::max(Px(735), text_width(option_and)), Px(195) + 4);
     option_or->setGeometry(Px(1125), Px(90), std::max(Px(735), text_width(option_or)), Px(195) + 4);
-    fra_andor->setGeometry(Px(250), andor_top, option_or->geometry().right() + 1,
-                           option_and->geometry().bottom() + 1);
+    fra_andor->setGeometry(Px(250), andor_top, option_or->geometry().right() + 1, option_and->geometry().bottom() + 1);
     fra_pictures->setGeometry(Px(60), Px(60), frame_w, fra_andor->geometry().bottom() + 1 + Px(60));
 
     // Slides.
     bottom = column({b_build_slide_show, b_open_slide_show, b_resume_slide_show, b_slideshow_from_search_results});
-    c_random->setGeometry(left, bottom + Px(45), std::max(Px(1725), text_width(c_random)), c_random->sizeHint().height());
+    c_random->setGeometry(left, bottom + Px(45), std::max(Px(1725), text_width(c_random)),
+                          c_random->sizeHint().height());
     c_auto_show->setGeometry(left, c_random->geometry().bottom() + 1 + Px(45),
                              std::max(Px(1845), text_width(c_auto_show)), c_auto_show->sizeHint().height());
     t_interval->setGeometry(left, c_auto_show->geometry().bottom() + 1 + Px(45), Px(700), Px(285));
@@ -381,8 +381,8 @@ void f_start::Set_panel_layout() {
     // Path rows.
     const int boxes_left_min = Px(500);
     int label_w = 0;
-    for (QLabel* l : {lab_last_picture, lab_last_slideshow, lab_last_thumbnail, l_picture_editor,
-                      lab_init_dir_for_search}) {
+    for (QLabel* l :
+         {lab_last_picture, lab_last_slideshow, lab_last_thumbnail, l_picture_editor, lab_init_dir_for_search}) {
         fit(l);
         label_w = std::max(label_w, l->width());
     }
@@ -418,7 +418,8 @@ void f_start::Set_panel_layout() {
 
 void f_start::Form_Activate() {
     if (!isMinimized() && !isMaximized())
-        setFixedHeight(centralWidget()->minimumHeight() + (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
+        setFixedHeight(centralWidget()->minimumHeight() +
+                       (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
     GLB_last_view = window_name();
     Record_user_activity();
     GLB_current_picture = Parametro_da_registro("last_picture_file");
@@ -521,8 +522,7 @@ void f_start::hideEvent(QHideEvent* event) {
 }
 
 Search_terms f_start::terms() const {
-    return {{t_search_string_1->text(), t_search_string_2->text(), t_search_string_3->text()},
-            option_and->isChecked()};
+    return {{t_search_string_1->text(), t_search_string_2->text(), t_search_string_3->text()}, option_and->isChecked()};
 }
 
 void f_start::b_search_picture_Click() {

@@ -7,8 +7,8 @@
 #include <QRadioButton>
 
 #include "core/common.h"
-#include "core/links.h"
 #include "core/file_copy.h"
+#include "core/links.h"
 #include "core/utils.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_list_file.h"
@@ -196,9 +196,10 @@ void f_start::b_thumbnails_from_search_results_Click() {
     const QString prefix = Search_thumbnail_prefix(terms());
     if (prefix.contains('/')) {
         // A "/" in a search string would put the list into another folder.
-        Msg_box("The search strings hold a \"/\", which a file name cannot hold. Search without it to make "
-                "thumbnails of the results.",
-                Mb::ok_only | Mb::exclamation);
+        Msg_box(
+            "The search strings hold a \"/\", which a file name cannot hold. Search without it to make "
+            "thumbnails of the results.",
+            Mb::ok_only | Mb::exclamation);
         return;
     }
     Msg_box("The thumbnail file(s) will remain in directory \"" + Tmp_dir() + "\" till the termination of the program.",
@@ -289,11 +290,15 @@ void f_start::m_exit_Click() {
 }
 
 void f_start::m_help_Click() {
-    const QString text = QStringList{
-        "Sorry, help is under construction. Use the mouse right button to see the options available in each window.",
-        "Also, since all Lumivex functions are included in Quenvale (QVL),",
-        "you can check the 'image viewing functions' of the QVL help available at",
-        QString(9, ' ') + kViewer_help_address + ".", "", "Press OK to see the QVL help."}
-                             .join("\r\n");
+    const QString text =
+        QStringList{
+            "Sorry, help is under construction. Use the mouse right button to see the options available in each "
+            "window.",
+            "Also, since all Lumivex functions are included in Quenvale (QVL),",
+            "you can check the 'image viewing functions' of the QVL help available at",
+            QString(9, ' ') + kViewer_help_address + ".",
+            "",
+            "Press OK to see the QVL help."}
+            .join("\r\n");
     if (Msg_box(text, Mb::ok_cancel | Mb::question) == Mb::ok) Open_url(kViewer_help_address);
 }

@@ -197,8 +197,8 @@ QString Write_file_association(const QString& extension, const QString& executab
     QString why;
     const QString apps = Data_home() + "/applications";
     if (!QDir().mkpath(apps)) return "The folder " + apps + " cannot be created.";
-    if (const int err = Replace_file_contents(apps + "/" + kViewer_desktop_id,
-                                              Viewer_desktop_entry(executable).toUtf8(), &why))
+    if (const int err =
+            Replace_file_contents(apps + "/" + kViewer_desktop_id, Viewer_desktop_entry(executable).toUtf8(), &why))
         return "Error " + QString::number(err) + " - " + why;
     const QString config = Config_home();
     if (!QDir().mkpath(config)) return "The folder " + config + " cannot be created.";

@@ -11,8 +11,8 @@ constexpr double kCell_gap_extra = 30;
 Sheet_layout Sheet_layout::For_screen(int screen_width_twips, int columns) {
     Sheet_layout layout;
     layout.columns = std::max(columns, 1);
-    layout.cell_size = (screen_width_twips - kScreen_border - kFrame_extra_width) / layout.columns - kMargin -
-                       kCell_gap_extra;
+    layout.cell_size =
+        (screen_width_twips - kScreen_border - kFrame_extra_width) / layout.columns - kMargin - kCell_gap_extra;
     layout.cell_size = std::max(layout.cell_size, 150.0);
     return layout;
 }

@@ -90,8 +90,7 @@ QStringList Write_thumbnail_set(const QString& folder, const QString& prefix, co
     // The older set goes first; the prefix is taken literally, never as a pattern.
     QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.startsWith(prefix) && name.endsWith(".tnf", Qt::CaseInsensitive) &&
-            name.size() >= prefix.size() + 4)
+        if (name.startsWith(prefix) && name.endsWith(".tnf", Qt::CaseInsensitive) && name.size() >= prefix.size() + 4)
             QFile::remove(dir.filePath(name));
     }
     for (qsizetype first = 0, number = 1; first < paths.size(); first += per_file, ++number) {

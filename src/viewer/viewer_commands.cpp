@@ -211,8 +211,8 @@ void Save_picture_copy_as(const QString& picture_path) {
     const QString last = Parametro_da_registro("last_saved_as_file");
     File_dialog_request r;
     r.kind = File_dialog_kind::save;
-    r.initial_dir = !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last)
-                                                                          : Folder_of(GLB_current_picture);
+    r.initial_dir =
+        !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(GLB_current_picture);
     r.file_name = File_name_of(picture_path);
     const QString target = Show_file_dialog(r);
     if (target.isEmpty()) return;
@@ -254,7 +254,8 @@ bool Delete_picture_keeping_copy(const QString& path) {
     }
     if (number != 0) {
         QFile::remove(keep);
-        Show_error(number, "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
+        Show_error(number,
+                   "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
         return false;
     }
     QFile file(path);

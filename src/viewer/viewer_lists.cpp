@@ -139,4 +139,3 @@ void Open_slide_show_file() {
     GLB_current_slide = std::max(first_unseen - 1, 0);
     New_full_screen_window();
 }
-

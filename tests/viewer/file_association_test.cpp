@@ -92,9 +92,10 @@ TEST_F(File_association, NoWritesNothingAndAnAssociatedTypeAsksNothing) {
     answers.answer_msg(Mb::no);
     Offer_file_association("bmp");
     ASSERT_EQ(1, answers.messages.size());
-    EXPECT_EQ("This program is not the default program to open 'bmp' files. Do you want to associate it with 'bmp' "
-              "files?",
-              answers.messages[0]);
+    EXPECT_EQ(
+        "This program is not the default program to open 'bmp' files. Do you want to associate it with 'bmp' "
+        "files?",
+        answers.messages[0]);
     EXPECT_FALSE(QFile::exists(dir.filePath("config/mimeapps.list")));
 
     answers.answer_msg(Mb::yes);

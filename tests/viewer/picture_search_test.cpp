@@ -38,8 +38,8 @@ TEST(Search_terms, MatchTable) {
         {"/pics/2004/y.jpg", "2004", "rome", "", true, false},
         {"/pics/2004/y.jpg", "2004", "rome", "", false, true},
         {"/pics/a.jpg", "", "", "", true, true},
-        {"/pics/a.jpg", "  ", " ", "", true, true},   // blank strings take no part
-        {"/pics/a.jpg", "  ", " ", "", false, true},  // ... with "or" too
+        {"/pics/a.jpg", "  ", " ", "", true, true},      // blank strings take no part
+        {"/pics/a.jpg", "  ", " ", "", false, true},     // ... with "or" too
         {"/pics/sea.jpg", "sea ", "", "", true, false},  // typed blanks count
         {"/pics/sea x.jpg", "sea ", "", "", true, true},
         {"/pics/SUN.jpg", "sea", "nothing", "sun", false, true},
@@ -55,9 +55,10 @@ TEST(Search_terms, QuestionLabelAndPrefix) {
     EXPECT_EQ("All gif/jpg/bmp files  in directory \"/p\" and all subdirectories will be searched. Proceed?",
               Search_question({}, "/p"));
     Search_terms t{{"a", "", ""}, false};
-    EXPECT_EQ("All gif/jpg/bmp files  whose names contain string in 'find 1' or string in 'find 2' or string in "
-              "'find 3'  in directory \"/p\" and all subdirectories will be searched. Proceed?",
-              Search_question(t, "/p"));
+    EXPECT_EQ(
+        "All gif/jpg/bmp files  whose names contain string in 'find 1' or string in 'find 2' or string in "
+        "'find 3'  in directory \"/p\" and all subdirectories will be searched. Proceed?",
+        Search_question(t, "/p"));
     EXPECT_EQ("directories searched: 3  --  files searched: 70000  --  files found: 2 ",
               Search_progress_text(3, 70000, 2));
     EXPECT_EQ("search_or_sea$nothing$sun_", Search_thumbnail_prefix({{"sea", "nothing", "sun"}, false}));

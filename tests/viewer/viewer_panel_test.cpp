@@ -121,8 +121,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     const QString root = env.file("tree");
     EXPECT_EQ(QStringList({root + "/a/d.bmp", root + "/A/c.GIF", root + "/b.jpg", root + "/z/Rome/e.jpg"}),
               panel->results());
-    EXPECT_EQ("directories searched: 5  --  files searched: 9  --  files found: 4 ",
-              panel->lab_search_results->text());
+    EXPECT_EQ("directories searched: 5  --  files searched: 9  --  files found: 4 ", panel->lab_search_results->text());
     EXPECT_FALSE(panel->lab_search_results->font().italic());
     EXPECT_EQ(4, Viewer().Viewer_result_count());
 
