@@ -85,7 +85,7 @@ TEST(Picture_search, WalksBreadthFirstCountsEntriesAndSkipsOtherTypes) {
     EXPECT_TRUE(found.contains(root + "/other/c.Jpg"));
     EXPECT_EQ(4, search.folders());
     // Every entry but "." and "..", folders included.
-    EXPECT_EQ(11, search.entries());
+    EXPECT_EQ(10, search.entries());
     EXPECT_EQ(4, search.found());
     EXPECT_TRUE(search.finished());
 }

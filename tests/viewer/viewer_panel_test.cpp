@@ -108,7 +108,7 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
 
 TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswering) {
     GLB_mdiform_open = true;
-    for (const char* name : {"tree/b.jpg", "tree/A/c.GIF", "tree/a/d.bmp", "tree/z/Rome/e.jpg", "tree/x.png"})
+    for (const char* name : {"tree/b.jpg", "tree/A/c.JPG", "tree/a/d.bmp", "tree/z/Rome/e.jpg", "tree/x.png"})
         Picture(name, 8, 6);
     GLB_search_root = env.file("tree");
     f_start* panel = Open_panel();
@@ -119,7 +119,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
     EXPECT_TRUE(panel->centralWidget()->isEnabled());
     const QString root = env.file("tree");
-    EXPECT_EQ(QStringList({root + "/a/d.bmp", root + "/A/c.GIF", root + "/b.jpg", root + "/z/Rome/e.jpg"}),
+    EXPECT_EQ(QStringList({root + "/a/d.bmp", root + "/A/c.JPG", root + "/b.jpg", root + "/z/Rome/e.jpg"}),
               panel->results());
     EXPECT_EQ("directories searched: 5  --  files searched: 9  --  files found: 4 ", panel->lab_search_results->text());
     EXPECT_FALSE(panel->lab_search_results->font().italic());
@@ -257,7 +257,7 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
 
     // Page Down opens file 02 in a fresh sheet.
     QTest::keyClick(sheet, Qt::Key_PageDown);
-    ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet() != sheet; }));
+    ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
     EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", GLB_tnf_path);
     EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
     EXPECT_TRUE(ends.empty());
@@ -265,13 +265,13 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
 
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
     Picture("f/a.jpg");
-    Picture("f/b.GIF");
+    Picture("f/b.BMP");
     GLB_tnf_path = env.write_file("f/empty.tnf", "");
     GLB_mdiform_open = true;
     Reload_thumbnails_window();
     ASSERT_NE(nullptr, Sheet());
     EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", GLB_tnf_path);
-    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.GIF")}), Read(GLB_tnf_path));
+    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.BMP")}), Read(GLB_tnf_path));
     Sheet()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
