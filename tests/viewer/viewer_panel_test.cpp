@@ -119,7 +119,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
     EXPECT_TRUE(panel->centralWidget()->isEnabled());
     const QString root = env.file("tree");
-    EXPECT_EQ(QStringList({root + "/a/d.bmp", root + "/A/c.JPG", root + "/b.jpg", root + "/z/Rome/e.jpg"}),
+    EXPECT_EQ(QStringList({root + "/A/c.JPG", root + "/a/d.bmp", root + "/b.jpg", root + "/z/Rome/e.jpg"}),
               panel->results());
     EXPECT_EQ("directories searched: 5  --  files searched: 9  --  files found: 4 ", panel->lab_search_results->text());
     EXPECT_FALSE(panel->lab_search_results->font().italic());
