@@ -139,14 +139,3 @@ void Open_slide_show_file() {
     GLB_current_slide = std::max(first_unseen - 1, 0);
     New_full_screen_window();
 }
-
-void Reload_thumbnails_window() {
-    Msg_box("Thumbnail sheets are not available yet in this version.\n\nList: " + GLB_tnf_path,
-            Mb::ok_only | Mb::information);
-    End_when_nothing_is_open();
-}
-
-void Register_viewer_windows() {
-    static Image_viewer_services services;
-    Set_viewer_services(&services);
-}

@@ -3,13 +3,12 @@
 #include <QString>
 
 #include "pictures/picture_windows.h"
+#include "viewer/viewer_commands.h"
 
 // Plays the slide-show list GLB_ssf_path: reads it into the slide table, offers to drop the pictures that are gone
 // (rewriting the list without them), and starts the full-screen show at the first picture not yet seen. A list that
 // leaves no picture builds a show of its folder instead.
 void Open_slide_show_file();
-// Shows the thumbnail list GLB_tnf_path in a fresh thumbnail sheet.
-void Reload_thumbnails_window();
 
 // Fills the slide table with the pictures of the folder (asking for one when folder is empty), and on request of
 // its subfolders, sorts it as the panel's options say, writes it as "_slideshow.ssf" in the working folder and,
@@ -32,6 +31,10 @@ public:
     void Build_slide_show_from_folder(const QString& folder, bool no_run) override {
         ::Build_slide_show_from_folder(folder, no_run);
     }
+    void Build_and_show_thumbnails(const QString& folder) override { ::Build_and_show_thumbnails(folder); }
+    void Save_picture_copy_as(const QString& path) override { ::Save_picture_copy_as(path); }
+    int Viewer_result_count() override;
+    QStringList Viewer_result_list() override;
 };
-// Installs the image viewer's services (after the picture windows').
+// Installs the image viewer's services (after the picture windows') and its windows.
 void Register_viewer_windows();

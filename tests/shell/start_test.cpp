@@ -268,8 +268,9 @@ TEST_F(Start, ThumbnailListTakesItsBranch) {
     const QString list = env.file("sheet.tnf");
     Main("\"" + list + "\"", kLarge_screen);
     EXPECT_EQ(list, GLB_tnf_path);
+    // The list does not exist: said once, and the viewer started for it ends.
     ASSERT_EQ(1, answers.messages.size());
-    EXPECT_TRUE(answers.messages[0].startsWith("Thumbnail sheets are not available yet"));
+    EXPECT_EQ("File not found", answers.messages[0]);
     EXPECT_EQ(1u, ends.size());
 }
 

@@ -328,16 +328,4 @@ TEST_F(Viewer_lists, ANewShowSavesTheOneRunningFirst) {
     EXPECT_EQ("|0002", GLB_fs_windows);
 }
 
-TEST_F(Viewer_lists, ThumbnailListsAreNotShownYetAndEndTheViewerOnlyWhenNothingIsOpen) {
-    GLB_tnf_path = env.file("list.tnf");
-    GLB_mdiform_open = true;
-    Reload_thumbnails_window();
-    ASSERT_EQ(1, answers.messages.size());
-    EXPECT_TRUE(answers.messages[0].startsWith("Thumbnail sheets are not available yet"));
-    EXPECT_TRUE(ends.empty());
-    GLB_mdiform_open = false;
-    Reload_thumbnails_window();
-    EXPECT_EQ(1u, ends.size());
-}
-
 }  // namespace

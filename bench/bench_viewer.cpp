@@ -1,0 +1,247 @@
+// Thumbnail sheets of 12-megapixel JPEGs (one sheet of 28, and a folder of 500 through its whole set of sheets)
+// against vipsthumbnail making thumbnails of the same files at the same size, and the picture search over a tree of
+// 100,000 files against find with the same filter, in the same run. The pictures and the tree are made here.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include "bench_support.h"
+#include "pictures/picture_windows.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "shell/shell_state.h"
+#include "shell/window_slots.h"
+#include "viewer/f_provini.h"
+#include "viewer/picture_search.h"
+#include "viewer/thumbnail_lists.h"
+#include "viewer/viewer_commands.h"
+#include "viewer/viewer_lists.h"
+
+namespace {
+
+using bench::Folder;
+
+constexpr int kSheet_pictures = 28;
+constexpr int kFolder_pictures = 500;
+constexpr int kTree_folders = 1000;
+constexpr int kTree_files_per_folder = 100;
+
+// A 4000 x 3000 photo-like picture: a gradient under shapes and noise, so that it compresses as photos do.
+QString Photo(const QString& folder, int n) {
+    const QString path = Folder().filePath(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(n, 3, 10, QChar('0')));
+    if (QFile::exists(path)) return path;
+    QDir().mkpath(Folder().filePath(folder));
+    static QImage base;
+    if (base.isNull()) {
+        base = QImage(4000, 3000, QImage::Format_RGB32);
+        QPainter p(&base);
+        QLinearGradient sky(0, 0, 4000, 3000);
+        sky.setColorAt(0, QColor(40, 90, 160));
+        sky.setColorAt(1, QColor(230, 170, 120));
+        p.fillRect(base.rect(), sky);
+        QRandomGenerator random(1);
+        for (int i = 0; i < 300; ++i) {
+            p.setBrush(QColor::fromRgb(random.generate() | 0xff000000));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(random.bounded(4000), random.bounded(3000), 40 + random.bounded(500),
+                          40 + random.bounded(400));
+        }
+        p.end();
+        for (int y = 0; y < base.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(base.scanLine(y));
+            for (int x = 0; x < base.width(); ++x) {
+                const int noise = static_cast<int>(random.bounded(24)) - 12;
+                const QRgb c = line[x];
+                line[x] = qRgb(std::clamp(qRed(c) + noise, 0, 255), std::clamp(qGreen(c) + noise, 0, 255),
+                               std::clamp(qBlue(c) + noise, 0, 255));
+            }
+        }
+    }
+    // Each picture differs a little, so no two files are the same.
+    QImage image = base;
+    QPainter p(&image);
+    p.fillRect(QRect(n * 7 % 3900, n * 13 % 2900, 100, 100), QColor::fromHsv(n * 37 % 360, 200, 200));
+    p.end();
+    image.save(path, "JPEG", 90);
+    return path;
+}
+
+QStringList Photos(const QString& folder, int count) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) paths << Photo(folder, i);
+    return paths;
+}
+
+// The side of a cell in pixels on the 1920-pixel screen: what both sides make the thumbnails fit.
+int Cell_pixels() {
+    return static_cast<int>(Sheet_layout::For_screen(Screen_width_twips(), 7).cell_size / 15);
+}
+
+// Opens the sheet on the list file and waits until every cell is drawn.
+bool Draw_sheet(const QString& list) {
+    GLB_tnf_path = list;
+    Reload_thumbnails_window();
+    auto* sheet = Single_window_as<f_provini>(Single_kind::thumbnails);
+    if (!sheet) return false;
+    while (sheet->drawing()) QCoreApplication::processEvents();
+    return sheet->last_drawn() == static_cast<int>(sheet->cells().size()) - 1;
+}
+
+void Close_sheet() {
+    GLB_viewer_reloading = true;
+    Unload_single_window(Single_kind::thumbnails);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GLB_viewer_reloading = false;
+}
+
+bool Run_vips(const QStringList& photos, benchmark::State& state) {
+    const QString out = Folder().filePath("vips-out");
+    QDir().mkpath(out);
+    QStringList args = {"--size", QString::number(Cell_pixels()), "-o", out + "/%s.v"};
+    args << photos;
+    QProcess vips;
+    vips.start("vipsthumbnail", args);
+    if (!vips.waitForFinished(600000) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0) {
+        state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --bench)");
+        return false;
+    }
+    return true;
+}
+
+// One sheet of 28 cells, each picture decoded at its cell's size and painted as the sheet fills.
+void BM_thumbnail_sheet_layer(benchmark::State& state) {
+    Create_tmp_dir();
+    GLB_thumbnail_paths = Photos("sheet", kSheet_pictures);
+    Write_thumbnail_files("_bench_");
+    const QString list = Thumbnail_file_path(Tmp_dir(), "_bench_", 1);
+    for (auto _ : state) {
+        if (!Draw_sheet(list)) {
+            state.SkipWithError("the sheet did not draw its 28 cells");
+            break;
+        }
+        Close_sheet();
+    }
+    state.SetItemsProcessed(state.iterations() * kSheet_pictures);
+}
+
+void BM_thumbnail_sheet_bare(benchmark::State& state) {
+    const QStringList photos = Photos("sheet", kSheet_pictures);
+    for (auto _ : state) {
+        if (!Run_vips(photos, state)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * kSheet_pictures);
+}
+
+// A folder of 500 pictures: collected, ordered, written as its set of lists, and every sheet of the set drawn.
+void BM_thumbnail_folder_layer(benchmark::State& state) {
+    Photos("folder", kFolder_pictures);
+    const QString folder = Folder().filePath("folder");
+    for (auto _ : state) {
+        if (!Collect_folder_pictures(folder)) {
+            state.SkipWithError("the folder's lists were not written");
+            break;
+        }
+        const Thumbnail_set_place set = Thumbnail_place(Thumbnail_file_path(Tmp_dir(), "_thumbnails_", 1));
+        for (int n = 1; n <= set.size; ++n) {
+            if (!Draw_sheet(Thumbnail_file_path(Tmp_dir(), "_thumbnails_", n))) state.SkipWithError("a sheet failed");
+        }
+        Close_sheet();
+    }
+    state.SetItemsProcessed(state.iterations() * kFolder_pictures);
+}
+
+void BM_thumbnail_folder_bare(benchmark::State& state) {
+    const QStringList photos = Photos("folder", kFolder_pictures);
+    for (auto _ : state) {
+        if (!Run_vips(photos, state)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * kFolder_pictures);
+}
+
+// 100,000 files: 100 albums of 10 days of 100 files, every fifth one not a picture.
+QString Tree() {
+    const QString root = Folder().filePath("tree");
+    if (QDir(root).exists()) return root;
+    int n = 0;
+    for (int a = 0; a < kTree_folders / 10; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            const QString dir = QStringLiteral("%1/Album %2/Day %3").arg(root).arg(a).arg(b);
+            QDir().mkpath(dir);
+            for (int c = 0; c < kTree_files_per_folder; ++c) {
+                QFile f(QStringLiteral("%1/IMG_%2.%3").arg(dir).arg(n++, 6, 10, QChar('0')).arg(c % 5 ? "jpg" : "txt"));
+                f.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    return root;
+}
+
+// The search for "album 1" and "img_0" (both), every entry of the tree handled in the panel's steps.
+void BM_picture_search_layer(benchmark::State& state) {
+    const QString root = Tree();
+    qint64 found = 0;
+    for (auto _ : state) {
+        Picture_search search(root, {{"album 1", "img_0", ""}, true});
+        while (search.step(512)) benchmark::DoNotOptimize(search.take_found());
+        found = search.found();
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.SetItemsProcessed(state.iterations() * kTree_folders * kTree_files_per_folder);
+}
+
+// find with the same filter: the pictures whose path holds both strings, case ignored.
+void BM_picture_search_bare(benchmark::State& state) {
+    const QString root = Tree();
+    for (auto _ : state) {
+        QProcess sh;
+        sh.start("sh", {"-c",
+                        "find \"$1\" -type f \\( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \\) "
+                        "-ipath '*album 1*' -ipath '*img_0*' > /dev/null",
+                        "sh", root});
+        if (!sh.waitForFinished(120000) || sh.exitCode() != 0) {
+            state.SkipWithError("find failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kTree_folders * kTree_files_per_folder);
+}
+
+BENCHMARK(BM_thumbnail_sheet_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_thumbnail_sheet_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_thumbnail_folder_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_thumbnail_folder_bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_picture_search_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_picture_search_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The sheets are laid out for a screen 1920 pixels wide, which the offscreen platform is told it has.
+    const QString screen = Folder().filePath("screen.json");
+    {
+        QFile f(screen);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+    QApplication app(argc, argv);
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    GLB_mdiform_open = true;  // no sheet closing ends the benchmark
+    Register_picture_windows();
+    Register_viewer_windows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

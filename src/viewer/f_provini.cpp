@@ -1,0 +1,471 @@
+#include "viewer/f_provini.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <cmath>
+
+#include "core/common.h"
+#include "core/file_copy.h"
+#include "core/utils.h"
+#include "pictures/picture_loading.h"
+#include "pictures/picture_windows.h"
+#include "platform/dialogs.h"
+#include "shell/shell_state.h"
+#include "shell/single_windows.h"
+#include "shell/view_openers.h"
+#include "shell/view_registry.h"
+#include "shell/window_slots.h"
+#include "viewer/thumbnail_lists.h"
+#include "viewer/viewer_commands.h"
+
+namespace {
+int Px(double twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
+QRect Px_rect(const QRectF& twips) {
+    return QRect(Px(twips.left()), Px(twips.top()), Px(twips.width()), Px(twips.height()));
+}
+}  // namespace
+
+QString g_empty_list_folder;
+
+// The one widget that paints the sheet's cells.
+class Sheet_canvas : public QWidget {
+public:
+    explicit Sheet_canvas(f_provini* sheet) : QWidget(sheet), sheet_(sheet) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.fillRect(event->rect(), palette().window());
+        const auto& cells = sheet_->cells();
+        for (int i = 1; i < static_cast<int>(cells.size()); ++i) {
+            const f_provini::Cell& c = cells[i];
+            if (!c.drawn || c.hidden || c.path.trimmed().isEmpty()) continue;
+            if (!c.picture.isEmpty() && !c.pixmap.isNull()) p.drawPixmap(Px_rect(c.picture), c.pixmap);
+            const QRect name = Px_rect(sheet_->name_rect(i));
+            if (!name.intersects(event->rect())) continue;
+            p.setPen(sheet_->name_color(i));
+            p.drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                       fontMetrics().elidedText(c.name, Qt::ElideMiddle, name.width()));
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { sheet_->Canvas_press(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { sheet_->Canvas_double_click(event); }
+
+private:
+    f_provini* sheet_;
+};
+
+f_provini::f_provini() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(false);
+    canvas_ = new Sheet_canvas(this);
+    scroll_->setWidget(canvas_);
+    setCentralWidget(scroll_);
+
+    QMenu* m_do = menuBar()->addMenu("&Do...");
+    m_resume = m_do->addAction("&Resume displaying", this, [this] {
+        set_me_caption();
+        display_provini();
+    });
+    m_do->addSeparator();
+    m_show_next_tn_file =
+        m_do->addAction("&Next thumbnail file (Page Down)", this, [this] { show_next_previous_tn_file(true); });
+    m_show_previous_tn_file =
+        m_do->addAction("&Previous thimbnail file (Page Up)", this, [this] { show_next_previous_tn_file(false); });
+    m_do->addSeparator();
+    m_select_tn_file = m_do->addAction("&Select thumbnail file", this, [this] {
+        // The viewer started alone is not ended before the user has chosen the next list.
+        GLB_viewer_reloading = true;
+        close();
+        GLB_viewer_reloading = false;
+        Select_and_show_thumbnail_file(false);
+        End_viewer_when_nothing_is_open();
+    });
+    m_do->addSeparator();
+    m_other_functions = m_do->addAction("&Main panel", this, [] { Open_image_viewer_panel(); });
+    m_prev = menuBar()->addAction("<<<", this, [this] { show_next_previous_tn_file(false); });
+    m_next = menuBar()->addAction(">>>", this, [this] { show_next_previous_tn_file(true); });
+
+    m_popups = new QMenu("popups", this);
+    m_popups->addAction("Show normal size (B)", this, [this] { Show_normal_size(); });
+    m_popups->addAction("Rename file (N)", this, [this] { Rename_file(); });
+    m_popups->addAction("Edit file (E)", this, [this] { Edit_file(); });
+    m_popups->addAction("Refresh file (F5)", this, [this] { Refresh_file(); });
+    m_popups->addAction("Delete file (DEL)", this, [this] { Delete_file(); });
+
+    pass_timer_ = new QTimer(this);
+    pass_timer_->setSingleShot(true);
+    pass_timer_->setInterval(0);
+    connect(pass_timer_, &QTimer::timeout, this, [this] { Draw_step(); });
+}
+
+f_provini::~f_provini() = default;
+
+QString f_provini::window_name() const {
+    return Single_window_name(Single_kind::thumbnails);
+}
+
+bool f_provini::Form_Load(QString* why) {
+    selected_index_ = previous_selected_ = 0;
+    Set_thumbnail_grid();
+    if (!QFileInfo(GLB_tnf_path).isFile()) {
+        Msg_box("File not found", Mb::ok_only);
+        return false;
+    }
+    carica_provini();
+    if (cells_.size() <= 1) {
+        // An empty list: the opener shows the thumbnails of its folder instead.
+        g_empty_list_folder = Folder_of(GLB_tnf_path);
+        return false;
+    }
+    GLB_thumbnails_open = true;
+    m_resume->setEnabled(false);
+    layout_ = Sheet_layout::For_screen(Screen_width_twips(), GLB_thumbnail_columns);
+    set_me_caption();
+    const int frame = scroll_->frameWidth() * 2 + scroll_->verticalScrollBar()->sizeHint().width();
+    canvas_->resize(Px(layout_.client_width()), Px(layout_.cell_size));
+    resize(Px(layout_.client_width()) + frame, menuBar()->sizeHint().height() + Px(layout_.cell_size) + frame);
+    move(0, 0);
+    Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
+    // The pass runs from the event loop, one entry a turn.
+    display_provini();
+    return true;
+}
+
+void f_provini::carica_provini() {
+    last_drawn_ = 0;
+    rows_ = 0;
+    QFile file(GLB_tnf_path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.read(4 << 20);
+    GLB_thumbnail_paths = Read_thumbnail_list(bytes);
+    cells_.assign(GLB_thumbnail_paths.size() + 1, Cell{});
+    for (int i = 1; i < static_cast<int>(cells_.size()); ++i) {
+        cells_[i].path = GLB_thumbnail_paths[i - 1];
+        cells_[i].name = File_name_of(cells_[i].path);
+    }
+}
+
+void f_provini::display_provini() {
+    const int count = static_cast<int>(cells_.size()) - 1;
+    if (last_drawn_ >= count || drawing_) return;
+    drawing_ = true;
+    interrupted_ = false;
+    m_resume->setEnabled(false);
+    Set_hourglass(-1);
+    pass_timer_->start();
+}
+
+void f_provini::interrupt() {
+    if (!drawing_) return;
+    interrupted_ = true;
+    m_resume->setEnabled(true);
+}
+
+void f_provini::Grow_to(int rows) {
+    if (rows <= rows_) return;
+    rows_ = rows;
+    const int h = Px(layout_.client_height(rows));
+    canvas_->resize(canvas_->width(), h);
+    if (isMinimized()) return;
+    // A sheet taller than the screen scrolls.
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().height() - (frameGeometry().height() - height()) : h;
+    const int frame = scroll_->frameWidth() * 2 + 2;
+    resize(width(), std::min(h + menuBar()->sizeHint().height() + frame, std::max(room, 200)));
+}
+
+void f_provini::Draw_step() {
+    if (!drawing_) return;
+    if (interrupted_) {
+        End_pass(false);
+        return;
+    }
+    const int count = static_cast<int>(cells_.size()) - 1;
+    const int i = last_drawn_ + 1;
+    last_drawn_ = i;
+    if (!Draw_entry(i)) return;  // the sheet is closing
+    if (i >= count) {
+        End_pass(true);
+        return;
+    }
+    pass_timer_->start();
+}
+
+bool f_provini::Draw_entry(int i) {
+    Cell& cell = cells_[i];
+    if (cell.path.trimmed().isEmpty()) return true;
+    if (!QFileInfo::exists(cell.path)) {
+        if (Msg_box("File " + cell.path +
+                        " not found. You may want to rebuild the thumbnail file. Press OK if you want to proceed with "
+                        "the current file, Cancel if you want to abort this operation.",
+                    Mb::ok_cancel) != Mb::ok) {
+            drawing_ = false;
+            Set_hourglass(0);
+            close();
+            return false;
+        }
+        return true;
+    }
+    Grow_to(layout_.rows_for(i));
+    display_singolo_provino(i, cell.path);
+    cell.drawn = true;
+    canvas_->update(Px_rect(layout_.cell(i)).adjusted(0, 0, 1, Px(Sheet_layout::kName_band)));
+    return true;
+}
+
+void f_provini::End_pass(bool complete) {
+    drawing_ = false;
+    pass_timer_->stop();
+    if (complete) {
+        m_resume->setEnabled(false);
+    } else {
+        // The entry at whose turn the stop was seen is drawn again on resume.
+        m_resume->setEnabled(true);
+        setWindowTitle(windowTitle() + " (interrupted)");
+    }
+    Set_hourglass(0);
+}
+
+void f_provini::display_singolo_provino(int indice, const QString& fotografia) {
+    if (indice < 1 || indice >= static_cast<int>(cells_.size())) return;
+    Cell& cell = cells_[indice];
+    cell.path = fotografia;
+    const QRectF box = layout_.cell(indice);
+    const Picture_info info = Read_picture_info(fotografia);
+    cell.pixmap = QPixmap();
+    cell.picture = QRectF(box.topLeft(), QSizeF());
+    if (info.ok()) {
+        GLB_picture_width = info.natural.width();
+        GLB_picture_height = info.natural.height();
+        cell.picture = Fit_in_cell(box, info.natural);
+        // Decoded at the size shown: one full-size picture is never held.
+        const Decoded_picture picture = Decode_picture(fotografia, Px_rect(cell.picture).size());
+        if (picture.ok()) cell.pixmap = QPixmap::fromImage(picture.image);
+    }
+    canvas_->update();
+}
+
+QRectF f_provini::name_rect(int i) const {
+    const QRectF box = layout_.cell(i);
+    const Cell& c = cells_[i];
+    const double top = c.picture.isEmpty() ? box.bottom() : c.picture.bottom();
+    return {box.left(), top, box.width(), Sheet_layout::kName_band};
+}
+
+QColor f_provini::name_color(int i) const {
+    if (i == selected_index_) return QColor(0, 0, 255);
+    if (i == previous_selected_) return QColor(255, 0, 0);
+    return palette().windowText().color();
+}
+
+int f_provini::cell_at(QPoint pixel, bool* on_name) const {
+    if (on_name) *on_name = false;
+    for (int i = 1; i < static_cast<int>(cells_.size()); ++i) {
+        const Cell& c = cells_[i];
+        if (!c.drawn || c.hidden || c.path.trimmed().isEmpty()) continue;
+        if (!c.picture.isEmpty() && Px_rect(c.picture).contains(pixel)) return i;
+        if (Px_rect(name_rect(i)).contains(pixel)) {
+            if (on_name) *on_name = true;
+            return i;
+        }
+    }
+    return 0;
+}
+
+void f_provini::seleziona_pic(int index) {
+    if (index < 1 || index >= static_cast<int>(cells_.size())) return;
+    if (selected_index_ != 0 && selected_index_ != index) previous_selected_ = selected_index_;
+    selected_index_ = index;
+    GLB_current_picture = cells_[index].path;
+    canvas_->update();
+}
+
+void f_provini::Canvas_press(QMouseEvent* event) {
+    bool on_name = false;
+    const int i = cell_at(event->pos(), &on_name);
+    interrupt();
+    m_resume->setEnabled(last_drawn_ < static_cast<int>(cells_.size()) - 1);
+    if (i == 0 || on_name) return;
+    seleziona_pic(i);
+    if (event->button() == Qt::RightButton) m_popups->popup(event->globalPosition().toPoint());
+}
+
+void f_provini::Canvas_double_click(QMouseEvent* event) {
+    bool on_name = false;
+    const int i = cell_at(event->pos(), &on_name);
+    if (i == 0) return;
+    seleziona_pic(i);
+    if (on_name) {
+        Rename_file();
+        return;
+    }
+    Show_normal_size();
+}
+
+void f_provini::Show_normal_size() {
+    if (selected_index_ == 0) return;
+    const Hourglass_scope busy;
+    GLB_current_picture = cells_[selected_index_].path;
+    Write_viewer_setting("last_picture_file", GLB_current_picture);
+    Open_picture_in_window(GLB_current_picture, false);
+}
+
+void f_provini::Rename_file() {
+    if (selected_index_ == 0) return;
+    Cell& cell = cells_[selected_index_];
+    const QString old = cell.path;
+    for (;;) {
+        const QString answer = Input_box("New file name?", "Renaming the image file", File_name_of(old));
+        if (answer.trimmed().isEmpty()) return;
+        QString name = answer;
+        if (!Same_extension(answer, old)) {
+            if (answer.contains('.')) {
+                Msg_box("File extension cannot be modified", Mb::ok_only);
+                continue;
+            }
+            name = answer + old.trimmed().right(4);
+        }
+        if (name.contains('/')) {
+            Msg_box("Invalid file name", Mb::ok_only);
+            continue;
+        }
+        const QString target = Folder_of(old) + "/" + name;
+        QString why;
+        if (const int number = Rename_without_replacing(old, target, &why); number != 0) {
+            Show_error(number, why);
+            return;
+        }
+        GLB_current_picture = target;
+        cell.path = target;
+        cell.name = name;
+        canvas_->update();
+        return;
+    }
+}
+
+void f_provini::Edit_file() {
+    if (GLB_picture_editor.trimmed().isEmpty()) {
+        Msg_box("Path of picture editor is missing. Return tomain menu to assign it.", Mb::ok_only);
+        return;
+    }
+    const QFileInfo editor(GLB_picture_editor);
+    if (!editor.isFile() || !editor.isExecutable()) {
+        Msg_box("Path of picture editor is wrong.", Mb::ok_only);
+        return;
+    }
+    Start_picture_editor(GLB_picture_editor, GLB_current_picture);
+}
+
+void f_provini::Refresh_file() {
+    if (selected_index_ == 0) return;
+    display_singolo_provino(selected_index_, cells_[selected_index_].path);
+}
+
+void f_provini::Delete_file() {
+    if (selected_index_ == 0) return;
+    Cell& cell = cells_[selected_index_];
+    GLB_current_picture = cell.path;
+    if (cell.hidden || !QFileInfo::exists(cell.path)) {
+        Show_error(53, "File not found: " + cell.path);
+        return;
+    }
+    if (Msg_box("Do you really want to delete file " + cell.path + "?",
+                Mb::ok_cancel | Mb::question | Mb::default_button2, "Deleting last picture") != Mb::ok)
+        return;
+    if (!Delete_picture_keeping_copy(cell.path)) return;
+    GLB_current_picture.clear();
+    Write_viewer_setting("last_picture_file", "");
+    cell.hidden = true;
+    cell.pixmap = QPixmap();
+    canvas_->update();
+}
+
+void f_provini::set_me_caption() {
+    const Thumbnail_set_place place = Thumbnail_place(GLB_tnf_path);
+    setWindowTitle(File_name_of(GLB_tnf_path) + " " + Thumbnail_place_text(place));
+    const bool prev = place.numbered && place.number != 1;
+    const bool next = place.numbered && place.number != place.size;
+    m_prev->setEnabled(prev);
+    m_show_previous_tn_file->setEnabled(prev);
+    m_next->setEnabled(next);
+    m_show_next_tn_file->setEnabled(next);
+}
+
+void f_provini::show_next_previous_tn_file(bool nextfile) {
+    if (drawing_) {
+        interrupt();
+        return;
+    }
+    const Thumbnail_page page = Page_thumbnail_file(GLB_tnf_path, nextfile);
+    if (!page.message.isEmpty()) {
+        Msg_box(page.message, Mb::ok_only);
+        return;
+    }
+    GLB_tnf_path = page.path;
+    // The sheet is loaded anew on the other file, after this handler has returned.
+    QTimer::singleShot(0, [] { Reload_thumbnails_window(); });
+}
+
+void f_provini::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_PageUp:
+            show_next_previous_tn_file(false);
+            return;
+        case Qt::Key_PageDown:
+            show_next_previous_tn_file(true);
+            return;
+        case Qt::Key_Delete:
+            Delete_file();
+            return;
+        case Qt::Key_B:
+            Show_normal_size();
+            return;
+        case Qt::Key_E:
+            Edit_file();
+            return;
+        case Qt::Key_N:
+            Rename_file();
+            return;
+        case Qt::Key_F5:
+            Refresh_file();
+            return;
+        case Qt::Key_Menu:
+            if (!(event->modifiers() & Qt::ShiftModifier)) m_popups->popup(QCursor::pos());
+            return;
+        case Qt::Key_Escape:
+            interrupt();
+            return;
+        default:
+            QMainWindow::keyPressEvent(event);
+    }
+}
+
+void f_provini::closeEvent(QCloseEvent* event) {
+    // The pass runs on the event loop, so closing during it simply ends it.
+    drawing_ = false;
+    pass_timer_->stop();
+    Set_hourglass(0);
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    if (GLB_thumbnails_open) {
+        GLB_thumbnails_open = false;
+        Apply_viewer_end_rule(Viewer_window::thumbnail_sheet);
+    }
+}
+
+void Register_thumbnail_sheet() {
+    Register_single_window(Single_kind::thumbnails, [] { return new f_provini; });
+}

@@ -1,0 +1,304 @@
+// The commands of the image viewer panel: its buttons, its results list and its menus.
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/common.h"
+#include "core/file_copy.h"
+#include "core/links.h"
+#include "core/utils.h"
+#include "pictures/picture_windows.h"
+#include "pictures/slide_list_file.h"
+#include "pictures/slide_table.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "shell/folder_picker.h"
+#include "shell/mdiform.h"
+#include "shell/shell_state.h"
+#include "shell/window_slots.h"
+#include "viewer/f_start.h"
+#include "viewer/file_association.h"
+#include "viewer/thumbnail_lists.h"
+#include "viewer/viewer_commands.h"
+#include "viewer/viewer_lists.h"
+
+namespace {
+constexpr int kMax_show_slides = 10000;
+
+// The picture becomes the current one, as the box and the setting show it.
+void Make_current_picture(f_start* panel, const QString& path) {
+    GLB_current_picture = path;
+    Write_viewer_setting("last_picture_file", path);
+    panel->t_last_file->setText(path);
+}
+}  // namespace
+
+void f_start::b_open_picture_Click() {
+    GLB_show_running = false;
+    const QString last = Parametro_da_registro("last_picture_file");
+    File_dialog_request r;
+    r.kind = File_dialog_kind::open;
+    r.filter = "Image (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp";
+    if (Path_exist(last)) {
+        r.initial_dir = Folder_of(last);
+        r.file_name = File_name_of(last);
+    }
+    const QString path = Show_file_dialog(r);
+    if (path.isEmpty()) return;
+    const Hourglass_scope busy;
+    Make_current_picture(this, path);
+    Open_picture_in_window(path, false);
+}
+
+void f_start::b_open_last_picture_Click() {
+    if (!Path_exist(GLB_current_picture)) {
+        Msg_box("File \"" + GLB_current_picture + "\" not found", Mb::ok_only);
+        GLB_current_picture.clear();
+        Write_viewer_setting("last_picture_file", "");
+        t_last_file->clear();
+        return;
+    }
+    const Hourglass_scope busy;
+    if (GLB_show_running) --GLB_current_slide;
+    GLB_show_backward = false;
+    Open_picture_in_window(GLB_current_picture, false);
+    hide();
+}
+
+void f_start::b_delete_last_picture_Click() {
+    const QString path = GLB_current_picture;
+    if (path.isEmpty()) return;
+    if (Msg_box("Do you really want to delete file " + path + "?", Mb::ok_cancel | Mb::critical | Mb::default_button2,
+                "Deleting last picture") != Mb::ok)
+        return;
+    if (!Delete_picture_keeping_copy(path)) return;
+    GLB_current_picture.clear();
+    Write_viewer_setting("last_picture_file", "");
+    Form_Activate();
+}
+
+void f_start::b_edit_last_picture_Click() {
+    const QString editor = t_picture_editor->text();
+    if (editor.trimmed().isEmpty()) {
+        Msg_box("Path of picture editor is missing.", Mb::ok_only);
+        b_change_editor->setFocus();
+        return;
+    }
+    const QFileInfo program(editor.trimmed());
+    if (!program.isFile() || !program.isExecutable()) {
+        Msg_box("Path of picture editor is wrong.", Mb::ok_only);
+        t_picture_editor->setFocus();
+        return;
+    }
+    if (editor.compare(GLB_picture_editor, Qt::CaseInsensitive) != 0) {
+        Write_viewer_setting("picture_editor", editor.trimmed());
+        GLB_picture_editor = editor;
+    }
+    Start_picture_editor(editor.trimmed(), GLB_current_picture);
+}
+
+void f_start::b_build_slide_show_Click() {
+    Build_slide_show_from_folder(QString(), false);
+    if (GLB_show_running) hide();
+}
+
+void f_start::b_open_slide_show_Click() {
+    const QString last = Parametro_da_registro("last_slide_show");
+    File_dialog_request r;
+    r.kind = File_dialog_kind::open;
+    r.filter = "Slide show (*.ssf)|*.ssf|All files (*.*)|*.*";
+    if (Path_exist(last)) {
+        r.initial_dir = Folder_of(last);
+        r.file_name = File_name_of(last);
+    }
+    const QString chosen = Show_file_dialog(r);
+    if (chosen.isEmpty()) return;
+    if (!Path_exist(chosen)) {
+        Msg_box("File not found", Mb::ok_only);
+        return;
+    }
+    GLB_ssf_path = chosen;
+    if (!chosen.endsWith(".ssf", Qt::CaseInsensitive)) {
+        Msg_box("Not a valid slide show file", Mb::ok_only);
+        return;
+    }
+    Write_viewer_setting("last_slide_show", GLB_ssf_path);
+    t_last_slideshow->setText(GLB_ssf_path);
+    const Hourglass_scope busy;
+    GLB_ssf_save_silently = true;
+    Open_slide_show_file();
+    if (!GLB_fs_windows.isEmpty()) hide();
+}
+
+void f_start::b_resume_slide_show_Click() {
+    if (GLB_current_slide == 0) return;
+    --GLB_current_slide;
+    GLB_show_backward = false;
+    GLB_show_running = true;
+    GLB_borderless_width = 0;
+    New_full_screen_window();
+    hide();
+}
+
+void f_start::b_slideshow_from_search_results_Click() {
+    if (results_.isEmpty()) {
+        Msg_box("Search results list is empty", Mb::ok_only);
+        return;
+    }
+    Create_tmp_dir();
+    GLB_selected_dir = Tmp_dir();
+    QStringList slides = results_;
+    if (slides.size() > kMax_show_slides) {
+        Msg_box("Max number of slides reached (" + QString::number(kMax_show_slides) +
+                    "). Some slides will not be included.",
+                Mb::ok_only);
+        slides.resize(kMax_show_slides);
+    }
+    const QString list = Tmp_dir() + "/Show.ssf";
+    try {
+        const Hourglass_scope busy;
+        Write_list_file(list, Slide_list_bytes(slides));
+    } catch (const App_error& e) {
+        Show_error(e.number(), e.description());
+        return;
+    }
+    GLB_ssf_path = list;
+    t_last_slideshow->setText(list);
+    GLB_ssf_save_silently = true;
+    Open_slide_show_file();
+}
+
+void f_start::b_build_and_show_thumbnails_Click() {
+    Build_and_show_thumbnails(QString());
+}
+
+void f_start::b_show_thumbnail_file_Click() {
+    Select_and_show_thumbnail_file(false);
+    t_last_thumbnail_file->setText(GLB_tnf_path);
+}
+
+void f_start::b_thumbnails_from_search_results_Click() {
+    if (results_.isEmpty()) {
+        Msg_box("Search results list is empty", Mb::ok_only);
+        return;
+    }
+    Create_tmp_dir();
+    GLB_selected_dir = Tmp_dir();
+    QStringList pictures = results_;
+    if (pictures.size() > kMax_thumbnails) {
+        Msg_box("Too many pictures in list. Only the first 1000 will be shown.", Mb::ok_only);
+        pictures.resize(kMax_thumbnails);
+    }
+    GLB_thumbnail_paths = pictures;
+    const QString prefix = Search_thumbnail_prefix(terms());
+    if (prefix.contains('/')) {
+        // A "/" in a search string would put the list into another folder.
+        Msg_box(
+            "The search strings hold a \"/\", which a file name cannot hold. Search without it to make "
+            "thumbnails of the results.",
+            Mb::ok_only | Mb::exclamation);
+        return;
+    }
+    Msg_box("The thumbnail file(s) will remain in directory \"" + Tmp_dir() + "\" till the termination of the program.",
+            Mb::ok_only);
+    {
+        const Hourglass_scope busy;
+        if (!Write_thumbnail_files(prefix)) return;
+    }
+    Select_and_show_thumbnail_file(true);
+    t_last_thumbnail_file->setText(GLB_tnf_path);
+}
+
+void f_start::b_rename_last_pic_Click() {
+    const QString old_path = t_last_file->text().trimmed();
+    if (old_path.isEmpty()) return;
+    for (;;) {
+        const QString answer = Input_box("New file name?", "Renaming last file", File_name_of(old_path));
+        if (answer.trimmed().isEmpty()) return;
+        if (!Same_extension(answer, old_path)) {
+            Msg_box("File extension cannot be modified", Mb::ok_only);
+            continue;
+        }
+        if (answer.contains('/')) {
+            Msg_box("Invalid file name", Mb::ok_only);
+            continue;
+        }
+        const QString new_path = Folder_of(old_path) + "/" + answer;
+        QString why;
+        if (const int number = Rename_without_replacing(old_path, new_path, &why); number != 0) {
+            Show_error(number, why);
+            return;
+        }
+        t_last_file->setText(new_path);
+        return;
+    }
+}
+
+void f_start::b_change_editor_Click() {
+    File_dialog_request r;
+    r.kind = File_dialog_kind::open;
+    r.title = "Picture editor";
+    const QString path = Show_file_dialog(r);
+    if (path.isEmpty()) return;
+    const QFileInfo program(path);
+    if (!program.isFile() || !program.isExecutable()) {
+        Msg_box("The file " + path + " is not a program.", Mb::ok_only | Mb::exclamation);
+        return;
+    }
+    GLB_picture_editor = path;
+    Write_viewer_setting("picture_editor", path);
+    t_picture_editor->setText(path);
+}
+
+void f_start::b_change_init_dir_for_search_Click() {
+    GLB_selected_dir = GLB_search_root;
+    Show_folder_picker();
+    if (GLB_selected_dir.isEmpty()) return;
+    Write_viewer_setting("init_dir_for_search", GLB_selected_dir);
+    GLB_search_root = GLB_selected_dir;
+    t_init_dir_for_search->setText(GLB_selected_dir);
+}
+
+void f_start::List1_DblClick() {
+    const QModelIndex index = List1->currentIndex();
+    // A double click beside the items selects nothing: nothing to show.
+    if (!index.isValid()) return;
+    const Hourglass_scope busy;
+    Make_current_picture(this, index.data().toString());
+    Open_picture_in_window(GLB_current_picture, false);
+    hide();
+}
+
+void f_start::m_associate_Click() {
+    for (const char* ext : {"jpg", "gif", "bmp"}) Offer_file_association(ext);
+    const QString exe = Viewer_executable();
+    const bool all = Is_associated("bmp", exe) && Is_associated("gif", exe) && Is_associated("jpg", exe);
+    associate_menu_enabled(!all);
+}
+
+void f_start::m_exit_Click() {
+    if (GLB_mdiform_open) {
+        close();
+        if (QWidget* main = Mdiform()) main->show();
+        return;
+    }
+    // Alone, Exit is the viewer's quit command; the working folder goes with it.
+    Clean_tmp_and_end();
+}
+
+void f_start::m_help_Click() {
+    const QString text =
+        QStringList{
+            "Sorry, help is under construction. Use the mouse right button to see the options available in each "
+            "window.",
+            "Also, since all Lumivex functions are included in Quenvale (QVL),",
+            "you can check the 'image viewing functions' of the QVL help available at",
+            QString(9, ' ') + kViewer_help_address + ".",
+            "",
+            "Press OK to see the QVL help."}
+            .join("\r\n");
+    if (Msg_box(text, Mb::ok_cancel | Mb::question) == Mb::ok) Open_url(kViewer_help_address);
+}

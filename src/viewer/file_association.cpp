@@ -1,0 +1,225 @@
+#include "viewer/file_association.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/file_copy.h"
+#include "platform/dialogs.h"
+
+namespace {
+QString Env_or(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+QString Config_home() {
+    return Env_or("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
+}
+QString Data_home() {
+    return Env_or("XDG_DATA_HOME", QDir::homePath() + "/.local/share");
+}
+QStringList Dirs(const char* name, const QString& fallback) {
+    QStringList out;
+    for (const QString& d : Env_or(name, fallback).split(':', Qt::SkipEmptyParts)) out.append(d);
+    return out;
+}
+
+QString Read_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool Is_group_line(const QString& line) {
+    const QString t = line.trimmed();
+    return t.startsWith('[') && t.endsWith(']');
+}
+
+// The value of key in group of a key file's text, or nullptr-like "" when absent; found says whether it was there.
+QString Key_value(const QString& text, const QString& group, const QString& key, bool* found = nullptr) {
+    bool in_group = false;
+    for (const QString& raw : text.split('\n')) {
+        const QString line = raw.trimmed();
+        if (Is_group_line(line)) {
+            in_group = line == "[" + group + "]";
+            continue;
+        }
+        if (!in_group) continue;
+        const int eq = static_cast<int>(line.indexOf('='));
+        if (eq > 0 && line.left(eq).trimmed() == key) {
+            if (found) *found = true;
+            return line.mid(eq + 1).trimmed();
+        }
+    }
+    if (found) *found = false;
+    return {};
+}
+
+// The text with key=value in group: the key's line replaced, or added at the group's end (the group added when
+// missing).
+QString With_key(const QString& text, const QString& group, const QString& key, const QString& value) {
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    int group_at = -1, end_at = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (Is_group_line(line)) {
+            if (group_at >= 0 && end_at < 0) end_at = i;
+            if (line == "[" + group + "]") group_at = i, end_at = -1;
+            continue;
+        }
+        if (group_at < 0 || end_at >= 0) continue;
+        const int eq = static_cast<int>(line.indexOf('='));
+        if (eq > 0 && line.left(eq).trimmed() == key) {
+            lines[i] = key + "=" + value;
+            return lines.join('\n') + '\n';
+        }
+    }
+    if (group_at < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
+        lines.append("[" + group + "]");
+        lines.append(key + "=" + value);
+    } else {
+        int at = end_at < 0 ? static_cast<int>(lines.size()) : end_at;
+        while (at > group_at + 1 && lines[at - 1].trimmed().isEmpty()) --at;
+        lines.insert(at, key + "=" + value);
+    }
+    return lines.join('\n') + '\n';
+}
+
+QStringList Id_list(const QString& value) {
+    return value.split(';', Qt::SkipEmptyParts);
+}
+
+QString Desktop_file_of(const QString& id) {
+    QStringList dirs{Data_home()};
+    dirs += Dirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    for (const QString& d : dirs) {
+        const QString path = d + "/applications/" + id;
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
+
+// "Exec" quoting: the argument in double quotes with ", `, $ and \ escaped, then every backslash doubled as the
+// key file's own escape.
+QString Exec_argument(const QString& arg) {
+    QString quoted;
+    for (const QChar c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted = "\"" + quoted + "\"";
+    return quoted.replace("\\", "\\\\");
+}
+}  // namespace
+
+QString Picture_mime_type(const QString& extension) {
+    QString ext = extension.toLower();
+    if (ext.startsWith('.')) ext.remove(0, 1);
+    if (ext == "jpg") return "image/jpeg";
+    if (ext == "gif") return "image/gif";
+    if (ext == "bmp") return "image/bmp";
+    return {};
+}
+
+QStringList Mimeapps_defaults(const QString& text, const QString& mime) {
+    return Id_list(Key_value(text, "Default Applications", mime));
+}
+
+QString Mimeapps_with_default(const QString& text, const QString& mime, const QString& id) {
+    QString out = With_key(text, "Default Applications", mime, id + ";");
+    QStringList added = Id_list(Key_value(out, "Added Associations", mime));
+    added.removeAll(id);
+    added.prepend(id);
+    return With_key(out, "Added Associations", mime, added.join(';') + ";");
+}
+
+QString Desktop_entry_program(const QString& text) {
+    QString exec = Key_value(text, "Desktop Entry", "Exec");
+    // The key file's own escapes first, then the quoting of the command line.
+    QString value;
+    for (int i = 0; i < exec.size(); ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size()) {
+            const QChar n = exec[++i];
+            value += n == 's' ? QChar(' ') : n == 'n' ? QChar('\n') : n == 't' ? QChar('\t') : n;
+        } else {
+            value += exec[i];
+        }
+    }
+    value = value.trimmed();
+    if (value.isEmpty()) return {};
+    if (!value.startsWith('"')) return value.section(' ', 0, 0);
+    QString program;
+    for (int i = 1; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            program += value[++i];
+        } else if (value[i] == '"') {
+            return program;
+        } else {
+            program += value[i];
+        }
+    }
+    return {};
+}
+
+QString Viewer_desktop_entry(const QString& executable) {
+    return "[Desktop Entry]\nType=Application\nName=Orvane image viewer\nExec=" + Exec_argument(executable) +
+           " %f\nMimeType=image/jpeg;image/gif;image/bmp;\nTerminal=false\nNoDisplay=true\n";
+}
+
+QString Find_associated_program(const QString& extension) {
+    const QString mime = Picture_mime_type(extension);
+    if (mime.isEmpty()) return {};
+    QStringList lists{Config_home() + "/mimeapps.list"};
+    for (const QString& d : Dirs("XDG_CONFIG_DIRS", "/etc/xdg")) lists.append(d + "/mimeapps.list");
+    lists.append(Data_home() + "/applications/mimeapps.list");
+    for (const QString& d : Dirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+        lists.append(d + "/applications/mimeapps.list");
+    for (const QString& list : lists) {
+        for (const QString& id : Mimeapps_defaults(Read_text(list), mime)) {
+            const QString desktop = Desktop_file_of(id);
+            if (!desktop.isEmpty()) return Desktop_entry_program(Read_text(desktop));
+        }
+    }
+    return {};
+}
+
+bool Is_associated(const QString& extension, const QString& executable) {
+    // Paths differ by letter case on Linux: compared exactly.
+    return Find_associated_program(extension) == executable;
+}
+
+QString Write_file_association(const QString& extension, const QString& executable) {
+    const QString mime = Picture_mime_type(extension);
+    if (mime.isEmpty()) return "Not a picture type: " + extension;
+    QString why;
+    const QString apps = Data_home() + "/applications";
+    if (!QDir().mkpath(apps)) return "The folder " + apps + " cannot be created.";
+    if (const int err =
+            Replace_file_contents(apps + "/" + kViewer_desktop_id, Viewer_desktop_entry(executable).toUtf8(), &why))
+        return "Error " + QString::number(err) + " - " + why;
+    const QString config = Config_home();
+    if (!QDir().mkpath(config)) return "The folder " + config + " cannot be created.";
+    const QString list = config + "/mimeapps.list";
+    if (const int err = Replace_file_contents(
+            list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id).toUtf8(), &why))
+        return "Error " + QString::number(err) + " - " + why;
+    return {};
+}
+
+QString Viewer_executable() {
+    return QCoreApplication::applicationFilePath();
+}
+
+void Offer_file_association(const QString& extension) {
+    const QString executable = Viewer_executable();
+    if (Is_associated(extension, executable)) return;
+    if (Msg_box("This program is not the default program to open '" + extension +
+                    "' files. Do you want to associate it with '" + extension + "' files?",
+                Mb::yes_no | Mb::question) != Mb::yes)
+        return;
+    if (const QString failure = Write_file_association(extension, executable); !failure.isEmpty())
+        Msg_box(failure, Mb::ok_only | Mb::exclamation);
+}

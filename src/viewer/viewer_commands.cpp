@@ -1,0 +1,292 @@
+#include "viewer/viewer_commands.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+
+#include "core/common.h"
+#include "core/file_copy.h"
+#include "core/reentry_guard.h"
+#include "core/utils.h"
+#include "pictures/picture_folders.h"
+#include "pictures/picture_windows.h"
+#include "pictures/slide_table.h"
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+#include "platform/random_source.h"
+#include "shell/folder_picker.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
+#include "shell/window_slots.h"
+#include "viewer/f_provini.h"
+#include "viewer/f_start.h"
+#include "viewer/renaming_tools.h"
+#include "viewer/thumbnail_lists.h"
+#include "viewer/viewer_lists.h"
+
+Thumbnail_state g_thumbnails;
+
+void Reset_thumbnail_state() {
+    g_thumbnails = Thumbnail_state{};
+}
+
+namespace {
+f_start* Panel() {
+    return Single_window_as<f_start>(Single_kind::viewer_panel);
+}
+
+void Show_in_panel_box() {
+    if (f_start* panel = Panel(); panel && GLB_viewer_panel_open) panel->t_last_thumbnail_file->setText(GLB_tnf_path);
+}
+
+// A name in folder that is not taken yet: the name itself, else "name (2).ext", "name (3).ext", ...
+bool g_building_from_empty_list = false;
+
+QString Free_name_in(const QString& folder, const QString& name) {
+    QString candidate = folder + "/" + name;
+    const QFileInfo fi(name);
+    const QString base = fi.completeBaseName(), suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = folder + "/" + base + " (" + QString::number(n) + ")" + suffix;
+    return candidate;
+}
+}  // namespace
+
+void Set_thumbnail_grid() {
+    const Thumbnail_grid grid = Thumbnail_grid_for(Screen_width_twips());
+    GLB_thumbnail_columns = grid.columns;
+    GLB_thumbnails_per_file = grid.per_file;
+}
+
+bool Write_thumbnail_files(const QString& prefix) {
+    Set_thumbnail_grid();
+    if (GLB_thumbnail_paths.isEmpty()) return true;
+    Create_tmp_dir();
+    GLB_selected_dir = Tmp_dir();
+    QStringList files;
+    try {
+        files = Write_thumbnail_set(Tmp_dir(), prefix, GLB_thumbnail_paths, GLB_thumbnails_per_file);
+    } catch (const App_error& e) {
+        Show_error(e.number(), "The thumbnail list cannot be written: " + e.description());
+        return false;
+    }
+    Write_viewer_setting("last_thumbnail_file", files.first());
+    Write_viewer_setting("last_picture_file", GLB_thumbnail_paths.first());
+    GLB_tnf_path = files.last();
+    Show_in_panel_box();
+    return true;
+}
+
+bool Collect_folder_pictures(const QString& folder) {
+    QStringList paths;
+    for (const QString& path : List_folder_pictures(folder, {}, -1).paths) {
+        if (File_name_of(path).startsWith('.')) continue;
+        paths.append(path);
+        if (paths.size() >= kMax_thumbnails) break;
+    }
+    Order_thumbnail_pictures(paths, GLB_random_order != 0, GLB_sort_by_datetime, GLB_sort_descending,
+                             [](int n) { return Random().next_int(0, n - 1); });
+    GLB_thumbnail_paths = paths;
+    return Write_thumbnail_files("_thumbnails_");
+}
+
+void Select_and_show_thumbnail_file(bool use_last) {
+    const QString last = Parametro_da_registro("last_thumbnail_file");
+    bool from_dialog = !(use_last && Path_exist(last));
+    for (;;) {
+        if (from_dialog) {
+            File_dialog_request r;
+            r.kind = File_dialog_kind::open;
+            r.title = "Select any thumbnail file";
+            r.filter = "Thumbnail file (*.tnf)|*.tnf|All files (*.*)|*.*";
+            r.initial_dir = Folder_of(last);
+            r.file_name = QFileInfo(last).isFile() ? File_name_of(last) : QString();
+            GLB_tnf_path = Show_file_dialog(r);
+        } else {
+            GLB_tnf_path = last;
+        }
+        if (GLB_tnf_path.isEmpty()) return;
+        if (!GLB_tnf_path.endsWith(".tnf", Qt::CaseInsensitive)) {
+            Msg_box("Not a valid thumbnail file", Mb::ok_only);
+            return;
+        }
+        if (QFileInfo(GLB_tnf_path).isFile()) break;
+        Msg_box("File not found", Mb::ok_only);
+        from_dialog = true;
+    }
+    Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
+    Reload_thumbnails_window();
+}
+
+void Reload_thumbnails_window() {
+    GLB_viewer_reloading = true;
+    Unload_single_window(Single_kind::thumbnails);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GLB_viewer_reloading = false;
+    g_empty_list_folder.clear();
+    if (Open_single_window(Single_kind::thumbnails, false)) return;
+    const QString folder = g_empty_list_folder;
+    g_empty_list_folder.clear();
+    if (!folder.isEmpty()) {
+        // An empty list leads to its folder's thumbnails once; an empty list there again stops.
+        if (g_building_from_empty_list) {
+            Msg_box("No pictures found in directory " + folder + ".", Mb::ok_only);
+        } else {
+            const Reentry_guard once(g_building_from_empty_list);
+            Build_and_show_thumbnails(folder);
+        }
+    }
+    if (!g_building_from_empty_list) End_viewer_when_nothing_is_open();
+}
+
+void End_viewer_when_nothing_is_open() {
+    if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open &&
+        !GLB_viewer_reloading)
+        Clean_tmp_and_end();
+}
+
+void Build_and_show_thumbnails(const QString& folder) {
+    if (!folder.isEmpty()) {
+        GLB_selected_dir = folder;
+    } else {
+        GLB_selected_dir = Folder_of(Parametro_da_registro("last_picture_file"));
+        Show_folder_picker();
+    }
+    if (GLB_selected_dir.isEmpty()) return;
+    {
+        const Hourglass_scope busy;
+        if (!Collect_folder_pictures(GLB_selected_dir)) return;
+    }
+    Select_and_show_thumbnail_file(true);
+    Show_in_panel_box();
+}
+
+namespace {
+void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& title) {
+    const QString last = Parametro_da_registro("last_picture_file");
+    GLB_selected_dir = last.isEmpty() ? QString() : Folder_of(last);
+    Show_folder_picker();
+    const QString folder = GLB_selected_dir;
+    if (folder.isEmpty()) return;
+    const QString text = Input_box(prompt, title);
+    if (text.isEmpty()) return;
+    Rename_outcome out;
+    {
+        const Hourglass_scope busy;
+        out = Rename_files(tool, folder, text);
+    }
+    const QString base = folder.endsWith('/') ? folder : folder + '/';
+    if (tool == Rename_tool::remove_string) {
+        Write_viewer_setting("last_picture_file", base + out.last_new_name);
+    } else {
+        const QStringList names = Renamable_files(folder);
+        Write_viewer_setting("last_picture_file", base + (names.isEmpty() ? QString() : names.first()));
+    }
+    if (!out.error.isEmpty())
+        Msg_box(out.error + "\n\nThe renaming stopped there; " + QString::number(out.count) +
+                    " files had been renamed before.",
+                Mb::ok_only | Mb::exclamation);
+    else
+        Msg_box(QString::number(out.count) + " files renamed.", Mb::ok_only);
+}
+}  // namespace
+
+void Add_string_to_file_names() {
+    Run_renaming_tool(Rename_tool::add_string, "String to be added?",
+                      "Adding string to names of files in a given directory");
+}
+
+void Remove_string_from_file_names() {
+    Run_renaming_tool(Rename_tool::remove_string, "String to removed?",
+                      "Removing string from names of files in a given directory");
+}
+
+void Rename_pictures_to_sequence() {
+    Run_renaming_tool(Rename_tool::sequence, "String to be added?", "Renaming files to sequence numbers");
+}
+
+void Save_picture_copy_as(const QString& picture_path) {
+    const QString last = Parametro_da_registro("last_saved_as_file");
+    File_dialog_request r;
+    r.kind = File_dialog_kind::save;
+    r.initial_dir =
+        !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(GLB_current_picture);
+    r.file_name = File_name_of(picture_path);
+    const QString target = Show_file_dialog(r);
+    if (target.isEmpty()) return;
+    if (QFileInfo(target).canonicalFilePath() == QFileInfo(picture_path).canonicalFilePath()) {
+        Show_error(Copy_err::path_file_access, "A file cannot be copied onto itself: " + target);
+        return;
+    }
+    QString why;
+    // The save dialog asked before replacing; the copy goes beside the target and takes its place in one step.
+    QFile source(picture_path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        Show_error(Copy_err::file_not_found, picture_path + ": " + source.errorString());
+        return;
+    }
+    if (const int number = Replace_file_contents(target, source.readAll(), &why); number != 0) {
+        Show_error(number, why);
+        return;
+    }
+    Write_viewer_setting("last_saved_as_file", target);
+}
+
+bool Start_picture_editor(const QString& editor, const QString& picture) {
+    // The picture goes to the editor as one argument, never through a shell.
+    if (QProcess::startDetached(editor, {picture}, Folder_of(picture))) return true;
+    Msg_box("The picture editor " + editor + " could not be started.", Mb::ok_only | Mb::exclamation);
+    return false;
+}
+
+bool Delete_picture_keeping_copy(const QString& path) {
+    Create_tmp_dir();
+    // The picture goes into the working folder first, where it stays until the program ends: a deletion by mistake
+    // can be undone from there. Without a whole copy nothing is deleted.
+    const QString keep = Free_name_in(Tmp_dir(), File_name_of(path));
+    QString why;
+    int number = Copy_file_direct(path, keep, &why);
+    if (number == 0 && !Copy_verified(path, keep)) {
+        number = Copy_err::device_io;
+        why = "the copy in the temporary folder is incomplete";
+    }
+    if (number != 0) {
+        QFile::remove(keep);
+        Show_error(number,
+                   "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
+        return false;
+    }
+    QFile file(path);
+    if (!file.remove()) {
+        QFile::remove(keep);
+        Show_error(Copy_err::permission_denied, "The picture could not be deleted: " + file.errorString());
+        return false;
+    }
+    Add_deleted_path(path);
+    return true;
+}
+
+bool Same_extension(const QString& answer, const QString& old_path) {
+    return answer.right(4).compare(old_path.trimmed().right(4), Qt::CaseInsensitive) == 0;
+}
+
+int Image_viewer_services::Viewer_result_count() {
+    const f_start* panel = Panel();
+    return panel ? static_cast<int>(panel->results().size()) : 0;
+}
+
+QStringList Image_viewer_services::Viewer_result_list() {
+    const f_start* panel = Panel();
+    return panel ? panel->results() : QStringList();
+}
+
+void Register_thumbnail_sheet();
+
+void Register_viewer_windows() {
+    static Image_viewer_services services;
+    Set_viewer_services(&services);
+    Register_viewer_panel();
+    Register_thumbnail_sheet();
+}

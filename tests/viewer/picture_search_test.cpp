@@ -1,0 +1,123 @@
+#include "viewer/picture_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void Touch(const QString& path) {
+    QDir().mkpath(path.section('/', 0, -2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+QStringList Run_search(Picture_search& search, int step = 3) {
+    QStringList found;
+    int guard = 0;
+    while (search.step(step) && ++guard < 100000) found += search.take_found();
+    found += search.take_found();
+    return found;
+}
+
+struct Match_case {
+    const char* path;
+    const char* s1;
+    const char* s2;
+    const char* s3;
+    bool use_and;
+    bool expected;
+};
+
+TEST(Search_terms, MatchTable) {
+    const Match_case cases[] = {
+        {"/pics/2004/Rome/x.jpg", "2004", "rome", "", true, true},
+        {"/pics/2004/y.jpg", "2004", "rome", "", true, false},
+        {"/pics/2004/y.jpg", "2004", "rome", "", false, true},
+        {"/pics/a.jpg", "", "", "", true, true},
+        {"/pics/a.jpg", "  ", " ", "", true, true},      // blank strings take no part
+        {"/pics/a.jpg", "  ", " ", "", false, true},     // ... with "or" too
+        {"/pics/sea.jpg", "sea ", "", "", true, false},  // typed blanks count
+        {"/pics/sea x.jpg", "sea ", "", "", true, true},
+        {"/pics/SUN.jpg", "sea", "nothing", "sun", false, true},
+        {"/pics/moon.jpg", "sea", "nothing", "sun", false, false},
+    };
+    for (const Match_case& c : cases) {
+        Search_terms t{{c.s1, c.s2, c.s3}, c.use_and};
+        EXPECT_EQ(c.expected, t.matches(c.path)) << c.path << " " << c.s1 << "|" << c.s2 << "|" << c.s3;
+    }
+}
+
+TEST(Search_terms, QuestionLabelAndPrefix) {
+    EXPECT_EQ("All gif/jpg/bmp files  in directory \"/p\" and all subdirectories will be searched. Proceed?",
+              Search_question({}, "/p"));
+    Search_terms t{{"a", "", ""}, false};
+    EXPECT_EQ(
+        "All gif/jpg/bmp files  whose names contain string in 'find 1' or string in 'find 2' or string in "
+        "'find 3'  in directory \"/p\" and all subdirectories will be searched. Proceed?",
+        Search_question(t, "/p"));
+    EXPECT_EQ("directories searched: 3  --  files searched: 70000  --  files found: 2 ",
+              Search_progress_text(3, 70000, 2));
+    EXPECT_EQ("search_or_sea$nothing$sun_", Search_thumbnail_prefix({{"sea", "nothing", "sun"}, false}));
+    EXPECT_EQ("search_and_a b$$_", Search_thumbnail_prefix({{"a b", "", ""}, true}));
+}
+
+TEST(Picture_search, WalksBreadthFirstCountsEntriesAndSkipsOtherTypes) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    Touch(root + "/deep/deeper/z.jpg");
+    Touch(root + "/deep/b.GIF");
+    Touch(root + "/other/c.Jpg");
+    Touch(root + "/top.bmp");
+    Touch(root + "/x.jpeg");
+    Touch(root + "/y.png");
+    Touch(root + "/notes.txt");
+    Picture_search search(root + "/", {});
+    const QStringList found = Run_search(search);
+    ASSERT_EQ(4, found.size()) << found.join(",").toStdString();
+    // One level before the next.
+    EXPECT_EQ(root + "/top.bmp", found[0]);
+    EXPECT_EQ(root + "/deep/deeper/z.jpg", found[3]);
+    EXPECT_TRUE(found.contains(root + "/deep/b.GIF"));
+    EXPECT_TRUE(found.contains(root + "/other/c.Jpg"));
+    EXPECT_EQ(4, search.folders());
+    // Every entry but "." and "..", folders included.
+    EXPECT_EQ(10, search.entries());
+    EXPECT_EQ(4, search.found());
+    EXPECT_TRUE(search.finished());
+}
+
+TEST(Picture_search, FolderLinksAreNotFollowedAndUnreadableFoldersAreCounted) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    Touch(root + "/a/p.jpg");
+    ASSERT_EQ(0, ::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/a/loop").constData()));
+    ASSERT_EQ(0, ::symlink(QFile::encodeName(root + "/a/p.jpg").constData(),
+                           QFile::encodeName(root + "/link.jpg").constData()));
+    Picture_search search(root, {});
+    const QStringList found = Run_search(search, 1);
+    EXPECT_EQ(2, found.size()) << found.join(",").toStdString();
+    EXPECT_EQ(2, search.folders());
+
+    Picture_search missing(root + "/gone", {});
+    EXPECT_TRUE(Run_search(missing).isEmpty());
+    EXPECT_EQ(1, missing.unreadable());
+}
+
+TEST(Picture_search, StepsHandleAtMostTheirShareAndFilterByPath) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (int i = 0; i < 10; ++i) Touch(root + QString("/2004/Rome/%1.jpg").arg(i));
+    Touch(root + "/2004/y.jpg");
+    Picture_search search(root, {{"2004", "ROME", ""}, true});
+    EXPECT_TRUE(search.step(4));
+    EXPECT_LE(search.entries(), 4);
+    const QStringList rest = Run_search(search, 4);
+    EXPECT_EQ(10, search.found());
+    EXPECT_FALSE(search.step(4));
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "core/common.h"
+#include "pictures/form_fs.h"
+#include "pictures/picture_fixture.h"
+#include "pictures/slide_list_file.h"
+#include "pictures/slide_table.h"
+#include "shell/shell_state.h"
+#include "shell/view_openers.h"
+#include "shell/window_slots.h"
+#include "viewer/f_provini.h"
+#include "viewer/f_start.h"
+#include "viewer/thumbnail_lists.h"
+#include "viewer/viewer_lists.h"
+
+namespace {
+
+class Viewer_panel : public Picture_test {
+protected:
+    void SetUp() override {
+        Picture_test::SetUp();
+        Reset_viewer_panel_state();
+        Reset_thumbnail_state();
+        Register_viewer_windows();
+        Set_screen_width_source([] { return 9600; });
+    }
+    void TearDown() override {
+        Set_screen_width_source(nullptr);
+        Picture_test::TearDown();
+        Set_viewer_services(nullptr);
+        Reset_viewer_panel_state();
+    }
+    f_start* Open_panel() {
+        Open_image_viewer_panel();
+        return Single_window_as<f_start>(Single_kind::viewer_panel);
+    }
+    f_provini* Sheet() { return Single_window_as<f_provini>(Single_kind::thumbnails); }
+    // Lets the event loop run until done() or a few seconds have passed.
+    template <class Done>
+    bool Run_until(Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
+    GLB_mdiform_open = true;
+    Scrivi_parametro_in_registro("black_screen", "1");
+    Scrivi_parametro_in_registro("fit_mode", "0");
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_TRUE(GLB_viewer_panel_open);
+    EXPECT_FALSE(panel->m_orvane_main_panel->isVisible());
+    EXPECT_FALSE(panel->m_info->menuAction()->isVisible());
+    EXPECT_TRUE(panel->c_black_screen->isChecked());
+    EXPECT_TRUE(GLB_black_screen);
+    // An empty search folder becomes the home folder, in the box, the state and the setting.
+    EXPECT_EQ(QDir::homePath(), panel->t_init_dir_for_search->text());
+    EXPECT_EQ(QDir::homePath(), Parametro_da_registro("init_dir_for_search"));
+
+    // Automatic show with an empty interval fills in 2000, stored once the panel closes.
+    panel->t_interval->clear();
+    panel->c_auto_show->setChecked(false);
+    panel->c_auto_show->setChecked(true);
+    EXPECT_EQ("2000", panel->t_interval->text());
+    EXPECT_EQ(2000, GLB_slide_interval);
+    EXPECT_EQ("-1", Parametro_da_registro("autom"));
+    panel->o_sort_descending->setChecked(true);
+    panel->o_sort_by_datetime->setChecked(true);
+    EXPECT_TRUE(GLB_sort_descending && GLB_sort_by_datetime);
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ("2000", Parametro_da_registro("interval"));
+    EXPECT_FALSE(GLB_viewer_panel_open);
+
+    GLB_mdiform_open = false;
+    panel = Open_panel();
+    EXPECT_TRUE(panel->m_orvane_main_panel->isVisible());
+    EXPECT_TRUE(panel->m_info->menuAction()->isVisible());
+    EXPECT_FALSE(GLB_sort_descending || GLB_sort_by_datetime);
+    EXPECT_TRUE(panel->o_sort_ascending->isChecked());
+    EXPECT_TRUE(ends.empty());
+    // Closed alone with nothing else open: the viewer ends.
+    panel->close();
+    Run_until([&] { return !ends.empty(); });
+    EXPECT_EQ(1u, ends.size());
+}
+
+TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswering) {
+    GLB_mdiform_open = true;
+    for (const char* name : {"tree/b.jpg", "tree/A/c.JPG", "tree/a/d.bmp", "tree/z/Rome/e.jpg", "tree/x.png"})
+        Picture(name, 8, 6);
+    GLB_search_root = env.file("tree");
+    f_start* panel = Open_panel();
+    answers.answer_msg(Mb::yes);
+    panel->b_search_picture->click();
+    EXPECT_TRUE(panel->searching());
+    EXPECT_FALSE(panel->centralWidget()->isEnabled());
+    ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
+    EXPECT_TRUE(panel->centralWidget()->isEnabled());
+    const QString root = env.file("tree");
+    EXPECT_EQ(QStringList({root + "/A/c.JPG", root + "/a/d.bmp", root + "/b.jpg", root + "/z/Rome/e.jpg"}),
+              panel->results());
+    EXPECT_EQ("directories searched: 5  --  files searched: 9  --  files found: 4 ", panel->lab_search_results->text());
+    EXPECT_FALSE(panel->lab_search_results->font().italic());
+    EXPECT_EQ(4, Viewer().Viewer_result_count());
+
+    // "and" with two strings: the folder part of the path counts, case ignored.
+    panel->t_search_string_1->setText("z");
+    panel->t_search_string_2->setText("ROME");
+    answers.answer_msg(Mb::yes);
+    panel->b_search_picture->click();
+    ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
+    EXPECT_EQ(QStringList({root + "/z/Rome/e.jpg"}), panel->results());
+
+    // No to the question searches nothing.
+    answers.answer_msg(Mb::no);
+    panel->b_search_picture->click();
+    EXPECT_FALSE(panel->searching());
+}
+
+TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
+    GLB_mdiform_open = true;
+    for (int i = 0; i < 30; ++i) Picture(QString("big/%1/p.jpg").arg(i), 4, 4);
+    GLB_search_root = env.file("big");
+    QPointer<f_start> panel = Open_panel();
+    answers.answer_msg(Mb::yes);
+    panel->b_search_picture->click();
+    ASSERT_TRUE(panel->searching());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->List1, &esc);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_FALSE(GLB_viewer_panel_open);
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
+    GLB_mdiform_open = true;
+    for (int i = 1; i <= 12; ++i) Picture(QString("pics/p%1.jpg").arg(i, 2, 10, QChar('0')), 30, 20);
+    GLB_search_root = env.file("pics");
+    f_start* panel = Open_panel();
+    answers.answer_msg(Mb::ok);  // the empty list
+    panel->b_slideshow_from_search_results->click();
+    EXPECT_EQ("Search results list is empty", answers.messages.last());
+
+    panel->option_or->setChecked(true);
+    panel->t_search_string_1->setText("p");
+    answers.answer_msg(Mb::yes);
+    panel->b_search_picture->click();
+    ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
+    ASSERT_EQ(12, panel->results().size());
+
+    panel->b_thumbnails_from_search_results->click();
+    const QString first = Tmp_dir() + "/search_or_p$$_01.tnf";
+    EXPECT_EQ(Thumbnail_list_bytes(panel->results().mid(0, 10)), Read(first));
+    EXPECT_EQ(Thumbnail_list_bytes(panel->results().mid(10)), Read(Tmp_dir() + "/search_or_p$$_02.tnf"));
+    EXPECT_EQ(first, Parametro_da_registro("last_thumbnail_file"));
+    f_provini* sheet = Sheet();
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_EQ(first, GLB_tnf_path);
+    EXPECT_EQ("search_or_p$$_01.tnf (1 of 2)", sheet->windowTitle());
+    ASSERT_TRUE(Run_until([&] { return sheet->last_drawn() == 10 && !sheet->drawing(); }));
+    for (int i = 1; i <= 10; ++i) {
+        const auto& cell = sheet->cells()[i];
+        EXPECT_FALSE(cell.pixmap.isNull()) << i;
+        // Decoded at the cell's size, never larger than shown.
+        EXPECT_LE(cell.pixmap.width(), qRound(cell.picture.width() / 15) + 1) << i;
+    }
+
+    panel->b_slideshow_from_search_results->click();
+    EXPECT_EQ(Slide_list_bytes(panel->results()), Read(Tmp_dir() + "/Show.ssf"));
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ(12, g_slides.count());
+}
+
+TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) paths.append(Picture(QString("s/%1.jpg").arg(i), 40 + i, 30));
+    paths[3] = env.file("s/gone.jpg");
+    paths.insert(2, "");
+    const QStringList files = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", paths, 10);
+    Write_thumbnail_set(Tmp_dir(), "_other_", paths.mid(0, 1), 10);
+    QFile::copy(files[0], Tmp_dir() + "/_thumbnails_02.tnf");
+    GLB_tnf_path = files[0];
+    Reload_thumbnails_window();
+    f_provini* sheet = Sheet();
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_TRUE(GLB_thumbnails_open);
+    EXPECT_EQ("_thumbnails_01.tnf (1 of 2)", sheet->windowTitle());
+    EXPECT_FALSE(sheet->m_prev->isEnabled());
+    EXPECT_TRUE(sheet->m_next->isEnabled());
+
+    // Esc stops the pass before its next entry; Resume goes on from there.
+    ASSERT_TRUE(sheet->drawing());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(Run_until([&] { return !sheet->drawing(); }));
+    EXPECT_TRUE(sheet->windowTitle().endsWith(" (interrupted)"));
+    EXPECT_TRUE(sheet->m_resume->isEnabled());
+    EXPECT_EQ(0, sheet->last_drawn());
+
+    answers.answer_msg(Mb::ok);  // the missing picture: go on without it
+    sheet->m_resume->trigger();
+    EXPECT_EQ("_thumbnails_01.tnf (1 of 2)", sheet->windowTitle());
+    ASSERT_TRUE(Run_until([&] { return !sheet->drawing() && sheet->last_drawn() == 7; }));
+    ASSERT_EQ(1, answers.messages.size());
+    EXPECT_TRUE(answers.messages[0].startsWith("File " + env.file("s/gone.jpg") + " not found."));
+    EXPECT_FALSE(sheet->m_resume->isEnabled());
+    EXPECT_TRUE(sheet->cells()[3].pixmap.isNull());  // the empty line
+    EXPECT_TRUE(sheet->cells()[5].pixmap.isNull());  // the missing picture
+    EXPECT_FALSE(sheet->cells()[6].pixmap.isNull());
+
+    // Selecting and renaming keeps the extension and never replaces a file.
+    sheet->seleziona_pic(6);
+    EXPECT_EQ(QColor(0, 0, 255), sheet->name_color(6));
+    answers.answer_input("beach");
+    QTest::keyClick(sheet, Qt::Key_N);
+    EXPECT_TRUE(QFile::exists(env.file("s/beach.jpg")));
+    EXPECT_EQ("beach.jpg", sheet->cells()[6].name);
+    sheet->seleziona_pic(7);
+    EXPECT_EQ(QColor(255, 0, 0), sheet->name_color(6));
+    answers.answer_input("beach.png");
+    answers.answer_input("beach");
+    QTest::keyClick(sheet, Qt::Key_N);
+    EXPECT_TRUE(answers.messages.contains("File extension cannot be modified"));
+    EXPECT_TRUE(answers.messages.last().startsWith("Error 58")) << answers.messages.last().toStdString();
+    EXPECT_TRUE(QFile::exists(paths[6]));
+
+    // Delete keeps a copy in the working folder; the cell disappears.
+    answers.answer_msg(Mb::ok);
+    QTest::keyClick(sheet, Qt::Key_Delete);
+    EXPECT_FALSE(QFile::exists(paths[6]));
+    EXPECT_TRUE(QFile::exists(Tmp_dir() + "/6.jpg"));
+    EXPECT_TRUE(sheet->cells()[7].hidden);
+
+    // Page Down opens file 02 in a fresh sheet.
+    QTest::keyClick(sheet, Qt::Key_PageDown);
+    ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", GLB_tnf_path);
+    EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
+    Picture("f/a.jpg");
+    Picture("f/b.BMP");
+    GLB_tnf_path = env.write_file("f/empty.tnf", "");
+    GLB_mdiform_open = true;
+    Reload_thumbnails_window();
+    ASSERT_NE(nullptr, Sheet());
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", GLB_tnf_path);
+    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.BMP")}), Read(GLB_tnf_path));
+    Sheet()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A folder without pictures whose list is empty: said once, no endless rebuilding.
+    GLB_tnf_path = env.write_file("none/empty.tnf", "");
+    Scrivi_parametro_in_registro("last_thumbnail_file", GLB_tnf_path);
+    Reload_thumbnails_window();
+    EXPECT_EQ(nullptr, Sheet());
+    EXPECT_TRUE(answers.messages.last().startsWith("No pictures found")) << answers.messages.join("|").toStdString();
+
+    GLB_mdiform_open = false;
+    GLB_tnf_path = env.file("missing.tnf");
+    Reload_thumbnails_window();
+    EXPECT_EQ("File not found", answers.messages.last());
+    EXPECT_EQ(1u, ends.size());
+}
+
+TEST_F(Viewer_panel, RenamingToolsAskFolderAndStringAndSayHowMany) {
+    Picture("r/a.jpg");
+    Picture("r/x_b.jpg");
+    Scrivi_parametro_in_registro("last_picture_file", env.file("r/a.jpg"));
+    answers.answer_folder(env.file("r"));
+    answers.answer_input("x_");
+    Add_string_to_file_names();
+    EXPECT_EQ("1 files renamed.", answers.messages.last());
+    EXPECT_TRUE(QFile::exists(env.file("r/x_a.jpg")));
+
+    // Cancelling the folder or giving no string renames nothing and says nothing.
+    const qsizetype said = answers.messages.size();
+    answers.answer_folder(std::nullopt);
+    Remove_string_from_file_names();
+    answers.answer_folder(env.file("r"));
+    answers.answer_input("");
+    Remove_string_from_file_names();
+    EXPECT_EQ(said, answers.messages.size());
+
+    // A clash stops the tool with a message instead of replacing the file.
+    Picture("r/rome_0001.jpg");
+    answers.answer_folder(env.file("r"));
+    answers.answer_input("rome_");
+    Rename_pictures_to_sequence();
+    EXPECT_TRUE(answers.messages.last().startsWith("Error 58")) << answers.messages.last().toStdString();
+    EXPECT_TRUE(QFile::exists(env.file("r/rome_0001.jpg")));
+}
+
+TEST_F(Viewer_panel, PictureCommandsOnTheCurrentPicture) {
+    GLB_mdiform_open = true;
+    const QString pic = Picture("c/img001.jpg");
+    Scrivi_parametro_in_registro("last_picture_file", pic);
+    f_start* panel = Open_panel();
+    EXPECT_EQ(pic, panel->t_last_file->text());
+    EXPECT_TRUE(panel->b_delete_last_picture->isEnabled());
+
+    // The extension test ignores letter case; another extension asks again.
+    answers.answer_input("beach.gif");
+    answers.answer_input("beach.JPG");
+    panel->b_rename_last_pic->click();
+    EXPECT_EQ("File extension cannot be modified", answers.messages.last());
+    EXPECT_TRUE(QFile::exists(env.file("c/beach.JPG")));
+    EXPECT_EQ(env.file("c/beach.JPG"), panel->t_last_file->text());
+    EXPECT_EQ(pic, Parametro_da_registro("last_picture_file"));
+
+    // "show last picture" forgets a picture that is gone.
+    panel->b_open_last_picture->click();
+    EXPECT_EQ("File \"" + pic + "\" not found", answers.messages.last());
+    EXPECT_EQ("", Parametro_da_registro("last_picture_file"));
+
+    // The editor box blank: said, nothing started.
+    panel->t_picture_editor->clear();
+    GLB_current_picture = env.file("c/beach.JPG");
+    panel->b_edit_last_picture->click();
+    EXPECT_EQ("Path of picture editor is missing.", answers.messages.last());
+
+    // Delete keeps a copy and disables the picture buttons.
+    answers.answer_msg(Mb::ok);
+    panel->b_delete_last_picture->click();
+    EXPECT_FALSE(QFile::exists(env.file("c/beach.JPG")));
+    EXPECT_TRUE(QFile::exists(Tmp_dir() + "/beach.JPG"));
+    EXPECT_TRUE(GLB_deleted_paths.contains(env.file("c/beach.JPG")));
+    EXPECT_FALSE(panel->b_delete_last_picture->isEnabled());
+    EXPECT_EQ("", panel->t_last_file->text());
+}
+
+}  // namespace
