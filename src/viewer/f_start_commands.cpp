@@ -8,6 +8,7 @@
 
 #include "core/common.h"
 #include "core/file_copy.h"
+#include "core/help.h"
 #include "core/links.h"
 #include "core/utils.h"
 #include "pictures/picture_windows.h"
@@ -296,9 +297,9 @@ void f_start::m_help_Click() {
             "window.",
             "Also, since all Lumivex functions are included in Quenvale (QVL),",
             "you can check the 'image viewing functions' of the QVL help available at",
-            QString(9, ' ') + kViewer_help_address + ".",
+            QString(9, ' ') + Help_document(Help_file()) + ".",
             "",
             "Press OK to see the QVL help."}
             .join("\r\n");
-    if (Msg_box(text, Mb::ok_cancel | Mb::question) == Mb::ok) Open_url(kViewer_help_address);
+    if (Msg_box(text, Mb::ok_cancel | Mb::question) == Mb::ok) Show_help_contents();
 }

@@ -3,9 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The maker's web site and the online help of the organiser edition.
+// The maker's web site.
 inline constexpr char kViewer_web_site[] = "https://www.quenvale.example/";
-inline constexpr char kViewer_help_address[] = "https://www.quenvale.example/help/image-viewing";
 
 // The thumbnail list shared by the panel, the builders and the sheet.
 struct Thumbnail_state {
