@@ -16,8 +16,8 @@ namespace {
 constexpr int kEmpty_crop_error = 5;
 }  // namespace
 
-void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_part& part, QSize client,
-                            bool resized, const QColor& background) {
+void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_part& part, QSize client, bool resized,
+                            const QColor& background) {
     const Pixel_region r = Region_in_pixels(full.width(), full.height(), part);
     if (r.width <= 0 || r.height <= 0 || (resized && client.isEmpty()))
         throw App_error(kEmpty_crop_error,
@@ -37,8 +37,7 @@ void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_
         out = std::move(region);
         return;
     }
-    const QImage shown =
-        region.hdc().scaled(client, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage shown = region.hdc().scaled(client, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     region.ClearUp();
     if (!out.Create(client.width(), client.height()))
         throw App_error(Picture_err::out_of_memory, "Not enough memory for the picture to save");

@@ -12,8 +12,8 @@
 // of it; client: the window's client area in pixels. At the original resolution the visible part is cut out pixel
 // for pixel (what lies beyond the picture takes the background colour); resized, it is stretched to the client
 // area, as the window shows it. Throws App_error when the part to save is empty.
-void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_part& part, QSize client,
-                            bool resized, const QColor& background);
+void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_part& part, QSize client, bool resized,
+                            const QColor& background);
 
 // Copies the file's contents over target in one step (a new file beside it, synced and renamed), so a failed copy
 // leaves target as it was; an existing target keeps its owner, group and mode. 0 when done, else the error number

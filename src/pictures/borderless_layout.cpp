@@ -39,8 +39,8 @@ QSizeF Borderless_fit(QSizeF window, double natural_width, double natural_height
     return {width, width / ratio};
 }
 
-Motion_step Motion_tick(Motion_state& state, double now_s, const std::function<double()>& random,
-                        const QRectF& window, double screen_width, double screen_height) {
+Motion_step Motion_tick(Motion_state& state, double now_s, const std::function<double()>& random, const QRectF& window,
+                        double screen_width, double screen_height) {
     Motion_step step;
     const int k = 1 + static_cast<int>(4 * random());
     if (state.horizontal == 0) state.horizontal = 3;

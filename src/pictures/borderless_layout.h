@@ -17,8 +17,8 @@ QSizeF Borderless_fit(QSizeF window, double natural_width, double natural_height
 
 // The drift shared by all borderless windows: they change direction together.
 struct Motion_state {
-    int horizontal = 0;  // 3 left, 4 right; 0 not set yet
-    int vertical = 0;    // 1 up, 2 down
+    int horizontal = 0;            // 3 left, 4 right; 0 not set yet
+    int vertical = 0;              // 1 up, 2 down
     double vertical_change_s = 0;  // when each direction changes next, on the monotonic clock in seconds
     double horizontal_change_s = 0;
 };
@@ -26,10 +26,10 @@ constexpr double kMotion_step = 15;
 
 struct Motion_step {
     double left = 0, top = 0;
-    bool to_front = false;     // the vertical direction changed: the window comes to the front
+    bool to_front = false;      // the vertical direction changed: the window comes to the front
     bool above_others = false;  // the horizontal direction changed: raised without taking the focus
 };
 // One tick: a step of 15 twips along one axis picked at random, directions flipping every 1 to 10 seconds, and a
 // bounce off the screen's edges. random gives numbers from 0 up to but excluding 1; now_s is monotonic.
-Motion_step Motion_tick(Motion_state& state, double now_s, const std::function<double()>& random,
-                        const QRectF& window, double screen_width, double screen_height);
+Motion_step Motion_tick(Motion_state& state, double now_s, const std::function<double()>& random, const QRectF& window,
+                        double screen_width, double screen_height);

@@ -17,8 +17,7 @@ QPointer<f_black>& Backdrop() {
 }
 }  // namespace
 
-f_black::f_black()
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
+f_black::f_black() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("f_black");
     setWindowTitle(Application_title());

@@ -17,11 +17,11 @@
 #include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_list_file.h"
+#include "pictures/zoom_crop.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "platform/twips.h"
-#include "pictures/zoom_crop.h"
 #include "shell/hot_keys.h"
 #include "shell/inactivity_lock.h"
 #include "shell/shell_state.h"
@@ -299,14 +299,13 @@ void form_fs::set_comments(bool truefalse, bool rest_timer) {
     const QString unseen = QString::number(g_slides.count() - GLB_seen_count);
     l_unseen->setText(" Unseen=" + (flags.wrapped ? "(" + unseen + ")" : unseen));
     l_exit->setText(" Exit ");
-    QLabel* const labels[] = {l_show_hide, l_auto,     l_interval, l_random, l_exit,
+    QLabel* const labels[] = {l_show_hide, l_auto,     l_interval, l_random,  l_exit,
                               l_unseen,    l_backward, l_forward,  l_filename};
     for (QLabel* label : labels) label->adjustSize();
     const auto w = [](const QLabel* label) { return double(Px_to_twips(label->width())); };
-    const Status_lefts left = Status_line_lefts(
-        {w(l_show_hide), w(l_auto), w(l_interval), w(l_random), w(l_exit), w(l_unseen), w(l_backward), w(l_forward),
-         w(l_filename)},
-        Px_to_twips(Screen_rect(this).width()), Px_to_twips(width()));
+    const Status_lefts left = Status_line_lefts({w(l_show_hide), w(l_auto), w(l_interval), w(l_random), w(l_exit),
+                                                 w(l_unseen), w(l_backward), w(l_forward), w(l_filename)},
+                                                Px_to_twips(Screen_rect(this).width()), Px_to_twips(width()));
     const int top = height() - l_filename->height() - Twips_to_px(30);
     l_show_hide->move(Twips_to_px(left.show_hide), top);
     l_auto->move(Twips_to_px(left.auto_mode), top);

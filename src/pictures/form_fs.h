@@ -105,7 +105,7 @@ public:
     Show_window_flags flags;
     QString picture_path;
     QDateTime file_time;
-    double status_height = 0;  // twips
+    double status_height = 0;    // twips
     bool pointer_moved = false;  // the pointer was once moved out of the way in this window
     QString Tag;
 

@@ -78,27 +78,28 @@ void form_fs::Build_controls() {
         GLB_open_in_crop_mode = true;
         m_open_with_default_viewer->trigger();
     });
-    m_show_folder = add("m_show_folder", "Show folder containing this picture (F)",
-                        [this] { Run_path(Folder_of(picture_path)); });
+    m_show_folder =
+        add("m_show_folder", "Show folder containing this picture (F)", [this] { Run_path(Folder_of(picture_path)); });
     m_normal_view = add("m_normal_view", "Close this view and open normal view (B)", [this] {
         GLB_show_running = false;
         Double_click_action();
     });
-    m_open_with_default_viewer = add("m_open_with_default_viewer", "Open normal view without closing this view", [this] {
-        GLB_auto_show = false;
-        GLB_borderless_height = Px_to_twips(Picture1->height());
-        GLB_borderless_width = Px_to_twips(Picture1->width());
-        GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
-        Hand_over_picture(Picture1->picture());
-        QPointer<form_fs> self(this);
-        Open_picture_in_window(picture_path, true);
-        QCoreApplication::processEvents();
-        if (self) lower();
-    });
-    m_restore_uncropped_image = add("m_restore_uncropped_image", "Restore image as it was before altering (CTL-Z)",
-                                    [this] {
-                                        if (Restore_original_image(picture_path)) m_refresh_picture_Click();
-                                    });
+    m_open_with_default_viewer =
+        add("m_open_with_default_viewer", "Open normal view without closing this view", [this] {
+            GLB_auto_show = false;
+            GLB_borderless_height = Px_to_twips(Picture1->height());
+            GLB_borderless_width = Px_to_twips(Picture1->width());
+            GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
+            Hand_over_picture(Picture1->picture());
+            QPointer<form_fs> self(this);
+            Open_picture_in_window(picture_path, true);
+            QCoreApplication::processEvents();
+            if (self) lower();
+        });
+    m_restore_uncropped_image =
+        add("m_restore_uncropped_image", "Restore image as it was before altering (CTL-Z)", [this] {
+            if (Restore_original_image(picture_path)) m_refresh_picture_Click();
+        });
     m_zoom_in = add("m_zoom_in", "Zoom in (+)", [this] { Zoom_in(); });
     m_zoom_out = add("m_zoom_out", "Zoom out (-)", [this] { Zoom_out(); });
     m_original_resolution = add("m_original_resolution", "Original resolution (/)", [this] { normal_size(); });
@@ -123,8 +124,8 @@ void form_fs::Build_controls() {
     });
     m_random_mode->setCheckable(true);
     m_sequential_mode->setCheckable(true);
-    m_select_next_picture_number = add("m_select_next_picture_number", "Select next picture number",
-                                       [this] { Jump_prompt(); });
+    m_select_next_picture_number =
+        add("m_select_next_picture_number", "Select next picture number", [this] { Jump_prompt(); });
     m_popup->addSeparator();
     m_delete_pic = add("m_delete_pic", "Delete picture (DEL)", [this] { Delete_command(); });
     m_copy_to_clipboard = add("m_copy_to_clipboard", "Copy picture to clipboard (CTL+C)", [this] {
@@ -138,9 +139,8 @@ void form_fs::Build_controls() {
     m_save_slide_show_file_as =
         add("m_save_slide_show_file_as", "Save slide show file as...", [this] { Save_slide_show_file_as(); });
     m_popup->addSeparator();
-    m_hide_mousepointer = add("m_hide_mousepointer", "Hide mousepointer if too central on/off", [this] {
-        Write_viewer_switch("hide_mousepointer", m_hide_mousepointer->isChecked());
-    });
+    m_hide_mousepointer = add("m_hide_mousepointer", "Hide mousepointer if too central on/off",
+                              [this] { Write_viewer_switch("hide_mousepointer", m_hide_mousepointer->isChecked()); });
     m_hide_mousepointer->setCheckable(true);
     m_hide_show_status_bar =
         add("m_hide_show_status_bar", "Hide status bar on/off (H)", [this] { Status_label_clicked(l_show_hide); });
@@ -194,8 +194,8 @@ void form_fs::Refit() {
 
 void form_fs::Zoom(bool zoom_in) {
     Picture1->hide();
-    const QSizeF z = Full_screen_zoom(QSizeF(Picture1->size()), GLB_picture_ratio,
-                                      GLB_picture_width > GLB_picture_height, zoom_in);
+    const QSizeF z =
+        Full_screen_zoom(QSizeF(Picture1->size()), GLB_picture_ratio, GLB_picture_width > GLB_picture_height, zoom_in);
     const QSize s(std::max(1, int(std::lround(z.width()))), std::max(1, int(std::lround(z.height()))));
     Picture1->setGeometry((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
     Picture1->show();

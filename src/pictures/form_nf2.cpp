@@ -31,8 +31,7 @@ Motion_state& Borderless_motion() {
     return state;
 }
 
-form_nf2::form_nf2(int number)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), number_(number) {
+form_nf2::form_nf2(int number) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), number_(number) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("form_nf2");
     setWindowTitle(Application_title());
@@ -77,6 +76,8 @@ void form_nf2::Form_Load() {
     Tag = Window_tag(number_);
     picture_path = GLB_current_picture;
     QApplication::clipboard()->setText(picture_path);
+    // Without a caption bar the title shows only in the desktop's window list.
+    setWindowTitle(File_name_of(picture_path));
     Add_window_entry(GLB_borderless_windows, Tag);
     if (GLB_motion_on) {
         Timer1->start();
@@ -89,20 +90,9 @@ QRectF form_nf2::Window_rect() const {
     return {Form_left(this), Form_top(this), double(Px_to_twips(width())), double(Px_to_twips(height()))};
 }
 
-void form_nf2::FormOnTop(bool on_top) {
-    // Raising restacks the window without giving it the focus; a window kept on top stays above the others.
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    const bool was_visible = isVisible();
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on_top) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
-        if (was_visible) show();
-    }
-    raise();
-}
-
 void form_nf2::sopra() {
-    FormOnTop(true);
-    FormOnTop(false);
+    // Restacking on X11 leaves the focus where it is.
+    raise();
 }
 
 void form_nf2::normal_size() {
@@ -245,9 +235,9 @@ void form_nf2::Picture_mouse_up(QMouseEvent* event) {
 }
 
 void form_nf2::Timer1_Timer() {
-    const Motion_step step =
-        Motion_tick(Borderless_motion(), Current_clock().elapsed_ms() / 1000.0, [] { return Rnd(); }, Window_rect(),
-                    Screen_width_twips(this), Screen_height_twips(this));
+    const Motion_step step = Motion_tick(
+        Borderless_motion(), Current_clock().elapsed_ms() / 1000.0, [] { return Rnd(); }, Window_rect(),
+        Screen_width_twips(this), Screen_height_twips(this));
     if (step.to_front) raise();
     if (step.above_others) sopra();
     Move_form(this, step.left, step.top);

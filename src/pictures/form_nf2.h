@@ -22,10 +22,8 @@ public:
     // The load: the window's number, its picture path, its place in the list, the motion and the remembered place.
     void Form_Load();
 
-    // Changes the window's place in the stacking order without moving, resizing or activating it.
-    void FormOnTop(bool on_top);
     void normal_size();
-    // Above all ordinary windows, without taking the focus.
+    // Above all ordinary windows, without taking the focus and without staying on top.
     void sopra();
 
     void Form_KeyDown(int key_code, int shift);

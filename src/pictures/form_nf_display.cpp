@@ -4,22 +4,23 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <cmath>
 
 #include "core/common.h"
 #include "core/geometry.h"
 #include "core/utils.h"
+#include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
+#include "pictures/form_nf2.h"
 #include "pictures/picture_folders.h"
+#include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
+#include "pictures/zoom_crop.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
-#include "shell/view_commands.h"
-#include "pictures/form_fs.h"
-#include "pictures/form_nf2.h"
-#include "pictures/picture_view.h"
-#include "pictures/zoom_crop.h"
 #include "platform/twips.h"
+#include "shell/view_commands.h"
 
 void form_nf::center_form_nf() {
     Center_form_above_taskbar(this);

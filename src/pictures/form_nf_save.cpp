@@ -66,11 +66,9 @@ void form_nf::Save_altered_image_as(bool resized_resolution) {
     }
 }
 
-bool form_nf::Render_altered_image(const QString& source, const QString& target, int quality,
-                                   bool resized_resolution) {
+bool form_nf::Render_altered_image(const QString& source, const QString& target, int quality, bool resized_resolution) {
     const QRect shown = Imagex->geometry();
-    const Visible_part part =
-        Visible_fractions(shown.x(), shown.y(), shown.width(), shown.height(), width(), height());
+    const Visible_part part = Visible_fractions(shown.x(), shown.y(), shown.width(), shown.height(), width(), height());
     cDIBSection b;
     {
         const Hourglass_scope busy;

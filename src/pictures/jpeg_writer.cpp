@@ -18,8 +18,8 @@ QByteArray Encode_dib_as_jpeg(const cDIBSection& dib, int quality) {
                         "Failed to initialise the IJL library: " + QString::number(static_cast<int>(writer.error())));
     writer.setQuality(std::clamp(quality, 0, 100));
     if (!dib.Holding() || !writer.write(dib.hdc()))
-        throw App_error(kJpeg_writer_error,
-                        "Failed to save to JPG " + QString::number(dib.Holding() ? static_cast<int>(writer.error()) : 0));
+        throw App_error(kJpeg_writer_error, "Failed to save to JPG " +
+                                                QString::number(dib.Holding() ? static_cast<int>(writer.error()) : 0));
     return bytes;
 }
 

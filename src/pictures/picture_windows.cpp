@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QPixmap>
+#include <QScreen>
 #include <cmath>
 
 #include "core/common.h"
@@ -15,6 +15,7 @@
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
 #include "pictures/form_nf2.h"
+#include "pictures/picture_view.h"
 #include "pictures/slide_table.h"
 #include "platform/db_dialect.h"
 #include "platform/dialogs.h"

@@ -16,8 +16,8 @@ QSizeF Web_size_fit(double picture_width, double picture_height, double ratio) {
     return {width, height};
 }
 
-Natural_place Natural_size_place(double frame_width, double frame_height, double picture_width,
-                                 double picture_height, double offset_ratio_x) {
+Natural_place Natural_size_place(double frame_width, double frame_height, double picture_width, double picture_height,
+                                 double offset_ratio_x) {
     Natural_place p;
     if (offset_ratio_x != 0) {
         p.left = (frame_width - picture_width) / 2;

@@ -19,8 +19,8 @@ struct Natural_place {
 };
 // Where the picture goes at its natural size: at 0, 0 when it was not moved (offset_ratio_x 0), else centred in
 // the frame, a larger picture overhanging both sides equally.
-Natural_place Natural_size_place(double frame_width, double frame_height, double picture_width,
-                                 double picture_height, double offset_ratio_x);
+Natural_place Natural_size_place(double frame_width, double frame_height, double picture_width, double picture_height,
+                                 double offset_ratio_x);
 
 // The window one twentieth larger (zoom_in) or smaller.
 QSizeF Zoom_window(double width, double height, bool zoom_in);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -148,8 +149,8 @@ TEST(Altered_picture, OriginalResolutionCutsPixelForPixelAndResizedTakesTheClien
     EXPECT_EQ(QSize(50, 40), resized.hdc().size());
 
     cDIBSection none;
-    EXPECT_THROW(Render_altered_picture(none, picture, Visible_fractions(0, 0, 40, 30, 0, 0), QSize(0, 0), false,
-                                        Qt::black),
-                 App_error);
+    EXPECT_THROW(
+        Render_altered_picture(none, picture, Visible_fractions(0, 0, 40, 30, 0, 0), QSize(0, 0), false, Qt::black),
+        App_error);
 }
 }  // namespace
