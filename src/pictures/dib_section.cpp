@@ -20,7 +20,7 @@ void Copy_region(QImage& to, int left, int top, const QImage& from, int from_lef
     QRect target = source.translated(left - from_left, top - from_top).intersected(to.rect());
     source = target.translated(from_left - left, from_top - top);
     if (source.isEmpty()) return;
-    if (to.format() != QImage::Format_BGR888) {
+    if (to.format() != QImage::Format_RGB888) {
         QPainter painter(&to);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(target.topLeft(), from, source);
@@ -28,8 +28,8 @@ void Copy_region(QImage& to, int left, int top, const QImage& from, int from_lef
     }
     QImage converted;
     const QImage* rows = &from;
-    if (from.format() != QImage::Format_BGR888) {
-        converted = from.copy(source).convertToFormat(QImage::Format_BGR888);
+    if (from.format() != QImage::Format_RGB888) {
+        converted = from.copy(source).convertToFormat(QImage::Format_RGB888);
         rows = &converted;
         source.moveTopLeft(QPoint(0, 0));
     }
@@ -56,7 +56,7 @@ bool cDIBSection::Create(int width, int height) {
     height_ = height;
     Check_fits(static_cast<qint64>(BytesPerScanLine()) * height);
     if (width <= 0 || height <= 0) return false;
-    QImage image(width, height, QImage::Format_BGR888);
+    QImage image(width, height, QImage::Format_RGB888);
     if (image.isNull()) return false;
     // QImage pads rows to four bytes too; the padding is part of what the writer reads.
     Q_ASSERT(image.bytesPerLine() == BytesPerScanLine());

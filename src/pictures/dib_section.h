@@ -3,9 +3,10 @@
 #include <QImage>
 #include <QtGlobal>
 
-// The memory bitmap of the picture windows: 24-bit pixels, three bytes per pixel in the order blue, green, red,
-// each row padded with 0 to 3 bytes to a multiple of four. It stands on a QImage, so the JPEG writer and the
-// painters read and write its rows in place; rows are stored top row first.
+// The memory bitmap of the picture windows: 24-bit pixels, three bytes per pixel, each row padded with 0 to 3 bytes
+// to a multiple of four. It stands on a QImage, so the JPEG writer and the painters read and write its rows in
+// place; rows are stored top row first, and the bytes of a pixel in the order red, green, blue, the order the JPEG
+// encoder takes without converting.
 class cDIBSection {
 public:
     // Releases what the object holds, then makes a bitmap of width x height pixels (filled with black). False when

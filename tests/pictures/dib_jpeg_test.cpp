@@ -38,7 +38,7 @@ TEST(Dib_section, EmptySizesFailAndLeaveNothing) {
     EXPECT_EQ(nullptr, dib.DIBSectionBitsPtr());
 }
 
-TEST(Dib_section, PixelsAreBlueGreenRedAndCopiesArePixelForPixel) {
+TEST(Dib_section, PixelsAreRedGreenBlueAndCopiesArePixelForPixel) {
     QImage picture(6, 4, QImage::Format_RGB32);
     picture.fill(QColor(10, 20, 30));
     picture.setPixel(5, 3, qRgb(200, 100, 50));
@@ -46,9 +46,9 @@ TEST(Dib_section, PixelsAreBlueGreenRedAndCopiesArePixelForPixel) {
     dib.CreateFromPicture(picture);
     ASSERT_TRUE(dib.Holding());
     const uchar* last = dib.DIBSectionBitsPtr() + 3 * dib.BytesPerScanLine() + 15;
-    EXPECT_EQ(50, last[0]);
+    EXPECT_EQ(200, last[0]);
     EXPECT_EQ(100, last[1]);
-    EXPECT_EQ(200, last[2]);
+    EXPECT_EQ(50, last[2]);
 
     // A second Create lets the first bitmap go and starts black.
     dib.Create(3, 3);
@@ -75,7 +75,8 @@ protected:
 TEST_F(Jpeg_writer, WritesAnUprightPictureOfAnOddWidth) {
     QImage picture(5, 8, QImage::Format_RGB32);
     picture.fill(QColor(0, 0, 255));
-    for (int x = 0; x < 5; ++x) picture.setPixel(x, 0, qRgb(255, 0, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
     cDIBSection dib;
     dib.CreateFromPicture(picture);
     EXPECT_EQ(1, dib.BytesPerScanLine() - 3 * dib.Width());
@@ -129,7 +130,7 @@ TEST(Altered_picture, OriginalResolutionCutsPixelForPixelAndResizedTakesTheClien
     cDIBSection whole;
     Render_altered_picture(whole, picture, Visible_fractions(0, 0, 40, 30, 40, 30), QSize(40, 30), false, Qt::black);
     ASSERT_EQ(QSize(40, 30), whole.hdc().size());
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_BGR888), whole.hdc());
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB888), whole.hdc());
 
     // Shown twice as large and moved 20 left: the visible 50 x 40 client area is 25 x 20 of the picture, from x 10.
     cDIBSection cut;

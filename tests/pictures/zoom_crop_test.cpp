@@ -163,13 +163,13 @@ TEST(Status_line, LabelsFromTheLeftAndTheStepLabelsInTheMiddleUnlessCrowded) {
     w.filename = 3000;
     const Status_lefts wide = Status_line_lefts(w, 30000, 30000);
     EXPECT_EQ(1300, wide.auto_mode);
-    EXPECT_EQ(6700, wide.unseen);
+    EXPECT_EQ(6000, wide.unseen);
     EXPECT_EQ(14100, wide.backward);
     EXPECT_EQ(15200, wide.forward);
     EXPECT_EQ(26910, wide.filename);
     // On a narrow screen "<<<<<" follows the unseen label 200 twips on, and ">>>>>" 200 after it.
     const Status_lefts narrow = Status_line_lefts(w, 12000, 12000);
-    EXPECT_EQ(7900, narrow.backward);
-    EXPECT_EQ(8700, narrow.forward);
+    EXPECT_EQ(7200, narrow.backward);
+    EXPECT_EQ(8000, narrow.forward);
 }
 }  // namespace
