@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <optional>
 
 #include "core/common.h"
+#include "core/file_copy.h"
 #include "core/utils.h"
 #include "pictures/altered_save.h"
 #include "pictures/form_nf.h"
@@ -131,11 +133,22 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
     // The picture the new one replaces is kept in the working folder, so that the alteration can be undone; the
     // target is replaced in one step only once that backup is whole.
     Create_tmp_dir();
+    const QString backup = Tmp_dir() + "/" + Backup_name_for(name);
+    std::optional<QByteArray> earlier_backup;
+    if (QFile old(backup); old.open(QIODevice::ReadOnly)) earlier_backup = old.readAll();
     QString why;
     int number = 0;
-    if (Path_exist(source)) number = Replace_by_copy_of(source, Tmp_dir() + "/" + Backup_name_for(name), &why);
+    const bool backed_up = Path_exist(source);
+    if (backed_up) number = Replace_by_copy_of(source, backup, &why);
     if (number == 0) number = Replace_by_copy_of(temporary, target, &why);
     if (number != 0) {
+        // A save that failed leaves the backup as it was before.
+        if (backed_up && earlier_backup) {
+            QString ignored;
+            Replace_file_contents(backup, *earlier_backup, &ignored);
+        } else if (backed_up) {
+            QFile::remove(backup);
+        }
         Show_error(number, why);
         if (newest) newest->close();
         return false;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 
 #include "core/common.h"
 #include "pictures/f_black.h"
@@ -111,6 +112,12 @@ TEST_F(Altered_pictures, NoLeavesTheTargetUntouchedAndAFailedWriteLosesNothing) 
 
     // A target in a folder that is not there: the error is shown, nothing is written, the picture stays.
     answers.messages.clear();
+    Create_tmp_dir();
+    {
+        QFile earlier(Tmp_dir() + "/ORIGINAL_a.exe");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the backup of an earlier save");
+    }
     const QString nowhere = env.file("missing/c.jpg");
     answers.answer_file(nowhere);
     answers.answer_msg(Mb::yes);
@@ -119,7 +126,7 @@ TEST_F(Altered_pictures, NoLeavesTheTargetUntouchedAndAFailedWriteLosesNothing) 
     EXPECT_TRUE(answers.messages[1].startsWith("Error ")) << answers.messages[1].toStdString();
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(original, Read(path));
-    EXPECT_FALSE(QFile::exists(Tmp_dir() + "/ORIGINAL_a.exe"));
+    EXPECT_EQ(QByteArray("the backup of an earlier save"), Read(Tmp_dir() + "/ORIGINAL_a.exe"));
 }
 
 TEST_F(Altered_pictures, AnotherExtensionIsRefusedAndAGifConvertedBesideItselfTakesItsPlace) {
