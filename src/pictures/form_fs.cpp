@@ -391,13 +391,7 @@ void form_fs::keyPressEvent(QKeyEvent* event) {
     QPointer<form_fs> self(this);
     if (Form_KeyDown(Hot_key_code(event->key()), Hot_key_shift(event->modifiers()))) return;
     if (!self) return;
-    QChar c;
-    if (event->key() == Qt::Key_Escape)
-        c = QChar(27);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        c = QChar(13);
-    else if (event->text().size() == 1)
-        c = event->text()[0];
+    const QChar c = Typed_character(event);
     if (!c.isNull() && Form_KeyPress(c)) return;
     if (self) QWidget::keyPressEvent(event);
 }

@@ -247,13 +247,7 @@ void form_nf2::keyPressEvent(QKeyEvent* event) {
     QPointer<form_nf2> self(this);
     Form_KeyDown(Hot_key_code(event->key()), Hot_key_shift(event->modifiers()));
     if (!self) return;
-    QChar c;
-    if (event->key() == Qt::Key_Escape)
-        c = QChar(27);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        c = QChar(13);
-    else if (event->text().size() == 1)
-        c = event->text()[0];
+    const QChar c = Typed_character(event);
     if (!c.isNull()) Form_KeyPress(c);
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -162,6 +163,12 @@ QString Free_name_in(const QString& folder, const QString& name) {
 }
 
 }  // namespace
+
+QChar Typed_character(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return QChar(27);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return QChar(13);
+    return event->text().size() == 1 ? event->text()[0] : QChar();
+}
 
 bool Delete_picture_keeping_copy(const QString& path) {
     // The picture goes into the working folder first, where it stays until the program ends: a deletion by mistake

@@ -11,6 +11,7 @@
 class form_fs;
 class form_nf;
 class form_nf2;
+class QKeyEvent;
 class QLabel;
 class QWidget;
 
@@ -174,6 +175,9 @@ form_fs* Full_screen_window(int number);
 // remembered borderless size and place; nullptr when it could not be shown (it has said why).
 form_nf2* Show_in_borderless_window(const QString& path);
 form_nf2* Borderless_window(int number);
+// The character a key press types for the windows' character handlers: Esc 27, Enter 13, else the key's one
+// character; a null character when it types none.
+QChar Typed_character(const QKeyEvent* event);
 // Deletes the picture file after keeping a verified copy in the working folder (so the deletion can be undone until
 // the program ends); says why and deletes nothing when the copy cannot be made. True when deleted.
 bool Delete_picture_keeping_copy(const QString& path);
