@@ -172,8 +172,9 @@ TEST(Picture_scenarios, APictureZoomedCroppedAndSavedThenShownFullScreenAndBorde
     // The new picture's window is captioned with its file.
     const QString b_window = "^(" + QRegularExpression::escape(b) + "|b\\.jpg \\(.*)$";
     ASSERT_NE(p.wait_for_window(b_window), 0u);
+    // The window has its caption before the answer; the file follows the answer.
+    ASSERT_TRUE(Wait_until([&] { return !QImage(b).isNull(); }));
     const QImage saved(b);
-    EXPECT_FALSE(saved.isNull());
     EXPECT_LT(saved.width(), 900);
     EXPECT_EQ(original, Read(a));
 
