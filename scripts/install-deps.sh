@@ -15,9 +15,9 @@ packages=(
 for option in "$@"; do
     case "$option" in
         --screenshots) packages+=(imagemagick) ;;
-        # What the benchmarks compare with (a picture scaler, the engine's command-line tool); the program never
-        # runs them.
-        --benchmarks) packages+=(libvips-tools sqlcipher) ;;
+        # What the benchmarks compare with (a picture scaler, the engine's command-line tool, a JPEG encoder); the
+        # program never runs them.
+        --benchmarks) packages+=(libvips-tools sqlcipher libjpeg-turbo-progs) ;;
     esac
 done
 

@@ -17,10 +17,12 @@
 #include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_list_file.h"
+#include "pictures/zoom_crop.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "platform/twips.h"
+#include "shell/hot_keys.h"
 #include "shell/inactivity_lock.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
@@ -51,14 +53,9 @@ form_fs::form_fs(int number)
     setAutoFillBackground(true);
     Picture1 = new Picture_view(this);
     Picture1->setObjectName("Picture1");
-    connect(Picture1, &Picture_view::mouse_pressed, this, [this](QMouseEvent* e) { mousePressEvent(e); });
-    connect(Picture1, &Picture_view::double_clicked, this, [this] {
-        if (GLB_show_running) Step_request(false);
-    });
-    l_filename = new QLabel(this);
-    l_filename->setObjectName("l_filename");
-    l_filename->setStyleSheet("color: rgb(128, 128, 128); background: black;");
-    l_filename->hide();
+    connect(Picture1, &Picture_view::mouse_pressed, this, &form_fs::Picture_mouse_down);
+    connect(Picture1, &Picture_view::double_clicked, this, [this] { Double_click_action(); });
+    Build_controls();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &form_fs::Timer1_Timer);
@@ -92,6 +89,8 @@ void form_fs::Form_Load() {
         panel->hide();
         panel_hidden_ = true;
     }
+    Update_menu_marks();
+    Move_pointer_away();
     status_height = Px_to_twips(l_filename->sizeHint().height()) + 90;
     Set_busy_pointer(true);
     if (!rerun) {
@@ -292,10 +291,37 @@ void form_fs::update_comment() {
 }
 
 void form_fs::set_comments(bool truefalse, bool rest_timer) {
-    const bool shown = truefalse && GLB_show_running;
-    l_filename->adjustSize();
-    l_filename->move(width() - l_filename->width() - Twips_to_px(90), height() - l_filename->height() - 2);
-    l_filename->setVisible(shown);
+    const bool v = truefalse && GLB_show_running;
+    l_show_hide->setText(v ? "Hide status (H)" : QString(400, u' '));
+    l_random->setText(GLB_random_order ? " Random " : "Sequential");
+    l_auto->setText(GLB_auto_show ? "Manual/Auto*(F9)" : "Manual*/Auto(F9)");
+    l_interval->setText("Interval=" + QString::number(GLB_slide_interval));
+    const QString unseen = QString::number(g_slides.count() - GLB_seen_count);
+    l_unseen->setText(" Unseen=" + (flags.wrapped ? "(" + unseen + ")" : unseen));
+    l_exit->setText(" Exit ");
+    QLabel* const labels[] = {l_show_hide, l_auto,     l_interval, l_random,  l_exit,
+                              l_unseen,    l_backward, l_forward,  l_filename};
+    for (QLabel* label : labels) label->adjustSize();
+    const auto w = [](const QLabel* label) { return double(Px_to_twips(label->width())); };
+    const Status_lefts left = Status_line_lefts({w(l_show_hide), w(l_auto), w(l_interval), w(l_random), w(l_exit),
+                                                 w(l_unseen), w(l_backward), w(l_forward), w(l_filename)},
+                                                Px_to_twips(Screen_rect(this).width()), Px_to_twips(width()));
+    const int top = height() - l_filename->height() - Twips_to_px(30);
+    l_show_hide->move(Twips_to_px(left.show_hide), top);
+    l_auto->move(Twips_to_px(left.auto_mode), top);
+    l_interval->move(Twips_to_px(left.interval), top);
+    l_random->move(Twips_to_px(left.random), top);
+    l_exit->move(Twips_to_px(left.exit), top);
+    l_unseen->move(Twips_to_px(left.unseen), top);
+    l_backward->move(Twips_to_px(left.backward), top);
+    l_forward->move(Twips_to_px(left.forward), top);
+    l_filename->move(Twips_to_px(left.filename), top);
+    for (QLabel* label : {l_filename, l_auto, l_interval, l_random, l_forward, l_backward, l_unseen, l_exit}) {
+        label->setVisible(v);
+        label->raise();
+    }
+    l_show_hide->setVisible(GLB_show_running);
+    l_show_hide->raise();
     if (rest_timer) restart_timer();
 }
 
@@ -362,44 +388,46 @@ void form_fs::End_slide_show() {
 }
 
 void form_fs::keyPressEvent(QKeyEvent* event) {
-    const bool show = GLB_show_running;
-    switch (event->key()) {
-        case Qt::Key_Escape:
-            // Alone, the picture closes; the organiser and the other windows stay.
-            if (show) {
-                setCursor(Qt::ArrowCursor);
-                End_slide_show();
-            } else {
-                close();
-            }
-            return;
-        case Qt::Key_PageDown:
-        case Qt::Key_Space:
-            if (show) Step_request(false);
-            return;
-        case Qt::Key_PageUp:
-        case Qt::Key_Backspace:
-            if (show) Step_request(true);
-            return;
-        case Qt::Key_F5:
-            GLB_auto_show = false;
-            m_refresh_picture_Click();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (show && !loading) Step_request(false);
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
+    QPointer<form_fs> self(this);
+    if (Form_KeyDown(Hot_key_code(event->key()), Hot_key_shift(event->modifiers()))) return;
+    if (!self) return;
+    const QChar c = Typed_character(event);
+    if (!c.isNull() && Form_KeyPress(c)) return;
+    if (self) QWidget::keyPressEvent(event);
 }
 
-void form_fs::mousePressEvent(QMouseEvent* event) {
+void form_fs::Picture_mouse_down(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         GLB_auto_show = false;
+        Show_popup_menu();
         return;
     }
     Next_slide_manual();
+}
+
+void form_fs::mousePressEvent(QMouseEvent* event) {
+    outside_press_ = false;
+    if (event->button() == Qt::RightButton) {
+        GLB_auto_show = false;
+        Show_popup_menu();
+        return;
+    }
+    if (GLB_show_running) {
+        Next_slide_manual();
+        return;
+    }
+    outside_press_ = event->button() == Qt::LeftButton;
+}
+
+void form_fs::mouseReleaseEvent(QMouseEvent* event) {
+    // A click beside the picture while no show runs: the picture floats on in a borderless window.
+    if (!outside_press_ || event->button() != Qt::LeftButton || GLB_show_running) return;
+    outside_press_ = false;
+    if (!rect().contains(event->position().toPoint())) return;
+    QPointer<form_fs> self(this);
+    GLB_current_picture = picture_path;
+    Show_in_borderless_window(picture_path);
+    if (self) End_slide_show();
 }
 
 void form_fs::changeEvent(QEvent* event) {

@@ -8,7 +8,10 @@
 #include "pictures/slide_engine.h"
 
 class Picture_view;
+class QAction;
 class QLabel;
+class QMenu;
+class QMouseEvent;
 class QTimer;
 
 // The full-screen picture window: one picture over the whole screen on black. While a slide show runs it is the
@@ -39,13 +42,62 @@ public:
     void End_slide_show();
     // Next and Previous: the steps of the keys and the labels.
     void Step_request(bool backward);
+    // The picture at its natural size, or fitted again when it has it already; a fifth larger or smaller.
+    void normal_size();
+    void Zoom_in();
+    void Zoom_out();
+    // The picture to the framed window (or the borderless one when that was the last kind used); Next in a show.
+    void Double_click_action();
+    void Show_popup_menu();
+    void Delete_command();
+    void edit_last_picture(const QString& image_file);
+    void Interval_prompt();
+    void Jump_prompt();
+    // Clicks on the status line's labels.
+    void Status_label_clicked(QLabel* label);
+    // The key-down handler (key code, shift 1 / ctrl 2 / alt 4) and the character handler; true when taken.
+    bool Form_KeyDown(int key_code, int shift);
+    bool Form_KeyPress(QChar character);
     // The picture decoded for the next step.
     const Picture_ahead& ahead() const { return ahead_; }
 
     // Controls.
     Picture_view* Picture1;
     QTimer* Timer1;
+    QLabel* l_show_hide;
+    QLabel* l_auto;
+    QLabel* l_interval;
+    QLabel* l_random;
+    QLabel* l_exit;
+    QLabel* l_unseen;
+    QLabel* l_backward;
+    QLabel* l_forward;
     QLabel* l_filename;
+    QMenu* m_popup;
+    QAction* m_end_slide_show;
+    QAction* m_crop;
+    QAction* m_show_folder;
+    QAction* m_normal_view;
+    QAction* m_open_with_default_viewer;
+    QAction* m_restore_uncropped_image;
+    QAction* m_zoom_in;
+    QAction* m_zoom_out;
+    QAction* m_original_resolution;
+    QAction* m_main_panel;
+    QAction* m_sep1;
+    QAction* m_resume_manual;
+    QAction* m_resume_auto;
+    QAction* m_random_mode;
+    QAction* m_sequential_mode;
+    QAction* m_select_next_picture_number;
+    QAction* m_delete_pic;
+    QAction* m_copy_to_clipboard;
+    QAction* m_edit_picture;
+    QAction* m_refresh_picture;
+    QAction* m_save_as;
+    QAction* m_save_slide_show_file_as;
+    QAction* m_hide_mousepointer;
+    QAction* m_hide_show_status_bar;
 
     // Form-level variables.
     bool loading = false;
@@ -53,12 +105,15 @@ public:
     Show_window_flags flags;
     QString picture_path;
     QDateTime file_time;
-    double status_height = 0;  // twips
+    double status_height = 0;    // twips
+    bool pointer_moved = false;  // the pointer was once moved out of the way in this window
     QString Tag;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -74,6 +129,16 @@ private:
     void Decode_ahead();
     void End_show_with_save();
     void Unload();
+    void Build_controls();
+    void Picture_mouse_down(QMouseEvent* event);
+    // The prologue's menu state and the pointer moved out of the way when the setting asks for it.
+    void Update_menu_marks();
+    void Move_pointer_away();
+    void Refit();
+    void Move_picture(int dx, int dy);
+    void Zoom(bool zoom_in);
+    void Set_random_order(bool random);
+    void Set_auto_show(bool automatic);
 
     const int number_;
     Slide_engine engine_;
@@ -81,4 +146,5 @@ private:
     bool ahead_queued_ = false;
     bool panel_hidden_ = false;
     bool unloaded_ = false;
+    bool outside_press_ = false;
 };

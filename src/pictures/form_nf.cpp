@@ -525,13 +525,7 @@ void form_nf::keyPressEvent(QKeyEvent* event) {
     QPointer<form_nf> self(this);
     if (Form_KeyDown(Key_code(event), Hot_key_shift(event->modifiers()))) return;
     if (!self) return;
-    QChar c;
-    if (event->key() == Qt::Key_Escape)
-        c = QChar(27);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        c = QChar(13);
-    else if (event->text().size() == 1)
-        c = event->text()[0];
+    const QChar c = Typed_character(event);
     if (!c.isNull() && Form_KeyPress(c)) return;
     if (self) QWidget::keyPressEvent(event);
 }

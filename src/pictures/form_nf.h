@@ -9,6 +9,7 @@
 #include "pictures/framed_layout.h"
 
 class Picture_view;
+class cDIBSection;
 class QAction;
 class QMenu;
 class QMouseEvent;
@@ -73,6 +74,9 @@ public:
     double offset_ratio_y = 0;
     QDateTime file_time;  // null: the file is no longer watched
     QString Tag;          // the window's number in four digits
+    // Where the picture was grabbed in crop mode (twips, in the picture); x 0: no drag under way.
+    double drag_start_x = 0;
+    double drag_start_y = 0;
 
     // Procedures.
     void Show_popup_menu();
@@ -120,6 +124,9 @@ public:
     // Saving the altered picture and restoring the picture it replaced.
     void Save_altered_image_as(bool resized_resolution);
     void Restore_original_image(const QString& path);
+    // The rendering of the visible part and its saving: true when the new picture was kept.
+    bool Render_altered_image(const QString& source, const QString& target, int quality, bool resized_resolution);
+    bool Save_altered_jpeg(const QString& target, int quality, const cDIBSection& b, const QString& source);
 
     // The key-down handler (VB key code, shift 1 / ctrl 2 / alt 4); true when it took the key.
     bool Form_KeyDown(int key_code, int shift);
@@ -148,6 +155,10 @@ private:
     // comes back when nothing replaced it.
     void Replace_by(const std::function<void()>& open);
     bool Replaced_by_other_viewer_window() const;
+
+    void Zoom(bool zoom_in);
+    // The picture's place and size on the screen, and the picture itself, for the next window kind.
+    void Remember_place_for_hand_over();
 
     const int number_;
     bool unloaded_ = false;

@@ -32,16 +32,6 @@
 #include "shell/window_slots.h"
 
 namespace {
-// A name in folder that is not taken yet: the name itself, else "name (2).ext", "name (3).ext", ...
-QString Free_name_in(const QString& folder, const QString& name) {
-    QString candidate = folder + "/" + name;
-    const QFileInfo fi(name);
-    const QString base = fi.completeBaseName(), suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = folder + "/" + base + " (" + QString::number(n) + ")" + suffix;
-    return candidate;
-}
-
 // The number a text holds as a whole, in the regional form or with a point; nullopt for anything else.
 std::optional<double> Number_of(const QString& text) {
     const QString t = text.trimmed();
@@ -123,27 +113,7 @@ void form_nf::Delete_command() {
     const int answer = Msg_box("Do you really want to delete file " + picture_path + "?",
                                Mb::ok_cancel | Mb::critical | Mb::default_button2, "Deleting last picture");
     if (answer != Mb::ok) return;
-    // The picture goes into the working folder first, where it stays until the program ends: a deletion by mistake
-    // can be undone from there. Without a whole copy nothing is deleted.
-    const QString keep = Free_name_in(Tmp_dir(), File_name_of(picture_path));
-    QString why;
-    int number = Copy_file_direct(picture_path, keep, &why);
-    if (number == 0 && !Copy_verified(picture_path, keep)) {
-        number = Copy_err::device_io;
-        why = "the copy in the temporary folder is incomplete";
-    }
-    if (number != 0) {
-        QFile::remove(keep);
-        Show_error(number,
-                   "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
-        return;
-    }
-    QFile file(picture_path);
-    if (!file.remove()) {
-        QFile::remove(keep);
-        Show_error(Copy_err::permission_denied, "The picture could not be deleted: " + file.errorString());
-        return;
-    }
+    if (!Delete_picture_keeping_copy(picture_path)) return;
     Add_deleted_path(picture_path);
     picture_path.clear();
     QApplication::clipboard()->clear();

@@ -4,16 +4,22 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <cmath>
 
 #include "core/common.h"
 #include "core/geometry.h"
 #include "core/utils.h"
+#include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
+#include "pictures/form_nf2.h"
 #include "pictures/picture_folders.h"
+#include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
+#include "pictures/zoom_crop.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/twips.h"
 #include "shell/view_commands.h"
 
 void form_nf::center_form_nf() {
@@ -71,44 +77,126 @@ void form_nf::Browse_folder_picture(bool forward) {
 }
 
 void form_nf::Imagex_mouse_down(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) Show_popup_menu();
+    if (event->button() == Qt::RightButton) {
+        Show_popup_menu();
+        return;
+    }
+    if (!crop_mode) return;
+    drag_start_x = std::round(Px_to_twips(event->position().x()));
+    drag_start_y = std::round(Px_to_twips(event->position().y()));
 }
 
-// The operations below belong to the zoom, crop and save work that builds on this window; until it is there they
-// say so.
+void form_nf::Imagex_mouse_move(QMouseEvent* event) {
+    Imagex->setCursor(crop_mode ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    if (!(event->buttons() & Qt::LeftButton) || !crop_mode) return;
+    if (GLB_double_click_guard) {
+        GLB_double_click_guard = false;
+        return;
+    }
+    Show_crop_offset();
+    const Drag_move move =
+        Drag_step(drag_start_x, drag_start_y, Px_to_twips(event->position().x()), Px_to_twips(event->position().y()));
+    if (!move.moves()) return;
+    Framed_rect p = Imagex_rect();
+    p.left += move.dx;
+    p.top += move.dy;
+    Apply_imagex_rect(p);
+    Show_crop_offset();
+}
 
-void form_nf::Imagex_mouse_move(QMouseEvent*) {}
-
-void form_nf::Imagex_mouse_up(QMouseEvent*) {}
+void form_nf::Imagex_mouse_up(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !crop_mode || drag_start_x == 0) return;
+    // A drop outside the picture changes nothing.
+    if (!Imagex->rect().contains(event->position().toPoint())) return;
+    const Framed_rect w = Window_rect();
+    const Framed_rect p = Imagex_rect();
+    const double frame_w = Crop_frame_width(w.width, Metrics()), frame_h = Crop_frame_height(w.height, Metrics());
+    offset_ratio_x = frame_w != 0 ? p.left / frame_w : 0;
+    offset_ratio_y = frame_h != 0 ? p.top / frame_h : 0;
+    Show_crop_offset();
+    cropped = true;
+}
 
 void form_nf::normal_size() {
-    Show_not_available("Original resolution");
+    if (Imagex->width() == Twips_to_px(GLB_picture_width) && Imagex->height() == Twips_to_px(GLB_picture_height)) {
+        Refresh_command();
+        return;
+    }
+    GLB_suppress_resize = true;
+    Imagex->hide();
+    const Framed_rect w = Window_rect();
+    const Natural_place place =
+        Natural_size_place(Crop_frame_width(w.width, Metrics()), Crop_frame_height(w.height, Metrics()),
+                           GLB_picture_width, GLB_picture_height, offset_ratio_x);
+    Apply_imagex_rect({place.left, place.top, GLB_picture_width, GLB_picture_height});
+    offset_ratio_x = place.offset_ratio_x;
+    offset_ratio_y = place.offset_ratio_y;
+    Imagex->show();
+    GLB_suppress_resize = false;
 }
 
 void form_nf::Web_size() {
-    Show_not_available("Web publishing resolution");
+    GLB_suppress_resize = true;
+    Imagex->hide();
+    const QSizeF s = Web_size_fit(GLB_picture_width, GLB_picture_height, GLB_picture_ratio);
+    Apply_imagex_rect({0, 0, s.width(), s.height()});
+    offset_ratio_x = offset_ratio_y = 0;
+    Framed_rect w = Window_rect();
+    w.width = s.width() + GLB_frame_extra_width;
+    w.height = s.height() + GLB_frame_extra_height;
+    Apply_window_rect(w);
+    setWindowTitle(Framed_caption(File_name_of(picture_path), s.width(), s.height()));
+    Imagex->show();
+    GLB_suppress_resize = false;
+}
+
+void form_nf::Zoom(bool zoom_in) {
+    Imagex->hide();
+    GLB_suppress_resize = true;
+    Framed_rect w = Window_rect();
+    const QSizeF z = Zoom_window(w.width, w.height, zoom_in);
+    w.width = z.width();
+    w.height = z.height();
+    Apply_window_rect(w);
+    GLB_suppress_resize = false;
+    Form_Resize();
+    Imagex->show();
 }
 
 void form_nf::Zoom_in() {
-    Show_not_available("Zoom in");
+    Zoom(true);
 }
 
 void form_nf::Zoom_out() {
-    Show_not_available("Zoom out");
+    Zoom(false);
+}
+
+void form_nf::Remember_place_for_hand_over() {
+    GLB_borderless_left = Form_left(this) + GLB_frame_left_offset;
+    GLB_borderless_top = Form_top(this) + GLB_frame_top_offset;
+    GLB_borderless_height = Px_to_twips(Imagex->height());
+    GLB_borderless_width = Px_to_twips(Imagex->width());
+    drag_start_x = drag_start_y = 0;
+    Hand_over_picture(Imagex->picture());
+    GLB_current_picture = picture_path;
 }
 
 void form_nf::no_borders() {
-    Show_not_available("Hide borders");
+    if (!Imagex->has_picture()) return;
+    Remember_place_for_hand_over();
+    GLB_center_picture_window = false;
+    QPointer<form_nf> self(this);
+    Show_in_borderless_window(picture_path);
+    if (self) close();
+    if (QWidget* newest = Borderless_window(GLB_borderless_count)) newest->activateWindow();
 }
 
 void form_nf::Full_screen_hand_over() {
-    Show_not_available("Black background");
-}
-
-void form_nf::Save_altered_image_as(bool) {
-    Show_not_available("Save altered image");
-}
-
-void form_nf::Restore_original_image(const QString&) {
-    Show_not_available("Restore image as it was before altering");
+    if (!Imagex->has_picture()) return;
+    Remember_place_for_hand_over();
+    QPointer<form_nf> self(this);
+    form_fs* fs = New_full_screen_window();
+    QPointer<form_fs> newest(fs);
+    if (self) close();
+    if (newest) newest->activateWindow();
 }

@@ -1,17 +1,27 @@
 #include "pictures/picture_windows.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <cmath>
 
 #include "core/common.h"
+#include "core/file_copy.h"
+#include "core/geometry.h"
 #include "core/utils.h"
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
+#include "pictures/form_nf2.h"
+#include "pictures/picture_view.h"
 #include "pictures/slide_table.h"
 #include "platform/db_dialect.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/twips.h"
 #include "shell/shell_state.h"
 #include "shell/start.h"
 #include "shell/view_frame.h"
@@ -139,6 +149,111 @@ form_fs* New_full_screen_window() {
     // A show with nothing to show has said so and closed.
     if (!guard || !guard->isVisible()) return nullptr;
     return w;
+}
+
+namespace {
+// A name in folder that is not taken yet: the name itself, else "name (2).ext", "name (3).ext", ...
+QString Free_name_in(const QString& folder, const QString& name) {
+    QString candidate = folder + "/" + name;
+    const QFileInfo fi(name);
+    const QString base = fi.completeBaseName(), suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = folder + "/" + base + " (" + QString::number(n) + ")" + suffix;
+    return candidate;
+}
+
+}  // namespace
+
+QChar Typed_character(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return QChar(27);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return QChar(13);
+    return event->text().size() == 1 ? event->text()[0] : QChar();
+}
+
+bool Delete_picture_keeping_copy(const QString& path) {
+    // The picture goes into the working folder first, where it stays until the program ends: a deletion by mistake
+    // can be undone from there. Without a whole copy nothing is deleted.
+    Create_tmp_dir();
+    const QString keep = Free_name_in(Tmp_dir(), File_name_of(path));
+    QString why;
+    int number = Copy_file_direct(path, keep, &why);
+    if (number == 0 && !Copy_verified(path, keep)) {
+        number = Copy_err::device_io;
+        why = "the copy in the temporary folder is incomplete";
+    }
+    if (number != 0) {
+        QFile::remove(keep);
+        Show_error(number,
+                   "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
+        return false;
+    }
+    QFile file(path);
+    if (!file.remove()) {
+        QFile::remove(keep);
+        Show_error(Copy_err::permission_denied, "The picture could not be deleted: " + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+form_nf2* Show_in_borderless_window(const QString& path) {
+    const Hourglass_scope busy;
+    GLB_current_picture = path;
+    Decoded_picture picture;
+    if (GLB_picture_in_form1) {
+        picture = Take_handed_over_picture();
+    } else {
+        const Picture_info info = Read_picture_info(path);
+        if (!info.ok()) {
+            Show_error(info.error.number, info.error.description + ": " + path);
+            return nullptr;
+        }
+        Write_viewer_setting("last_picture_file", path);
+        GLB_picture_width = Px_to_twips(info.natural.width());
+        GLB_picture_height = Px_to_twips(info.natural.height());
+        GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
+    }
+    QSize shown;
+    if (GLB_borderless_height != 0) {
+        shown = QSize(std::max(1, Twips_to_px(GLB_borderless_width)), std::max(1, Twips_to_px(GLB_borderless_height)));
+    } else {
+        // The first borderless picture of a run fixes the size later ones take; it never starts beyond the screen.
+        const QSize natural(Twips_to_px(GLB_picture_width), Twips_to_px(GLB_picture_height));
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        shown = screen ? Fit_inside(natural, screen->availableGeometry().size()) : natural;
+        GLB_borderless_width = Px_to_twips(shown.width());
+        GLB_borderless_height = Px_to_twips(shown.height());
+    }
+    if (!picture.ok()) {
+        picture = Decode_picture(path, shown);
+        if (!picture.ok()) {
+            Show_error(picture.error.number, picture.error.description + ": " + path);
+            return nullptr;
+        }
+    }
+    ++GLB_borderless_count;
+    auto* w = new form_nf2(GLB_borderless_count);
+    GLB_borderless_forms.resize(static_cast<size_t>(GLB_borderless_count) + 1);
+    GLB_borderless_forms[static_cast<size_t>(GLB_borderless_count)] = w;
+    w->Form_Load();
+    w->Picture1->set_picture(std::move(picture));
+    w->Picture1->setGeometry(0, 0, shown.width(), shown.height());
+    w->resize(shown);
+    if (GLB_center_picture_window) {
+        GLB_center_picture_window = false;
+        Center_form(w);
+        GLB_borderless_top = Form_top(w);
+        GLB_borderless_left = Form_left(w);
+    } else {
+        Move_form(w, GLB_borderless_left, GLB_borderless_top);
+    }
+    w->show();
+    w->activateWindow();
+    return w;
+}
+
+form_nf2* Borderless_window(int number) {
+    return Table_window(GLB_borderless_forms, number);
 }
 
 void End_running_show() {

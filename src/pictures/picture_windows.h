@@ -10,6 +10,8 @@
 
 class form_fs;
 class form_nf;
+class form_nf2;
+class QKeyEvent;
 class QLabel;
 class QWidget;
 
@@ -67,6 +69,11 @@ struct Picture_state {
     // "nf" once a framed window was activated, "nf2" a borderless one: the kind the full-screen window goes back to.
     QString GLB_last_picture_window_kind;
     bool GLB_motion_on = false;  // the borderless window drifts
+    // Set by a borderless window's double click: the next drag-over on a picture is the click's, not a drag.
+    bool GLB_double_click_guard = false;
+    // Where a borderless window's picture was grabbed (twips); x 0: no drag under way.
+    double GLB_borderless_drag_x = 0;
+    double GLB_borderless_drag_y = 0;
 
     // Viewer settings read at start-up.
     QString GLB_picture_editor;
@@ -93,7 +100,7 @@ struct Picture_state {
     std::vector<QPointer<form_fs>> GLB_fs_forms;
     int GLB_borderless_count = 0;
     QString GLB_borderless_windows;
-    std::vector<QPointer<QWidget>> GLB_borderless_forms;
+    std::vector<QPointer<form_nf2>> GLB_borderless_forms;
 
     // The picture handed from one picture window to the next without reading its file again.
     Decoded_picture GLB_form1_picture;
@@ -120,6 +127,9 @@ inline auto& GLB_frame_left_offset = g_pictures.GLB_frame_left_offset;
 inline auto& GLB_suppress_resize = g_pictures.GLB_suppress_resize;
 inline auto& GLB_last_picture_window_kind = g_pictures.GLB_last_picture_window_kind;
 inline auto& GLB_motion_on = g_pictures.GLB_motion_on;
+inline auto& GLB_double_click_guard = g_pictures.GLB_double_click_guard;
+inline auto& GLB_borderless_drag_x = g_pictures.GLB_borderless_drag_x;
+inline auto& GLB_borderless_drag_y = g_pictures.GLB_borderless_drag_y;
 inline auto& GLB_picture_editor = g_pictures.GLB_picture_editor;
 inline auto& GLB_search_root = g_pictures.GLB_search_root;
 inline auto& GLB_slide_interval = g_pictures.GLB_slide_interval;
@@ -161,6 +171,16 @@ form_nf* Framed_window(int number);
 // slide table.
 void End_running_show();
 form_fs* Full_screen_window(int number);
+// Shows the picture (or the picture handed over) in borderless window number GLB_borderless_count + 1, at the
+// remembered borderless size and place; nullptr when it could not be shown (it has said why).
+form_nf2* Show_in_borderless_window(const QString& path);
+form_nf2* Borderless_window(int number);
+// The character a key press types for the windows' character handlers: Esc 27, Enter 13, else the key's one
+// character; a null character when it types none.
+QChar Typed_character(const QKeyEvent* event);
+// Deletes the picture file after keeping a verified copy in the working folder (so the deletion can be undone until
+// the program ends); says why and deletes nothing when the copy cannot be made. True when deleted.
+bool Delete_picture_keeping_copy(const QString& path);
 
 // A right button (2) on a full-screen window: after a moment the panel comes forward while a show runs or the panel is
 // loaded; true. Any other button: false, nothing done.

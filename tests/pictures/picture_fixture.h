@@ -17,6 +17,11 @@
 #include "shell/start.h"
 #include "support/test_env.h"
 
+// A 2 x 1 GIF (Qt writes no GIF files).
+inline constexpr unsigned char kTiny_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                              0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00,
+                                              0x02, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0a, 0x00, 0x3b};
+
 // The picture windows' tests: a program folder of their own, scripted dialogs, the program's end recorded instead
 // of done, and every window and the viewer's state gone afterwards.
 class Picture_test : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 
 #include "scenarios/scenario.h"
 
@@ -139,6 +140,66 @@ TEST(Picture_scenarios, SInAFramedWindowShowsTheFolderAndItsSubfoldersAndTheShow
     EXPECT_EQ((a + "|1\r\n" + b + "|0\r\n" + c + "|1\r\n*index_of_last_slide_viewed*\r\n2\r\n").toUtf8(),
               Read(s.home() + "/pics/_slide_show.ssf"));
     EXPECT_TRUE(Working_folders(s).isEmpty());
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+TEST(Picture_scenarios, APictureZoomedCroppedAndSavedThenShownFullScreenAndBorderless) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString a = Picture(s, "a.jpg", 900, 600);
+    const QByteArray original = Read(a);
+    Program& p = s.start({a});
+    const unsigned long w = p.wait_for_window("^a\\.jpg \\([0-9]+x[0-9]+\\)$");
+    ASSERT_NE(w, 0u);
+
+    // Zoom in, crop mode, the picture moved under the frame, saved at its own resolution under a new name.
+    ASSERT_TRUE(p.keys_to(w, "plus"));
+    p.keys("c");
+    p.keys("Left Left Up");
+    ASSERT_NE(p.wait_for_window("^a\\.jpg \\(-?[0-9.]+, -?[0-9.]+\\)$"), 0u);
+    p.keys("j");
+    ASSERT_NE(p.wait_for_window("^Save image in JPEG format with original resolution$"), 0u);
+    const QString b = s.home() + "/pics/b.jpg";
+    p.keys("ctrl+a");
+    p.type(b);
+    p.keys("Return");
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return"));  // Yes: keep the new picture
+    // The new picture's window is captioned with its file.
+    const QString b_window = "^(" + QRegularExpression::escape(b) + "|b\\.jpg \\(.*)$";
+    ASSERT_NE(p.wait_for_window(b_window), 0u);
+    // The window has its caption before the answer; the file follows the answer.
+    ASSERT_TRUE(Wait_until([&] { return !QImage(b).isNull(); }));
+    const QImage saved(b);
+    EXPECT_LT(saved.width(), 900);
+    EXPECT_EQ(original, Read(a));
+
+    // The picture full screen over the whole screen; Esc closes it and the other window stays.
+    ASSERT_TRUE(p.keys_to(p.wait_for_window("^a\\.jpg \\("), "b"));
+    const unsigned long fs = p.wait_for_window("^a\\.jpg$");
+    ASSERT_NE(fs, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("full-screen");
+    ASSERT_TRUE(p.keys_to(fs, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(fs));
+    EXPECT_TRUE(p.alive());
+
+    // The saved picture in a borderless window; Esc closes it, the last window, and the viewer ends.
+    ASSERT_TRUE(p.keys_to(p.wait_for_window(b_window), "h"));
+    const unsigned long borderless = p.wait_for_window("^b\\.jpg$");
+    ASSERT_NE(borderless, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("borderless");
+    ASSERT_TRUE(p.keys_to(borderless, "Escape"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_EQ(original, Read(a));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_TRUE(Working_folders(s).isEmpty()) << Working_folders(s).join(", ").toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// Saving the crop of a 24-megapixel picture as a JPEG at qualities 80 and 95, against cjpeg encoding the same pixels
+// in the same run; and the framed window's zoom step on a 24-megapixel picture. The pictures are made here.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include "bench_support.h"
+#include "pictures/dib_section.h"
+#include "pictures/form_nf.h"
+#include "pictures/jpeg_writer.h"
+#include "pictures/picture_windows.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+using bench::Folder;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+// A photo-like 6000 x 4000 picture: smooth light across it with fine grain, as a camera gives.
+const QImage& Photo() {
+    static const QImage image = [] {
+        QImage im(kWidth, kHeight, QImage::Format_RGB32);
+        QRandomGenerator random(42);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(im.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                const int grain = static_cast<int>(random.bounded(20)) - 10;
+                const int r = 60 + 150 * x / kWidth + grain, g = 170 - 100 * y / kHeight + grain,
+                          b = 90 + ((x / 300 + y / 200) % 2) * 60 + grain;
+                line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+            }
+        }
+        return im;
+    }();
+    return image;
+}
+
+// The crop as the window saves it: the memory bitmap of the whole 24-megapixel picture.
+const cDIBSection& Crop() {
+    static const cDIBSection dib = [] {
+        cDIBSection d;
+        d.CreateFromPicture(Photo());
+        return d;
+    }();
+    return dib;
+}
+
+// The same pixels for cjpeg, as a binary PPM.
+QString Ppm() {
+    const QString path = Folder().filePath("crop.ppm");
+    if (QFile::exists(path)) return path;
+    QImage rgb = Photo().convertToFormat(QImage::Format_RGB888);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(kWidth).arg(kHeight).toLatin1());
+    for (int y = 0; y < kHeight; ++y) f.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), kWidth * 3);
+    return path;
+}
+
+void BM_save_crop_layer(benchmark::State& state) {
+    const int quality = static_cast<int>(state.range(0));
+    const cDIBSection& dib = Crop();
+    const QString out = Folder().filePath(QStringLiteral("layer-%1.jpg").arg(quality));
+    for (auto _ : state) {
+        try {
+            Save_dib_as_jpeg(dib, out, quality);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    state.counters["file_mb"] = QFileInfo(out).size() / 1e6;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_save_crop_bare(benchmark::State& state) {
+    const int quality = static_cast<int>(state.range(0));
+    const QString in = Ppm();
+    const QString out = Folder().filePath(QStringLiteral("bare-%1.jpg").arg(quality));
+    for (auto _ : state) {
+        QProcess cjpeg;
+        cjpeg.start("cjpeg", {"-quality", QString::number(quality), "-outfile", out, in});
+        if (!cjpeg.waitForFinished(120000) || cjpeg.exitStatus() != QProcess::NormalExit || cjpeg.exitCode() != 0) {
+            state.SkipWithError("cjpeg failed (install libjpeg-turbo-progs: scripts/install-deps.sh --benchmarks)");
+            break;
+        }
+    }
+    state.counters["file_mb"] = QFileInfo(out).size() / 1e6;
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One zoom step of a framed window on a 24-megapixel picture: the window grows or shrinks by a twentieth, the
+// picture is fitted again and drawn.
+void BM_zoom_step(benchmark::State& state) {
+    const QString path = Folder().filePath("zoom.jpg");
+    if (!QFile::exists(path)) Photo().save(path, "JPEG", 90);
+    Reset_picture_state();
+    GLB_mdiform_open = true;
+    Load_viewer_settings();
+    Open_picture_in_window(path, false);
+    QPointer<form_nf> w = Framed_window(GLB_framed_count);
+    if (!w) {
+        state.SkipWithError("the picture did not open");
+        return;
+    }
+    QCoreApplication::processEvents();
+    bool in = false;
+    qint64 worst_ns = 0;
+    for (auto _ : state) {
+        in = !in;
+        QElapsedTimer t;
+        t.start();
+        if (in)
+            w->Zoom_in();
+        else
+            w->Zoom_out();
+        w->repaint();
+        worst_ns = std::max(worst_ns, t.nsecsElapsed());
+        state.PauseTiming();
+        // The sharper decoding a larger size asks for runs after the step, while the user looks.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["worst_step_ms"] = worst_ns / 1e6;
+    if (w) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+BENCHMARK(BM_save_crop_layer)->Arg(80)->Arg(95)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_save_crop_bare)->Arg(80)->Arg(95)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_zoom_step)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QString screen = Folder().filePath("screen.json");
+    {
+        QFile f(screen);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+    QApplication app(argc, argv);
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "pictures/dib_section.h"
+#include "pictures/zoom_crop.h"
+
+// The picture an altered picture is saved as. full: the picture at its own resolution; part: what the window shows
+// of it; client: the window's client area in pixels. At the original resolution the visible part is cut out pixel
+// for pixel (what lies beyond the picture takes the background colour); resized, it is stretched to the client
+// area, as the window shows it. Throws App_error when the part to save is empty.
+void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_part& part, QSize client, bool resized,
+                            const QColor& background);
+
+// Copies the file's contents over target in one step (a new file beside it, synced and renamed), so a failed copy
+// leaves target as it was; an existing target keeps its owner, group and mode. 0 when done, else the error number
+// with its description in why.
+int Replace_by_copy_of(const QString& source, const QString& target, QString* why);
+
+// Swaps the picture with its backup in the working folder ("ORIGINAL_" + name, or "ORIGINAL_" + base + ".exe"),
+// so a second swap brings the altered picture back. Says so when there is no backup; a failed step is reported and
+// leaves both files whole. True when swapped.
+bool Restore_original_image(const QString& path);

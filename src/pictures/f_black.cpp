@@ -1,0 +1,62 @@
+#include "pictures/f_black.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+#include "platform/dialogs.h"
+
+bool GLB_black_open = false;
+
+namespace {
+QPointer<f_black>& Backdrop() {
+    static QPointer<f_black> backdrop;
+    return backdrop;
+}
+}  // namespace
+
+f_black::f_black() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("f_black");
+    setWindowTitle(Application_title());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    // The whole screen, the task bar's band included.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(screen ? screen->geometry() : QRect(0, 0, 800, 600));
+    GLB_black_open = true;
+}
+
+void f_black::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A click on the backdrop activates it for a moment; once another window is active it goes back behind all.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) lower();
+}
+
+void f_black::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) close();
+}
+
+void f_black::closeEvent(QCloseEvent* event) {
+    GLB_black_open = false;
+    event->accept();
+}
+
+void Show_black_backdrop() {
+    if (!Backdrop()) Backdrop() = new f_black;
+    Backdrop()->show();
+    Backdrop()->lower();
+}
+
+void Unload_black_backdrop() {
+    if (Backdrop()) Backdrop()->close();
+    GLB_black_open = false;
+}
+
+f_black* Black_backdrop() {
+    return Backdrop();
+}
