@@ -182,7 +182,9 @@ TEST_F(Table_popup, HostileFilterTextCannotWidenDeleteAllFiltered) {
         EXPECT_EQ(Items_in_database(), expected);
         if (!shown.empty()) {
             ASSERT_FALSE(Messages().isEmpty());
-            EXPECT_EQ(Messages().last(), QString::number(shown.size()) + " records will be deleted. Proceed?");
+            EXPECT_EQ(Messages().last(), QString::number(shown.size()) +
+                                             (shown.size() == 1 ? " record will" : " records will") +
+                                             " be deleted. Proceed?");
         }
         Unload_all_tables();
         Settle();
