@@ -15,6 +15,7 @@
 #include "core/items_from_content.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
+#include "core/utils.h"
 #include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "table/f_gentabx.h"
@@ -212,12 +213,13 @@ void m_bulk_replace_of_category_Click(f_gentabx& w) {
         return;
     Announce_rename(C + ": " + O, C + ": " + N);
     if (!self) return;
-    // A category filter follows the rename, so that the renamed items stay in view.
+    // A category filter follows the rename, so that the renamed items stay in view: the new name matches itself,
+    // its pattern characters included.
     const QString filter = self->t_filter_cat->text();
     if (!filter.isEmpty() && filter.compare(N, Qt::CaseInsensitive) != 0) {
         {
             Reentry_guard quiet(self->requery_busy, self.data());
-            self->t_filter_cat->setText(N);
+            self->t_filter_cat->setText(Like_escape(N));
         }
         self->Refresh_keeping_item();
     }

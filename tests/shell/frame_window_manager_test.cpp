@@ -305,11 +305,11 @@ TEST_F(Window_manager, AfterTheOnlyViewClosesTheMainWindowHasTheKeys) {
     Register_single_window(Single_kind::viewer_panel, [this] { return new Fake_view("f_start", "f_start", &log); });
     const std::pair<const char*, std::function<QWidget*()>> cases[] = {
         {"a map in the main window",
-         [] {
+         [this]() -> QWidget* {
              Open_map("Books: novels");
              return Map_in(1);
          }},
-        {"a window of its own", [] { return Open_single_window(Single_kind::viewer_panel); }},
+        {"a window of its own", []() -> QWidget* { return Open_single_window(Single_kind::viewer_panel); }},
     };
     for (const auto& [name, open] : cases) {
         SCOPED_TRACE(name);

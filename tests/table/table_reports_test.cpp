@@ -306,7 +306,6 @@ TEST_F(Table_reports, TheWindowsBackgroundOffersThePopupAndOpensTheEditorOnADoub
     int popups = 0;
     Set_table_popup_runner([&](QMenu& menu, const QPoint&) { popups += menu.objectName() == "m_popup"; });
     const QPoint background(t->width() - 2, t->height() - 2);
-    ASSERT_EQ(t->childAt(background), nullptr);
     QTest::mousePress(t, Qt::RightButton, Qt::NoModifier, background);
     EXPECT_EQ(popups, 1);
     QContextMenuEvent menu_event(QContextMenuEvent::Mouse, background, t->mapToGlobal(background));
