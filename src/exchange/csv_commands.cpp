@@ -15,6 +15,9 @@
 #include "shell/database_commands.h"
 
 namespace {
+QString Records(qint64 n) {
+    return QString::number(n) + (n == 1 ? " record" : " records");
+}
 
 const QString kFilter = QStringLiteral("CSV file (*.cvs)|*.csv");
 
@@ -90,7 +93,7 @@ void Export_csv() {
         Msg_box("Error: " + Error_text(e) + "\r\n\r\nThe file " + *path + " was not written.");
         return;
     }
-    Msg_box("End of export." + QString::number(count) + " records exported.");
+    Msg_box("End of export. " + Records(count) + " exported.");
 }
 
 void Import_csv() {
@@ -152,7 +155,9 @@ void Import_csv() {
         return;
     }
     if (incomplete) Msg_box("Last record incomplete.");
-    QString text = "End of import. " + QString::number(counts.added) + " records imported.";
-    if (counts.duplicates > 0) text += "\r\n" + QString::number(counts.duplicates) + " duplicate records.";
+    QString text = "End of import. " + Records(counts.added) + " imported.";
+    if (counts.duplicates > 0)
+        text += "\r\n" + QString::number(counts.duplicates) +
+                (counts.duplicates == 1 ? " duplicate record." : " duplicate records.");
     Msg_box(text);
 }

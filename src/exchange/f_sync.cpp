@@ -240,7 +240,7 @@ void f_sync::Choose_foreign_database() {
         request.kind = File_dialog_kind::open;
         request.initial_dir = Folder_of(GLB_db_path);
         request.title = "Select the foreign database to synchronize with";
-        request.filter = "Access database (*.mdb)|*.mdb";
+        request.filter = "Organiser database (*.mdb)|*.mdb";
         const std::optional<QString> chosen = Current_answerer().file_dialog(request);
         // A cancelled choice keeps the database chosen before.
         if (!chosen || chosen->isEmpty()) return;

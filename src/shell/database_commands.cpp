@@ -98,7 +98,7 @@ bool Change_database_password() {
             new_password = *second;
             break;
         }
-        Msg_box("The repated password is different than the previous one.");
+        Msg_box("The repeated password is different than the previous one.");
     }
     if (new_password == current) {
         Msg_box(current.isEmpty() ? "The database has no password and none was entered: nothing was changed."
@@ -231,7 +231,7 @@ void Save_database_as() {
         File_dialog_request request;
         request.kind = File_dialog_kind::save;
         request.title = "Save database as";
-        request.filter = "Access database (*.mdb)|*.mdb";
+        request.filter = "Organiser database (*.mdb)|*.mdb";
         request.initial_dir = Folder_of(GLB_db_path);
         request.file_name = File_name_of(GLB_db_path);
         QString target;

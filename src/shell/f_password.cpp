@@ -133,6 +133,6 @@ void f_password::t_password_Change() {
     }
     if (text.size() > kPassword_max_length) {
         t_password->setText(text.left(kPassword_max_length));
-        Msg_box("Password should no be longer than 9 characters");
+        Msg_box("Password should not be longer than 9 characters");
     }
 }

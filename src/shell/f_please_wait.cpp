@@ -22,6 +22,8 @@ QPointer<f_please_wait> g_box;
 f_please_wait::f_please_wait() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName("f_please_wait");
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Esc ends a call: the box takes the keyboard while it is shown.
+    setFocusPolicy(Qt::StrongFocus);
 
     Label1 = new QLabel(this);
     QFont font = Label1->font();
@@ -119,6 +121,9 @@ f_please_wait* Show_please_wait(const QString& message) {
     box->Label1->setText(message);
     box->show();
     box->set_layout();
+    box->raise();
+    box->activateWindow();
+    box->setFocus(Qt::ActiveWindowFocusReason);
     QCoreApplication::processEvents();
     // A handler that ran meanwhile may have closed it.
     return g_box == box ? box : nullptr;

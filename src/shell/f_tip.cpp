@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/twips.h"
 #include "shell/f_ghost.h"
+#include "shell/hot_keys.h"
 #include "shell/preferences.h"
 #include "shell/view_registry.h"
 
@@ -128,6 +129,8 @@ f_tip::f_tip() {
     connect(b_next, &QPushButton::clicked, this, [this] { Show_tip(1); });
     connect(b_previous, &QPushButton::clicked, this, [this] { Show_tip(-1); });
     connect(b_close, &QPushButton::clicked, this, &QWidget::close);
+    // Ctrl+Q and the other program-wide keys work while the tip has the focus.
+    Pass_keys_to_hot_keys(this);
 }
 
 f_tip::~f_tip() = default;

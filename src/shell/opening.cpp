@@ -295,7 +295,7 @@ Step Opening::Dialog() {
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
     request.title = "Select database file";
-    request.filter = "Access database (*.mdb)|*.mdb";
+    request.filter = "Organiser database (*.mdb)|*.mdb";
     // Preset with the database: its folder to look in and its name to take with Enter.
     const QFileInfo preset(candidate_);
     request.initial_dir = candidate_.isEmpty() ? Dialog_start_folder(dialog_folder_) : preset.absolutePath();
@@ -599,7 +599,8 @@ Step Opening::Handle(const App_error& e) {
             if (n == Db_err::invalid_argument) {
                 Msg_box("Missing password.");
             } else {
-                Msg_box("error " + QString::number(n) + " - " + e.description());
+                Msg_box("The password is not valid for this database. Type it again, minding upper and lower case.",
+                        Mb::ok_only | Mb::exclamation);
             }
         }
         if (first_start_) {
@@ -611,10 +612,11 @@ Step Opening::Handle(const App_error& e) {
     }
     if (compacting_ && Database_in_use_error(n)) {
         Unload_please_wait();
-        const int answer = Msg_box("Database '" + File_name_of(GLB_db_path) +
-                                       "' is already open by another instance of this program or by Access.\r\n"
-                                       "Press OK to continue, Cancel to quit.",
-                                   Mb::ok_cancel);
+        const int answer =
+            Msg_box("Database '" + File_name_of(GLB_db_path) +
+                        "' is already open by another instance of this program or by another program.\r\n"
+                        "Press OK to continue, Cancel to quit.",
+                    Mb::ok_cancel);
         if (answer == Mb::cancel) return End();
         Set_hourglass(-1);
         GLB_db_already_open = true;

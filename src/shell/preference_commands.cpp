@@ -193,7 +193,7 @@ void Change_back_color() {
         show(Color_to_long(chosen));
         const int answer = Msg_box(
             "Press YES to keep the new color, NO to change color again, CANCEL to restore the previous color and exit",
-            Mb::yes_no_cancel | Mb::question, "Changin background color");
+            Mb::yes_no_cancel | Mb::question, "Changing background color");
         if (answer == Mb::yes) return;
         if (answer == Mb::cancel) {
             show(previous);

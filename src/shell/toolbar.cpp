@@ -118,7 +118,7 @@ std::vector<Toolbar_button> Toolbar_buttons(const std::function<QString(const QS
     b.push_back({"pad", "Pad", 57});
     if (Shown(get, "icona_viewer_visible") && !GLB_image_viewer_off) b.push_back({"pelvoro", "Image viewer", 59});
     if (Shown(get, "icona_lock_visible")) b.push_back({"chiave", "Lock the program", 61});
-    if (Shown(get, "icona_print_visible")) b.push_back({"print", "Print (export to Wordpad)", 62});
+    if (Shown(get, "icona_print_visible")) b.push_back({"print", "Print (export to text editor)", 62});
     if (Shown(get, "icona_help_visible")) b.push_back({"help", "General menu", 69});
     if (Shown(get, "icona_preferences_visible")) b.push_back({"config", "Tool bar and collections preferences", 58});
     b.push_back({"clear", "Close all tag maps and tables", 51});

@@ -14,7 +14,7 @@ const char* const kCrlf = "\r\n";
 // the number within the day and ")", padded so that the text always starts at the same column.
 const char* const kHistory_lines[] = {
     "20^050101.3) N: Version history and about text shown in a resizable text window",
-    "19^050101.2) I: In tag map, time theshold for double click detection reduced to 0.3 secs",
+    "19^050101.2) I: In tag map, time threshold for double click detection reduced to 0.3 secs",
     "18^050101.1) F: Calendar day list not refreshed after deleting the last item of the day",
     "17^041031.10)F: In searches and filters, error 91 if search string includes parenthesis",
     "16^041031.9) I: Table view remembers column widths per collection",

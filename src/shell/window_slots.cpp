@@ -94,15 +94,36 @@ bool Is_current(const QWidget* view) {
     return view->isActiveWindow();
 }
 
-// A view that closed while the user worked in it hands the focus back to the view the user came from.
+// With no view to go back to, the keys go to the main window (its hot keys and the resource window's keys), unless
+// another window of the program has them.
+void Give_keys_to_main_window() {
+    MDIForm1* main = Mdiform();
+    if (!main || !main->isVisible()) return;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != main) return;
+    main->activateWindow();
+    if (QMdiSubWindow* frame = main->mdi_area() ? main->mdi_area()->activeSubWindow() : nullptr;
+        frame && frame->widget() && frame->isVisible()) {
+        frame->widget()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible() || focus->window() != main) main->setFocus(Qt::OtherFocusReason);
+}
+
+// A view that closed while the user worked in it hands the focus back to the view the user came from, or else to
+// the main window.
 std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const QPointer<QWidget>& came_from) {
     return [closing, came_from] {
-        if (!came_from || came_from.data() == closing.data()) return;
+        if (came_from && came_from.data() == closing.data()) return;
         // The frame may already have passed the activation on; then it is known only once the closing is over.
         const bool was_current = Is_current(closing);
         QTimer::singleShot(0, [came_from, was_current] {
-            if (!came_from || !came_from->isVisible() || Frame_closing(came_from)) return;
             if (!was_current && Current_view()) return;
+            if (!came_from || !came_from->isVisible() || Frame_closing(came_from)) {
+                Give_keys_to_main_window();
+                return;
+            }
             Bring_to_front(came_from);
             // A window of its own that closed leaves the activation to the window manager; take it back.
             came_from->window()->activateWindow();

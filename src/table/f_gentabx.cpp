@@ -47,6 +47,7 @@
 #include "table/grid_interaction.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
+#include "table/table_popup.h"
 #include "table/table_reports.h"
 #include "table/table_row_drag.h"
 
@@ -200,11 +201,9 @@ void f_gentabx::Build_controls() {
     look_collection = Look(fra_edit, "look_collection");
     look_cat = Look(fra_edit, "look_cat");
     b_browse = Button(fra_edit, "b_browse", QStringLiteral("file"));
-    b_browse->setToolTip(QStringLiteral("Insert lik to a file"));
+    b_browse->setToolTip(QStringLiteral("Insert link to a file"));
     b_browse_dir = Button(fra_edit, "b_browse_dir", QStringLiteral("dir"));
     b_browse_dir->setToolTip(QStringLiteral("Insert link to a directory"));
-    b_browse->setEnabled(false);
-    b_browse_dir->setEnabled(false);
 
     b_add = Button(this, "b_add", QStringLiteral("New (Ins)"));
     b_edit = Button(this, "b_edit", QStringLiteral("Edit (F2)"));
@@ -281,13 +280,33 @@ bool f_gentabx::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (box && event->type() == QEvent::MouseButtonPress &&
+    const bool emptied_by_right_click =
+        box == t_filter_mark || box == t_filter_cat || box == t_filter_title || box == t_filter_content;
+    if (emptied_by_right_click && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        // A right click empties the box; its change requeries.
+        // A right click empties the box (its change requeries); the category box then offers the popup.
         box->clear();
+        if (box == t_filter_cat) Show_table_popup(*this, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void f_gentabx::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton) return QWidget::mousePressEvent(event);
+    event->accept();
+    Show_table_popup(*this, event->globalPosition().toPoint());
+}
+
+void f_gentabx::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    event->accept();
+    if (!In_edit_mode()) m_expand_edit_area_Click(*this);
+}
+
+void f_gentabx::contextMenuEvent(QContextMenuEvent* event) {
+    // The right press has opened the popup already; the main window's menu is not this window's.
+    event->accept();
 }
 
 QWidget* f_gentabx::Placed_window() const {

@@ -165,7 +165,8 @@ void f_gentabx::b_delete_Click() {
         }
         Update_count_and_caption();
         Announce_items_changed();
-        if (self) setFocus();
+        // The keys go on working on the rows, without a click first.
+        if (self) grid->setFocus();
     } catch (const std::exception& e) {
         Show_error(e);
     }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 
@@ -183,7 +182,7 @@ private:
 void Emit(const Node& n, const QString& field, Sql_part& out) {
     if (n.kind == Tok::term) {
         out.add(' ' + field + " like ");
-        out.add_value('*' + Like_escape(n.term) + '*');
+        out.add_value('*' + n.term + '*');
         out.add(" ");
         return;
     }

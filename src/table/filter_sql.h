@@ -6,7 +6,8 @@
 
 // The condition a filter box's text stands for on one field ("repos.cat"): its terms, split at the words " and " and
 // " or " (any letter case, a blank on each side) and at parentheses, each become `field like ?` with the bound
-// pattern "*term*", the term matching itself ("*", "?", "#" and "[" included). "and" binds closer than "or". Empty
+// pattern "*term*": "*", "?", "#" and "[...]" inside a term match as like's pattern characters, yet the term stays a
+// bound value, so it only ever narrows the rows. "and" binds closer than "or". Empty
 // for a text without a term. Whatever the text holds, the result is a well-formed condition on that field alone: a
 // closing parenthesis without its opening one is dropped, an unclosed group ends with the text, an operator without
 // a term on one side is dropped, and two groups or terms side by side are joined by "and". A text without any

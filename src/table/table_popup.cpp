@@ -15,6 +15,7 @@
 #include "core/items_from_content.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
+#include "core/utils.h"
 #include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "table/f_gentabx.h"
@@ -165,8 +166,8 @@ std::unique_ptr<QMenu> Make_table_popup(f_gentabx& w) {
           m_random_item_of_selected_record_Click)
         ->setVisible(random_views);
     Separator(m, "m0988");
-    Entry(m, "m_print_record", "Print current record (export to Wordpad)", w, m_print_record_Click);
-    Entry(m, "m_export_filtered_items_to_notepad", "Print filtered items (export to Wordpad)", w,
+    Entry(m, "m_print_record", "Print current record (export to text editor)", w, m_print_record_Click);
+    Entry(m, "m_export_filtered_items_to_notepad", "Print filtered items (export to text editor)", w,
           m_export_filtered_items_to_notepad_Click);
     Entry(m, "m_copy_to_clipboard", "Copy filtered records to clipboard (separated by commas)", w,
           m_copy_to_clipboard_Click);
@@ -212,12 +213,13 @@ void m_bulk_replace_of_category_Click(f_gentabx& w) {
         return;
     Announce_rename(C + ": " + O, C + ": " + N);
     if (!self) return;
-    // A category filter follows the rename, so that the renamed items stay in view.
+    // A category filter follows the rename, so that the renamed items stay in view: the new name matches itself,
+    // its pattern characters included.
     const QString filter = self->t_filter_cat->text();
     if (!filter.isEmpty() && filter.compare(N, Qt::CaseInsensitive) != 0) {
         {
             Reentry_guard quiet(self->requery_busy, self.data());
-            self->t_filter_cat->setText(N);
+            self->t_filter_cat->setText(Like_escape(N));
         }
         self->Refresh_keeping_item();
     }
@@ -277,7 +279,10 @@ void m_delete_all_filtered_records_Click(f_gentabx& w) {
     items.erase(std::unique(items.begin(), items.end()), items.end());
     if (items.empty()) return;
     const int no_default = Mb::yes_no | Mb::question | Mb::default_button2;
-    if (Msg_box(QString::number(items.size()) + " records will be deleted. Proceed?", no_default) != Mb::yes) return;
+    if (Msg_box(QString::number(items.size()) + (items.size() == 1 ? " record will" : " records will") +
+                    " be deleted. Proceed?",
+                no_default) != Mb::yes)
+        return;
     try {
         Hourglass_scope busy;
         Delete_items(*GLB_database, items);

@@ -97,10 +97,10 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
     {
         Reentry_guard quiet(requery_busy, this);
         for (QLineEdit* e : {t_collection, t_mark, t_cat, t_item_title}) {
-            if (e->text() != e->text().trimmed()) e->setText(e->text().trimmed());
+            if (const QString t = Trim_blanks(e->text()); t != e->text()) e->setText(t);
         }
         const QString content = t_item_content->toPlainText();
-        if (content != content.trimmed()) t_item_content->setPlainText(content.trimmed());
+        if (const QString t = Trim_blanks(content); t != content) t_item_content->setPlainText(t);
     }
     if (confirm) {
         const int answer = Msg_box("Do you want to save record \"" + t_item_title->text() + "\"?",

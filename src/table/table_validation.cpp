@@ -25,6 +25,13 @@ Record_check Refuse(const QString& message, Record_field field) {
 }
 }  // namespace
 
+QString Trim_blanks(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return s.mid(a, b - a);
+}
+
 std::optional<double> Numeric_value(const QString& text) {
     if (!Is_numeric_text(text)) return std::nullopt;
     bool ok = false;
@@ -35,11 +42,11 @@ std::optional<double> Numeric_value(const QString& text) {
 
 Record_check Check_record(const Record_fields& in, const Record_rules& rules) {
     Record_fields f = in;
-    f.collection = f.collection.trimmed();
-    f.mark = f.mark.trimmed();
-    f.cat = f.cat.trimmed();
-    f.item_title = f.item_title.trimmed();
-    f.item_content = f.item_content.trimmed();
+    f.collection = Trim_blanks(f.collection);
+    f.mark = Trim_blanks(f.mark);
+    f.cat = Trim_blanks(f.cat);
+    f.item_title = Trim_blanks(f.item_title);
+    f.item_content = Trim_blanks(f.item_content);
     const int idx = rules.collection_idx;
 
     if ((rules.date_columns && f.date_expiry.isValid()) || f.date_remind.isValid()) {

@@ -55,6 +55,9 @@ struct Record_check {
     Record_fields fields;  // when ok: the fields as they are to be stored (trimmed, the collection as it is named)
 };
 
+// The text without the blanks (spaces) at both ends; tabs and line ends stay.
+QString Trim_blanks(const QString& s);
+
 // Longest text a short field (collection, category, mark, Id, title) keeps.
 constexpr int kShort_field_chars = 255;
 

@@ -138,7 +138,7 @@ const std::vector<Menu_row>& Map_menu_rows() {
         Separator(P, "m6666"),
         Checkable(Entry(P, "m_set_map_as_default_map", "Set/unset this map as start map", C::set_start_map)),
         Separator(P, "m77"),
-        Entry(P, "m_export_map_to_wordpad", "Print map (export to Wordpad)", C::export_map_to_wordpad),
+        Entry(P, "m_export_map_to_wordpad", "Print map (export to text editor)", C::export_map_to_wordpad),
         Entry(P, "m_set_black_and_white", "Set white back color for all items", C::set_black_and_white),
         Separator(P, "m8787"),
         Entry(P, "m_open_all_child_maps", "Open all child maps", C::open_child_maps),

@@ -59,7 +59,7 @@ TEST_F(Csv_commands, TheExportOffersTheDatabasesNameAndReportsTheCount) {
     EXPECT_EQ(r.initial_dir, db.folder());
     EXPECT_EQ(r.file_name, "items");
     EXPECT_EQ(r.filter, "CSV file (*.cvs)|*.csv");
-    EXPECT_EQ(answers.messages, QStringList({"End of export.2 records exported."}));
+    EXPECT_EQ(answers.messages, QStringList({"End of export. 2 records exported."}));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(Please_wait_loaded());
 }
@@ -79,7 +79,7 @@ TEST_F(Csv_commands, CancelExportsNothingAndTheDatabaseCannotBeTheTarget) {
 TEST_F(Csv_commands, TheImportCountsWhatItAddedAndTheDuplicates) {
     db.execute("insert into repos (item_nr, collection, cat, item_title) values (5, 'Books', 'c', 'old')");
     Import(Record(5, "again") + Record(6, "new"));
-    EXPECT_EQ(answers.messages, QStringList({"End of import. 1 records imported.\r\n1 duplicate records."}));
+    EXPECT_EQ(answers.messages, QStringList({"End of import. 1 record imported.\r\n1 duplicate record."}));
     EXPECT_EQ(Count(), 2);
 }
 
@@ -94,14 +94,14 @@ TEST_F(Csv_commands, AFormatErrorIsAskedAboutBeforeAnythingIsWrittenAndCancelEnd
     answers.messages.clear();
     answers.answer_msg(Mb::cancel);
     Import(Record(10, "first") + Record(11, "damaged", "   ") + Record(12, "after") + "13,\"Books\"");
-    EXPECT_EQ(answers.messages.value(1), "End of import. 1 records imported.");
+    EXPECT_EQ(answers.messages.value(1), "End of import. 1 record imported.");
     EXPECT_EQ(answers.messages.size(), 2);
     EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(Csv_commands, ATruncatedFileSaysItsLastRecordIsIncomplete) {
     Import(Record(1, "whole") + "2,\"Books\",\"c\"");
-    EXPECT_EQ(answers.messages, QStringList({"Last record incomplete.", "End of import. 1 records imported."}));
+    EXPECT_EQ(answers.messages, QStringList({"Last record incomplete.", "End of import. 1 record imported."}));
 }
 
 TEST_F(Csv_commands, AFileThatIsNoTextOrCannotBeStoredImportsNothing) {
@@ -131,7 +131,7 @@ TEST_F(Csv_commands, AnExportedDatabaseImportsIntoAnEmptyOne) {
     answers.answer_file(path);
     Import_csv();
 
-    EXPECT_EQ(answers.messages, QStringList({"End of import. 1 records imported."}));
+    EXPECT_EQ(answers.messages, QStringList({"End of import. 1 record imported."}));
     Recordset_ptr rs = GLB_database->OpenRecordset("select * from repos");
     EXPECT_EQ(rs->Field("item_title").toString(), "quoted \"title\"");
     EXPECT_EQ(rs->Field("item_content").toString(), "two\r\nlines");

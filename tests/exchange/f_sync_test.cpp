@@ -55,7 +55,7 @@ TEST_F(Sync_window, TheFirstOpeningTicksEverythingAndAsksForTheForeignDatabase) 
         EXPECT_TRUE(box->isChecked());
     ASSERT_EQ(answers.file_requests.size(), 1u);
     EXPECT_EQ(answers.file_requests[0].title, "Select the foreign database to synchronize with");
-    EXPECT_EQ(answers.file_requests[0].filter, "Access database (*.mdb)|*.mdb");
+    EXPECT_EQ(answers.file_requests[0].filter, "Organiser database (*.mdb)|*.mdb");
     // Listed rows are ticked and stored; the rows of disabled and (with mind management off) mind-management
     // collections are hidden and leave their keys alone.
     EXPECT_TRUE(sync->check_included[1]->isChecked());

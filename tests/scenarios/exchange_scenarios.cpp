@@ -93,7 +93,7 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
     p.keys("ctrl+a");
     p.type(exported);
     p.keys("Return");
-    ASSERT_TRUE(Acknowledge(p));  // "End of export.1 records exported."
+    ASSERT_TRUE(Acknowledge(p));  // "End of export. 1 record exported."
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -102,7 +102,7 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
 
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::import_csv));
     ASSERT_TRUE(p.answer("^Open", to_import));
-    ASSERT_TRUE(Acknowledge(p));  // "End of import. 1 records imported."
+    ASSERT_TRUE(Acknowledge(p));  // "End of import. 1 record imported."
     EXPECT_TRUE(p.alive());
     ASSERT_TRUE(p.quit());
 

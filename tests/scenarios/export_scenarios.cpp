@@ -26,7 +26,7 @@ TEST(Export_scenarios, KilledDuringAnExportTheNextStartLeavesNoPlainTextBehind) 
     ASSERT_NE(p.wait_for_main_window(), 0u);
     ASSERT_TRUE(p.wait_until_settled());
 
-    // The table's menu, its eighth entry from the end: "Print filtered items (export to Wordpad)".
+    // The table's menu, its eighth entry from the end: "Print filtered items (export to text editor)".
     ASSERT_TRUE(p.menu_by_key("Menu", "Up Up Up Up Up Up Up Up"));
     ASSERT_TRUE(Wait_until([&] { return !s.opened_files().isEmpty(); })) << "the export was not opened";
     const QString exported = s.opened_files().front();

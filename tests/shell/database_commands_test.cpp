@@ -82,7 +82,7 @@ TEST_F(Database_commands, CancelsAndMismatchesChangeNothing) {
     // A repeat that differs in case is a different password; then Cancel.
     passwords = {QString("Secret"), QString("secret"), std::nullopt};
     EXPECT_FALSE(Change_database_password());
-    EXPECT_EQ(answers.messages.last(), "The repated password is different than the previous one.");
+    EXPECT_EQ(answers.messages.last(), "The repeated password is different than the previous one.");
     // No password and none entered.
     passwords = {QString(""), QString("")};
     EXPECT_FALSE(Change_database_password());

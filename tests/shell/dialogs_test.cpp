@@ -161,7 +161,7 @@ TEST_F(Password_dialog, TenthCharacterIsCutWithOneMessage) {
     f_password dlg;
     QTest::keyClicks(dlg.t_password, "abcdefghij");
     EXPECT_EQ(dlg.t_password->text(), "abcdefghi");
-    EXPECT_EQ(answers.messages, QStringList{"Password should no be longer than 9 characters"});
+    EXPECT_EQ(answers.messages, QStringList{"Password should not be longer than 9 characters"});
 
     // A long paste gives one message as well.
     dlg.t_password->clear();
@@ -259,6 +259,17 @@ TEST_F(Please_wait, CancelButtonReportsAndCloses) {
     QTest::mouseClick(box->b_cancel, Qt::LeftButton);
     EXPECT_EQ(GLB_please_wait_mode, kPlease_wait_cancel_pressed);
     EXPECT_FALSE(Please_wait_loaded());
+}
+
+TEST_F(Please_wait, TheBoxTakesTheKeyboardSoThatEscReachesIt) {
+    GLB_please_wait_closable = true;
+    f_please_wait* box = Show_please_wait("Click here to stop");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Please_wait_loaded());
+    EXPECT_FALSE(GLB_please_wait_closable);
 }
 
 TEST_F(Please_wait, ClickOrEscAbortsOnlyWhileClosable) {

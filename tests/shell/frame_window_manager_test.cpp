@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <functional>
 
 #include "core/maps.h"
 #include "frame_fixture.h"
@@ -294,6 +297,37 @@ TEST_F(Window_manager, AfterAWindowOfItsOwnClosesTheViewTheUserCameFromHasTheFoc
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(QApplication::activeWindow(), Mdiform());
     EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
+}
+
+// Opened from the main window itself: once the view or window closes, the keys are the main window's again, with
+// no click first.
+TEST_F(Window_manager, AfterTheOnlyViewClosesTheMainWindowHasTheKeys) {
+    Register_single_window(Single_kind::viewer_panel, [this] { return new Fake_view("f_start", "f_start", &log); });
+    const std::pair<const char*, std::function<QWidget*()>> cases[] = {
+        {"a map in the main window",
+         [this]() -> QWidget* {
+             Open_map("Books: novels");
+             return Map_in(1);
+         }},
+        {"a window of its own", []() -> QWidget* { return Open_single_window(Single_kind::viewer_panel); }},
+    };
+    for (const auto& [name, open] : cases) {
+        SCOPED_TRACE(name);
+        Mdiform()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Mdiform()));
+        Mdiform()->setFocus();
+        QPointer<QWidget> view = open();
+        ASSERT_NE(view, nullptr);
+        view->window()->activateWindow();
+        view->setFocus();
+        Settle();
+        view->close();
+        Settle();
+        EXPECT_EQ(QApplication::activeWindow(), Mdiform());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->window(), Mdiform());
+    }
 }
 
 TEST_F(Window_manager, CloseAllKeepsRandomItemsTheFirstTimeWhenTablesWereOpen) {

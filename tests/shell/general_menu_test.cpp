@@ -126,6 +126,7 @@ TEST_F(General_menu, BackgroundColourCancelRestores) {
     EXPECT_EQ(Get_gen_param("back_color"), QString::number(Color_to_long(QColor(10, 20, 30))));
     EXPECT_EQ(Mdiform()->mdi_area()->background().color(), QColor(10, 20, 30));
     EXPECT_NE(Map_in(1), nullptr);
+    EXPECT_EQ(answers.captions.last(), "Changing background color");
     // Cancel in the colour dialog keeps the colour; Yes keeps a new one.
     answers.answer_color(std::nullopt);
     Change_back_color();

@@ -16,6 +16,7 @@
 #include "random/f_storm.h"
 #include "random/random_registration.h"
 #include "shell/f_msgbox.h"
+#include "shell/f_tip.h"
 #include "table/f_gentabx.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/tagmap_registration.h"
@@ -385,6 +386,7 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
     Register_table_windows();
     Register_random_windows();
     Register_exchange_windows();
+    std::unique_ptr<f_tip> tip;
     struct Window_case {
         const char* name;
         std::function<QWidget*()> open;
@@ -405,6 +407,11 @@ TEST_F(Hot_keys, KeysInTheStandInWindowsReachTheHotKeysBeforeTheirControls) {
          [] {
              auto* sync = dynamic_cast<f_sync*>(Open_single_window(Single_kind::synchronisation));
              return sync ? static_cast<QWidget*>(sync->b_close) : nullptr;
+         }},
+        {"tips",
+         [&tip] {
+             tip = std::make_unique<f_tip>();
+             return static_cast<QWidget*>(tip->b_next);
          }},
     };
     for (const Window_case& w : windows) {

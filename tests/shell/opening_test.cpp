@@ -287,7 +287,7 @@ TEST_F(Opening, RememberedDatabaseThatVanishedAsksAndCancelEnds) {
     ASSERT_EQ(answers.file_requests.size(), 1u);
     const File_dialog_request& r = answers.file_requests[0];
     EXPECT_EQ(r.title, "Select database file");
-    EXPECT_EQ(r.filter, "Access database (*.mdb)|*.mdb");
+    EXPECT_EQ(r.filter, "Organiser database (*.mdb)|*.mdb");
     // The dialog starts where the database was, not in the program's folder.
     EXPECT_EQ(r.initial_dir, data.path());
     EXPECT_EQ(r.file_name, "");
@@ -357,6 +357,9 @@ TEST_F(Opening, ChangeDatabaseInThePasswordDialogShowsTheFileDialog) {
     EXPECT_TRUE(Opened(second.path()));
 }
 
+const QString kWrong_password =
+    "The password is not valid for this database. Type it again, minding upper and lower case.";
+
 TEST_F(Opening, ProtectedDatabaseSilentTryThenTwoWrongPasswordsEnd) {
     Temp_database db(Protected("secret"));
     Remember(db.path());
@@ -364,7 +367,8 @@ TEST_F(Opening, ProtectedDatabaseSilentTryThenTwoWrongPasswordsEnd) {
     start_or_restart(true);
     EXPECT_EQ(events.count("password"), 2);
     ASSERT_EQ(answers.messages.size(), 2);
-    EXPECT_TRUE(answers.messages[0].startsWith("error 3031 - "));
+    // Said in words, as a warning.
+    EXPECT_EQ(answers.messages[0], kWrong_password);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(GLB_db_is_open);
     EXPECT_EQ(Rows(db.path(), "secret"), 0);
@@ -393,7 +397,7 @@ TEST_F(Opening, AlwaysAskWrongPasswordAtFirstStartGoesBackToTheFileDialog) {
     answers.answer_file(db.path());
     start_or_restart(true);
     ASSERT_EQ(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages[0].startsWith("error 3031 - "));
+    EXPECT_EQ(answers.messages[0], kWrong_password);
     ASSERT_EQ(answers.file_requests.size(), 1u);
     EXPECT_EQ(Preset_path(answers.file_requests[0]), db.path());
     EXPECT_TRUE(Opened(db.path()));
@@ -514,7 +518,7 @@ TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade
     start_or_restart(true);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_EQ(answers.messages[0],
-              "Database 'items.mdb' is already open by another instance of this program or by Access.\r\n"
+              "Database 'items.mdb' is already open by another instance of this program or by another program.\r\n"
               "Press OK to continue, Cancel to quit.");
     EXPECT_EQ(ended, 1);
 
@@ -582,7 +586,7 @@ TEST_F(Opening, TheFirstWrongPasswordTypedAlwaysGetsItsMessage) {
     EXPECT_TRUE(Opened(locked.path()));
     EXPECT_EQ(events.count("password"), 2);
     ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
-    EXPECT_TRUE(answers.messages[1].startsWith("error 3031 - ")) << answers.messages[1].toStdString();
+    EXPECT_EQ(answers.messages[1], kWrong_password);
 }
 
 // A database whose file name holds "|" is that file; "|" starts a map or collection only after a name that exists.
@@ -798,7 +802,7 @@ TEST_F(Opening, DatabaseThatAnotherProgramHoldsIsAskedAboutBeforeItIsChecked) {
     start_or_restart(true);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_EQ(answers.messages[0],
-              "Database 'items.mdb' is already open by another instance of this program or by Access.\r\n"
+              "Database 'items.mdb' is already open by another instance of this program or by another program.\r\n"
               "Press OK to continue, Cancel to quit.");
     EXPECT_EQ(ended, 1);
     other.exec("ROLLBACK");

@@ -97,7 +97,7 @@ TEST(Version, HistoryKeepsItsFixedForm) {
     EXPECT_EQ(lines.size() - 2, at);
 
     for (const char* example :
-         {"19^050101.2) I: In tag map, time theshold for double click detection reduced to 0.3 secs",
+         {"19^050101.2) I: In tag map, time threshold for double click detection reduced to 0.3 secs",
           "17^041031.10)F: In searches and filters, error 91 if search string includes parenthesis",
           "53^040117.9) F: Colors of zoom window icon corrected"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(example))) << example;

@@ -494,10 +494,13 @@ TEST_F(Table_window, DeleteAsksAndKeepsThePlace) {
     t->b_delete_Click();
     EXPECT_EQ(t->model()->rowCount(), 6);
     answers.answer_msg(Mb::yes);
+    t->b_delete->setFocus();
     t->b_delete_Click();
     EXPECT_EQ(Messages().last(), "Do you really want to delete record \"" + title + "\"?");
     EXPECT_EQ(t->model()->rowCount(), 5);
     EXPECT_EQ(t->current_row(), 2);
+    // The keys work on the rows at once: the grid has the focus, not the window.
+    EXPECT_EQ(t->window()->focusWidget(), t->grid);
     EXPECT_EQ(t->windowTitle(), "Books (items found: 5)");
     const qint64 solo_nr =
         GLB_database->OpenRecordset("select item_nr from repos where cat='Solo'")->Field(0).toLongLong();

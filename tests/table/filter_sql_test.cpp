@@ -36,9 +36,9 @@ TEST(Filter_to_sql, TermsOperatorsAndGroupsBecomeBoundLikeTerms) {
         {"and x", "repos.cat like '*and x*'"},
         // A group closed after the last operator closes.
         {"(a or b)", "( repos.cat like '*a*' or repos.cat like '*b*' )"},
-        // Pattern characters match themselves.
-        {"a*b or ?", "( repos.cat like '*a[*]b*' or repos.cat like '*[?]*' )"},
-        {"[x or #", "( repos.cat like '*[[]x*' or repos.cat like '*[#]*' )"},
+        // Pattern characters keep their meaning inside a term.
+        {"a*b or ?", "( repos.cat like '*a*b*' or repos.cat like '*?*' )"},
+        {"[x or #", "( repos.cat like '*[x*' or repos.cat like '*#*' )"},
         // Parentheses cannot leave the field's group.
         {"x ) ) or ( ( y and z", "( repos.cat like '*x*' or ( repos.cat like '*y*' and repos.cat like '*z*' ) )"},
         {"(a or b", "( repos.cat like '*a*' or repos.cat like '*b*' )"},
@@ -87,6 +87,32 @@ TEST(Filter_to_sql, AnOperatorBeyondTheThousandthCharacterStillSplits) {
     const Sql_part p = Filter_to_sql("repos.cat", text);
     ASSERT_EQ(p.params.size(), 2);
     EXPECT_EQ(p.params[1].toString(), "*b*");
+}
+
+TEST(Filter_to_sql, PatternCharactersInATermMatchAsPatterns) {
+    Temp_database db;
+    db.add_items({Test_item("Contacts", "Persons", "Person"), Test_item("Contacts", "Persons", "Persian"),
+                  Test_item("Contacts", "Rooms", "Room 12"), Test_item("Contacts", "Rooms", "Room B"),
+                  Test_item("Contacts", "Rooms", "a*b")});
+    auto conn = db.open();
+    const auto titles = [&](const QString& filter) {
+        const Sql_part where = Filter_to_sql("repos.item_title", filter);
+        QStringList out;
+        Recordset_ptr rs = conn->OpenRecordset(
+            "select item_title from repos where " + where.text + " order by item_title", where.params);
+        for (; !rs->Eof(); rs->MoveNext()) out << rs->Field(0).toString();
+        return out.join(',');
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"Pers?n", "Person"},
+        {"pers*n", "Persian,Person"},
+        {"Room #", "Room 12"},
+        {"Room [!0-9]", "Room B"},
+        {"P[e]rs[i]an", "Persian"},
+        {"Room ## or Pers?n", "Person,Room 12"},
+        {"a*b", "a*b"},
+    };
+    for (const auto& [filter, found] : cases) EXPECT_EQ(titles(filter), QString(found)) << filter;
 }
 
 // Whatever is typed into any box, with "and" or "or" between the boxes, the table lists only rows of its own

@@ -201,8 +201,10 @@ TEST_F(Grid_interaction, TheFileBrowserLinksAChosenFileAndCreatesAMissingOne) {
     const QString missing = other.path() + "/new notes.txt";
     Set_gen_param("last_link_path", other.path() + "/before.txt");
 
+    // The user reaches it by the "file" button, which the window enables with its edit area.
     answers.answer_file(missing);
-    Browse_link_file(*t);
+    ASSERT_TRUE(t->b_browse->isEnabled());
+    t->b_browse->click();
     EXPECT_EQ(t->t_item_content->toPlainText(), "LINK=" + missing);
     QFile made(missing);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
@@ -232,7 +234,8 @@ TEST_F(Grid_interaction, TheFolderBrowserLinksAFolderAndLeavesNoPictureFolderBeh
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
     answers.answer_folder(pictures.path());
-    Browse_link_directory(*t);
+    ASSERT_TRUE(t->b_browse_dir->isEnabled());
+    t->b_browse_dir->click();
     EXPECT_EQ(t->t_item_content->toPlainText(), "LINK=" + pictures.path());
     EXPECT_EQ(Get_gen_param("last_link_path"), pictures.path());
     EXPECT_TRUE(GLB_selected_dir.isEmpty());

@@ -242,6 +242,19 @@ TEST_F(Table_edit, AnEditIsWrittenToItsOwnRowAndContentIsKeptWhole) {
     EXPECT_EQ(t->t_item_content->toPlainText().size(), 100000);
 }
 
+TEST_F(Table_edit, ChangingTheMarkAloneKeepsTheContentsLineEnds) {
+    const QString script = "  cd /tmp\r\n\tls\r\n";
+    const qint64 nr = db.add_item(Test_item("Contacts", "Work", "Ann", script));
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    t->Set_current_row(t->model()->Row_of(nr));
+    t->t_mark->setText(" urgent ");
+    EXPECT_TRUE(t->Check_save(false));
+    EXPECT_EQ(Stored(nr, "mark").toString(), "urgent");
+    // Only the leading blanks go; the tab and the last line end stay.
+    EXPECT_EQ(Stored(nr, "item_content").toString(), "cd /tmp\r\n\tls\r\n");
+}
+
 TEST_F(Table_edit, ARefusedSaveKeepsTheModeTheFieldsAndTheDatabase) {
     const qint64 bob = db.add_item(Test_item("Contacts", "Work", "Bob"));
     f_gentabx* t = Open(2);

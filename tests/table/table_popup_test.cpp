@@ -182,7 +182,9 @@ TEST_F(Table_popup, HostileFilterTextCannotWidenDeleteAllFiltered) {
         EXPECT_EQ(Items_in_database(), expected);
         if (!shown.empty()) {
             ASSERT_FALSE(Messages().isEmpty());
-            EXPECT_EQ(Messages().last(), QString::number(shown.size()) + " records will be deleted. Proceed?");
+            EXPECT_EQ(Messages().last(), QString::number(shown.size()) +
+                                             (shown.size() == 1 ? " record will" : " records will") +
+                                             " be deleted. Proceed?");
         }
         Unload_all_tables();
         Settle();
@@ -208,7 +210,7 @@ TEST_F(Table_popup, DeleteAllFilteredAsksFirstAndAsksNothingWhenNothingIsShown) 
     t->t_filter_title->setText("Dune");
     answers.answer_msg(Mb::yes);
     Choose(t, "m_delete_all_filtered_records");
-    EXPECT_EQ(Messages().last(), "1 records will be deleted. Proceed?");
+    EXPECT_EQ(Messages().last(), "1 record will be deleted. Proceed?");
     EXPECT_EQ(Items_in_database().size(), 2u);
     EXPECT_EQ(t->model()->rowCount(), 0);
 
@@ -241,7 +243,7 @@ TEST_F(Table_popup, CategoryRenameReachesTheRowsTheOpenMapAndTheFilter) {
     // The open map follows under its new key; the category filter follows, so the rows stay in view.
     EXPECT_EQ(Map_of("Books: Novels"), nullptr);
     EXPECT_NE(Map_of("Books: It's 100% [new]_*"), nullptr);
-    EXPECT_EQ(t->t_filter_cat->text(), "It's 100% [new]_*");
+    EXPECT_EQ(t->t_filter_cat->text(), "It's 100% [[]new]_[*]");
     EXPECT_EQ(t->model()->rowCount(), 2);
     EXPECT_TRUE(GLB_rename_old.isEmpty());
     EXPECT_TRUE(GLB_rename_new.isEmpty());

@@ -9,9 +9,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QUrl>
 
 #include "core/collections.h"
@@ -29,6 +31,7 @@
 #include "table/f_gentabx.h"
 #include "table/grid_interaction.h"
 #include "table/table_model.h"
+#include "table/table_popup.h"
 #include "table_window_fixture.h"
 
 namespace {
@@ -294,6 +297,56 @@ TEST_F(Table_reports, ZoomSavesFirstAndHandsTheEditAreaTextsToTheEditor) {
     EXPECT_EQ(editors[1].init_content, "kept\r\ntext");
     EXPECT_EQ(stored_when_opened, "Dune Messiah");
     t->t_item_title->setText("Dune");
+}
+
+TEST_F(Table_reports, TheWindowsBackgroundOffersThePopupAndOpensTheEditorOnADoubleClick) {
+    const qint64 dune = db.add_item(Test_item("Books", "Novels", "Dune", "Spice"));
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    int popups = 0;
+    Set_table_popup_runner([&](QMenu& menu, const QPoint&) { popups += menu.objectName() == "m_popup"; });
+    const QPoint background(t->width() - 2, t->height() - 2);
+    QTest::mousePress(t, Qt::RightButton, Qt::NoModifier, background);
+    EXPECT_EQ(popups, 1);
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, background, t->mapToGlobal(background));
+    QCoreApplication::sendEvent(t, &menu_event);
+    EXPECT_TRUE(menu_event.isAccepted());  // not handed on to the main window's own menu
+
+    QTest::mouseDClick(t, Qt::LeftButton, Qt::NoModifier, background);
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0].item_nr, dune);
+    // Not while an edit is open in the edit area.
+    t->b_edit_Click();
+    QTest::mouseDClick(t, Qt::LeftButton, Qt::NoModifier, background);
+    EXPECT_EQ(editors.size(), 1u);
+    t->End_edit_mode();
+    Set_table_popup_runner(nullptr);
+}
+
+TEST_F(Table_reports, ARightClickEmptiesOnlyItsOwnFilterBoxesAndTheCategoryBoxOffersThePopup) {
+    db.add_item(Test_item("Books", "Novels", "Dune"));
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    int popups = 0;
+    Set_table_popup_runner([&](QMenu&, const QPoint&) { ++popups; });
+    struct Case {
+        QLineEdit* box;
+        bool emptied;
+        int popups;
+    };
+    const Case cases[] = {{t->t_filter_cat, true, 1},         {t->t_filter_mark, true, 0},
+                          {t->t_filter_title, true, 0},       {t->t_filter_content, true, 0},
+                          {t->t_filter_collection, false, 0}, {t->t_filter_id, false, 0},
+                          {t->t_filter_date_ref, false, 0}};
+    for (const Case& c : cases) {
+        c.box->setText("zz");
+        popups = 0;
+        QTest::mousePress(c.box, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_EQ(c.box->text().isEmpty(), c.emptied) << c.box->objectName().toStdString();
+        EXPECT_EQ(popups, c.popups) << c.box->objectName().toStdString();
+        c.box->clear();
+    }
+    Set_table_popup_runner(nullptr);
 }
 
 TEST_F(Table_reports, TheEditorShowsHandedOverTextsAsItsOwnUnsavedChange) {

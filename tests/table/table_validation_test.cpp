@@ -123,8 +123,8 @@ TEST_F(Record_check_cases, AcceptedFieldsAreTrimmedAndTheCollectionNamedAsItIs) 
     f.collection = "  bOOKS ";
     f.cat = " Novels ";
     f.mark = " m ";
-    f.item_title = " Dune\t";
-    f.item_content = "\n text \n";
+    f.item_title = " Dune ";
+    f.item_content = "  text ";
     f.item_id = " 12 ";
     Record_rules rules;
     rules.collection_idx = 45;
@@ -137,6 +137,24 @@ TEST_F(Record_check_cases, AcceptedFieldsAreTrimmedAndTheCollectionNamedAsItIs) 
     EXPECT_EQ(r.fields.item_content, "text");
     // The Id is stored as typed.
     EXPECT_EQ(r.fields.item_id, " 12 ");
+}
+
+TEST_F(Record_check_cases, OnlyBlanksAreTrimmedLineEndsAndTabsStay) {
+    const std::vector<std::pair<QString, QString>> contents = {
+        {"echo a\r\necho b\r\n", "echo a\r\necho b\r\n"},
+        {"  script\r\n  ", "script\r\n"},
+        {"\r\n first line blank", "\r\n first line blank"},
+        {"\tindented\t", "\tindented\t"},
+    };
+    for (const auto& [typed, stored] : contents) {
+        Record_fields f = Good();
+        f.item_content = typed;
+        f.item_title = "\tDune ";
+        const Record_check r = Check_record(f, Record_rules{});
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(r.fields.item_content, stored) << typed.toStdString();
+        EXPECT_EQ(r.fields.item_title, "\tDune");
+    }
 }
 
 TEST(Next_numeric_id, IsTheHighestWholeIdPlusOneWithoutOverflow) {
