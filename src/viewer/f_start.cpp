@@ -26,6 +26,7 @@
 #include "core/common.h"
 #include "core/links.h"
 #include "core/utils.h"
+#include "pictures/f_black.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
 #include "platform/dialogs.h"
@@ -211,10 +212,11 @@ void f_start::Build() {
         Write_viewer_switch("autom", on);
         if (on && t_interval->text().trimmed().isEmpty()) t_interval->setText("2000");
     });
-    connect(c_black_screen, &QCheckBox::toggled, this, [](bool on) {
+    connect(c_black_screen, &QCheckBox::toggled, this, [this](bool on) {
         if (GLB_panel_loading || on == GLB_black_screen) return;
         GLB_black_screen = on;
         Write_viewer_switch("black_screen", on);
+        Follow_black_screen_option();
     });
     connect(c_fit_mode, &QCheckBox::toggled, this, [](bool on) {
         if (GLB_panel_loading) return;
@@ -307,9 +309,22 @@ bool f_start::Form_Load(QString*) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    Follow_black_screen_option();
     Form_Activate();
     t_search_string_1->setFocus();
     return true;
+}
+
+// The backdrop goes behind everything, so the panel is raised over it at once (no yield to the event loop is needed
+// for that; a yield here would let other handlers run while the panel is half loaded).
+void f_start::Follow_black_screen_option() {
+    if (GLB_black_screen && !GLB_black_open) {
+        Show_black_backdrop();
+        raise();
+        activateWindow();
+    } else if (!GLB_black_screen && GLB_black_open) {
+        Unload_black_backdrop();
+    }
 }
 
 void f_start::Set_panel_layout() {

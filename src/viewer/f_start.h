@@ -147,6 +147,8 @@ protected:
 private:
     void Build();
     void Set_panel_layout();
+    // Shows or closes the black backdrop as the option "Black screen" says.
+    void Follow_black_screen_option();
     void Search_tick();
     void Finish_search();
     void Add_results(QStringList found);

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "core/common.h"
+#include "pictures/f_black.h"
 #include "pictures/form_fs.h"
 #include "pictures/picture_fixture.h"
 #include "pictures/slide_list_file.h"
@@ -39,6 +40,8 @@ protected:
         Set_screen_width_source([] { return 9600; });
     }
     void TearDown() override {
+        Unload_black_backdrop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_screen_width_source(nullptr);
         Picture_test::TearDown();
         Set_viewer_services(nullptr);
@@ -104,6 +107,30 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
     panel->close();
     Run_until([&] { return !ends.empty(); });
     EXPECT_EQ(1u, ends.size());
+}
+
+TEST_F(Viewer_panel, TheBlackScreenOptionShowsAndClosesTheBackdropBehindThePanel) {
+    GLB_mdiform_open = true;
+    Scrivi_parametro_in_registro("black_screen", "-1");
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_TRUE(GLB_black_open);
+    ASSERT_NE(nullptr, Black_backdrop());
+    EXPECT_TRUE(Black_backdrop()->isVisible());
+
+    panel->c_black_screen->setChecked(false);
+    EXPECT_FALSE(GLB_black_open);
+    EXPECT_EQ("0", Parametro_da_registro("black_screen"));
+    panel->c_black_screen->setChecked(true);
+    EXPECT_TRUE(GLB_black_open);
+    EXPECT_EQ("-1", Parametro_da_registro("black_screen"));
+
+    // Esc on the backdrop closes it but leaves the option as it was.
+    QTest::keyClick(Black_backdrop(), Qt::Key_Escape);
+    EXPECT_FALSE(GLB_black_open);
+    EXPECT_TRUE(panel->c_black_screen->isChecked());
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswering) {
