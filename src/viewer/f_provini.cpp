@@ -385,7 +385,7 @@ void f_provini::Delete_file() {
     if (Msg_box("Do you really want to delete file " + cell.path + "?",
                 Mb::ok_cancel | Mb::question | Mb::default_button2, "Deleting last picture") != Mb::ok)
         return;
-    if (!Delete_picture_keeping_copy(cell.path)) return;
+    if (!Delete_viewer_picture(cell.path)) return;
     GLB_current_picture.clear();
     Write_viewer_setting("last_picture_file", "");
     cell.hidden = true;

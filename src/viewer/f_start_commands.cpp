@@ -75,7 +75,7 @@ void f_start::b_delete_last_picture_Click() {
     if (Msg_box("Do you really want to delete file " + path + "?", Mb::ok_cancel | Mb::critical | Mb::default_button2,
                 "Deleting last picture") != Mb::ok)
         return;
-    if (!Delete_picture_keeping_copy(path)) return;
+    if (!Delete_viewer_picture(path)) return;
     GLB_current_picture.clear();
     Write_viewer_setting("last_picture_file", "");
     Form_Activate();

@@ -41,17 +41,7 @@ void Show_in_panel_box() {
     if (f_start* panel = Panel(); panel && GLB_viewer_panel_open) panel->t_last_thumbnail_file->setText(GLB_tnf_path);
 }
 
-// A name in folder that is not taken yet: the name itself, else "name (2).ext", "name (3).ext", ...
 bool g_building_from_empty_list = false;
-
-QString Free_name_in(const QString& folder, const QString& name) {
-    QString candidate = folder + "/" + name;
-    const QFileInfo fi(name);
-    const QString base = fi.completeBaseName(), suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = folder + "/" + base + " (" + QString::number(n) + ")" + suffix;
-    return candidate;
-}
 }  // namespace
 
 void Set_thumbnail_grid() {
@@ -241,29 +231,8 @@ bool Start_picture_editor(const QString& editor, const QString& picture) {
     return false;
 }
 
-bool Delete_picture_keeping_copy(const QString& path) {
-    Create_tmp_dir();
-    // The picture goes into the working folder first, where it stays until the program ends: a deletion by mistake
-    // can be undone from there. Without a whole copy nothing is deleted.
-    const QString keep = Free_name_in(Tmp_dir(), File_name_of(path));
-    QString why;
-    int number = Copy_file_direct(path, keep, &why);
-    if (number == 0 && !Copy_verified(path, keep)) {
-        number = Copy_err::device_io;
-        why = "the copy in the temporary folder is incomplete";
-    }
-    if (number != 0) {
-        QFile::remove(keep);
-        Show_error(number,
-                   "The picture was not deleted, as it could not be kept in the temporary folder first: " + why);
-        return false;
-    }
-    QFile file(path);
-    if (!file.remove()) {
-        QFile::remove(keep);
-        Show_error(Copy_err::permission_denied, "The picture could not be deleted: " + file.errorString());
-        return false;
-    }
+bool Delete_viewer_picture(const QString& path) {
+    if (!Delete_picture_keeping_copy(path)) return false;
     Add_deleted_path(path);
     return true;
 }

@@ -44,7 +44,8 @@ void Save_picture_copy_as(const QString& picture_path);
 
 // Opens the picture in the picture editor the user named; false, after saying why, when it could not start.
 bool Start_picture_editor(const QString& editor, const QString& picture);
-// Deletes the picture after keeping a copy in the working folder; false, after saying why, when it is still there.
-bool Delete_picture_keeping_copy(const QString& path);
+// Deletes the picture after keeping a copy in the working folder (so a show skips it from then on); false, after
+// saying why, when it is still there.
+bool Delete_viewer_picture(const QString& path);
 // The input of a rename: the answer as the new name when the extension stays (any letter case), otherwise "".
 bool Same_extension(const QString& answer, const QString& old_path);
