@@ -43,6 +43,8 @@ void f_black::keyPressEvent(QKeyEvent* event) {
 
 void f_black::closeEvent(QCloseEvent* event) {
     GLB_black_open = false;
+    // A closed backdrop is deleted later; a backdrop asked for before that must be a new one.
+    if (Backdrop() == this) Backdrop() = nullptr;
     event->accept();
 }
 

@@ -61,18 +61,15 @@ TEST_F(Calendar_saving_writes, AnInsertOverItsDuplicateKeepsTheItemAndItsAlarmWh
     EXPECT_EQ(Field(added, "collection").toString(), "Agenda");
 }
 
-TEST_F(Calendar_saving_writes, ATitleTakenOnAnotherDayIsRefusedAndNothingIsWritten) {
-    Add("work", "Dentist", At(2005, 1, 20));
+TEST_F(Calendar_saving_writes, ATitleTakenOnAnotherDayIsANewItemBesideTheFirst) {
+    const qint64 first = Add("work", "Dentist", At(2005, 1, 20));
     const Calendar_panel_values panel{"work", "Dentist", "x", "", At(2005, 1, 25), At(2005, 1, 25)};
     ASSERT_FALSE(Find_calendar_duplicate(*conn, "Agenda", panel));
-    try {
-        Write_calendar_insert(*conn, "Agenda", panel, std::nullopt, now);
-        FAIL() << "the duplicate key must be raised";
-    } catch (const App_error& e) {
-        EXPECT_EQ(e.number(), Db_err::duplicate_key);
-    }
-    EXPECT_EQ(Rows(), 1);
-    EXPECT_FALSE(Transaction::Any_open()) << "the caller tells the user with no transaction left open";
+    const qint64 added = Write_calendar_insert(*conn, "Agenda", panel, std::nullopt, now);
+    EXPECT_NE(added, first);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Field(first, "date_expiry").toDateTime(), At(2005, 1, 20));
+    EXPECT_FALSE(Transaction::Any_open());
 }
 
 TEST_F(Calendar_saving_writes, AnUpdateWritesThePanelAndFindsARowGoneMeanwhile) {

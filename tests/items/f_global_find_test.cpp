@@ -65,13 +65,16 @@ TEST_F(Global_find, TheTrimmedTextFiltersTheTableOfAllCollections) {
     }
 }
 
-TEST_F(Global_find, CharactersOfPatternsAreSearchedAsThemselves) {
+// The text goes into the table's filter boxes, whose terms keep the filter's own pattern characters ("*", "?", "#",
+// "[...]"); the engine's "%" and "_" and a quote are plain characters, and the text stays a bound value.
+TEST_F(Global_find, OnlyTheTableFiltersPatternCharactersAreWildcards) {
     db.add_items({{"Misc", "A", "100% sure", ""},
                   {"Misc", "A", "a*b", ""},
                   {"Misc", "A", "[draft]", ""},
                   {"Misc", "A", "it's", ""},
                   {"Misc", "A", "plain", "words"}});
-    const std::pair<const char*, qint64> cases[] = {{"%", 1}, {"*", 1}, {"[", 1}, {"_", 0}, {"'", 1}};
+    const std::pair<const char*, qint64> cases[] = {{"%", 1}, {"*", 5}, {"a?b", 1},  {"[", 1},
+                                                    {"_", 0}, {"'", 1}, {"x';--", 0}};
     for (const auto& [text, found] : cases) {
         SCOPED_TRACE(text);
         QPointer<f_global_find> w = Open_window();

@@ -151,8 +151,8 @@ TEST(DbFile, CompactionWritesACompleteCopyAndNeverOverwrites) {
         // The unique index and the numbering came along.
         EXPECT_EQ(Failure_of([&] {
                       db->Execute(
-                          "insert into repos (collection, cat, item_title) values "
-                          "('books','novels','title 7')");
+                          "insert into repos (collection, cat, item_title, date_expiry) select 'books', "
+                          "'novels', 'title 7', date_expiry from repos where item_title='Title 7'");
                   }).number,
                   Db_err::duplicate_key);
         db->Execute("insert into repos (collection, item_title) values ('x', 'y')");

@@ -195,7 +195,8 @@ TEST_F(Tagmap_model, OnlyDroppedFillersAreNoChange) {
     m.VL_nr_items = 12;
     Show_all(m);
     EXPECT_FALSE(m.Load_items());
-    EXPECT_EQ(m.VL_nr_items, 8);
+    // The filler cells stay counted, so they answer the same after the refresh.
+    EXPECT_EQ(m.VL_nr_items, 12);
 
     m.tag(10).title = "real";
     m.VL_nr_items = 12;
