@@ -26,6 +26,7 @@
 #include "shell/view.h"
 #include "shell/window_manager.h"
 #include "shell/window_positions.h"
+#include "shell/window_slots.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void Close_database() {
 void Close_every_window() {
     Close_all_windows();
     Close_all_windows();
+    // The bulk close leaves the searches and the map list open; an end or a restart closes them too.
+    for (Single_kind kind : kSingle_kinds) Unload_single_window(kind);
 }
 
 // A view that refused its close (its text could not be saved) is still shown; closed ones are hidden while

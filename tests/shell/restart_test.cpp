@@ -27,7 +27,9 @@
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/version.h"
+#include "shell/view_openers.h"
 #include "shell/window_manager.h"
+#include "shell/window_slots.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -144,6 +146,17 @@ TEST_F(Restart, QuitClosesTheDatabaseAndRemovesTemporaryFiles) {
     const auto db = first.open();
     const auto rs = db->OpenRecordset("select value from gen_params where param = 'mdiform_width'");
     EXPECT_FALSE(rs->Eof());
+}
+
+TEST_F(Restart, QuitClosesTheSearchesWhichTheBulkCloseLeavesOpen) {
+    for (Single_kind kind : {Single_kind::file_search, Single_kind::global_find}) {
+        Open_single_window(kind);
+        ASSERT_TRUE(Single_window_loaded(kind));
+    }
+    EXPECT_TRUE(Quit_program());
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("\n").toStdString();
+    EXPECT_FALSE(GLB_db_is_open);
 }
 
 TEST_F(Restart, QuitLetsAnEditorSaveItsTextBeforeTheDatabaseCloses) {
