@@ -98,6 +98,10 @@ TEST(Picture_scenarios, ASlideShowFromAListFileResumesAndSavesWhatWasSeen) {
     ASSERT_NE(p.wait_for_window("^b\\.jpg \\(2/3\\)$"), 0u);
     p.keys("Next");
     ASSERT_NE(p.wait_for_window("^c\\.jpg \\(3/3\\)$"), 0u);
+    // H shows the status line under the picture.
+    p.keys("h");
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("status-line");
 
     // Esc ends the show: a list named on the command line is saved without a question, the picture shown counted
     // as not seen, and the viewer started alone ends.
