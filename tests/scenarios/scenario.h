@@ -142,6 +142,7 @@ public:
         synchronize = 10,
         random_item_from_all_collections = 18,
         tree_view = 30,
+        image_viewer = 31,
         pad = 32
     };
     bool general_menu(Menu_entry entry);
