@@ -328,7 +328,14 @@ void f_start::Follow_black_screen_option() {
 }
 
 void f_start::Set_panel_layout() {
-    const int button_h = Px(300), box_h = Px(240), button_w = Px(2500), frame_w = Px(2680);
+    // The buttons are as wide as the longest caption needs at the font in use, so that none is cut.
+    int button_w = Px(2500);
+    for (const QPushButton* b :
+         {b_open_picture, b_open_last_picture, b_delete_last_picture, b_edit_last_picture, b_search_picture,
+          b_build_slide_show, b_open_slide_show, b_resume_slide_show, b_slideshow_from_search_results,
+          b_build_and_show_thumbnails, b_show_thumbnail_file, b_thumbnails_from_search_results})
+        button_w = std::max(button_w, b->sizeHint().width());
+    const int button_h = Px(300), box_h = Px(240), frame_w = button_w + Px(180);
     const int left = Px(90), first_top = Px(220);
     auto column = [&](std::initializer_list<QPushButton*> buttons) {
         int top = first_top;

@@ -109,6 +109,19 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
     EXPECT_EQ(1u, ends.size());
 }
 
+TEST_F(Viewer_panel, NoButtonCaptionIsCutAtTheFontInUse) {
+    GLB_mdiform_open = true;
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    for (const QPushButton* b : panel->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->text().toStdString());
+        // The caption and a few pixels of the button's frame on each side.
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8);
+    }
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(Viewer_panel, TheBlackScreenOptionShowsAndClosesTheBackdropBehindThePanel) {
     GLB_mdiform_open = true;
     Scrivi_parametro_in_registro("black_screen", "-1");
