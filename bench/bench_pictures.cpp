@@ -202,16 +202,7 @@ BENCHMARK(BM_show_from_tree_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The shows fit the pictures to a screen of 1920 x 1080, which the offscreen platform is told it has.
-    const QString screen = Folder().filePath("screen.json");
-    {
-        QFile f(screen);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+    bench::Use_offscreen_full_hd_screen();
     QApplication app(argc, argv);
     Set_program_folder(Folder().path());
     Set_settings_file(Folder().filePath("settings/orvane.ini"));

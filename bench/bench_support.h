@@ -29,6 +29,20 @@ inline QTemporaryDir& Folder() {
     return dir;
 }
 
+// Before the application exists: the offscreen platform (unless another is named) with one screen of 1920 x 1080
+// pixels, the size the picture cases fit their pictures and sheets to.
+inline void Use_offscreen_full_hd_screen() {
+    const QString screen = Folder().filePath("screen.json");
+    {
+        QFile f(screen);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+}
+
 // The process's own copy of a flavour's file, made at its first use; the cases may change it.
 inline const QString& Working_file(realistic::Flavour f) {
     static QString paths[2];
