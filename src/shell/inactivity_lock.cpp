@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <limits>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 namespace {
 
 QString Decided(const QString& title, const QString& content, int collection = 7) {
