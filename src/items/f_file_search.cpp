@@ -220,8 +220,8 @@ void f_file_search::search_file() {
     results_->clear();
     pending_.clear();
     lab_search_results->setText("Search results (0 files)");
-    walk_.start(QFile::encodeName(QDir::cleanPath(start)),
-                {t_search_string_1->text(), c_include_dir_names->isChecked()});
+    searched_text_ = t_search_string_1->text();
+    walk_.start(QFile::encodeName(QDir::cleanPath(start)), {searched_text_, c_include_dir_names->isChecked()});
     since_flush_.start();
     walk_timer_->start();
 }
@@ -263,6 +263,8 @@ void f_file_search::End_walk(bool completed) {
     walk_.stop();
     Flush_hits();
     Show_progress();
+    // A disabled button gives the focus to the next one in the tab order (Open, Exit); the user goes on in the box.
+    if (b_stop->hasFocus()) t_search_string_1->setFocus();
     b_stop->setEnabled(false);
     Set_hourglass(0);
     Set_label_italic(false);
@@ -276,7 +278,8 @@ void f_file_search::End_walk(bool completed) {
     b_create_link->setEnabled(found);
     b_open->setEnabled(found);
     if (found) {
-        List1->setFocus();
+        // Someone typing a new text meanwhile keeps typing it: in the list an L would link the first find.
+        if (!t_search_string_1->hasFocus() || t_search_string_1->text() == searched_text_) List1->setFocus();
         Select_row(0);
     }
 }
@@ -333,8 +336,6 @@ void f_file_search::Create_link() {
     request.collection_idx = File_link_collection(*path);
     request.skip_first_action = request.collection_idx != 4;
     Open_table(request);
-    // The table takes its first activation before the content goes in.
-    QCoreApplication::processEvents();
     if (auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
         // The user goes on in the table: its new row takes the title.
         Bring_to_front(table);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "core/common.h"
 #include "items/edit_window_fixture.h"
@@ -148,6 +151,61 @@ TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile
     QTest::keyClick(w->List1, Qt::Key_Escape);
     Flush();
     EXPECT_FALSE(w);
+}
+
+TEST_F(File_search_large, TheFocusStaysWhereTheUserTypesAfterAStopOrAnEnd) {
+    QPointer<f_file_search> w = Open_window();
+    ASSERT_TRUE(w);
+    w->Set_step_ms(0);
+    w->search_file();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Searching());
+    // Stop disables itself: the focus goes back to the search box, not on to the next button.
+    w->b_stop->setFocus();
+    QTest::keyClick(w->b_stop, Qt::Key_Space);
+    EXPECT_FALSE(w->Searching());
+    EXPECT_TRUE(w->t_search_string_1->hasFocus());
+
+    // A walk that ends while the user types a new text leaves the focus in the box, so that an L typed there is a
+    // letter and not a link to the first find.
+    w->search_file();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Searching());
+    QTest::keyClicks(w->t_search_string_1, "f1");
+    Run_to_end(w);
+    EXPECT_TRUE(w->t_search_string_1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+    EXPECT_EQ(w->t_search_string_1->text(), "f1l");
+    EXPECT_EQ(Slot_window(View_kind::table, 3), nullptr);
+
+    // A walk that ends untouched hands the focus to the list, as always.
+    w->t_search_string_1->setText("f1");
+    w->search_file();
+    Run_to_end(w);
+    EXPECT_TRUE(w->List1->hasFocus());
+}
+
+TEST_F(File_search, KeysTypedAfterTheLinkKeyReachTheNewRow) {
+    QPointer<f_file_search> w = Open_window();
+    ASSERT_TRUE(w);
+    w->t_search_string_1->setText("A.txt");
+    w->search_file();
+    Run_to_end(w);
+    ASSERT_TRUE(w->List1->hasFocus());
+    // The user types on at once: these keys wait in the window's queue while L is handled, and must go to where the
+    // focus is once the link is made, the new row's title.
+    QWindow* window = w->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const char c : {'x', 'y'}) {
+        QCoreApplication::postEvent(
+            window, new QKeyEvent(QEvent::KeyPress, Qt::Key_X + (c - 'x'), Qt::NoModifier, QString(QChar(c))));
+    }
+    QTest::keyClick(w->List1, Qt::Key_L);
+    Flush();
+    auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 3));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->t_item_content->toPlainText(), "LINK=" + root + "/docs/A.txt");
+    EXPECT_EQ(table->t_item_title->text(), "xy");
 }
 
 TEST_F(File_search_large, ANewSearchReplacesARunningOneAndClosingEndsIt) {
