@@ -71,7 +71,7 @@ protected:
 private:
     void Load_form_position();
     void Walk_step();
-    void Flush_hits();
+    void Flush_hits(bool all);
     void Show_progress();
     void End_walk(bool completed);
     void Set_label_italic(bool italic);
