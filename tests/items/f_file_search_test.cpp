@@ -48,6 +48,13 @@ protected:
         while (w->Searching() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(w->Searching());
     }
+    // Starts a walk in the smallest steps, so that it is still under way when the test acts.
+    static bool Start_walk_in_steps(f_file_search* w) {
+        w->Set_step_ms(0);
+        w->search_file();
+        QCoreApplication::processEvents();
+        return w->Searching();
+    }
     static QStringList Results(f_file_search* w) {
         QStringList out;
         for (int i = 0; i < w->Result_count(); ++i) out << w->Result_text(i);
@@ -112,10 +119,7 @@ protected:
 TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile) {
     QPointer<f_file_search> w = Open_window();
     ASSERT_TRUE(w);
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     // Typing reaches the box while the walk runs.
     QTest::keyClicks(w->t_search_string_1, "xy");
     EXPECT_EQ(w->t_search_string_1->text(), "xy");
@@ -135,10 +139,7 @@ TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile
 
     // Esc during a walk only stops it; after a completed walk the first Esc stops nothing and the second closes.
     w = Open_window();
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     QTest::keyClick(w->t_search_string_1, Qt::Key_Escape);
     EXPECT_FALSE(w->Searching());
     ASSERT_TRUE(w);
@@ -156,10 +157,7 @@ TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile
 TEST_F(File_search_large, TheFocusStaysWhereTheUserTypesAfterAStopOrAnEnd) {
     QPointer<f_file_search> w = Open_window();
     ASSERT_TRUE(w);
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     // Stop disables itself: the focus goes back to the search box, not on to the next button.
     w->b_stop->setFocus();
     QTest::keyClick(w->b_stop, Qt::Key_Space);
@@ -168,9 +166,7 @@ TEST_F(File_search_large, TheFocusStaysWhereTheUserTypesAfterAStopOrAnEnd) {
 
     // A walk that ends while the user types a new text leaves the focus in the box, so that an L typed there is a
     // letter and not a link to the first find.
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     QTest::keyClicks(w->t_search_string_1, "f1");
     Run_to_end(w);
     EXPECT_TRUE(w->t_search_string_1->hasFocus());
@@ -211,21 +207,15 @@ TEST_F(File_search, KeysTypedAfterTheLinkKeyReachTheNewRow) {
 TEST_F(File_search_large, ANewSearchReplacesARunningOneAndClosingEndsIt) {
     QPointer<f_file_search> w = Open_window();
     ASSERT_TRUE(w);
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     w->t_search_string_1->setText("deep");
     w->Set_step_ms(50);
     w->search_file();
     Run_to_end(w);
     EXPECT_EQ(Results(w), QStringList({root + "/docs/sub/deep.txt"}));
 
-    w->Set_step_ms(0);
     w->t_search_string_1->clear();
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     w->b_exit->click();
     Flush();
     EXPECT_FALSE(w);
