@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTreeWidget>
 #include <functional>
@@ -48,6 +49,43 @@ const Largest& Largest_collection(Flavour f) {
     return l;
 }
 
+qint64 Node_count(const f_tree& tree) {
+    qint64 n = 0;
+    for (QTreeWidgetItemIterator it(tree.TreeView1); *it; ++it) ++n;
+    return n;
+}
+
+// The heap an open tree holds with the largest category of the file open in it.
+struct Held_by_tree {
+    qint64 nodes = 0;
+    double bytes = 0;
+};
+Held_by_tree Held_by_largest_category() {
+    QString collection, cat;
+    GLB_database->ReadRows(
+        "select collection, cat, count(*) from repos group by collection, cat order by 3 desc "
+        "limit 1",
+        {}, [&](const Row_view& r) {
+            collection = r.Text(0);
+            cat = r.Text(1);
+        });
+    // Opened twice: the first opening warms the engine's page cache, so the second one counts the window alone.
+    Held_by_tree held;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t before = mallinfo2().uordblks;
+        auto* tree = new f_tree(Tree_request{});
+        tree->resize(1000, 700);
+        if (tree->Form_Load(nullptr)) {
+            if (QTreeWidgetItem* root = tree->Node(Tree_collection_key(collection))) tree->TreeView1->expandItem(root);
+            if (QTreeWidgetItem* node = tree->Node(Tree_colcat_key(collection, cat))) tree->TreeView1->expandItem(node);
+            held = {Node_count(*tree), double(mallinfo2().uordblks) - double(before)};
+        }
+        delete tree;
+        QCoreApplication::processEvents();
+    }
+    return held;
+}
+
 // The window's whole opening (every root with its expander), then the largest collection and its first category
 // opened as a click on their expanders opens them.
 void BM_tree_first_screen_layer(benchmark::State& state) {
@@ -55,8 +93,9 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
     const Largest& largest = Largest_collection(Flavour_of(state));
     qint64 nodes = 0;
     double held = 0;
+    // The heap in use once the last tree has gone: what the next one holds is counted from there.
+    size_t heap_before = mallinfo2().uordblks;
     for (auto _ : state) {
-        const size_t heap_before = mallinfo2().uordblks;
         auto* tree = new f_tree(Tree_request{});
         tree->resize(1000, 700);
         if (!tree->Form_Load(nullptr)) {
@@ -75,16 +114,21 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
         }
         state.PauseTiming();
         held = double(mallinfo2().uordblks) - double(heap_before);
-        nodes = 0;
-        for (QTreeWidgetItemIterator it(tree->TreeView1); *it; ++it) ++nodes;
+        nodes = Node_count(*tree);
         delete tree;
+        // What the running program's event loop would have done meanwhile.
+        QCoreApplication::processEvents();
+        heap_before = mallinfo2().uordblks;
         state.ResumeTiming();
     }
     // What the memory follows: the nodes shown, not the items of the file. held is the heap the open tree keeps
-    // (the engine's page cache is warm by the last run, so it is the window's own).
+    // (the engine's page cache is warm by the last run, so it is the window's own); the same for the largest
+    // category of the file opened alone shows what a node costs.
     state.counters["nodes"] = double(nodes);
     state.counters["held_kb"] = held / 1024;
-    state.counters["held_per_node"] = nodes ? held / double(nodes) : 0;
+    const Held_by_tree big = Held_by_largest_category();
+    state.counters["big_nodes"] = double(big.nodes);
+    state.counters["big_held_kb"] = big.bytes / 1024;
 }
 
 // The same statements on a bare connection with the program's SQL functions, each row read as the tree reads it:

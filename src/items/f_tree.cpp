@@ -234,14 +234,13 @@ QString f_tree::Key_of(const QTreeWidgetItem* node) {
 }
 
 QTreeWidgetItem* f_tree::New_node(const QString& key, const QString& text, int image, int icon) {
-    const QString k = key.toLower();
-    if (nodes_.contains(k)) return nullptr;
+    if (nodes_.contains(key)) return nullptr;
     auto* node = new QTreeWidgetItem;
     node->setText(0, text);
-    node->setData(0, kKey_role, k);
+    node->setData(0, kKey_role, key);
     node->setData(0, kTag_role, image);
     node->setIcon(0, Collection_icon(icon < 0 ? image : icon));
-    nodes_.insert(k, node);
+    nodes_.insert(key, node);
     return node;
 }
 

@@ -97,7 +97,7 @@ private:
     void Open_branch(QTreeWidgetItem* node);
     void Follow_reference(const QString& reference);
     // A node of its own, not in the outline yet, showing the icon of collection icon (image's when -1); nullptr when
-    // a node has the key already.
+    // a node has the key already. The key is as the Tree_*_key functions give it, lower case.
     QTreeWidgetItem* New_node(const QString& key, const QString& text, int image, int icon = -1);
     void Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes);
     void Add_placeholder(QTreeWidgetItem* parent);
