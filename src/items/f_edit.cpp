@@ -236,7 +236,8 @@ void f_edit::Item_not_found() {
 }
 
 void f_edit::Mark_changed() {
-    if (form_loading_) return;
+    // Marked already: each keystroke would set the same palette again and lay out the frame's caption anew.
+    if (form_loading_ || isWindowModified()) return;
     setWindowModified(true);
     if (sticky_mode_) {
         lab_save->show();
