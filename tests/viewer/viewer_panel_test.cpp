@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include "core/common.h"
@@ -301,6 +304,39 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", GLB_tnf_path);
     EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
     EXPECT_TRUE(ends.empty());
+}
+
+// The window takes its size for every row before it is shown and keeps it while the pass draws (a window resized
+// before the window manager has framed it lands with its title bar off the screen); a sheet taller than the screen
+// stops at the screen and scrolls.
+TEST_F(Viewer_panel, SheetTakesItsSizeBeforeItIsShownAndScrollsWhenTallerThanTheScreen) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const int count : {7, 60}) {
+        SCOPED_TRACE(count);
+        QStringList paths;
+        for (int i = 1; i <= count; ++i) paths.append(Picture(QString("t%1/%2.jpg").arg(count).arg(i), 40, 30));
+        GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), QString("_size%1_").arg(count), paths, 1000).value(0);
+        Reload_thumbnails_window();
+        f_provini* sheet = Sheet();
+        ASSERT_NE(nullptr, sheet);
+        const QSize shown = sheet->size();
+        EXPECT_EQ(QPoint(0, 0), sheet->frameGeometry().topLeft());
+        ASSERT_TRUE(Run_until([&] { return !sheet->drawing() && sheet->last_drawn() == count; }));
+        EXPECT_EQ(shown, sheet->size());
+        auto* scroll = sheet->findChild<QScrollArea*>();
+        ASSERT_NE(nullptr, scroll);
+        const int canvas = scroll->widget()->height(), room = scroll->viewport()->height();
+        if (count == 7) {
+            EXPECT_EQ(canvas, room);  // two rows of five, all in view
+        } else {
+            EXPECT_GT(canvas, room);
+            EXPECT_LE(sheet->frameGeometry().bottom(), screen.bottom());
+        }
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
