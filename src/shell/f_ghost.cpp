@@ -10,14 +10,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/collections.h"
 #include "core/common.h"
-#include "core/desktop_open.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/help.h"

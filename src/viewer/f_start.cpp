@@ -24,7 +24,6 @@
 #include <cmath>
 
 #include "core/common.h"
-#include "core/links.h"
 #include "core/utils.h"
 #include "pictures/f_black.h"
 #include "pictures/picture_windows.h"
