@@ -30,19 +30,26 @@ QString Picture(const Session& s, const QString& name, QSize size, QColor colour
     return path;
 }
 
+// Opens the panel from the general menu of the organiser just started; the panel's window (0 and a failure when it
+// did not come).
+unsigned long Open_panel(Session& s, Program& p) {
+    EXPECT_NE(p.wait_for_main_window(), 0u);
+    EXPECT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
+    const unsigned long panel = p.wait_for_window("^Image viewer$");
+    EXPECT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
+    EXPECT_TRUE(p.wait_until_settled());
+    return panel;
+}
+
 TEST(Viewer_scenarios, ThePanelOpensFromTheGeneralMenuOverItsBlackBackdropAndEscClosesIt) {
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().add_gen_param("mind_mgt", "Y");
     Write_ini(s, "[%General]\nblack_screen=-1\n");
     Program& p = s.start();
-    const unsigned long main = p.wait_for_main_window();
-    ASSERT_NE(main, 0u);
-    ASSERT_TRUE(p.wait_until_settled());
-    ASSERT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
-    const unsigned long panel = p.wait_for_window("^Image viewer$");
-    ASSERT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
-    ASSERT_TRUE(p.wait_until_settled());
+    const unsigned long panel = Open_panel(s, p);
+    ASSERT_NE(panel, 0u);
     s.screenshot("panel-over-backdrop");
     ASSERT_TRUE(p.keys_to(panel, "Escape"));
     ASSERT_TRUE(p.wait_until_closed(panel)) << s.screenshot("panel-stayed").toStdString();
@@ -66,12 +73,8 @@ TEST(Viewer_scenarios, AThumbnailSheetFromThePanelOpensAPictureByADoubleClickAnd
         f.write((a + "\r\n" + b + "\r\n" + c + "\r\n").toUtf8());
     }
     Program& p = s.start();
-    ASSERT_NE(p.wait_for_main_window(), 0u);
-    ASSERT_TRUE(p.wait_until_settled());
-    ASSERT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
-    const unsigned long panel = p.wait_for_window("^Image viewer$");
-    ASSERT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
-    ASSERT_TRUE(p.wait_until_settled());
+    const unsigned long panel = Open_panel(s, p);
+    ASSERT_NE(panel, 0u);
     s.screenshot("panel");
 
     // "show thumbnail file..." asks for the list.
