@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -751,6 +752,9 @@ void f_calendar::Day_list_clear(QListView* list) {
 
 void f_calendar::Activated() {
     Record_view_activation(this);
+    // Coming back to the window (a message closed, another program left) leaves a pending entry as it is: the focus
+    // stays in the panel and no row is selected over it, which would check the entry again.
+    if (Panel_pending()) return;
     Restore_focus();
 }
 
@@ -840,17 +844,32 @@ QDate f_calendar::Month_day() const {
 }
 
 void f_calendar::Rinfresca() {
-    bool ok = true;
-    Check_save(true, ok);
-    monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
-    // An entry not saved (the answer was No to nothing, the check refused it, or nothing was typed yet) stays in
-    // the panel as it is: the lists refill behind it without asking again and without showing another item.
-    if (!Panel_pending()) {
-        Refresh_lists();
+    const QPointer<f_calendar> alive(this);
+    const Reentry_guard guard(refreshing, this);
+    if (guard.entered()) {
+        refresh_again = true;
         return;
     }
-    const Reentry_guard keeping(keeping_panel, this);
-    Refresh_lists();
+    do {
+        refresh_again = false;
+        if (!Panel_pending()) refused_at_refresh = false;
+        if (!refused_at_refresh) {
+            bool ok = true;
+            Check_save(true, ok);
+            if (!alive) return;
+            refused_at_refresh = !ok && Panel_pending();
+        }
+        monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
+        // An entry not saved (the answer was No to nothing, the check refused it, or nothing was typed yet) stays
+        // in the panel as it is: the lists refill behind it without asking again and without showing another item.
+        if (!Panel_pending()) {
+            Refresh_lists();
+        } else {
+            const Reentry_guard keeping(keeping_panel, this);
+            Refresh_lists();
+        }
+        if (!alive) return;
+    } while (refresh_again);
 }
 
 qint64 f_calendar::Brs(const QString& sql, const QVariantList& params) {

@@ -3,9 +3,11 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -23,6 +25,7 @@
 #include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
+#include "shell/view_frame.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -324,6 +327,63 @@ TEST_F(Calendar_panel, ARefreshDuringAPendingEntryAsksOnceAndNeverCopies) {
                       .toLongLong(),
                   1);
         EXPECT_FALSE(c->b_save->isEnabled());
+    }
+}
+
+// The due check's pass may refresh the calendar twice (a renewal's broadcast, then the opening after its message),
+// and closing a message activates the calendar again: an entry begun with New whose check fails is told once in
+// all, keeps its text and its insert mode, and is told again only once the user has changed it.
+TEST_F(Calendar_panel, ADueCheckDuringAFailingEntryTellsOnce) {
+    struct Case {
+        const char* what;
+        QString item_id;  // "+7": renewed as well as announced
+    };
+    const QString empty_title = " Item title should not be empty.";
+    for (const Case& k : {Case{"a reminder", ""}, Case{"a recurring item renewed", "+7"}}) {
+        SCOPED_TRACE(k.what);
+        GLB_database->Execute("delete from repos");
+        Test_item due{"Agenda", "Misc", "Call Bob"};
+        due.item_id = k.item_id;
+        due.date_expiry = At(2005, 1, 18, 14);
+        due.date_remind = At(2005, 1, 18, 11);
+        db.add_item(due);
+        Add("Report", At(2005, 1, 18, 15), At(2005, 1, 18, 15));
+        Announce_items_changed();
+        Show(c->list_today, 1);
+        c->list_today->setFocus();
+        c->New_item();
+        c->t_item_content->setPlainText("call first");
+        answers.messages.clear();
+        Check_expired_items(false);
+        // What closing each message does in the program: the calendar's frame is activated again.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(Frame_of(c), &activate);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+        EXPECT_EQ(answers.messages.filter(kExpired_heading).size(), 1);
+        EXPECT_EQ(answers.messages.count(empty_title), 1);
+        EXPECT_EQ(c->edit_mode, "ins");
+        EXPECT_EQ(c->t_item_content->toPlainText(), "call first");
+        EXPECT_TRUE(c->t_item_title->text().isEmpty());
+        // Another refresh a minute later leaves the unchanged entry alone; once changed, it is told again.
+        Announce_items_changed();
+        EXPECT_EQ(answers.messages.size(), 2);
+        c->t_item_content->setPlainText("call Bob first");
+        Announce_items_changed();
+        EXPECT_EQ(answers.messages.size(), 3);
+        EXPECT_EQ(c->t_item_content->toPlainText(), "call Bob first");
+        // With a title it is saved as one new item.
+        c->t_item_title->setText("Dentist");
+        answers.messages.clear();
+        c->b_save_Click();
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_EQ(GLB_database
+                      ->OpenRecordset("select count(*) from repos where item_title='Dentist' and item_content=?",
+                                      {"call Bob first"})
+                      ->Field(0)
+                      .toLongLong(),
+                  1);
+        EXPECT_TRUE(c->edit_mode.isEmpty());
     }
 }
 
