@@ -387,6 +387,38 @@ TEST_F(Calendar_panel, ADueCheckDuringAFailingEntryTellsOnce) {
     }
 }
 
+// A recurring item whose expiry passes while the calendar is open, already announced at its reminder: the minute's
+// due check renews it without a message, and the open calendar, showing the day of the next occurrence, lists it
+// there, counts it on the strip and shows that day in bold; today keeps the past occurrence.
+TEST_F(Calendar_panel, ARenewalWhileTheCalendarIsOpenShowsTheNextOccurrence) {
+    Test_item weekly{"Agenda", "Misc", "Weekly"};
+    weekly.item_id = "+7";
+    weekly.date_expiry = At(2005, 1, 18, 12, 30);
+    weekly.date_remind = At(2005, 1, 18, 12, 0);
+    weekly.date_notified = At(2005, 1, 18, 12, 0);
+    db.add_item(weekly);
+    Announce_items_changed();
+    c->Set_month_value(QDate(2005, 1, 25));
+    c->Fill_list(QDate(2005, 1, 25), List_kind::calendar);
+    ASSERT_EQ(f_calendar::List_count(c->List_calendar), 0);
+    ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
+    ASSERT_TRUE(c->Lab_histo[8]->text().isEmpty());
+
+    clock.advance_ms(31 * 60 * 1000);
+    Check_expired_items(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    ASSERT_EQ(Count(), 2);
+    ASSERT_EQ(f_calendar::List_count(c->List_calendar), 1);
+    EXPECT_TRUE(f_calendar::Row_text(c->List_calendar, 0).endsWith("[+7] Weekly"))
+        << f_calendar::Row_text(c->List_calendar, 0).toStdString();
+    EXPECT_EQ(c->Lab_histo[8]->text(), "1") << "the strip counts the 25th";
+    EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 25)).fontWeight(), QFont::Bold);
+    ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
+    EXPECT_TRUE(f_calendar::Row_text(c->list_today, 0).contains("[^+7]"))
+        << f_calendar::Row_text(c->list_today, 0).toStdString();
+}
+
 // A recurring item that renews at its expiry, with nothing to announce, shows its next occurrence in the open
 // calendar: on the strip, in bold in the month view, and in the list of its day.
 TEST_F(Calendar_panel, ARenewalWithoutAMessageShowsTheNextOccurrence) {
