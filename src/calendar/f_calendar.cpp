@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSizeF>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <algorithm>
@@ -498,12 +499,15 @@ void f_calendar::Salva_posizione_non_tagmap_window() {
 }
 
 void f_calendar::set_layout() {
+    // The layout is made for the reference frame: it is given the size less what this frame adds, and returns its
+    // size with it, so that the window keeps its size from one layout (and one opening) to the next.
+    const QSizeF extra = Frame_extra_twips(this);
     Calendar_layout_input in;
     in.screen_class = GLB_screen_class;
-    in.width = Form_width(this);
-    in.height = Form_height(this);
-    in.extra_width = GLB_extra_width;
-    in.extra_height = GLB_extra_height;
+    in.width = Form_width(this) - extra.width();
+    in.height = Form_height(this) - extra.height();
+    in.extra_width = extra.width();
+    in.extra_height = extra.height();
     in.mark_cat_shown = mark_cat_shown;
     in.needs = Control_needs();
     in.picker_width =
@@ -515,9 +519,9 @@ void f_calendar::set_layout() {
         // The class size first, so that the frames are placed in a window of that size.
         const double min_w = geometry_.min_width, min_h = geometry_.min_height;
         if (in.screen_class == 1) {
-            Resize_form(this, min_w, min_h);
+            Resize_form(this, min_w + extra.width(), min_h + extra.height());
         } else if (in.width < min_w || in.height < min_h) {
-            Resize_form(this, std::max(in.width, min_w), std::max(in.height, min_h));
+            Resize_form(this, std::max(in.width, min_w) + extra.width(), std::max(in.height, min_h) + extra.height());
         }
         in_set_layout = was;
     }
