@@ -59,6 +59,12 @@ public:
     }
 
 protected:
+    // The content column wraps its text at word ends rather than cutting it.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == col_item_content) option->features |= QStyleOptionViewItem::WrapText;
+    }
+
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QLineEdit*>(object);
         if (editor && event->type() == QEvent::KeyPress) {
