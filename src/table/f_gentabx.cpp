@@ -497,6 +497,8 @@ bool f_gentabx::Finish_requery() {
     {
         Reentry_guard guard(requery_busy, this);
         set_col_widths();
+        // The boxes follow the columns: a window whose rows came after its opening was laid out without them.
+        if (!loading) set_layout(false);
         Update_col_headers();
         const qint64 wanted = std::exchange(item_to_select_, 0);
         int wanted_row = wanted != 0 ? model_->Row_of_read(wanted) : -1;

@@ -186,13 +186,22 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     if (title_row) {
         R(Ctl::lab_title).top = R(Ctl::t_item_title).top = rows_bottom + 60;
         R(Ctl::lab_title).left = R(Ctl::lab_collection).left;
+        // A reference date that the first row cannot hold whole starts the new row.
+        if (C(6).visible && R(Ctl::t_date_ref).right() > R(Ctl::fra_edit).width - 105) {
+            R(Ctl::lab_date_ref).top = R(Ctl::t_date_ref).top = rows_bottom + 60;
+            R(Ctl::lab_date_ref).left = R(Ctl::lab_collection).left;
+            R(Ctl::t_date_ref).left = R(Ctl::lab_date_ref).right() + 30;
+            R(Ctl::lab_title).left = R(Ctl::t_date_ref).right() + 60;
+        }
         R(Ctl::t_item_title).left = R(Ctl::lab_title).right() + 30;
         // The grid gives up the height of the new row.
-        const double extra = R(Ctl::t_item_title).bottom() - rows_bottom;
+        const double extra = std::max(R(Ctl::t_item_title).bottom(),
+                                      R(Ctl::t_date_ref).top > rows_bottom ? R(Ctl::t_date_ref).bottom() : 0.0) -
+                             rows_bottom;
         R(Ctl::grid).height -= extra;
         R(Ctl::fra_filters).top -= extra;
         R(Ctl::fra_edit).top -= extra;
-        rows_bottom = R(Ctl::t_item_title).bottom();
+        rows_bottom += extra;
     }
     {
         const double w = R(Ctl::fra_edit).width - R(Ctl::t_item_title).left - 105;

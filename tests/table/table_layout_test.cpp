@@ -171,12 +171,18 @@ TEST(Table_layout, FiltersStopBeforeTheClearButtonAndTheTitleKeepsItsMinimum) {
 
 // The title stays on the first row while it has room there, else it gets a row of its own below it, before the
 // dates and the content.
+// The top of what follows the first rows: the date row of a dated window, else the content.
+double below_first_row(const Table_layout_result& r) {
+    return r[Ctl::t_date_exp].visible ? r[Ctl::t_date_exp].top : r[Ctl::t_item_content].top;
+}
+
 TEST(Table_layout, ATitleWithoutRoomGetsARowOfItsOwn) {
     for (const auto& [idx, width, own_row] : {std::tuple{7, 9600.0, false},
                                               {1, 9600.0, false},
                                               {0, 6000.0, true},
                                               {0, 16000.0, false},
-                                              {7, 4000.0, true}}) {
+                                              {7, 4000.0, true},
+                                              {45, 9600.0, true}}) {
         Table_layout_input in = Input(idx, width);
         // The date pickers' width at the standard font, as the window gives it.
         for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) in.given_width[static_cast<size_t>(c)] = 1900;
@@ -187,6 +193,12 @@ TEST(Table_layout, ATitleWithoutRoomGetsARowOfItsOwn) {
         EXPECT_LE(title.right(), r[Ctl::fra_edit].width) << what;
         EXPECT_GE(title.width, own_row ? 1500 : 100) << what;
         EXPECT_DOUBLE_EQ(r[Ctl::lab_title].top, title.top) << what;
+        // The reference date's picker is never cut by the edit area's edge: it moves down with the title.
+        if (r[Ctl::t_date_ref].visible) {
+            EXPECT_LE(r[Ctl::t_date_ref].right(), r[Ctl::fra_edit].width) << what;
+            EXPECT_GT(title.top + 1, r[Ctl::t_date_ref].top) << what;
+            EXPECT_LE(r[Ctl::t_date_ref].bottom(), below_first_row(r)) << what;
+        }
         const double below = r[Ctl::t_date_exp].visible ? r[Ctl::t_date_exp].top : r[Ctl::t_item_content].top;
         EXPECT_GT(below, title.bottom()) << what;
         // Whatever the rows, the buttons end where they always do: the grid gives up the room.
