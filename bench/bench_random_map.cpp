@@ -50,7 +50,7 @@ public:
     int msg_box(const Msg_request&) override { return Mb::ok; }
     std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
-    std::optional<QColor> color_dialog(const QColor&) override { return {}; }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
     std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
 };
 
