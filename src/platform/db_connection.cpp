@@ -149,6 +149,7 @@ void Connection::Close() {
         db = nullptr;
     }
     transaction_depth = 0;
+    Release_key(*this);
     Unlock_file(lock_fd);
     lock_fd = -1;
 }
@@ -444,18 +445,16 @@ void Exec(Connection& c, const char* sql) {
 }
 
 // Opens the handle of a connection (no checks of the file); the key goes through the C interface, never into SQL.
-void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key) {
+void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key,
+                 bool engine_derives = false) {
+    Release_key(c);
     // A connection is used by one thread only, so it needs no mutex of its own.
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (create) flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &c.db, flags, nullptr);
     if (rc != SQLITE_OK) c.Fail(rc);
     sqlite3_extended_result_codes(c.db, 1);
-    if (!key.isEmpty()) {
-        const QByteArray k = key.toUtf8();
-        const int key_rc = sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
-        if (key_rc != SQLITE_OK) c.Fail(key_rc);
-    }
+    if (!key.isEmpty()) Apply_key(c, file, create, key, engine_derives);
     c.key = key;
     Register_dialect(c.db, &c);
     sqlite3_busy_timeout(c.db, kBusy_timeout_ms);
@@ -464,11 +463,29 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
 }
 
 // The first statement shows whether the key fits and the file is sound.
-void Verify_handle(Connection& c) {
+int Try_first_statement(Connection& c) {
     char* err = nullptr;
     const int rc = sqlite3_exec(c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
     sqlite3_free(err);
-    if (rc == SQLITE_OK) return;
+    return rc;
+}
+
+void Verify_handle(Connection& c) {
+    int rc = Try_first_statement(c);
+    if ((rc & 0xFF) == SQLITE_NOTADB && c.key_state.raw) {
+        // A file whose key is not made the engine's default way: the engine derives it from the password.
+        Release_key(c);
+        sqlite3_close_v2(c.db);
+        c.db = nullptr;
+        Open_handle(c, c.path, c.read_only, false, c.key, true);
+        if (c.exclusive) Exec(c, "PRAGMA locking_mode=EXCLUSIVE");
+        rc = Try_first_statement(c);
+    }
+    if (rc == SQLITE_OK) {
+        Keep_key(c);
+        return;
+    }
+    Release_key(c);
     switch (rc & 0xFF) {
         case SQLITE_NOTADB:
             if (!c.key.isEmpty()) {
