@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
@@ -27,6 +29,20 @@ constexpr int kCache_kib = 64 * 1024;
 // Statements between two looks at a cancel check: about a millisecond of work.
 constexpr int kCancel_check_steps = 20000;
 constexpr size_t kStatement_cache_size = 64;
+
+// The memory a connection's pages and the record sets' blocks leave behind is kept for the next ones. By default
+// the C library hands the top of the heap back to the system as soon as 128 KB of it are free, and serves blocks of
+// 128 KB and more from fresh mappings; a query that reads more than its page cache holds, or a connection closed
+// and opened again, then took all its pages fresh from the system, and a fresh page costs far more than reading
+// into one already mapped (the reading of a whole table took several times as long). What is kept is handed back
+// where the program lets memory go (a closed window, a finished export).
+void Keep_freed_memory() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 2 * kCache_kib * 1024);
+    });
+}
 
 bool Trailing_noise_only(const char* p) {
     while (*p) {
@@ -449,6 +465,7 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
                  bool engine_derives = false) {
     Release_key(c);
     // A connection is used by one thread only, so it needs no mutex of its own.
+    Keep_freed_memory();
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (create) flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &c.db, flags, nullptr);
