@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "core/view_hooks.h"
 #include "platform/db_dialect.h"
+#include "platform/db_engine.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -115,11 +116,18 @@ QDateTime Title_as_date(const QString& title) {
     return d ? *d : QDateTime();
 }
 
+bool Item_caption_reads_database(const QString& title, const QString& content) {
+    return title.startsWith('>') || content.startsWith('>') || Similar_item_indicator_on();
+}
+
 QString Item_caption(const QString& title, const QString& content, const QVariant& date, int collection_index,
-                     bool entry_is_map) {
+                     bool entry_is_map, Link_target_lookup* references) {
     if (entry_is_map) return title.startsWith('>') ? title : kReference_prefix + title;
-    if (title.startsWith('>')) return Link_target_exists(title) ? title : title + " !";
-    if (content.startsWith('>') && Link_target_exists(First_line_of_link(content))) return title + " >";
+    const auto exists = [references](const QString& text) {
+        return references ? references->exists(text) : Link_target_exists(text);
+    };
+    if (title.startsWith('>')) return exists(title) ? title : title + " !";
+    if (content.startsWith('>') && exists(First_line_of_link(content))) return title + " >";
     if (collection_index == kJournal_collection) {
         const QDateTime d = Title_as_date(title);
         return d.isValid() ? Journal_caption(d, content) : title;
@@ -133,9 +141,12 @@ QString Item_caption(const QString& title, const QString& content, const QVarian
         caption += "~";
     }
     if (Similar_item_indicator_on()) {
-        Recordset_ptr rs = Open_database().OpenRecordset("select count(*) as n from repos where item_title='" +
-                                                         Sql_quote(title) + "'");
-        if (rs->Field("n").toLongLong() > 1) caption += "+";
+        // One bound statement, prepared once, serves a whole list of captions.
+        qint64 n = 0;
+        Open_database().ReadRows("select count(*) from repos where item_title=?",
+                                 {title.isNull() ? QStringLiteral("") : title},
+                                 [&n](const Row_view& r) { n = r.Int(0); });
+        if (n > 1) caption += "+";
     }
     return caption;
 }

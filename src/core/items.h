@@ -4,6 +4,7 @@
 
 #include "platform/db_fwd.h"
 
+class Link_target_lookup;
 class QDateTime;
 class QVariant;
 
@@ -31,8 +32,12 @@ qint64 New_placeholder_item(Recordset_ptr& rs);
 
 // The one-line text under which maps, the tree and the calendar show an item. date is the expiry date (a
 // QDateTime, or Null); entry_is_map gives the form of map entries ("> " and the title).
+// references, when given, answers whether reference targets exist (one look-up per target for a whole list).
 QString Item_caption(const QString& title, const QString& content, const QVariant& date, int collection_index,
-                     bool entry_is_map);
+                     bool entry_is_map, Link_target_lookup* references = nullptr);
+// Whether Item_caption of an item (not a map entry) reads the database for it: a caption that does not can be made
+// while the rows are still being read.
+bool Item_caption_reads_database(const QString& title, const QString& content);
 
 // Asks for a new title and writes it; new_title receives it only when it was written.
 void Rename_item(const QString& old_title, qint64 item_nr, QString& new_title);

@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "core/view_hooks.h"
+#include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
 
@@ -96,12 +97,32 @@ bool Map_exists(const QString& key, bool exact) {
 
 bool Link_target_exists(const QString& text) {
     if (!text.startsWith(kReference_prefix)) return true;
+    return Link_target_lookup(Open_database()).exists(text);
+}
+
+bool Link_target_lookup::exists(const QString& text) {
+    if (!text.startsWith(kReference_prefix)) return true;
+    const auto known = known_.constFind(text);
+    if (known != known_.cend()) return *known;
     const QString s = text.mid(kReference_prefix.size());
     const qsizetype d = s.indexOf('.');
-    if (d < 0) return Map_exists(s, true);
-    const QString map = s.left(d);
-    const QString title = s.mid(d + 1);
-    return Count("select item_nr from repos where " + Map_condition(map) + " and item_title=" + Sql_literal(title)) > 0;
+    const QString map = d < 0 ? s : s.left(d);
+    bool found = false;
+    if (d < 0 && !map.contains(':')) {
+        found = Is_collection_map(map);
+    } else {
+        // A null text would bind as NULL, which no row matches; an empty part means the empty text.
+        const auto text_of = [](const QString& part) { return part.isNull() ? QStringLiteral("") : part; };
+        QVariantList params{text_of(Collection_of_map(map)), text_of(Cat_of_map(map))};
+        QString sql = QStringLiteral("select 1 from repos where collection=? and cat=?");
+        if (d >= 0) {
+            sql += QStringLiteral(" and item_title=?");
+            params << text_of(s.mid(d + 1));
+        }
+        db_.ReadRows(sql + QStringLiteral(" limit 1"), params, [&found](const Row_view&) { found = true; });
+    }
+    known_.insert(text, found);
+    return found;
 }
 
 bool Item_exists(const QString& key, const QString& title) {

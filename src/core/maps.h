@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,6 +31,17 @@ bool Is_collection_map(const QString& key);
 bool Map_exists(const QString& key, bool exact);
 // True for a text that is no reference; otherwise whether the map or the item it names exists.
 bool Link_target_exists(const QString& text);
+// Link_target_exists for the many references of one list of items: each text is looked up once, through bound
+// statements prepared once on db.
+class Link_target_lookup {
+public:
+    explicit Link_target_lookup(Database& db) : db_(db) {}
+    bool exists(const QString& text);
+
+private:
+    Database& db_;
+    QHash<QString, bool> known_;
+};
 bool Item_exists(const QString& key, const QString& title);
 // item_nr of the item named by an item reference ("Books: novels.Dune"); 0 when there is none.
 qint64 Item_nr_from_ref(const QString& text);

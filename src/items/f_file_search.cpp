@@ -44,8 +44,11 @@ namespace {
 const QString kStart_folder_key = QStringLiteral("init_dir_for_search");
 constexpr double kClient_width = 8430;
 constexpr double kClient_height = 4860;
-// Found entries reach the list at most this often while a walk runs; the progress line follows every step.
+// Found entries reach the list at least this often while a walk runs (sooner when many wait); the progress line
+// follows every step.
 constexpr qint64 kFlush_ms = 100;
+// Found entries waiting for the list beyond which the walk pauses.
+constexpr size_t kMost_pending = 4096;
 
 void Place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
@@ -220,8 +223,8 @@ void f_file_search::search_file() {
     results_->clear();
     pending_.clear();
     lab_search_results->setText("Search results (0 files)");
-    walk_.start(QFile::encodeName(QDir::cleanPath(start)),
-                {t_search_string_1->text(), c_include_dir_names->isChecked()});
+    searched_text_ = t_search_string_1->text();
+    walk_.start(QFile::encodeName(QDir::cleanPath(start)), {searched_text_, c_include_dir_names->isChecked()});
     since_flush_.start();
     walk_timer_->start();
 }
@@ -231,19 +234,23 @@ void f_file_search::Walk_step() {
         End_walk(false);
         return;
     }
-    const bool more = walk_.step(step_ms_);
-    std::vector<File_search_hit> hits = walk_.take_hits();
-    pending_.insert(pending_.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
-    if (!more || since_flush_.elapsed() >= kFlush_ms) Flush_hits();
+    // The walk waits while the list has much to take in, so that neither runs away from the other.
+    if (walk_.running() && pending_.size() < kMost_pending) {
+        walk_.step(step_ms_);
+        std::vector<File_search_hit> hits = walk_.take_hits();
+        pending_.insert(pending_.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
+    }
+    const bool walked = !walk_.running();
+    if (walked || pending_.size() >= kMost_pending || since_flush_.elapsed() >= kFlush_ms) Flush_hits(false);
     Show_progress();
-    if (!more) End_walk(true);
+    if (walked && pending_.empty()) End_walk(true);
 }
 
-void f_file_search::Flush_hits() {
+void f_file_search::Flush_hits(bool all) {
     since_flush_.restart();
     if (pending_.empty()) return;
-    results_->add(std::move(pending_));
-    pending_.clear();
+    // One step's worth at a time: the rows are made, sorted and merged between two looks at the input.
+    results_->add_some(pending_, all ? -1 : qint64(std::max(step_ms_, 1)) * 1000000);
 }
 
 void f_file_search::Show_progress() {
@@ -261,8 +268,10 @@ void f_file_search::Show_progress() {
 void f_file_search::End_walk(bool completed) {
     walk_timer_->stop();
     walk_.stop();
-    Flush_hits();
+    Flush_hits(true);
     Show_progress();
+    // A disabled button gives the focus to the next one in the tab order (Open, Exit); the user goes on in the box.
+    if (b_stop->hasFocus()) t_search_string_1->setFocus();
     b_stop->setEnabled(false);
     Set_hourglass(0);
     Set_label_italic(false);
@@ -276,7 +285,8 @@ void f_file_search::End_walk(bool completed) {
     b_create_link->setEnabled(found);
     b_open->setEnabled(found);
     if (found) {
-        List1->setFocus();
+        // Someone typing a new text meanwhile keeps typing it: in the list an L would link the first find.
+        if (!t_search_string_1->hasFocus() || t_search_string_1->text() == searched_text_) List1->setFocus();
         Select_row(0);
     }
 }
@@ -333,8 +343,6 @@ void f_file_search::Create_link() {
     request.collection_idx = File_link_collection(*path);
     request.skip_first_action = request.collection_idx != 4;
     Open_table(request);
-    // The table takes its first activation before the content goes in.
-    QCoreApplication::processEvents();
     if (auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
         // The user goes on in the table: its new row takes the title.
         Bring_to_front(table);

@@ -71,7 +71,7 @@ protected:
 private:
     void Load_form_position();
     void Walk_step();
-    void Flush_hits();
+    void Flush_hits(bool all);
     void Show_progress();
     void End_walk(bool completed);
     void Set_label_italic(bool italic);
@@ -81,6 +81,7 @@ private:
     QTimer* walk_timer_ = nullptr;
     std::vector<File_search_hit> pending_;
     QElapsedTimer since_flush_;
+    QString searched_text_;
     int step_ms_ = 8;
     bool creating_link_ = false;
 };

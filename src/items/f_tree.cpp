@@ -205,15 +205,22 @@ bool f_tree::Form_Load(QString*) {
 }
 
 void f_tree::Build_roots() {
-    Database& db = Open_database();
+    std::vector<int> shown;
+    QStringList names;
     for (int c = 1; c < kAll_collections; ++c) {
         if (!GLB_collection_visible[c] || !GLB_collection_enabled[c]) continue;
-        const QString& name = GLB_collection_name[c];
-        QTreeWidgetItem* root = Add_node(nullptr, Tree_collection_key(name), name, c);
-        if (!root) continue;
-        if (Tree_collection_has_items(db, name)) Add_placeholder(root);
-        root->setExpanded(false);
+        shown.push_back(c);
+        names << GLB_collection_name[c];
     }
+    const std::vector<bool> any = Tree_collections_with_items(Open_database(), names);
+    QList<QTreeWidgetItem*> roots;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        QTreeWidgetItem* root = New_node(Tree_collection_key(names[qsizetype(i)]), names[qsizetype(i)], shown[i]);
+        if (!root) continue;
+        if (any[i]) Add_placeholder(root);
+        roots << root;
+    }
+    Attach_nodes(nullptr, roots);
     Record_view_activation(this);
     current_collection_idx = 1;
 }
@@ -226,21 +233,28 @@ QString f_tree::Key_of(const QTreeWidgetItem* node) {
     return node ? node->data(0, kKey_role).toString() : QString();
 }
 
-QTreeWidgetItem* f_tree::Add_node(QTreeWidgetItem* parent, const QString& key, const QString& text, int image) {
-    const QString k = key.toLower();
-    if (nodes_.contains(k)) return nullptr;
+QTreeWidgetItem* f_tree::New_node(const QString& key, const QString& text, int image, int icon) {
+    if (nodes_.contains(key)) return nullptr;
     auto* node = new QTreeWidgetItem;
     node->setText(0, text);
-    node->setData(0, kKey_role, k);
+    node->setData(0, kKey_role, key);
     node->setData(0, kTag_role, image);
-    node->setIcon(0, Collection_icon(image));
-    if (parent) {
-        parent->addChild(node);
-    } else {
-        TreeView1->addTopLevelItem(node);
-    }
-    nodes_.insert(k, node);
+    node->setIcon(0, Collection_icon(icon < 0 ? image : icon));
+    nodes_.insert(key, node);
     return node;
+}
+
+void f_tree::Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes) {
+    if (nodes.isEmpty()) return;
+    // One insertion for the whole list: the outline lays itself out once, not once a node.
+    const bool updates = TreeView1->updatesEnabled();
+    TreeView1->setUpdatesEnabled(false);
+    if (parent) {
+        parent->addChildren(nodes);
+    } else {
+        TreeView1->addTopLevelItems(nodes);
+    }
+    TreeView1->setUpdatesEnabled(updates);
 }
 
 void f_tree::Add_placeholder(QTreeWidgetItem* parent) {
@@ -266,11 +280,11 @@ void f_tree::Remove_node(QTreeWidgetItem* node) {
     quiet_selection_ = was_quiet;
 }
 
-void f_tree::Select_quietly(QTreeWidgetItem* node) {
+void f_tree::Select_quietly(QTreeWidgetItem* node, bool scroll) {
     const bool was_quiet = quiet_selection_;
     quiet_selection_ = true;
     TreeView1->setCurrentItem(node);
-    if (node) TreeView1->scrollToItem(node);
+    if (node && scroll) TreeView1->scrollToItem(node);
     quiet_selection_ = was_quiet;
 }
 
@@ -295,11 +309,16 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
                 const QString collection = Tree_key_collection(key);
                 const QStringList cats = Read_tree_categories(db, collection);
                 if (cats.isEmpty()) return false;
+                QList<QTreeWidgetItem*> added;
+                added.reserve(cats.size());
                 for (const QString& cat : cats) {
                     // A category met twice (letter case) is listed once.
-                    if (QTreeWidgetItem* n = Add_node(node, Tree_colcat_key(collection, cat), cat, idx))
+                    if (QTreeWidgetItem* n = New_node(Tree_colcat_key(collection, cat), cat, idx)) {
                         Add_placeholder(n);
+                        added << n;
+                    }
                 }
+                Attach_nodes(node, added);
                 break;
             }
             case Tree_node_kind::category: {
@@ -307,26 +326,17 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
                 Split_tree_colcat_key(key, collection, cat);
                 const std::vector<Tree_item_node> items = Read_tree_items(db, collection, cat, idx);
                 if (items.empty()) return false;
-                const bool updates = TreeView1->updatesEnabled();
-                TreeView1->setUpdatesEnabled(false);
                 QList<QTreeWidgetItem*> added;
                 added.reserve(qsizetype(items.size()));
                 for (const Tree_item_node& item : items) {
                     const QString k = Tree_item_key(item.item_nr);
-                    if (nodes_.contains(k)) {
+                    if (QTreeWidgetItem* n = New_node(k, item.caption, idx, item.image)) {
+                        added << n;
+                    } else {
                         Msg_box("Duplicated item found: " + k);
-                        continue;
                     }
-                    auto* n = new QTreeWidgetItem;
-                    n->setText(0, item.caption);
-                    n->setData(0, kKey_role, k);
-                    n->setData(0, kTag_role, idx);
-                    n->setIcon(0, Collection_icon(item.image));
-                    nodes_.insert(k, n);
-                    added << n;
                 }
-                node->addChildren(added);
-                TreeView1->setUpdatesEnabled(updates);
+                Attach_nodes(node, added);
                 break;
             }
             case Tree_node_kind::item:
@@ -351,8 +361,9 @@ void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
     if (loading || !node || node->childCount() == 0) return;
     if (!Is_tree_placeholder_key(Key_of(node->child(0)))) return;
     Remove_node(node->child(0));
-    // The node opened becomes the current one, so that the commands act on what the user sees selected.
-    Select_quietly(node);
+    // The node opened becomes the current one, so that the commands act on what the user sees selected; it is in
+    // sight already.
+    Select_quietly(node, false);
     TreeView1_NodeClick(node);
 }
 
@@ -732,9 +743,10 @@ void f_tree::Create_sibling_of_selected_branch() {
                 return;
             }
             if (!new_nr) return;
-            if (QTreeWidgetItem* n = Add_node(parent, Tree_item_key(*new_nr),
-                                              Item_caption(answer, QString(), QVariant(), idx, false), idx))
-                n->setIcon(0, Collection_icon(Tree_item_image(answer, idx)));
+            if (QTreeWidgetItem* n =
+                    New_node(Tree_item_key(*new_nr), Item_caption(answer, QString(), QVariant(), idx, false), idx,
+                             Tree_item_image(answer, idx)))
+                Attach_nodes(parent, {n});
         } else {
             const QString key = Tree_colcat_key(collection, answer);
             if (Node(key)) {
@@ -745,7 +757,10 @@ void f_tree::Create_sibling_of_selected_branch() {
                 Msg_box(kDuplicate_name);
                 return;
             }
-            if (QTreeWidgetItem* n = Add_node(parent, key, answer, idx)) Add_placeholder(n);
+            if (QTreeWidgetItem* n = New_node(key, answer, idx)) {
+                Add_placeholder(n);
+                Attach_nodes(parent, {n});
+            }
         }
     } catch (const std::exception& e) {
         Show_error(e);

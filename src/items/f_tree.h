@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -95,11 +96,14 @@ private:
     // Opens the branch of a node when its first child is a placeholder or it has none.
     void Open_branch(QTreeWidgetItem* node);
     void Follow_reference(const QString& reference);
-    QTreeWidgetItem* Add_node(QTreeWidgetItem* parent, const QString& key, const QString& text, int image);
+    // A node of its own, not in the outline yet, showing the icon of collection icon (image's when -1); nullptr when
+    // a node has the key already. The key is as the Tree_*_key functions give it, lower case.
+    QTreeWidgetItem* New_node(const QString& key, const QString& text, int image, int icon = -1);
+    void Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes);
     void Add_placeholder(QTreeWidgetItem* parent);
     void Remove_node(QTreeWidgetItem* node);
     // Makes the node the selected one without running the node-click handling.
-    void Select_quietly(QTreeWidgetItem* node);
+    void Select_quietly(QTreeWidgetItem* node, bool scroll = true);
     void Fill_box(const QString& content);
     void Show_popup(const QPoint& global);
     void Focus_tree();

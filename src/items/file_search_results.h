@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+#include <deque>
 #include <vector>
 
 #include "items/file_search_walk.h"
@@ -20,19 +22,27 @@ public:
     void clear();
     // Adds the hits at their places; rows already there keep their order.
     void add(std::vector<File_search_hit> hits);
+    // Adds hits taken off the end of `hits` until about `budget_ns` is spent (at least a few), leaving the rest there
+    // for later, so that a window filling the list from a walk answers in between.
+    void add_some(std::vector<File_search_hit>& hits, qint64 budget_ns);
     // The row of a path (a folder as shown with its "/"), -1 when it is not listed.
     int row_of(const QString& shown) const;
 
-    QByteArray path(int row) const { return rows_[size_t(row)].path; }
-    bool folder(int row) const { return rows_[size_t(row)].folder; }
-    QString shown(int row) const { return rows_[size_t(row)].shown; }
+    QByteArray path(int row) const { return at(row).path; }
+    bool folder(int row) const { return at(row).folder; }
+    QString shown(int row) const { return at(row).shown; }
 
 private:
     struct Row {
         QString shown;
+        QString folded;  // what orders the rows: compared as it is, far cheaper than a compare that ignores case
         QByteArray path;
         bool folder = false;
     };
     static bool Before(const Row& a, const Row& b);
-    std::vector<Row> rows_;
+    const Row& at(int row) const { return rows_[size_t(order_[size_t(row)])]; }
+    // The rows in the order found; the list shows them in the order of `order_`, which a batch of new rows is merged
+    // into (moving numbers, not rows). A deque: rows never move once made.
+    std::deque<Row> rows_;
+    std::vector<int> order_;
 };

@@ -26,6 +26,18 @@ QVariantList Cat_params(const QString& collection, const QString& cat) {
 }
 }  // namespace
 
+QString Tree_categories_sql() {
+    // The categories are told apart first, from the index alone; only then is each one's place looked up, once.
+    return QStringLiteral(
+        "select cat_seq.seq, r.cat from (select distinct cat from repos where collection = ?) r left join cat_seq on "
+        "cat_seq.collection = ? and cat_seq.cat = r.cat order by cat_seq.seq, r.cat");
+}
+
+QString Tree_items_sql(const QString& cat) {
+    return "select item_nr, item_title, item_content, date_expiry from repos where collection = ? and " +
+           Cat_condition(cat) + " order by seq, item_title";
+}
+
 QString Tree_collection_key(const QString& collection) {
     return (kCollection_prefix + collection).toLower();
 }
@@ -67,19 +79,28 @@ std::optional<qint64> Tree_key_item_nr(const QString& key) {
     return nr;
 }
 
-bool Tree_collection_has_items(Database& db, const QString& collection) {
-    bool any = false;
-    db.ReadRows("select 1 from repos where collection = ? limit 1", {collection},
-                [&any](const Row_view&) { any = true; });
+QString Tree_roots_sql(qsizetype count) {
+    QStringList rows{QStringLiteral("select ? as place, ? as name")};
+    for (qsizetype i = 1; i < count; ++i) rows << QStringLiteral("select ?, ?");
+    return "select v.place from (" + rows.join(" union all ") +
+           ") v where exists (select 1 from repos where repos.collection = v.name)";
+}
+
+std::vector<bool> Tree_collections_with_items(Database& db, const QStringList& collections) {
+    std::vector<bool> any(size_t(collections.size()), false);
+    if (collections.isEmpty()) return any;
+    QVariantList params;
+    for (qsizetype i = 0; i < collections.size(); ++i) params << i << collections[i];
+    db.ReadRows(Tree_roots_sql(collections.size()), params, [&any](const Row_view& r) {
+        const qint64 i = r.Int(0);
+        if (i >= 0 && i < qint64(any.size())) any[size_t(i)] = true;
+    });
     return any;
 }
 
 QStringList Read_tree_categories(Database& db, const QString& collection) {
     QStringList cats;
-    db.ReadRows(
-        "select distinct cat_seq.seq, repos.cat from repos left join cat_seq on repos.collection = cat_seq.collection "
-        "and repos.cat = cat_seq.cat where repos.collection = ? order by cat_seq.seq, repos.cat",
-        {collection}, [&cats](const Row_view& r) { cats << r.Text(1); });
+    db.ReadRows(Tree_categories_sql(), {collection, collection}, [&cats](const Row_view& r) { cats << r.Text(1); });
     return cats;
 }
 
@@ -91,25 +112,27 @@ int Tree_item_image(const QString& title, int collection_idx) {
 
 std::vector<Tree_item_node> Read_tree_items(Database& db, const QString& collection, const QString& cat,
                                             int collection_idx) {
-    // The captions may look up references on this connection: read the rows first.
-    std::vector<Tree_item_row> rows;
-    db.ReadRows("select item_nr, item_title, item_content, date_expiry from repos where collection = ? and " +
-                    Cat_condition(cat) + " order by seq, item_title",
-                Cat_params(collection, cat), [&rows](const Row_view& r) {
-                    Tree_item_row row;
-                    row.item_nr = r.Int(0);
-                    row.title = r.Text(1);
-                    row.content = r.Text(2);
-                    row.date_expiry = r.Date(3);
-                    rows.push_back(std::move(row));
-                });
+    // A caption that looks something up cannot be made on this connection while it reads: those rows wait, with
+    // their contents, until the reading ends. Every other row keeps only its caption, so a long category never holds
+    // all of its contents at once.
     std::vector<Tree_item_node> nodes;
-    nodes.reserve(rows.size());
-    for (Tree_item_row& row : rows) {
-        nodes.push_back(
-            {row.item_nr, Tree_item_caption(row, collection_idx), Tree_item_image(row.title, collection_idx)});
-        row.content.clear();
-    }
+    std::vector<std::pair<size_t, Tree_item_row>> waiting;
+    db.ReadRows(Tree_items_sql(cat), Cat_params(collection, cat), [&](const Row_view& r) {
+        Tree_item_row row;
+        row.item_nr = r.Int(0);
+        row.title = r.Text(1);
+        row.content = r.Text(2);
+        row.date_expiry = r.Date(3);
+        Tree_item_node node{row.item_nr, QString(), Tree_item_image(row.title, collection_idx)};
+        if (Item_caption_reads_database(row.title, row.content)) {
+            waiting.emplace_back(nodes.size(), std::move(row));
+        } else {
+            node.caption = Tree_item_caption(row, collection_idx);
+        }
+        nodes.push_back(std::move(node));
+    });
+    Link_target_lookup references(db);
+    for (auto& [at, row] : waiting) nodes[at].caption = Tree_item_caption(row, collection_idx, &references);
     return nodes;
 }
 
@@ -122,8 +145,8 @@ std::optional<Tree_item_row> Read_tree_item(Database& db, qint64 item_nr) {
     return row;
 }
 
-QString Tree_item_caption(const Tree_item_row& row, int collection_idx) {
-    return Item_caption(row.title, row.content, row.date_expiry, collection_idx, false);
+QString Tree_item_caption(const Tree_item_row& row, int collection_idx, Link_target_lookup* references) {
+    return Item_caption(row.title, row.content, row.date_expiry, collection_idx, false, references);
 }
 
 Tree_content_save Save_tree_content(Database& db, qint64 item_nr, const QString& content,

@@ -9,6 +9,8 @@
 
 #include "platform/db_fwd.h"
 
+class Link_target_lookup;
+
 // The tree window's node keys, reads and writes apart from its window. Keys are lower case as a whole: a collection
 // "collection=<name>", a category "colcat=<collection>: <cat>", an item "item=<number>"; a first child whose key
 // begins with "dummy" stands for a branch not read yet.
@@ -27,10 +29,17 @@ void Split_tree_colcat_key(const QString& key, QString& collection, QString& cat
 // The number of an item key; nothing when the text after "item=" is no whole number.
 std::optional<qint64> Tree_key_item_nr(const QString& key);
 
-// Whether the collection has any row (the root then gets an expand button).
-bool Tree_collection_has_items(Database& db, const QString& collection);
+// Whether each of the collections has any row (its root then gets an expand button), in one statement: the
+// statement, for that many collections, binds each one's place in the list and its name.
+QString Tree_roots_sql(qsizetype count);
+std::vector<bool> Tree_collections_with_items(Database& db, const QStringList& collections);
 // The categories of a collection once each, in their stored order (those without one first), then by name.
 QStringList Read_tree_categories(Database& db, const QString& collection);
+
+// The statements of the two branch reads: the categories of a collection (bound to the collection twice), and the
+// items of a category (the collection, then the category unless it is empty).
+QString Tree_categories_sql();
+QString Tree_items_sql(const QString& cat);
 
 struct Tree_item_node {
     qint64 item_nr = 0;
@@ -53,7 +62,7 @@ struct Tree_item_row {
     QVariant date_expiry;
 };
 std::optional<Tree_item_row> Read_tree_item(Database& db, qint64 item_nr);
-QString Tree_item_caption(const Tree_item_row& row, int collection_idx);
+QString Tree_item_caption(const Tree_item_row& row, int collection_idx, Link_target_lookup* references = nullptr);
 
 // Each write below is one transaction; nothing is written when it fails.
 struct Tree_content_save {

@@ -146,9 +146,21 @@ TEST_F(Items, CaptionsOfReferencesLinksAndContents) {
         {"Shop", "", "Shop"},
         {">>note", "text", ">>note"},
         {"Note", ">>note", "Note >"},
+        {"> Books: it's.O'Brien", "", "> Books: it's.O'Brien"},
+        {"> BOOKS: IT'S", "", "> BOOKS: IT'S"},
+        {"> Books: it's.O'Brie", "", "> Books: it's.O'Brie !"},
+        {"> Books", "", "> Books"},
+        {"> Bookz", "", "> Bookz !"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Item_caption(c.title, c.content, QVariant(), 7, false), c.caption) << c.title << " / " << c.content;
+    // A list of captions shares one look-up of the targets: each answer stays the one of its own target.
+    Link_target_lookup references(Open_database());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(Item_caption(c.title, c.content, QVariant(), 7, false), c.caption)
+                << c.title << " / " << c.content;
+            EXPECT_EQ(Item_caption(c.title, c.content, QVariant(), 7, false, &references), c.caption)
+                << "shared look-up, pass " << pass << ": " << c.title << " / " << c.content;
+        }
     }
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "core/common.h"
 #include "items/edit_window_fixture.h"
@@ -44,6 +47,13 @@ protected:
         QDeadlineTimer deadline(10000);
         while (w->Searching() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(w->Searching());
+    }
+    // Starts a walk in the smallest steps, so that it is still under way when the test acts.
+    static bool Start_walk_in_steps(f_file_search* w) {
+        w->Set_step_ms(0);
+        w->search_file();
+        QCoreApplication::processEvents();
+        return w->Searching();
     }
     static QStringList Results(f_file_search* w) {
         QStringList out;
@@ -109,10 +119,7 @@ protected:
 TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile) {
     QPointer<f_file_search> w = Open_window();
     ASSERT_TRUE(w);
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     // Typing reaches the box while the walk runs.
     QTest::keyClicks(w->t_search_string_1, "xy");
     EXPECT_EQ(w->t_search_string_1->text(), "xy");
@@ -132,10 +139,7 @@ TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile
 
     // Esc during a walk only stops it; after a completed walk the first Esc stops nothing and the second closes.
     w = Open_window();
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     QTest::keyClick(w->t_search_string_1, Qt::Key_Escape);
     EXPECT_FALSE(w->Searching());
     ASSERT_TRUE(w);
@@ -150,24 +154,68 @@ TEST_F(File_search_large, StopAndEscEndTheWalkAtOnceAndTheWindowAnswersMeanwhile
     EXPECT_FALSE(w);
 }
 
+TEST_F(File_search_large, TheFocusStaysWhereTheUserTypesAfterAStopOrAnEnd) {
+    QPointer<f_file_search> w = Open_window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Start_walk_in_steps(w));
+    // Stop disables itself: the focus goes back to the search box, not on to the next button.
+    w->b_stop->setFocus();
+    QTest::keyClick(w->b_stop, Qt::Key_Space);
+    EXPECT_FALSE(w->Searching());
+    EXPECT_TRUE(w->t_search_string_1->hasFocus());
+
+    // A walk that ends while the user types a new text leaves the focus in the box, so that an L typed there is a
+    // letter and not a link to the first find.
+    ASSERT_TRUE(Start_walk_in_steps(w));
+    QTest::keyClicks(w->t_search_string_1, "f1");
+    Run_to_end(w);
+    EXPECT_TRUE(w->t_search_string_1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+    EXPECT_EQ(w->t_search_string_1->text(), "f1l");
+    EXPECT_EQ(Slot_window(View_kind::table, 3), nullptr);
+
+    // A walk that ends untouched hands the focus to the list, as always.
+    w->t_search_string_1->setText("f1");
+    w->search_file();
+    Run_to_end(w);
+    EXPECT_TRUE(w->List1->hasFocus());
+}
+
+TEST_F(File_search, KeysTypedAfterTheLinkKeyReachTheNewRow) {
+    QPointer<f_file_search> w = Open_window();
+    ASSERT_TRUE(w);
+    w->t_search_string_1->setText("A.txt");
+    w->search_file();
+    Run_to_end(w);
+    ASSERT_TRUE(w->List1->hasFocus());
+    // The user types on at once: these keys wait in the window's queue while L is handled, and must go to where the
+    // focus is once the link is made, the new row's title.
+    QWindow* window = w->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const char c : {'x', 'y'}) {
+        QCoreApplication::postEvent(
+            window, new QKeyEvent(QEvent::KeyPress, Qt::Key_X + (c - 'x'), Qt::NoModifier, QString(QChar(c))));
+    }
+    QTest::keyClick(w->List1, Qt::Key_L);
+    Flush();
+    auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 3));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->t_item_content->toPlainText(), "LINK=" + root + "/docs/A.txt");
+    EXPECT_EQ(table->t_item_title->text(), "xy");
+}
+
 TEST_F(File_search_large, ANewSearchReplacesARunningOneAndClosingEndsIt) {
     QPointer<f_file_search> w = Open_window();
     ASSERT_TRUE(w);
-    w->Set_step_ms(0);
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     w->t_search_string_1->setText("deep");
     w->Set_step_ms(50);
     w->search_file();
     Run_to_end(w);
     EXPECT_EQ(Results(w), QStringList({root + "/docs/sub/deep.txt"}));
 
-    w->Set_step_ms(0);
     w->t_search_string_1->clear();
-    w->search_file();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Searching());
+    ASSERT_TRUE(Start_walk_in_steps(w));
     w->b_exit->click();
     Flush();
     EXPECT_FALSE(w);

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <random>
+
+#include "items/file_search_results.h"
 
 namespace {
 
@@ -163,6 +166,42 @@ TEST_F(File_walk, OddNamesAreFoundByTheirOwnBytesAndShownReadably) {
     EXPECT_FALSE(Path_as_text(two));
     EXPECT_FALSE(Path_as_text(root + "/odd%[*].txt"));
     EXPECT_EQ(Path_as_text(root + "/b.txt"), QFile::decodeName(root) + "/b.txt");
+}
+
+// The list takes a walk's finds a few at a time; however they come, it shows them in one order that ignores letter
+// case, and rows already shown keep theirs.
+TEST(File_search_results_order, BatchesOfAnySizeEndInOneCaseBlindOrder) {
+    std::vector<File_search_hit> all;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number((i * 7919) % 3000);
+        all.push_back({"/r/" + (i % 3 == 0 ? "Name" + n : i % 3 == 1 ? "name" + n : "NAME_" + n), i % 5 == 0});
+    }
+    std::shuffle(all.begin(), all.end(), std::mt19937(7));
+    QStringList expected;
+    for (const File_search_hit& h : all) expected << Shown_path(h.path, h.folder);
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    File_search_results batched;
+    std::vector<File_search_hit> pending = all;
+    // A budget of nothing still takes a few each time, so the list fills in many small batches.
+    int batches = 0;
+    while (!pending.empty()) {
+        batched.add_some(pending, 0);
+        ++batches;
+    }
+    EXPECT_GT(batches, 2);
+    File_search_results whole;
+    whole.add(all);
+    for (File_search_results* r : {&batched, &whole}) {
+        QStringList shown;
+        for (int i = 0; i < r->rowCount(); ++i) shown << r->shown(i);
+        EXPECT_EQ(shown, expected);
+    }
+    // Each row keeps its own path and kind.
+    for (int i = 0; i < batched.rowCount(); ++i)
+        EXPECT_EQ(Shown_path(batched.path(i), batched.folder(i)), batched.shown(i));
 }
 
 TEST(File_search_rules, TheQuestionBeforeAWalkFromTheRoot) {

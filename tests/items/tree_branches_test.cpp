@@ -75,8 +75,39 @@ TEST_F(Tree_branches, CategoriesFollowTheirStoredOrderThoseWithoutFirstOncePerNa
     EXPECT_EQ(cats.mid(0, 3), (QStringList{"", "Essays", "Zeta"}));
     EXPECT_EQ(cats[3], "Poems");
     EXPECT_EQ(cats[4].toLower(), "novels");
-    EXPECT_TRUE(Tree_collection_has_items(D(), "BOOKS"));
-    EXPECT_FALSE(Tree_collection_has_items(D(), "Agenda"));
+    EXPECT_EQ(Tree_collections_with_items(D(), {"BOOKS", "Agenda", "media", "Books"}),
+              (std::vector<bool>{true, false, true, true}));
+    EXPECT_TRUE(Tree_collections_with_items(D(), {}).empty());
+}
+
+TEST_F(Tree_branches, CaptionsThatLookTargetsUpKeepTheirPlaceAmongTheOthers) {
+    db.add_items({{"Media", "Films", "Alien"}});
+    struct Case {
+        const char* title;
+        const char* content;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"> Media: Films", "", "> Media: Films"},
+        {"Plain", "text", "Plain~"},
+        {"> Media: Gone", "", "> Media: Gone !"},
+        {"Refers", "> media: FILMS.alien\r\nmore", "Refers >"},
+        {"Link", "LINK=/tmp/x", "Link^"},
+        {"Quoted", "> Media: Nothing", "Quoted~"},
+        {"> Media: Films.Alien", "", "> Media: Films.Alien"},
+        {"Empty", "", "Empty"},
+    };
+    std::vector<Test_item> rows;
+    int seq = 0;
+    for (const Case& c : cases) {
+        Test_item item("Books", "Refs", c.title, c.content);
+        item.seq = QString::number(++seq).rightJustified(3, '0');
+        rows.push_back(item);
+    }
+    db.add_items(rows);
+    QStringList expected;
+    for (const Case& c : cases) expected << c.caption;
+    EXPECT_EQ(Titles(Read_tree_items(D(), "books", "refs", 7)), expected);
 }
 
 TEST_F(Tree_branches, ItemsBySeqThenTitleWithFillersAndReferenceIcons) {

@@ -3,15 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 
 #include "scenarios/scenario.h"
 
 namespace scenario {
 namespace {
 
-// Off until mended: the link is made and saved in a real session, but the quit then reports that a window could not
-// be closed (the file search window stays), and the row check is not yet steady.
-TEST(Search_scenarios, DISABLED_AFileSearchIsStoppedRunAgainAndItsFindLinked) {
+TEST(Search_scenarios, AFileSearchIsStoppedRunAgainAndItsFindLinked) {
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().add_gen_param("mind_mgt", "Y");
@@ -29,12 +28,16 @@ TEST(Search_scenarios, DISABLED_AFileSearchIsStoppedRunAgainAndItsFindLinked) {
     ASSERT_TRUE(p.wait_until_settled());
     ASSERT_TRUE(p.keys_to(main, "alt+F3"));
     ASSERT_TRUE(p.wait_until_settled());
-    // The search box has the focus; the walk starts from the home folder.
+    // The search box has the focus; the walk starts from the home folder and lists everything.
     p.keys("Return Escape");
     ASSERT_TRUE(p.wait_until_settled());
+    // Esc stopped the walk, or came after its end: then the list has the focus, where typing would search the list
+    // and its "l" link the first find. The user clicks into the search box (the window sits in the middle of the
+    // main window) before typing the new text.
+    ASSERT_TRUE(p.click(main, QPoint(660, 366)));
     p.type("quarterly");
     p.keys("Return");
-    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("found").toStdString();
     // The find is selected in the list, which has the focus: L links it in a new row of the file links.
     p.keys("l");
     ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("link").toStdString();
