@@ -44,12 +44,13 @@ QString Title(int i) {
 }
 
 // A working copy of the realistic database with a 500-tag map added for the refresh cases; made once per flavour.
+// It is written to, so it is a file of its own, never one that shares the cached file's contents.
 const QString& Working_file(Flavour f) {
     static QString paths[2];
     QString& p = paths[f == Flavour::encrypted];
     if (!p.isEmpty()) return p;
     p = Folder().filePath(QStringLiteral("items-%1.mdb").arg(realistic::Name(f)));
-    realistic::Copy(f, p);
+    realistic::Copy(f, p, true);
     auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
     realistic::Item_maker maker(7);
     db->BeginTrans();

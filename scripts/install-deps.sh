@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-multimedia-dev qt6-serialport-dev
-    libsqlcipher-dev libxdo-dev libx11-dev
+    libsqlcipher-dev libssl-dev libxdo-dev libx11-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core
     # The real-session scenarios run the program on their own X server with a window manager.

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
@@ -27,6 +29,20 @@ constexpr int kCache_kib = 64 * 1024;
 // Statements between two looks at a cancel check: about a millisecond of work.
 constexpr int kCancel_check_steps = 20000;
 constexpr size_t kStatement_cache_size = 64;
+
+// The memory a connection's pages and the record sets' blocks leave behind is kept for the next ones. By default
+// the C library hands the top of the heap back to the system as soon as 128 KB of it are free, and serves blocks of
+// 128 KB and more from fresh mappings; a query that reads more than its page cache holds, or a connection closed
+// and opened again, then took all its pages fresh from the system, and a fresh page costs far more than reading
+// into one already mapped (the reading of a whole table took several times as long). What is kept is handed back
+// where the program lets memory go (a closed window, a finished export).
+void Keep_freed_memory() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 2 * kCache_kib * 1024);
+    });
+}
 
 bool Trailing_noise_only(const char* p) {
     while (*p) {
@@ -149,6 +165,7 @@ void Connection::Close() {
         db = nullptr;
     }
     transaction_depth = 0;
+    Release_key(*this);
     Unlock_file(lock_fd);
     lock_fd = -1;
 }
@@ -444,18 +461,17 @@ void Exec(Connection& c, const char* sql) {
 }
 
 // Opens the handle of a connection (no checks of the file); the key goes through the C interface, never into SQL.
-void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key) {
+void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key,
+                 bool engine_derives = false) {
+    Release_key(c);
     // A connection is used by one thread only, so it needs no mutex of its own.
+    Keep_freed_memory();
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (create) flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &c.db, flags, nullptr);
     if (rc != SQLITE_OK) c.Fail(rc);
     sqlite3_extended_result_codes(c.db, 1);
-    if (!key.isEmpty()) {
-        const QByteArray k = key.toUtf8();
-        const int key_rc = sqlite3_key(c.db, k.constData(), static_cast<int>(k.size()));
-        if (key_rc != SQLITE_OK) c.Fail(key_rc);
-    }
+    if (!key.isEmpty()) Apply_key(c, file, create, key, engine_derives);
     c.key = key;
     Register_dialect(c.db, &c);
     sqlite3_busy_timeout(c.db, kBusy_timeout_ms);
@@ -464,11 +480,29 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
 }
 
 // The first statement shows whether the key fits and the file is sound.
-void Verify_handle(Connection& c) {
+int Try_first_statement(Connection& c) {
     char* err = nullptr;
     const int rc = sqlite3_exec(c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
     sqlite3_free(err);
-    if (rc == SQLITE_OK) return;
+    return rc;
+}
+
+void Verify_handle(Connection& c) {
+    int rc = Try_first_statement(c);
+    if ((rc & 0xFF) == SQLITE_NOTADB && c.key_state.raw) {
+        // A file whose key is not made the engine's default way: the engine derives it from the password.
+        Release_key(c);
+        sqlite3_close_v2(c.db);
+        c.db = nullptr;
+        Open_handle(c, c.path, c.read_only, false, c.key, true);
+        if (c.exclusive) Exec(c, "PRAGMA locking_mode=EXCLUSIVE");
+        rc = Try_first_statement(c);
+    }
+    if (rc == SQLITE_OK) {
+        Keep_key(c);
+        return;
+    }
+    Release_key(c);
     switch (rc & 0xFF) {
         case SQLITE_NOTADB:
             if (!c.key.isEmpty()) {

@@ -41,6 +41,19 @@ struct Table_info {
 
 class Statement_cache;
 
+struct Held_key;
+struct Held_key_delete {
+    void operator()(Held_key* k) const;
+};
+// How a connection of an encrypted file was given its key (see db_keys.cpp).
+struct Key_state {
+    bool raw = false;   // the key derived from the password was given, not the password itself
+    bool held = false;  // it holds a key kept for its file
+    quint64 dev = 0, ino = 0, generation = 0;
+    // A key derived for this connection, kept for the file's other connections once it has opened the file.
+    std::unique_ptr<Held_key, Held_key_delete> pending;
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     QString path;  // as the caller gave it, for messages
@@ -58,6 +71,7 @@ struct Connection {
     // Held by a thread that uses the connection apart from the window's thread (Database::LockForUse).
     std::mutex use;
     std::function<bool()> cancel_check;
+    Key_state key_state;
 
     Connection();
     ~Connection();
@@ -103,6 +117,18 @@ void Swap_file_under_connections(const QString& path, const QString& old_key, co
                                  const std::function<void()>& swap);
 // Opens a closed connection again as it was opened first (shared or exclusive, read-only or not), on key.
 void Reopen_connection(Connection& c, const QString& key);
+// Gives a newly opened handle the key of file for the password key: a key kept for this file and password when a
+// connection of this process holds one, else the key derived here once (or, with engine_derives or where it
+// cannot be derived here, the password, which the engine derives itself).
+void Apply_key(Connection& c, const QString& file, bool create, const QString& key, bool engine_derives);
+// After the key opened the file: a key derived for c is kept for the file's further connections.
+void Keep_key(Connection& c);
+// c lets go of its key; the key kept for its file is wiped when no connection holds it any more.
+void Release_key(Connection& c);
+// Wipes the key kept for the file path names (its password changes).
+void Forget_key(const QString& path);
+// Passwords turned into keys in this process so far, by the engine or here.
+int Key_derivations();
 // The engine's quick check of a file opened with key; raises 3049 when it finds damage.
 void Quick_check_file(const QString& path, const QString& key);
 QString Quote_identifier(const QString& name);

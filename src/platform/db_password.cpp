@@ -78,6 +78,8 @@ void Swap_file_under_connections(const QString& path, const QString& old_key, co
     }
     // Every connection lets go of the file, so that the change can hold it alone.
     for (const auto& c : connections) c->Close();
+    // The key kept for the file goes with its password, whatever becomes of the change.
+    Forget_key(path);
     auto reopen_all = [&connections](const QString& key) {
         QString failure;
         for (const auto& c : connections) {

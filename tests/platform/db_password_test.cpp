@@ -15,6 +15,7 @@
 
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
+#include "platform/db_internal.h"
 #include "support/faulty_vfs.h"
 #include "support/test_db.h"
 
@@ -74,6 +75,44 @@ TEST(Db_password, AddChangeRemoveRoundTrip) {
         }
         EXPECT_EQ(Files_in(f.folder()), QStringList{"items.mdb"});
     }
+}
+
+// A file open in this process turns its password into a key once; the key goes when the last connection closes and
+// when the password changes, and a wrong password never opens the file through it.
+TEST(Db_password, FurtherConnectionsOfAnOpenFileDeriveNoKey) {
+    Temp_database::Options o;
+    o.password = "secret";
+    Temp_database f(o);
+    Fill(f);
+    const int start = dbi::Key_derivations();
+    auto first = Db_engine::OpenDatabase(f.path(), false, false, "secret");
+    EXPECT_EQ(dbi::Key_derivations(), start + 1);
+    {
+        auto second = Db_engine::OpenDatabase(f.path(), false, true, "secret");
+        auto reader = Db_engine::OpenReader(first->Spec());
+        EXPECT_EQ(dbi::Key_derivations(), start + 1);
+        EXPECT_EQ(Items(*second), 4);
+        EXPECT_EQ(Items(*reader), 4);
+        EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(f.path(), false, true, "Secret"); }),
+                  Db_err::not_valid_password);
+        EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(f.path(), false, true, ""); }),
+                  Db_err::invalid_argument);
+    }
+    first.reset();
+    // Nothing holds the file: the next opening derives its key again.
+    const int closed = dbi::Key_derivations();
+    auto again = Db_engine::OpenDatabase(f.path(), false, false, "secret");
+    EXPECT_EQ(dbi::Key_derivations(), closed + 1);
+
+    Db_engine::ChangePassword(f.path(), "secret", "other");
+    EXPECT_EQ(Items(*again), 4);
+    EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(f.path(), false, true, "secret"); }),
+              Db_err::not_valid_password);
+    // The connection reopened by the change holds the new password's key.
+    const int changed = dbi::Key_derivations();
+    auto after = Db_engine::OpenDatabase(f.path(), false, true, "other");
+    EXPECT_EQ(Items(*after), 4);
+    EXPECT_EQ(dbi::Key_derivations(), changed);
 }
 
 TEST(Db_password, WrongCurrentPasswordChangesNothing) {

@@ -1,0 +1,44 @@
+#include <vector>
+
+#include "platform/db_engine.h"
+#include "scenarios/scenario.h"
+
+namespace scenario {
+namespace {
+
+// A table reads its rows on a thread of its own, through a connection of its own; the password change closes and
+// opens again every connection to the file, that one included, while the window goes on with its events.
+TEST(Table_scenarios, APasswordChangeWithATableOpenKeepsEveryItemAndTheTableGoesOn) {
+    Session s({.password = "Secret", .topic = "Books"});
+    ASSERT_TRUE(s.ok());
+    std::vector<Test_item> items;
+    for (int i = 0; i < 3000; ++i) items.push_back({"Books", "Novels", QString("Title %1").arg(i), "Content"});
+    s.db().add_items(items);
+    Program& p = s.start();
+    const unsigned long main_window = p.wait_for_main_window();
+    ASSERT_NE(main_window, 0u);
+    // The table opens inside the main window, which X does not see.
+    ASSERT_TRUE(p.wait_until_settled());
+
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::change_password));
+    ASSERT_TRUE(p.answer("^Enter current password$", "Secret"));
+    ASSERT_TRUE(p.answer("^Enter new password$", "Other"));
+    ASSERT_TRUE(p.answer("^Repeat new password$", "Other"));
+    // What became of the backups made at the start, when there are any.
+    if (Wait_until([&] { return p.shows("^Quenvale$"); }, Ms(5000))) {
+        ASSERT_TRUE(p.answer("^Quenvale$", QString()));
+    }
+    ASSERT_TRUE(p.wait_until_gone("password$"));
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(p.alive());
+    // No message is left: the table followed the change without a failure to tell.
+    EXPECT_EQ(p.windows(), std::vector<unsigned long>{main_window});
+    ASSERT_TRUE(p.quit());
+
+    const auto db = s.open_database("Other");
+    EXPECT_EQ(db->OpenRecordset("select * from repos where collection='Books'")->RecordCount(), 3000);
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(s.database_path()));
+}
+
+}  // namespace
+}  // namespace scenario
