@@ -46,7 +46,6 @@ using bench::Working_file;
 using realistic::Flavour;
 
 constexpr int kCollection = 10;  // Encyclopedia, the largest named collection
-constexpr int kScreen_rows = 40;
 
 int Collection_of(const benchmark::State& state) {
     return static_cast<int>(state.range(1));
@@ -106,7 +105,7 @@ struct Open_table_window {
         // What the grid paints: every field of the rows on its screen.
         table->grid->viewport()->repaint();
         Table_model* m = table->model();
-        for (int r = 0; r < std::min(kScreen_rows, m->rowCount()); ++r)
+        for (int r = 0; r < std::min(m->First_rows(), m->rowCount()); ++r)
             for (int c = 0; c < m->columnCount(); ++c)
                 benchmark::DoNotOptimize(m->data(m->index(r, c), Qt::DisplayRole));
     }
@@ -130,11 +129,12 @@ struct Open_table_window {
     }
 };
 
-// Runs a table's key query on a bare connection with the same SQL functions up to the first screen, and reads that
-// screen's fields as the window does.
+// Runs a table's key query on a bare connection with the same SQL functions up to the first screen (as many rows as
+// the window's screen shows), and reads that screen's fields as the window does.
 struct Bare {
     sqlite3* db = nullptr;
-    explicit Bare(Flavour f) {
+    int screen_rows;
+    Bare(Flavour f, int screen_rows) : screen_rows(screen_rows) {
         sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         const QByteArray key = realistic::Password(f).toUtf8();
@@ -149,7 +149,7 @@ struct Bare {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
         std::vector<qint64> keys;
-        while (static_cast<int>(keys.size()) < kScreen_rows && sqlite3_step(st) == SQLITE_ROW)
+        while (static_cast<int>(keys.size()) < screen_rows && sqlite3_step(st) == SQLITE_ROW)
             keys.push_back(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
         qint64 sum = 0;
@@ -204,12 +204,14 @@ void BM_open_table_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Table_query q;
     Table_setup setup;
+    int screen_rows = 0;
     {
         Open_table_window w(Collection_of(state));
         q = w.Query();
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
+    Bare bare(Flavour_of(state), screen_rows);
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
 }
 
@@ -240,6 +242,7 @@ void BM_filter_change_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Table_query q[2];
     Table_setup setup;
+    int screen_rows = 0;
     {
         Open_table_window w(Collection_of(state));
         for (int i = 0; i < 2; ++i) {
@@ -247,8 +250,9 @@ void BM_filter_change_bare(benchmark::State& state) {
             q[i] = w.Query();
         }
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
+    Bare bare(Flavour_of(state), screen_rows);
     int flip = 0;
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
@@ -271,6 +275,7 @@ void BM_sort_change_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Table_query q[2];
     Table_setup setup;
+    int screen_rows = 0;
     {
         Open_table_window w(Collection_of(state));
         for (int i = 0; i < 2; ++i) {
@@ -279,8 +284,9 @@ void BM_sort_change_bare(benchmark::State& state) {
             q[i] = w.Query();
         }
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
+    Bare bare(Flavour_of(state), screen_rows);
     int flip = 0;
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
@@ -314,12 +320,14 @@ void BM_global_search_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Table_query q;
     Table_setup setup;
+    int screen_rows = 0;
     {
         Open_table_window w(Global_search_request());
         q = w.Query();
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
+    Bare bare(Flavour_of(state), screen_rows);
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
 }
 

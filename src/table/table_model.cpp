@@ -22,7 +22,7 @@ void Table_model::Drop_job() {
 
 bool Table_model::Start_query(const Sql_part& key_sql, int wait_ms) {
     Drop_job();
-    job_ = std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, kFirst_rows);
+    job_ = std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, first_rows_);
     first_taken_ = false;
     // Heard on the reader's thread; the job is looked at on this one. The listener is silenced before the model goes.
     job_->Set_listener([this] {

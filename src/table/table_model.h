@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -24,6 +25,7 @@ class Table_model : public QAbstractTableModel {
 public:
     static constexpr int kBlock_rows = 64;
     static constexpr int kKept_blocks = 12;
+    // The rows handed over first unless the window says how many its screen shows.
     static constexpr int kFirst_rows = 256;
 
     Table_model(Database* connection, const Table_setup& setup, QObject* parent = nullptr);
@@ -33,6 +35,10 @@ public:
     // wait_ms (-1: as long as it takes) for its first rows. True when they have come: the model holds them (call
     // Take_first_rows). False when they come later: on_first_rows_ready says when.
     bool Start_query(const Sql_part& key_sql, int wait_ms);
+    // How many rows a query hands over first (at least one): the rows the window's screen shows, so that it shows
+    // them as soon as they are known; the rest are read behind.
+    void Set_first_rows(int rows) { first_rows_ = std::max(1, rows); }
+    int First_rows() const { return first_rows_; }
     // A query whose first rows have not been taken yet.
     bool Query_pending() const { return static_cast<bool>(job_) && !first_taken_; }
     // Waits for the first rows of the pending query and puts them in place of the rows; on a database error the model
@@ -95,6 +101,7 @@ private:
     Table_setup setup_;
     std::vector<qint64> keys_;
     std::shared_ptr<Key_job> job_;
+    int first_rows_ = kFirst_rows;
     bool first_taken_ = false;
     bool complete_ = true;
     std::array<QString, kTable_columns> captions_;

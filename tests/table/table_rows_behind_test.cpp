@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -117,6 +119,29 @@ TEST_F(Table_rows_behind, AWaitingRequeryIsOvertakenByOneThatWaits) {
     EXPECT_EQ(t->model()->Row_of(berry), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(Titles(t), QStringList({"apple", "berry"}));
+}
+
+// The first rows handed over fill the grid's screen whatever the window's size (the rest follow behind), so that the
+// screen never waits for the whole list.
+TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
+    db.add_items({Test_item("Books", "Novels", "apple")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(Wait_for_rows(t));
+    auto* frame = qobject_cast<QMdiSubWindow*>(t->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    for (const int height : {260, 900}) {
+        frame->resize(800, height);
+        QCoreApplication::processEvents();
+        t->t_filter_title->setText(height == 260 ? "a" : "ap");
+        t->Run_pending_requery();
+        ASSERT_TRUE(Wait_for_rows(t));
+        const int row_px = t->grid->verticalHeader()->defaultSectionSize();
+        const int shown = (t->grid->viewport()->height() + row_px - 1) / row_px;
+        EXPECT_GT(shown, 3) << height;
+        EXPECT_GE(t->model()->First_rows(), shown) << height;
+    }
+    EXPECT_LT(t->model()->First_rows(), Table_model::kFirst_rows);
 }
 
 // A window closed while its rows are read lets go of everything: the file can then be opened alone.
