@@ -169,8 +169,8 @@ void BM_edit_1mb_bare(benchmark::State& state) {
 // An item in the middle of the realistic database.
 constexpr qint64 kRealistic_item = 50000;
 
-// Opened to its first paint, one character added to the content (or taken off again), saved with F12's command and
-// closed: what a user does to correct an item.
+// Opened to its first paint, one character typed at the end of the content (or taken off again), saved with F12's
+// command and closed: what a user does to correct an item.
 void BM_edit_and_save_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Register_item_windows();
@@ -186,14 +186,14 @@ void BM_edit_and_save_layer(benchmark::State& state) {
             break;
         }
         Settle();
-        QString content = w->Content_text();
+        QTextCursor end(w->t_testo->document());
+        end.movePosition(QTextCursor::End);
         longer = !longer;
         if (longer) {
-            content += '.';
+            end.insertText(QStringLiteral("."));
         } else {
-            content.chop(1);
+            end.deletePreviousChar();
         }
-        w->Set_content_text(content);
         w->Save();
         if (w->Has_unsaved_changes()) {
             state.SkipWithError("the editor did not save");

@@ -76,7 +76,7 @@ public:
     }
     std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
-    std::optional<QColor> color_dialog(const QColor&) override { return {}; }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
     std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
     qint64 missing_locally = 0;
     qint64 missing_in_foreign = 0;

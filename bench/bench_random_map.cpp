@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPointer>
 
@@ -15,6 +16,7 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/general_prefs.h"
 #include "core/items.h"
 #include "core/maps.h"
 #include "core/params.h"
@@ -48,7 +50,7 @@ public:
     int msg_box(const Msg_request&) override { return Mb::ok; }
     std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
-    std::optional<QColor> color_dialog(const QColor&) override { return {}; }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
     std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
 };
 
@@ -125,7 +127,8 @@ void BM_open_random_map_window(benchmark::State& state) {
 }
 
 // The same statements on a bare connection with the same SQL functions: the map's six settings, and the collection's
-// rows read field by field until 100 of them would make tags.
+// rows read field by field until 100 of them would make tags, each tag's caption measured with the plain metrics of
+// the font the tags are drawn in.
 void BM_open_random_map_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
@@ -138,6 +141,8 @@ void BM_open_random_map_bare(benchmark::State& state) {
     const QStringList params = {"use_pictures",  "random_map_picture_size", prefix + "_left",
                                 prefix + "_top", prefix + "_width",         prefix + "_height"};
     const QByteArray rows_sql = Collection_items_sql(kCollection).toUtf8();
+    Ensure_main_window();
+    const QFontMetricsF metrics(Tag_caption_font(f_storm(Collection_map()).font(), GLB_font_size, false));
     for (auto _ : state) {
         qint64 sum = 0;
         for (const QString& p : params) {
@@ -154,7 +159,8 @@ void BM_open_random_map_bare(benchmark::State& state) {
             const QString title = text(st, 6), cat = text(st, 2);
             if (title == "-" || title.compare(Separator_title(cat), Qt::CaseInsensitive) == 0) continue;
             ++tags;
-            sum += sqlite3_column_int64(st, 0) + title.size() + text(st, 7).left(120).size();
+            const qreal width = metrics.horizontalAdvance(" " + title + " ");
+            sum += sqlite3_column_int64(st, 0) + title.size() + text(st, 7).left(120).size() + qRound(width);
         }
         sqlite3_finalize(st);
         if (tags < kMax_storm_tags) state.SkipWithError("the collection's rows were not found");

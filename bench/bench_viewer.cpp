@@ -82,7 +82,7 @@ QStringList Photos(const QString& folder, int count) {
 
 // The side of a cell in pixels on the 1920-pixel screen: what both sides make the thumbnails fit.
 int Cell_pixels() {
-    return static_cast<int>(Sheet_layout::For_screen(Screen_width_twips(), 7).cell_size / 15);
+    return static_cast<int>(Sheet_layout::For_screen(Sheet_screen_width_twips(), 7).cell_size / 15);
 }
 
 // Opens the sheet on the list file and waits until every cell is drawn.

@@ -20,7 +20,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSizeF>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <algorithm>
@@ -497,12 +499,15 @@ void f_calendar::Salva_posizione_non_tagmap_window() {
 }
 
 void f_calendar::set_layout() {
+    // The layout is made for the reference frame: it is given the size less what this frame adds, and returns its
+    // size with it, so that the window keeps its size from one layout (and one opening) to the next.
+    const QSizeF extra = Frame_extra_twips(this);
     Calendar_layout_input in;
     in.screen_class = GLB_screen_class;
-    in.width = Form_width(this);
-    in.height = Form_height(this);
-    in.extra_width = GLB_extra_width;
-    in.extra_height = GLB_extra_height;
+    in.width = Form_width(this) - extra.width();
+    in.height = Form_height(this) - extra.height();
+    in.extra_width = extra.width();
+    in.extra_height = extra.height();
     in.mark_cat_shown = mark_cat_shown;
     in.needs = Control_needs();
     in.picker_width =
@@ -514,9 +519,9 @@ void f_calendar::set_layout() {
         // The class size first, so that the frames are placed in a window of that size.
         const double min_w = geometry_.min_width, min_h = geometry_.min_height;
         if (in.screen_class == 1) {
-            Resize_form(this, min_w, min_h);
+            Resize_form(this, min_w + extra.width(), min_h + extra.height());
         } else if (in.width < min_w || in.height < min_h) {
-            Resize_form(this, std::max(in.width, min_w), std::max(in.height, min_h));
+            Resize_form(this, std::max(in.width, min_w) + extra.width(), std::max(in.height, min_h) + extra.height());
         }
         in_set_layout = was;
     }
@@ -751,6 +756,9 @@ void f_calendar::Day_list_clear(QListView* list) {
 
 void f_calendar::Activated() {
     Record_view_activation(this);
+    // Coming back to the window (a message closed, another program left) leaves a pending entry as it is: the focus
+    // stays in the panel and no row is selected over it, which would check the entry again.
+    if (Panel_pending()) return;
     Restore_focus();
 }
 
@@ -840,17 +848,32 @@ QDate f_calendar::Month_day() const {
 }
 
 void f_calendar::Rinfresca() {
-    bool ok = true;
-    Check_save(true, ok);
-    monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
-    // An entry not saved (the answer was No to nothing, the check refused it, or nothing was typed yet) stays in
-    // the panel as it is: the lists refill behind it without asking again and without showing another item.
-    if (!Panel_pending()) {
-        Refresh_lists();
+    const QPointer<f_calendar> alive(this);
+    const Reentry_guard guard(refreshing, this);
+    if (guard.entered()) {
+        refresh_again = true;
         return;
     }
-    const Reentry_guard keeping(keeping_panel, this);
-    Refresh_lists();
+    do {
+        refresh_again = false;
+        if (!Panel_pending()) refused_at_refresh = false;
+        if (!refused_at_refresh) {
+            bool ok = true;
+            Check_save(true, ok);
+            if (!alive) return;
+            refused_at_refresh = !ok && Panel_pending();
+        }
+        monthview->setFirstDayOfWeek(Qt_start_day(GLB_calendar_start_day));
+        // An entry not saved (the answer was No to nothing, the check refused it, or nothing was typed yet) stays
+        // in the panel as it is: the lists refill behind it without asking again and without showing another item.
+        if (!Panel_pending()) {
+            Refresh_lists();
+        } else {
+            const Reentry_guard keeping(keeping_panel, this);
+            Refresh_lists();
+        }
+        if (!alive) return;
+    } while (refresh_again);
 }
 
 qint64 f_calendar::Brs(const QString& sql, const QVariantList& params) {

@@ -233,6 +233,12 @@ public:
     bool selecting_item = false;
     // While the lists refill behind a pending entry: no row selected meanwhile replaces the panel.
     bool keeping_panel = false;
+    // A refresh is under way (its check may be asking); one that arrives meanwhile is done again after it.
+    bool refreshing = false;
+    bool refresh_again = false;
+    // The pending entry failed its check at a refresh and has not been changed since: further refreshes (the due
+    // check's broadcast and its opening, the next minute) refill the lists behind it without telling it again.
+    bool refused_at_refresh = false;
     bool list_button_down = false;
     double monthview_press_time = 0;
     QString lookup_list_for;

@@ -414,6 +414,7 @@ void f_calendar::Field_changed(QWidget* field) {
     if (field == t_date_exp && !t_date_exp->checked())
         Msg_box("Unchecking the expiration date will remove the current item from the calendar.");
     Auto_edit();
+    refused_at_refresh = false;
     if (field == t_date_exp) t_date_rem->set_value(t_date_exp->value());
     b_save->setEnabled(true);
     Set_button_highlight(b_save, true);

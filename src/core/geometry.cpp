@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QSizeF>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,17 @@ QRectF Form_rect_twips(const QWidget* form) {
     if (!w) return QRectF();
     const QRect r = Outer_rect_px(w);
     return QRectF(Px_to_twips(r.x()), Px_to_twips(r.y()), Px_to_twips(r.width()), Px_to_twips(r.height()));
+}
+
+QSizeF Frame_extra_twips(const QWidget* form) {
+    if (auto* sub = form ? qobject_cast<const QMdiSubWindow*>(form->parentWidget()) : nullptr;
+        sub && sub->widget() == form) {
+        // The sub-window keeps its title bar and borders as its contents margins, also before it is first shown.
+        const QMargins m = sub->contentsMargins();
+        return QSizeF(Px_to_twips(m.left() + m.right()) - kReference_frame_width,
+                      Px_to_twips(m.top() + m.bottom()) - kReference_frame_height);
+    }
+    return QSizeF(GLB_extra_width, GLB_extra_height);
 }
 
 double Form_left(const QWidget* form) {

@@ -7,6 +7,7 @@ class QDrag;
 class QIcon;
 class QPointF;
 class QRectF;
+class QSizeF;
 class QWidget;
 
 // Positions and sizes in twips. A top-level window is measured by its outer frame on the screen, an MDI view by its
@@ -19,6 +20,14 @@ double Form_height(const QWidget* form);
 void Move_form(QWidget* form, double left, double top);
 // Outer size; the frame the window system adds is taken off before the client area is resized.
 void Resize_form(QWidget* form, double width, double height);
+
+// The frame that layouts are designed for: a title bar and borders of 27 x 8 pixels.
+constexpr int kReference_frame_height = 405;
+constexpr int kReference_frame_width = 120;
+// What the frame around a form adds beyond the reference frame, in twips (width, height): for an MDI view its
+// sub-window's title bar and borders, for a window the window system's frame (GLB_extra_width, GLB_extra_height).
+// A layout given the outer size less this, that returns its outer size plus this, keeps the size it was given.
+QSizeF Frame_extra_twips(const QWidget* form);
 
 // The whole screen the window is on (the primary one when it has none), in twips.
 double Screen_width_twips(const QWidget* form = nullptr);

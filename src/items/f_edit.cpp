@@ -180,6 +180,9 @@ bool f_edit::Form_Load(QString*) {
     // "[*]" shows the unsaved mark; the caption itself stays as loaded.
     setWindowTitle(QString(caption).replace("[*]", "[[*]]") + "[*]");
     read_ = *row;
+    // Placed and laid out before the texts come, so that the content is laid out once, at the width it is shown.
+    Load_form_position();
+    Set_layout();
     Take_texts(row->texts);
 
     if (QMdiSubWindow* frame = Frame_of(this)) frame->installEventFilter(this);
@@ -190,7 +193,6 @@ bool f_edit::Form_Load(QString*) {
     connect(b_find, &QPushButton::clicked, this, &f_edit::Find_text);
     connect(b_print, &QPushButton::clicked, this, &f_edit::Print);
     connect(b_cancel, &QPushButton::clicked, this, &f_edit::Exit_without_saving);
-    Load_form_position();
     form_loading_ = false;
     loaded_ = true;
     // Texts handed over unsaved (a table's edit area) show as this window's own unsaved change.
@@ -199,7 +201,6 @@ bool f_edit::Form_Load(QString*) {
         if (Content_text() != init_texts_->content) Set_content_text(init_texts_->content);
         init_texts_.reset();
     }
-    Set_layout();
     return true;
 }
 
@@ -235,7 +236,8 @@ void f_edit::Item_not_found() {
 }
 
 void f_edit::Mark_changed() {
-    if (form_loading_) return;
+    // Marked already: each keystroke would set the same palette again and lay out the frame's caption anew.
+    if (form_loading_ || isWindowModified()) return;
     setWindowModified(true);
     if (sticky_mode_) {
         lab_save->show();

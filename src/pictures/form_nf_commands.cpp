@@ -89,7 +89,7 @@ void form_nf::Jpeg_quality_command() {
 void form_nf::Choose_background_color() {
     QColor colour = Color_from_long(Viewer_setting_number("pic_back_color"));
     try {
-        colour = Show_color_dialog(colour);
+        colour = Show_color_dialog(colour, QStringLiteral("Change background color"));
     } catch (const App_error& e) {
         if (e.number() != Err::dialog_cancelled) {
             Show_error(e);

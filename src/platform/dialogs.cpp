@@ -141,8 +141,8 @@ public:
         return path;
     }
 
-    std::optional<QColor> color_dialog(const QColor& initial) override {
-        const QColor c = QColorDialog::getColor(initial, Parent());
+    std::optional<QColor> color_dialog(const QColor& initial, const QString& title) override {
+        const QColor c = QColorDialog::getColor(initial, Parent(), title);
         if (!c.isValid()) return std::nullopt;
         return c;
     }
@@ -257,11 +257,11 @@ QString Show_file_dialog(const File_dialog_request& request) {
     return *r;
 }
 
-QColor Show_color_dialog(const QColor& initial) {
+QColor Show_color_dialog(const QColor& initial, const QString& title) {
     std::optional<QColor> r;
     {
-        const Modal_dialog_scope scope(QStringLiteral("colour dialog"));
-        r = Current_answerer().color_dialog(initial);
+        const Modal_dialog_scope scope(title);
+        r = Current_answerer().color_dialog(initial, title);
     }
     if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
     return *r;

@@ -51,7 +51,7 @@ public:
         return input_box(prompt, title, QString());
     }
     virtual std::optional<QString> file_dialog(const File_dialog_request& request) = 0;
-    virtual std::optional<QColor> color_dialog(const QColor& initial) = 0;
+    virtual std::optional<QColor> color_dialog(const QColor& initial, const QString& title) = 0;
     virtual std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) = 0;
 };
 
@@ -79,7 +79,7 @@ QString Input_box(const QString& prompt, const QString& title = QString(), const
 std::optional<QString> Password_box(const QString& prompt, const QString& title = QString());
 // These raise App_error(Err::dialog_cancelled) on Cancel.
 QString Show_file_dialog(const File_dialog_request& request);
-QColor Show_color_dialog(const QColor& initial);
+QColor Show_color_dialog(const QColor& initial, const QString& title);
 QString Show_folder_dialog(const QString& title, const QString& initial_dir);
 
 // "Desc|*.a|Other|*.b;*.c" -> "Desc (*.a);;Other (*.b *.c)"

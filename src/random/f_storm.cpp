@@ -90,25 +90,44 @@ bool f_storm::slot_in_use() const {
     return Slot_window(View_kind::random_map, slot) == this;
 }
 
+QFont Tag_caption_font(QFont base, double size, bool bold) {
+    base.setPointSizeF(size > 0 ? size : 10);
+    base.setBold(bold);
+    // Tags are short lines of text: scripts that need no shaping are laid out glyph by glyph and without kerning, so
+    // that a caption measures as the sum of its characters, which keeps measuring a hundred captions at the opening
+    // cheap.
+    base.setStyleStrategy(QFont::PreferNoShaping);
+    base.setKerning(false);
+    return base;
+}
+
+qreal Tag_caption_width(const QFontMetricsF& metrics, QHash<char16_t, qreal>& advances, const QString& caption) {
+    qreal width = 0;
+    for (const QChar c : caption) {
+        const char16_t u = c.unicode();
+        // Past the Latin alphabets characters may combine, join or come in surrogate pairs: measured whole.
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u >= 0x300) return metrics.horizontalAdvance(caption);
+        auto it = advances.constFind(u);
+        if (it == advances.constEnd()) it = advances.insert(u, metrics.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
 const f_storm::Tag_font_entry& f_storm::Tag_font(double size, bool bold) const {
     const int key = static_cast<int>(std::lround((size > 0 ? size : 10) * 100)) * 2 + (bold ? 1 : 0);
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
-        QFont f = font();
-        f.setPointSizeF(size > 0 ? size : 10);
-        f.setBold(bold);
-        // Tags are short lines of text: scripts that need no shaping are laid out glyph by glyph, which keeps measuring
-        // a hundred captions at the opening cheap.
-        f.setStyleStrategy(QFont::PreferNoShaping);
-        it = fonts_.emplace(key, Tag_font_entry{f, QFontMetricsF(f)}).first;
+        const QFont f = Tag_caption_font(font(), size, bold);
+        it = fonts_.emplace(key, Tag_font_entry{f, QFontMetricsF(f), {}}).first;
     }
     return it->second;
 }
 
 QSizeF f_storm::caption_size(const QString& caption, double font_size, bool bold) const {
-    const QFontMetricsF& metrics = Tag_font(font_size, bold).metrics;
-    return QSizeF(Px_to_twips(static_cast<int>(std::ceil(metrics.horizontalAdvance(caption)))),
-                  Px_to_twips(static_cast<int>(std::ceil(metrics.height()))));
+    const Tag_font_entry& font = Tag_font(font_size, bold);
+    return QSizeF(Px_to_twips(static_cast<int>(std::ceil(Tag_caption_width(font.metrics, font.advances, caption)))),
+                  Px_to_twips(static_cast<int>(std::ceil(font.metrics.height()))));
 }
 
 void f_storm::set_motion_timer(bool on) {

@@ -108,6 +108,8 @@ private:
     struct Tag_font_entry {
         QFont font;
         QFontMetricsF metrics;
+        // The advance of each character measured so far (Tag_caption_width).
+        mutable QHash<char16_t, qreal> advances;
     };
     const Tag_font_entry& Tag_font(double size, bool bold) const;
     const QPixmap& Label_picture(int i);
@@ -143,3 +145,10 @@ private:
     std::array<Label_cache, kMax_storm_tags + 1> label_cache_;
     mutable std::unordered_map<int, Tag_font_entry> fonts_;
 };
+
+// The font tags are drawn in: base at that size (10 when none) and weight, its Latin text laid out glyph by glyph
+// without kerning.
+QFont Tag_caption_font(QFont base, double size, bool bold);
+// The width of a caption in the measures of a tag font: the sum of its characters' advances, kept in advances from
+// one call to the next, while they are of the Latin alphabets; else the caption measured whole.
+qreal Tag_caption_width(const QFontMetricsF& metrics, QHash<char16_t, qreal>& advances, const QString& caption);

@@ -176,7 +176,10 @@ void m_change_back_color_Click(Storm& storm) {
     Storm_state& s = storm.state;
     QColor chosen;
     // Cancel keeps the colour the window has; only a chosen colour is applied and stored.
-    if (!Answered([&] { chosen = Show_color_dialog(Color_from_long(s.back_color)); })) return;
+    if (!Answered([&] {
+            chosen = Show_color_dialog(Color_from_long(s.back_color), QStringLiteral("Change background color"));
+        }))
+        return;
     const int color = Color_to_long(chosen);
     GLB_random_map_back_color = color;
     s.back_color = color;

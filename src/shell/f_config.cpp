@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/edition.h"
 #include "core/general_prefs.h"
@@ -47,17 +48,37 @@ void Place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
 }
 
+int Text_width_px(const QWidget* w, const QString& text) {
+    return w->fontMetrics().horizontalAdvance(text) + 2;
+}
+
+// The narrowest width at which a word-wrapped label's text takes at most two lines.
+int Two_line_width_px(const QLabel* label) {
+    const QFontMetrics fm = label->fontMetrics();
+    const int whole = fm.horizontalAdvance(label->text()) + 2;
+    for (int w = whole / 2; w < whole; ++w) {
+        const QRect r = fm.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, label->text());
+        if (r.height() <= 2 * fm.lineSpacing() && r.width() <= w) return w + 2;
+    }
+    return whole;
+}
+
 }  // namespace
 
 Config_layout Config_grid_layout(const Collection_array<bool>& shown, bool viewer_hidden, double label_height,
-                                 double visible_width, double extra_width, double extra_height) {
+                                 double visible_width, double extra_width, double extra_height,
+                                 const Config_text_room& room) {
     Config_layout l;
+    // Long names and wide headers widen their columns rather than being cut.
+    l.visible_left = std::max(l.visible_left, kIcon_left + kIcon_width + room.name_width + 120);
+    l.tagmap_header_width = std::max(kTagmap_header_width, room.tagmap_header_width);
+    l.tagmap_header_height = std::max(kTagmap_header_height, room.tagmap_header_height);
     l.col_tagmap_left = l.visible_left + visible_width + 240 + 240;
-    l.cat_tagmap_left = l.col_tagmap_left + kTagmap_header_width + 90;
-    l.row_top[0] = kHeader_top + kTagmap_header_height - 180;
+    l.cat_tagmap_left = l.col_tagmap_left + l.tagmap_header_width + 90;
+    l.row_top[0] = kHeader_top + l.tagmap_header_height - 180;
     for (int i = 1; i <= kCollection_count; ++i)
         l.row_top[i] = l.row_top[i - 1] + (shown[i] ? label_height + kRow_gap : 0);
-    l.group_left = l.cat_tagmap_left + kTagmap_header_width + 360;
+    l.group_left = l.cat_tagmap_left + l.tagmap_header_width + 360;
     const double pitch = label_height + kRow_gap;
     double top = l.row_top[0] + label_height + kRow_gap;
     if (viewer_hidden) top -= pitch;
@@ -66,7 +87,9 @@ Config_layout Config_grid_layout(const Collection_array<bool>& shown, bool viewe
         top += pitch;
     }
     l.buttons_top = l.row_top[kCollection_count] + label_height + 300;
-    l.width = l.col_tagmap_left + kTagmap_header_width + 120 + 2000 + 2000 + extra_width;
+    l.width = std::max(l.col_tagmap_left + l.tagmap_header_width + 120 + 2000 + 2000,
+                       l.group_left + room.groups_width + 120) +
+              extra_width;
     l.height = l.buttons_top + kButton_height + kButton_height + 120 + extra_height;
     const double gap = (l.width - 2 * kButton_width) / 3;
     l.save_left = gap;
@@ -142,14 +165,28 @@ void f_config::Build_collection_grid() {
 
     Collection_array<bool> shown{};
     for (int i = 1; i <= kCollection_count; ++i) shown[i] = Config_row_shown(i);
-    const Config_layout l =
-        Config_grid_layout(shown, GLB_image_viewer_off, label_height, visible_width, GLB_extra_width, GLB_extra_height);
+    Config_text_room room;
+    for (int i = 1; i <= kCollection_count; ++i)
+        if (shown[i])
+            room.name_width =
+                std::max<double>(room.name_width, Px_to_twips(Text_width_px(this, GLB_collection_name[i])));
+    room.tagmap_header_width = Px_to_twips(std::max(Two_line_width_px(header_col), Two_line_width_px(header_cat)));
+    room.tagmap_header_height = Px_to_twips(2 * fontMetrics().lineSpacing());
+    const double groups_header = Two_line_width_px(header_groups);
+    double group_boxes = 0;
+    for (QCheckBox* box : c_icona) group_boxes = std::max<double>(group_boxes, box->sizeHint().width());
+    room.groups_width = Px_to_twips(static_cast<int>(std::max(groups_header, Twips_to_px(270) + group_boxes)));
+    const Config_layout l = Config_grid_layout(shown, GLB_image_viewer_off, label_height, visible_width,
+                                               GLB_extra_width, GLB_extra_height, room);
 
-    Place(header_collection, kIcon_left + kIcon_width, kHeader_top, l.visible_left - kIcon_left - kIcon_width, 195);
-    Place(header_visible, l.visible_left, kHeader_top, visible_width, 195);
-    Place(header_col, l.col_tagmap_left, kHeader_top, kTagmap_header_width, kTagmap_header_height);
-    Place(header_cat, l.cat_tagmap_left, kHeader_top, kTagmap_header_width, kTagmap_header_height);
-    Place(header_groups, l.group_left, kHeader_top, 2400, kTagmap_header_height);
+    const double header_height = std::max(195.0, label_height);
+    Place(header_collection, kIcon_left + kIcon_width, kHeader_top, l.visible_left - kIcon_left - kIcon_width,
+          header_height);
+    Place(header_visible, l.visible_left, kHeader_top, visible_width, header_height);
+    Place(header_col, l.col_tagmap_left, kHeader_top, l.tagmap_header_width, l.tagmap_header_height);
+    Place(header_cat, l.cat_tagmap_left, kHeader_top, l.tagmap_header_width, l.tagmap_header_height);
+    Place(header_groups, l.group_left, kHeader_top, std::max(2400.0, l.width - GLB_extra_width - l.group_left - 120),
+          l.tagmap_header_height);
 
     f_ghost* ghost = Ghost();
     for (int i = 1; i <= kCollection_count; ++i) {
@@ -185,7 +222,8 @@ void f_config::Build_collection_grid() {
         auto* icon = new QLabel(this);
         if (ghost) icon->setPixmap(ghost->PIC.picture(kGroup_pictures[g]).pixmap(Twips_to_px(240), Twips_to_px(240)));
         Place(icon, l.group_left, l.group_top[g], 240, 240);
-        Place(c_icona[g], l.group_left + 240 + 30, l.group_top[g], 2000, 240);
+        Place(c_icona[g], l.group_left + 240 + 30, l.group_top[g],
+              std::max<double>(2000, Px_to_twips(c_icona[g]->sizeHint().width())), std::max(240.0, label_height));
         const bool hidden = g == 0 && GLB_image_viewer_off;
         icon->setVisible(!hidden);
         c_icona[g]->setVisible(!hidden);

@@ -24,10 +24,19 @@ struct Config_layout {
     double height = 0;
     double save_left = 0;
     double cancel_left = 0;
+    double tagmap_header_width = 1200, tagmap_header_height = 390;
+};
+// What the texts of the dialog need at the font in use, in twips; a measure below the standard one keeps the standard.
+struct Config_text_room {
+    double name_width = 0;            // the longest collection name
+    double tagmap_header_width = 0;   // a tag-map header in two lines
+    double tagmap_header_height = 0;  // two lines
+    double groups_width = 0;          // the group column: its header, or an icon and the longest group box
 };
 // shown[i]: row i is shown; a hidden row takes no room. visible_width: the width of the "visible" header's text.
 Config_layout Config_grid_layout(const Collection_array<bool>& shown, bool viewer_hidden, double label_height,
-                                 double visible_width, double extra_width, double extra_height);
+                                 double visible_width, double extra_width, double extra_height,
+                                 const Config_text_room& room = {});
 // A collection has a row when it is enabled and, for the mind-management set, while mind management is on.
 bool Config_row_shown(int collection);
 

@@ -10,14 +10,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/collections.h"
 #include "core/common.h"
-#include "core/desktop_open.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
@@ -220,14 +218,7 @@ void f_ghost::Build_menu() {
 
     m_help = submenu(m_popup, "m_help", "Help");
     add(m_help, "m_user_manual", "User's guide and tutorial", [] { Show_user_manual(); });
-    add(m_help, "m_readme", "Readme.txt", [] {
-        const QString path = Program_file(GLB_full_edition ? "readme.txt" : "brdc_readme.txt");
-        if (!Path_exist(path)) {
-            Msg_box("Path not found: " + path);
-            return;
-        }
-        Open_on_desktop(QUrl::fromLocalFile(path), path);
-    });
+    add(m_help, "m_readme", "Readme.txt", [] { Show_readme(); });
     add(m_help, "m_tips", "Tips", [] { Open_single_window(Single_kind::tips); });
     add(m_help, "m_release_notes", "Version history", [] { Show_version_history(); });
     add(m_help, "m_about_this_program", "About this program", [] { About_this_program(); });

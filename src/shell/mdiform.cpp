@@ -29,6 +29,7 @@
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
 #include "shell/hot_keys.h"
+#include "shell/icon_caching_style.h"
 #include "shell/mdi_geometry.h"
 #include "shell/preferences.h"
 #include "shell/restart.h"
@@ -344,7 +345,10 @@ MDIForm1* Mdiform() {
 }
 
 MDIForm1* Load_mdiform() {
-    if (!g_mdiform) new MDIForm1;
+    if (!g_mdiform) {
+        Use_icon_caching_style();
+        new MDIForm1;
+    }
     return g_mdiform.data();
 }
 

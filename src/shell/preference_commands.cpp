@@ -183,8 +183,10 @@ void Change_back_color() {
         Apply_background();
     };
     for (;;) {
-        const QColor chosen = Unless_cancelled(
-            [] { return Show_color_dialog(Color_from_long(static_cast<int>(Round_whole(GLB_back_color)))); });
+        const QColor chosen = Unless_cancelled([] {
+            return Show_color_dialog(Color_from_long(static_cast<int>(Round_whole(GLB_back_color))),
+                                     QStringLiteral("Change background color"));
+        });
         // Cancel in the colour dialog keeps the colour the window had before the command.
         if (!chosen.isValid()) {
             if (GLB_back_color != previous) show(previous);

@@ -10,6 +10,7 @@
 #include "core/common.h"
 #include "core/edition.h"
 #include "core/general_prefs.h"
+#include "core/geometry.h"
 #include "core/help.h"
 #include "core/utils.h"
 #include "core/view_hooks.h"
@@ -26,10 +27,6 @@ namespace {
 std::function<void(int)> g_end_handler;
 bool g_end_requested = false;
 QList<QByteArray> g_raw_arguments;
-
-// The frame excess of 405 x 120 twips stands for a title bar and borders of 27 x 8 pixels.
-constexpr int kReference_frame_height = 405;
-constexpr int kReference_frame_width = 120;
 
 void Check_development_copy(bool started_with_marker) {
     const QString project = Program_file(kProject_file);

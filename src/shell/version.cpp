@@ -1,10 +1,13 @@
 #include "shell/version.h"
 
 #include <QDate>
+#include <QUrl>
 
+#include "core/desktop_open.h"
 #include "core/edition.h"
 #include "core/utils.h"
 #include "platform/dialogs.h"
+#include "platform/program_folder.h"
 #include "shell/f_msgbox.h"
 
 namespace {
@@ -209,4 +212,13 @@ void Show_version_history() {
 
 void About_this_program() {
     Show_text_window(About_text(), GLB_program_title + " - About this program");
+}
+
+void Show_readme() {
+    const QString path = Program_file(GLB_full_edition ? "readme.txt" : "brdc_readme.txt");
+    if (!Path_exist(path)) {
+        Msg_box("Path not found: " + path);
+        return;
+    }
+    Open_on_desktop(QUrl::fromLocalFile(path), path);
 }

@@ -12,3 +12,5 @@ QString About_text();
 
 void Show_version_history();
 void About_this_program();
+// The edition's readme in the desktop's opener for text; "Path not found: <path>" when it is missing.
+void Show_readme();

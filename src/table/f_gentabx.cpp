@@ -44,6 +44,7 @@
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
+#include "table/column_fit.h"
 #include "table/grid_interaction.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
@@ -496,6 +497,8 @@ bool f_gentabx::Finish_requery() {
     {
         Reentry_guard guard(requery_busy, this);
         set_col_widths();
+        // The boxes follow the columns: a window whose rows came after its opening was laid out without them.
+        if (!loading) set_layout(false);
         Update_col_headers();
         const qint64 wanted = std::exchange(item_to_select_, 0);
         int wanted_row = wanted != 0 ? model_->Row_of_read(wanted) : -1;
@@ -627,6 +630,10 @@ void f_gentabx::Update_count_and_caption() {
     b_edit->setEnabled(record_count != 0 && !In_edit_mode());
     b_zoom->setEnabled(record_count != 0);
     const QString count = QString::number(record_count);
+    // The row numbers as wide as the digits of the count need.
+    QHeaderView* rows = grid->verticalHeader();
+    const qint64 most_rows = std::max<qint64>(record_count, model_ ? model_->rowCount() : 0);
+    rows->setFixedWidth(Header_width_px(rows, Widest_row_number(rows->fontMetrics(), most_rows)));
     setWindowTitle(scheduled_mode ? caption_base + " - SCHEDULED ITEMS ONLY (items found: " + count + ")"
                                   : caption_base + " (items found: " + count + ")");
 }
@@ -711,11 +718,14 @@ void f_gentabx::set_col_widths() {
         }
         stored_widths_read_ = true;
     }
-    cols_ = Apply_column_rules(setup, cols_, [this](const QString& key) -> std::optional<QString> {
-        for (int c = 1; c <= setup.last_col; ++c)
-            if (key == Column_width_key(setup.collection_idx, c)) return stored_widths_[static_cast<size_t>(c)];
-        return std::nullopt;
-    });
+    cols_ = Apply_column_rules(
+        setup, cols_,
+        [this](const QString& key) -> std::optional<QString> {
+            for (int c = 1; c <= setup.last_col; ++c)
+                if (key == Column_width_key(setup.collection_idx, c)) return stored_widths_[static_cast<size_t>(c)];
+            return std::nullopt;
+        },
+        Least_column_widths(grid, setup));
     if (setup.date_columns) Set_date_columns_all_collections();
     Apply_columns_to_grid();
 }
@@ -1011,6 +1021,9 @@ void f_gentabx::set_layout(bool) {
     const double picker =
         std::max<double>(GLB_font_size > 10 ? 2200 : 1900, Px_to_twips(t_date_ref->sizeHint().width()));
     for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) in.given_width[static_cast<size_t>(c)] = picker;
+    in.least_column = Least_column_widths(grid, setup);
+    in.least_width[static_cast<size_t>(Ctl::t_item_id)] =
+        Px_to_twips(Box_width_px(t_item_id, Widest_id_text(t_item_id->fontMetrics())));
     const Table_layout_result r = Table_layout(in, cols_);
     if (!r.laid_out) return;
     cols_ = r.columns;

@@ -1,6 +1,7 @@
 #include "table/table_columns.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 struct Column_rule {
@@ -38,7 +39,8 @@ double Stored_number(const QString& text) {
 }
 
 Grid_columns Apply_column_rules(const Table_setup& setup, const Grid_columns& current,
-                                const std::function<std::optional<QString>(const QString&)>& stored) {
+                                const std::function<std::optional<QString>(const QString&)>& stored,
+                                const Column_widths& least) {
     Grid_columns cols = current;
     cols[col_item_nr] = {0, false, false};
     cols[col_seq] = {0, false, false};
@@ -53,7 +55,7 @@ Grid_columns Apply_column_rules(const Table_setup& setup, const Grid_columns& cu
             g.width = Stored_number(*value);
             g.visible = true;
         } else if (Shown_by_default(setup, c)) {
-            g.width = kRules[c].default_width;
+            g.width = std::max(kRules[c].default_width, least[static_cast<size_t>(c)]);
             g.visible = true;
         } else {
             g = {0, false, false};

@@ -14,6 +14,8 @@ struct Grid_column {
     bool right_aligned = false;
 };
 using Grid_columns = std::array<Grid_column, kTable_columns>;
+// Per column, in twips: the least width that shows its widest value whole at the font in use (0: no least width).
+using Column_widths = std::array<double, kTable_columns>;
 
 // The gen_params key of a column's width ("f_gentabx_7_col_3_width") and of the window's geometry ("f_gentabx_7").
 QString Column_width_key(int collection_idx, int column);
@@ -22,9 +24,11 @@ QString Table_position_prefix(int collection_idx);
 // The widths and visibility a window's columns take: the stored width of each column (`stored` answers the text of
 // its key, or nothing), else the collection's default; hidden are the item number and the sequence, the collection
 // outside the all-collections table, the Id and reference date where the collection has none (unless a width was
-// stored), and every column of 150 twips or less.
+// stored), and every column of 150 twips or less. A default is widened to the column's least width; a stored width
+// is the user's and stays as it is.
 Grid_columns Apply_column_rules(const Table_setup& setup, const Grid_columns& current,
-                                const std::function<std::optional<QString>(const QString&)>& stored);
+                                const std::function<std::optional<QString>(const QString&)>& stored,
+                                const Column_widths& least = {});
 // The widths to store for columns 1 to last_col: "0" for a hidden column.
 std::array<QString, kTable_columns> Column_widths_to_store(const Table_setup& setup, const Grid_columns& columns);
 // The captions of the two date columns for their widths.

@@ -1,5 +1,6 @@
 #include "table/table_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,7 +31,7 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
         C(5).visible = false;
         if (!C(6).visible) {
             C(6).visible = true;
-            if (C(6).width < 400) C(6).width = 400;
+            C(6).width = std::max({C(6).width, 400.0, in.least_column[col_date_ref]});
         }
     }
     for (int n = 1; n <= s.last_col; ++n) {
@@ -56,7 +57,7 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
 
     if (s.collection_idx == 6 && !C(6).visible) {
         C(6).visible = true;
-        C(6).width = 1100;
+        C(6).width = std::max(1100.0, in.least_column[col_date_ref]);
     }
 
     R(Ctl::grid).height = H - in.extra_height - (dated ? 3325 : 2905) - E;
@@ -105,8 +106,17 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     {
         const double w = C(1).width - R(Ctl::look_filter_collection).width - 240;
         R(Ctl::t_filter_collection).width = w > 0 ? w : 270;
+        // The box and its button end before the category filter, which stands over its column: the box gives up
+        // what a wide "filters" label takes, down to 270; beyond that the category filter moves right.
+        const double room = R(Ctl::t_filter_cat).left - 30 - R(Ctl::look_filter_collection).width - 30 -
+                            R(Ctl::t_filter_collection).left;
+        if (collection_box && R(Ctl::t_filter_collection).width > room)
+            R(Ctl::t_filter_collection).width = std::max(room, 270.0);
         R(Ctl::look_filter_collection).left = R(Ctl::t_filter_collection).right() + 30;
         R(Ctl::look_filter_collection).top = R(Ctl::t_filter_mark).top + 15;
+        if (collection_box)
+            R(Ctl::t_filter_cat).left =
+                std::max(R(Ctl::t_filter_cat).left, R(Ctl::look_filter_collection).right() + 30);
     }
     {
         const double w = C(2).width - R(Ctl::look_filter_cat).width - 60 - (s.all_collections ? 0 : 165);
@@ -145,8 +155,9 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     R(Ctl::look_collection).top = R(Ctl::t_collection).top + 15;
     R(Ctl::look_cat).top = R(Ctl::t_cat).top + 15;
     out.title_font_bold_12 = s.collection_idx == 2;
-    R(Ctl::t_item_id).width = C(4).width;
-    R(Ctl::t_mark).width = C(3).width;
+    // The fields take their columns' widths, but never less than their widest value needs.
+    R(Ctl::t_item_id).width = std::max(C(4).width, in.least_width[static_cast<size_t>(Ctl::t_item_id)]);
+    R(Ctl::t_mark).width = std::max(C(3).width, in.least_width[static_cast<size_t>(Ctl::t_mark)]);
     R(Ctl::t_cat).width = C(2).width;
     R(Ctl::t_collection).width = C(1).width;
     R(Ctl::lab_mark).visible = R(Ctl::t_mark).visible = C(3).visible;
@@ -175,13 +186,22 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     if (title_row) {
         R(Ctl::lab_title).top = R(Ctl::t_item_title).top = rows_bottom + 60;
         R(Ctl::lab_title).left = R(Ctl::lab_collection).left;
+        // A reference date that the first row cannot hold whole starts the new row.
+        if (C(6).visible && R(Ctl::t_date_ref).right() > R(Ctl::fra_edit).width - 105) {
+            R(Ctl::lab_date_ref).top = R(Ctl::t_date_ref).top = rows_bottom + 60;
+            R(Ctl::lab_date_ref).left = R(Ctl::lab_collection).left;
+            R(Ctl::t_date_ref).left = R(Ctl::lab_date_ref).right() + 30;
+            R(Ctl::lab_title).left = R(Ctl::t_date_ref).right() + 60;
+        }
         R(Ctl::t_item_title).left = R(Ctl::lab_title).right() + 30;
         // The grid gives up the height of the new row.
-        const double extra = R(Ctl::t_item_title).bottom() - rows_bottom;
+        const double extra = std::max(R(Ctl::t_item_title).bottom(),
+                                      R(Ctl::t_date_ref).top > rows_bottom ? R(Ctl::t_date_ref).bottom() : 0.0) -
+                             rows_bottom;
         R(Ctl::grid).height -= extra;
         R(Ctl::fra_filters).top -= extra;
         R(Ctl::fra_edit).top -= extra;
-        rows_bottom = R(Ctl::t_item_title).bottom();
+        rows_bottom += extra;
     }
     {
         const double w = R(Ctl::fra_edit).width - R(Ctl::t_item_title).left - 105;

@@ -59,6 +59,14 @@ public:
     }
 
 protected:
+    // The content column wraps its text at word ends: a row shows the words that fit whole, never a cut word.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != col_item_content) return;
+        option->features |= QStyleOptionViewItem::WrapText;
+        option->textElideMode = Qt::ElideNone;
+    }
+
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QLineEdit*>(object);
         if (editor && event->type() == QEvent::KeyPress) {

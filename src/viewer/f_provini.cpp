@@ -11,10 +11,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/common.h"
 #include "core/file_copy.h"
+#include "core/geometry.h"
 #include "core/utils.h"
 #include "pictures/picture_loading.h"
 #include "pictures/picture_windows.h"
@@ -132,12 +135,11 @@ bool f_provini::Form_Load(QString* why) {
     }
     GLB_thumbnails_open = true;
     m_resume->setEnabled(false);
-    layout_ = Sheet_layout::For_screen(Screen_width_twips(), GLB_thumbnail_columns);
+    layout_ = Sheet_layout::For_screen(Sheet_screen_width_twips(), GLB_thumbnail_columns);
     set_me_caption();
-    const int frame = scroll_->frameWidth() * 2 + scroll_->verticalScrollBar()->sizeHint().width();
     canvas_->resize(Px(layout_.client_width()), Px(layout_.cell_size));
-    resize(Px(layout_.client_width()) + frame, menuBar()->sizeHint().height() + Px(layout_.cell_size) + frame);
-    move(0, 0);
+    Fit_window(layout_.rows_for(static_cast<int>(cells_.size()) - 1));
+    Move_form(this, 0, 0);
     Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
     // The pass runs from the event loop, one entry a turn.
     display_provini();
@@ -177,14 +179,19 @@ void f_provini::interrupt() {
 void f_provini::Grow_to(int rows) {
     if (rows <= rows_) return;
     rows_ = rows;
-    const int h = Px(layout_.client_height(rows));
-    canvas_->resize(canvas_->width(), h);
-    if (isMinimized()) return;
-    // A sheet taller than the screen scrolls.
+    canvas_->resize(canvas_->width(), Px(layout_.client_height(rows)));
+}
+
+void f_provini::Fit_window(int rows) {
+    // Sized once, before it is shown: a window resized before the window manager has framed it lands with its
+    // inside where its frame should be. A sheet taller than the screen scrolls.
+    const int scroll_bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int frame = scroll_->frameWidth() * 2;
+    const int title = Px(Form_height(this)) - height();
     const QScreen* screen = this->screen();
-    const int room = screen ? screen->availableGeometry().height() - (frameGeometry().height() - height()) : h;
-    const int frame = scroll_->frameWidth() * 2 + 2;
-    resize(width(), std::min(h + menuBar()->sizeHint().height() + frame, std::max(room, 200)));
+    const int room = screen ? screen->availableGeometry().height() - title : INT_MAX;
+    resize(Px(layout_.client_width()) + frame + scroll_bar,
+           std::min(Px(layout_.client_height(rows)) + menuBar()->sizeHint().height() + frame, std::max(room, 200)));
 }
 
 void f_provini::Draw_step() {

@@ -79,6 +79,7 @@ private:
     void Draw_step();
     void End_pass(bool complete);
     void Grow_to(int rows);
+    void Fit_window(int rows);
     bool Draw_entry(int i);
     void Canvas_press(QMouseEvent* event);
     void Canvas_double_click(QMouseEvent* event);

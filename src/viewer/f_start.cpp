@@ -24,7 +24,6 @@
 #include <cmath>
 
 #include "core/common.h"
-#include "core/links.h"
 #include "core/utils.h"
 #include "pictures/f_black.h"
 #include "pictures/picture_windows.h"
@@ -267,7 +266,8 @@ void f_start::Build() {
     m_exit = m_do->addAction("&Exit (ESC)", this, [this] { m_exit_Click(); });
     m_info = menuBar()->addMenu("&?");
     m_info->addAction("&Help", this, [this] { m_help_Click(); });
-    m_info->addAction("Author's web site", this, [] { Open_url(kViewer_web_site); });
+    // The program has no web site of its own: its readme, which says what it is and who makes it, stands in.
+    m_info->addAction("Author's web site", this, [] { Show_readme(); });
     m_info->addAction("&Version history", this, [] { Show_version_history(); });
     m_info->addAction("&About Lumivex", this, [] { About_this_program(); });
 

@@ -19,7 +19,7 @@ Thumbnail_grid Thumbnail_grid_for(int screen_width_twips) {
     return {7, 28};
 }
 
-int Screen_width_twips() {
+int Sheet_screen_width_twips() {
     if (g_screen_width) return g_screen_width();
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() * 15 : 0;

@@ -18,7 +18,7 @@ struct Thumbnail_grid {
 // any other width 7 of 4.
 Thumbnail_grid Thumbnail_grid_for(int screen_width_twips);
 // The primary screen's width in twips; tests put their own source in.
-int Screen_width_twips();
+int Sheet_screen_width_twips();
 void Set_screen_width_source(std::function<int()> source);
 
 // The entries of a list file, empty lines included, at most kMax_thumbnails.

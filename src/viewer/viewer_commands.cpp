@@ -45,7 +45,7 @@ bool g_building_from_empty_list = false;
 }  // namespace
 
 void Set_thumbnail_grid() {
-    const Thumbnail_grid grid = Thumbnail_grid_for(Screen_width_twips());
+    const Thumbnail_grid grid = Thumbnail_grid_for(Sheet_screen_width_twips());
     GLB_thumbnail_columns = grid.columns;
     GLB_thumbnails_per_file = grid.per_file;
 }

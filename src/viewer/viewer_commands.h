@@ -3,9 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// The maker's web site.
-inline constexpr char kViewer_web_site[] = "https://www.quenvale.example/";
-
 // The thumbnail list shared by the panel, the builders and the sheet.
 struct Thumbnail_state {
     QStringList GLB_thumbnail_paths;  // at most kMax_thumbnails

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "calendar/start_day.h"
 #include "calendar_fixture.h"
 #include "core/params.h"
+#include "core/program_state.h"
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "shell/date_picker.h"
@@ -253,6 +255,43 @@ TEST_F(Calendar_commands_in_window, ThePrintableCalendarClosesWithTheCalendar) {
         ASSERT_FALSE(Single_window_loaded(Single_kind::calendar));
         EXPECT_FALSE(Single_window_loaded(Single_kind::print_calendar)) << "opening " << opening;
     }
+}
+
+// The size kept at a close is the one given back at the next opening: the window neither shrinks nor grows by a
+// frame, however often it is opened, also where the window manager's frames are thinner than the reference one.
+TEST_F(Calendar_commands_in_window, TheWindowKeepsItsSizeFromOneOpeningToTheNext) {
+    struct Frame_extras {
+        int width, height;
+    };
+    const Frame_extras saved{GLB_extra_width, GLB_extra_height};
+    const QString name = Single_window_name(Single_kind::calendar);
+    Load_mdiform()->show();
+    for (const Frame_extras wm : {Frame_extras{0, 0}, Frame_extras{-90, -30}, Frame_extras{60, 345}}) {
+        SCOPED_TRACE(testing::Message() << "window manager frame extras " << wm.width << " x " << wm.height);
+        GLB_extra_width = wm.width;
+        GLB_extra_height = wm.height;
+        // A size the main window holds, kept from an earlier session.
+        Set_gen_param(name + "_width", "12000");
+        Set_gen_param(name + "_height", "9990");
+        QSize first;
+        QString kept;
+        for (int opening = 0; opening < 3; ++opening) {
+            f_calendar* c = Open();
+            ASSERT_NE(c, nullptr);
+            QMdiSubWindow* frame = Frame_of(c);
+            ASSERT_NE(frame, nullptr);
+            if (opening == 0) first = frame->size();
+            EXPECT_EQ(frame->size(), first) << "opening " << opening;
+            Close_view(c);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(Single_window_loaded(Single_kind::calendar));
+            const QString size = Get_gen_param(name + "_width") + " x " + Get_gen_param(name + "_height");
+            if (opening == 0) kept = size;
+            EXPECT_EQ(size.toStdString(), kept.toStdString()) << "opening " << opening;
+        }
+    }
+    GLB_extra_width = saved.width;
+    GLB_extra_height = saved.height;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -23,6 +25,7 @@
 #include "shell/date_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
+#include "shell/view_frame.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -325,6 +328,95 @@ TEST_F(Calendar_panel, ARefreshDuringAPendingEntryAsksOnceAndNeverCopies) {
                   1);
         EXPECT_FALSE(c->b_save->isEnabled());
     }
+}
+
+// The due check's pass may refresh the calendar twice (a renewal's broadcast, then the opening after its message),
+// and closing a message activates the calendar again: an entry begun with New whose check fails is told once in
+// all, keeps its text and its insert mode, and is told again only once the user has changed it.
+TEST_F(Calendar_panel, ADueCheckDuringAFailingEntryTellsOnce) {
+    struct Case {
+        const char* what;
+        QString item_id;  // "+7": renewed as well as announced
+    };
+    const QString empty_title = " Item title should not be empty.";
+    for (const Case& k : {Case{"a reminder", ""}, Case{"a recurring item renewed", "+7"}}) {
+        SCOPED_TRACE(k.what);
+        GLB_database->Execute("delete from repos");
+        Test_item due{"Agenda", "Misc", "Call Bob"};
+        due.item_id = k.item_id;
+        due.date_expiry = At(2005, 1, 18, 14);
+        due.date_remind = At(2005, 1, 18, 11);
+        db.add_item(due);
+        Add("Report", At(2005, 1, 18, 15), At(2005, 1, 18, 15));
+        Announce_items_changed();
+        Show(c->list_today, 1);
+        c->list_today->setFocus();
+        c->New_item();
+        c->t_item_content->setPlainText("call first");
+        answers.messages.clear();
+        Check_expired_items(false);
+        // What closing each message does in the program: the calendar's frame is activated again.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(Frame_of(c), &activate);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+        EXPECT_EQ(answers.messages.filter(kExpired_heading).size(), 1);
+        EXPECT_EQ(answers.messages.count(empty_title), 1);
+        EXPECT_EQ(c->edit_mode, "ins");
+        EXPECT_EQ(c->t_item_content->toPlainText(), "call first");
+        EXPECT_TRUE(c->t_item_title->text().isEmpty());
+        // Another refresh a minute later leaves the unchanged entry alone; once changed, it is told again.
+        Announce_items_changed();
+        EXPECT_EQ(answers.messages.size(), 2);
+        c->t_item_content->setPlainText("call Bob first");
+        Announce_items_changed();
+        EXPECT_EQ(answers.messages.size(), 3);
+        EXPECT_EQ(c->t_item_content->toPlainText(), "call Bob first");
+        // With a title it is saved as one new item.
+        c->t_item_title->setText("Dentist");
+        answers.messages.clear();
+        c->b_save_Click();
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_EQ(GLB_database
+                      ->OpenRecordset("select count(*) from repos where item_title='Dentist' and item_content=?",
+                                      {"call Bob first"})
+                      ->Field(0)
+                      .toLongLong(),
+                  1);
+        EXPECT_TRUE(c->edit_mode.isEmpty());
+    }
+}
+
+// A recurring item whose expiry passes while the calendar is open, already announced at its reminder: the minute's
+// due check renews it without a message, and the open calendar, showing the day of the next occurrence, lists it
+// there, counts it on the strip and shows that day in bold; today keeps the past occurrence.
+TEST_F(Calendar_panel, ARenewalWhileTheCalendarIsOpenShowsTheNextOccurrence) {
+    Test_item weekly{"Agenda", "Misc", "Weekly"};
+    weekly.item_id = "+7";
+    weekly.date_expiry = At(2005, 1, 18, 12, 30);
+    weekly.date_remind = At(2005, 1, 18, 12, 0);
+    weekly.date_notified = At(2005, 1, 18, 12, 0);
+    db.add_item(weekly);
+    Announce_items_changed();
+    c->Set_month_value(QDate(2005, 1, 25));
+    c->Fill_list(QDate(2005, 1, 25), List_kind::calendar);
+    ASSERT_EQ(f_calendar::List_count(c->List_calendar), 0);
+    ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
+    ASSERT_TRUE(c->Lab_histo[8]->text().isEmpty());
+
+    clock.advance_ms(31 * 60 * 1000);
+    Check_expired_items(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    ASSERT_EQ(Count(), 2);
+    ASSERT_EQ(f_calendar::List_count(c->List_calendar), 1);
+    EXPECT_TRUE(f_calendar::Row_text(c->List_calendar, 0).endsWith("[+7] Weekly"))
+        << f_calendar::Row_text(c->List_calendar, 0).toStdString();
+    EXPECT_EQ(c->Lab_histo[8]->text(), "1") << "the strip counts the 25th";
+    EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 25)).fontWeight(), QFont::Bold);
+    ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
+    EXPECT_TRUE(f_calendar::Row_text(c->list_today, 0).contains("[^+7]"))
+        << f_calendar::Row_text(c->list_today, 0).toStdString();
 }
 
 // A recurring item that renews at its expiry, with nothing to announce, shows its next occurrence in the open

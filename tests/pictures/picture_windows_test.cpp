@@ -380,6 +380,7 @@ TEST_F(Picture_windows, BackgroundColourIsKeptAsANumber) {
     w->Choose_background_color();
     EXPECT_EQ(QString::number(1 + 2 * 256 + 3 * 65536), Parametro_da_registro("pic_back_color"));
     EXPECT_EQ(QColor(1, 2, 3), w->palette().color(QPalette::Window));
+    EXPECT_EQ(QStringList{"Change background color"}, answers.color_titles);
     // Cancel keeps the stored colour; the next window takes it at load.
     answers.answer_color(std::nullopt);
     w->Choose_background_color();

@@ -111,7 +111,7 @@ TEST(Dialogs, EveryKindOfQuestionInsideATransactionIsCaughtAndNoneOutsideIt) {
         Input_box("How many?");
         EXPECT_THROW(Show_file_dialog({File_dialog_kind::save, "Save as", "", "", ""}), App_error);
         EXPECT_THROW(Show_folder_dialog("Folder", ""), App_error);
-        EXPECT_THROW(Show_color_dialog(Qt::white), App_error);
+        EXPECT_THROW(Show_color_dialog(Qt::white, QStringLiteral("Colour")), App_error);
     };
     ask_everything();
     EXPECT_TRUE(recorded.seen.isEmpty());
@@ -124,7 +124,7 @@ TEST(Dialogs, EveryKindOfQuestionInsideATransactionIsCaughtAndNoneOutsideIt) {
         ask_everything();
     }
     EXPECT_EQ(recorded.seen,
-              QStringList({"Replace it?", "Changed elsewhere", "How many?", "Save as", "Folder", "colour dialog"}));
+              QStringList({"Replace it?", "Changed elsewhere", "How many?", "Save as", "Folder", "Colour"}));
     EXPECT_FALSE(Transaction::Any_open()) << "a transaction rolled back is over";
 }
 

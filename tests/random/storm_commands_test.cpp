@@ -121,6 +121,7 @@ TEST_F(Storm_commands, TheBackgroundColourIsKeptWhenTheDialogIsCancelled) {
     EXPECT_EQ(storm.state.back_color, chosen);
     EXPECT_EQ(GLB_random_map_back_color, chosen);
     EXPECT_EQ(Get_gen_param("random_map_back_color"), QString::number(chosen));
+    EXPECT_EQ(answers.color_titles, QStringList({"Change background color", "Change background color"}));
     (void)i;
 }
 

@@ -1,7 +1,10 @@
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <cmath>
 
 #include "core/geometry.h"
 #include "core/params.h"
@@ -334,6 +337,45 @@ TEST_F(Storm_window, TheMouseFreezesAndDragsTagsAndTheWindowPaintsThem) {
     EXPECT_EQ(shot.pixel(2, shot.height() - 3), back);
     const QPoint inside = Centre_of(map, 2) - QPoint(Twips_to_px(storm.lab(2).width / 2) - 1, 0);
     EXPECT_EQ(shot.pixel(inside), Color_from_long(storm.lab(2).back_color).rgb());
+}
+
+// A caption is as wide summed from its characters' kept advances as measured whole in the font the tag is drawn in,
+// for Latin text with pairs other fonts kern or join, and for text measured whole (Greek, a combining accent, a
+// surrogate pair, a tab); a label of the window takes that width.
+TEST_F(Storm_window, ACaptionMeasuresFromItsCharactersAsWhole) {
+    const QStringList captions = {
+        " Dune ",
+        " AVATAR Wave To Yo fi ffl ",
+        " café crème, naïve Ærø ",
+        " 1,234.50 (x) [y] {z} ",
+        " Ωμέγα αβγ ",
+        " e\u0301te\u0301 ",
+        " smile \U0001F600 ",
+        " a\tb ",
+        "",
+    };
+    db.add_item(Test_item("Books", "Novels", "AVATAR Wave"));
+    f_storm* map = Open(Books());
+    ASSERT_NE(map, nullptr);
+    Storm& storm = map->storm();
+    ASSERT_TRUE(storm.lab(1).auto_size);
+    storm.set_font_size(1, 10);
+    for (const bool bold : {false, true}) {
+        const QFont font = Tag_caption_font(map->font(), 10, bold);
+        const QFontMetricsF metrics(font);
+        QHash<char16_t, qreal> advances;
+        storm.set_bold(1, bold);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QString& caption : captions) {
+                EXPECT_DOUBLE_EQ(Tag_caption_width(metrics, advances, caption), metrics.horizontalAdvance(caption))
+                    << caption.toStdString() << " bold " << bold;
+                storm.set_caption(1, caption);
+                EXPECT_DOUBLE_EQ(storm.lab(1).width,
+                                 Px_to_twips(static_cast<int>(std::ceil(metrics.horizontalAdvance(caption)))))
+                    << caption.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -327,6 +327,15 @@ bool Program::click(unsigned long window, QPoint at, int button) {
     return x().click(r.x + at.x(), r.y + at.y(), button);
 }
 
+bool Program::double_click(unsigned long window, QPoint at) {
+    x_client::Rect r;
+    if (!x().geometry(window, r)) {
+        ADD_FAILURE() << "No place of window " << window;
+        return false;
+    }
+    return x().click(r.x + at.x(), r.y + at.y(), 1, 2);
+}
+
 bool Program::wait_until_closed(unsigned long window, Ms timeout) {
     const bool closed = Wait_until(
         [&] {

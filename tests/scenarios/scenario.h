@@ -122,6 +122,7 @@ public:
     bool type_to(unsigned long window, const QString& text);
     // A click at a point inside a window (its own coordinates); button 1 left, 3 right.
     bool click(unsigned long window, QPoint at, int button = 1);
+    bool double_click(unsigned long window, QPoint at);
 
     // Until that very window is no longer shown (a dialog of the same title may follow it).
     bool wait_until_closed(unsigned long window, Ms timeout = Patience());

@@ -1,37 +1,113 @@
-// The image viewer panel in a real session: opened from the general menu with its option "Black screen" on, the
-// backdrop behind it, closed with Esc while the organiser goes on.
+// The image viewer in a real session: the panel opened from the general menu with its option "Black screen" on,
+// the backdrop behind it, closed with Esc while the organiser goes on; a thumbnail sheet opened from the panel, a
+// picture opened from it by a double click, both closed while the organiser goes on.
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include "scenarios/scenario.h"
 
 namespace scenario {
 namespace {
 
+void Write_ini(const Session& s, const QByteArray& text) {
+    ASSERT_TRUE(QDir().mkpath(s.home() + "/.config/orvane"));
+    QFile f(s.home() + "/.config/orvane/orvane.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// A picture of one colour, in a format the sheet and the framed window read back.
+QString Picture(const Session& s, const QString& name, QSize size, QColor colour) {
+    const QString path = s.home() + "/pics/" + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+// Opens the panel from the general menu of the organiser just started; the panel's window (0 and a failure when it
+// did not come).
+unsigned long Open_panel(Session& s, Program& p) {
+    EXPECT_NE(p.wait_for_main_window(), 0u);
+    EXPECT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
+    const unsigned long panel = p.wait_for_window("^Image viewer$");
+    EXPECT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
+    EXPECT_TRUE(p.wait_until_settled());
+    return panel;
+}
+
 TEST(Viewer_scenarios, ThePanelOpensFromTheGeneralMenuOverItsBlackBackdropAndEscClosesIt) {
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().add_gen_param("mind_mgt", "Y");
-    ASSERT_TRUE(QDir().mkpath(s.home() + "/.config/orvane"));
-    {
-        QFile f(s.home() + "/.config/orvane/orvane.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[%General]\nblack_screen=-1\n");
-    }
+    Write_ini(s, "[%General]\nblack_screen=-1\n");
     Program& p = s.start();
-    const unsigned long main = p.wait_for_main_window();
-    ASSERT_NE(main, 0u);
-    ASSERT_TRUE(p.wait_until_settled());
-    ASSERT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
-    const unsigned long panel = p.wait_for_window("^Image viewer$");
-    ASSERT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
-    ASSERT_TRUE(p.wait_until_settled());
+    const unsigned long panel = Open_panel(s, p);
+    ASSERT_NE(panel, 0u);
     s.screenshot("panel-over-backdrop");
     ASSERT_TRUE(p.keys_to(panel, "Escape"));
     ASSERT_TRUE(p.wait_until_closed(panel)) << s.screenshot("panel-stayed").toStdString();
     EXPECT_TRUE(p.alive());
     ASSERT_TRUE(p.quit());
+}
+
+// Every listed picture exists (a missing one would put the sheet's "File not found" prompt in the click's way).
+TEST(Viewer_scenarios, AThumbnailSheetFromThePanelOpensAPictureByADoubleClickAndBothCloseWhileTheOrganiserGoesOn) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mind_mgt", "Y");
+    Write_ini(s, "[%General]\nblack_screen=0\n");
+    const QString a = Picture(s, "photo_a.jpg", {900, 600}, QColor(200, 120, 40));
+    const QString b = Picture(s, "sub/photo_b.jpg", {300, 600}, QColor(40, 160, 90));
+    const QString c = Picture(s, "photo_c.bmp", {400, 300}, QColor(30, 60, 220));
+    const QString list = s.home() + "/pics/sheet01.tnf";
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((a + "\r\n" + b + "\r\n" + c + "\r\n").toUtf8());
+    }
+    Program& p = s.start();
+    const unsigned long panel = Open_panel(s, p);
+    ASSERT_NE(panel, 0u);
+    s.screenshot("panel");
+
+    // "show thumbnail file..." asks for the list.
+    ASSERT_TRUE(p.click(panel, QPoint(560, 68)));
+    ASSERT_TRUE(p.answer("^Select any thumbnail file$", list)) << s.screenshot("no-file-dialog").toStdString();
+    const unsigned long sheet = p.wait_for_window("^sheet01\\.tnf \\(1 of 1\\)$");
+    ASSERT_NE(sheet, 0u) << s.screenshot("no-sheet").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("sheet");
+    // Placed at the screen's corner by its frame: the title bar is on the screen, the inside below it.
+    x_client::Rect inside;
+    ASSERT_TRUE(s.x().x().geometry(sheet, inside));
+    EXPECT_GT(inside.y, 5) << "the title bar is above the screen";
+    EXPECT_GE(inside.x, 0);
+
+    // A double click on the first cell's picture opens it in a framed window.
+    ASSERT_TRUE(p.double_click(sheet, QPoint(115, 130)));
+    const unsigned long framed = p.wait_for_window("^photo_a\\.jpg \\(900x600");
+    ASSERT_NE(framed, 0u) << s.screenshot("no-picture").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("picture");
+    ASSERT_TRUE(p.keys_to(framed, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(framed)) << s.screenshot("picture-stayed").toStdString();
+    EXPECT_TRUE(p.alive());
+
+    ASSERT_TRUE(p.keys_to(sheet, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(sheet)) << s.screenshot("sheet-stayed").toStdString();
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.keys_to(panel, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(panel));
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.quit());
+    for (const QString& path : {a, b, c, list}) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 }  // namespace

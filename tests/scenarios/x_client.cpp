@@ -203,11 +203,12 @@ bool Connection::type(const std::string& utf8) const {
     return done;
 }
 
-bool Connection::click(int screen_x, int screen_y, int button) const {
+bool Connection::click(int screen_x, int screen_y, int button, int clicks) const {
     if (!ok()) return false;
     if (xdo_move_mouse(d->xdo, screen_x, screen_y, 0) != XDO_SUCCESS) return false;
     xdo_wait_for_mouse_move_to(d->xdo, screen_x, screen_y);
-    const bool done = xdo_click_window(d->xdo, CURRENTWINDOW, button) == XDO_SUCCESS;
+    // 50 ms apart: well within any double-click interval.
+    const bool done = xdo_click_window_multiple(d->xdo, CURRENTWINDOW, button, clicks, 50000) == XDO_SUCCESS;
     XFlush(d->xdo->xdpy);
     return done;
 }

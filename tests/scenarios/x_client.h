@@ -50,7 +50,8 @@ public:
     // keys: key chords in keysym names separated by blanks ("ctrl+q", "Escape", "Down Down Return").
     bool keys(const std::string& keys) const;
     bool type(const std::string& utf8) const;
-    bool click(int screen_x, int screen_y, int button) const;
+    // clicks in quick succession (2: a double click).
+    bool click(int screen_x, int screen_y, int button, int clicks = 1) const;
 
     bool screenshot(Screen_image& image) const;
 

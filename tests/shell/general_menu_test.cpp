@@ -127,6 +127,7 @@ TEST_F(General_menu, BackgroundColourCancelRestores) {
     EXPECT_EQ(Mdiform()->mdi_area()->background().color(), QColor(10, 20, 30));
     EXPECT_NE(Map_in(1), nullptr);
     EXPECT_EQ(answers.captions.last(), "Changing background color");
+    EXPECT_EQ(answers.color_titles, QStringList({"Change background color", "Change background color"}));
     // Cancel in the colour dialog keeps the colour; Yes keeps a new one.
     answers.answer_color(std::nullopt);
     Change_back_color();
@@ -345,6 +346,36 @@ TEST_F(General_menu, ConfigDialogSavesShownRows) {
     QTest::keyClick(config, Qt::Key_Escape);
     Settle();
     EXPECT_EQ(Get_gen_param("coll03_visible"), "-1");
+}
+
+// At the font in use the dialog cuts neither a header nor a long collection name nor a group box.
+TEST_F(General_menu, ConfigDialogShowsItsHeadersAndLongNamesWhole) {
+    GLB_collection_name[2] = "Contacts of the whole family and of every friend";
+    Click("m_toolbar_and_collections");
+    auto* config = Single_window_as<f_config>(Single_kind::toolbar_preferences);
+    ASSERT_NE(config, nullptr);
+    for (int i = 1; i <= kCollection_count; ++i) {
+        QLabel* name = config->lab_collection[i];
+        if (!name->isVisibleTo(config)) continue;
+        EXPECT_GE(name->width(), name->sizeHint().width()) << name->text().toStdString();
+        EXPECT_GE(name->height(), name->fontMetrics().height()) << name->text().toStdString();
+        EXPECT_LE(name->geometry().right(), config->check_visible[i]->x()) << name->text().toStdString();
+    }
+    int headers = 0;
+    for (QLabel* label : config->findChildren<QLabel*>()) {
+        if (!label->wordWrap()) continue;
+        ++headers;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        const QString last_word = label->text().section(' ', -1);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(last_word));
+    }
+    EXPECT_EQ(headers, 3) << "the two tag-map headers and the group header";
+    for (QCheckBox* box : config->c_icona) {
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+        EXPECT_LE(box->geometry().right(), config->width()) << box->text().toStdString();
+    }
+    // The tag-map boxes stand under their headers, which do not run into each other.
+    EXPECT_LE(config->check_col_open_as_tagmap[1]->geometry().right(), config->check_cat_open_as_tagmap[1]->x());
 }
 
 TEST(Tips, Queries) {

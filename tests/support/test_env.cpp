@@ -94,7 +94,8 @@ std::optional<QString> Scripted_answerer::file_dialog(const File_dialog_request&
     return a;
 }
 
-std::optional<QColor> Scripted_answerer::color_dialog(const QColor&) {
+std::optional<QColor> Scripted_answerer::color_dialog(const QColor&, const QString& title) {
+    color_titles << title;
     if (color_answers_.empty()) return std::nullopt;
     auto a = color_answers_.front();
     color_answers_.pop_front();

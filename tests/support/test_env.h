@@ -70,13 +70,14 @@ public:
     int msg_box(const Msg_request& request) override;
     std::optional<QString> input_box(const QString& prompt, const QString& title, const QString& def) override;
     std::optional<QString> file_dialog(const File_dialog_request& request) override;
-    std::optional<QColor> color_dialog(const QColor& initial) override;
+    std::optional<QColor> color_dialog(const QColor& initial, const QString& title) override;
     std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) override;
 
     QStringList messages;  // texts of message boxes, in order
     QStringList captions;  // their captions
     QStringList prompts;   // prompts of input boxes
     std::vector<File_dialog_request> file_requests;
+    QStringList color_titles;  // titles of colour dialogs, in order
     // Runs while a message box is open, as the event loop of a real one would run timers and other windows.
     std::function<void()> while_message_open;
 

@@ -136,7 +136,9 @@ TEST_F(Table_window, ScheduledModeListsDatedItemsSortedByExpiryUntilCleared) {
     EXPECT_TRUE(t->o_and->isChecked());
     EXPECT_EQ(t->sort.sort_col, col_date_expiry);
     EXPECT_EQ(t->windowTitle(), "All collections - SCHEDULED ITEMS ONLY (items found: 2)");
-    EXPECT_EQ(t->model()->headerData(col_date_expiry, Qt::Horizontal, Qt::DisplayRole).toString(), "Exp.D*");
+    // As wide as a date with its time, the column has room for its long caption.
+    EXPECT_EQ(t->model()->headerData(col_date_expiry, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Expiration date*");
     t->t_filter_id->setText("7");
     t->b_clear->click();
     EXPECT_FALSE(t->scheduled_mode);

@@ -54,6 +54,26 @@ TEST(Table_columns, StoredWidthsWinAndNarrowColumnsStayHidden) {
     EXPECT_EQ(Column_width_key(3, 4), "f_gentabx_3_col_4_width");
 }
 
+// A default narrower than the column's values is widened to them; a stored width, the user's, is kept as it is.
+TEST(Table_columns, DefaultsGrowToTheLeastWidthStoredWidthsDoNot) {
+    Column_widths least{};
+    least[col_item_id] = 690;
+    least[col_date_ref] = 2100;
+    least[col_mark] = 300;
+    const auto stored = [](const QString& key) -> std::optional<QString> {
+        if (key == Column_width_key(45, col_date_ref)) return QString("500");
+        return std::nullopt;
+    };
+    const Grid_columns books = Apply_column_rules(Make_table_setup(7, "C"), {}, stored, least);
+    EXPECT_DOUBLE_EQ(books[col_item_id].width, 690);
+    EXPECT_DOUBLE_EQ(books[col_mark].width, 450) << "a default already wide enough stays";
+    EXPECT_FALSE(books[col_date_ref].visible) << "a least width shows no column the rules hide";
+    const Grid_columns all = Apply_column_rules(Make_table_setup(45, "C"), {}, stored, least);
+    EXPECT_DOUBLE_EQ(all[col_date_ref].width, 500);
+    const Grid_columns journal = Apply_column_rules(Make_table_setup(6, "C"), {}, stored, least);
+    EXPECT_DOUBLE_EQ(journal[col_date_ref].width, 2100);
+}
+
 TEST(Table_columns, GeometryRules) {
     EXPECT_DOUBLE_EQ(Stored_edge(45001), 0);
     EXPECT_DOUBLE_EQ(Stored_edge(45000), 45000);

@@ -91,6 +91,18 @@ TEST(Table_layout, ColumnCorrections) {
     r = Table_layout(in, c);
     EXPECT_TRUE(r.columns[col_date_ref].visible);
     EXPECT_DOUBLE_EQ(r.columns[col_date_ref].width, 1100);
+    // A date wider than that at the font in use: the column shown takes the date's width.
+    in.least_column[col_date_ref] = 1650;
+    r = Table_layout(in, c);
+    EXPECT_DOUBLE_EQ(r.columns[col_date_ref].width, 1650);
+
+    // The Id field of the edit area is never narrower than an Id needs, whatever its column's width.
+    in = Input(7);
+    in.least_width[static_cast<size_t>(Ctl::t_item_id)] = 700;
+    c = Columns(in.setup);
+    EXPECT_DOUBLE_EQ(Table_layout(in, c)[Ctl::t_item_id].width, 700);
+    c[col_item_id].width = 900;
+    EXPECT_DOUBLE_EQ(Table_layout(in, c)[Ctl::t_item_id].width, 900);
 }
 
 TEST(Table_layout, CollectionAndMarkFiltersFollowTheirColumns) {
@@ -102,7 +114,8 @@ TEST(Table_layout, CollectionAndMarkFiltersFollowTheirColumns) {
     };
     for (const Case k :
          {Case{45, 270, false, 0}, Case{45, 300, true, 270}, Case{45, 1000, true, 520}, Case{7, 1000, false, 0}}) {
-        const Table_layout_input in = Input(k.idx);
+        Table_layout_input in = Input(k.idx);
+        in.given_width[static_cast<size_t>(Ctl::lab_filters)] = 300;
         Grid_columns c = Columns(in.setup);
         c[col_collection] = {k.width, true};
         const Table_layout_result r = Table_layout(in, c);
@@ -110,6 +123,21 @@ TEST(Table_layout, CollectionAndMarkFiltersFollowTheirColumns) {
         EXPECT_EQ(r[Ctl::t_collection].visible, k.shown);
         EXPECT_EQ(r[Ctl::look_collection].visible, k.shown);
         if (k.shown) EXPECT_DOUBLE_EQ(r[Ctl::t_filter_collection].width, k.filter_width);
+    }
+    // A "filters" label wider at the font in use: the collection filter gives up room, down to 270, and its
+    // button never reaches the category filter, which stays over its column while it can.
+    for (const auto& [column, label, filter_width, cat_left] :
+         {std::tuple{1000.0, 600.0, 295.0, 1270.0}, std::tuple{1300.0, 900.0, 295.0, 1570.0},
+          std::tuple{300.0, 600.0, 270.0, 1245.0}}) {
+        Table_layout_input in = Input(45);
+        in.given_width[static_cast<size_t>(Ctl::lab_filters)] = label;
+        Grid_columns c = Columns(in.setup);
+        c[col_collection] = {column, true};
+        const Table_layout_result r = Table_layout(in, c);
+        const std::string what = std::to_string(column) + " " + std::to_string(label);
+        EXPECT_DOUBLE_EQ(r[Ctl::t_filter_collection].width, filter_width) << what;
+        EXPECT_DOUBLE_EQ(r[Ctl::t_filter_cat].left, cat_left) << what;
+        EXPECT_LE(r[Ctl::look_filter_collection].right() + 30, r[Ctl::t_filter_cat].left) << what;
     }
     struct Mark {
         double width;
@@ -143,12 +171,18 @@ TEST(Table_layout, FiltersStopBeforeTheClearButtonAndTheTitleKeepsItsMinimum) {
 
 // The title stays on the first row while it has room there, else it gets a row of its own below it, before the
 // dates and the content.
+// The top of what follows the first rows: the date row of a dated window, else the content.
+double below_first_row(const Table_layout_result& r) {
+    return r[Ctl::t_date_exp].visible ? r[Ctl::t_date_exp].top : r[Ctl::t_item_content].top;
+}
+
 TEST(Table_layout, ATitleWithoutRoomGetsARowOfItsOwn) {
     for (const auto& [idx, width, own_row] : {std::tuple{7, 9600.0, false},
                                               {1, 9600.0, false},
                                               {0, 6000.0, true},
                                               {0, 16000.0, false},
-                                              {7, 4000.0, true}}) {
+                                              {7, 4000.0, true},
+                                              {45, 9600.0, true}}) {
         Table_layout_input in = Input(idx, width);
         // The date pickers' width at the standard font, as the window gives it.
         for (Ctl c : {Ctl::t_date_exp, Ctl::t_date_rem, Ctl::t_date_ref}) in.given_width[static_cast<size_t>(c)] = 1900;
@@ -159,6 +193,12 @@ TEST(Table_layout, ATitleWithoutRoomGetsARowOfItsOwn) {
         EXPECT_LE(title.right(), r[Ctl::fra_edit].width) << what;
         EXPECT_GE(title.width, own_row ? 1500 : 100) << what;
         EXPECT_DOUBLE_EQ(r[Ctl::lab_title].top, title.top) << what;
+        // The reference date's picker is never cut by the edit area's edge: it moves down with the title.
+        if (r[Ctl::t_date_ref].visible) {
+            EXPECT_LE(r[Ctl::t_date_ref].right(), r[Ctl::fra_edit].width) << what;
+            EXPECT_GT(title.top + 1, r[Ctl::t_date_ref].top) << what;
+            EXPECT_LE(r[Ctl::t_date_ref].bottom(), below_first_row(r)) << what;
+        }
         const double below = r[Ctl::t_date_exp].visible ? r[Ctl::t_date_exp].top : r[Ctl::t_item_content].top;
         EXPECT_GT(below, title.bottom()) << what;
         // Whatever the rows, the buttons end where they always do: the grid gives up the room.

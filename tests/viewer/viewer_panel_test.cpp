@@ -1,22 +1,35 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include "core/common.h"
+#include "core/desktop_open.h"
+#include "core/edition.h"
+#include "core/help.h"
 #include "pictures/f_black.h"
 #include "pictures/form_fs.h"
+#include "pictures/form_nf.h"
 #include "pictures/picture_fixture.h"
 #include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
@@ -26,6 +39,7 @@
 #include "viewer/f_provini.h"
 #include "viewer/f_start.h"
 #include "viewer/thumbnail_lists.h"
+#include "viewer/viewer_commands.h"
 #include "viewer/viewer_lists.h"
 
 namespace {
@@ -303,6 +317,39 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_TRUE(ends.empty());
 }
 
+// The window takes its size for every row before it is shown and keeps it while the pass draws (a window resized
+// before the window manager has framed it lands with its title bar off the screen); a sheet taller than the screen
+// stops at the screen and scrolls.
+TEST_F(Viewer_panel, SheetTakesItsSizeBeforeItIsShownAndScrollsWhenTallerThanTheScreen) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const int count : {7, 60}) {
+        SCOPED_TRACE(count);
+        QStringList paths;
+        for (int i = 1; i <= count; ++i) paths.append(Picture(QString("t%1/%2.jpg").arg(count).arg(i), 40, 30));
+        GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), QString("_size%1_").arg(count), paths, 1000).value(0);
+        Reload_thumbnails_window();
+        f_provini* sheet = Sheet();
+        ASSERT_NE(nullptr, sheet);
+        const QSize shown = sheet->size();
+        EXPECT_EQ(QPoint(0, 0), sheet->frameGeometry().topLeft());
+        ASSERT_TRUE(Run_until([&] { return !sheet->drawing() && sheet->last_drawn() == count; }));
+        EXPECT_EQ(shown, sheet->size());
+        auto* scroll = sheet->findChild<QScrollArea*>();
+        ASSERT_NE(nullptr, scroll);
+        const int canvas = scroll->widget()->height(), room = scroll->viewport()->height();
+        if (count == 7) {
+            EXPECT_EQ(canvas, room);  // two rows of five, all in view
+        } else {
+            EXPECT_GT(canvas, room);
+            EXPECT_LE(sheet->frameGeometry().bottom(), screen.bottom());
+        }
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
     Picture("f/a.jpg");
     Picture("f/b.BMP");
@@ -393,6 +440,187 @@ TEST_F(Viewer_panel, PictureCommandsOnTheCurrentPicture) {
     EXPECT_TRUE(GLB_deleted_paths.contains(env.file("c/beach.JPG")));
     EXPECT_FALSE(panel->b_delete_last_picture->isEnabled());
     EXPECT_EQ("", panel->t_last_file->text());
+}
+
+// Ctrl+V opens a pasted picture from the working folder; pasted text stays the search box's.
+TEST_F(Viewer_panel, CtrlVOpensAPastedPictureAndLeavesPastedTextToTheSearchBox) {
+    GLB_mdiform_open = true;
+    f_start* panel = Open_panel();
+    // The panel is active, as the user's keys find it.
+    QCoreApplication::processEvents();
+    panel->t_search_string_1->setFocus();
+    QApplication::clipboard()->setText("holiday");
+    QTest::keyClick(panel->t_search_string_1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ("holiday", panel->t_search_string_1->text());
+    EXPECT_EQ(0, GLB_framed_count);
+
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    QApplication::clipboard()->setImage(image);
+    QTest::keyClick(panel->t_search_string_1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ("holiday", panel->t_search_string_1->text());
+    ASSERT_EQ(1, GLB_framed_count) << answers.messages.join("|").toStdString();
+    form_nf* framed = Framed_window(1);
+    ASSERT_NE(nullptr, framed);
+    EXPECT_EQ(Tmp_dir(), QFileInfo(framed->picture_path).path());
+    const QImage pasted(framed->picture_path);
+    EXPECT_EQ(image.size(), pasted.size());
+    EXPECT_EQ(QColor(10, 200, 30), pasted.pixelColor(3, 3));
+    QApplication::clipboard()->clear();
+}
+
+// The copy goes where the dialog says, whole; a copy onto the picture itself is refused and leaves it as it was.
+TEST_F(Viewer_panel, PictureCopyGoesWholeToTheChosenFileAndNeverOntoItself) {
+    const QString pic = Picture("c/sea.jpg", 60, 40);
+    const QByteArray bytes = Read(pic);
+    QDir().mkpath(env.file("copies"));
+    answers.answer_file(env.file("copies/sea copy.jpg"));
+    Save_picture_copy_as(pic);
+    EXPECT_EQ(bytes, Read(env.file("copies/sea copy.jpg")));
+    EXPECT_EQ(env.file("copies/sea copy.jpg"), Parametro_da_registro("last_saved_as_file"));
+    ASSERT_EQ(1u, answers.file_requests.size());
+    EXPECT_EQ("sea.jpg", answers.file_requests[0].file_name);
+
+    // The next copy starts in the folder of the last one; onto the picture itself it is refused.
+    answers.answer_file(pic);
+    Save_picture_copy_as(pic);
+    EXPECT_EQ(env.file("copies"), answers.file_requests[1].initial_dir);
+    ASSERT_FALSE(answers.messages.isEmpty());
+    EXPECT_TRUE(answers.messages.last().contains("cannot be copied onto itself"))
+        << answers.messages.last().toStdString();
+    EXPECT_EQ(bytes, Read(pic));
+    EXPECT_EQ(env.file("copies/sea copy.jpg"), Parametro_da_registro("last_saved_as_file"));
+}
+
+// The editor chooser takes programs only; "edit last picture" then starts the stored one.
+TEST_F(Viewer_panel, EditorChooserTakesOnlyAProgram) {
+    GLB_mdiform_open = true;
+    f_start* panel = Open_panel();
+    const QString text_file = env.write_file("notes.txt", "not a program");
+    const QString folder = env.file("tools");
+    QDir().mkpath(folder);
+    const QString editor = env.write_file("tools/paint.sh", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/edited\"\n");
+    QFile::setPermissions(editor, QFile::permissions(editor) | QFileDevice::ExeOwner);
+    struct Case {
+        QString chosen;
+        bool taken;
+    };
+    for (const Case& c : {Case{text_file, false}, Case{folder, false}, Case{editor, true}}) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        answers.answer_file(c.chosen);
+        panel->b_change_editor->click();
+        EXPECT_EQ(c.taken ? editor : QString(), Parametro_da_registro("picture_editor"));
+        EXPECT_EQ(c.taken ? editor : QString(), panel->t_picture_editor->text());
+        if (!c.taken) EXPECT_EQ("The file " + c.chosen + " is not a program.", answers.messages.last());
+    }
+    EXPECT_EQ("Picture editor", answers.file_requests.back().title);
+
+    // The picture reaches the editor as one argument, blanks and all.
+    Scrivi_parametro_in_registro("last_picture_file", Picture("c/my beach.jpg"));
+    panel->Form_Activate();
+    panel->b_edit_last_picture->click();
+    EXPECT_TRUE(Run_until([&] { return QFile::exists(folder + "/edited"); }));
+    EXPECT_EQ(GLB_current_picture + "\n", Read(folder + "/edited"));
+}
+
+// "run slide show..." refuses a missing list and one that is not a show, plays a show list and hides the panel;
+// "resume slide show" goes on from the slide before the one shown last.
+TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
+    GLB_mdiform_open = true;
+    QStringList slides;
+    for (int i = 1; i <= 3; ++i) slides.append(Picture(QString("show/s%1.jpg").arg(i), 30, 20));
+    const QString list = env.write_file("show/holiday.ssf", Slide_list_bytes(slides));
+    const QString other = env.write_file("show/holiday.txt", Slide_list_bytes(slides));
+    f_start* panel = Open_panel();
+    panel->show();
+
+    answers.answer_file(env.file("show/gone.ssf"));
+    panel->b_open_slide_show->click();
+    EXPECT_EQ("File not found", answers.messages.last());
+    answers.answer_file(other);
+    panel->b_open_slide_show->click();
+    EXPECT_EQ("Not a valid slide show file", answers.messages.last());
+    EXPECT_EQ(other, GLB_ssf_path);
+    EXPECT_FALSE(GLB_show_running);
+    EXPECT_TRUE(panel->isVisible());
+
+    answers.answer_file(list);
+    panel->b_open_slide_show->click();
+    EXPECT_EQ(list, Parametro_da_registro("last_slide_show"));
+    EXPECT_EQ(list, panel->t_last_slideshow->text());
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ(3, g_slides.count());
+    EXPECT_FALSE(GLB_fs_windows.isEmpty());
+    EXPECT_FALSE(panel->isVisible());
+
+    // The show's windows closed, the panel back: resume steps back one slide and shows it again.
+    Close_visible_top_level_windows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f_start* again = Open_panel();
+    ASSERT_NE(nullptr, again);
+    again->show();
+    GLB_current_slide = 2;
+    again->Form_Activate();
+    const int windows_before = GLB_fs_count;
+    again->b_resume_slide_show->click();
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ(windows_before + 1, GLB_fs_count);
+    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_FALSE(again->isVisible());
+}
+
+// "build and run slide show..." asks for a folder; cancelled it leaves everything as it was.
+TEST_F(Viewer_panel, BuildAndRunSlideShowTakesTheChosenFolder) {
+    GLB_mdiform_open = true;
+    for (int i = 1; i <= 4; ++i) Picture(QString("trip/t%1.jpg").arg(i), 30, 20);
+    f_start* panel = Open_panel();
+    panel->show();
+    answers.answer_folder(std::nullopt);
+    panel->b_build_slide_show->click();
+    EXPECT_FALSE(GLB_show_running);
+    EXPECT_TRUE(panel->isVisible());
+
+    answers.answer_folder(env.file("trip"));
+    panel->b_build_slide_show->click();
+    EXPECT_TRUE(GLB_show_running);
+    EXPECT_EQ(4, g_slides.count());
+    EXPECT_EQ(env.file("trip"), Parametro_da_registro("last_slide_show_dir"));
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// The "&?" menu of the viewer alone: the help message names the program's own help page and OK opens it; the
+// maker's entry opens the readme.
+TEST_F(Viewer_panel, InfoMenuOpensTheProgramsOwnHelpAndReadme) {
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    const auto entry = [&](const QString& text) -> QAction* {
+        for (QAction* a : panel->m_info->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    ASSERT_NE(nullptr, entry("&Help"));
+    answers.answer_msg(Mb::cancel);
+    entry("&Help")->trigger();
+    EXPECT_TRUE(answers.messages.last().contains(QString(9, ' ') + Help_document(Help_file()) + ".\r\n"));
+    EXPECT_EQ(nullptr, Help_browser());
+    answers.answer_msg(Mb::ok);
+    entry("&Help")->trigger();
+    EXPECT_NE(nullptr, Help_browser());
+    if (QTextBrowser* help = Help_browser()) help->window()->close();
+
+    QList<QUrl> opened;
+    Set_desktop_launcher([&](const QUrl& target, std::function<void(bool)> done) {
+        opened.append(target);
+        done(true);
+    });
+    ASSERT_NE(nullptr, entry("Author's web site"));
+    entry("Author's web site")->trigger();
+    EXPECT_TRUE(answers.messages.last().startsWith("Path not found: "));
+    EXPECT_TRUE(opened.isEmpty());
+    const QString readme = env.write_file(GLB_full_edition ? "readme.txt" : "brdc_readme.txt", "About");
+    entry("Author's web site")->trigger();
+    EXPECT_EQ(QList<QUrl>{QUrl::fromLocalFile(readme)}, opened);
+    Set_desktop_launcher(nullptr);
 }
 
 }  // namespace
