@@ -15,10 +15,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 #include "core/common.h"
 #include "core/desktop_open.h"
@@ -50,8 +54,22 @@ constexpr qint64 kFlush_ms = 100;
 // Found entries waiting for the list beyond which the walk pauses.
 constexpr size_t kMost_pending = 4096;
 
-void Place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
+// A control's place: at least as wide and high as its caption needs at the font in use.
+QRect Fitted(QWidget* w, int left, double top, double width, double height) {
+    const QSize need = w->sizeHint();
+    return {left, Twips_to_px(top), std::max(Twips_to_px(width), need.width()),
+            std::max(Twips_to_px(height), need.height())};
+}
+
+// Places the controls from the left one after the other, each the given gap after the one before; returns the
+// right edge of the last.
+int Row(int left, std::initializer_list<std::tuple<QWidget*, double, double, double, double>> controls) {
+    int x = left;
+    for (const auto& [w, gap, top, width, height] : controls) {
+        w->setGeometry(Fitted(w, x + Twips_to_px(gap), top, width, height));
+        x = w->geometry().right() + 1;
+    }
+    return x;
 }
 
 QString Key(const char* suffix) {
@@ -131,21 +149,7 @@ f_file_search::f_file_search(QWidget* parent) : QWidget(parent) {
     b_open = new QPushButton("&Open", this);
     b_exit = new QPushButton("&Exit", this);
 
-    Place(lab_string1, 120, 240, 1125, 195);
-    Place(t_search_string_1, 1320, 120, 1575, 405);
-    Place(c_include_dir_names, 3000, 240, 2055, 255);
-    Place(b_search_file, 5160, 105, 1845, 375);
-    Place(b_browse, 7200, 120, 1005, 375);
-    Place(lab_init_dir_for_search, 120, 840, 1125, 195);
-    Place(t_init_dir_for_search, 1320, 840, 5595, 285);
-    Place(b_change_init_dir_for_search, 6960, 870, 1065, 255);
-    Place(lab_search_results, 240, 1320, 8025, 195);
-    Place(List1, 120, 1560, 8175, 2595);
-    Place(b_stop, 600, 4320, 1125, 375);
-    Place(b_create_link, 1920, 4320, 3165, 375);
-    Place(b_open, 5280, 4320, 1125, 375);
-    Place(b_exit, 6720, 4320, 1125, 375);
-    setFixedSize(Twips_to_px(kClient_width), Twips_to_px(kClient_height));
+    Arrange_controls();
 
     walk_timer_ = new QTimer(this);
     walk_timer_->setInterval(0);
@@ -157,12 +161,44 @@ f_file_search::f_file_search(QWidget* parent) : QWidget(parent) {
     List1->viewport()->installEventFilter(this);
 }
 
+void f_file_search::Arrange_controls() {
+    // The designed places; a control whose caption needs more pushes the rest of its row right, and the window
+    // grows to hold the widest row.
+    const int label_w =
+        std::max({Twips_to_px(1125), lab_string1->sizeHint().width(), lab_init_dir_for_search->sizeHint().width()});
+    lab_string1->setGeometry(Fitted(lab_string1, Twips_to_px(120), 240, 0, 195));
+    lab_string1->resize(label_w, lab_string1->height());
+    const int first = Row(lab_string1->geometry().right() + 1, {{t_search_string_1, 75, 120, 1575, 405},
+                                                                {c_include_dir_names, 105, 240, 2055, 255},
+                                                                {b_search_file, 105, 105, 1845, 375},
+                                                                {b_browse, 195, 120, 1005, 375}});
+    lab_init_dir_for_search->setGeometry(Fitted(lab_init_dir_for_search, Twips_to_px(120), 840, 0, 195));
+    lab_init_dir_for_search->resize(label_w, lab_init_dir_for_search->height());
+    // A wider label takes its room from the start folder's box, which keeps its right edge while it can.
+    const int box_left = lab_init_dir_for_search->geometry().right() + 1 + Twips_to_px(75);
+    const double box_width = std::max(6915.0 - Px_to_twips(box_left), 1500.0);
+    const int second = Row(box_left, {{t_init_dir_for_search, 0, 840, box_width, 285},
+                                      {b_change_init_dir_for_search, 45, 870, 1065, 255}});
+    const int buttons = Row(0, {{b_stop, 600, 4320, 1125, 375},
+                                {b_create_link, 195, 4320, 3165, 375},
+                                {b_open, 195, 4320, 1125, 375},
+                                {b_exit, 315, 4320, 1125, 375}});
+    const int width = std::max(
+        {Twips_to_px(kClient_width), first + Twips_to_px(225), second + Twips_to_px(405), buttons + Twips_to_px(585)});
+    lab_search_results->setGeometry(Fitted(lab_search_results, Twips_to_px(240), 1320, 0, 195));
+    lab_search_results->resize(width - Twips_to_px(240 + 165), lab_search_results->height());
+    List1->setGeometry(Twips_to_px(120), Twips_to_px(1560), width - Twips_to_px(120 + 135), Twips_to_px(2595));
+    setFixedSize(width, Twips_to_px(kClient_height));
+}
+
 f_file_search::~f_file_search() {
     if (walk_timer_->isActive()) Set_hourglass(0);
 }
 
 bool f_file_search::Form_Load(QString*) {
     if (MDIForm1* main = Mdiform()) setWindowIcon(main->windowIcon());
+    // Its frame is never smaller than the controls need, whatever size was stored.
+    Keep_frame_minimum(this);
     connect(b_search_file, &QPushButton::clicked, this, &f_file_search::search_file);
     connect(c_include_dir_names, &QCheckBox::clicked, this, &f_file_search::search_file);
     connect(b_stop, &QPushButton::clicked, this, [this] {

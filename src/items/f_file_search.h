@@ -69,6 +69,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Arrange_controls();
     void Load_form_position();
     void Walk_step();
     void Flush_hits(bool all);

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSize>
+#include <algorithm>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -18,6 +20,7 @@
 #include "platform/twips.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
+#include "shell/view_frame.h"
 #include "shell/view_openers.h"
 #include "shell/view_registry.h"
 #include "shell/window_positions.h"
@@ -27,9 +30,6 @@ constexpr int kGlobal_find_picture = 50;
 constexpr double kDesigned_width = 5880;
 constexpr double kDesigned_height = 1800;
 
-void Place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
-}
 }  // namespace
 
 f_global_find::f_global_find(QWidget* parent) : QWidget(parent) {
@@ -43,11 +43,25 @@ f_global_find::f_global_find(QWidget* parent) : QWidget(parent) {
     t_string = new QLineEdit(this);
     b_start_search = new QPushButton("&Search", this);
     b_exit = new QPushButton("&Exit (ESC)", this);
-    Place(lab_string, 480, 480, 1305, 240);
-    Place(t_string, 1920, 435, 3375, 330);
-    Place(b_start_search, 360, 1080, 2295, 375);
-    Place(b_exit, 3000, 1080, 2295, 375);
-    resize(Twips_to_px(kDesigned_width), Twips_to_px(kDesigned_height));
+    // The designed places, widened where a caption needs more at the font in use; the window holds them all.
+    const QSize label = lab_string->sizeHint();
+    lab_string->setGeometry(Twips_to_px(480), Twips_to_px(480), std::max(Twips_to_px(1305), label.width()),
+                            std::max(Twips_to_px(240), label.height()));
+    // A wider label takes its room from the text box, which keeps its right edge while it can.
+    const int box_left = lab_string->geometry().right() + 1 + Twips_to_px(135);
+    t_string->setGeometry(box_left, Twips_to_px(435), std::max(Twips_to_px(1920 + 3375) - box_left, Twips_to_px(1500)),
+                          Twips_to_px(330));
+    const int button_w = std::max({Twips_to_px(2295), b_start_search->sizeHint().width(), b_exit->sizeHint().width()});
+    const int button_h = std::max({Twips_to_px(375), b_start_search->sizeHint().height(), b_exit->sizeHint().height()});
+    b_start_search->setGeometry(Twips_to_px(360), Twips_to_px(1080), button_w, button_h);
+    b_exit->setGeometry(b_start_search->geometry().right() + 1 + Twips_to_px(345), Twips_to_px(1080), button_w,
+                        button_h);
+    const int right = std::max(t_string->geometry().right(), b_exit->geometry().right()) + 1;
+    const int bottom = b_exit->geometry().bottom() + 1;
+    // A stored size may take the margins, never the controls.
+    setMinimumSize(right + Twips_to_px(120), bottom + Twips_to_px(120));
+    resize(std::max(Twips_to_px(kDesigned_width), right + Twips_to_px(585)),
+           std::max(Twips_to_px(kDesigned_height), bottom + Twips_to_px(345)));
     // The window sees every key before the control with the focus.
     for (QWidget* w : std::initializer_list<QWidget*>{this, t_string, b_start_search, b_exit})
         w->installEventFilter(this);
@@ -55,6 +69,8 @@ f_global_find::f_global_find(QWidget* parent) : QWidget(parent) {
 
 bool f_global_find::Form_Load(QString*) {
     if (const Icon_source* icons = Current_icon_source()) setWindowIcon(icons->picture(kGlobal_find_picture));
+    // Its frame is never smaller than the controls need, whatever size was stored.
+    Keep_frame_minimum(this);
     QFont font = t_string->font();
     font.setPointSizeF(GLB_font_size);
     t_string->setFont(font);

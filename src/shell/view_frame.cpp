@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -127,6 +128,11 @@ QMdiSubWindow* Frame_of(const QWidget* view) {
     if (!view) return nullptr;
     auto* frame = qobject_cast<QMdiSubWindow*>(view->parentWidget());
     return frame && frame->widget() == view ? frame : nullptr;
+}
+
+void Keep_frame_minimum(QWidget* view) {
+    if (QMdiSubWindow* frame = Frame_of(view))
+        frame->setMinimumSize(view->minimumSize().grownBy(frame->contentsMargins()));
 }
 
 bool Frame_closing(const QWidget* view) {

@@ -16,6 +16,9 @@ QMdiSubWindow* Frame_in_area(QWidget* view, std::function<void()> on_closed);
 void Track_window(QWidget* window, std::function<void()> on_closed);
 // The view's frame while it is not closing; nullptr for a window of its own.
 QMdiSubWindow* Frame_of(const QWidget* view);
+// Makes the view's frame never smaller than the view's own minimum size plus the frame's border and title bar,
+// whatever size is given to the frame later.
+void Keep_frame_minimum(QWidget* view);
 // True while the view's frame is closing: the view must not be handed out any more.
 bool Frame_closing(const QWidget* view);
 // Shows the view's frame (or the window itself) and brings it in front of the others.

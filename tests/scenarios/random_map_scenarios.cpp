@@ -51,10 +51,17 @@ TEST(Random_map_scenarios, ARandomMapOfACategoryMovesTakesAnItemAndClosesWithEsc
     p.keys("Insert");
     ASSERT_TRUE(p.answer("^Adding item to \"Books: Novels\"$", "Neuromancer", "Return"));
     EXPECT_TRUE(p.alive());
+    // The question has gone and the item is written before the keys go back to the map (under load the main window
+    // takes the focus back only some time after the question closes).
+    ASSERT_TRUE(p.wait_until_gone("^Adding item to"));
+    ASSERT_TRUE(Wait_until([&] {
+        const auto db = s.open_database();
+        return !db->OpenRecordset("select * from repos where item_title='Neuromancer'")->Eof();
+    }));
 
     // Esc stops the map, a second Esc closes it; the program goes on.
-    p.keys("Escape");
-    p.keys("Escape");
+    ASSERT_TRUE(p.keys_to(main, "Escape"));
+    ASSERT_TRUE(p.keys_to(main, "Escape"));
     ASSERT_TRUE(Wait_until([&] {
         const auto db = s.open_database();
         return !db->OpenRecordset("select * from gen_params where param='storm_Books: Novels_left'")->Eof();
