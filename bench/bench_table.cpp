@@ -81,7 +81,7 @@ private:
 
 // Runs the window's events until the table's rows have come.
 void Wait_for_rows(f_gentabx* table) {
-    while (table->Rows_pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (table->Rows_pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Open_table_window {
