@@ -125,10 +125,9 @@ BENCHMARK(BM_calendar_open_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     Set_clock(&Bench_clock());
     Set_edition();
     Init_collections();

@@ -261,10 +261,9 @@ BENCHMARK(BM_edit_1mb_bare)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -255,10 +255,9 @@ BENCHMARK(BM_csv_import_bare)->Apply(Args);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     realistic::File(Flavour::plain);
     realistic::File(Flavour::encrypted);

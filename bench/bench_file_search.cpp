@@ -125,10 +125,9 @@ BENCHMARK(BM_file_search_window)->ArgName("everything")->Arg(0)->Arg(1)->Unit(be
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(bench::Folder().path());
-    Set_settings_file(bench::Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -204,8 +204,7 @@ BENCHMARK(BM_show_from_tree_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     bench::Use_offscreen_full_hd_screen();
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

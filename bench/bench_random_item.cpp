@@ -102,10 +102,9 @@ BENCHMARK(BM_random_item_change_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Uni
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_full_edition = true;
     Init_collections();
     realistic::File(Flavour::plain);

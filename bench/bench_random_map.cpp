@@ -224,10 +224,9 @@ BENCHMARK(BM_tick_empty)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(bench::Folder().path());
-    Set_settings_file(bench::Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_full_edition = true;
     Init_collections();
     Silent_answerer answers;

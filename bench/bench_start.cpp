@@ -545,11 +545,10 @@ BENCHMARK(BM_start_compact_bare)->Apply([](auto* b) { Start_case(b, 3); });
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     if (argc == 6 && std::strcmp(argv[1], "--child") == 0) return Run_child(argc, argv);
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     Set_clock(&Bench_clock());
     Set_edition();
     Init_collections();

@@ -14,6 +14,8 @@
 #include "core/database.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "realistic_db.h"
 
 namespace bench {
@@ -41,6 +43,17 @@ inline void Use_offscreen_full_hd_screen() {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+}
+
+// Before the application exists: the offscreen platform, unless another is named.
+inline void Use_offscreen_platform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The program's folder and settings file in the process's own folder, so no run touches the user's.
+inline void Use_own_program_folder() {
+    Set_program_folder(Folder().path());
+    Set_settings_file(Folder().filePath("settings/orvane.ini"));
 }
 
 // The process's own copy of a flavour's file, made at its first use; the cases may change it.

@@ -376,14 +376,13 @@ BENCHMARK(BM_memory_all_collections)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     QMdiArea area;
     area.resize(1200, 800);
     area.show();
     g_area = &area;
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_full_edition = true;
     Init_collections();
     realistic::File(Flavour::plain);

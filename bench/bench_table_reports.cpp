@@ -127,14 +127,13 @@ BENCHMARK(BM_export_filtered_bare)->Apply(Args);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     QMdiArea area;
     area.resize(1200, 800);
     area.show();
     g_area = &area;
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_full_edition = true;
     Init_collections();
     // The export file is written; nothing is opened.

@@ -216,12 +216,11 @@ BENCHMARK(BM_compute_layout_500)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     QMdiArea area;
     g_area = &area;
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_full_edition = true;
     Init_collections();
     for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];

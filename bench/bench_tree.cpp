@@ -193,10 +193,9 @@ BENCHMARK(BM_tree_first_screen_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Use_offscreen_platform();
     QApplication app(argc, argv);
-    Set_program_folder(bench::Folder().path());
-    Set_settings_file(bench::Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_full_edition = true;
     Init_collections();
     for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];

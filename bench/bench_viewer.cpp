@@ -226,8 +226,7 @@ BENCHMARK(BM_picture_search_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     bench::Use_offscreen_full_hd_screen();
     QApplication app(argc, argv);
-    Set_program_folder(Folder().path());
-    Set_settings_file(Folder().filePath("settings/orvane.ini"));
+    bench::Use_own_program_folder();
     GLB_mdiform_open = true;  // no sheet closing ends the benchmark
     Register_picture_windows();
     Register_viewer_windows();
