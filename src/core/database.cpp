@@ -6,7 +6,20 @@
 
 Connection_state g_connection;
 
+namespace {
+Database_readers* g_readers = nullptr;
+}  // namespace
+
+void Set_database_readers(Database_readers* readers) {
+    g_readers = readers;
+}
+
+void Release_database_readers() {
+    if (g_readers) g_readers->Let_go();
+}
+
 void Reset_connection_state() {
+    Release_database_readers();
     g_connection.GLB_recordset.reset();
     g_connection = Connection_state{};
 }

@@ -13,8 +13,23 @@ struct Connection_state {
     bool GLB_db_is_open = false;
 };
 extern Connection_state g_connection;
-// Drops the record set, then closes the database; the lock beside it is the opening's to release.
+// Drops the record set, lets the readers go (Release_database_readers), then closes the database; the lock beside it
+// is the opening's to release.
 void Reset_connection_state();
+
+// A thread of its own that keeps a connection to the open file between its uses (the tables' reader, whose cache of
+// pages then serves one table after the other) installs how it lets it go.
+class Database_readers {
+public:
+    virtual ~Database_readers() = default;
+    // Closes every such connection before returning; the next use opens one again.
+    virtual void Let_go() {}
+};
+// Installs the readers (nullptr: none); the caller keeps ownership.
+void Set_database_readers(Database_readers* readers);
+// Called whenever the file must be let go: the database closes, or something is about to need the file alone
+// (compaction, a change of password) or to put another file in its place.
+void Release_database_readers();
 
 inline auto& GLB_database = g_connection.GLB_database;
 inline auto& GLB_recordset = g_connection.GLB_recordset;

@@ -122,6 +122,8 @@ bool Change_database_password() {
                       [&change](Work_progress& progress) {
                           change->Copy([&progress](double done) { progress.Fraction(done); });
                       });
+        // The tables' reader opens the file anew, on the new password, when it reads next.
+        Release_database_readers();
         change->Commit();
         Write_trace("Change_database_password - done");
     } catch (const std::exception& e) {

@@ -236,7 +236,9 @@ bool Carry_out_database_file_plan(const Db_close_plan& plan) {
     const QString old_path = g_watch.path;
     try {
         if (plan.state == Db_file_state::deleted) Write_back_deleted_database(plan.target);
-        // Opened again where it now is, the windows can write what they still hold when they close.
+        // Opened again where it now is, the windows can write what they still hold when they close. The tables'
+        // reader lets go of the file it had and opens this one when it reads next.
+        Release_database_readers();
         auto reopened = Db_engine::OpenDatabase(plan.target, false, false, GLB_password_entered.value_or(QString()));
         GLB_recordset.reset();
         GLB_database = std::move(reopened);

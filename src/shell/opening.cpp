@@ -379,6 +379,8 @@ Step Opening::Compact() {
     GLB_db_already_open = false;
     compacted_ = false;
     compacting_ = true;
+    // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
+    Release_database_readers();
     QString error;
     switch (Acquire_database_lock(GLB_db_path, &error)) {
         case Lock_result::acquired:
@@ -639,6 +641,7 @@ void Close_shared_database() {
     // The windows still to open belong to the database that is closing.
     Cancel_staggered_openings();
     Stop_watching_database_file();
+    Release_database_readers();
     GLB_recordset.reset();
     if (GLB_database) GLB_database->Close();
     GLB_database.reset();

@@ -85,7 +85,13 @@ Key_reader& Key_reader::Instance() {
     return reader;
 }
 
+// Whoever reads through it has made it, so the file is let go wherever the database closes.
+Key_reader::Key_reader() {
+    Set_database_readers(this);
+}
+
 Key_reader::~Key_reader() {
+    Set_database_readers(nullptr);
     {
         const std::lock_guard<std::mutex> lock(m_);
         quit_ = true;
@@ -106,16 +112,12 @@ void Key_reader::Submit(std::shared_ptr<Key_job> job) {
     cv_.notify_all();
 }
 
-void Key_reader::Attach() {
-    const std::lock_guard<std::mutex> lock(m_);
-    ++users_;
-}
-
-void Key_reader::Detach() {
+void Key_reader::Let_go() {
     std::unique_lock<std::mutex> lock(m_);
-    if (--users_ > 0) return;
+    if (!connected_ && !reading_) return;
+    letting_go_ = true;
     cv_.notify_all();
-    cv_.wait(lock, [this] { return users_ > 0 || (!connected_ && !reading_); });
+    cv_.wait(lock, [this] { return !letting_go_; });
 }
 
 void Key_reader::Hold(bool held) {
@@ -129,15 +131,15 @@ void Key_reader::Hold(bool held) {
 void Key_reader::Run() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-        cv_.wait(lock, [this] { return quit_ || (!queue_.empty() && !held_) || (users_ == 0 && connected_); });
+        cv_.wait(lock, [this] { return quit_ || letting_go_ || (!queue_.empty() && !held_); });
         if (quit_) break;
-        if (queue_.empty() || held_) {
-            if (!(users_ == 0 && connected_)) continue;
-            // No table is left: the file is let go.
+        if (letting_go_) {
+            // Before any further job: that one opens the file again, as it is then.
             lock.unlock();
             Close_connection();
             lock.lock();
             connected_ = false;
+            letting_go_ = false;
             cv_.notify_all();
             continue;
         }
@@ -153,6 +155,10 @@ void Key_reader::Run() {
     }
     lock.unlock();
     Close_connection();
+    lock.lock();
+    connected_ = false;
+    letting_go_ = false;
+    cv_.notify_all();
 }
 
 void Key_reader::Close_connection() {

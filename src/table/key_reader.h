@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/database.h"
 #include "platform/db_engine.h"
 
 // One reading of the item numbers of a table's rows. The reader fills it on its own thread; the window's thread waits
@@ -63,22 +64,22 @@ private:
 
 // The reader of every table window: one thread with one connection to the open file, so that the pages of the index
 // a table is read from stay decrypted in one cache for all tables, and the windows answer while it reads. Jobs run in
-// the order they come; a cancelled one is dropped or stopped.
-class Key_reader {
+// the order they come; a cancelled one is dropped or stopped. The connection, and with it its cache, stays from one
+// table to the next while the database is open: the database's closing and whatever needs the file alone let it go
+// (Release_database_readers).
+class Key_reader : public Database_readers {
 public:
     static Key_reader& Instance();
-    ~Key_reader();
+    ~Key_reader() override;
 
     void Submit(std::shared_ptr<Key_job> job);
-    // Every table keeps the reader's connection while it lives; when the last has gone, the connection is closed
-    // before Detach returns, so that the file is free for whatever comes next (compaction, another database).
-    void Attach();
-    void Detach();
+    // Closes the connection before returning, once the job being read (if any) has ended; the next job opens it again.
+    void Let_go() override;
     // While held, the reader starts no job (tests see the windows answer while rows are read).
     void Hold(bool held);
 
 private:
-    Key_reader() = default;
+    Key_reader();
     void Run();
     void Read(Key_job& job);
     // Closes the connection while no other thread uses it, and lets it go.
@@ -87,11 +88,12 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::shared_ptr<Key_job>> queue_;
-    int users_ = 0;
     bool quit_ = false;
     bool connected_ = false;
     // A job is being read: its connection may be opening, so the file is not yet let go.
     bool reading_ = false;
+    // Let_go waits for the reader to close its connection.
+    bool letting_go_ = false;
     bool held_ = false;
     std::thread thread_;
     // The reader's thread only.

@@ -6,13 +6,10 @@
 #include "platform/db_engine.h"
 
 Table_model::Table_model(Database* connection, const Table_setup& setup, QObject* parent)
-    : QAbstractTableModel(parent), db_(connection), setup_(setup) {
-    Key_reader::Instance().Attach();
-}
+    : QAbstractTableModel(parent), db_(connection), setup_(setup) {}
 
 Table_model::~Table_model() {
     Drop_job();
-    Key_reader::Instance().Detach();
 }
 
 void Table_model::Drop_job() {

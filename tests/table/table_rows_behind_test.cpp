@@ -10,6 +10,7 @@
 
 #include "core/database.h"
 #include "platform/clock.h"
+#include "shell/opening.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
@@ -144,8 +145,9 @@ TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
     EXPECT_LT(t->model()->First_rows(), Table_model::kFirst_rows);
 }
 
-// A window closed while its rows are read lets go of everything: the file can then be opened alone.
-TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLetsTheFileGo) {
+// A window closed while its rows are read leaves the reader its connection, with the pages it has read, for the next
+// table; the file is let go when the database closes, and can then be opened alone.
+TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLeavesTheFileToTheReaderUntilTheDatabaseCloses) {
     db.add_items({Test_item("Books", "Novels", "apple")});
     Hold_the_reader();
     f_gentabx* t = Open(7);
@@ -155,7 +157,14 @@ TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLetsTheFileGo) {
     Unload_all_tables();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    db.close_glb();
+    // The next table reads through the connection kept.
+    f_gentabx* again = Open(7);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(Wait_for_rows(again));
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_THROW(db.open(true), App_error);
+    Close_shared_database();
     EXPECT_NO_THROW(db.open(true)->Execute("update repos set mark='x'"));
     db.open_as_glb();
 }
