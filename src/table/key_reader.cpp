@@ -7,6 +7,10 @@ Key_job::Key_job(Db_file_spec file_, QString sql_, QVariantList params_, int fir
 
 Key_job::State Key_job::Wait(int ms, bool all) {
     std::unique_lock<std::mutex> lock(m_);
+    if (all) {
+        go_on_ = true;
+        cv_.notify_all();
+    }
     const auto ready = [&] {
         if (state_ == State::done || state_ == State::failed) return true;
         return !all && state_ == State::first_rows;
@@ -40,10 +44,22 @@ QString Key_job::error_text() const {
     return error_text_;
 }
 
+void Key_job::Go_on() {
+    const std::lock_guard<std::mutex> lock(m_);
+    go_on_ = true;
+    cv_.notify_all();
+}
+
 void Key_job::Cancel() {
     cancelled_.store(true, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> lock(m_);
     listener_ = nullptr;
+    cv_.notify_all();
+}
+
+void Key_job::Pause_after_first_rows() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, std::chrono::milliseconds(longest_pause_ms), [this] { return go_on_ || Cancelled(); });
 }
 
 void Key_job::Set_listener(std::function<void()> listener) {
@@ -196,7 +212,10 @@ void Key_reader::Read(Key_job& job) {
             try {
                 db_->ReadRows(job.sql, job.params, [&](const Row_view& row) {
                     keys.push_back(row.Int(0));
-                    if (static_cast<int>(keys.size()) == job.first_rows) job.Publish_first(keys);
+                    if (static_cast<int>(keys.size()) == job.first_rows) {
+                        job.Publish_first(keys);
+                        job.Pause_after_first_rows();
+                    }
                 });
             } catch (...) {
                 db_->SetCancelCheck({});

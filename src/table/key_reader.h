@@ -37,6 +37,13 @@ public:
     int error_number() const;
     QString error_text() const;
 
+    // The reader pauses after the first rows until the window has shown them (or asks for all of them: Wait with
+    // all), so that reading the rest does not compete with the first screen; it goes on by itself after
+    // kLongest_pause_ms, since its reading holds off the writes to the file meanwhile.
+    static constexpr int kLongest_pause_ms = 100;
+    // Set before the job is submitted (tests).
+    int longest_pause_ms = kLongest_pause_ms;
+    void Go_on();
     // Stops the reading at its next look (a statement in progress stops within a millisecond) and silences the
     // listener; the job gives no more news.
     void Cancel();
@@ -48,6 +55,7 @@ public:
     void Publish_first(const std::vector<qint64>& keys);
     void Publish_done(std::vector<qint64> keys);
     void Publish_failed(int number, const QString& text);
+    void Pause_after_first_rows();
 
 private:
     void Changed(std::unique_lock<std::mutex>& lock);
@@ -59,6 +67,7 @@ private:
     int error_number_ = 0;
     QString error_text_;
     std::function<void()> listener_;
+    bool go_on_ = false;
     std::atomic<bool> cancelled_{false};
 };
 

@@ -1,9 +1,27 @@
 #include "table/table_model.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <algorithm>
 
 #include "core/utils.h"
 #include "platform/db_engine.h"
+
+namespace {
+
+// Tells a query's reading to go on with the rest once the window has shown the first rows: posted behind the
+// window's painting, which has the same low priority and was asked for first.
+class Go_on_event : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    explicit Go_on_event(std::weak_ptr<Key_job> job) : QEvent(Kind()), job(std::move(job)) {}
+    const std::weak_ptr<Key_job> job;
+};
+
+}  // namespace
 
 Table_model::Table_model(Database* connection, const Table_setup& setup, QObject* parent)
     : QAbstractTableModel(parent), db_(connection), setup_(setup) {}
@@ -49,7 +67,15 @@ void Table_model::Take_first_rows() {
     if (complete_) {
         job_.reset();
         if (on_completed) on_completed();
+        return;
     }
+    QCoreApplication::postEvent(this, new Go_on_event(job_), Qt::LowEventPriority);
+}
+
+bool Table_model::event(QEvent* e) {
+    if (e->type() != Go_on_event::Kind()) return QAbstractTableModel::event(e);
+    if (const std::shared_ptr<Key_job> job = static_cast<Go_on_event*>(e)->job.lock()) job->Go_on();
+    return true;
 }
 
 void Table_model::Set_query(const Sql_part& key_sql) {
@@ -86,6 +112,11 @@ void Table_model::Take_rest() {
         std::vector<qint64> all = job->Take_keys(&state);
         // One reading gave both, so the first rows lead the rest.
         if (all.size() > keys_.size()) {
+            // The block of the last rows read first was cut short at them: it is read again whole when shown.
+            if (const int cut = static_cast<int>(keys_.size()) / kBlock_rows; keys_.size() % kBlock_rows != 0) {
+                blocks_.remove(cut);
+                std::erase(block_order_, cut);
+            }
             beginInsertRows({}, static_cast<int>(keys_.size()), static_cast<int>(all.size()) - 1);
             keys_ = std::move(all);
             endInsertRows();

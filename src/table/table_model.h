@@ -85,6 +85,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     struct Row {
         bool present = false;

@@ -104,6 +104,8 @@ TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnectionAndKeepsThe
     const std::vector<qint64> nr = db.add_items(items);
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
+    // The rows behind the first screen follow it.
+    ASSERT_TRUE(t->model()->Complete());
     ASSERT_EQ(t->model()->rowCount(), 40);
     t->Set_current_row(20);
     ASSERT_EQ(t->current_item_nr, nr[20]);

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTableView>
+#include <QThread>
 
 #include "core/database.h"
 #include "platform/clock.h"
@@ -145,6 +146,28 @@ TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
     EXPECT_LT(t->model()->First_rows(), Table_model::kFirst_rows);
 }
 
+// The rows shown before the rest has come are read again with it: the block they were read in was cut short.
+TEST_F(Table_rows_behind, TheRowsAfterTheFirstScreenShowTheirFieldsOnceTheyCome) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 100; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1").arg(i, 3, 10, QChar('0'))));
+    db.add_items(items);
+    const Table_setup setup = Make_table_setup(7, "Books");
+    const Table_query q = Build_table_query(setup, Table_filters{}, Default_sort(7), false);
+    const auto conn = db.open();
+    Table_model m(conn.get(), setup);
+    m.Set_first_rows(10);
+    // The reader waits for the first rows to be shown, unless a loaded machine kept this thread past its longest
+    // pause: then another query is tried.
+    for (int attempt = 0; attempt < 3 && (m.rowCount() == 0 || m.Is_complete()); ++attempt) m.Set_query(q.key_sql);
+    ASSERT_EQ(m.rowCount(), 10);
+    EXPECT_EQ(m.Field(9, col_item_title).toString(), "T009");
+    ASSERT_TRUE(m.Complete());
+    ASSERT_EQ(m.rowCount(), 100);
+    EXPECT_EQ(m.Field(10, col_item_title).toString(), "T010");
+    EXPECT_EQ(m.Field(Table_model::kBlock_rows - 1, col_item_title).toString(), "T063");
+}
+
 // A window closed while its rows are read leaves the reader its connection, with the pages it has read, for the next
 // table; the file is let go when the database closes, and can then be opened alone.
 TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLeavesTheFileToTheReaderUntilTheDatabaseCloses) {
@@ -167,6 +190,34 @@ TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLeavesTheFileToTheRead
     Close_shared_database();
     EXPECT_NO_THROW(db.open(true)->Execute("update repos set mark='x'"));
     db.open_as_glb();
+}
+
+// After the first rows the reader waits until the window has shown them (or wants them all), so that reading the rest
+// does not compete with the first screen.
+TEST(Key_reader_pause, TheRestIsReadOnlyWhenTheWindowLetsItGoOnOrAsksForAll) {
+    Temp_database db;
+    for (int i = 0; i < 10; ++i) db.add_item(Test_item("Books", "Novels", QString("T%1").arg(i)));
+    const auto job_of = [&db] {
+        auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                             "select item_nr from repos order by item_nr", QVariantList{}, 3);
+        // Far longer than the test.
+        job->longest_pause_ms = 60000;
+        Key_reader::Instance().Submit(job);
+        return job;
+    };
+    const auto told = job_of();
+    ASSERT_EQ(told->Wait(5000), Key_job::State::first_rows);
+    QThread::msleep(50);
+    EXPECT_EQ(told->state(), Key_job::State::first_rows);
+    told->Go_on();
+    EXPECT_EQ(told->Wait(5000, true), Key_job::State::done);
+    Key_job::State state;
+    EXPECT_EQ(told->Take_keys(&state).size(), 10u);
+
+    const auto asked = job_of();
+    ASSERT_EQ(asked->Wait(5000), Key_job::State::first_rows);
+    EXPECT_EQ(asked->Wait(5000, true), Key_job::State::done);
+    Release_database_readers();
 }
 
 // The key queries of the tables read the index of their orders and filters alone, never the items: for all
