@@ -1,5 +1,6 @@
 #include "items/f_tree.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -94,9 +95,9 @@ f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), 
     pic_adjust = new QSizeGrip(this);
     pic_adjust->resize(12, 12);
 
-    m_popup = new QMenu("popup", this);
+    // The popup itself is built the first time it is asked for; its entries exist from the start.
     const auto add = [this](const char* name, const QString& caption, auto handler) {
-        QAction* a = m_popup->addAction(caption);
+        auto* a = new QAction(caption, this);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, handler);
         return a;
@@ -217,7 +218,7 @@ void f_tree::Build_roots() {
     for (size_t i = 0; i < shown.size(); ++i) {
         QTreeWidgetItem* root = New_node(Tree_collection_key(names[qsizetype(i)]), names[qsizetype(i)], shown[i]);
         if (!root) continue;
-        if (any[i]) Add_placeholder(root);
+        if (any[i]) Mark_unread(root);
         roots << root;
     }
     Attach_nodes(nullptr, roots);
@@ -257,11 +258,17 @@ void f_tree::Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>
     TreeView1->setUpdatesEnabled(updates);
 }
 
-void f_tree::Add_placeholder(QTreeWidgetItem* parent) {
-    // Placeholders are never looked up: a running number keeps their keys apart.
-    auto* node = new QTreeWidgetItem;
-    node->setData(0, kKey_role, QStringLiteral("dummy") + QString::number(++placeholders_));
-    parent->addChild(node);
+void f_tree::Mark_unread(QTreeWidgetItem* node) {
+    // The expander shows with no child node behind it; opening it reads the branch.
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+bool f_tree::Is_unread(const QTreeWidgetItem* node) {
+    return node && node->childCount() == 0 && node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+}
+
+void f_tree::Mark_read(QTreeWidgetItem* node) {
+    if (node) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void f_tree::Remove_node(QTreeWidgetItem* node) {
@@ -288,18 +295,14 @@ void f_tree::Select_quietly(QTreeWidgetItem* node, bool scroll) {
     quiet_selection_ = was_quiet;
 }
 
-void f_tree::Remove_dummy_child(const QString& key) {
-    QTreeWidgetItem* node = Node(key);
-    if (node && node->childCount() > 0 && Is_tree_placeholder_key(Key_of(node->child(0)))) Remove_node(node->child(0));
-}
-
 void f_tree::Open_branch(QTreeWidgetItem* node) {
-    Remove_dummy_child(Key_of(node));
+    Mark_read(node);
     if (node->childCount() == 0) TreeView1_NodeClick(node);
 }
 
 bool f_tree::Expand_branch(QTreeWidgetItem* node) {
-    if (!node || node->childCount() > 0) return false;
+    // A branch not opened yet is read when it opens, not when its node is only selected.
+    if (!node || node->childCount() > 0 || Is_unread(node)) return false;
     const int idx = Tag_of(node);
     const QString key = Key_of(node);
     try {
@@ -314,7 +317,7 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
                 for (const QString& cat : cats) {
                     // A category met twice (letter case) is listed once.
                     if (QTreeWidgetItem* n = New_node(Tree_colcat_key(collection, cat), cat, idx)) {
-                        Add_placeholder(n);
+                        Mark_unread(n);
                         added << n;
                     }
                 }
@@ -354,13 +357,13 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
 
 void f_tree::Reload_branch(QTreeWidgetItem* node) {
     while (node->childCount() > 0) Remove_node(node->child(node->childCount() - 1));
+    Mark_read(node);
     Expand_branch(node);
 }
 
 void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
-    if (loading || !node || node->childCount() == 0) return;
-    if (!Is_tree_placeholder_key(Key_of(node->child(0)))) return;
-    Remove_node(node->child(0));
+    if (loading || !Is_unread(node)) return;
+    Mark_read(node);
     // The node opened becomes the current one, so that the commands act on what the user sees selected; it is in
     // sight already.
     Select_quietly(node, false);
@@ -758,7 +761,7 @@ void f_tree::Create_sibling_of_selected_branch() {
                 return;
             }
             if (QTreeWidgetItem* n = New_node(key, answer, idx)) {
-                Add_placeholder(n);
+                Mark_unread(n);
                 Attach_nodes(parent, {n});
             }
         }
@@ -820,6 +823,12 @@ void f_tree::Rinfresca() {
 }
 
 void f_tree::Show_popup(const QPoint& global) {
+    if (!m_popup) {
+        m_popup = new QMenu("popup", this);
+        m_popup->addActions({m_run_current_item, m_sticky_note, m_delete_selected_branch, m_rename_selected_branch,
+                             m_create_sibling_of_selected_branch, m_zoom, m_search, m_table_view, m_tagmap_view,
+                             m_random_map, m_random_item});
+    }
     m_popup->exec(global);
 }
 

@@ -50,10 +50,6 @@ QString Tree_item_key(qint64 item_nr) {
     return kItem_prefix + QString::number(item_nr);
 }
 
-bool Is_tree_placeholder_key(const QString& key) {
-    return key.startsWith(QLatin1String("dummy"), Qt::CaseInsensitive);
-}
-
 Tree_node_kind Tree_key_kind(const QString& key) {
     if (key.startsWith(kCollection_prefix, Qt::CaseInsensitive)) return Tree_node_kind::collection;
     if (key.startsWith(kColcat_prefix, Qt::CaseInsensitive)) return Tree_node_kind::category;

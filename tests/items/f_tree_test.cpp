@@ -63,12 +63,19 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     EXPECT_FALSE(roots.contains("All collections"));
     EXPECT_FALSE(roots.contains("pad"));
     ASSERT_TRUE(tree->Node("collection=BOOKS"));
-    EXPECT_EQ(tree->Node("collection=BOOKS")->childCount(), 1);
-    EXPECT_EQ(tree->Node("collection=agenda")->childCount(), 0);
-    // Nothing below a root is read before it opens.
+    const auto has_expander = [&tree](const char* key) {
+        QTreeWidgetItem* node = tree->Node(key);
+        return node && tree->TreeView1->model()->hasChildren(tree->TreeView1->indexFromItem(node));
+    };
+    EXPECT_TRUE(has_expander("collection=BOOKS"));
+    EXPECT_FALSE(has_expander("collection=agenda"));
+    // Nothing below a root is read before it opens, not even when it is only selected.
+    EXPECT_EQ(tree->Node("collection=books")->childCount(), 0);
+    Click(tree, tree->Node("collection=books"));
     EXPECT_FALSE(tree->Node("colcat=books: novels"));
     tree->TreeView1->expandItem(tree->Node("collection=books"));
     ASSERT_TRUE(tree->Node("colcat=books: novels"));
+    EXPECT_TRUE(has_expander("colcat=books: novels"));
     EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("collection=books"));
     tree->TreeView1->expandItem(tree->Node("colcat=books: novels"));
     EXPECT_EQ(Texts(tree->Node("colcat=books: novels")), QStringList{"Dune"});

@@ -54,8 +54,6 @@ TEST(Tree_keys, KeysAreLowerCaseAndTakenApart) {
     Split_tree_colcat_key("colcat=books: ver. 2: part", collection, cat);
     EXPECT_EQ(collection, "books");
     EXPECT_EQ(cat, "ver. 2: part");
-    EXPECT_TRUE(Is_tree_placeholder_key("Dummy12"));
-    EXPECT_FALSE(Is_tree_placeholder_key("item=1"));
     EXPECT_EQ(Tree_key_item_nr("item= 42 "), 42);
     EXPECT_FALSE(Tree_key_item_nr("item=4x"));
 }
