@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -88,10 +89,11 @@ f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), 
     TreeView1->setUniformRowHeights(true);
     TreeView1->setExpandsOnDoubleClick(false);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    Edit_box = new QPlainTextEdit(this);
-    Edit_box->setObjectName("Edit_box");
-    Make_content_box(Edit_box);
-    Edit_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The content box is made when an item is first selected; until then an empty frame holds its place.
+    box_stand_in_ = new QFrame(this);
+    box_stand_in_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    box_stand_in_->setBackgroundRole(QPalette::Base);
+    box_stand_in_->setAutoFillBackground(true);
     pic_adjust = new QSizeGrip(this);
     pic_adjust->resize(12, 12);
 
@@ -122,7 +124,32 @@ f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), 
     m_random_item = add("m_random_item", "Random item view of current node", [] { Open_random_item_view(); });
 
     // The window sees every key before the control with the focus.
-    for (QWidget* w : std::initializer_list<QWidget*>{this, TreeView1, Edit_box}) w->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{this, TreeView1}) w->installEventFilter(this);
+}
+
+QPlainTextEdit* f_tree::Box() {
+    if (Edit_box) return Edit_box;
+    Edit_box = new QPlainTextEdit(this);
+    Edit_box->setObjectName("Edit_box");
+    Make_content_box(Edit_box);
+    Edit_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Edit_box->setReadOnly(true);
+    Edit_box->installEventFilter(this);
+    connect(Edit_box, &QPlainTextEdit::textChanged, this, [this] {
+        if (loading || filling_) return;
+        content_changed = true;
+        Record_user_activity();
+    });
+    delete box_stand_in_;
+    box_stand_in_ = nullptr;
+    set_layout();
+    // Made after the window was shown, it shows itself; otherwise it shows with the window.
+    if (isVisible()) Edit_box->show();
+    return Edit_box;
+}
+
+QString f_tree::Box_text() const {
+    return Edit_box ? Content_box_text(Edit_box) : QString();
 }
 
 QIcon f_tree::Collection_icon(int collection) const {
@@ -193,11 +220,6 @@ bool f_tree::Form_Load(QString*) {
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1_DblClick(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Show_popup(TreeView1->viewport()->mapToGlobal(at)); });
-    connect(Edit_box, &QPlainTextEdit::textChanged, this, [this] {
-        if (loading || filling_) return;
-        content_changed = true;
-        Record_user_activity();
-    });
     loaded_ = true;
     QTimer::singleShot(0, TreeView1, [tree = QPointer<QTreeWidget>(TreeView1)] {
         if (tree) tree->setFocus();
@@ -373,7 +395,11 @@ void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
 void f_tree::Fill_box(const QString& content) {
     read_content = content;
     filling_ = true;
-    if (Content_box_text(Edit_box) != content) Set_content_box_text(Edit_box, content);
+    // An empty content needs no box yet.
+    if (Edit_box || !content.isEmpty()) {
+        QPlainTextEdit* box = Box();
+        if (Content_box_text(box) != content) Set_content_box_text(box, content);
+    }
     filling_ = false;
     content_changed = false;
 }
@@ -387,7 +413,7 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
         current_item_nr = 0;
         current_cat.clear();
         Fill_box(QString());
-        Edit_box->setReadOnly(true);
+        if (Edit_box) Edit_box->setReadOnly(true);
         return;
     }
     const QString key = Key_of(node);
@@ -439,11 +465,11 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
     m_create_sibling_of_selected_branch->setEnabled(has_cat);
     m_run_current_item->setVisible(false);
     // Only an item's content can be edited and saved.
-    Edit_box->setReadOnly(current_item_nr == 0);
+    if (Edit_box || current_item_nr != 0) Box()->setReadOnly(current_item_nr == 0);
     if (row) {
         try {
             node->setText(0, Tree_item_caption(*row, current_collection_idx));
-            m_run_current_item->setVisible(Item_is_runnable(row->title, Content_box_text(Edit_box)));
+            m_run_current_item->setVisible(Item_is_runnable(row->title, Box_text()));
         } catch (const std::exception&) {
             // The caption and the run entry are a courtesy: the node stays as it was.
         }
@@ -459,8 +485,7 @@ bool f_tree::Save_current_item(bool ask) {
         Database& db = Open_database();
         using Kind = Tree_content_save::Kind;
         Tree_content_save saved{Kind::gone, {}};
-        if (current_item_nr != 0)
-            saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box), read_content);
+        if (current_item_nr != 0) saved = Save_tree_content(db, current_item_nr, Box_text(), read_content);
         if (saved.kind == Kind::changed_elsewhere) {
             switch (
                 Ask_conflict("The content of this item has been changed in another window since the tree showed "
@@ -469,7 +494,7 @@ bool f_tree::Save_current_item(bool ask) {
                              "editing; nothing is written.",
                              "Tree view")) {
                 case Conflict_choice::keep_mine:
-                    saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box));
+                    saved = Save_tree_content(db, current_item_nr, Box_text());
                     break;
                 case Conflict_choice::take_theirs:
                     Fill_box(saved.theirs);
@@ -482,7 +507,7 @@ bool f_tree::Save_current_item(bool ask) {
             Msg_box("Error 20011226");
             return false;
         }
-        read_content = Content_box_text(Edit_box);
+        read_content = Box_text();
         if (const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr)) {
             if (QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr)))
                 node->setText(0, Tree_item_caption(*row, current_collection_idx));
@@ -517,7 +542,7 @@ void f_tree::TreeView1_DblClick() {
             if (Map_exists(reference, true)) Follow_reference(reference);
             return;
         }
-        const QString box = Content_box_text(Edit_box);
+        const QString box = Box_text();
         if (box.startsWith(kReference_prefix)) {
             QString reference = box.mid(2);
             while (reference.endsWith(QLatin1String("\r\n"))) reference.chop(2);
@@ -810,7 +835,7 @@ void f_tree::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     sql.clear();
     collection_idx = current_collection_idx;
     cat = current_cat;
-    const QString box = Content_box_text(Edit_box);
+    const QString box = Box_text();
     if (box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
         const QString folder = box.mid(7);
         if (Path_exist(folder + "/")) GLB_selected_dir = folder;
@@ -859,11 +884,15 @@ void f_tree::set_layout() {
                                          Px_to_twips(height()), GLB_extra_width, GLB_extra_height,
                                          Px_to_twips(pic_adjust->width()), Px_to_twips(pic_adjust->height()));
     TreeView1->setGeometry(Twips_rect_to_px({l.outline_left, l.outline_top, l.outline_width, l.outline_height}));
-    Edit_box->setGeometry(Twips_rect_to_px({l.box_left, l.outline_top, l.box_width, l.outline_height}));
-    QFont font = Edit_box->font();
-    if (GLB_font_size > 0 && font.pointSizeF() != GLB_font_size) {
-        font.setPointSizeF(GLB_font_size);
-        Edit_box->setFont(font);
+    const QRect box = Twips_rect_to_px({l.box_left, l.outline_top, l.box_width, l.outline_height});
+    if (box_stand_in_) box_stand_in_->setGeometry(box);
+    if (Edit_box) {
+        Edit_box->setGeometry(box);
+        QFont font = Edit_box->font();
+        if (GLB_font_size > 0 && font.pointSizeF() != GLB_font_size) {
+            font.setPointSizeF(GLB_font_size);
+            Edit_box->setFont(font);
+        }
     }
     pic_adjust->move(Twips_to_px(l.grip_left), Twips_to_px(l.grip_top));
     pic_adjust->raise();

@@ -10,6 +10,7 @@
 #include "shell/view_requests.h"
 
 class QAction;
+class QFrame;
 class QMenu;
 class QPlainTextEdit;
 class QSizeGrip;
@@ -56,6 +57,7 @@ public:
     void set_layout();
 
     QTreeWidget* TreeView1 = nullptr;
+    // Made when an item is first selected (Box()).
     QPlainTextEdit* Edit_box = nullptr;
     QSizeGrip* pic_adjust = nullptr;
     // Built when it is first shown.
@@ -108,11 +110,16 @@ private:
     // Makes the node the selected one without running the node-click handling.
     void Select_quietly(QTreeWidgetItem* node, bool scroll = true);
     void Fill_box(const QString& content);
+    // The content box, made if it is not there yet.
+    QPlainTextEdit* Box();
+    // The box's text; empty while there is no box.
+    QString Box_text() const;
     void Show_popup(const QPoint& global);
     void Focus_tree();
     QIcon Collection_icon(int collection) const;
 
     Tree_request request_;
+    QFrame* box_stand_in_ = nullptr;
     QHash<QString, QTreeWidgetItem*> nodes_;
     bool quiet_selection_ = false;
     bool filling_ = false;

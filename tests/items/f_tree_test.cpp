@@ -118,6 +118,27 @@ TEST_F(Tree, OpeningPositionsOnTheMapOrItemHandedOver) {
     }
 }
 
+TEST_F(Tree, TheContentBoxIsMadeWhenAnItemIsFirstSelectedAndThenWorksAsAlways) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Emma"});
+    QPointer<f_tree> tree = Open_tree({"Books: Novels", 0});
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(tree->Edit_box);
+    // An item with no content still gets a box to write into, shown with the window.
+    Click(tree, tree->Node("item=" + QString::number(nr)));
+    ASSERT_TRUE(tree->Edit_box);
+    EXPECT_EQ(tree->Edit_box->isVisible(), tree->isVisible());
+    EXPECT_FALSE(tree->Edit_box->isReadOnly());
+    EXPECT_EQ(tree->Edit_box->geometry().top(), tree->TreeView1->geometry().top());
+    QTest::keyClicks(tree->Edit_box, "new text");
+    EXPECT_TRUE(tree->content_changed);
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(nr, "item_content"), "new text");
+    // A category empties the box and leaves it read-only.
+    Click(tree, tree->Node("colcat=books: novels"));
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "");
+    EXPECT_TRUE(tree->Edit_box->isReadOnly());
+}
+
 TEST_F(Tree, AnEditedContentIsSavedOnYesBeforeTheNextNodeAndBroadcast) {
     const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}});
     QPointer<f_tree> tree = Open_tree({"", nrs[0]});
