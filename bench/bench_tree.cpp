@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -277,9 +278,29 @@ void BM_tree_first_screen_floor(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_tree_first_screen_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_tree_first_screen_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_tree_first_screen_floor)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// On a shared machine other work only ever adds time: the fastest repetition is the steadiest figure to compare.
+double Fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_tree_first_screen_layer)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_tree_first_screen_bare)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_tree_first_screen_floor)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

@@ -75,6 +75,48 @@ QString Ask_text(const QString& prompt, const QString& title, const QString& def
 bool Is_duplicate_error(const App_error& e) {
     return e.number() == 3022;
 }
+
+QIcon Collection_icon(int collection) {
+    const Icon_source* icons = Current_icon_source();
+    if (!icons || collection < 1 || collection >= kAll_collections) return {};
+    return Has_own_icon(collection) ? icons->own_icon(collection) : icons->picture(collection);
+}
+
+// A node of the outline. Its key and collection are plain members, and its icon is the shared one of its collection,
+// looked up when it is drawn: a node holds no copies of its own.
+class Tree_node : public QTreeWidgetItem {
+public:
+    Tree_node(const QString& key, const QString& text, int tag, int icon) : key_(key), tag_(tag), icon_(icon) {
+        setText(0, text);
+    }
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+                case kKey_role:
+                    return key_;
+                case kTag_role:
+                    return tag_;
+                case Qt::DecorationRole:
+                    return Collection_icon(icon_);
+                default:
+                    break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0 && role == kKey_role) {
+            key_ = value.toString();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QString key_;
+    int tag_;
+    int icon_;
+};
 }  // namespace
 
 f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), request_(request) {
@@ -150,12 +192,6 @@ QPlainTextEdit* f_tree::Box() {
 
 QString f_tree::Box_text() const {
     return Edit_box ? Content_box_text(Edit_box) : QString();
-}
-
-QIcon f_tree::Collection_icon(int collection) const {
-    const Icon_source* icons = Current_icon_source();
-    if (!icons || collection < 1 || collection >= kAll_collections) return {};
-    return Has_own_icon(collection) ? icons->own_icon(collection) : icons->picture(collection);
 }
 
 bool f_tree::Form_Load(QString*) {
@@ -258,11 +294,7 @@ QString f_tree::Key_of(const QTreeWidgetItem* node) {
 
 QTreeWidgetItem* f_tree::New_node(const QString& key, const QString& text, int image, int icon) {
     if (nodes_.contains(key)) return nullptr;
-    auto* node = new QTreeWidgetItem;
-    node->setText(0, text);
-    node->setData(0, kKey_role, key);
-    node->setData(0, kTag_role, image);
-    node->setIcon(0, Collection_icon(icon < 0 ? image : icon));
+    auto* node = new Tree_node(key, text, image, icon < 0 ? image : icon);
     nodes_.insert(key, node);
     return node;
 }
@@ -334,11 +366,12 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
                 const QString collection = Tree_key_collection(key);
                 const QStringList cats = Read_tree_categories(db, collection);
                 if (cats.isEmpty()) return false;
+                const QStringList keys = Tree_colcat_keys(collection, cats);
                 QList<QTreeWidgetItem*> added;
                 added.reserve(cats.size());
-                for (const QString& cat : cats) {
+                for (qsizetype i = 0; i < cats.size(); ++i) {
                     // A category met twice (letter case) is listed once.
-                    if (QTreeWidgetItem* n = New_node(Tree_colcat_key(collection, cat), cat, idx)) {
+                    if (QTreeWidgetItem* n = New_node(keys[i], cats[i], idx)) {
                         Mark_unread(n);
                         added << n;
                     }

@@ -116,7 +116,6 @@ private:
     QString Box_text() const;
     void Show_popup(const QPoint& global);
     void Focus_tree();
-    QIcon Collection_icon(int collection) const;
 
     Tree_request request_;
     QFrame* box_stand_in_ = nullptr;

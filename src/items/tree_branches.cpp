@@ -46,6 +46,15 @@ QString Tree_colcat_key(const QString& collection, const QString& cat) {
     return (kColcat_prefix + collection + ": " + cat).toLower();
 }
 
+QStringList Tree_colcat_keys(const QString& collection, const QStringList& cats) {
+    // Letter case maps each character apart, so the common part is lower-cased once.
+    const QString prefix = Tree_colcat_key(collection, QString());
+    QStringList keys;
+    keys.reserve(cats.size());
+    for (const QString& cat : cats) keys << prefix + cat.toLower();
+    return keys;
+}
+
 QString Tree_item_key(qint64 item_nr) {
     return kItem_prefix + QString::number(item_nr);
 }

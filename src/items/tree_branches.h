@@ -17,6 +17,8 @@ class Link_target_lookup;
 
 QString Tree_collection_key(const QString& collection);
 QString Tree_colcat_key(const QString& collection, const QString& cat);
+// Tree_colcat_key of each category of the collection, in order.
+QStringList Tree_colcat_keys(const QString& collection, const QStringList& cats);
 QString Tree_item_key(qint64 item_nr);
 
 enum class Tree_node_kind { collection, category, item, other };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -9,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "core/collections.h"
+#include "core/geometry.h"
 #include "core/params.h"
 #include "core/view_events.h"
 #include "items/edit_window_fixture.h"
@@ -84,6 +89,46 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     EXPECT_FALSE(tree);
     EXPECT_FALSE(GLB_tree_open);
     EXPECT_FALSE(Get_gen_param("f_tree_width").isEmpty());
+}
+
+// Every picture and own icon in a colour of its own, so a node's icon tells which one it is.
+class Coloured_icons : public Icon_source {
+public:
+    Coloured_icons() { Set_icon_source(this); }
+    ~Coloured_icons() override { Set_icon_source(nullptr); }
+    QIcon picture(int index) const override { return Solid(qRgb(index, 0, 0)); }
+    QIcon own_icon(int collection) const override { return Solid(qRgb(0, collection, 0)); }
+    static QIcon Solid(QRgb colour) {
+        QPixmap p(16, 16);
+        p.fill(QColor(colour));
+        return QIcon(p);
+    }
+    static QRgb Of(const QTreeWidgetItem* node) {
+        const QIcon icon = node->icon(0);
+        return icon.isNull() ? 0 : icon.pixmap(16, 16).toImage().pixel(0, 0);
+    }
+};
+
+TEST_F(Tree, NodesShowTheIconOfTheirCollectionOrOfTheCollectionReferredTo) {
+    const Coloured_icons icons;
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Links", "Dune"},
+                                                  {"Books", "Links", "> Contacts: Friends. Bob"},
+                                                  {"Books", "Links", "> Media: Films"},
+                                                  {"Contacts", "Friends", "Bob"}});
+    QPointer<f_tree> tree = Open_tree({"Books: Links", 0});
+    ASSERT_TRUE(tree);
+    const int books = Collection_index("Books");
+    const int contacts = Collection_index("Contacts");
+    const int media = Collection_index("Media");
+    ASSERT_FALSE(Has_own_icon(books));
+    ASSERT_FALSE(Has_own_icon(contacts));
+    ASSERT_TRUE(Has_own_icon(media));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("collection=books")), qRgb(books, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("colcat=books: links")), qRgb(books, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("item=" + QString::number(nrs[0]))), qRgb(books, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("item=" + QString::number(nrs[1]))), qRgb(contacts, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("item=" + QString::number(nrs[2]))), qRgb(0, media, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("collection=media")), qRgb(0, media, 0));
 }
 
 TEST_F(Tree, OpeningPositionsOnTheMapOrItemHandedOver) {

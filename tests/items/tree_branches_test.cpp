@@ -40,6 +40,11 @@ protected:
 TEST(Tree_keys, KeysAreLowerCaseAndTakenApart) {
     EXPECT_EQ(Tree_collection_key("Contacts"), "collection=contacts");
     EXPECT_EQ(Tree_colcat_key("Contacts", "Friends"), "colcat=contacts: friends");
+    // A branch's keys come out as each one alone would, letter case beyond ASCII included.
+    const QStringList cats = {"Friends", "ÄRZTE", "İstanbul", "ΟΔΟΣ", "", "Ver. 2: part"};
+    const QStringList keys = Tree_colcat_keys("Contacts", cats);
+    ASSERT_EQ(keys.size(), cats.size());
+    for (qsizetype i = 0; i < cats.size(); ++i) EXPECT_EQ(keys[i], Tree_colcat_key("Contacts", cats[i])) << i;
     EXPECT_EQ(Tree_item_key(1234), "item=1234");
     struct Case {
         const char* key;
