@@ -283,24 +283,14 @@ double Fastest(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK(BM_tree_first_screen_layer)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_tree_first_screen_bare)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_tree_first_screen_floor)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Fastest);
+// Each case on the plain and the encrypted file.
+void Plain_and_encrypted(benchmark::internal::Benchmark* b) {
+    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+}
+
+BENCHMARK(BM_tree_first_screen_layer)->Apply(Plain_and_encrypted);
+BENCHMARK(BM_tree_first_screen_bare)->Apply(Plain_and_encrypted);
+BENCHMARK(BM_tree_first_screen_floor)->Apply(Plain_and_encrypted);
 
 }  // namespace
 
