@@ -123,6 +123,8 @@ void Table_model::Insert_rest(bool whole) {
     if (rest_.empty()) return;
     const size_t from = keys_.size();
     const size_t to = whole ? rest_.size() : std::min(rest_.size(), from + static_cast<size_t>(slice_rows_));
+    // Room for every row at once: growing step by step would copy the list into fresh memory at each step.
+    keys_.reserve(rest_.size());
     if (to > from) {
         beginInsertRows({}, static_cast<int>(from), static_cast<int>(to) - 1);
         keys_.insert(keys_.end(), rest_.begin() + static_cast<std::ptrdiff_t>(from),
