@@ -212,40 +212,37 @@ void BM_open_table_layer(benchmark::State& state) {
     state.counters["rest_ms"] = benchmark::Counter(rest_ms, benchmark::Counter::kAvgIterations);
 }
 
-void BM_open_table_bare(benchmark::State& state) {
-    Use_database use(Flavour_of(state), Working_file);
+// What a window opened on a request shows first: its query, its set-up and how many rows its screen shows.
+struct First_screen_of {
     Table_query q;
     Table_setup setup;
     int screen_rows = 0;
-    {
-        Open_table_window w(Collection_of(state));
+    explicit First_screen_of(const Table_request& r) {
+        Open_table_window w(r);
         q = w.Query();
         setup = w.table->setup;
         screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state), screen_rows);
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
+};
+
+void BM_open_table_bare(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    const First_screen_of first(Open_table_window::Request_of(Collection_of(state)));
+    Bare bare(Flavour_of(state), first.screen_rows);
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(first.q, first.setup));
 }
 
 // The floor of opening a table, beside the engine-only bare: the same first screen read by the bare engine and shown
 // in a plain Qt table of the window's size, in a window of the same area, painted; no code of the program's table.
 void BM_open_table_floor(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    Table_query q;
-    Table_setup setup;
-    int screen_rows = 0;
-    {
-        Open_table_window w(Collection_of(state));
-        q = w.Query();
-        setup = w.table->setup;
-        screen_rows = w.table->model()->First_rows();
-    }
-    Bare bare(Flavour_of(state), screen_rows);
+    const First_screen_of first(Open_table_window::Request_of(Collection_of(state)));
+    Bare bare(Flavour_of(state), first.screen_rows);
     for (auto _ : state) {
-        auto* view = new QTableWidget(screen_rows, setup.last_col + 1);
+        auto* view = new QTableWidget(first.screen_rows, first.setup.last_col + 1);
         QMdiSubWindow* frame = g_area->addSubWindow(view);
         frame->resize(1000, 650);
-        bare.Read_first_screen(q, setup, [view](int place, sqlite3_stmt* st) {
+        bare.Read_first_screen(first.q, first.setup, [view](int place, sqlite3_stmt* st) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
                 view->setItem(place, c, new QTableWidgetItem(QString::fromUtf8(text, sqlite3_column_bytes(st, c))));
@@ -364,17 +361,9 @@ void BM_global_search_layer(benchmark::State& state) {
 
 void BM_global_search_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    Table_query q;
-    Table_setup setup;
-    int screen_rows = 0;
-    {
-        Open_table_window w(Global_search_request());
-        q = w.Query();
-        setup = w.table->setup;
-        screen_rows = w.table->model()->First_rows();
-    }
-    Bare bare(Flavour_of(state), screen_rows);
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
+    const First_screen_of first(Global_search_request());
+    Bare bare(Flavour_of(state), first.screen_rows);
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(first.q, first.setup));
 }
 
 // How much the process grows with the table of all items open and scrolled from top to bottom, and what it keeps once
