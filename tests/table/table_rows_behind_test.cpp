@@ -146,6 +146,55 @@ TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
     EXPECT_LT(t->model()->First_rows(), Table_model::kFirst_rows);
 }
 
+// A long list reaches the grid a slice at a time, the window's events running between the slices; the count and the
+// caption follow once the grid holds every row. Whoever needs every row at once (Complete) gets them at once.
+TEST_F(Table_rows_behind, ALongListReachesTheGridInSlicesWithTheWindowsEventsBetween) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1").arg(i, 3, 10, QChar('0'))));
+    db.add_items(items);
+    Hold_the_reader();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    Table_model* m = t->model();
+    m->Set_slice_rows(50);
+    std::vector<int> slices;
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, m,
+                     [&slices](const QModelIndex&, int first, int last) { slices.push_back(last - first + 1); });
+    Let_go();
+    // One pass of the window's events at a time: the rows grow between passes, never all in one.
+    std::vector<int> counts_seen;
+    QElapsedTimer clock;
+    clock.start();
+    while ((t->Rows_pending() || !m->Is_complete()) && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        if (counts_seen.empty() || counts_seen.back() != m->rowCount()) counts_seen.push_back(m->rowCount());
+    }
+    ASSERT_TRUE(m->Is_complete());
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 300)");
+    EXPECT_GE(counts_seen.size(), 5u);
+    ASSERT_FALSE(slices.empty());
+    for (const int n : slices) EXPECT_LE(n, 50);
+    EXPECT_EQ(Titles(t).front(), "T000");
+    EXPECT_EQ(Titles(t).back(), "T299");
+
+    // A requery whose rest is still being handed over: Complete hands it all over now.
+    t->Refresh_table();
+    clock.restart();
+    while (t->Rows_pending() && clock.elapsed() < 5000) QCoreApplication::processEvents();
+    ASSERT_FALSE(t->Rows_pending());
+    EXPECT_LT(m->rowCount(), 300);
+    EXPECT_FALSE(m->Is_complete());
+    EXPECT_TRUE(m->Complete());
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 300)");
+    EXPECT_EQ(Titles(t).back(), "T299");
+    // No slice of the finished list comes after.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->rowCount(), 300);
+}
+
 // The rows shown before the rest has come are read again with it: the block they were read in was cut short.
 TEST_F(Table_rows_behind, TheRowsAfterTheFirstScreenShowTheirFieldsOnceTheyCome) {
     std::vector<Test_item> items;
