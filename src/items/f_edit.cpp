@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSizeGrip>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -475,13 +476,32 @@ void f_edit::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     cat.clear();
 }
 
+namespace {
+
+const char* const kPlace_names[] = {"top", "left", "width", "height"};
+
+// The keys of an editor's place: "f_edit_top" and so on among the preferences, "#sticky_note_top" and so on among
+// the note's own settings.
+QStringList Place_keys(bool sticky) {
+    QStringList keys;
+    for (const char* name : kPlace_names) keys << (sticky ? QString("#sticky_note_") : QString("f_edit_")) + name;
+    return keys;
+}
+
+}  // namespace
+
 void f_edit::Load_form_position() {
     const QString key = QString::number(edit_item_nr_);
     Stored_place stored;
     try {
-        stored = Read_stored_place([&](const char* name) {
-            return sticky_mode_ ? Get_map_param(key, QString("#sticky_note_") + name)
-                                : Get_gen_param(QString("f_edit_") + name);
+        // The four values in one read.
+        const QStringList keys = Place_keys(sticky_mode_);
+        const QStringList values = sticky_mode_ ? Get_map_params(key, keys) : Get_gen_params(keys);
+        stored = Read_stored_place([&values](const char* name) {
+            for (int i = 0; i < 4; ++i) {
+                if (qstrcmp(name, kPlace_names[i]) == 0) return values[i];
+            }
+            return QString();
         });
     } catch (const std::exception& e) {
         Show_error(e);
@@ -497,15 +517,15 @@ void f_edit::Load_form_position() {
 void f_edit::Salva_posizione_non_tagmap_window() {
     // A minimised window has no place worth keeping.
     if (isMinimized() || (parentWidget() && parentWidget()->isMinimized())) return;
-    const QString key = QString::number(edit_item_nr_);
-    const std::pair<const char*, double> values[] = {
-        {"top", Form_top(this)}, {"left", Form_left(this)}, {"width", Form_width(this)}, {"height", Form_height(this)}};
-    for (const auto& [name, v] : values) {
-        if (sticky_mode_) {
-            Set_map_param(key, QString("#sticky_note_") + name, Twips_text(v));
-        } else {
-            Set_gen_param(QString("f_edit_") + name, Twips_text(v));
-        }
+    const QStringList keys = Place_keys(sticky_mode_);
+    const double values[] = {Form_top(this), Form_left(this), Form_width(this), Form_height(this)};
+    Param_values place;
+    for (int i = 0; i < 4; ++i) place.emplace_back(keys[i], Twips_text(values[i]));
+    // One read finds what changed; an editor closed where it opened writes nothing.
+    if (sticky_mode_) {
+        Set_map_params(QString::number(edit_item_nr_), place);
+    } else {
+        Set_gen_params(place);
     }
 }
 
