@@ -1,8 +1,10 @@
 // The item editor. On the realistic database of 100,000 items, plain and encrypted: an editor opened on an item,
 // shown and painted, its content changed and saved and the window closed, beside the bare engine reading the same
-// row and writing the same change. On an item of 1 MB without a line break: opening, showing, scrolling to the end
-// and typing there, saving and closing, beside the bare engine reading and writing the same row around a lone text
-// box given the same text and the same keystroke, the least any editor must pay.
+// row and writing the same change, and beside the floor any editor pays: the same row read into a line edit and a
+// plain text box of a plain window of the editor's size, shown and painted, typed into and written back. On an item of
+// 1 MB without a line break: opening, showing, scrolling to the end and typing there, saving and closing, beside the
+// bare engine reading and writing the same row around a lone text box given the same text and the same keystroke, the
+// least any editor must pay.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,10 +12,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QWidget>
 
 #include "bench_support.h"
 #include "core/database.h"
@@ -252,8 +257,98 @@ void BM_edit_and_save_bare(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The least window that shows the row and takes the change: a plain window holding a line edit and a plain text box
+// at the places and in the font of the editor's, inside the main window where the editor shows (so that neither pays
+// a window of the desktop's own), given the row read by the bare statement, shown and painted, one
+// character typed at the end of the content (or taken off again), the texts taken from the boxes and written back by
+// the bare statement, the window closed.
+void BM_edit_and_save_floor(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    QRect place, title_place, content_place;
+    QFont font;
+    MDIForm1* main = Load_mdiform();
+    main->resize(1024, 768);
+    main->show();
+    Settle();
+    {
+        // The editor's own place and its boxes', learnt once.
+        Use_database use(f, Working_file);
+        Register_item_windows();
+        QPointer<f_edit> w = Open_edit_window(kRealistic_item, false);
+        if (!w) {
+            state.SkipWithError("the editor did not open");
+            return;
+        }
+        Settle();
+        place = QRect(w->mapTo(main->mdi_area()->viewport(), QPoint(0, 0)), w->size());
+        title_place = w->t_title->geometry();
+        content_place = w->t_testo->geometry();
+        font = w->t_testo->font();
+        Close_view(w);
+        Close_all_windows();
+        Settle();
+    }
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?", -1,
+                       &read, nullptr);
+    sqlite3_stmt* write = nullptr;
+    sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write, nullptr);
+    const auto text = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    };
+    bool longer = false;
+    for (auto _ : state) {
+        sqlite3_bind_int64(read, 1, kRealistic_item);
+        if (sqlite3_step(read) != SQLITE_ROW) {
+            state.SkipWithError("no such item");
+            break;
+        }
+        QString fields[5];
+        for (int i = 0; i < 5; ++i) fields[i] = text(read, i);
+        sqlite3_reset(read);
+        auto* window = new QWidget(main->mdi_area()->viewport());
+        auto* title = new QLineEdit(window);
+        auto* content = new QPlainTextEdit(window);
+        title->setFont(font);
+        content->setFont(font);
+        title->setGeometry(title_place);
+        content->setGeometry(content_place);
+        window->setGeometry(place);
+        title->setText(fields[3]);
+        content->setPlainText(fields[4]);
+        window->show();
+        Settle();
+        QTextCursor end(content->document());
+        end.movePosition(QTextCursor::End);
+        longer = !longer;
+        if (longer) {
+            end.insertText(QStringLiteral("."));
+            fields[4] += '.';
+        } else {
+            end.deletePreviousChar();
+            fields[4].chop(1);
+        }
+        benchmark::DoNotOptimize(content->toPlainText());
+        const QByteArray title_text = title->text().toUtf8(), content_text = fields[4].toUtf8();
+        sqlite3_bind_text(write, 1, title_text.constData(), static_cast<int>(title_text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write, 2, content_text.constData(), static_cast<int>(content_text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write, 3, kRealistic_item);
+        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
+        sqlite3_reset(write);
+        window->close();
+        delete window;
+        Settle();
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+}
+
 BENCHMARK(BM_edit_and_save_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_edit_and_save_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_edit_and_save_floor)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_edit_1mb_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_edit_1mb_encrypted_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_edit_1mb_bare)->Unit(benchmark::kMillisecond)->Iterations(5);

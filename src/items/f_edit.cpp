@@ -106,6 +106,8 @@ f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
 
     QFont font = t_testo->font();
     font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
+    // Kerning and ligatures of scripts that need no shaping are skipped: laying out the text costs a fraction.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     t_testo->setFont(font);
     t_title->setFont(font);
     if (sticky_mode_) {
@@ -186,7 +188,13 @@ bool f_edit::Form_Load(QString*) {
     Set_layout();
     Take_texts(row->texts);
 
-    if (QMdiSubWindow* frame = Frame_of(this)) frame->installEventFilter(this);
+    if (QMdiSubWindow* frame = Frame_of(this)) {
+        frame->installEventFilter(this);
+        // The frame lays out its caption anew at each of its many looks at the title bar.
+        QFont caption_font = frame->font();
+        caption_font.setStyleStrategy(QFont::PreferNoShaping);
+        frame->setFont(caption_font);
+    }
     connect(t_title, &QLineEdit::textChanged, this, &f_edit::Mark_changed);
     connect(t_testo, &QPlainTextEdit::textChanged, this, &f_edit::Content_changed);
     connect(b_save, &QPushButton::clicked, this, &f_edit::Save);
@@ -488,6 +496,24 @@ QStringList Place_keys(bool sticky) {
     return keys;
 }
 
+// The ordinary editor's place as this process last read or wrote it in the open database: an editor opened and
+// closed again in the same place reads and writes none of it. Another instance's change of these keys is seen at the
+// next open of the database; the place is a convenience, the last window closed keeps it.
+struct Known_place {
+    const Database* db = nullptr;
+    QString path;
+    QStringList values;
+};
+
+Known_place& Known_edit_place() {
+    static Known_place place;
+    return place;
+}
+
+bool Is_known(const Known_place& place) {
+    return GLB_db_is_open && place.db == &Open_database() && place.path == GLB_db_path;
+}
+
 }  // namespace
 
 void f_edit::Load_form_position() {
@@ -496,7 +522,15 @@ void f_edit::Load_form_position() {
     try {
         // The four values in one read.
         const QStringList keys = Place_keys(sticky_mode_);
-        const QStringList values = sticky_mode_ ? Get_map_params(key, keys) : Get_gen_params(keys);
+        QStringList values;
+        if (sticky_mode_) {
+            values = Get_map_params(key, keys);
+        } else if (Known_place& known = Known_edit_place(); Is_known(known)) {
+            values = known.values;
+        } else {
+            values = Get_gen_params(keys);
+            known = {&Open_database(), GLB_db_path, values};
+        }
         stored = Read_stored_place([&values](const char* name) {
             for (int i = 0; i < 4; ++i) {
                 if (qstrcmp(name, kPlace_names[i]) == 0) return values[i];
@@ -524,9 +558,15 @@ void f_edit::Salva_posizione_non_tagmap_window() {
     // One read finds what changed; an editor closed where it opened writes nothing.
     if (sticky_mode_) {
         Set_map_params(QString::number(edit_item_nr_), place);
-    } else {
-        Set_gen_params(place);
+        return;
     }
+    Known_place& known = Known_edit_place();
+    QStringList texts;
+    for (const auto& [key, text] : place) texts << text;
+    if (Is_known(known) && known.values == texts) return;
+    known = {};
+    Set_gen_params(place);
+    if (GLB_db_is_open) known = {&Open_database(), GLB_db_path, texts};
 }
 
 void f_edit::Set_layout() {
