@@ -176,6 +176,13 @@ bool f_edit::Form_Load(QString*) {
         // The note opens all the same; only the mark is missing.
         Show_error(e);
     }
+    if (QMdiSubWindow* frame = Frame_of(this)) {
+        // The frame lays out its caption anew at each of its many looks at the title bar. Set before the caption and
+        // the layout, as the buttons take the frame's font.
+        QFont caption_font = frame->font();
+        caption_font.setStyleStrategy(QFont::PreferNoShaping);
+        frame->setFont(caption_font);
+    }
     if (const int n = Collection_index(row->collection)) Set_collection_icon(n, this);
     const QString caption = sticky_mode_ ? row->texts.title + " (" + row->collection + ": " + row->cat + ")"
                                          : "Title and content of item \"" + row->collection + ": " + row->cat + " - " +
@@ -188,13 +195,7 @@ bool f_edit::Form_Load(QString*) {
     Set_layout();
     Take_texts(row->texts);
 
-    if (QMdiSubWindow* frame = Frame_of(this)) {
-        frame->installEventFilter(this);
-        // The frame lays out its caption anew at each of its many looks at the title bar.
-        QFont caption_font = frame->font();
-        caption_font.setStyleStrategy(QFont::PreferNoShaping);
-        frame->setFont(caption_font);
-    }
+    if (QMdiSubWindow* frame = Frame_of(this)) frame->installEventFilter(this);
     connect(t_title, &QLineEdit::textChanged, this, &f_edit::Mark_changed);
     connect(t_testo, &QPlainTextEdit::textChanged, this, &f_edit::Content_changed);
     connect(b_save, &QPushButton::clicked, this, &f_edit::Save);
