@@ -73,6 +73,18 @@ void Settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Settled, and what is waiting to be painted painted now: the platform paints at its own pace (a frame of the screen
+// later), which a single turn of the event loop need not reach, so a case would otherwise measure paints only now and
+// then.
+void Settle_and_paint() {
+    Settle();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(top, &paint);
+    }
+}
+
 void Open_and_close_editor(benchmark::State& state, const QString& name, const QString& password) {
     const qint64 nr = Open_database(name, password);
     // Inside the main window as the user sees it, so that showing places, sizes and paints the editor.
@@ -190,7 +202,7 @@ void BM_edit_and_save_layer(benchmark::State& state) {
             state.SkipWithError("the editor did not open");
             break;
         }
-        Settle();
+        Settle_and_paint();
         QTextCursor end(w->t_testo->document());
         end.movePosition(QTextCursor::End);
         longer = !longer;
@@ -205,7 +217,7 @@ void BM_edit_and_save_layer(benchmark::State& state) {
             break;
         }
         Close_view(w);
-        Settle();
+        Settle_and_paint();
     }
     Close_all_windows();
     Settle();
@@ -266,27 +278,28 @@ void BM_edit_and_save_floor(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     QRect place, title_place, content_place;
     QFont font;
-    MDIForm1* main = Load_mdiform();
-    main->resize(1024, 768);
-    main->show();
-    Settle();
+    MDIForm1* main = nullptr;
     {
         // The editor's own place and its boxes', learnt once.
         Use_database use(f, Working_file);
         Register_item_windows();
+        main = Load_mdiform();
+        main->resize(1024, 768);
+        main->show();
+        Settle_and_paint();
         QPointer<f_edit> w = Open_edit_window(kRealistic_item, false);
         if (!w) {
             state.SkipWithError("the editor did not open");
             return;
         }
-        Settle();
+        Settle_and_paint();
         place = QRect(w->mapTo(main->mdi_area()->viewport(), QPoint(0, 0)), w->size());
         title_place = w->t_title->geometry();
         content_place = w->t_testo->geometry();
         font = w->t_testo->font();
         Close_view(w);
         Close_all_windows();
-        Settle();
+        Settle_and_paint();
     }
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
     sqlite3* db = bare.get();
@@ -320,7 +333,7 @@ void BM_edit_and_save_floor(benchmark::State& state) {
         title->setText(fields[3]);
         content->setPlainText(fields[4]);
         window->show();
-        Settle();
+        Settle_and_paint();
         QTextCursor end(content->document());
         end.movePosition(QTextCursor::End);
         longer = !longer;
@@ -340,7 +353,7 @@ void BM_edit_and_save_floor(benchmark::State& state) {
         sqlite3_reset(write);
         window->close();
         delete window;
-        Settle();
+        Settle_and_paint();
     }
     sqlite3_finalize(read);
     sqlite3_finalize(write);
