@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -223,50 +222,69 @@ void BM_edit_and_save_layer(benchmark::State& state) {
     Settle();
 }
 
-// The same row read (every field the editor shows) and the same change written, on a bare connection.
+// The bare statements of the realistic pair: the row read with every field the editor shows (collection, category,
+// mark, title, content), and its title and content written back.
+class Bare_row {
+public:
+    explicit Bare_row(sqlite3* db) {
+        sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?",
+                           -1, &read_, nullptr);
+        sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write_,
+                           nullptr);
+    }
+    ~Bare_row() {
+        sqlite3_finalize(read_);
+        sqlite3_finalize(write_);
+    }
+    Bare_row(const Bare_row&) = delete;
+    Bare_row& operator=(const Bare_row&) = delete;
+
+    // False when there is no such item.
+    bool read(qint64 item_nr, QString (&fields)[5]) {
+        sqlite3_bind_int64(read_, 1, item_nr);
+        const bool found = sqlite3_step(read_) == SQLITE_ROW;
+        for (int i = 0; found && i < 5; ++i) {
+            fields[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read_, i)),
+                                          sqlite3_column_bytes(read_, i));
+        }
+        sqlite3_reset(read_);
+        return found;
+    }
+    bool write(qint64 item_nr, const QString& title, const QString& content) {
+        const QByteArray t = title.toUtf8(), c = content.toUtf8();
+        sqlite3_bind_text(write_, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write_, 2, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write_, 3, item_nr);
+        const bool done = sqlite3_step(write_) == SQLITE_DONE;
+        sqlite3_reset(write_);
+        return done;
+    }
+
+private:
+    sqlite3_stmt* read_ = nullptr;
+    sqlite3_stmt* write_ = nullptr;
+};
+
+// The same row read and the same change written, on a bare connection.
 void BM_edit_and_save_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    const QByteArray key = realistic::Password(f).toUtf8();
-    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    dbi::Register_dialect(db, nullptr);
-    sqlite3_stmt* read = nullptr;
-    sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?", -1,
-                       &read, nullptr);
-    sqlite3_stmt* write = nullptr;
-    sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write, nullptr);
-    const auto text = [](sqlite3_stmt* st, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                 sqlite3_column_bytes(st, i));
-    };
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    Bare_row row(bare.get());
     bool longer = false;
     for (auto _ : state) {
-        sqlite3_bind_int64(read, 1, kRealistic_item);
-        if (sqlite3_step(read) != SQLITE_ROW) {
+        QString fields[5];
+        if (!row.read(kRealistic_item, fields)) {
             state.SkipWithError("no such item");
             break;
         }
-        QString fields[5];
-        for (int i = 0; i < 5; ++i) fields[i] = text(read, i);
-        sqlite3_reset(read);
         longer = !longer;
         if (longer) {
             fields[4] += '.';
         } else {
             fields[4].chop(1);
         }
-        const QByteArray title = fields[3].toUtf8(), content = fields[4].toUtf8();
-        sqlite3_bind_text(write, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(write, 2, content.constData(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(write, 3, kRealistic_item);
-        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
-        sqlite3_reset(write);
+        if (!row.write(kRealistic_item, fields[3], fields[4])) state.SkipWithError("the write failed");
     }
-    sqlite3_finalize(read);
-    sqlite3_finalize(write);
-    sqlite3_close(db);
 }
 
 // The least window that shows the row and takes the change: a plain window holding a line edit and a plain text box
@@ -302,26 +320,14 @@ void BM_edit_and_save_floor(benchmark::State& state) {
         Settle_and_paint();
     }
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
-    sqlite3* db = bare.get();
-    sqlite3_stmt* read = nullptr;
-    sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?", -1,
-                       &read, nullptr);
-    sqlite3_stmt* write = nullptr;
-    sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write, nullptr);
-    const auto text = [](sqlite3_stmt* st, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                 sqlite3_column_bytes(st, i));
-    };
+    Bare_row row(bare.get());
     bool longer = false;
     for (auto _ : state) {
-        sqlite3_bind_int64(read, 1, kRealistic_item);
-        if (sqlite3_step(read) != SQLITE_ROW) {
+        QString fields[5];
+        if (!row.read(kRealistic_item, fields)) {
             state.SkipWithError("no such item");
             break;
         }
-        QString fields[5];
-        for (int i = 0; i < 5; ++i) fields[i] = text(read, i);
-        sqlite3_reset(read);
         auto* window = new QWidget(main->mdi_area()->viewport());
         auto* title = new QLineEdit(window);
         auto* content = new QPlainTextEdit(window);
@@ -345,18 +351,11 @@ void BM_edit_and_save_floor(benchmark::State& state) {
             fields[4].chop(1);
         }
         benchmark::DoNotOptimize(content->toPlainText());
-        const QByteArray title_text = title->text().toUtf8(), content_text = fields[4].toUtf8();
-        sqlite3_bind_text(write, 1, title_text.constData(), static_cast<int>(title_text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(write, 2, content_text.constData(), static_cast<int>(content_text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(write, 3, kRealistic_item);
-        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
-        sqlite3_reset(write);
+        if (!row.write(kRealistic_item, title->text(), fields[4])) state.SkipWithError("the write failed");
         window->close();
         delete window;
         Settle_and_paint();
     }
-    sqlite3_finalize(read);
-    sqlite3_finalize(write);
 }
 
 BENCHMARK(BM_edit_and_save_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
