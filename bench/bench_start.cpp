@@ -88,11 +88,19 @@ const QString& Loose_source(Flavour f) {
 
 void Prepare_file(Flavour f, bool loose) {
     const QString path = Working_file(f, loose);
+    // One working copy at a time on the disk: a million items take 1.7 GB.
+    for (const Flavour other : {Flavour::plain, Flavour::encrypted}) {
+        for (const bool other_loose : {false, true}) {
+            const QString file = Working_file(other, other_loose);
+            if (file != path) QFile::remove(file);
+        }
+    }
     if (loose) {
         QFile::remove(path);
         QFile::copy(Loose_source(f), path);
     } else if (!QFile::exists(path)) {
-        realistic::Copy(f, path);
+        // A file of its own, never another name of the cached one: the start writes to the file it opens.
+        realistic::Copy(f, path, true);
     }
     // A fresh backup, so that no start copies the whole file for one; that copy is a cost of its own.
     const QString backup = Backup_file(path, 1);
@@ -458,6 +466,13 @@ int Run_child(int argc, char** argv) {
         Register_viewer_windows();
         Register_exchange_windows();
         Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
+        // As the due check opens it without this hook; timed, so the calendar's share of the start is seen.
+        Set_open_calendar_handler([] {
+            QElapsedTimer calendar;
+            calendar.start();
+            Open_calendar();
+            g_calendar_ms = static_cast<double>(calendar.nsecsElapsed()) / 1e6;
+        });
         Scrivi_parametro_in_registro("last_db_file", path);
         Main(path);
     } else {
@@ -470,7 +485,7 @@ int Run_child(int argc, char** argv) {
         bare_window->show();
     }
     QTimer::singleShot(0, [] {
-        std::fputs("ready\n", stdout);
+        std::printf("ready %.3f\n", g_calendar_ms);
         std::fflush(stdout);
         // A backup behind the window is given up, as at the end of a session.
         Cancel_background_work();
@@ -481,8 +496,9 @@ int Run_child(int argc, char** argv) {
     return code;
 }
 
-// Starts the child and waits until it says it answers; the time from its start. The file's backup is due.
-double Process_start_ms(benchmark::State& state, const char* mode, bool* failed) {
+// Starts the child and waits until it says it answers; the time from its start, and the part of it that the calendar
+// took in calendar_ms. The file's backup is due.
+double Process_start_ms(benchmark::State& state, const char* mode, bool* failed, double* calendar_ms = nullptr) {
     const Flavour f = Flavour_of(state);
     const QString path = Working_file(f, false);
     QFile::remove(Backup_file(path, 1));
@@ -493,11 +509,19 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed)
     child.start(QCoreApplication::applicationFilePath(),
                 {"--child", mode, path, f == Flavour::encrypted ? "1" : "0", Child_folder()});
     double ms = -1;
+    QByteArray said;
     while (child.waitForReadyRead(60000)) {
-        if (child.readAll().contains("ready")) {
+        said += child.readAll();
+        if (said.contains("ready")) {
             ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             break;
         }
+    }
+    // The rest of the line, with the calendar's time.
+    while (!said.contains('\n') && child.waitForReadyRead(1000)) said += child.readAll();
+    if (calendar_ms) {
+        const int at = said.indexOf("ready");
+        *calendar_ms = at < 0 ? 0 : said.mid(at + 5, said.indexOf('\n', at) - at - 5).trimmed().toDouble();
     }
     // A child that never answers (a question it asks) is ended.
     if (ms < 0) child.kill();
@@ -512,14 +536,21 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // The first start of a file made by another version builds its indexes once: behind it, as a user's file is.
     bool failed = false;
     Process_start_ms(state, mode, &failed);
+    double calendar_ms = 0;
     for (auto _ : state) {
-        const double ms = Process_start_ms(state, mode, &failed);
+        double calendar = 0;
+        const double ms = Process_start_ms(state, mode, &failed, &calendar);
         if (failed) {
             state.SkipWithError("the child did not start");
             break;
         }
         state.SetIterationTime(ms / 1000.0);
+        calendar_ms += calendar;
     }
+    // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
+    state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
+    // A million items take 1.7 GB: the copy goes with the case.
+    QFile::remove(Working_file(f, false));
 }
 
 void BM_start_layer(benchmark::State& state) {
