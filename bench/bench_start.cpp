@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -441,6 +444,33 @@ void BM_start_compact_bare(benchmark::State& state) {
     Start_bare_case(state, true);
 }
 
+// After "ready": how long the window's thread was kept from its events while the due backup ran behind it, over a
+// second at most (a million items take longer to copy; the copy is given up then, as at the end of a session).
+// Says "answering <longest gap in ms> <1 if the backup ran>" and ends.
+void Watch_answering() {
+    constexpr int kTick_ms = 5;
+    constexpr qint64 kWatch_ms = 1000;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    auto last = std::make_shared<qint64>(0);
+    auto longest = std::make_shared<qint64>(0);
+    const bool backup = Background_work_running();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        const qint64 now = clock->elapsed();
+        *longest = std::max(*longest, now - *last - kTick_ms);
+        *last = now;
+        if (now < kWatch_ms && Background_work_running()) return;
+        timer->stop();
+        std::printf("answering %lld %d\n", static_cast<long long>(*longest), backup ? 1 : 0);
+        std::fflush(stdout);
+        delete clock;
+        Cancel_background_work();
+        QCoreApplication::exit(0);
+    });
+    timer->start(kTick_ms);
+}
+
 // The child's side of the process cases. Layer: the organiser as its main() starts it, on the remembered file, with
 // the password given where the dialog would ask for it; bare: the start's statements on the bare engine and an empty
 // main window. Either says "ready" once its window's thread is back at its events, then ends.
@@ -487,18 +517,30 @@ int Run_child(int argc, char** argv) {
     QTimer::singleShot(0, [] {
         std::printf("ready %.3f\n", g_calendar_ms);
         std::fflush(stdout);
-        // A backup behind the window is given up, as at the end of a session.
-        Cancel_background_work();
-        QCoreApplication::exit(0);
+        Watch_answering();
     });
     const int code = app.exec();
     Set_clock(nullptr);
     return code;
 }
 
-// Starts the child and waits until it says it answers; the time from its start, and the part of it that the calendar
-// took in calendar_ms. The file's backup is due.
-double Process_start_ms(benchmark::State& state, const char* mode, bool* failed, double* calendar_ms = nullptr) {
+// What a child says besides the time to its answering window.
+struct Child_report {
+    double calendar_ms = 0;     // the part of the start that the calendar took
+    double longest_gap_ms = 0;  // the longest time the window did not answer while the backup ran behind it
+    bool backup_ran = false;
+};
+
+// The number after word in what the child said, or -1.
+double Said(const QByteArray& said, const char* word, int index = 0) {
+    const int at = said.indexOf(word);
+    if (at < 0) return -1;
+    const QList<QByteArray> parts = said.mid(at, said.indexOf('\n', at) - at).simplified().split(' ');
+    return parts.size() > index + 1 ? parts[index + 1].toDouble() : -1;
+}
+
+// Starts the child and waits until it says it answers; the time from its start. The file's backup is due.
+double Process_start_ms(benchmark::State& state, const char* mode, bool* failed, Child_report* report = nullptr) {
     const Flavour f = Flavour_of(state);
     const QString path = Working_file(f, false);
     QFile::remove(Backup_file(path, 1));
@@ -517,11 +559,14 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
             break;
         }
     }
-    // The rest of the line, with the calendar's time.
-    while (!said.contains('\n') && child.waitForReadyRead(1000)) said += child.readAll();
-    if (calendar_ms) {
-        const int at = said.indexOf("ready");
-        *calendar_ms = at < 0 ? 0 : said.mid(at + 5, said.indexOf('\n', at) - at - 5).trimmed().toDouble();
+    // What it says of the second after it.
+    while (ms >= 0 && !said.contains("answering") && child.waitForReadyRead(60000)) said += child.readAll();
+    while (ms >= 0 && said.indexOf('\n', said.indexOf("answering")) < 0 && child.waitForReadyRead(1000))
+        said += child.readAll();
+    if (report) {
+        report->calendar_ms = Said(said, "ready");
+        report->longest_gap_ms = Said(said, "answering");
+        report->backup_ran = Said(said, "answering", 1) == 1;
     }
     // A child that never answers (a question it asks) is ended.
     if (ms < 0) child.kill();
@@ -536,19 +581,25 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // The first start of a file made by another version builds its indexes once: behind it, as a user's file is.
     bool failed = false;
     Process_start_ms(state, mode, &failed);
-    double calendar_ms = 0;
+    double calendar_ms = 0, longest_gap_ms = 0, backups = 0;
     for (auto _ : state) {
-        double calendar = 0;
-        const double ms = Process_start_ms(state, mode, &failed, &calendar);
+        Child_report report;
+        const double ms = Process_start_ms(state, mode, &failed, &report);
         if (failed) {
             state.SkipWithError("the child did not start");
             break;
         }
         state.SetIterationTime(ms / 1000.0);
-        calendar_ms += calendar;
+        calendar_ms += report.calendar_ms;
+        longest_gap_ms = std::max(longest_gap_ms, report.longest_gap_ms);
+        backups += report.backup_ran;
     }
     // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
     state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
+    // After it, over all iterations: the longest the window did not answer in the second after, and in how many
+    // starts the due backup ran behind it meanwhile (the layer's; the bare makes none).
+    state.counters["longest_gap_ms"] = longest_gap_ms;
+    state.counters["backups"] = backups;
     // A million items take 1.7 GB: the copy goes with the case.
     QFile::remove(Working_file(f, false));
 }
