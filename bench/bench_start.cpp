@@ -11,11 +11,11 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QList>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QProcess>
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -515,7 +516,10 @@ int Run_child(int argc, char** argv) {
         bare_window->show();
     }
     QTimer::singleShot(0, [] {
-        std::printf("ready %.3f\n", g_calendar_ms);
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("ready %.3f %.3f\n", g_calendar_ms,
+                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
         std::fflush(stdout);
         Watch_answering();
     });
@@ -527,6 +531,7 @@ int Run_child(int argc, char** argv) {
 // What a child says besides the time to its answering window.
 struct Child_report {
     double calendar_ms = 0;     // the part of the start that the calendar took
+    double cpu_ms = 0;          // the processor time of the child to its answering window, all its threads
     double longest_gap_ms = 0;  // the longest time the window did not answer while the backup ran behind it
     bool backup_ran = false;
 };
@@ -565,6 +570,7 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
         said += child.readAll();
     if (report) {
         report->calendar_ms = Said(said, "ready");
+        report->cpu_ms = Said(said, "ready", 1);
         report->longest_gap_ms = Said(said, "answering");
         report->backup_ran = Said(said, "answering", 1) == 1;
     }
@@ -581,7 +587,7 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // The first start of a file made by another version builds its indexes once: behind it, as a user's file is.
     bool failed = false;
     Process_start_ms(state, mode, &failed);
-    double calendar_ms = 0, longest_gap_ms = 0, backups = 0;
+    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0;
     for (auto _ : state) {
         Child_report report;
         const double ms = Process_start_ms(state, mode, &failed, &report);
@@ -591,11 +597,14 @@ void Process_start_case(benchmark::State& state, const char* mode) {
         }
         state.SetIterationTime(ms / 1000.0);
         calendar_ms += report.calendar_ms;
+        cpu_ms += report.cpu_ms;
         longest_gap_ms = std::max(longest_gap_ms, report.longest_gap_ms);
         backups += report.backup_ran;
     }
     // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
     state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
+    // The child's processor time to that moment (the parent's own, in the CPU column, only waits).
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
     // After it, over all iterations: the longest the window did not answer in the second after, and in how many
     // starts the due backup ran behind it meanwhile (the layer's; the bare makes none).
     state.counters["longest_gap_ms"] = longest_gap_ms;
