@@ -10,17 +10,21 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,11 +92,19 @@ const QString& Loose_source(Flavour f) {
 
 void Prepare_file(Flavour f, bool loose) {
     const QString path = Working_file(f, loose);
+    // One working copy at a time on the disk: a million items take 1.7 GB.
+    for (const Flavour other : {Flavour::plain, Flavour::encrypted}) {
+        for (const bool other_loose : {false, true}) {
+            const QString file = Working_file(other, other_loose);
+            if (file != path) QFile::remove(file);
+        }
+    }
     if (loose) {
         QFile::remove(path);
         QFile::copy(Loose_source(f), path);
     } else if (!QFile::exists(path)) {
-        realistic::Copy(f, path);
+        // A file of its own, never another name of the cached one: the start writes to the file it opens.
+        realistic::Copy(f, path, true);
     }
     // A fresh backup, so that no start copies the whole file for one; that copy is a cost of its own.
     const QString backup = Backup_file(path, 1);
@@ -433,6 +445,33 @@ void BM_start_compact_bare(benchmark::State& state) {
     Start_bare_case(state, true);
 }
 
+// After "ready": how long the window's thread was kept from its events while the due backup ran behind it, over a
+// second at most (a million items take longer to copy; the copy is given up then, as at the end of a session).
+// Says "answering <longest gap in ms> <1 if the backup ran>" and ends.
+void Watch_answering() {
+    constexpr int kTick_ms = 5;
+    constexpr qint64 kWatch_ms = 1000;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    auto last = std::make_shared<qint64>(0);
+    auto longest = std::make_shared<qint64>(0);
+    const bool backup = Background_work_running();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        const qint64 now = clock->elapsed();
+        *longest = std::max(*longest, now - *last - kTick_ms);
+        *last = now;
+        if (now < kWatch_ms && Background_work_running()) return;
+        timer->stop();
+        std::printf("answering %lld %d\n", static_cast<long long>(*longest), backup ? 1 : 0);
+        std::fflush(stdout);
+        delete clock;
+        Cancel_background_work();
+        QCoreApplication::exit(0);
+    });
+    timer->start(kTick_ms);
+}
+
 // The child's side of the process cases. Layer: the organiser as its main() starts it, on the remembered file, with
 // the password given where the dialog would ask for it; bare: the start's statements on the bare engine and an empty
 // main window. Either says "ready" once its window's thread is back at its events, then ends.
@@ -458,6 +497,13 @@ int Run_child(int argc, char** argv) {
         Register_viewer_windows();
         Register_exchange_windows();
         Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
+        // As the due check opens it without this hook; timed, so the calendar's share of the start is seen.
+        Set_open_calendar_handler([] {
+            QElapsedTimer calendar;
+            calendar.start();
+            Open_calendar();
+            g_calendar_ms = static_cast<double>(calendar.nsecsElapsed()) / 1e6;
+        });
         Scrivi_parametro_in_registro("last_db_file", path);
         Main(path);
     } else {
@@ -470,19 +516,36 @@ int Run_child(int argc, char** argv) {
         bare_window->show();
     }
     QTimer::singleShot(0, [] {
-        std::fputs("ready\n", stdout);
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("ready %.3f %.3f\n", g_calendar_ms,
+                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
         std::fflush(stdout);
-        // A backup behind the window is given up, as at the end of a session.
-        Cancel_background_work();
-        QCoreApplication::exit(0);
+        Watch_answering();
     });
     const int code = app.exec();
     Set_clock(nullptr);
     return code;
 }
 
+// What a child says besides the time to its answering window.
+struct Child_report {
+    double calendar_ms = 0;     // the part of the start that the calendar took
+    double cpu_ms = 0;          // the processor time of the child to its answering window, all its threads
+    double longest_gap_ms = 0;  // the longest time the window did not answer while the backup ran behind it
+    bool backup_ran = false;
+};
+
+// The number after word in what the child said, or -1.
+double Said(const QByteArray& said, const char* word, int index = 0) {
+    const int at = said.indexOf(word);
+    if (at < 0) return -1;
+    const QList<QByteArray> parts = said.mid(at, said.indexOf('\n', at) - at).simplified().split(' ');
+    return parts.size() > index + 1 ? parts[index + 1].toDouble() : -1;
+}
+
 // Starts the child and waits until it says it answers; the time from its start. The file's backup is due.
-double Process_start_ms(benchmark::State& state, const char* mode, bool* failed) {
+double Process_start_ms(benchmark::State& state, const char* mode, bool* failed, Child_report* report = nullptr) {
     const Flavour f = Flavour_of(state);
     const QString path = Working_file(f, false);
     QFile::remove(Backup_file(path, 1));
@@ -493,11 +556,23 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed)
     child.start(QCoreApplication::applicationFilePath(),
                 {"--child", mode, path, f == Flavour::encrypted ? "1" : "0", Child_folder()});
     double ms = -1;
+    QByteArray said;
     while (child.waitForReadyRead(60000)) {
-        if (child.readAll().contains("ready")) {
+        said += child.readAll();
+        if (said.contains("ready")) {
             ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             break;
         }
+    }
+    // What it says of the second after it.
+    while (ms >= 0 && !said.contains("answering") && child.waitForReadyRead(60000)) said += child.readAll();
+    while (ms >= 0 && said.indexOf('\n', said.indexOf("answering")) < 0 && child.waitForReadyRead(1000))
+        said += child.readAll();
+    if (report) {
+        report->calendar_ms = Said(said, "ready");
+        report->cpu_ms = Said(said, "ready", 1);
+        report->longest_gap_ms = Said(said, "answering");
+        report->backup_ran = Said(said, "answering", 1) == 1;
     }
     // A child that never answers (a question it asks) is ended.
     if (ms < 0) child.kill();
@@ -512,14 +587,30 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // The first start of a file made by another version builds its indexes once: behind it, as a user's file is.
     bool failed = false;
     Process_start_ms(state, mode, &failed);
+    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0;
     for (auto _ : state) {
-        const double ms = Process_start_ms(state, mode, &failed);
+        Child_report report;
+        const double ms = Process_start_ms(state, mode, &failed, &report);
         if (failed) {
             state.SkipWithError("the child did not start");
             break;
         }
         state.SetIterationTime(ms / 1000.0);
+        calendar_ms += report.calendar_ms;
+        cpu_ms += report.cpu_ms;
+        longest_gap_ms = std::max(longest_gap_ms, report.longest_gap_ms);
+        backups += report.backup_ran;
     }
+    // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
+    state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
+    // The child's processor time to that moment (the parent's own, in the CPU column, only waits).
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+    // After it, over all iterations: the longest the window did not answer in the second after, and in how many
+    // starts the due backup ran behind it meanwhile (the layer's; the bare makes none).
+    state.counters["longest_gap_ms"] = longest_gap_ms;
+    state.counters["backups"] = backups;
+    // A million items take 1.7 GB: the copy goes with the case.
+    QFile::remove(Working_file(f, false));
 }
 
 void BM_start_layer(benchmark::State& state) {

@@ -454,7 +454,10 @@ Step Opening::Upgrade() {
         // Indexes written by earlier versions of this program used a collation of their own; they are rebuilt once
         // with the engine's, which every tool knows. A compaction has rebuilt them already as it copied.
         try {
-            if (!compacted_) GLB_database->Execute("REINDEX NOCASE");
+            // Once, and for a million items a quarter of a minute or more: with progress, the window repainting.
+            if (!compacted_)
+                Run_long_work(QStringLiteral("Rebuilding the indexes of the database"),
+                              [](Work_progress&) { GLB_database->Execute("REINDEX NOCASE"); });
             Set_gen_param(kIndex_collation_key, kIndex_collation);
         } catch (const App_error& e) {
             Write_trace("start_or_restart REINDEX failed: " + e.description());

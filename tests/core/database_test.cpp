@@ -118,6 +118,12 @@ TEST(AddDateRefField, LeavesATableThatHasItInAnyCaseAlone) {
     EXPECT_EQ(file.readAll(), before);
 }
 
+qint64 Number(Database& db, const QString& sql) {
+    qint64 n = -1;
+    db.ReadRows(sql, {}, [&n](const Row_view& row) { n = row.Int(0); });
+    return n;
+}
+
 QString Plan(Database& db, const QString& sql) {
     QStringList steps;
     auto rs = db.OpenRecordset("EXPLAIN QUERY PLAN " + sql);
@@ -153,6 +159,34 @@ TEST(AddMissingIndexes, MakesWhatAnOlderFileLacksForTheLookupsThatNeedThem) {
     Db_engine::CreateDatabase(other, {}, schema);
     GLB_database = Db_engine::OpenDatabase(other, false, true, {});
     EXPECT_FALSE(Add_missing_indexes());
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
+// Every start looks for what the file lacks. A file that has it all has none of its items read for that (a million
+// items took seconds); one made before the map references has every item that refers to a map marked once.
+TEST(AddMissingIndexes, ReadsNoItemOfAFileThatHasEverything) {
+    Temp_database db;
+    db.execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) insert into repos "
+        "(collection, cat, item_title, item_content) select 'Agenda', 'week', 'T' || i, 'see > Books: x' from n");
+    db.execute("delete from repos_ref_stale");
+    GLB_database = Db_engine::OpenDatabase(db.path(), true, false, {});
+    GLB_db_is_open = true;
+    int checks = 0;
+    GLB_database->SetCancelCheck([&checks] {
+        ++checks;
+        return false;
+    });
+    EXPECT_TRUE(Add_missing_indexes());
+    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(Number(*GLB_database, "select count(*) from repos_ref_stale"), 0);
+    for (const char* sql : {"drop trigger repos_ref_insert", "drop trigger repos_ref_update",
+                            "drop trigger repos_ref_delete", "drop table repos_ref", "drop table repos_ref_stale"})
+        GLB_database->Execute(sql);
+    EXPECT_TRUE(Add_missing_indexes());
+    EXPECT_GT(checks, 0);
+    EXPECT_EQ(Number(*GLB_database, "select count(*) from repos_ref_stale"), 20000);
     GLB_database.reset();
     GLB_db_is_open = false;
 }

@@ -1,5 +1,10 @@
+#include <QDir>
 #include <QFileInfo>
+#include <chrono>
+#include <thread>
 
+#include "platform/db_engine.h"
+#include "platform/db_files.h"
 #include "scenarios/scenario.h"
 
 namespace scenario {
@@ -25,6 +30,43 @@ TEST(Start_scenarios, AnEncryptedDatabaseAsksForItsPasswordFirst) {
     Program& p = s.start();  // answers the prompt
     ASSERT_NE(p.wait_for_main_window(), 0u);
     ASSERT_TRUE(p.quit());
+}
+
+// Killed while the due backup is copied behind the window: the database is whole and no backup is half written;
+// the next start clears what the kill left and makes the backup.
+TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    // 80 MB of contents, so that the copy takes a while.
+    s.db().execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 80) insert into repos (collection, "
+        "cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, hex(randomblob(500000)) from n");
+    const QString backup = s.database_path() + ".old";
+    const QDir folder = QFileInfo(s.database_path()).absoluteDir();
+    const QStringList temporary = {QFileInfo(s.database_path()).fileName() + dbi::Temp_marker() + "*"};
+    const auto leftovers = [&] { return folder.entryList(temporary, QDir::Files | QDir::Hidden); };
+    Program& p = s.start();
+    // Killed as soon as the copy has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (leftovers().isEmpty() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(p.alive());
+    p.kill();
+    EXPECT_EQ(Rows(s, "select item_nr from repos"), 80);
+    // A backup is whole or not there.
+    if (QFileInfo::exists(backup)) {
+        EXPECT_EQ(QFileInfo(backup).size(), QFileInfo(s.database_path()).size());
+    }
+
+    Program& again = s.start();
+    ASSERT_NE(again.wait_for_main_window(), 0u);
+    ASSERT_TRUE(Wait_until([&] { return QFileInfo::exists(backup) && leftovers().isEmpty(); }));
+    EXPECT_TRUE(again.alive());
+    ASSERT_TRUE(again.quit());
+    EXPECT_EQ(Rows(s, "select item_nr from repos"), 80);
+    const auto copy = Db_engine::OpenDatabase(backup, false, true, {});
+    EXPECT_EQ(copy->OpenRecordset("select count(*) as n from repos")->Field("n").toInt(), 80);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
 }  // namespace

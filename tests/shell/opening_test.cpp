@@ -256,6 +256,25 @@ TEST_F(Opening, TheDueBackupIsMadeBehindTheWindowsAfterTheStart) {
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
+// Indexes of a file written before they used the engine's collation are rebuilt at its first start, once.
+TEST_F(Opening, TheIndexesOfAnEarlierFileAreRebuiltOnceWithTheEngineCollation) {
+    Temp_database db;
+    db.add_items({{"Books", "x", "dune"}, {"Books", "x", "Emma"}, {"Books", "x", "Ädel"}});
+    Remember(db.path());
+    const auto collation = [&db] {
+        const auto file = Db_engine::OpenDatabase(db.path(), false, true, {});
+        const auto rs = file->OpenRecordset("select value from gen_params where param='index_collation'");
+        return rs->Eof() ? QString() : rs->Field("value").toString();
+    };
+    EXPECT_EQ(collation(), "");
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_EQ(GLB_database->OpenRecordset("select item_title from repos where item_title = 'DUNE'")->RecordCount(), 1);
+    Close_glb();
+    EXPECT_EQ(collation(), "engine nocase");
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
 TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
     Temp_database remembered, named(Temp_database::Named("named.mdb"));
     Remember(remembered.path());
