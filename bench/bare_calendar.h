@@ -1,14 +1,16 @@
 #pragma once
 
-// The calendar's statements as it opens, on a bare connection with the program's SQL functions: the item numbers of
-// its three lists, what the rows each list shows as it is laid out and drawn hold, and the strip's count of dated
-// rows.
+// The calendar's statements as it opens, on a bare connection with the program's SQL functions: the number of rows
+// of its three lists, the item numbers of their first page, what the first rows of each list show, and the strip's
+// count of entries per day.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <algorithm>
 #include <vector>
 
@@ -17,8 +19,9 @@
 
 namespace bare {
 
-// As many rows as a list reads contents for at once.
+// As many rows as a list reads contents for at once, and item numbers at once.
 constexpr size_t kContent_block = 64;
+constexpr int kPage = 512;
 
 inline QString Column_text(sqlite3_stmt* st, int i) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
@@ -52,31 +55,43 @@ inline void List_contents(sqlite3* db, const std::vector<qint64>& numbers, size_
     Step_rows(st, 6);
 }
 
+inline sqlite3_stmt* Prepare(sqlite3* db, const List_query& q) {
+    const QByteArray sql = q.sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+    for (int i = 0; i < q.params.size(); ++i) {
+        const QVariant& p = q.params[i];
+        if (p.typeId() == QMetaType::QDateTime) {
+            sqlite3_bind_double(st, i + 1, Db_date_value(p.toDateTime()));
+        } else {
+            const QByteArray text = p.toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    return st;
+}
+
 // Runs the statements of the calendar opening on the day of now; gives the rows of its three lists.
 inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now) {
     qint64 rows = 0;
     for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
-        const List_query q = List_sql(kind, now.date(), now, false, QString());
-        const QByteArray sql = q.sql.toUtf8();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
-        for (int i = 0; i < q.params.size(); ++i) {
-            sqlite3_bind_double(st, i + 1, Db_date_value(q.params[i].toDateTime()));
-        }
-        const std::vector<qint64> numbers = Step_rows(st, 0);
-        rows += static_cast<qint64>(numbers.size());
-        // The first rows, and the block of the last row, whose size the view takes for every row.
+        sqlite3_stmt* count = Prepare(db, List_count_sql(kind, now.date(), now, false, QString()));
+        if (sqlite3_step(count) == SQLITE_ROW) rows += sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+        const std::vector<qint64> numbers =
+            Step_rows(Prepare(db, List_sql(kind, now.date(), now, false, QString(), nullptr, kPage)), 0);
         List_contents(db, numbers, 0, kContent_block);
-        if (numbers.size() > kContent_block) {
-            List_contents(db, numbers, numbers.size() - 1 - kContent_block / 4, numbers.size());
-        }
     }
     sqlite3_stmt* strip = nullptr;
     sqlite3_prepare_v2(db, Strip_days_sql().toUtf8().constData(), -1, &strip, nullptr);
-    int days = 0;
-    while (sqlite3_step(strip) == SQLITE_ROW) days += sqlite3_column_type(strip, 0) != SQLITE_NULL;
+    QHash<qint64, qint64> days;
+    while (sqlite3_step(strip) == SQLITE_ROW) {
+        const qint64 e = sqlite3_column_int64(strip, 0), r = sqlite3_column_int64(strip, 2);
+        ++days[e];
+        if (r != e) ++days[r];
+    }
     sqlite3_finalize(strip);
-    benchmark::DoNotOptimize(days);
+    benchmark::DoNotOptimize(days.size());
     return rows;
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "calendar/calendar_commands.h"
+#include "calendar/day_list_model.h"
 #include "calendar/due_check.h"
 #include "calendar/start_day.h"
 #include "calendar_window_fixture.h"
@@ -104,6 +105,32 @@ TEST_F(Calendar_window, RowsFarDownAListShowTheirContentsMarks) {
         const QString text = f_calendar::Row_text(c->list_expired, i);
         EXPECT_TRUE(text.endsWith(QStringLiteral("Due %1").arg(i, 3, 10, QChar('0')) + want)) << text.toStdString();
     }
+}
+
+// A long due list shows its first screen having read only its first rows: its length comes from a count, and its
+// later rows are read, in order, as the view comes to them.
+TEST_F(Calendar_window, ALongListIsReadAsItIsShown) {
+    std::vector<qint64> items;
+    for (int i = 0; i < 1500; ++i) {
+        Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, 4, 10, QChar('0'))};
+        it.date_expiry = At(2004, 1, 1).addSecs(600 * i);
+        it.date_notified = it.date_expiry;
+        items.push_back(db.add_item(it));
+    }
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->repaint();
+    const Day_list_model* m = Day_list_of(c->list_expired);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->rowCount(), 1500);
+    EXPECT_TRUE(m->is_read(0));
+    EXPECT_FALSE(m->is_read(1499));
+    EXPECT_TRUE(f_calendar::Row_text(c->list_expired, 1499).endsWith("Due 1499"));
+    f_calendar::Select_row(c->list_expired, 1000);
+    EXPECT_EQ(f_calendar::Row_item_nr(c->list_expired, f_calendar::Current_row(c->list_expired)), items[1000]);
+    QStringList numbers;
+    for (qint64 n : items) numbers << QString::number(n).rightJustified(8, '0');
+    EXPECT_EQ(c->Get_items_listed("expired"), numbers.join(' '));
 }
 
 TEST_F(Calendar_window, OpensWithTheDueItemsTodaysItemsAndTheItemsOfTheSelectedDay) {
