@@ -533,7 +533,8 @@ void f_calendar::set_layout() {
     in_set_layout = true;
     Resize_form(this, geometry_.width, geometry_.height);
     in_set_layout = was;
-    Build_histogram();
+    // While the window loads, the refresh of its lists that follows the layout counts the strip.
+    if (!form_loading) Build_histogram();
 }
 
 Calendar_control_needs f_calendar::Control_needs() const {
