@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "calendar/calendar_commands.h"
 #include "calendar/day_list_model.h"
@@ -67,6 +68,19 @@ protected:
         it.date_notified = expiry.isValid() && expiry < clock.now() ? expiry : QDateTime();
         return db.add_item(it);
     }
+    // n items due one after the other from first, titled "Due <i>" with width digits, announced already.
+    std::vector<qint64> Add_due(int n, int width, const QDateTime& first, int seconds_apart,
+                                const std::function<QString(int)>& content) {
+        std::vector<qint64> items;
+        for (int i = 0; i < n; ++i) {
+            Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, width, 10, QChar('0'))};
+            it.date_expiry = first.addSecs(static_cast<qint64>(seconds_apart) * i);
+            it.date_notified = it.date_expiry;
+            it.item_content = content(i);
+            items.push_back(db.add_item(it));
+        }
+        return items;
+    }
     f_calendar* Open(qint64 item_to_select = 0) {
         Calendar_request r;
         r.item_to_select = item_to_select;
@@ -87,14 +101,9 @@ protected:
 // The lists read contents only for the rows on view; rows further down still show what their content makes of
 // their caption, read when they are reached, and as it is then.
 TEST_F(Calendar_window, RowsFarDownAListShowTheirContentsMarks) {
-    std::vector<qint64> items;
-    for (int i = 0; i < 300; ++i) {
-        Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, 3, 10, QChar('0'))};
-        it.date_expiry = At(2005, 1, 1).addSecs(60 * i);
-        it.date_notified = it.date_expiry;
-        it.item_content = i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("notes") : "LINK=/tmp/x";
-        items.push_back(db.add_item(it));
-    }
+    const std::vector<qint64> items = Add_due(300, 3, At(2005, 1, 1), 60, [](int i) {
+        return i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("notes") : "LINK=/tmp/x";
+    });
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(f_calendar::List_count(c->list_expired), 300);
@@ -110,13 +119,7 @@ TEST_F(Calendar_window, RowsFarDownAListShowTheirContentsMarks) {
 // A long due list shows its first screen having read only its first rows: its length comes from a count, and its
 // later rows are read, in order, as the view comes to them.
 TEST_F(Calendar_window, ALongListIsReadAsItIsShown) {
-    std::vector<qint64> items;
-    for (int i = 0; i < 1500; ++i) {
-        Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, 4, 10, QChar('0'))};
-        it.date_expiry = At(2004, 1, 1).addSecs(600 * i);
-        it.date_notified = it.date_expiry;
-        items.push_back(db.add_item(it));
-    }
+    const std::vector<qint64> items = Add_due(1500, 4, At(2004, 1, 1), 600, [](int) { return QString(); });
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
     c->repaint();
