@@ -1,15 +1,19 @@
 #pragma once
 
-// The calendar's statements as it opens, on a bare connection with the program's SQL functions: the item numbers of
-// its three lists, what the rows each list shows as it is laid out and drawn hold, and the strip's count of dated
-// rows.
+// The calendar's statements as it opens, on a bare connection with the program's SQL functions: the number of rows
+// of its three lists, the item numbers of their first page, what the first rows of each list show, and the strip's
+// count of entries per day.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "calendar/day_lists.h"
@@ -17,28 +21,35 @@
 
 namespace bare {
 
-// As many rows as a list reads contents for at once.
+// As many rows as a list reads contents for at once, and item numbers at once.
 constexpr size_t kContent_block = 64;
+constexpr int kPage = 512;
 
 inline QString Column_text(sqlite3_stmt* st, int i) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
 }
 
-// Steps a prepared statement to its end, reading each row's first column as a number and the next ones as text.
-inline std::vector<qint64> Step_rows(sqlite3_stmt* st, int text_columns) {
+// Steps a prepared statement to its end, reading each row's first column as a number and the next ones as text;
+// the second column's texts go to texts when it is given.
+inline std::vector<qint64> Step_rows(sqlite3_stmt* st, int text_columns, QStringList* texts = nullptr) {
     std::vector<qint64> numbers;
     qint64 sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         numbers.push_back(sqlite3_column_int64(st, 0));
-        for (int c = 1; c <= text_columns; ++c) sum += Column_text(st, c).size();
+        for (int c = 1; c <= text_columns; ++c) {
+            const QString text = Column_text(st, c);
+            sum += text.size();
+            if (texts && c == 1) *texts << text;
+        }
     }
     benchmark::DoNotOptimize(sum);
     sqlite3_finalize(st);
     return numbers;
 }
 
-// What rows [from, to) of a list show, in one statement.
-inline void List_contents(sqlite3* db, const std::vector<qint64>& numbers, size_t from, size_t to) {
+// What rows [from, to) of a list show, in one statement; their titles go to titles when it is given.
+inline void List_contents(sqlite3* db, const std::vector<qint64>& numbers, size_t from, size_t to,
+                          QStringList* titles = nullptr) {
     to = std::min(to, numbers.size());
     if (from >= to) return;
     QByteArray sql =
@@ -49,34 +60,59 @@ inline void List_contents(sqlite3* db, const std::vector<qint64>& numbers, size_
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
     for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), numbers[i]);
-    Step_rows(st, 6);
+    Step_rows(st, 6, titles);
 }
 
-// Runs the statements of the calendar opening on the day of now; gives the rows of its three lists.
-inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now) {
+// What the calendar shows as it opens: the first rows of its three lists and the strip's counts per day.
+struct Calendar_shown {
+    std::array<QStringList, 3> lists;
+    std::array<qint64, 3> counts{};
+    QHash<qint64, qint64> days;
+};
+
+inline sqlite3_stmt* Prepare(sqlite3* db, const List_query& q) {
+    const QByteArray sql = q.sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+    for (int i = 0; i < q.params.size(); ++i) {
+        const QVariant& p = q.params[i];
+        if (p.typeId() == QMetaType::QDateTime) {
+            sqlite3_bind_double(st, i + 1, Db_date_value(p.toDateTime()));
+        } else {
+            const QByteArray text = p.toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    return st;
+}
+
+// Runs the statements of the calendar opening on the day of now; gives the rows of its three lists, and what it
+// shows to shown when it is given.
+inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now, Calendar_shown* shown = nullptr) {
     qint64 rows = 0;
+    Calendar_shown local;
+    Calendar_shown& out = shown ? *shown : local;
+    int list = 0;
     for (List_kind kind : {List_kind::today, List_kind::expired, List_kind::calendar}) {
-        const List_query q = List_sql(kind, now.date(), now, false, QString());
-        const QByteArray sql = q.sql.toUtf8();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
-        for (int i = 0; i < q.params.size(); ++i) {
-            sqlite3_bind_double(st, i + 1, Db_date_value(q.params[i].toDateTime()));
-        }
-        const std::vector<qint64> numbers = Step_rows(st, 0);
-        rows += static_cast<qint64>(numbers.size());
-        // The first rows, and the block of the last row, whose size the view takes for every row.
-        List_contents(db, numbers, 0, kContent_block);
-        if (numbers.size() > kContent_block) {
-            List_contents(db, numbers, numbers.size() - 1 - kContent_block / 4, numbers.size());
-        }
+        sqlite3_stmt* count = Prepare(db, List_count_sql(kind, now.date(), now, false, QString()));
+        if (sqlite3_step(count) == SQLITE_ROW) out.counts[list] = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+        rows += out.counts[list];
+        const std::vector<qint64> numbers =
+            Step_rows(Prepare(db, List_sql(kind, now.date(), now, false, QString(), nullptr, kPage)), 0);
+        List_contents(db, numbers, 0, kContent_block, shown ? &out.lists[list] : nullptr);
+        ++list;
     }
     sqlite3_stmt* strip = nullptr;
     sqlite3_prepare_v2(db, Strip_days_sql().toUtf8().constData(), -1, &strip, nullptr);
-    int days = 0;
-    while (sqlite3_step(strip) == SQLITE_ROW) days += sqlite3_column_type(strip, 0) != SQLITE_NULL;
+    QHash<qint64, qint64>& days = out.days;
+    while (sqlite3_step(strip) == SQLITE_ROW) {
+        const qint64 e = sqlite3_column_int64(strip, 0), r = sqlite3_column_int64(strip, 2);
+        ++days[e];
+        if (r != e) ++days[r];
+    }
     sqlite3_finalize(strip);
-    benchmark::DoNotOptimize(days);
+    benchmark::DoNotOptimize(days.size());
     return rows;
 }
 

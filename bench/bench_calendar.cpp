@@ -6,9 +6,18 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <cstdio>
 
 #include "bare_calendar.h"
@@ -109,18 +118,79 @@ void BM_calendar_open_layer(benchmark::State& state) {
     GLB_db_is_open = false;
 }
 
+// The engine as the program's connections set it: a page cache of 64 MB, so that the bare twins, like the window,
+// find the pages of the last opening in memory.
+void Use_program_cache(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+}
+
 void BM_calendar_open_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
     sqlite3* db = bare.get();
+    Use_program_cache(db);
     const QDateTime now = Wall_clock(Now());
     qint64 rows = 0;
     for (auto _ : state) rows = bare::Calendar_statements(db, now);
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The floor of a window showing what the calendar shows, with no code of the program's: the engine-only twin's
+// statements, then a plain window with a month view, the strip's 84 labels and three lists of the rows read, laid
+// out and drawn.
+void BM_calendar_open_bare_widgets(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
+    Use_program_cache(db);
+    const QDateTime now = Wall_clock(Now());
+    const QDate today = now.date();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        bare::Calendar_shown shown;
+        rows = bare::Calendar_statements(db, now, &shown);
+        QWidget window;
+        window.resize(1200, 800);
+        auto* grid = new QGridLayout(&window);
+        auto* month = new QCalendarWidget(&window);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        for (auto it = shown.days.cbegin(); it != shown.days.cend(); ++it) {
+            const QDate d = Db_date_time(static_cast<double>(it.key())).date();
+            if (d.year() == today.year() && d.month() == today.month()) month->setDateTextFormat(d, bold);
+        }
+        grid->addWidget(month, 0, 0, 1, 3);
+        auto* strip = new QHBoxLayout;
+        for (int i = 0; i < 42; ++i) {
+            auto* column = new QVBoxLayout;
+            const QDate d = today.addDays(i - 1);
+            column->addWidget(new QLabel(QString::number(d.day()), &window));
+            const qint64 n = shown.days.value(QDate(1899, 12, 30).daysTo(d));
+            column->addWidget(new QLabel(n ? QString::number(n) : QString(), &window));
+            strip->addLayout(column);
+        }
+        grid->addLayout(strip, 1, 0, 1, 3);
+        for (int i = 0; i < 3; ++i) {
+            auto* list = new QListView(&window);
+            list->setUniformItemSizes(true);
+            list->setModel(new QStringListModel(shown.lists[static_cast<size_t>(i)], list));
+            grid->addWidget(list, 2, i);
+        }
+        window.show();
+        QCoreApplication::sendPostedEvents();
+        window.repaint();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 BENCHMARK(BM_calendar_open_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_calendar_open_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_calendar_open_bare_widgets)
+    ->ArgName("encrypted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 

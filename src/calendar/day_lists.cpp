@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QVariant>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "core/database.h"
 #include "core/items.h"
@@ -63,21 +65,91 @@ QString Calendar_filter(const QString& mark_filter, const QString& cat_filter) {
     return mark.isEmpty() ? cat : mark;
 }
 
-List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
-                    const QString& filter) {
-    // Each date is searched in its own index and the halves joined; an "or" of the two would read the items.
+namespace {
+
+// The two halves of a list: the items whose expiry is in the list's range, and those whose reminder is and whose
+// expiry is not. They do not overlap, so that the expiry half comes in its index's order and only the few reminded
+// items not yet due are sorted: the first rows of a due list of tens of thousands are found without sorting them all.
+struct List_halves {
+    QString expiry, remind;
+    QVariantList expiry_params, remind_params;
+};
+
+List_halves Halves(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                   const QString& filter) {
     const bool expired = kind == List_kind::expired;
     const QVariantList bounds = expired ? QVariantList{hide_expired_today ? Wall_clock(now.date()) : Wall_clock(now)}
                                         : QVariantList{Wall_clock(day), Wall_clock(day.addDays(1))};
-    const QString also = filter.isEmpty() ? QString() : " AND " + filter;
-    const auto half = [&](const QString& date) {
-        const QString range = expired ? date + (hide_expired_today ? "<?" : "<=?") : date + ">=? and " + date + "<?";
-        return "select " + kColumns + " from repos where " + date + " is not null and " + range + also;
+    const auto in_range = [&](const QString& date) {
+        return expired ? date + (hide_expired_today ? "<?" : "<=?") : date + ">=? and " + date + "<?";
     };
+    const QString also = filter.isEmpty() ? QString() : " AND " + filter;
+    List_halves h;
+    h.expiry = "date_expiry is not null and " + in_range("date_expiry") + also;
+    h.remind = "date_remind is not null and " + in_range("date_remind") + " and not (date_expiry is not null and " +
+               in_range("date_expiry") + ")" + also;
+    h.expiry_params = bounds;
+    h.remind_params = bounds + bounds;
+    return h;
+}
+
+// The rows after key in the order expiry, mark, seq, item number, where Null comes first. The half read by its
+// expiry starts at the key's; the other half is read by its reminder, so its expiry is no way in.
+QString After(const List_key& key, bool by_expiry, QVariantList& params) {
+    const std::array<std::pair<QString, QVariant>, 3> columns{
+        {{"date_expiry", key.expiry}, {"mark", key.mark}, {"seq", key.seq}}};
+    QString sql = "item_nr>?";
+    QVariantList tail{key.item_nr};
+    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
+        const auto& [column, value] = *it;
+        const QString name = !by_expiry && column == "date_expiry" ? "+" + column : column;
+        QVariantList p;
+        if (value.isNull()) {
+            sql = "(" + name + " is not null or (" + name + " is null and " + sql + "))";
+        } else {
+            sql = "(" + name + ">? or (" + name + "=? and " + sql + "))";
+            p = {value, value};
+        }
+        tail = p + tail;
+    }
+    if (by_expiry && !key.expiry.isNull()) {
+        sql = "date_expiry>=? and " + sql;
+        tail.prepend(key.expiry);
+    }
+    params += tail;
+    return sql;
+}
+
+}  // namespace
+
+List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                    const QString& filter, const List_key* after, int limit) {
+    const List_halves h = Halves(kind, day, now, hide_expired_today, filter);
     List_query q;
-    q.sql = half("date_expiry") + " union " + half("date_remind") + " order by date_expiry, mark, seq";
-    q.params = bounds + bounds;
+    const auto half = [&](const QString& where, const QVariantList& params, bool by_expiry) {
+        q.params += params;
+        QString sql = "select " + kColumns + " from repos where " + where;
+        if (after) sql += " and " + After(*after, by_expiry, q.params);
+        return sql;
+    };
+    q.sql = half(h.expiry, h.expiry_params, true);
+    q.sql += " union all " + half(h.remind, h.remind_params, false) + " order by date_expiry, mark, seq, item_nr";
+    if (limit >= 0) q.sql += " limit " + QString::number(limit);
     return q;
+}
+
+List_query List_count_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                          const QString& filter) {
+    const List_halves h = Halves(kind, day, now, hide_expired_today, filter);
+    List_query q;
+    q.sql = "select (select count(*) from repos where " + h.expiry + ") + (select count(*) from repos where " +
+            h.remind + ")";
+    q.params = h.expiry_params + h.remind_params;
+    return q;
+}
+
+List_key List_key_of(const Row_view& row) {
+    return {row.Value(1), row.Value(2), row.Value(3), row.Int(0)};
 }
 
 void Read_pending_records(std::vector<List_record>& records, size_t from, size_t to) {
@@ -217,6 +289,41 @@ QString Expired_caption(bool hide_expired_today) {
 }
 
 QString Strip_days_sql() {
-    return QStringLiteral(
-        "select date_expiry, date_remind from repos where date_expiry is not null and date_remind is not null");
+    const auto day = [](const QString& c) {
+        return "case when typeof(" + c + ")='text' then null else cast(" + c + " as integer) end, case when typeof(" +
+               c + ")='text' then " + c + " end";
+    };
+    return "select " + day("date_expiry") + ", " + day("date_remind") +
+           " from repos where date_expiry is not null and date_remind is not null";
+}
+
+namespace {
+
+const QDate kDay_base(1899, 12, 30);
+
+// The day number of a date column of Strip_days_sql, nothing for text that is no date.
+std::optional<qint64> Day_number(const Row_view& row, int column) {
+    if (!row.IsNull(column)) return row.Int(column);
+    const QDateTime d = Date_of(row.Date(column + 1));
+    if (!d.isValid()) return std::nullopt;
+    return kDay_base.daysTo(d.date());
+}
+
+}  // namespace
+
+void Strip_day_counter::add(const Row_view& row) {
+    const std::optional<qint64> e = Day_number(row, 0), r = Day_number(row, 2);
+    if (e) ++counts_[*e];
+    if (r && r != e) ++counts_[*r];
+}
+
+std::vector<std::pair<QDate, qint64>> Strip_day_counter::days() const {
+    std::vector<std::pair<QDate, qint64>> days;
+    days.reserve(static_cast<size_t>(counts_.size()));
+    for (auto it = counts_.cbegin(); it != counts_.cend(); ++it) {
+        const QDate d = Db_date_time(static_cast<double>(it.key())).date();
+        if (d.isValid()) days.emplace_back(d, it.value());
+    }
+    std::sort(days.begin(), days.end());
+    return days;
 }

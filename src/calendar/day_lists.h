@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The three day lists of the calendar and the text of their rows. A row is 263 characters: the row text cut or
@@ -29,11 +31,23 @@ struct List_query {
     QVariantList params;
 };
 
+// The place of a row in a list's order: what the list is ordered by, the item number last.
+struct List_key {
+    QVariant expiry, mark, seq;
+    qint64 item_nr = 0;
+};
+
 // The query of one list: day is the listed day (its time is ignored) for "calendar" and "today"; the due list is
-// bounded by now, or by the start of today when items due today are hidden. Ordered by expiry, mark, seq. Its
-// first column is item_nr; what a row shows is read for the rows on view (Read_pending_records).
+// bounded by now, or by the start of today when items due today are hidden. Ordered by expiry, mark, seq and item
+// number. Its columns are item_nr, date_expiry, mark, seq; what a row shows is read for the rows on view
+// (Read_pending_records). With after, only the rows that follow that row; with a limit, at most that many.
 List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
-                    const QString& filter);
+                    const QString& filter, const List_key* after = nullptr, int limit = -1);
+// The number of rows of that list.
+List_query List_count_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                          const QString& filter);
+// The key of a row of List_sql.
+List_key List_key_of(const class Row_view& row);
 
 enum class List_date_form { time_only, short_date };
 
@@ -82,5 +96,19 @@ std::array<List_kind, 3> Refresh_order(const QString& last_list_kind);
 // "Expired / Reminded (R)", with " (except today)" when items due today are hidden.
 QString Expired_caption(bool hide_expired_today);
 
-// The expiry and reminder of every item that has both: what the strip and the month view count.
+// The days of the expiry and reminder of every item that has both: what the strip and the month view count. Per item,
+// the expiry's day number and the reminder's (whole days from the engine's base day), or for a date stored as text
+// Null and the text in the next column: e_day, e_text, r_day, r_text.
 QString Strip_days_sql();
+
+// Counts of entries per day, by the rows of Strip_days_sql: the expiry's day, and the reminder's when it falls on
+// another day.
+class Strip_day_counter {
+public:
+    void add(const class Row_view& row);
+    // Each day with its count; a day stored as text that is no date is left out.
+    std::vector<std::pair<QDate, qint64>> days() const;
+
+private:
+    QHash<qint64, qint64> counts_;  // day number -> entries
+};

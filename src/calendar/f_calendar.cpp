@@ -131,6 +131,7 @@ void f_calendar::Build_controls() {
         auto* l = new QListView(parent);
         l->setObjectName(name);
         l->setModel(new Day_list_model(l));
+        l->setItemDelegate(new Day_list_delegate(l));
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setUniformItemSizes(true);
         l->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -532,7 +533,8 @@ void f_calendar::set_layout() {
     in_set_layout = true;
     Resize_form(this, geometry_.width, geometry_.height);
     in_set_layout = was;
-    Build_histogram();
+    // While the window loads, the refresh of its lists that follows the layout counts the strip.
+    if (!form_loading) Build_histogram();
 }
 
 Calendar_control_needs f_calendar::Control_needs() const {
@@ -955,15 +957,25 @@ void f_calendar::Fill_list(const QDate& day, List_kind kind) {
     context.day = day;
     context.now = Wall_clock(Now());
     context.mark_cat_shown = mark_cat_shown;
-    const List_query q = List_sql(kind, day, context.now, hide_expired_today(), filter);
-    std::vector<List_record> records;
-    // Only the item numbers, in the list's order: the rows on view are read when they are drawn.
-    Open_database().ReadRows(q.sql, q.params, [&](const Row_view& row) {
-        records.emplace_back();
-        records.back().item_nr = row.Int(0);
-        records.back().pending = true;
-    });
-    model->reset(context, std::move(records));
+    const bool hide = hide_expired_today();
+    // The number of rows first; the rows themselves, only their item numbers, as the list comes to them.
+    qint64 count = 0;
+    const List_query counted = List_count_sql(kind, day, context.now, hide, filter);
+    Open_database().ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
+    const auto reader = [kind, day, now = context.now, hide, filter](const List_key* after, size_t limit,
+                                                                     List_key& last) {
+        std::vector<List_record> records;
+        records.reserve(limit);
+        const List_query q = List_sql(kind, day, now, hide, filter, after, static_cast<int>(limit));
+        Open_database().ReadRows(q.sql, q.params, [&](const Row_view& row) {
+            records.emplace_back();
+            records.back().item_nr = row.Int(0);
+            records.back().pending = true;
+            last = List_key_of(row);
+        });
+        return records;
+    };
+    model->reset(context, static_cast<size_t>(std::max<qint64>(count, 0)), reader);
     for (QListView* l : {list_expired, list_today, List_calendar}) Select_row(l, -1);
 }
 

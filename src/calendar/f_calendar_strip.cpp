@@ -78,17 +78,14 @@ void f_calendar::Build_histogram() {
     monthview->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    const auto count = [&](const QDate& d) {
-        if (d >= visible.front() && d <= visible.back()) monthview->setDateTextFormat(d, bold);
-        const qint64 k = today.daysTo(d);
-        ++counts[k < 0 ? 0 : k >= kStrip_days ? kStrip_days + 1 : static_cast<int>(k) + 1];
-    };
     if (GLB_database && GLB_database->IsOpen()) {
-        const Recordset_ptr rs = GLB_database->OpenRecordset(Strip_days_sql());
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const QDate e = Day_of(rs->Field(0)), r = Day_of(rs->Field(1));
-            if (e.isValid()) count(e);
-            if (r.isValid() && r != e) count(r);
+        // Counted per day as read: thousands of items fall on one day.
+        Strip_day_counter days;
+        GLB_database->ReadRows(Strip_days_sql(), {}, [&days](const Row_view& row) { days.add(row); });
+        for (const auto& [d, n] : days.days()) {
+            if (d >= visible.front() && d <= visible.back()) monthview->setDateTextFormat(d, bold);
+            const qint64 k = today.daysTo(d);
+            counts[k < 0 ? 0 : k >= kStrip_days ? kStrip_days + 1 : static_cast<int>(k) + 1] += n;
         }
     }
     const auto caption = [&counts](int position) {

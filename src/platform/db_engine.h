@@ -152,6 +152,8 @@ public:
     // A date column's value as the record set gives it: a QDateTime, a text that is no date as it stands, or Null.
     QVariant Date(int index) const;
     QString Text(int index) const;
+    // The value as stored (a number, a text, bytes, or Null), to be given back to the engine unchanged.
+    QVariant Value(int index) const;
     // The value as UTF-8 text without a copy (a number as its text; empty for Null).
     QByteArrayView Utf8(int index) const;
     // The place of a column in the select list by its name, ignoring case; -1 when it is not there.

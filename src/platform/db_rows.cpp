@@ -62,6 +62,23 @@ QString Row_view::Text(int index) const {
     return QString::fromUtf8(Utf8(index));
 }
 
+QVariant Row_view::Value(int index) const {
+    Require_column(st_, index);
+    switch (sqlite3_column_type(st_, index)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(st_, index));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st_, index);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, index)),
+                              sqlite3_column_bytes(st_, index));
+        default:
+            return Text(index);
+    }
+}
+
 void Database::ReadRows(const QString& sql, const QVariantList& params,
                         const std::function<void(const Row_view&)>& row) {
     Connection& c = *conn_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "core/utils.h"
 #include "platform/db_engine.h"
 #include "support/test_db.h"
@@ -82,6 +86,95 @@ TEST_F(Day_lists, EachListFindsItsItemsOnceInOrderOfExpiryMarkAndSeq) {
               (std::vector<qint64>{feb3}));
     EXPECT_EQ(Listed(*conn, List_sql(List_kind::expired, QDate(), now, false, Calendar_filter("a", ""))),
               (std::vector<qint64>{due_a1, due_a2}));
+}
+
+// A list is read in pages, each after the last row of the one before: the pages together are the whole list, in its
+// order, whatever the page size, with items whose mark, sequence or expiry is empty and with rows that tie on all
+// three; the count query counts the same rows.
+TEST_F(Day_lists, PagesAfterTheLastRowReadMakeTheWholeListAndItsCount) {
+    Temp_database db;
+    const QDateTime now = At(2005, 1, 18, 12, 30);
+    int made = 0;
+    const auto item = [&](QDateTime expiry, QDateTime remind, const char* mark, const char* seq) {
+        Test_item t("Agenda", "x", "t" + QString::number(++made));
+        t.date_expiry = expiry;
+        t.date_remind = remind;
+        t.mark = mark;
+        t.seq = seq;
+        db.add_item(t);
+    };
+    for (int copy = 0; copy < 3; ++copy) {
+        item(At(2005, 1, 12), {}, "", "");
+        item(At(2005, 1, 12), {}, "a", "");
+        item(At(2005, 1, 12), {}, "", "001");
+        item(At(2005, 1, 12), {}, "a", "001");
+        item(At(2005, 1, 12), At(2005, 1, 11), "B", "002");
+        item(At(2005, 1, 10), At(2005, 1, 18, 9), "a", "001");
+        item({}, At(2005, 1, 17), "", "");
+        item({}, At(2005, 1, 17), "c", "003");
+        item(At(2005, 2, 3), At(2005, 1, 18, 8), "", "");
+        item(At(2005, 1, 18, 8), {}, "", "");
+    }
+    item(At(2005, 1, 19), {}, "", "");  // not due
+    const auto conn = db.open();
+    const auto read = [&](const List_query& q, List_key* last = nullptr) {
+        std::vector<qint64> numbers;
+        conn->ReadRows(q.sql, q.params, [&](const Row_view& row) {
+            numbers.push_back(row.Int(0));
+            if (last) *last = List_key_of(row);
+        });
+        return numbers;
+    };
+    for (List_kind kind : {List_kind::expired, List_kind::today}) {
+        for (bool hide : {false, true}) {
+            const std::vector<qint64> whole = read(List_sql(kind, now.date(), now, hide, ""));
+            qint64 count = -1;
+            const List_query counted = List_count_sql(kind, now.date(), now, hide, "");
+            conn->ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
+            EXPECT_EQ(count, static_cast<qint64>(whole.size()));
+            for (int page : {1, 2, 7, 100}) {
+                std::vector<qint64> paged;
+                std::optional<List_key> last;
+                for (;;) {
+                    List_key key;
+                    const std::vector<qint64> rows =
+                        read(List_sql(kind, now.date(), now, hide, "", last ? &*last : nullptr, page), &key);
+                    paged.insert(paged.end(), rows.begin(), rows.end());
+                    if (static_cast<int>(rows.size()) < page) break;
+                    last = key;
+                }
+                EXPECT_EQ(paged, whole) << "page " << page << ", hide " << hide;
+            }
+        }
+    }
+    EXPECT_EQ(read(List_sql(List_kind::expired, QDate(), now, false, "")).size(), 30u);
+}
+
+// The strip counts an item on its expiry's day and, when it falls on another day, on its reminder's; days before
+// the engine's base day and times near midnight fall on their own day.
+TEST_F(Day_lists, StripCountsEachItemOnItsDays) {
+    Temp_database db;
+    int made = 0;
+    const auto item = [&](QDateTime expiry, QDateTime remind) {
+        Test_item t("Agenda", "x", "t" + QString::number(++made));
+        t.date_expiry = expiry;
+        t.date_remind = remind;
+        db.add_item(t);
+    };
+    item(At(2005, 1, 12, 23, 59), At(2005, 1, 12, 0, 1));
+    item(At(2005, 1, 12, 9), At(2005, 1, 10, 9));
+    item(At(1899, 12, 29, 18), At(1899, 12, 29, 6));
+    item(At(1899, 12, 30, 6), At(1899, 12, 28, 23, 59));
+    item(At(2005, 1, 13), {});  // no reminder: not counted
+    const auto conn = db.open();
+    Strip_day_counter counter;
+    conn->ReadRows(Strip_days_sql(), {}, [&counter](const Row_view& row) { counter.add(row); });
+    const std::vector<std::pair<QDate, qint64>> want{{QDate(1899, 12, 28), 1},
+                                                     {QDate(1899, 12, 29), 1},
+                                                     {QDate(1899, 12, 30), 1},
+                                                     {QDate(2005, 1, 10), 1},
+                                                     {QDate(2005, 1, 12), 2}};
+    EXPECT_EQ(counter.days(), want);
 }
 
 // The lists' rows carry only their item numbers: the rest is read for the rows on view, and an item deleted meanwhile

@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "calendar/calendar_commands.h"
+#include "calendar/day_list_model.h"
 #include "calendar/due_check.h"
 #include "calendar/start_day.h"
 #include "calendar_window_fixture.h"
@@ -66,6 +68,19 @@ protected:
         it.date_notified = expiry.isValid() && expiry < clock.now() ? expiry : QDateTime();
         return db.add_item(it);
     }
+    // n items due one after the other from first, titled "Due <i>" with width digits, announced already.
+    std::vector<qint64> Add_due(int n, int width, const QDateTime& first, int seconds_apart,
+                                const std::function<QString(int)>& content) {
+        std::vector<qint64> items;
+        for (int i = 0; i < n; ++i) {
+            Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, width, 10, QChar('0'))};
+            it.date_expiry = first.addSecs(static_cast<qint64>(seconds_apart) * i);
+            it.date_notified = it.date_expiry;
+            it.item_content = content(i);
+            items.push_back(db.add_item(it));
+        }
+        return items;
+    }
     f_calendar* Open(qint64 item_to_select = 0) {
         Calendar_request r;
         r.item_to_select = item_to_select;
@@ -86,14 +101,9 @@ protected:
 // The lists read contents only for the rows on view; rows further down still show what their content makes of
 // their caption, read when they are reached, and as it is then.
 TEST_F(Calendar_window, RowsFarDownAListShowTheirContentsMarks) {
-    std::vector<qint64> items;
-    for (int i = 0; i < 300; ++i) {
-        Test_item it{"Agenda", "work", QStringLiteral("Due %1").arg(i, 3, 10, QChar('0'))};
-        it.date_expiry = At(2005, 1, 1).addSecs(60 * i);
-        it.date_notified = it.date_expiry;
-        it.item_content = i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("notes") : "LINK=/tmp/x";
-        items.push_back(db.add_item(it));
-    }
+    const std::vector<qint64> items = Add_due(300, 3, At(2005, 1, 1), 60, [](int i) {
+        return i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("notes") : "LINK=/tmp/x";
+    });
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(f_calendar::List_count(c->list_expired), 300);
@@ -104,6 +114,26 @@ TEST_F(Calendar_window, RowsFarDownAListShowTheirContentsMarks) {
         const QString text = f_calendar::Row_text(c->list_expired, i);
         EXPECT_TRUE(text.endsWith(QStringLiteral("Due %1").arg(i, 3, 10, QChar('0')) + want)) << text.toStdString();
     }
+}
+
+// A long due list shows its first screen having read only its first rows: its length comes from a count, and its
+// later rows are read, in order, as the view comes to them.
+TEST_F(Calendar_window, ALongListIsReadAsItIsShown) {
+    const std::vector<qint64> items = Add_due(1500, 4, At(2004, 1, 1), 600, [](int) { return QString(); });
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    c->repaint();
+    const Day_list_model* m = Day_list_of(c->list_expired);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->rowCount(), 1500);
+    EXPECT_TRUE(m->is_read(0));
+    EXPECT_FALSE(m->is_read(1499));
+    EXPECT_TRUE(f_calendar::Row_text(c->list_expired, 1499).endsWith("Due 1499"));
+    f_calendar::Select_row(c->list_expired, 1000);
+    EXPECT_EQ(f_calendar::Row_item_nr(c->list_expired, f_calendar::Current_row(c->list_expired)), items[1000]);
+    QStringList numbers;
+    for (qint64 n : items) numbers << QString::number(n).rightJustified(8, '0');
+    EXPECT_EQ(c->Get_items_listed("expired"), numbers.join(' '));
 }
 
 TEST_F(Calendar_window, OpensWithTheDueItemsTodaysItemsAndTheItemsOfTheSelectedDay) {

@@ -22,10 +22,17 @@ TEST(Day_list_query, ReadsItsRowsFromTheDatedIndexesAlone) {
     for (List_kind kind : {List_kind::expired, List_kind::today, List_kind::calendar}) {
         for (bool hide : {false, true}) {
             for (const QString& filter : {QString(), Calendar_filter("not 1", "work")}) {
-                const QString text = Plan(*conn, List_sql(kind, now.date(), now, hide, filter));
-                EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), 1) << text.toStdString();
-                EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_remind"), 1) << text.toStdString();
-                EXPECT_FALSE(text.contains("SCAN")) << text.toStdString();
+                // The whole list, its count, and a page after a row (with and without an expiry).
+                const List_key dated{Db_date_value(now), "1", "002", 7}, undated{QVariant(), QVariant(), "", 7};
+                for (const List_query& q : {List_sql(kind, now.date(), now, hide, filter),
+                                            List_count_sql(kind, now.date(), now, hide, filter),
+                                            List_sql(kind, now.date(), now, hide, filter, &dated, 512),
+                                            List_sql(kind, now.date(), now, hide, filter, &undated, 512)}) {
+                    const QString text = Plan(*conn, q);
+                    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), 1) << text.toStdString();
+                    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_remind"), 1) << text.toStdString();
+                    EXPECT_FALSE(text.contains("SCAN")) << text.toStdString();
+                }
             }
         }
     }
