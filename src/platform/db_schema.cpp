@@ -67,8 +67,11 @@ QStringList Db_engine::OrganiserIndexes() {
         "CREATE INDEX IF NOT EXISTS repos_ref_target ON repos_ref (target, item_nr)",
         "CREATE INDEX IF NOT EXISTS repos_ref_item ON repos_ref (item_nr)",
         "CREATE TABLE IF NOT EXISTS repos_ref_stale (item_nr INTEGER PRIMARY KEY)",
-        "INSERT OR IGNORE INTO repos_ref_stale (item_nr) SELECT item_nr FROM repos WHERE instr(item_content, '> ') > 0 "
-        "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='repos_ref_insert')",
+        // The look for the trigger comes first, on its own: once it is there (every start after the first), no
+        // content is read.
+        "INSERT OR IGNORE INTO repos_ref_stale (item_nr) SELECT r.item_nr FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 "
+        "FROM sqlite_master WHERE type='trigger' AND name='repos_ref_insert')) AS first_time CROSS JOIN repos AS r "
+        "WHERE instr(r.item_content, '> ') > 0",
         "CREATE TRIGGER IF NOT EXISTS repos_ref_insert AFTER INSERT ON repos WHEN instr(new.item_content, '> ') > 0 "
         "BEGIN INSERT OR IGNORE INTO repos_ref_stale (item_nr) VALUES (new.item_nr); END",
         "CREATE TRIGGER IF NOT EXISTS repos_ref_update AFTER UPDATE OF item_content, item_nr ON repos BEGIN "
