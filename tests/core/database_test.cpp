@@ -157,6 +157,37 @@ TEST(AddMissingIndexes, MakesWhatAnOlderFileLacksForTheLookupsThatNeedThem) {
     GLB_db_is_open = false;
 }
 
+// A file made before the references were kept has every item that refers to a map marked once, at the opening that
+// makes the references' tables; later openings mark nothing (the triggers mark what is written from then on).
+TEST(AddMissingIndexes, MarksTheReferringItemsOfAnOlderFileOnceOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("older.mdb");
+    QStringList schema = Db_engine::OrganiserSchema();
+    const QStringList added = Db_engine::OrganiserIndexes();
+    schema.removeIf([&](const QString& s) { return added.contains(s); });
+    Db_engine::CreateDatabase(path, {}, schema);
+    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
+    GLB_db_is_open = true;
+    GLB_database->Execute(
+        "insert into repos (collection, cat, item_title, item_content) values ('a', 'b', 'refers', 'x\r\n> Books: n'), "
+        "('a', 'b', 'plain', 'no reference'), ('a', 'b', 'also', '> Films')");
+    const auto stale = [] {
+        QStringList titles;
+        GLB_database->ReadRows(
+            "select item_title from repos where item_nr in (select item_nr from repos_ref_stale) order by item_nr", {},
+            [&titles](const Row_view& row) { titles << row.Text(0); });
+        return titles;
+    };
+    EXPECT_TRUE(Add_missing_indexes());
+    EXPECT_EQ(stale(), (QStringList{"refers", "also"}));
+    // Written down since (as the program does): the next opening marks none of them again.
+    GLB_database->Execute("delete from repos_ref_stale");
+    EXPECT_TRUE(Add_missing_indexes());
+    EXPECT_EQ(stale(), QStringList());
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
 // The items' key: a repeated item is refused, while a dated item may come again under its title on another day or at
 // another time, and the Journal keeps one entry of a title per day.
 TEST(ItemKey, RefusesRepeatsButNotTheSameTitleAtAnotherDate) {
