@@ -128,43 +128,26 @@ class Read_through {
 public:
     static quint64 Columns(const QString& file, const QByteArray& sql) {
         std::lock_guard lock(Mutex());
-        return Map().value(Key(file, sql)).through;
+        return Map().value(Key(file, sql));
     }
     static void Add(const QString& file, const QByteArray& sql, int column) {
         if (column >= 64) return;
         std::lock_guard lock(Mutex());
-        Entry(file, sql).through |= quint64(1) << column;
-    }
-    // The columns that the last set of the query over a whole table was asked for: the next set's first batch reads
-    // them with its rows, instead of reading all but the first from their rows.
-    static quint64 Asked(const QString& file, const QByteArray& sql) {
-        std::lock_guard lock(Mutex());
-        return Map().value(Key(file, sql)).asked;
-    }
-    static void Set_asked(const QString& file, const QByteArray& sql, quint64 columns) {
-        std::lock_guard lock(Mutex());
-        Entry(file, sql).asked = columns;
+        auto& map = Map();
+        if (map.size() > 256) map.clear();
+        map[Key(file, sql)] |= quint64(1) << column;
     }
 
 private:
-    struct Learnt {
-        quint64 through = 0;
-        quint64 asked = 0;
-    };
     static QByteArray Key(const QString& file, const QByteArray& sql) { return file.toUtf8() + '\0' + sql; }
     static std::mutex& Mutex() {
         static std::mutex m;
         return m;
     }
-    static QHash<QByteArray, Learnt>& Map() {
+    static QHash<QByteArray, quint64>& Map() {
         // Never destroyed, as sets may outlive static destruction.
-        static auto* map = new QHash<QByteArray, Learnt>;
+        static auto* map = new QHash<QByteArray, quint64>;
         return *map;
-    }
-    static Learnt& Entry(const QString& file, const QByteArray& sql) {
-        auto& map = Map();
-        if (map.size() > 256) map.clear();
-        return map[Key(file, sql)];
     }
 };
 
@@ -294,8 +277,6 @@ struct Recordset::Impl {
     // Columns the caller has asked for: when every column of the set is a column of the table, batches read only
     // those (the others are read from their rows if they are asked for later).
     quint64 asked = 0;
-    // The columns the last set of the same query was asked for, read from the first batch on.
-    quint64 learnt_asked = 0;
     bool prunable = false;
     quint64 rows_wanted = 0;
     QByteArray rows_sql;            // the query for a range of row ids, reading rows_wanted
@@ -318,8 +299,6 @@ struct Recordset::Impl {
         quint64 used = 0;
     };
     std::vector<Slot> slots;
-    // The rows of the batch being read, kept for the next batches.
-    std::vector<qint64> batch_rows, earlier_rows;
     quint64 slot_clock = 0;
     qint64 rows = 0;
     qint64 live = 0;
@@ -568,8 +547,7 @@ void Recordset::Impl::Read_rows(qint64 from) {
     const qint64 most = std::min<qint64>(kRow_batch, chunk_rows);
     // The rows after it while their row ids rise; and before it as well when the set is read backwards (the row
     // after it has been read, or it is the last).
-    std::vector<qint64>& batch = batch_rows;
-    batch.assign(1, from);
+    std::vector<qint64> batch{from};
     const bool backwards =
         from + 1 < rows ? State(from + 1) != kRow_unread : from > 0 && State(from - 1) == kRow_unread;
     for (qint64 r = from + 1; r < std::min(rows, from + most) && static_cast<qint64>(batch.size()) < most; ++r) {
@@ -577,8 +555,7 @@ void Recordset::Impl::Read_rows(qint64 from) {
         if (Rowid(r) <= Rowid(batch.back())) break;
         batch.push_back(r);
     }
-    std::vector<qint64>& earlier = earlier_rows;
-    earlier.clear();
+    std::vector<qint64> earlier;
     for (qint64 r = from - 1; backwards && r >= std::max<qint64>(0, from - most) &&
                               static_cast<qint64>(batch.size() + earlier.size()) < most;
          --r) {
@@ -656,14 +633,12 @@ void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into, int byt
     }
 }
 
-// The query for a batch of rows, reading the columns asked for so far and those the last set of the query was asked
-// for (all of them until one is asked for).
+// The query for a batch of rows, reading the columns asked for so far (all of them until one is asked for).
 void Recordset::Impl::Prepare_rows_sql() {
-    quint64 wanted = asked | learnt_asked;
-    if (!wanted || !prunable) wanted = ~quint64(0);
+    quint64 wanted = asked ? asked : ~quint64(0);
+    if (!prunable) wanted = ~quint64(0);
     if (!rows_sql.isEmpty() && wanted == rows_wanted) return;
     rows_wanted = wanted;
-    if (prunable && asked) Read_through::Set_asked(conn->path, sql, wanted);
     rows_columns.assign(columns.size(), -1);
     if (!prunable) {
         rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
@@ -992,7 +967,6 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
         impl->by_rowid = true;
         impl->prunable = std::find(impl->table_index.begin(), impl->table_index.end(), -1) == impl->table_index.end();
         impl->through = Read_through::Columns(conn->path, impl->sql);
-        impl->learnt_asked = Read_through::Asked(conn->path, impl->sql);
         for (size_t i = 0; i < impl->columns.size(); ++i) impl->deferrable[i] = impl->table_index[i] >= 0;
     }
     if (!shape.single_name) impl->Fetch();
