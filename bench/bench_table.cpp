@@ -1,7 +1,8 @@
 // The table window over the realistic database, plain and encrypted (100,000 items, or ORVANE_BENCH_ITEMS): opening a
 // collection and all collections until the window shows its first screen, a word typed into the title filter and a
 // sort change until the rows show, each beside the bare engine doing what the user waits for: the key query of the
-// same rows up to the first screen, and the fields of that screen. The window answers meanwhile; the longest moment
+// same rows up to the first screen, and the fields of that screen (for the opening also the floor: that screen shown
+// in a plain Qt table of the same size). The window answers meanwhile; the longest moment
 // it did not (longest_freeze_ms) and the time until the rest of the rows and the count have come (rest_ms) are
 // reported beside.
 
@@ -17,9 +18,12 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,7 +50,6 @@ using bench::Working_file;
 using realistic::Flavour;
 
 constexpr int kCollection = 10;  // Encyclopedia, the largest named collection
-constexpr int kScreen_rows = 40;
 
 int Collection_of(const benchmark::State& state) {
     return static_cast<int>(state.range(1));
@@ -106,7 +109,7 @@ struct Open_table_window {
         // What the grid paints: every field of the rows on its screen.
         table->grid->viewport()->repaint();
         Table_model* m = table->model();
-        for (int r = 0; r < std::min(kScreen_rows, m->rowCount()); ++r)
+        for (int r = 0; r < std::min(m->First_rows(), m->rowCount()); ++r)
             for (int c = 0; c < m->columnCount(); ++c)
                 benchmark::DoNotOptimize(m->data(m->index(r, c), Qt::DisplayRole));
     }
@@ -130,11 +133,12 @@ struct Open_table_window {
     }
 };
 
-// Runs a table's key query on a bare connection with the same SQL functions up to the first screen, and reads that
-// screen's fields as the window does.
+// Runs a table's key query on a bare connection with the same SQL functions up to the first screen (as many rows as
+// the window's screen shows), and reads that screen's fields as the window does.
 struct Bare {
     sqlite3* db = nullptr;
-    explicit Bare(Flavour f) {
+    int screen_rows;
+    Bare(Flavour f, int screen_rows) : screen_rows(screen_rows) {
         sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         const QByteArray key = realistic::Password(f).toUtf8();
@@ -145,23 +149,31 @@ struct Bare {
     }
     ~Bare() { sqlite3_close(db); }
     qint64 First_screen(const Table_query& q, const Table_setup& setup) const {
+        qint64 sum = 0;
+        Read_first_screen(q, setup, [&sum](int, sqlite3_stmt* st) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) sum += sqlite3_column_bytes(st, c);
+        });
+        return sum;
+    }
+    // The same, each row of the screen handed to row_read with its place on the screen.
+    void Read_first_screen(const Table_query& q, const Table_setup& setup,
+                           const std::function<void(int place, sqlite3_stmt* row)>& row_read) const {
         const QByteArray text = q.key_sql.literal.toUtf8();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
         std::vector<qint64> keys;
-        while (static_cast<int>(keys.size()) < kScreen_rows && sqlite3_step(st) == SQLITE_ROW)
+        while (static_cast<int>(keys.size()) < screen_rows && sqlite3_step(st) == SQLITE_ROW)
             keys.push_back(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
-        qint64 sum = 0;
-        if (keys.empty()) return sum;
+        if (keys.empty()) return;
         const QByteArray rows = Table_rows_sql(setup, static_cast<int>(keys.size())).toUtf8();
         sqlite3_prepare_v2(db, rows.constData(), static_cast<int>(rows.size()), &st, nullptr);
         for (size_t i = 0; i < keys.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i) + 1, keys[i]);
         while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c) sum += sqlite3_column_bytes(st, c);
+            const auto at = std::find(keys.begin(), keys.end(), sqlite3_column_int64(st, 0));
+            row_read(static_cast<int>(at - keys.begin()), st);
         }
         sqlite3_finalize(st);
-        return sum;
     }
 };
 
@@ -188,7 +200,7 @@ void BM_open_table_layer(benchmark::State& state) {
         // The rest of the rows and the count follow the first screen while the window answers.
         QElapsedTimer rest;
         rest.start();
-        while (!w->table->model()->Is_complete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!w->table->model()->Is_complete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         rest_ms += static_cast<double>(rest.nsecsElapsed()) / 1e6;
         freeze_ms = std::max(freeze_ms, watch.longest_ms());
         state.counters["rows"] = static_cast<double>(w->table->model()->Item_count());
@@ -200,17 +212,50 @@ void BM_open_table_layer(benchmark::State& state) {
     state.counters["rest_ms"] = benchmark::Counter(rest_ms, benchmark::Counter::kAvgIterations);
 }
 
-void BM_open_table_bare(benchmark::State& state) {
-    Use_database use(Flavour_of(state), Working_file);
+// What a window opened on a request shows first: its query, its set-up and how many rows its screen shows.
+struct First_screen_of {
     Table_query q;
     Table_setup setup;
-    {
-        Open_table_window w(Collection_of(state));
+    int screen_rows = 0;
+    explicit First_screen_of(const Table_request& r) {
+        Open_table_window w(r);
         q = w.Query();
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
+};
+
+void BM_open_table_bare(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    const First_screen_of first(Open_table_window::Request_of(Collection_of(state)));
+    Bare bare(Flavour_of(state), first.screen_rows);
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(first.q, first.setup));
+}
+
+// The floor of opening a table, beside the engine-only bare: the same first screen read by the bare engine and shown
+// in a plain Qt table of the window's size, in a window of the same area, painted; no code of the program's table.
+void BM_open_table_floor(benchmark::State& state) {
+    Use_database use(Flavour_of(state), Working_file);
+    const First_screen_of first(Open_table_window::Request_of(Collection_of(state)));
+    Bare bare(Flavour_of(state), first.screen_rows);
+    for (auto _ : state) {
+        auto* view = new QTableWidget(first.screen_rows, first.setup.last_col + 1);
+        QMdiSubWindow* frame = g_area->addSubWindow(view);
+        frame->resize(1000, 650);
+        bare.Read_first_screen(first.q, first.setup, [view](int place, sqlite3_stmt* st) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                view->setItem(place, c, new QTableWidgetItem(QString::fromUtf8(text, sqlite3_column_bytes(st, c))));
+            }
+        });
+        frame->show();
+        view->viewport()->repaint();
+        state.PauseTiming();
+        frame->close();
+        delete frame;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
 }
 
 // A word typed into the title filter, through the typing path: the requery that the pacing starts (at once here,
@@ -240,6 +285,7 @@ void BM_filter_change_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Table_query q[2];
     Table_setup setup;
+    int screen_rows = 0;
     {
         Open_table_window w(Collection_of(state));
         for (int i = 0; i < 2; ++i) {
@@ -247,8 +293,9 @@ void BM_filter_change_bare(benchmark::State& state) {
             q[i] = w.Query();
         }
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
+    Bare bare(Flavour_of(state), screen_rows);
     int flip = 0;
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
@@ -271,6 +318,7 @@ void BM_sort_change_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Table_query q[2];
     Table_setup setup;
+    int screen_rows = 0;
     {
         Open_table_window w(Collection_of(state));
         for (int i = 0; i < 2; ++i) {
@@ -279,8 +327,9 @@ void BM_sort_change_bare(benchmark::State& state) {
             q[i] = w.Query();
         }
         setup = w.table->setup;
+        screen_rows = w.table->model()->First_rows();
     }
-    Bare bare(Flavour_of(state));
+    Bare bare(Flavour_of(state), screen_rows);
     int flip = 0;
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
@@ -312,15 +361,9 @@ void BM_global_search_layer(benchmark::State& state) {
 
 void BM_global_search_bare(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    Table_query q;
-    Table_setup setup;
-    {
-        Open_table_window w(Global_search_request());
-        q = w.Query();
-        setup = w.table->setup;
-    }
-    Bare bare(Flavour_of(state));
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q, setup));
+    const First_screen_of first(Global_search_request());
+    Bare bare(Flavour_of(state), first.screen_rows);
+    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(first.q, first.setup));
 }
 
 // How much the process grows with the table of all items open and scrolled from top to bottom, and what it keeps once
@@ -331,7 +374,7 @@ void BM_memory_all_collections(benchmark::State& state) {
         const long before = Resident_kb();
         {
             Open_table_window w(kAll_collections);
-            while (!w.table->model()->Is_complete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (!w.table->model()->Is_complete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             w.table->grid->scrollToBottom();
             w.Show_first_screen();
             QCoreApplication::processEvents();
@@ -352,6 +395,7 @@ void Args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_open_table_layer)->Apply(Args);
 BENCHMARK(BM_open_table_bare)->Apply(Args);
+BENCHMARK(BM_open_table_floor)->Apply(Args);
 BENCHMARK(BM_filter_change_layer)->Apply(Args);
 BENCHMARK(BM_filter_change_bare)->Apply(Args);
 BENCHMARK(BM_sort_change_layer)->Apply(Args);

@@ -7,9 +7,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/collections.h"
@@ -133,62 +138,159 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
 
 // The same statements on a bare connection with the program's SQL functions, each row read as the tree reads it:
 // the window's place, whether each root has rows, the largest collection's categories and its first category's
-// items.
-void BM_tree_first_screen_bare(benchmark::State& state) {
-    const Flavour f = Flavour_of(state);
-    const QString path = bench::Working_file(f);
-    Largest largest;
-    {
-        Use_database use(f, bench::Working_file);
-        largest = Largest_collection(f);
+// items. What the rows hold goes to the callbacks.
+class Bare_tree_reads {
+public:
+    explicit Bare_tree_reads(Flavour f) : bare_(bench::Working_file(f), realistic::Password(f)) {
+        Largest largest;
+        {
+            Use_database use(f, bench::Working_file);
+            largest = Largest_collection(f);
+        }
+        // The tree's keys are lower case, and so are the values its reads are bound to.
+        collection_ = largest.collection.toLower();
+        cat_ = largest.first_cat.toLower();
+        // Whether each shown collection has rows: its place in the list and its name.
+        for (int c = 1; c < kAll_collections; ++c) {
+            if (GLB_collection_visible[c] && GLB_collection_enabled[c])
+                roots_ << QString::number(roots_.size() / 2) << GLB_collection_name[c];
+        }
+        roots_sql_ = Tree_roots_sql(roots_.size() / 2).toUtf8();
     }
-    const bench::Bare_connection bare(path, realistic::Password(f));
-    sqlite3* db = bare.get();
-    const auto run = [db](const char* sql, const QStringList& params, const std::function<void(sqlite3_stmt*)>& row) {
+    const QStringList& roots() const { return roots_; }
+    const QString& collection() const { return collection_; }
+
+    struct Item {
+        qint64 item_nr;
+        QString title;
+        QString content;
+        double expiry;
+    };
+    // One opening: the geometry's values, the places of the roots with rows, the categories, the items.
+    void run(const std::function<void(const QString&)>& geometry_value, const std::function<void(qint64)>& root,
+             const std::function<void(const QString&)>& category, const std::function<void(const Item&)>& item) {
+        for (const char* key : {"f_tree_top", "f_tree_left", "f_tree_width", "f_tree_height"})
+            query("select value from gen_params where param=? order by rowid limit 1", {QString::fromLatin1(key)},
+                  [&](sqlite3_stmt* st) { geometry_value(text(st, 0)); });
+        query(roots_sql_.constData(), roots_, [&](sqlite3_stmt* st) { root(sqlite3_column_int64(st, 0)); });
+        query(Tree_categories_sql().toUtf8().constData(), {collection_, collection_},
+              [&](sqlite3_stmt* st) { category(text(st, 1)); });
+        query(Tree_items_sql(cat_).toUtf8().constData(),
+              cat_.isEmpty() ? QStringList{collection_} : QStringList{collection_, cat_}, [&](sqlite3_stmt* st) {
+                  item({sqlite3_column_int64(st, 0), text(st, 1), text(st, 2),
+                        sqlite3_column_type(st, 3) == SQLITE_NULL ? 0.0 : sqlite3_column_double(st, 3)});
+              });
+    }
+
+private:
+    static QString text(sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    }
+    void query(const char* sql, const QStringList& params, const std::function<void(sqlite3_stmt*)>& row) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_prepare_v2(bare_.get(), sql, -1, &st, nullptr);
         for (int i = 0; i < params.size(); ++i) {
             const QByteArray value = params[i].toUtf8();
             sqlite3_bind_text(st, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
         }
         while (sqlite3_step(st) == SQLITE_ROW) row(st);
         sqlite3_finalize(st);
-    };
-    const auto text = [](sqlite3_stmt* st, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                 sqlite3_column_bytes(st, i));
-    };
-    // The tree's keys are lower case, and so are the values its reads are bound to.
-    const QString collection = largest.collection.toLower();
-    const QString cat = largest.first_cat.toLower();
-    const QStringList geometry = {"f_tree_top", "f_tree_left", "f_tree_width", "f_tree_height"};
-    // Whether each shown collection has rows: its place in the list and its name.
-    QStringList roots;
-    for (int c = 1; c < kAll_collections; ++c) {
-        if (GLB_collection_visible[c] && GLB_collection_enabled[c])
-            roots << QString::number(roots.size() / 2) << GLB_collection_name[c];
     }
-    const QByteArray roots_sql = Tree_roots_sql(roots.size() / 2).toUtf8();
+
+    const bench::Bare_connection bare_;
+    QString collection_;
+    QString cat_;
+    QStringList roots_;
+    QByteArray roots_sql_;
+};
+
+void BM_tree_first_screen_bare(benchmark::State& state) {
+    Bare_tree_reads reads(Flavour_of(state));
     for (auto _ : state) {
         qint64 sum = 0;
-        // The window's place, as it opens.
-        for (const QString& key : geometry)
-            run("select value from gen_params where param=? order by rowid limit 1", {key},
-                [&](sqlite3_stmt* st) { sum += text(st, 0).size(); });
-        run(roots_sql.constData(), roots, [&sum](sqlite3_stmt* st) { sum += sqlite3_column_int64(st, 0); });
-        run(Tree_categories_sql().toUtf8().constData(), {collection, collection},
-            [&](sqlite3_stmt* st) { sum += text(st, 1).size(); });
-        run(Tree_items_sql(cat).toUtf8().constData(),
-            cat.isEmpty() ? QStringList{collection} : QStringList{collection, cat}, [&](sqlite3_stmt* st) {
-                sum += sqlite3_column_int64(st, 0) + text(st, 1).size() + text(st, 2).size();
-                if (sqlite3_column_type(st, 3) != SQLITE_NULL) sum += qint64(sqlite3_column_double(st, 3));
-            });
+        reads.run([&sum](const QString& v) { sum += v.size(); }, [&sum](qint64 place) { sum += place; },
+                  [&sum](const QString& cat) { sum += cat.size(); },
+                  [&sum](const Bare_tree_reads::Item& i) {
+                      sum += i.item_nr + i.title.size() + i.content.size() + qint64(i.expiry);
+                  });
         benchmark::DoNotOptimize(sum);
     }
 }
 
-BENCHMARK(BM_tree_first_screen_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_tree_first_screen_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// A floor beside the pair, not in place of the bare side: the same reads, and the same nodes shown in a plain
+// QTreeWidget with no code of the tree's (titles as captions, one shared icon, expanders where a branch has rows).
+// It shows what the toolkit alone costs for this screen.
+void BM_tree_first_screen_floor(benchmark::State& state) {
+    Bare_tree_reads reads(Flavour_of(state));
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkYellow);
+    const QIcon icon(pixmap);
+    for (auto _ : state) {
+        auto* view = new QTreeWidget;
+        view->setHeaderHidden(true);
+        view->setUniformRowHeights(true);
+        view->resize(500, 700);
+        QList<QTreeWidgetItem*> roots;
+        QList<QTreeWidgetItem*> cats;
+        QList<QTreeWidgetItem*> items;
+        std::vector<bool> any(size_t(reads.roots().size() / 2), false);
+        reads.run([](const QString&) {},
+                  [&any](qint64 place) {
+                      if (place >= 0 && place < qint64(any.size())) any[size_t(place)] = true;
+                  },
+                  [&](const QString& cat) {
+                      auto* n = new QTreeWidgetItem(QStringList{cat});
+                      n->setIcon(0, icon);
+                      n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+                      cats << n;
+                  },
+                  [&](const Bare_tree_reads::Item& i) {
+                      auto* n = new QTreeWidgetItem(QStringList{i.title});
+                      n->setIcon(0, icon);
+                      items << n;
+                  });
+        for (qsizetype r = 0; r < reads.roots().size(); r += 2) {
+            auto* n = new QTreeWidgetItem(QStringList{reads.roots()[r + 1]});
+            n->setIcon(0, icon);
+            if (any[size_t(r / 2)]) n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            roots << n;
+        }
+        view->addTopLevelItems(roots);
+        // The largest collection, found among the roots by its name.
+        QTreeWidgetItem* largest = nullptr;
+        for (QTreeWidgetItem* r : roots) {
+            if (r->text(0).compare(reads.collection(), Qt::CaseInsensitive) == 0) largest = r;
+        }
+        if (!largest || cats.isEmpty() || items.isEmpty()) {
+            state.SkipWithError("the largest collection did not open");
+            delete view;
+            break;
+        }
+        largest->addChildren(cats);
+        view->expandItem(largest);
+        cats.first()->addChildren(items);
+        view->expandItem(cats.first());
+        state.PauseTiming();
+        delete view;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// On a shared machine other work only ever adds time: the fastest repetition is the steadiest figure to compare.
+double Fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+// Each case on the plain and the encrypted file.
+void Plain_and_encrypted(benchmark::internal::Benchmark* b) {
+    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+}
+
+BENCHMARK(BM_tree_first_screen_layer)->Apply(Plain_and_encrypted);
+BENCHMARK(BM_tree_first_screen_bare)->Apply(Plain_and_encrypted);
+BENCHMARK(BM_tree_first_screen_floor)->Apply(Plain_and_encrypted);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "items/f_tree.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -73,6 +75,48 @@ QString Ask_text(const QString& prompt, const QString& title, const QString& def
 bool Is_duplicate_error(const App_error& e) {
     return e.number() == 3022;
 }
+
+QIcon Collection_icon(int collection) {
+    const Icon_source* icons = Current_icon_source();
+    if (!icons || collection < 1 || collection >= kAll_collections) return {};
+    return Has_own_icon(collection) ? icons->own_icon(collection) : icons->picture(collection);
+}
+
+// A node of the outline. Its key and collection are plain members, and its icon is the shared one of its collection,
+// looked up when it is drawn: a node holds no copies of its own.
+class Tree_node : public QTreeWidgetItem {
+public:
+    Tree_node(const QString& key, const QString& text, int tag, int icon) : key_(key), tag_(tag), icon_(icon) {
+        setText(0, text);
+    }
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+                case kKey_role:
+                    return key_;
+                case kTag_role:
+                    return tag_;
+                case Qt::DecorationRole:
+                    return Collection_icon(icon_);
+                default:
+                    break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0 && role == kKey_role) {
+            key_ = value.toString();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QString key_;
+    int tag_;
+    int icon_;
+};
 }  // namespace
 
 f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), request_(request) {
@@ -87,16 +131,17 @@ f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), 
     TreeView1->setUniformRowHeights(true);
     TreeView1->setExpandsOnDoubleClick(false);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    Edit_box = new QPlainTextEdit(this);
-    Edit_box->setObjectName("Edit_box");
-    Make_content_box(Edit_box);
-    Edit_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The content box is made when an item is first selected; until then an empty frame holds its place.
+    box_stand_in_ = new QFrame(this);
+    box_stand_in_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    box_stand_in_->setBackgroundRole(QPalette::Base);
+    box_stand_in_->setAutoFillBackground(true);
     pic_adjust = new QSizeGrip(this);
     pic_adjust->resize(12, 12);
 
-    m_popup = new QMenu("popup", this);
+    // The popup itself is built the first time it is asked for; its entries exist from the start.
     const auto add = [this](const char* name, const QString& caption, auto handler) {
-        QAction* a = m_popup->addAction(caption);
+        auto* a = new QAction(caption, this);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, handler);
         return a;
@@ -121,13 +166,32 @@ f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), 
     m_random_item = add("m_random_item", "Random item view of current node", [] { Open_random_item_view(); });
 
     // The window sees every key before the control with the focus.
-    for (QWidget* w : std::initializer_list<QWidget*>{this, TreeView1, Edit_box}) w->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{this, TreeView1}) w->installEventFilter(this);
 }
 
-QIcon f_tree::Collection_icon(int collection) const {
-    const Icon_source* icons = Current_icon_source();
-    if (!icons || collection < 1 || collection >= kAll_collections) return {};
-    return Has_own_icon(collection) ? icons->own_icon(collection) : icons->picture(collection);
+QPlainTextEdit* f_tree::Box() {
+    if (Edit_box) return Edit_box;
+    Edit_box = new QPlainTextEdit(this);
+    Edit_box->setObjectName("Edit_box");
+    Make_content_box(Edit_box);
+    Edit_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Edit_box->setReadOnly(true);
+    Edit_box->installEventFilter(this);
+    connect(Edit_box, &QPlainTextEdit::textChanged, this, [this] {
+        if (loading || filling_) return;
+        content_changed = true;
+        Record_user_activity();
+    });
+    delete box_stand_in_;
+    box_stand_in_ = nullptr;
+    set_layout();
+    // Made after the window was shown, it shows itself; otherwise it shows with the window.
+    if (isVisible()) Edit_box->show();
+    return Edit_box;
+}
+
+QString f_tree::Box_text() const {
+    return Edit_box ? Content_box_text(Edit_box) : QString();
 }
 
 bool f_tree::Form_Load(QString*) {
@@ -192,11 +256,6 @@ bool f_tree::Form_Load(QString*) {
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1_DblClick(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Show_popup(TreeView1->viewport()->mapToGlobal(at)); });
-    connect(Edit_box, &QPlainTextEdit::textChanged, this, [this] {
-        if (loading || filling_) return;
-        content_changed = true;
-        Record_user_activity();
-    });
     loaded_ = true;
     QTimer::singleShot(0, TreeView1, [tree = QPointer<QTreeWidget>(TreeView1)] {
         if (tree) tree->setFocus();
@@ -217,7 +276,7 @@ void f_tree::Build_roots() {
     for (size_t i = 0; i < shown.size(); ++i) {
         QTreeWidgetItem* root = New_node(Tree_collection_key(names[qsizetype(i)]), names[qsizetype(i)], shown[i]);
         if (!root) continue;
-        if (any[i]) Add_placeholder(root);
+        if (any[i]) Mark_unread(root);
         roots << root;
     }
     Attach_nodes(nullptr, roots);
@@ -235,11 +294,7 @@ QString f_tree::Key_of(const QTreeWidgetItem* node) {
 
 QTreeWidgetItem* f_tree::New_node(const QString& key, const QString& text, int image, int icon) {
     if (nodes_.contains(key)) return nullptr;
-    auto* node = new QTreeWidgetItem;
-    node->setText(0, text);
-    node->setData(0, kKey_role, key);
-    node->setData(0, kTag_role, image);
-    node->setIcon(0, Collection_icon(icon < 0 ? image : icon));
+    auto* node = new Tree_node(key, text, image, icon < 0 ? image : icon);
     nodes_.insert(key, node);
     return node;
 }
@@ -257,11 +312,17 @@ void f_tree::Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>
     TreeView1->setUpdatesEnabled(updates);
 }
 
-void f_tree::Add_placeholder(QTreeWidgetItem* parent) {
-    // Placeholders are never looked up: a running number keeps their keys apart.
-    auto* node = new QTreeWidgetItem;
-    node->setData(0, kKey_role, QStringLiteral("dummy") + QString::number(++placeholders_));
-    parent->addChild(node);
+void f_tree::Mark_unread(QTreeWidgetItem* node) {
+    // The expander shows with no child node behind it; opening it reads the branch.
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+bool f_tree::Is_unread(const QTreeWidgetItem* node) {
+    return node && node->childCount() == 0 && node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+}
+
+void f_tree::Mark_read(QTreeWidgetItem* node) {
+    if (node) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void f_tree::Remove_node(QTreeWidgetItem* node) {
@@ -288,18 +349,14 @@ void f_tree::Select_quietly(QTreeWidgetItem* node, bool scroll) {
     quiet_selection_ = was_quiet;
 }
 
-void f_tree::Remove_dummy_child(const QString& key) {
-    QTreeWidgetItem* node = Node(key);
-    if (node && node->childCount() > 0 && Is_tree_placeholder_key(Key_of(node->child(0)))) Remove_node(node->child(0));
-}
-
 void f_tree::Open_branch(QTreeWidgetItem* node) {
-    Remove_dummy_child(Key_of(node));
+    Mark_read(node);
     if (node->childCount() == 0) TreeView1_NodeClick(node);
 }
 
 bool f_tree::Expand_branch(QTreeWidgetItem* node) {
-    if (!node || node->childCount() > 0) return false;
+    // A branch not opened yet is read when it opens, not when its node is only selected.
+    if (!node || node->childCount() > 0 || Is_unread(node)) return false;
     const int idx = Tag_of(node);
     const QString key = Key_of(node);
     try {
@@ -309,12 +366,13 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
                 const QString collection = Tree_key_collection(key);
                 const QStringList cats = Read_tree_categories(db, collection);
                 if (cats.isEmpty()) return false;
+                const QStringList keys = Tree_colcat_keys(collection, cats);
                 QList<QTreeWidgetItem*> added;
                 added.reserve(cats.size());
-                for (const QString& cat : cats) {
+                for (qsizetype i = 0; i < cats.size(); ++i) {
                     // A category met twice (letter case) is listed once.
-                    if (QTreeWidgetItem* n = New_node(Tree_colcat_key(collection, cat), cat, idx)) {
-                        Add_placeholder(n);
+                    if (QTreeWidgetItem* n = New_node(keys[i], cats[i], idx)) {
+                        Mark_unread(n);
                         added << n;
                     }
                 }
@@ -354,13 +412,13 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
 
 void f_tree::Reload_branch(QTreeWidgetItem* node) {
     while (node->childCount() > 0) Remove_node(node->child(node->childCount() - 1));
+    Mark_read(node);
     Expand_branch(node);
 }
 
 void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
-    if (loading || !node || node->childCount() == 0) return;
-    if (!Is_tree_placeholder_key(Key_of(node->child(0)))) return;
-    Remove_node(node->child(0));
+    if (loading || !Is_unread(node)) return;
+    Mark_read(node);
     // The node opened becomes the current one, so that the commands act on what the user sees selected; it is in
     // sight already.
     Select_quietly(node, false);
@@ -370,7 +428,11 @@ void f_tree::TreeView1_Expand(QTreeWidgetItem* node) {
 void f_tree::Fill_box(const QString& content) {
     read_content = content;
     filling_ = true;
-    if (Content_box_text(Edit_box) != content) Set_content_box_text(Edit_box, content);
+    // An empty content needs no box yet.
+    if (Edit_box || !content.isEmpty()) {
+        QPlainTextEdit* box = Box();
+        if (Content_box_text(box) != content) Set_content_box_text(box, content);
+    }
     filling_ = false;
     content_changed = false;
 }
@@ -384,7 +446,7 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
         current_item_nr = 0;
         current_cat.clear();
         Fill_box(QString());
-        Edit_box->setReadOnly(true);
+        if (Edit_box) Edit_box->setReadOnly(true);
         return;
     }
     const QString key = Key_of(node);
@@ -436,11 +498,11 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
     m_create_sibling_of_selected_branch->setEnabled(has_cat);
     m_run_current_item->setVisible(false);
     // Only an item's content can be edited and saved.
-    Edit_box->setReadOnly(current_item_nr == 0);
+    if (Edit_box || current_item_nr != 0) Box()->setReadOnly(current_item_nr == 0);
     if (row) {
         try {
             node->setText(0, Tree_item_caption(*row, current_collection_idx));
-            m_run_current_item->setVisible(Item_is_runnable(row->title, Content_box_text(Edit_box)));
+            m_run_current_item->setVisible(Item_is_runnable(row->title, Box_text()));
         } catch (const std::exception&) {
             // The caption and the run entry are a courtesy: the node stays as it was.
         }
@@ -456,8 +518,7 @@ bool f_tree::Save_current_item(bool ask) {
         Database& db = Open_database();
         using Kind = Tree_content_save::Kind;
         Tree_content_save saved{Kind::gone, {}};
-        if (current_item_nr != 0)
-            saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box), read_content);
+        if (current_item_nr != 0) saved = Save_tree_content(db, current_item_nr, Box_text(), read_content);
         if (saved.kind == Kind::changed_elsewhere) {
             switch (
                 Ask_conflict("The content of this item has been changed in another window since the tree showed "
@@ -466,7 +527,7 @@ bool f_tree::Save_current_item(bool ask) {
                              "editing; nothing is written.",
                              "Tree view")) {
                 case Conflict_choice::keep_mine:
-                    saved = Save_tree_content(db, current_item_nr, Content_box_text(Edit_box));
+                    saved = Save_tree_content(db, current_item_nr, Box_text());
                     break;
                 case Conflict_choice::take_theirs:
                     Fill_box(saved.theirs);
@@ -479,7 +540,7 @@ bool f_tree::Save_current_item(bool ask) {
             Msg_box("Error 20011226");
             return false;
         }
-        read_content = Content_box_text(Edit_box);
+        read_content = Box_text();
         if (const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr)) {
             if (QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr)))
                 node->setText(0, Tree_item_caption(*row, current_collection_idx));
@@ -514,7 +575,7 @@ void f_tree::TreeView1_DblClick() {
             if (Map_exists(reference, true)) Follow_reference(reference);
             return;
         }
-        const QString box = Content_box_text(Edit_box);
+        const QString box = Box_text();
         if (box.startsWith(kReference_prefix)) {
             QString reference = box.mid(2);
             while (reference.endsWith(QLatin1String("\r\n"))) reference.chop(2);
@@ -758,7 +819,7 @@ void f_tree::Create_sibling_of_selected_branch() {
                 return;
             }
             if (QTreeWidgetItem* n = New_node(key, answer, idx)) {
-                Add_placeholder(n);
+                Mark_unread(n);
                 Attach_nodes(parent, {n});
             }
         }
@@ -807,7 +868,7 @@ void f_tree::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     sql.clear();
     collection_idx = current_collection_idx;
     cat = current_cat;
-    const QString box = Content_box_text(Edit_box);
+    const QString box = Box_text();
     if (box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
         const QString folder = box.mid(7);
         if (Path_exist(folder + "/")) GLB_selected_dir = folder;
@@ -820,6 +881,12 @@ void f_tree::Rinfresca() {
 }
 
 void f_tree::Show_popup(const QPoint& global) {
+    if (!m_popup) {
+        m_popup = new QMenu("popup", this);
+        m_popup->addActions({m_run_current_item, m_sticky_note, m_delete_selected_branch, m_rename_selected_branch,
+                             m_create_sibling_of_selected_branch, m_zoom, m_search, m_table_view, m_tagmap_view,
+                             m_random_map, m_random_item});
+    }
     m_popup->exec(global);
 }
 
@@ -850,11 +917,15 @@ void f_tree::set_layout() {
                                          Px_to_twips(height()), GLB_extra_width, GLB_extra_height,
                                          Px_to_twips(pic_adjust->width()), Px_to_twips(pic_adjust->height()));
     TreeView1->setGeometry(Twips_rect_to_px({l.outline_left, l.outline_top, l.outline_width, l.outline_height}));
-    Edit_box->setGeometry(Twips_rect_to_px({l.box_left, l.outline_top, l.box_width, l.outline_height}));
-    QFont font = Edit_box->font();
-    if (GLB_font_size > 0 && font.pointSizeF() != GLB_font_size) {
-        font.setPointSizeF(GLB_font_size);
-        Edit_box->setFont(font);
+    const QRect box = Twips_rect_to_px({l.box_left, l.outline_top, l.box_width, l.outline_height});
+    if (box_stand_in_) box_stand_in_->setGeometry(box);
+    if (Edit_box) {
+        Edit_box->setGeometry(box);
+        QFont font = Edit_box->font();
+        if (GLB_font_size > 0 && font.pointSizeF() != GLB_font_size) {
+            font.setPointSizeF(GLB_font_size);
+            Edit_box->setFont(font);
+        }
     }
     pic_adjust->move(Twips_to_px(l.grip_left), Twips_to_px(l.grip_top));
     pic_adjust->raise();

@@ -10,6 +10,7 @@
 #include "shell/view_requests.h"
 
 class QAction;
+class QFrame;
 class QMenu;
 class QPlainTextEdit;
 class QSizeGrip;
@@ -56,8 +57,10 @@ public:
     void set_layout();
 
     QTreeWidget* TreeView1 = nullptr;
+    // Made when an item is first selected (Box()).
     QPlainTextEdit* Edit_box = nullptr;
     QSizeGrip* pic_adjust = nullptr;
+    // Built when it is first shown.
     QMenu* m_popup = nullptr;
     QAction* m_run_current_item = nullptr;
     QAction* m_sticky_note = nullptr;
@@ -90,28 +93,33 @@ private:
     void Build_roots();
     bool Expand_branch(QTreeWidgetItem* node);
     void TreeView1_Expand(QTreeWidgetItem* node);
-    void Remove_dummy_child(const QString& key);
     // Reads the branch of a node again: its children go, its rows are read anew.
     void Reload_branch(QTreeWidgetItem* node);
-    // Opens the branch of a node when its first child is a placeholder or it has none.
+    // Opens the branch of a node that has not been read or has no children.
     void Open_branch(QTreeWidgetItem* node);
     void Follow_reference(const QString& reference);
     // A node of its own, not in the outline yet, showing the icon of collection icon (image's when -1); nullptr when
     // a node has the key already. The key is as the Tree_*_key functions give it, lower case.
     QTreeWidgetItem* New_node(const QString& key, const QString& text, int image, int icon = -1);
     void Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes);
-    void Add_placeholder(QTreeWidgetItem* parent);
+    // A node whose branch is not read yet shows an expander and has no children.
+    static void Mark_unread(QTreeWidgetItem* node);
+    static bool Is_unread(const QTreeWidgetItem* node);
+    static void Mark_read(QTreeWidgetItem* node);
     void Remove_node(QTreeWidgetItem* node);
     // Makes the node the selected one without running the node-click handling.
     void Select_quietly(QTreeWidgetItem* node, bool scroll = true);
     void Fill_box(const QString& content);
+    // The content box, made if it is not there yet.
+    QPlainTextEdit* Box();
+    // The box's text; empty while there is no box.
+    QString Box_text() const;
     void Show_popup(const QPoint& global);
     void Focus_tree();
-    QIcon Collection_icon(int collection) const;
 
     Tree_request request_;
+    QFrame* box_stand_in_ = nullptr;
     QHash<QString, QTreeWidgetItem*> nodes_;
-    int placeholders_ = 0;
     bool quiet_selection_ = false;
     bool filling_ = false;
     bool loaded_ = false;

@@ -46,12 +46,17 @@ QString Tree_colcat_key(const QString& collection, const QString& cat) {
     return (kColcat_prefix + collection + ": " + cat).toLower();
 }
 
-QString Tree_item_key(qint64 item_nr) {
-    return kItem_prefix + QString::number(item_nr);
+QStringList Tree_colcat_keys(const QString& collection, const QStringList& cats) {
+    // Letter case maps each character apart, so the common part is lower-cased once.
+    const QString prefix = Tree_colcat_key(collection, QString());
+    QStringList keys;
+    keys.reserve(cats.size());
+    for (const QString& cat : cats) keys << prefix + cat.toLower();
+    return keys;
 }
 
-bool Is_tree_placeholder_key(const QString& key) {
-    return key.startsWith(QLatin1String("dummy"), Qt::CaseInsensitive);
+QString Tree_item_key(qint64 item_nr) {
+    return kItem_prefix + QString::number(item_nr);
 }
 
 Tree_node_kind Tree_key_kind(const QString& key) {

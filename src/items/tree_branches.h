@@ -17,8 +17,9 @@ class Link_target_lookup;
 
 QString Tree_collection_key(const QString& collection);
 QString Tree_colcat_key(const QString& collection, const QString& cat);
+// Tree_colcat_key of each category of the collection, in order.
+QStringList Tree_colcat_keys(const QString& collection, const QStringList& cats);
 QString Tree_item_key(qint64 item_nr);
-bool Is_tree_placeholder_key(const QString& key);
 
 enum class Tree_node_kind { collection, category, item, other };
 Tree_node_kind Tree_key_kind(const QString& key);

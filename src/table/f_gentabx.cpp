@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -315,6 +316,12 @@ QWidget* f_gentabx::Placed_window() const {
     return const_cast<f_gentabx*>(this);
 }
 
+int f_gentabx::Screen_rows() const {
+    // The window's height bounds the grid's, also before the window is laid out; one more for a row cut at the foot.
+    const int row_px = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    return Placed_window()->height() / row_px + 1;
+}
+
 bool f_gentabx::Form_Load(QString* why) {
     Reentry_guard load_guard(loading, this);
     Hourglass_scope busy;
@@ -449,6 +456,7 @@ bool f_gentabx::Start_requery(int wait_ms, std::function<void()> then) {
     if (!self) return false;
     requery_busy = true;
     pending_requery_ = Pending_requery{q, std::move(then), false, wait_ms};
+    model_->Set_first_rows(Screen_rows());
     if (wait_ms < 0) {
         Hourglass_scope busy;
         model_->Start_query(q.key_sql, -1);

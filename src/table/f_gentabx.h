@@ -212,6 +212,8 @@ private:
     void Columns_from_grid();
     void grid_ColResize(int column, int new_px);
     QWidget* Placed_window() const;
+    // The most rows the grid can show at the window's present size.
+    int Screen_rows() const;
     QWidget* Control(Ctl c) const;
     void Fill_boxes_quietly(const std::function<void()>& fill);
 

@@ -1,12 +1,17 @@
 #include "table/table_model.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/utils.h"
 #include "platform/db_engine.h"
 
 Table_model::Table_model(Database* connection, const Table_setup& setup, QObject* parent)
     : QAbstractTableModel(parent), db_(connection), setup_(setup) {
+    rest_timer_ = new QTimer(this);
+    rest_timer_->setSingleShot(true);
+    rest_timer_->setInterval(0);
+    connect(rest_timer_, &QTimer::timeout, this, [this] { Insert_rest(false); });
     Key_reader::Instance().Attach();
 }
 
@@ -18,11 +23,13 @@ Table_model::~Table_model() {
 void Table_model::Drop_job() {
     if (job_) job_->Cancel();
     job_.reset();
+    rest_timer_->stop();
+    std::vector<qint64>().swap(rest_);
 }
 
 bool Table_model::Start_query(const Sql_part& key_sql, int wait_ms) {
     Drop_job();
-    job_ = std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, kFirst_rows);
+    job_ = std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, first_rows_);
     first_taken_ = false;
     // Heard on the reader's thread; the job is looked at on this one. The listener is silenced before the model goes.
     job_->Set_listener([this] {
@@ -42,16 +49,29 @@ void Table_model::Take_first_rows() {
         throw App_error(job->error_number(), job->error_text());
     }
     std::vector<qint64> keys = job->Take_keys(&state);
+    const bool done = state == Key_job::State::done;
+    rest_timer_->stop();
+    std::vector<qint64>().swap(rest_);
     beginResetModel();
-    keys_ = std::move(keys);
+    // A long list that has come whole already goes to the grid a slice at a time, as the rest of one would.
+    const size_t first = static_cast<size_t>(std::max(first_rows_, slice_rows_));
+    if (done && keys.size() > first) {
+        rest_ = std::move(keys);
+        keys_.assign(rest_.begin(), rest_.begin() + static_cast<std::ptrdiff_t>(first));
+    } else {
+        keys_ = std::move(keys);
+    }
     first_taken_ = true;
-    complete_ = state == Key_job::State::done;
+    complete_ = done && rest_.empty();
     blocks_.clear();
     block_order_.clear();
     endResetModel();
-    if (complete_) {
-        job_.reset();
-        if (on_completed) on_completed();
+    if (!done) return;
+    job_.reset();
+    if (!complete_) {
+        rest_timer_->start();
+    } else if (on_completed) {
+        on_completed();
     }
 }
 
@@ -84,17 +104,39 @@ void Table_model::Take_rest() {
     Key_job::State state = job->state();
     if (state != Key_job::State::done && state != Key_job::State::failed) return;
     job_.reset();
-    complete_ = true;
     if (state == Key_job::State::done) {
         std::vector<qint64> all = job->Take_keys(&state);
         // One reading gave both, so the first rows lead the rest.
         if (all.size() > keys_.size()) {
-            beginInsertRows({}, static_cast<int>(keys_.size()), static_cast<int>(all.size()) - 1);
-            keys_ = std::move(all);
-            endInsertRows();
+            rest_ = std::move(all);
+            Insert_rest(false);
+            return;
         }
     }
     // A failure leaves the rows read first; the next requery tries again.
+    complete_ = true;
+    if (on_completed) on_completed();
+}
+
+void Table_model::Insert_rest(bool whole) {
+    rest_timer_->stop();
+    if (rest_.empty()) return;
+    const size_t from = keys_.size();
+    const size_t to = whole ? rest_.size() : std::min(rest_.size(), from + static_cast<size_t>(slice_rows_));
+    // Room for every row at once: growing step by step would copy the list into fresh memory at each step.
+    keys_.reserve(rest_.size());
+    if (to > from) {
+        beginInsertRows({}, static_cast<int>(from), static_cast<int>(to) - 1);
+        keys_.insert(keys_.end(), rest_.begin() + static_cast<std::ptrdiff_t>(from),
+                     rest_.begin() + static_cast<std::ptrdiff_t>(to));
+        endInsertRows();
+    }
+    if (to < rest_.size()) {
+        rest_timer_->start();
+        return;
+    }
+    std::vector<qint64>().swap(rest_);
+    complete_ = true;
     if (on_completed) on_completed();
 }
 
@@ -113,10 +155,15 @@ bool Table_model::Complete() {
         }
     }
     if (complete_) return true;
-    if (!job_) return false;
+    if (!job_) {
+        if (rest_.empty()) return false;
+        Insert_rest(true);
+        return true;
+    }
     const std::shared_ptr<Key_job> job = job_;
     const bool failed = job->Wait(-1, true) == Key_job::State::failed;
     Take_rest();
+    Insert_rest(true);
     return !failed;
 }
 
@@ -148,15 +195,19 @@ int Table_model::Row_of(qint64 item_nr) {
 
 const Table_model::Block& Table_model::Block_of(int row) const {
     const int b = row / kBlock_rows;
+    const int first = b * kBlock_rows;
+    const int n = std::min<int>(kBlock_rows, static_cast<int>(keys_.size()) - first);
     auto found = blocks_.find(b);
     if (found != blocks_.end()) {
         const auto pos = std::find(block_order_.begin(), block_order_.end(), b);
         if (pos != block_order_.end()) block_order_.erase(pos);
-        block_order_.push_back(b);
-        return found.value();
+        // A block read before the rest of the rows came holds fewer rows than it covers now: it is read again.
+        if (static_cast<int>(found.value().size()) == n) {
+            block_order_.push_back(b);
+            return found.value();
+        }
+        blocks_.erase(found);
     }
-    const int first = b * kBlock_rows;
-    const int n = std::min<int>(kBlock_rows, static_cast<int>(keys_.size()) - first);
     Block block(static_cast<size_t>(std::max(n, 0)));
     if (n > 0) {
         QVariantList params;

@@ -3,7 +3,9 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -19,12 +21,17 @@
 // the model holds the rows on the screen, not the rows matched, and of each content only what a cell can show.
 // The item numbers are read by the tables' reader on a thread of its own (Key_reader), once per query: its first
 // rows come as soon as they are known, so that the first screen shows at once, the rest (and with it the count)
-// follow. Until a query's first rows come the model keeps showing the rows of the one before.
+// follow, handed to the grid a slice at a time between events so that a long list never holds the window. Until a
+// query's first rows come the model keeps showing the rows of the one before.
 class Table_model : public QAbstractTableModel {
 public:
     static constexpr int kBlock_rows = 64;
     static constexpr int kKept_blocks = 12;
+    // The rows handed over first unless the window says how many its screen shows.
     static constexpr int kFirst_rows = 256;
+    // The most rows handed to the grid in one go: taking a row costs the grid's header some work, and a slice of this
+    // size keeps that to a few milliseconds.
+    static constexpr int kSlice_rows = 32768;
 
     Table_model(Database* connection, const Table_setup& setup, QObject* parent = nullptr);
     ~Table_model() override;
@@ -33,6 +40,12 @@ public:
     // wait_ms (-1: as long as it takes) for its first rows. True when they have come: the model holds them (call
     // Take_first_rows). False when they come later: on_first_rows_ready says when.
     bool Start_query(const Sql_part& key_sql, int wait_ms);
+    // How many rows a query hands over first (at least one): the rows the window's screen shows, so that it shows
+    // them as soon as they are known; the rest are read behind.
+    void Set_first_rows(int rows) { first_rows_ = std::max(1, rows); }
+    int First_rows() const { return first_rows_; }
+    // How many rows the grid takes in one go (kSlice_rows unless a test says otherwise).
+    void Set_slice_rows(int rows) { slice_rows_ = std::max(1, rows); }
     // A query whose first rows have not been taken yet.
     bool Query_pending() const { return static_cast<bool>(job_) && !first_taken_; }
     // Waits for the first rows of the pending query and puts them in place of the rows; on a database error the model
@@ -46,7 +59,7 @@ public:
     // on_first_rows_ready first); true when it does.
     bool Complete();
     bool Is_complete() const { return complete_; }
-    // Called when the remaining rows have come.
+    // Called when the remaining rows have come and the grid holds them.
     std::function<void()> on_completed;
     // Drops the rows read so far, so that they are read again when shown.
     void Forget_rows();
@@ -90,11 +103,19 @@ private:
     void Job_changed();
     void Take_rest();
     void Drop_job();
+    // Hands the grid the next slice of the rows read (all of them when whole), then the next slice after the
+    // window's events; once none is left the model is complete.
+    void Insert_rest(bool whole);
 
     Database* db_;
     Table_setup setup_;
     std::vector<qint64> keys_;
+    // Every row of the query once read, while the grid does not hold them all yet.
+    std::vector<qint64> rest_;
+    QTimer* rest_timer_ = nullptr;
     std::shared_ptr<Key_job> job_;
+    int first_rows_ = kFirst_rows;
+    int slice_rows_ = kSlice_rows;
     bool first_taken_ = false;
     bool complete_ = true;
     std::array<QString, kTable_columns> captions_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -9,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "core/collections.h"
+#include "core/geometry.h"
 #include "core/params.h"
 #include "core/view_events.h"
 #include "items/edit_window_fixture.h"
@@ -63,12 +68,19 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     EXPECT_FALSE(roots.contains("All collections"));
     EXPECT_FALSE(roots.contains("pad"));
     ASSERT_TRUE(tree->Node("collection=BOOKS"));
-    EXPECT_EQ(tree->Node("collection=BOOKS")->childCount(), 1);
-    EXPECT_EQ(tree->Node("collection=agenda")->childCount(), 0);
-    // Nothing below a root is read before it opens.
+    const auto has_expander = [&tree](const char* key) {
+        QTreeWidgetItem* node = tree->Node(key);
+        return node && tree->TreeView1->model()->hasChildren(tree->TreeView1->indexFromItem(node));
+    };
+    EXPECT_TRUE(has_expander("collection=BOOKS"));
+    EXPECT_FALSE(has_expander("collection=agenda"));
+    // Nothing below a root is read before it opens, not even when it is only selected.
+    EXPECT_EQ(tree->Node("collection=books")->childCount(), 0);
+    Click(tree, tree->Node("collection=books"));
     EXPECT_FALSE(tree->Node("colcat=books: novels"));
     tree->TreeView1->expandItem(tree->Node("collection=books"));
     ASSERT_TRUE(tree->Node("colcat=books: novels"));
+    EXPECT_TRUE(has_expander("colcat=books: novels"));
     EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("collection=books"));
     tree->TreeView1->expandItem(tree->Node("colcat=books: novels"));
     EXPECT_EQ(Texts(tree->Node("colcat=books: novels")), QStringList{"Dune"});
@@ -77,6 +89,46 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     EXPECT_FALSE(tree);
     EXPECT_FALSE(GLB_tree_open);
     EXPECT_FALSE(Get_gen_param("f_tree_width").isEmpty());
+}
+
+// Every picture and own icon in a colour of its own, so a node's icon tells which one it is.
+class Coloured_icons : public Icon_source {
+public:
+    Coloured_icons() { Set_icon_source(this); }
+    ~Coloured_icons() override { Set_icon_source(nullptr); }
+    QIcon picture(int index) const override { return Solid(qRgb(index, 0, 0)); }
+    QIcon own_icon(int collection) const override { return Solid(qRgb(0, collection, 0)); }
+    static QIcon Solid(QRgb colour) {
+        QPixmap p(16, 16);
+        p.fill(QColor(colour));
+        return QIcon(p);
+    }
+    static QRgb Of(const QTreeWidgetItem* node) {
+        const QIcon icon = node->icon(0);
+        return icon.isNull() ? 0 : icon.pixmap(16, 16).toImage().pixel(0, 0);
+    }
+};
+
+TEST_F(Tree, NodesShowTheIconOfTheirCollectionOrOfTheCollectionReferredTo) {
+    const Coloured_icons icons;
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Links", "Dune"},
+                                                  {"Books", "Links", "> Contacts: Friends. Bob"},
+                                                  {"Books", "Links", "> Media: Films"},
+                                                  {"Contacts", "Friends", "Bob"}});
+    QPointer<f_tree> tree = Open_tree({"Books: Links", 0});
+    ASSERT_TRUE(tree);
+    const int books = Collection_index("Books");
+    const int contacts = Collection_index("Contacts");
+    const int media = Collection_index("Media");
+    ASSERT_FALSE(Has_own_icon(books));
+    ASSERT_FALSE(Has_own_icon(contacts));
+    ASSERT_TRUE(Has_own_icon(media));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("collection=books")), qRgb(books, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("colcat=books: links")), qRgb(books, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("item=" + QString::number(nrs[0]))), qRgb(books, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("item=" + QString::number(nrs[1]))), qRgb(contacts, 0, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("item=" + QString::number(nrs[2]))), qRgb(0, media, 0));
+    EXPECT_EQ(Coloured_icons::Of(tree->Node("collection=media")), qRgb(0, media, 0));
 }
 
 TEST_F(Tree, OpeningPositionsOnTheMapOrItemHandedOver) {
@@ -109,6 +161,27 @@ TEST_F(Tree, OpeningPositionsOnTheMapOrItemHandedOver) {
         tree->close();
         Flush();
     }
+}
+
+TEST_F(Tree, TheContentBoxIsMadeWhenAnItemIsFirstSelectedAndThenWorksAsAlways) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Emma"});
+    QPointer<f_tree> tree = Open_tree({"Books: Novels", 0});
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(tree->Edit_box);
+    // An item with no content still gets a box to write into, shown with the window.
+    Click(tree, tree->Node("item=" + QString::number(nr)));
+    ASSERT_TRUE(tree->Edit_box);
+    EXPECT_EQ(tree->Edit_box->isVisible(), tree->isVisible());
+    EXPECT_FALSE(tree->Edit_box->isReadOnly());
+    EXPECT_EQ(tree->Edit_box->geometry().top(), tree->TreeView1->geometry().top());
+    QTest::keyClicks(tree->Edit_box, "new text");
+    EXPECT_TRUE(tree->content_changed);
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(nr, "item_content"), "new text");
+    // A category empties the box and leaves it read-only.
+    Click(tree, tree->Node("colcat=books: novels"));
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "");
+    EXPECT_TRUE(tree->Edit_box->isReadOnly());
 }
 
 TEST_F(Tree, AnEditedContentIsSavedOnYesBeforeTheNextNodeAndBroadcast) {

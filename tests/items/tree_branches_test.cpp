@@ -40,6 +40,11 @@ protected:
 TEST(Tree_keys, KeysAreLowerCaseAndTakenApart) {
     EXPECT_EQ(Tree_collection_key("Contacts"), "collection=contacts");
     EXPECT_EQ(Tree_colcat_key("Contacts", "Friends"), "colcat=contacts: friends");
+    // A branch's keys come out as each one alone would, letter case beyond ASCII included.
+    const QStringList cats = {"Friends", "ÄRZTE", "İstanbul", "ΟΔΟΣ", "", "Ver. 2: part"};
+    const QStringList keys = Tree_colcat_keys("Contacts", cats);
+    ASSERT_EQ(keys.size(), cats.size());
+    for (qsizetype i = 0; i < cats.size(); ++i) EXPECT_EQ(keys[i], Tree_colcat_key("Contacts", cats[i])) << i;
     EXPECT_EQ(Tree_item_key(1234), "item=1234");
     struct Case {
         const char* key;
@@ -54,8 +59,6 @@ TEST(Tree_keys, KeysAreLowerCaseAndTakenApart) {
     Split_tree_colcat_key("colcat=books: ver. 2: part", collection, cat);
     EXPECT_EQ(collection, "books");
     EXPECT_EQ(cat, "ver. 2: part");
-    EXPECT_TRUE(Is_tree_placeholder_key("Dummy12"));
-    EXPECT_FALSE(Is_tree_placeholder_key("item=1"));
     EXPECT_EQ(Tree_key_item_nr("item= 42 "), 42);
     EXPECT_FALSE(Tree_key_item_nr("item=4x"));
 }

@@ -110,6 +110,8 @@ TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnectionAndKeepsThe
     GLB_database->Execute("delete from repos where item_nr=?", {nr[3]});
     GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Books', 'Novels', 'A first')");
     t->Refresh_table();
+    // The rows behind the first screen, and with them the count, follow.
+    ASSERT_TRUE(t->model()->Complete());
     EXPECT_EQ(t->model()->rowCount(), 40);
     EXPECT_EQ(t->current_item_nr, nr[20]);
     EXPECT_EQ(t->t_item_title->text(), "T20");
@@ -119,6 +121,7 @@ TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnectionAndKeepsThe
     t->Refresh_table();
     EXPECT_EQ(t->current_row(), row);
     EXPECT_EQ(t->t_item_title->text(), "T21");
+    ASSERT_TRUE(t->model()->Complete());
     EXPECT_EQ(t->windowTitle(), "Books (items found: 39)");
 }
 
@@ -137,8 +140,7 @@ TEST_F(Table_window, ScheduledModeListsDatedItemsSortedByExpiryUntilCleared) {
     EXPECT_EQ(t->sort.sort_col, col_date_expiry);
     EXPECT_EQ(t->windowTitle(), "All collections - SCHEDULED ITEMS ONLY (items found: 2)");
     // As wide as a date with its time, the column has room for its long caption.
-    EXPECT_EQ(t->model()->headerData(col_date_expiry, Qt::Horizontal, Qt::DisplayRole).toString(),
-              "Expiration date*");
+    EXPECT_EQ(t->model()->headerData(col_date_expiry, Qt::Horizontal, Qt::DisplayRole).toString(), "Expiration date*");
     t->t_filter_id->setText("7");
     t->b_clear->click();
     EXPECT_FALSE(t->scheduled_mode);

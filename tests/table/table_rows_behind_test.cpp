@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -117,6 +119,78 @@ TEST_F(Table_rows_behind, AWaitingRequeryIsOvertakenByOneThatWaits) {
     EXPECT_EQ(t->model()->Row_of(berry), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(Titles(t), QStringList({"apple", "berry"}));
+}
+
+// The first rows handed over fill the grid's screen whatever the window's size (the rest follow behind), so that the
+// screen never waits for the whole list.
+TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
+    db.add_items({Test_item("Books", "Novels", "apple")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(Wait_for_rows(t));
+    auto* frame = qobject_cast<QMdiSubWindow*>(t->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    for (const int height : {260, 900}) {
+        frame->resize(800, height);
+        QCoreApplication::processEvents();
+        t->t_filter_title->setText(height == 260 ? "a" : "ap");
+        t->Run_pending_requery();
+        ASSERT_TRUE(Wait_for_rows(t));
+        const int row_px = t->grid->verticalHeader()->defaultSectionSize();
+        const int shown = (t->grid->viewport()->height() + row_px - 1) / row_px;
+        EXPECT_GT(shown, 3) << height;
+        EXPECT_GE(t->model()->First_rows(), shown) << height;
+    }
+    EXPECT_LT(t->model()->First_rows(), Table_model::kFirst_rows);
+}
+
+// A long list reaches the grid a slice at a time, the window's events running between the slices; the count and the
+// caption follow once the grid holds every row. Whoever needs every row at once (Complete) gets them at once.
+TEST_F(Table_rows_behind, ALongListReachesTheGridInSlicesWithTheWindowsEventsBetween) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1").arg(i, 3, 10, QChar('0'))));
+    db.add_items(items);
+    Hold_the_reader();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    Table_model* m = t->model();
+    m->Set_slice_rows(50);
+    std::vector<int> slices;
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, m,
+                     [&slices](const QModelIndex&, int first, int last) { slices.push_back(last - first + 1); });
+    Let_go();
+    // One pass of the window's events at a time: the rows grow between passes, never all in one.
+    std::vector<int> counts_seen;
+    QElapsedTimer clock;
+    clock.start();
+    while ((t->Rows_pending() || !m->Is_complete()) && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        if (counts_seen.empty() || counts_seen.back() != m->rowCount()) counts_seen.push_back(m->rowCount());
+    }
+    ASSERT_TRUE(m->Is_complete());
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 300)");
+    EXPECT_GE(counts_seen.size(), 5u);
+    ASSERT_FALSE(slices.empty());
+    for (const int n : slices) EXPECT_LE(n, 50);
+    EXPECT_EQ(Titles(t).front(), "T000");
+    EXPECT_EQ(Titles(t).back(), "T299");
+
+    // A requery whose rest is still being handed over: Complete hands it all over now.
+    t->Refresh_table();
+    clock.restart();
+    while (t->Rows_pending() && clock.elapsed() < 5000) QCoreApplication::processEvents();
+    ASSERT_FALSE(t->Rows_pending());
+    EXPECT_LT(m->rowCount(), 300);
+    EXPECT_FALSE(m->Is_complete());
+    EXPECT_TRUE(m->Complete());
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(t->windowTitle(), "Books (items found: 300)");
+    EXPECT_EQ(Titles(t).back(), "T299");
+    // No slice of the finished list comes after.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->rowCount(), 300);
 }
 
 // A window closed while its rows are read lets go of everything: the file can then be opened alone.
