@@ -1,19 +1,23 @@
 // The item editor. On the realistic database of 100,000 items, plain and encrypted: an editor opened on an item,
 // shown and painted, its content changed and saved and the window closed, beside the bare engine reading the same
-// row and writing the same change. On an item of 1 MB without a line break: opening, showing, scrolling to the end
-// and typing there, saving and closing, beside the bare engine reading and writing the same row around a lone text
-// box given the same text and the same keystroke, the least any editor must pay.
+// row and writing the same change, and beside the floor any editor pays: the same row read into a line edit and a
+// plain text box of a plain window of the editor's size, shown and painted, typed into and written back. On an item of
+// 1 MB without a line break: opening, showing, scrolling to the end and typing there, saving and closing, beside the
+// bare engine reading and writing the same row around a lone text box given the same text and the same keystroke, the
+// least any editor must pay.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QWidget>
 
 #include "bench_support.h"
 #include "core/database.h"
@@ -66,6 +70,18 @@ qint64 Open_database(const QString& name, const QString& password) {
 void Settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Settled, and what is waiting to be painted painted now: the platform paints at its own pace (a frame of the screen
+// later), which a single turn of the event loop need not reach, so a case would otherwise measure paints only now and
+// then.
+void Settle_and_paint() {
+    Settle();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(top, &paint);
+    }
 }
 
 void Open_and_close_editor(benchmark::State& state, const QString& name, const QString& password) {
@@ -185,7 +201,7 @@ void BM_edit_and_save_layer(benchmark::State& state) {
             state.SkipWithError("the editor did not open");
             break;
         }
-        Settle();
+        Settle_and_paint();
         QTextCursor end(w->t_testo->document());
         end.movePosition(QTextCursor::End);
         longer = !longer;
@@ -200,60 +216,151 @@ void BM_edit_and_save_layer(benchmark::State& state) {
             break;
         }
         Close_view(w);
-        Settle();
+        Settle_and_paint();
     }
     Close_all_windows();
     Settle();
 }
 
-// The same row read (every field the editor shows) and the same change written, on a bare connection.
+// The bare statements of the realistic pair: the row read with every field the editor shows (collection, category,
+// mark, title, content), and its title and content written back.
+class Bare_row {
+public:
+    explicit Bare_row(sqlite3* db) {
+        sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?",
+                           -1, &read_, nullptr);
+        sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write_,
+                           nullptr);
+    }
+    ~Bare_row() {
+        sqlite3_finalize(read_);
+        sqlite3_finalize(write_);
+    }
+    Bare_row(const Bare_row&) = delete;
+    Bare_row& operator=(const Bare_row&) = delete;
+
+    // False when there is no such item.
+    bool read(qint64 item_nr, QString (&fields)[5]) {
+        sqlite3_bind_int64(read_, 1, item_nr);
+        const bool found = sqlite3_step(read_) == SQLITE_ROW;
+        for (int i = 0; found && i < 5; ++i) {
+            fields[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read_, i)),
+                                          sqlite3_column_bytes(read_, i));
+        }
+        sqlite3_reset(read_);
+        return found;
+    }
+    bool write(qint64 item_nr, const QString& title, const QString& content) {
+        const QByteArray t = title.toUtf8(), c = content.toUtf8();
+        sqlite3_bind_text(write_, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write_, 2, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write_, 3, item_nr);
+        const bool done = sqlite3_step(write_) == SQLITE_DONE;
+        sqlite3_reset(write_);
+        return done;
+    }
+
+private:
+    sqlite3_stmt* read_ = nullptr;
+    sqlite3_stmt* write_ = nullptr;
+};
+
+// The same row read and the same change written, on a bare connection.
 void BM_edit_and_save_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Working_file(f)).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    const QByteArray key = realistic::Password(f).toUtf8();
-    if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    dbi::Register_dialect(db, nullptr);
-    sqlite3_stmt* read = nullptr;
-    sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?", -1,
-                       &read, nullptr);
-    sqlite3_stmt* write = nullptr;
-    sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write, nullptr);
-    const auto text = [](sqlite3_stmt* st, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                 sqlite3_column_bytes(st, i));
-    };
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    Bare_row row(bare.get());
     bool longer = false;
     for (auto _ : state) {
-        sqlite3_bind_int64(read, 1, kRealistic_item);
-        if (sqlite3_step(read) != SQLITE_ROW) {
+        QString fields[5];
+        if (!row.read(kRealistic_item, fields)) {
             state.SkipWithError("no such item");
             break;
         }
-        QString fields[5];
-        for (int i = 0; i < 5; ++i) fields[i] = text(read, i);
-        sqlite3_reset(read);
         longer = !longer;
         if (longer) {
             fields[4] += '.';
         } else {
             fields[4].chop(1);
         }
-        const QByteArray title = fields[3].toUtf8(), content = fields[4].toUtf8();
-        sqlite3_bind_text(write, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(write, 2, content.constData(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(write, 3, kRealistic_item);
-        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
-        sqlite3_reset(write);
+        if (!row.write(kRealistic_item, fields[3], fields[4])) state.SkipWithError("the write failed");
     }
-    sqlite3_finalize(read);
-    sqlite3_finalize(write);
-    sqlite3_close(db);
+}
+
+// The least window that shows the row and takes the change: a plain window holding a line edit and a plain text box
+// at the places and in the font of the editor's, inside the main window where the editor shows (so that neither pays
+// a window of the desktop's own), given the row read by the bare statement, shown and painted, one
+// character typed at the end of the content (or taken off again), the texts taken from the boxes and written back by
+// the bare statement, the window closed.
+void BM_edit_and_save_floor(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    QRect place, title_place, content_place;
+    QFont font;
+    MDIForm1* main = nullptr;
+    {
+        // The editor's own place and its boxes', learnt once.
+        Use_database use(f, Working_file);
+        Register_item_windows();
+        main = Load_mdiform();
+        main->resize(1024, 768);
+        main->show();
+        Settle_and_paint();
+        QPointer<f_edit> w = Open_edit_window(kRealistic_item, false);
+        if (!w) {
+            state.SkipWithError("the editor did not open");
+            return;
+        }
+        Settle_and_paint();
+        place = QRect(w->mapTo(main->mdi_area()->viewport(), QPoint(0, 0)), w->size());
+        title_place = w->t_title->geometry();
+        content_place = w->t_testo->geometry();
+        font = w->t_testo->font();
+        Close_view(w);
+        Close_all_windows();
+        Settle_and_paint();
+    }
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    Bare_row row(bare.get());
+    bool longer = false;
+    for (auto _ : state) {
+        QString fields[5];
+        if (!row.read(kRealistic_item, fields)) {
+            state.SkipWithError("no such item");
+            break;
+        }
+        auto* window = new QWidget(main->mdi_area()->viewport());
+        auto* title = new QLineEdit(window);
+        auto* content = new QPlainTextEdit(window);
+        title->setFont(font);
+        content->setFont(font);
+        title->setGeometry(title_place);
+        content->setGeometry(content_place);
+        window->setGeometry(place);
+        title->setText(fields[3]);
+        content->setPlainText(fields[4]);
+        window->show();
+        Settle_and_paint();
+        QTextCursor end(content->document());
+        end.movePosition(QTextCursor::End);
+        longer = !longer;
+        if (longer) {
+            end.insertText(QStringLiteral("."));
+            fields[4] += '.';
+        } else {
+            end.deletePreviousChar();
+            fields[4].chop(1);
+        }
+        benchmark::DoNotOptimize(content->toPlainText());
+        if (!row.write(kRealistic_item, title->text(), fields[4])) state.SkipWithError("the write failed");
+        window->close();
+        delete window;
+        Settle_and_paint();
+    }
 }
 
 BENCHMARK(BM_edit_and_save_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_edit_and_save_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_edit_and_save_floor)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_edit_1mb_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_edit_1mb_encrypted_layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_edit_1mb_bare)->Unit(benchmark::kMillisecond)->Iterations(5);

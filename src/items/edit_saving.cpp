@@ -24,26 +24,34 @@ Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request
     using Kind = Edit_save_outcome::Kind;
     Item_texts expected = request.read;
     for (;;) {
-        const std::optional<Edit_row> row = Read_edit_row(db, request.item_nr);
-        if (!row) return {Kind::gone, {}};
-        if (row->texts != expected) {
-            switch (ask ? ask(row->texts) : Conflict_choice::cancel) {
-                case Conflict_choice::keep_mine:
-                    expected = row->texts;
-                    break;
-                case Conflict_choice::take_theirs:
-                    return {Kind::took_theirs, row->texts};
-                case Conflict_choice::cancel:
-                    return {Kind::cancelled, {}};
-            }
-        }
-        // Null and the empty text are one value to the window; binary: a change of letter case is a change.
+        // The write itself checks that the row still holds what the window read: a row is looked at only when it
+        // touched none. Null and the empty text are one value to the window; binary: a change of letter case is a
+        // change.
         const qint64 written = db.Execute(
             "update repos set item_title = ?, item_content = ? where item_nr = ? and ifnull(item_title, '') = ? "
             "collate binary and ifnull(item_content, '') = ? collate binary",
             {request.texts.title, request.texts.content, request.item_nr, expected.title, expected.content});
         if (written > 0) return {Kind::written, {}};
-        // Changed again between the look and the write: look again.
+        const std::optional<Edit_row> row = Read_edit_row(db, request.item_nr);
+        if (!row) return {Kind::gone, {}};
+        if (row->texts == expected) {
+            // Stored in a form the comparison cannot match (bytes that are no text), the row reads as the texts the
+            // user has seen (the window's own, or those chosen to write over): written over by the item's number.
+            if (db.Execute("update repos set item_title = ?, item_content = ? where item_nr = ?",
+                           {request.texts.title, request.texts.content, request.item_nr}) > 0)
+                return {Kind::written, {}};
+            return {Kind::gone, {}};
+        }
+        switch (ask ? ask(row->texts) : Conflict_choice::cancel) {
+            case Conflict_choice::keep_mine:
+                expected = row->texts;
+                break;
+            case Conflict_choice::take_theirs:
+                return {Kind::took_theirs, row->texts};
+            case Conflict_choice::cancel:
+                return {Kind::cancelled, {}};
+        }
+        // Changed again between the question and the write: the write finds it and it is asked about in turn.
     }
 }
 

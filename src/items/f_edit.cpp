@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSizeGrip>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -105,6 +106,8 @@ f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
 
     QFont font = t_testo->font();
     font.setPointSizeF(GLB_font_size > 0 ? GLB_font_size : 10);
+    // Kerning and ligatures of scripts that need no shaping are skipped: laying out the text costs a fraction.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     t_testo->setFont(font);
     t_title->setFont(font);
     if (sticky_mode_) {
@@ -172,6 +175,13 @@ bool f_edit::Form_Load(QString*) {
     } catch (const std::exception& e) {
         // The note opens all the same; only the mark is missing.
         Show_error(e);
+    }
+    if (QMdiSubWindow* frame = Frame_of(this)) {
+        // The frame lays out its caption anew at each of its many looks at the title bar. Set before the caption and
+        // the layout, as the buttons take the frame's font.
+        QFont caption_font = frame->font();
+        caption_font.setStyleStrategy(QFont::PreferNoShaping);
+        frame->setFont(caption_font);
     }
     if (const int n = Collection_index(row->collection)) Set_collection_icon(n, this);
     const QString caption = sticky_mode_ ? row->texts.title + " (" + row->collection + ": " + row->cat + ")"
@@ -475,13 +485,58 @@ void f_edit::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     cat.clear();
 }
 
+namespace {
+
+const char* const kPlace_names[] = {"top", "left", "width", "height"};
+
+// The keys of an editor's place: "f_edit_top" and so on among the preferences, "#sticky_note_top" and so on among
+// the note's own settings.
+QStringList Place_keys(bool sticky) {
+    QStringList keys;
+    for (const char* name : kPlace_names) keys << (sticky ? QString("#sticky_note_") : QString("f_edit_")) + name;
+    return keys;
+}
+
+// The ordinary editor's place as this process last read or wrote it in the open database: an editor opened and
+// closed again in the same place reads and writes none of it. Another instance's change of these keys is seen at the
+// next open of the database; the place is a convenience, the last window closed keeps it.
+struct Known_place {
+    const Database* db = nullptr;
+    QString path;
+    QStringList values;
+};
+
+Known_place& Known_edit_place() {
+    static Known_place place;
+    return place;
+}
+
+bool Is_known(const Known_place& place) {
+    return GLB_db_is_open && place.db == &Open_database() && place.path == GLB_db_path;
+}
+
+}  // namespace
+
 void f_edit::Load_form_position() {
     const QString key = QString::number(edit_item_nr_);
     Stored_place stored;
     try {
-        stored = Read_stored_place([&](const char* name) {
-            return sticky_mode_ ? Get_map_param(key, QString("#sticky_note_") + name)
-                                : Get_gen_param(QString("f_edit_") + name);
+        // The four values in one read.
+        const QStringList keys = Place_keys(sticky_mode_);
+        QStringList values;
+        if (sticky_mode_) {
+            values = Get_map_params(key, keys);
+        } else if (Known_place& known = Known_edit_place(); Is_known(known)) {
+            values = known.values;
+        } else {
+            values = Get_gen_params(keys);
+            known = {&Open_database(), GLB_db_path, values};
+        }
+        stored = Read_stored_place([&values](const char* name) {
+            for (int i = 0; i < 4; ++i) {
+                if (qstrcmp(name, kPlace_names[i]) == 0) return values[i];
+            }
+            return QString();
         });
     } catch (const std::exception& e) {
         Show_error(e);
@@ -497,16 +552,22 @@ void f_edit::Load_form_position() {
 void f_edit::Salva_posizione_non_tagmap_window() {
     // A minimised window has no place worth keeping.
     if (isMinimized() || (parentWidget() && parentWidget()->isMinimized())) return;
-    const QString key = QString::number(edit_item_nr_);
-    const std::pair<const char*, double> values[] = {
-        {"top", Form_top(this)}, {"left", Form_left(this)}, {"width", Form_width(this)}, {"height", Form_height(this)}};
-    for (const auto& [name, v] : values) {
-        if (sticky_mode_) {
-            Set_map_param(key, QString("#sticky_note_") + name, Twips_text(v));
-        } else {
-            Set_gen_param(QString("f_edit_") + name, Twips_text(v));
-        }
+    const QStringList keys = Place_keys(sticky_mode_);
+    const double values[] = {Form_top(this), Form_left(this), Form_width(this), Form_height(this)};
+    Param_values place;
+    for (int i = 0; i < 4; ++i) place.emplace_back(keys[i], Twips_text(values[i]));
+    // One read finds what changed; an editor closed where it opened writes nothing.
+    if (sticky_mode_) {
+        Set_map_params(QString::number(edit_item_nr_), place);
+        return;
     }
+    Known_place& known = Known_edit_place();
+    QStringList texts;
+    for (const auto& [key, text] : place) texts << text;
+    if (Is_known(known) && known.values == texts) return;
+    known = {};
+    Set_gen_params(place);
+    if (GLB_db_is_open) known = {&Open_database(), GLB_db_path, texts};
 }
 
 void f_edit::Set_layout() {

@@ -94,6 +94,38 @@ TEST_F(Params, ValuesReadAtOnceAnswerAsTheirOwnLookUps) {
     EXPECT_EQ(Get_gen_param("Lock_interval"), "60");
 }
 
+// Several keys read in one statement answer as their own look-ups (letter case, duplicates, Null, missing keys, a
+// key asked twice); stored at once, only the values that differ are written.
+TEST_F(Params, SeveralKeysAtOnceAnswerAsTheirOwnLookUpsAndWriteOnlyChanges) {
+    file_.execute(
+        "insert into gen_params (param, value) values ('F_Edit_Top', '100'), ('f_edit_top', '200'), "
+        "('f_edit_left', NULL), ('f_edit_topx', '9')");
+    file_.add_map_param("Books", "#x", "first");
+    file_.add_map_param("books", "#X", "second");
+    const QStringList gen{"f_edit_top", "f_edit_left", "f_edit_width", "F_EDIT_TOP", "f_edit_t%"};
+    QStringList one_by_one;
+    for (const QString& k : gen) one_by_one << Get_gen_param(k);
+    EXPECT_EQ(Get_gen_params(gen), one_by_one);
+    EXPECT_EQ(one_by_one, (QStringList{"100", "", "", "100", ""}));
+    EXPECT_EQ(Get_map_params("BOOKS", {"#x", "#y"}), (QStringList{"first", ""}));
+    EXPECT_EQ(Get_gen_params({}), QStringList{});
+
+    const auto changes = [this] {
+        return GLB_database->OpenRecordset("select total_changes() as n")->Field("n").toLongLong();
+    };
+    const qint64 before = changes();
+    Set_gen_params({{"f_edit_top", "100"}, {"f_edit_topx", "9"}});
+    Set_map_params("Books", {{"#X", "first"}});
+    EXPECT_EQ(changes(), before);
+    Set_gen_params({{"f_edit_top", "150"}, {"f_edit_left", "5"}, {"f_edit_width", "7"}, {"f_edit_topx", "9"}});
+    Set_map_params("Books", {{"#x", "First"}, {"#y", "new"}});
+    EXPECT_EQ(changes(), before + 5);
+    EXPECT_EQ(values("gen_params", "param = 'f_edit_top'"), (QStringList{"150", "200"}));
+    EXPECT_EQ(Get_gen_params({"f_edit_left", "f_edit_width"}), (QStringList{"5", "7"}));
+    EXPECT_EQ(Get_map_params("Books", {"#x", "#y"}), (QStringList{"First", "new"}));
+    EXPECT_TRUE(answers_.messages.isEmpty());
+}
+
 TEST_F(Params, NullAndUnusableValuesReadAsMissing) {
     const QVariant unusable[] = {QVariant(), QVariant(QByteArray("\xff\x00\xfe", 3))};
     for (const QVariant& v : unusable) {

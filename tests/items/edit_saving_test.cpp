@@ -103,6 +103,26 @@ TEST_F(Edit_saving, AChangeWhileTheQuestionIsOpenIsNotOverwritten) {
     EXPECT_EQ(Field(nr, "item_content"), "second");
 }
 
+// Texts stored as bytes by another tool read as their text but never compare equal to it: a save writes over them
+// when they read as the window read them, asks when they read otherwise, and never goes on looking.
+TEST_F(Edit_saving, TextsStoredAsBytesAreWrittenOverAsTheyRead) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+    int asked = 0;
+    const auto ask = [&asked](const Item_texts&) {
+        ++asked;
+        return Conflict_choice::keep_mine;
+    };
+    conn->Execute("update repos set item_content = ? where item_nr = ?", {QByteArray("sand"), nr});
+    ASSERT_EQ(Read_edit_row(*conn, nr)->texts.content, "sand");
+    EXPECT_EQ(Save(nr, {"Dune", "dunes"}, {"Dune", "sand"}, ask).kind, Edit_save_outcome::Kind::written);
+    EXPECT_EQ(Field(nr, "item_content"), "dunes");
+    EXPECT_EQ(asked, 0);
+    conn->Execute("update repos set item_content = ? where item_nr = ?", {QByteArray("theirs"), nr});
+    EXPECT_EQ(Save(nr, {"Dune", "mine"}, {"Dune", "dunes"}, ask).kind, Edit_save_outcome::Kind::written);
+    EXPECT_EQ(Field(nr, "item_content"), "mine");
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(Edit_saving, AGoneItemOrATakenTitleWritesNothing) {
     const qint64 gone = db.add_item({"Books", "Novels", "Gone"});
     conn->Execute("delete from repos where item_nr = ?", {gone});

@@ -593,4 +593,36 @@ TEST_F(Editor, TheOrdinaryGeometryIsKeptForTheNextEditor) {
     EXPECT_EQ(Get_gen_param("f_edit_width"), "10995");
 }
 
+// The place is read once while the database stays open: an editor closed where it opened writes nothing, a moved
+// one writes its place, and the next editor opens there.
+TEST_F(Editor, AnEditorClosedWhereItOpenedWritesNothingAndAMovedOneWritesItsPlace) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    const auto changes = [] {
+        return GLB_database->OpenRecordset("select total_changes() as n")->Field("n").toLongLong();
+    };
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    Close_view(w);
+    Flush();
+    const qint64 before = changes();
+    w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    Close_view(w);
+    Flush();
+    EXPECT_EQ(changes(), before);
+    w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    Move_form(w, 300, 450);
+    Close_view(w);
+    Flush();
+    EXPECT_EQ(Get_gen_param("f_edit_left"), "300");
+    EXPECT_EQ(Get_gen_param("f_edit_top"), "450");
+    w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Form_left(w), 300);
+    EXPECT_EQ(Form_top(w), 450);
+    Close_view(w);
+    Flush();
+}
+
 }  // namespace
