@@ -80,6 +80,16 @@ private:
     QElapsedTimer timer_;
 };
 
+// Read calls the process has made so far (each reads one page of the file the engine does not hold).
+double Read_calls() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toDouble();
+    }
+    return 0;
+}
+
 // Both read the same five fields of every item (and with contents, the content too), and the bare side selects just
 // those columns; stepping the statement and reading the pages (and decrypting them) is shared, and so is turning the
 // stored day numbers into dates.
@@ -88,7 +98,9 @@ void Read_layer(benchmark::State& state, bool contents) {
     GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
     GLB_db_is_open = true;
     First_run first(state, "layer", contents);
+    double reads = 0;
     for (auto _ : state) {
+        reads -= Read_calls();
         const qint64 n = Query_count(QStringLiteral("select * from repos"));
         qint64 sum = 0;
         Recordset& rs = *GLB_recordset;
@@ -103,8 +115,10 @@ void Read_layer(benchmark::State& state, bool contents) {
         }
         if (n != realistic::Items()) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
+        reads += Read_calls();
         first.Done();
     }
+    state.counters["reads"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);
     GLB_recordset.reset();
     GLB_database.reset();
     GLB_db_is_open = false;
@@ -115,7 +129,9 @@ void Read_bare(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     sqlite3* db = Open_bare(Read_file(f), f);
     First_run first(state, "bare", contents);
+    double reads = 0;
     for (auto _ : state) {
+        reads -= Read_calls();
         sqlite3_stmt* st = nullptr;
         // The columns the layer reads, no more: it reads only those of a whole table that its caller asks for.
         sqlite3_prepare_v2(db,
@@ -140,8 +156,10 @@ void Read_bare(benchmark::State& state, bool contents) {
         sqlite3_finalize(st);
         if (n != realistic::Items()) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
+        reads += Read_calls();
         first.Done();
     }
+    state.counters["reads"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * realistic::Items());
 }

@@ -1,8 +1,7 @@
 // Adding and removing the password of the realistic database: the organiser's change (with a connection open, as
-// the program holds one) against the bare engine's export of the same file into a new one, written out and renamed
-// into place. The organiser's own cost, which the bare side lacks: before the copy takes the name, it counts the
-// rows of every table against the original and has the engine check the whole copy (a read of the file), so that
-// a damaged copy never replaces a sound database.
+// the program holds one) against the bare engine doing the same work on the same file: the export into a new file,
+// the rows of every table counted against the original and the whole copy checked by the engine (so that a damaged
+// copy never replaces a sound database: the user waits for that as well), written out and renamed into place.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -27,8 +26,20 @@ QString Work_file() {
     return Folder().filePath(QStringLiteral("work.mdb"));
 }
 
-// The bare export: attach a new file with the key, copy everything into it, and give it the database's name. False
-// when a step failed.
+// The first value of the first row of sql, as text.
+QByteArray Single_value(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* st = nullptr;
+    QByteArray value;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+// The bare export: attach a new file with the key, copy everything into it, count and check the copy as the
+// organiser does, and give it the database's name. False when a step failed.
 bool Bare_export(const QString& path, const QString& key, const QString& new_key) {
     const QString temp = path + ".bare";
     QFile::remove(temp);
@@ -47,8 +58,20 @@ bool Bare_export(const QString& path, const QString& key, const QString& new_key
     sqlite3_finalize(attach);
     ok = ok && sqlite3_exec(db, "SELECT sqlcipher_export('target')", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) std::fprintf(stderr, "bare export: %s\n", sqlite3_errmsg(db));
+    for (const char* table : {"repos", "gen_params", "map_params", "cat_seq", "repos_ref", "repos_ref_stale"}) {
+        const QByteArray t = table;
+        ok = ok && Single_value(db, "SELECT (SELECT count(*) FROM main.\"" + t +
+                                        "\") = (SELECT count(*) FROM target.\"" + t + "\")") == "1";
+    }
     ok = sqlite3_exec(db, "DETACH DATABASE target", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     sqlite3_close(db);
+    if (ok) {
+        sqlite3* copy = nullptr;
+        sqlite3_open_v2(file.constData(), &copy, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (!nk.isEmpty()) sqlite3_key(copy, nk.constData(), static_cast<int>(nk.size()));
+        ok = Single_value(copy, "PRAGMA quick_check(1)") == "ok";
+        sqlite3_close(copy);
+    }
     // Written out before it takes the name, and the name written out after.
     ok = ok && dbi::Sync_file(temp);
     ok = ok && std::rename(file.constData(), QFile::encodeName(path).constData()) == 0;

@@ -78,12 +78,36 @@ QString Working_file(Flavour f, bool loose) {
     return Folder().filePath(QStringLiteral("%1%2.mdb").arg(realistic::Name(f), loose ? "-loose" : ""));
 }
 
+// The moments of one start: the main window shown, and the start over (the window answers from then on).
+struct Start_times {
+    double main_ms = 0;
+    double done_ms = 0;
+    double window_ms = 0;    // building and showing the main window, within main_ms
+    double calendar_ms = 0;  // opening the calendar for the due items, after the main window
+    double tip_ms = 0;       // showing the tip of the day, at the end
+};
+void Install_program();
+Start_times Start_layer(Flavour f);
+void Close_program();
+
 const QString& Loose_source(Flavour f) {
     static QString paths[2];
     QString& p = paths[f == Flavour::encrypted];
     if (!p.isEmpty()) return p;
     p = Folder().filePath(QStringLiteral("source-%1-loose.mdb").arg(realistic::Name(f)));
     realistic::Copy(f, p, true);
+    // A file gets compacted after the program has used it: its first start (which gives a file of another version
+    // the indexes and the references of this one, once) is behind it, as in the other start cases, so that neither
+    // side's start does that work.
+    Install_program();
+    {
+        QFile marker(Backup_file(p, 1));
+        marker.open(QIODevice::WriteOnly);
+    }
+    Scrivi_parametro_in_registro("last_db_file", p);
+    Start_layer(f);
+    Close_program();
+    QFile::remove(Backup_file(p, 1));
     auto db = Db_engine::OpenDatabase(p, true, false, realistic::Password(f));
     // A block of items deleted (an old collection cleared out) leaves a tenth of the pages free.
     db->Execute("delete from repos where item_nr > 40000 and item_nr <= 50000");
@@ -197,15 +221,6 @@ void BM_due_check_bare(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-
-// The moments of one start: the main window shown, and the start over (the window answers from then on).
-struct Start_times {
-    double main_ms = 0;
-    double done_ms = 0;
-    double window_ms = 0;    // building and showing the main window, within main_ms
-    double calendar_ms = 0;  // opening the calendar for the due items, after the main window
-    double tip_ms = 0;       // showing the tip of the day, at the end
-};
 
 QElapsedTimer g_start_clock;
 

@@ -310,6 +310,9 @@ void Export_to_wordpad(const QString& sql, const QString& title) {
     // its own, while the window shows how far it is.
     Run_long_work(QStringLiteral("Writing the items to the export file"), [&](Work_progress& progress) {
         const std::unique_ptr<Database> db = Db_engine::OpenReader(file);
+        // The export reads each page once: the engine's default page cache serves it, where the connection's large
+        // one would take that much fresh memory first (and give it back after the export).
+        db->Execute(QStringLiteral("PRAGMA cache_size=-2000"));
         // Items go to the file as they are read, a piece at a time: a large table's report is never held whole. The
         // last bytes stay in the buffer, where the report looks for the line ends it ends with.
         constexpr qsizetype kPiece = 1 << 20, kTail = 4;

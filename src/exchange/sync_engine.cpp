@@ -206,9 +206,11 @@ struct Sync_engine::Impl {
         Side_rows& side = sides[s];
         side = Side_rows{};
         enum { kNr, kColl, kCatc, kTitlec, kMarkc, kIdc, kRefc, kContentc };
+        // In the order of their numbers, put in order here: an "order by" would have the engine sort the rows
+        // with their contents.
         db[s]->ReadRows(
             "select item_nr, collection, cat, item_title, mark, item_id, date_ref, item_content from repos where "
-            "collection = ? order by item_nr",
+            "collection = ?",
             {name}, [&](const Row_view& v) {
                 Row r;
                 r.rowid = v.Int(kNr);
@@ -225,6 +227,7 @@ struct Sync_engine::Impl {
                 r.content_digest = Content_digest(v.Utf8(kContentc));
                 side.rows.push_back(std::move(r));
             });
+        std::sort(side.rows.begin(), side.rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
         for (int i = 0; i < int(side.rows.size()); ++i) side.Index(i);
     }
 

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -29,6 +30,8 @@ constexpr int kCache_kib = 64 * 1024;
 // Statements between two looks at a cancel check: about a millisecond of work.
 constexpr int kCancel_check_steps = 20000;
 constexpr size_t kStatement_cache_size = 64;
+// The page cache of a copy of the whole file (the engine's default, in KiB when negative).
+constexpr qint64 kCopy_cache_size = -2000;
 
 // The memory a connection's pages and the record sets' blocks leave behind is kept for the next ones. By default
 // the C library hands the top of the heap back to the system as soon as 128 KB of it are free, and serves blocks of
@@ -612,6 +615,16 @@ void Run_export(Connection& c, const QString& target) {
 // user version, application id, auto-vacuum, and the page size unless the encryption sets its own.
 void Export_to(Connection& c, const QString& target, const QString& key) {
     bool attached = false;
+    // The copy reads every page of the file once: a page cache gains it nothing, and filling the connection's large
+    // one would take that much fresh memory from the system. The engine's default serves it for the time of the copy.
+    const qint64 cache_size = Pragma_value(c, "main.cache_size");
+    Exec(c, ("PRAGMA main.cache_size=" + QByteArray::number(kCopy_cache_size)).constData());
+    const auto restore_cache = qScopeGuard([&c, cache_size] {
+        if (c.db) {
+            sqlite3_exec(c.db, ("PRAGMA main.cache_size=" + QByteArray::number(cache_size)).constData(), nullptr,
+                         nullptr, nullptr);
+        }
+    });
     try {
         const qint64 page_size = Pragma_value(c, "main.page_size");
         const qint64 auto_vacuum = Pragma_value(c, "main.auto_vacuum");

@@ -131,17 +131,23 @@ QString Plan(Database& db, const QString& sql) {
     return steps.join(" | ");
 }
 
+// A file made without what Add_missing_indexes adds, in dir, open as the shared connection; its statements.
+QStringList Open_older_file(const QTemporaryDir& dir) {
+    QStringList schema = Db_engine::OrganiserSchema();
+    const QStringList added = Db_engine::OrganiserIndexes();
+    schema.removeIf([&](const QString& s) { return added.contains(s); });
+    const QString path = dir.filePath("older.mdb");
+    Db_engine::CreateDatabase(path, {}, schema);
+    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
+    GLB_db_is_open = true;
+    return schema;
+}
+
 // A file made before the indexes existed gets them, and the lookups of the start and of map opening use them
 // instead of reading every item.
 TEST(AddMissingIndexes, MakesWhatAnOlderFileLacksForTheLookupsThatNeedThem) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("older.mdb");
-    QStringList schema = Db_engine::OrganiserSchema();
-    const QStringList added = Db_engine::OrganiserIndexes();
-    schema.removeIf([&](const QString& s) { return added.contains(s); });
-    Db_engine::CreateDatabase(path, {}, schema);
-    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
-    GLB_db_is_open = true;
+    const QStringList schema = Open_older_file(dir);
     const std::pair<QString, const char*> lookups[] = {
         {"Select * from repos where mark ='Sticky_Note'", "USING INDEX repos_mark"},
         {"select * from repos where date_expiry >= 38000 order by date_expiry", "(date_expiry>?)"},
@@ -187,6 +193,31 @@ TEST(AddMissingIndexes, ReadsNoItemOfAFileThatHasEverything) {
     EXPECT_TRUE(Add_missing_indexes());
     EXPECT_GT(checks, 0);
     EXPECT_EQ(Number(*GLB_database, "select count(*) from repos_ref_stale"), 20000);
+    GLB_database.reset();
+    GLB_db_is_open = false;
+}
+
+// A file made before the references were kept has every item that refers to a map marked once, at the opening that
+// makes the references' tables; later openings mark nothing (the triggers mark what is written from then on).
+TEST(AddMissingIndexes, MarksTheReferringItemsOfAnOlderFileOnceOnly) {
+    QTemporaryDir dir;
+    Open_older_file(dir);
+    GLB_database->Execute(
+        "insert into repos (collection, cat, item_title, item_content) values ('a', 'b', 'refers', 'x\r\n> Books: n'), "
+        "('a', 'b', 'plain', 'no reference'), ('a', 'b', 'also', '> Films')");
+    const auto stale = [] {
+        QStringList titles;
+        GLB_database->ReadRows(
+            "select item_title from repos where item_nr in (select item_nr from repos_ref_stale) order by item_nr", {},
+            [&titles](const Row_view& row) { titles << row.Text(0); });
+        return titles;
+    };
+    EXPECT_TRUE(Add_missing_indexes());
+    EXPECT_EQ(stale(), (QStringList{"refers", "also"}));
+    // Written down since (as the program does): the next opening marks none of them again.
+    GLB_database->Execute("delete from repos_ref_stale");
+    EXPECT_TRUE(Add_missing_indexes());
+    EXPECT_EQ(stale(), QStringList());
     GLB_database.reset();
     GLB_db_is_open = false;
 }

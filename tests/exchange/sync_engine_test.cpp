@@ -87,6 +87,21 @@ TEST_F(Sync, MissingItemsAreOfferedForImportThenForExportAndCopiedWithTheirValue
     EXPECT_EQ(Items(foreign).size(), 2);
 }
 
+// The items of a side are walked in the order of their numbers, not in the order of any index (here the categories
+// and titles run the other way).
+TEST_F(Sync, MissingItemsAreOfferedInTheOrderOfTheirNumbers) {
+    for (const auto& [cat, title] : {std::pair{"zebra", "Z"}, {"mango", "M"}, {"apple", "A"}}) {
+        foreign.add_item(Item(cat, title));
+    }
+
+    EXPECT_EQ(Run(), Sync_engine::Outcome::done);
+
+    ASSERT_EQ(answers.messages.size(), 3);
+    QStringList cats;
+    for (const QString& m : answers.messages) cats << m.section("Cat: ", 1).section("\r\n", 0, 0);
+    EXPECT_EQ(cats, (QStringList{"zebra", "mango", "apple"}));
+}
+
 TEST_F(Sync, PairsThatDifferOnlyWhereNothingIsComparedAreLeftAlone) {
     struct Case {
         const char* what;
