@@ -83,8 +83,8 @@ public:
     qint64 differing = 0;
 };
 
-// Runs the tool on a database with a script on its input; the lines it prints.
-QStringList Run_tool(const QString& db, const QString& script, benchmark::State& state) {
+// Runs the tool on a database with a script on its input; what it prints.
+QByteArray Run_tool_bytes(const QString& db, const QString& script, benchmark::State& state) {
     QProcess tool;
     tool.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), db});
     tool.write(script.toUtf8());
@@ -93,7 +93,12 @@ QStringList Run_tool(const QString& db, const QString& script, benchmark::State&
         state.SkipWithError(("sqlcipher failed: " + tool.readAllStandardError()).constData());
         return {};
     }
-    return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return tool.readAllStandardOutput();
+}
+
+// The lines the tool prints.
+QStringList Run_tool(const QString& db, const QString& script, benchmark::State& state) {
+    return QString::fromUtf8(Run_tool_bytes(db, script, state)).split('\n', Qt::SkipEmptyParts);
 }
 
 QString Key_statement(Flavour f) {
@@ -127,8 +132,11 @@ void BM_sync_layer(benchmark::State& state) {
     state.counters["differing"] = double(answers.differing / runs);
 }
 
-// The same sets: the foreign items without a local match, the local ones without a foreign match, and the pairs
-// whose compared columns differ, matched ignoring case through the title's index.
+// The same sets, with what the questions show of them: the foreign items without a local match and the local ones
+// without a foreign match (category, date and title), and the pairs whose compared columns differ (both sides'
+// collection, category, title and the compared values up to the length a question shows), matched ignoring case
+// through the title's index. Each set's rows are counted by their tag; fields and rows are separated by control
+// characters, as contents hold line ends.
 void BM_sync_bare(benchmark::State& state) {
     if (Tool_missing(state)) return;
     const Flavour f = Flavour_of(state);
@@ -136,22 +144,32 @@ void BM_sync_bare(benchmark::State& state) {
     const QString key = f == Flavour::encrypted ? " KEY '" + realistic::kPassword + "'" : QString(" KEY ''");
     const QString match = "%1.item_title = %2.item_title AND %1.collection = %2.collection AND %1.cat = %2.cat";
     const QString differs = "trim(ifnull(l.%1, '')) <> trim(ifnull(r.%1, '')) COLLATE NOCASE";
+    const QString shown =
+        "%1.collection, %1.cat, %1.item_title, substr(%1.item_content, 1, 512), %1.mark, "
+        "%1.item_id, %1.date_ref";
     const QString script =
         Key_statement(f) + "ATTACH DATABASE '" + files.foreign + "' AS f" + key + ";\n" +
-        "SELECT count(*) FROM f.repos AS r WHERE NOT EXISTS (SELECT 1 FROM main.repos AS l INDEXED BY repos_title "
-        "WHERE " +
+        ".separator \"\\037\" \"\\036\"\n" +
+        "SELECT 'L', r.cat, r.date_ref, r.item_title FROM f.repos AS r WHERE NOT EXISTS (SELECT 1 FROM main.repos "
+        "AS l INDEXED BY repos_title WHERE " +
         match.arg("l", "r") + ");\n" +
-        "SELECT count(*) FROM main.repos AS l WHERE NOT EXISTS (SELECT 1 FROM f.repos AS r INDEXED BY repos_title "
-        "WHERE " +
-        match.arg("r", "l") + ");\n" +
-        "SELECT count(*) FROM main.repos AS l JOIN f.repos AS r INDEXED BY repos_title ON " + match.arg("r", "l") +
-        " WHERE " + differs.arg("item_content") + " OR " + differs.arg("mark") + " OR " + differs.arg("item_id") +
+        "SELECT 'F', l.cat, l.date_ref, l.item_title FROM main.repos AS l WHERE NOT EXISTS (SELECT 1 FROM f.repos "
+        "AS r INDEXED BY repos_title WHERE " +
+        match.arg("r", "l") + ");\n" + "SELECT 'D', " + shown.arg("l") + ", " + shown.arg("r") +
+        " FROM main.repos AS l JOIN f.repos AS r INDEXED BY repos_title ON " + match.arg("r", "l") + " WHERE " +
+        differs.arg("item_content") + " OR " + differs.arg("mark") + " OR " + differs.arg("item_id") +
         " OR ifnull(l.date_ref, '') <> ifnull(r.date_ref, '');\n";
-    QStringList out;
-    for (auto _ : state) out = Run_tool(files.local, script, state);
-    state.counters["missing_locally"] = out.value(0).toDouble();
-    state.counters["missing_in_foreign"] = out.value(1).toDouble();
-    state.counters["differing"] = out.value(2).toDouble();
+    QByteArray out;
+    for (auto _ : state) out = Run_tool_bytes(files.local, script, state);
+    double counts[3] = {0, 0, 0};
+    for (const QByteArray& row : out.split('\036')) {
+        if (row.startsWith("L\037")) ++counts[0];
+        if (row.startsWith("F\037")) ++counts[1];
+        if (row.startsWith("D\037")) ++counts[2];
+    }
+    state.counters["missing_locally"] = counts[0];
+    state.counters["missing_in_foreign"] = counts[1];
+    state.counters["differing"] = counts[2];
 }
 
 QString Export_target(Flavour f, const char* who) {
