@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <vector>
@@ -67,33 +68,27 @@ QString Compare_form(const QString& text) {
     return Trim_spaces(text).toCaseFolded();
 }
 
-// A content is compared through a digest of its compare form, so that a collection's contents need not be held.
-QByteArray Content_digest(QByteArrayView utf8) {
-    QByteArray form;
-    bool ascii = true;
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
+using Digest = std::array<size_t, 2>;
+
+// A content is compared through a digest of its compare form, so that a collection's contents need not be held. The
+// form is built in the caller's buffer, which keeps its room from row to row.
+Digest Content_digest(QByteArrayView utf8, QByteArray& form) {
+    const bool ascii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         qsizetype first = 0, last = utf8.size();
         while (first < last && utf8[first] == ' ') ++first;
         while (last > first && utf8[last - 1] == ' ') --last;
-        form = utf8.sliced(first, last - first).toByteArray();
-        for (char& c : form) {
-            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        form.resize(last - first);
+        char* out = form.data();
+        for (qsizetype i = first; i < last; ++i) {
+            const char c = utf8[i];
+            *out++ = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
         }
     } else {
         form = Compare_form(QString::fromUtf8(utf8)).toUtf8();
     }
-    QByteArray digest(2 * sizeof(size_t), Qt::Uninitialized);
-    const size_t first_half = qHash(QByteArrayView(form), 0x5eed);
-    const size_t second_half = qHash(QByteArrayView(form), 0xc0ffee);
-    memcpy(digest.data(), &first_half, sizeof first_half);
-    memcpy(digest.data() + sizeof first_half, &second_half, sizeof second_half);
-    return digest;
+    return {qHash(QByteArrayView(form), 0x5eed), qHash(QByteArrayView(form), 0xc0ffee)};
 }
 
 QString Excerpt(const QString& text) {
@@ -109,12 +104,13 @@ struct Row {
     QString collection;
     QString cat;
     QString title;
+    QString key;  // category and title as rows are matched by
     QString item_id;
     QVariant date_ref;
     QString mark_form;
     QString item_id_form;
     QString date_ref_form;
-    QByteArray content_digest;
+    Digest content_digest{};
     bool write = false;
 };
 
@@ -132,12 +128,12 @@ struct Side_rows {
     QHash<QString, int> unique_keys;
 
     static QString Unique_key(const Row& r) {
-        return Db_fold(r.collection) + QChar(0x1f) + Key(r.cat, r.title) + QChar(0x1f) + Db_fold(r.item_id);
+        return Db_fold(r.collection) + QChar(0x1f) + r.key + QChar(0x1f) + Db_fold(r.item_id);
     }
 
     void Index(int i) {
         const Row& r = rows[size_t(i)];
-        by_key[Key(r.cat, r.title)].push_back(i);
+        by_key[r.key].push_back(i);
         if (r.title.size() > kPrefix_title_length)
             by_prefix[Key(r.cat, r.title.left(kPrefix_title_length))].push_back(i);
         ++unique_keys[Unique_key(r)];
@@ -151,20 +147,20 @@ struct Side_rows {
             std::erase(*it, i);
             if (it->empty()) map.erase(it);
         };
-        drop(by_key, Key(r.cat, r.title));
+        drop(by_key, r.key);
         if (r.title.size() > kPrefix_title_length) drop(by_prefix, Key(r.cat, r.title.left(kPrefix_title_length)));
         if (--unique_keys[Unique_key(r)] <= 0) unique_keys.remove(Unique_key(r));
     }
 
-    // The rows that match a row of the other side, in the order they were read.
-    std::vector<int> Matches(const Row& other) const {
-        std::vector<int> found = by_key.value(Key(other.cat, other.title));
+    // The rows that match a row of the other side, in the order they were read, into found.
+    void Matches(const Row& other, std::vector<int>& found) const {
+        found.clear();
+        if (const auto it = by_key.constFind(other.key); it != by_key.cend()) found = *it;
         if (other.title.size() == kPrefix_title_length) {
-            const std::vector<int> longer = by_prefix.value(Key(other.cat, other.title));
-            found.insert(found.end(), longer.begin(), longer.end());
+            if (const auto it = by_prefix.constFind(other.key); it != by_prefix.cend())
+                found.insert(found.end(), it->begin(), it->end());
             std::sort(found.begin(), found.end());
         }
-        return found;
     }
 };
 
@@ -206,6 +202,10 @@ struct Sync_engine::Impl {
         Side_rows& side = sides[s];
         side = Side_rows{};
         enum { kNr, kColl, kCatc, kTitlec, kMarkc, kIdc, kRefc, kContentc };
+        // The rows of a collection mostly spell its name alike: one text serves them.
+        QByteArray collection_bytes;
+        QString collection;
+        QByteArray form;
         // In the order of their numbers, put in order here: an "order by" would have the engine sort the rows
         // with their contents.
         db[s]->ReadRows(
@@ -216,15 +216,21 @@ struct Sync_engine::Impl {
                 r.rowid = v.Int(kNr);
                 r.source_side = s;
                 r.source_rowid = r.rowid;
-                r.collection = v.Text(kColl);
+                const QByteArrayView c = v.Utf8(kColl);
+                if (side.rows.empty() || c != collection_bytes) {
+                    collection_bytes = c.toByteArray();
+                    collection = QString::fromUtf8(c);
+                }
+                r.collection = collection;
                 r.cat = v.Text(kCatc);
                 r.title = v.Text(kTitlec);
+                r.key = Key(r.cat, r.title);
                 r.item_id = v.Text(kIdc);
                 r.date_ref = Column_value(v, kRefc, true);
                 r.mark_form = Compare_form(v.Text(kMarkc));
                 r.item_id_form = Compare_form(r.item_id);
                 r.date_ref_form = Compare_form(Sync_value_text(r.date_ref));
-                r.content_digest = Content_digest(v.Utf8(kContentc));
+                r.content_digest = Content_digest(v.Utf8(kContentc), form);
                 side.rows.push_back(std::move(r));
             });
         std::sort(side.rows.begin(), side.rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
@@ -321,10 +327,11 @@ struct Sync_engine::Impl {
         const Side other = walked == kLocal ? kForeign : kLocal;
         const bool adding = walked == kForeign ? options.import_new : options.export_new;
         const size_t count = sides[walked].rows.size();
+        std::vector<int> matches;
         for (size_t i = 0; i < count; ++i) {
             Step();
             const Row r = sides[walked].rows[i];
-            const std::vector<int> matches = sides[other].Matches(r);
+            sides[other].Matches(r, matches);
             if (matches.empty()) {
                 if (!adding) continue;
                 const QString question =
