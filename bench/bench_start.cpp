@@ -519,7 +519,8 @@ int Run_child(int argc, char** argv) {
             Open_calendar();
             g_calendar_ms = static_cast<double>(calendar.nsecsElapsed()) / 1e6;
         });
-        Scrivi_parametro_in_registro("last_db_file", path);
+        // The file is named on the command line, which the start does not write into the settings: the child writes
+        // nothing there either (a settings write waits for the disk).
         Main(path);
     } else {
         Set_edition();

@@ -203,6 +203,8 @@ void f_calendar::Month_selection_changed() {
 }
 
 void f_calendar::Month_page_changed() {
+    // While the window loads, the refresh of its lists that follows counts the strip and the bold days at once.
+    if (form_loading) return;
     // The bold days of the newly shown month (any other year or month) appear at the timer's tick.
     Timer1->start(100);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QTextCharFormat>
+#include <QTimer>
 
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
@@ -90,6 +91,9 @@ TEST_F(Calendar_strip, CountsEntriesOfExpiryAndOtherDayReminders) {
     EXPECT_EQ(Count(c->Lab_histo_expired), "1");
     EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 16)).fontWeight(), QFont::Bold);
     EXPECT_NE(c->monthview->dateTextFormat(QDate(2005, 1, 18)).fontWeight(), QFont::Bold);
+    // Counted once as the window opens on a month other than the one its month view showed first: no second count
+    // waits on the timer of a turned page.
+    EXPECT_FALSE(c->Timer1->isActive());
 }
 
 TEST_F(Calendar_strip, NoDatedItemsLeaveEveryCountEmpty) {
