@@ -533,8 +533,14 @@ void f_calendar::set_layout() {
     in_set_layout = true;
     Resize_form(this, geometry_.width, geometry_.height);
     in_set_layout = was;
-    // While the window loads, the refresh of its lists that follows the layout counts the strip.
-    if (!form_loading) Build_histogram();
+    // While the window loads, the refresh of its lists that follows the layout counts the strip. A new size changes
+    // only how its texts fit, unless the day moved on since it was counted.
+    if (form_loading) return;
+    if (strip_day == today) {
+        Fit_strip_texts();
+    } else {
+        Build_histogram();
+    }
 }
 
 Calendar_control_needs f_calendar::Control_needs() const {

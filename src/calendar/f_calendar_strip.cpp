@@ -72,6 +72,7 @@ void f_calendar::Color_day_strip() {
 
 void f_calendar::Build_histogram() {
     const QDate today = Today();
+    strip_day = today;
     std::map<int, qint64> counts;  // strip position (0: "<", 41: ">") -> entries
     const std::array<QDate, 42> visible =
         Visible_month_days(monthview->yearShown(), monthview->monthShown(), monthview->firstDayOfWeek());
