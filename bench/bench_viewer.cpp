@@ -1,6 +1,7 @@
 // Thumbnail sheets of 12-megapixel JPEGs (one sheet of 28, and a folder of 500 through its whole set of sheets)
-// against vipsthumbnail making thumbnails of the same files at the same size, and the picture search over a tree of
-// 100,000 files against find with the same filter, in the same run. The pictures and the tree are made here.
+// against vipsthumbnail making thumbnails of the same files at the same size with as many threads, and the picture
+// search over a tree of 100,000 files against find with the same filter, in the same run. The pictures and the tree are
+// made here.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "bench_support.h"
 #include "pictures/picture_windows.h"
@@ -91,7 +97,8 @@ bool Draw_sheet(const QString& list) {
     Reload_thumbnails_window();
     auto* sheet = Single_window_as<f_provini>(Single_kind::thumbnails);
     if (!sheet) return false;
-    while (sheet->drawing()) QCoreApplication::processEvents();
+    // The event loop sleeps until there is something to do, as the program's own does.
+    while (sheet->drawing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return sheet->last_drawn() == static_cast<int>(sheet->cells().size()) - 1;
 }
 
@@ -102,18 +109,28 @@ void Close_sheet() {
     GLB_viewer_reloading = false;
 }
 
+// vipsthumbnail takes its files one after the other; the sheet decodes as many pictures at once as the processor
+// has cores. So the files are shared out among as many vipsthumbnail processes, one thread each, running at once.
 bool Run_vips(const QStringList& photos, benchmark::State& state) {
     const QString out = Folder().filePath("vips-out");
     QDir().mkpath(out);
-    QStringList args = {"--size", QString::number(Cell_pixels()), "-o", out + "/%s.v"};
-    args << photos;
-    QProcess vips;
-    vips.start("vipsthumbnail", args);
-    if (!vips.waitForFinished(600000) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0) {
-        state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --bench)");
-        return false;
+    const int processes = std::clamp(QThread::idealThreadCount(), 1, static_cast<int>(photos.size()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VIPS_CONCURRENCY", "1");
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int p = 0; p < processes; ++p) {
+        QStringList args = {"--size", QString::number(Cell_pixels()), "-o", out + "/%s.v"};
+        for (int i = p; i < photos.size(); i += processes) args << photos[i];
+        auto vips = std::make_unique<QProcess>();
+        vips->setProcessEnvironment(environment);
+        vips->start("vipsthumbnail", args);
+        running.push_back(std::move(vips));
     }
-    return true;
+    bool ok = true;
+    for (auto& vips : running)
+        ok = vips->waitForFinished(600000) && vips->exitStatus() == QProcess::NormalExit && vips->exitCode() == 0 && ok;
+    if (!ok) state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --bench)");
+    return ok;
 }
 
 // One sheet of 28 cells, each picture decoded at its cell's size and painted as the sheet fills.
@@ -214,9 +231,13 @@ void BM_picture_search_bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTree_folders * kTree_files_per_folder);
 }
 
-BENCHMARK(BM_thumbnail_sheet_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_thumbnail_sheet_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_thumbnail_sheet_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_thumbnail_folder_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_thumbnail_folder_layer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_thumbnail_folder_bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_picture_search_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_picture_search_bare)->Unit(benchmark::kMillisecond)->UseRealTime();

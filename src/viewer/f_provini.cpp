@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "core/common.h"
 #include "core/file_copy.h"
@@ -112,6 +113,10 @@ f_provini::f_provini() {
     pass_timer_->setSingleShot(true);
     pass_timer_->setInterval(0);
     connect(pass_timer_, &QTimer::timeout, this, [this] { Draw_step(); });
+    awaited_ = new QFutureWatcher<Thumbnail_picture>(this);
+    connect(awaited_, &QFutureWatcherBase::finished, this, [this] {
+        if (drawing_) pass_timer_->start();
+    });
 }
 
 f_provini::~f_provini() = default;
@@ -202,6 +207,12 @@ void f_provini::Draw_step() {
     }
     const int count = static_cast<int>(cells_.size()) - 1;
     const int i = last_drawn_ + 1;
+    Decode_ahead(i);
+    if (const auto future = ahead_.find(i, cells_[i].path, layout_.cell(i)); future && !future->isFinished()) {
+        // The window answers while the picture is decoded; the pass goes on when it is ready.
+        awaited_->setFuture(*future);
+        return;
+    }
     last_drawn_ = i;
     if (!Draw_entry(i)) return;  // the sheet is closing
     if (i >= count) {
@@ -209,6 +220,14 @@ void f_provini::Draw_step() {
         return;
     }
     pass_timer_->start();
+}
+
+void f_provini::Decode_ahead(int i) {
+    const int last = std::min(static_cast<int>(cells_.size()) - 1, i + ahead_.depth() - 1);
+    for (int n = i; n <= last; ++n) {
+        const QString& path = cells_[n].path;
+        if (!path.trimmed().isEmpty()) ahead_.start(n, path, layout_.cell(n));
+    }
 }
 
 bool f_provini::Draw_entry(int i) {
@@ -236,6 +255,8 @@ bool f_provini::Draw_entry(int i) {
 void f_provini::End_pass(bool complete) {
     drawing_ = false;
     pass_timer_->stop();
+    // A resumed pass decodes its pictures anew: they may have changed meanwhile.
+    ahead_.clear();
     if (complete) {
         m_resume->setEnabled(false);
     } else {
@@ -251,16 +272,14 @@ void f_provini::display_singolo_provino(int indice, const QString& fotografia) {
     Cell& cell = cells_[indice];
     cell.path = fotografia;
     const QRectF box = layout_.cell(indice);
-    const Picture_info info = Read_picture_info(fotografia);
-    cell.pixmap = QPixmap();
-    cell.picture = QRectF(box.topLeft(), QSizeF());
-    if (info.ok()) {
-        GLB_picture_width = info.natural.width();
-        GLB_picture_height = info.natural.height();
-        cell.picture = Fit_in_cell(box, info.natural);
-        // Decoded at the size shown: one full-size picture is never held.
-        const Decoded_picture picture = Decode_picture(fotografia, Px_rect(cell.picture).size());
-        if (picture.ok()) cell.pixmap = QPixmap::fromImage(picture.image);
+    // Decoded at the size shown: one full-size picture is never held.
+    std::optional<Thumbnail_picture> shown = ahead_.take(indice, fotografia, box);
+    if (!shown) shown = Decode_thumbnail(fotografia, box);
+    cell.picture = shown->picture;
+    cell.pixmap = shown->image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(shown->image));
+    if (!shown->natural.isEmpty()) {
+        GLB_picture_width = shown->natural.width();
+        GLB_picture_height = shown->natural.height();
     }
     canvas_->update();
 }
