@@ -480,9 +480,10 @@ void f_provini::keyPressEvent(QKeyEvent* event) {
 }
 
 void f_provini::closeEvent(QCloseEvent* event) {
-    // The pass runs on the event loop, so closing during it simply ends it.
+    // The pass runs on the event loop, so closing during it simply ends it; no decoding outlives the window.
     drawing_ = false;
     pass_timer_->stop();
+    ahead_.stop();
     Set_hourglass(0);
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;

@@ -51,8 +51,7 @@ Thumbnails_ahead::Thumbnails_ahead(int threads) {
 }
 
 Thumbnails_ahead::~Thumbnails_ahead() {
-    // Decodings not yet begun are dropped; the pool waits for the running ones.
-    pool_.clear();
+    stop();
 }
 
 int Thumbnails_ahead::depth() const {
@@ -86,4 +85,10 @@ std::optional<Thumbnail_picture> Thumbnails_ahead::take(int index, const QString
 
 void Thumbnails_ahead::clear() {
     entries_.clear();
+}
+
+void Thumbnails_ahead::stop() {
+    entries_.clear();
+    pool_.clear();
+    pool_.waitForDone();
 }

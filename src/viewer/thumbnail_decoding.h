@@ -39,6 +39,8 @@ public:
     std::optional<Thumbnail_picture> take(int index, const QString& path, const QRectF& box);
     // Forgets every entry; decodings already running finish unseen.
     void clear();
+    // Forgets every entry, drops the decodings not yet begun and waits for the running ones.
+    void stop();
 
 private:
     struct Entry {
