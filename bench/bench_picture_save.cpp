@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,7 +14,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <cstdio>
 
 #include "bench_support.h"
 #include "pictures/dib_section.h"
@@ -25,6 +23,12 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/shell_state.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
