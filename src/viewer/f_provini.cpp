@@ -55,7 +55,8 @@ protected:
         for (int i = 1; i < static_cast<int>(cells.size()); ++i) {
             const f_provini::Cell& c = cells[i];
             if (!c.drawn || c.hidden || c.path.trimmed().isEmpty()) continue;
-            if (!c.picture.isEmpty() && !c.pixmap.isNull()) p.drawPixmap(Px_rect(c.picture), c.pixmap);
+            if (!c.picture.isEmpty() && !c.pixmap.isNull() && Px_rect(c.picture).intersects(event->rect()))
+                p.drawPixmap(Px_rect(c.picture), c.pixmap);
             const QRect name = Px_rect(sheet_->name_rect(i));
             if (!name.intersects(event->rect())) continue;
             p.setPen(sheet_->name_color(i));
@@ -248,7 +249,6 @@ bool f_provini::Draw_entry(int i) {
     Grow_to(layout_.rows_for(i));
     display_singolo_provino(i, cell.path);
     cell.drawn = true;
-    canvas_->update(Px_rect(layout_.cell(i)).adjusted(0, 0, 1, Px(Sheet_layout::kName_band)));
     return true;
 }
 
@@ -281,7 +281,8 @@ void f_provini::display_singolo_provino(int indice, const QString& fotografia) {
         GLB_picture_width = shown->natural.width();
         GLB_picture_height = shown->natural.height();
     }
-    canvas_->update();
+    // Only the cell and its name are painted again, not the whole sheet for every picture.
+    canvas_->update(Px_rect(box).adjusted(0, 0, 1, Px(Sheet_layout::kName_band)));
 }
 
 QRectF f_provini::name_rect(int i) const {

@@ -55,7 +55,9 @@ Thumbnails_ahead::~Thumbnails_ahead() {
 }
 
 int Thumbnails_ahead::depth() const {
-    return pool_.maxThreadCount() + 1;
+    // Enough queued that no thread waits while the window draws the entries in order; what waits holds only a
+    // thumbnail.
+    return pool_.maxThreadCount() * 4;
 }
 
 void Thumbnails_ahead::start(int index, const QString& path, const QRectF& box) {
