@@ -47,6 +47,8 @@ Thumbnail_picture Decode_thumbnail(const QString& path, const QRectF& box) {
 }
 
 Thumbnails_ahead::Thumbnails_ahead(int threads) {
+    // The limit is set here, before any decoding thread reads it.
+    Allow_large_pictures();
     pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
 }
 
