@@ -180,6 +180,9 @@ public:
     QLabel* pic_adjust = nullptr;
 
     Table_model* model() const { return model_; }
+
+    // The connection its rows are read and its edits written through.
+    Database* Rows_connection() const { return VL_database.get(); }
     const Grid_columns& columns() const { return cols_; }
     // The row the grid stands on (-1 for none) and the first row it shows.
     int current_row() const;

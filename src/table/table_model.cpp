@@ -71,7 +71,10 @@ bool Table_model::Start_query(const Sql_part& key_sql, int wait_ms) {
         QMetaObject::invokeMethod(
             this, [this] { Job_changed(); }, Qt::QueuedConnection);
     });
-    if (!same) Key_reader::Instance().Submit(job_);
+    if (!same) {
+        ++readings_started_;
+        Key_reader::Instance().Submit(job_);
+    }
     return job_->Wait(wait_ms) != Key_job::State::waiting;
 }
 

@@ -46,6 +46,8 @@ public:
     // The next Start_query of the same query on the same file takes this job over instead of starting another; any
     // other query drops it.
     void Offer_job(std::shared_ptr<Key_job> job);
+    // How many readings of keys Start_query submitted itself (a job taken over is not counted).
+    int Readings_started() const { return readings_started_; }
     // How many rows a query hands over first (at least one): the rows the window's screen shows, so that it shows
     // them as soon as they are known; the rest are read behind.
     void Set_first_rows(int rows) { first_rows_ = std::max(1, rows); }
@@ -124,6 +126,7 @@ private:
     QTimer* rest_timer_ = nullptr;
     std::shared_ptr<Key_job> job_;
     // Started before the window was built (Offer_job), until Start_query takes it or drops it.
+    int readings_started_ = 0;
     std::shared_ptr<Key_job> offered_;
     int first_rows_ = kFirst_rows;
     int slice_rows_ = kSlice_rows;
