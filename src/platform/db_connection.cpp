@@ -698,6 +698,8 @@ void Export_to(Connection& c, const QString& target, const QString& key, Connect
     check.path = target;
     Open_handle(check, target, true, false, key);
     Verify_handle(check);
+    // Its check reads every page once, as the copy did: the engine's default cache serves it.
+    Exec(check, ("PRAGMA main.cache_size=" + QByteArray::number(kCopy_cache_size)).constData());
 }
 
 // Export_to, telling progress the share of source written so far (the copy is about as large, or smaller).
