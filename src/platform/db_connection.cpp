@@ -645,8 +645,12 @@ void Export_to(Connection& c, const QString& target, const QString& key, Connect
             if (rc != SQLITE_DONE) c.Fail(rc);
         }
         attached = true;
-        // Both take effect only before the first page of the copy is written.
-        if (key.isEmpty()) Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
+        // Both take effect only before the first page of the copy is written. A plain copy of a plain file keeps its
+        // page size; that of an encrypted file is the encryption's own (1 KB here), no choice of the user's, so a
+        // plain copy of one gets the engine's default, as a new file does (a quarter as many pages to read).
+        if (key.isEmpty() && c.key.isEmpty()) {
+            Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
+        }
         Exec(c, ("PRAGMA orv_export.auto_vacuum=" + QByteArray::number(auto_vacuum)).constData());
         // The copy is a new file that is synced and renamed only once complete, so it needs no journal of its own.
         Exec(c, "PRAGMA orv_export.journal_mode=OFF");
