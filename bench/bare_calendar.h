@@ -7,11 +7,20 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCalendarWidget>
 #include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
+#include <QListView>
 #include <QString>
 #include <QStringList>
+#include <QStringListModel>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
 #include <QVariant>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -114,6 +123,36 @@ inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now, Calendar_sh
     sqlite3_finalize(strip);
     benchmark::DoNotOptimize(days.size());
     return rows;
+}
+
+// The floor of a window showing what the calendar shows, with no code of the program's: a month view with the bold
+// days of today's month, the strip's 84 labels and three lists of the rows read, laid out in window.
+inline void Calendar_floor(QWidget& window, const Calendar_shown& shown, const QDate& today) {
+    auto* grid = new QGridLayout(&window);
+    auto* month = new QCalendarWidget(&window);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (auto it = shown.days.cbegin(); it != shown.days.cend(); ++it) {
+        const QDate d = Db_date_time(static_cast<double>(it.key())).date();
+        if (d.year() == today.year() && d.month() == today.month()) month->setDateTextFormat(d, bold);
+    }
+    grid->addWidget(month, 0, 0, 1, 3);
+    auto* strip = new QHBoxLayout;
+    for (int i = 0; i < 42; ++i) {
+        auto* column = new QVBoxLayout;
+        const QDate d = today.addDays(i - 1);
+        column->addWidget(new QLabel(QString::number(d.day()), &window));
+        const qint64 n = shown.days.value(QDate(1899, 12, 30).daysTo(d));
+        column->addWidget(new QLabel(n ? QString::number(n) : QString(), &window));
+        strip->addLayout(column);
+    }
+    grid->addLayout(strip, 1, 0, 1, 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* list = new QListView(&window);
+        list->setUniformItemSizes(true);
+        list->setModel(new QStringListModel(shown.lists[static_cast<size_t>(i)], list));
+        grid->addWidget(list, 2, i);
+    }
 }
 
 }  // namespace bare

@@ -6,17 +6,9 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QFile>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListView>
-#include <QStringListModel>
 #include <QTemporaryDir>
-#include <QTextCharFormat>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 
@@ -151,31 +143,7 @@ void BM_calendar_open_bare_widgets(benchmark::State& state) {
         rows = bare::Calendar_statements(db, now, &shown);
         QWidget window;
         window.resize(1200, 800);
-        auto* grid = new QGridLayout(&window);
-        auto* month = new QCalendarWidget(&window);
-        QTextCharFormat bold;
-        bold.setFontWeight(QFont::Bold);
-        for (auto it = shown.days.cbegin(); it != shown.days.cend(); ++it) {
-            const QDate d = Db_date_time(static_cast<double>(it.key())).date();
-            if (d.year() == today.year() && d.month() == today.month()) month->setDateTextFormat(d, bold);
-        }
-        grid->addWidget(month, 0, 0, 1, 3);
-        auto* strip = new QHBoxLayout;
-        for (int i = 0; i < 42; ++i) {
-            auto* column = new QVBoxLayout;
-            const QDate d = today.addDays(i - 1);
-            column->addWidget(new QLabel(QString::number(d.day()), &window));
-            const qint64 n = shown.days.value(QDate(1899, 12, 30).daysTo(d));
-            column->addWidget(new QLabel(n ? QString::number(n) : QString(), &window));
-            strip->addLayout(column);
-        }
-        grid->addLayout(strip, 1, 0, 1, 3);
-        for (int i = 0; i < 3; ++i) {
-            auto* list = new QListView(&window);
-            list->setUniformItemSizes(true);
-            list->setModel(new QStringListModel(shown.lists[static_cast<size_t>(i)], list));
-            grid->addWidget(list, 2, i);
-        }
+        bare::Calendar_floor(window, shown, today);
         window.show();
         QCoreApplication::sendPostedEvents();
         window.repaint();

@@ -3,7 +3,8 @@
 // running behind), each against a bare twin doing the work the user waits for; and the start from opening the file to
 // the main window with compaction. The process cases start this program again as a child ("--child layer" runs the
 // organiser as its main() does, with the password given and the clock standing at the generated file's moment;
-// "--child bare" opens the file with the bare engine, runs the start's statements and shows an empty main window);
+// "--child bare" opens the file with the bare engine, runs the start's statements and shows a main window holding a
+// plain window of what the calendar shows: a month view, the strip's labels and three lists of the rows read);
 // the child says "ready" once its window's thread has come back to its events.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -300,8 +302,7 @@ void Start_layer_case(benchmark::State& state, bool loose) {
     const Flavour f = Flavour_of(state);
     Install_program();
     if (!loose) {
-        // The first start of a file made by another version rebuilds its indexes once; the working copy has that
-        // start behind it before the measured ones, as a user's file has.
+        // The working copy has a first start behind it before the measured ones, as a user's file has.
         Prepare_file(f, loose);
         Remember_file(f, loose);
         Start_layer(f);
@@ -387,8 +388,9 @@ struct Bare_start_times {
     double after_ms = 0;
 };
 
-// The statements of a start on a bare connection (see Start_bare_case).
-Bare_start_times Bare_start(const QString& path, Flavour f) {
+// The statements of a start on a bare connection (see Start_bare_case); what the calendar shows goes to shown when it
+// is given.
+Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown* shown = nullptr) {
     QElapsedTimer clock;
     clock.start();
     sqlite3* db = Open_bare_exclusive(path, f);
@@ -418,7 +420,7 @@ Bare_start_times Bare_start(const QString& path, Flavour f) {
     t.main_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
     Bare_due_check(db);
-    bare::Calendar_statements(db, Wall_clock(Now()));
+    bare::Calendar_statements(db, Wall_clock(Now()), shown);
     bare_params.get("sound_path_startup");
     Run(db, "Select * from repos where mark ='Sticky_Note'");
     bare_params.get("show_tips_on_startup");
@@ -519,15 +521,22 @@ int Run_child(int argc, char** argv) {
             Open_calendar();
             g_calendar_ms = static_cast<double>(calendar.nsecsElapsed()) / 1e6;
         });
-        Scrivi_parametro_in_registro("last_db_file", path);
+        // The file is named on the command line, which the start does not write into the settings: the child writes
+        // nothing there either (a settings write waits for the disk).
         Main(path);
     } else {
         Set_edition();
         Init_collections();
-        Bare_start(path, f);
+        bare::Calendar_shown shown;
+        Bare_start(path, f, &shown);
+        // The main window with the calendar the due items open in it, showing what the calendar shows.
         bare_window = std::make_unique<QMainWindow>();
-        bare_window->setCentralWidget(new QMdiArea);
+        auto* area = new QMdiArea;
+        bare_window->setCentralWidget(area);
         bare_window->resize(1024, 768);
+        auto* calendar = new QWidget;
+        bare::Calendar_floor(*calendar, shown, Now().date());
+        area->addSubWindow(calendar)->resize(900, 650);
         bare_window->show();
     }
     QTimer::singleShot(0, [] {
@@ -599,7 +608,8 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
 void Process_start_case(benchmark::State& state, const char* mode) {
     const Flavour f = Flavour_of(state);
     Prepare_file(f, false);
-    // The first start of a file made by another version builds its indexes once: behind it, as a user's file is.
+    // A first start, not timed: the file and the program are read from the disk once, as a user's are on a machine that
+    // has run them before. (The generated file's indexes are already those of this version: nothing is rebuilt.)
     bool failed = false;
     Process_start_ms(state, mode, &failed);
     double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/index_collation.h"
 #include "core/maps.h"
 #include "platform/db_engine.h"
 
@@ -251,10 +252,10 @@ void Fill(Database& db) {
                    {collection, s.cat, mark, item_id, seq, title, g.Content(refers), expiry, remind, notified});
     }
     // Preferences, map settings and category orders as a used database holds them.
-    const QStringList prefs = {"date_last_cleanup",      now.date().toString("yyyy/MM/dd"),
-                               "sound_path_startup",     "none",
-                               "sound_path_expirations", "none",
-                               "show_tips_on_startup",   "N"};
+    const QStringList prefs = {"date_last_cleanup", now.date().toString("yyyy/MM/dd"), "sound_path_startup", "none",
+                               "sound_path_expirations", "none", "show_tips_on_startup", "N",
+                               // Its indexes are built with the engine's own collation, as the program builds them.
+                               kIndex_collation_key, kIndex_collation};
     for (int i = 0; i + 1 < prefs.size(); i += 2) {
         db.Execute("insert into gen_params (param, value) values (?, ?)", {prefs[i], prefs[i + 1]});
     }

@@ -18,7 +18,7 @@ namespace realistic {
 
 constexpr std::uint64_t kSeed = 0x5eed2024;
 // Raised whenever the generator's output changes, so that no stale cached file is used.
-constexpr int kVersion = 5;
+constexpr int kVersion = 6;
 constexpr int kDefault_items = 100000;
 // The number of items of the generated file: kDefault_items unless ORVANE_BENCH_ITEMS asks for another.
 int Items();

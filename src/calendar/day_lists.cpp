@@ -139,11 +139,13 @@ List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool
 }
 
 List_query List_count_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
-                          const QString& filter) {
+                          const QString& filter, bool indexed) {
     const List_halves h = Halves(kind, day, now, hide_expired_today, filter);
     List_query q;
-    q.sql = "select (select count(*) from repos where " + h.expiry + ") + (select count(*) from repos where " +
-            h.remind + ")";
+    // A filter reads the mark and the category, which only the dated index holds.
+    const QString expiry_index = indexed && filter.isEmpty() ? QStringLiteral(" indexed by repos_expiry") : QString();
+    q.sql = "select (select count(*) from repos" + expiry_index + " where " + h.expiry +
+            ") + (select count(*) from repos where " + h.remind + ")";
     q.params = h.expiry_params + h.remind_params;
     return q;
 }

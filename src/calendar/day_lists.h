@@ -43,9 +43,11 @@ struct List_key {
 // (Read_pending_records). With after, only the rows that follow that row; with a limit, at most that many.
 List_query List_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
                     const QString& filter, const List_key* after = nullptr, int limit = -1);
-// The number of rows of that list.
+// The number of rows of that list. Unfiltered and indexed, its expiry half is counted in the narrow index of the
+// expiry, a fraction of the pages of the dated one (tens of thousands of due rows are counted as a window opens); a
+// file that lacks that index fails with Db_err::reserved: count it then with indexed false.
 List_query List_count_sql(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
-                          const QString& filter);
+                          const QString& filter, bool indexed = true);
 // The key of a row of List_sql.
 List_key List_key_of(const class Row_view& row);
 

@@ -533,8 +533,14 @@ void f_calendar::set_layout() {
     in_set_layout = true;
     Resize_form(this, geometry_.width, geometry_.height);
     in_set_layout = was;
-    // While the window loads, the refresh of its lists that follows the layout counts the strip.
-    if (!form_loading) Build_histogram();
+    // While the window loads, the refresh of its lists that follows the layout counts the strip. A new size changes
+    // only how its texts fit, unless the day moved on since it was counted.
+    if (form_loading) return;
+    if (strip_day == today) {
+        Fit_strip_texts();
+    } else {
+        Build_histogram();
+    }
 }
 
 Calendar_control_needs f_calendar::Control_needs() const {
@@ -960,8 +966,17 @@ void f_calendar::Fill_list(const QDate& day, List_kind kind) {
     const bool hide = hide_expired_today();
     // The number of rows first; the rows themselves, only their item numbers, as the list comes to them.
     qint64 count = 0;
-    const List_query counted = List_count_sql(kind, day, context.now, hide, filter);
-    Open_database().ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
+    const auto read_count = [&](bool indexed) {
+        const List_query counted = List_count_sql(kind, day, context.now, hide, filter, indexed);
+        Open_database().ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
+    };
+    try {
+        read_count(true);
+    } catch (const App_error& e) {
+        // A file that could not be upgraded (read-only, or held by another instance) lacks the narrow index.
+        if (e.number() != Db_err::reserved) throw;
+        read_count(false);
+    }
     const auto reader = [kind, day, now = context.now, hide, filter](const List_key* after, size_t limit,
                                                                      List_key& last) {
         std::vector<List_record> records;

@@ -229,6 +229,8 @@ public:
     bool mark_cat_shown = true;
     bool form_loading = false;
     bool in_set_layout = false;
+    // The day the strip was last counted from.
+    QDate strip_day;
     bool filling_panel = false;
     bool selecting_item = false;
     // While the lists refill behind a pending entry: no row selected meanwhile replaces the panel.

@@ -72,6 +72,7 @@ void f_calendar::Color_day_strip() {
 
 void f_calendar::Build_histogram() {
     const QDate today = Today();
+    strip_day = today;
     std::map<int, qint64> counts;  // strip position (0: "<", 41: ">") -> entries
     const std::array<QDate, 42> visible =
         Visible_month_days(monthview->yearShown(), monthview->monthShown(), monthview->firstDayOfWeek());
@@ -203,6 +204,8 @@ void f_calendar::Month_selection_changed() {
 }
 
 void f_calendar::Month_page_changed() {
+    // While the window loads, the refresh of its lists that follows counts the strip and the bold days at once.
+    if (form_loading) return;
     // The bold days of the newly shown month (any other year or month) appear at the timer's tick.
     Timer1->start(100);
 }

@@ -17,6 +17,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/help.h"
+#include "core/index_collation.h"
 #include "core/long_work.h"
 #include "core/maps.h"
 #include "core/new_database.h"
@@ -43,9 +44,6 @@
 namespace {
 
 const QString kLast_db_key = QStringLiteral("last_db_file");
-// Which collation the file's indexes were last built with.
-const QString kIndex_collation_key = QStringLiteral("index_collation");
-const QString kIndex_collation = QStringLiteral("engine nocase");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
 // Copies of the database made for one backup while the windows wrote to it, before it is put off.
 constexpr int kBackup_attempts = 3;

@@ -128,10 +128,13 @@ TEST_F(Day_lists, PagesAfterTheLastRowReadMakeTheWholeListAndItsCount) {
     for (List_kind kind : {List_kind::expired, List_kind::today}) {
         for (bool hide : {false, true}) {
             const std::vector<qint64> whole = read(List_sql(kind, now.date(), now, hide, ""));
-            qint64 count = -1;
-            const List_query counted = List_count_sql(kind, now.date(), now, hide, "");
-            conn->ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
-            EXPECT_EQ(count, static_cast<qint64>(whole.size()));
+            // Counted from the narrow expiry index or from the dated one, as a file without the former is.
+            for (bool indexed : {true, false}) {
+                qint64 count = -1;
+                const List_query counted = List_count_sql(kind, now.date(), now, hide, "", indexed);
+                conn->ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
+                EXPECT_EQ(count, static_cast<qint64>(whole.size())) << indexed;
+            }
             for (int page : {1, 2, 7, 100}) {
                 std::vector<qint64> paged;
                 std::optional<List_key> last;

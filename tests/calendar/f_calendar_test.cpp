@@ -136,6 +136,21 @@ TEST_F(Calendar_window, ALongListIsReadAsItIsShown) {
     EXPECT_EQ(c->Get_items_listed("expired"), numbers.join(' '));
 }
 
+// A file that could not be given the narrow expiry index (read-only, or held by an instance of an earlier version)
+// still has its due items counted and listed.
+TEST_F(Calendar_window, CountsTheDueItemsOfAFileWithoutTheNarrowExpiryIndex) {
+    const std::vector<qint64> items = Add_due(40, 2, At(2004, 1, 1), 600, [](int) { return QString(); });
+    GLB_database->Execute("DROP INDEX repos_expiry");
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    const Day_list_model* m = Day_list_of(c->list_expired);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->rowCount(), 40);
+    QStringList numbers;
+    for (qint64 n : items) numbers << QString::number(n).rightJustified(8, '0');
+    EXPECT_EQ(c->Get_items_listed("expired"), numbers.join(' '));
+}
+
 TEST_F(Calendar_window, OpensWithTheDueItemsTodaysItemsAndTheItemsOfTheSelectedDay) {
     const qint64 old = Add("Old", At(2005, 1, 10, 9), At(2005, 1, 10, 8));
     const qint64 now_due = Add("Lunch", At(2005, 1, 18, 12), At(2005, 1, 18, 11));

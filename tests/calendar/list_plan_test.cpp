@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "calendar/day_lists.h"
 #include "platform/db_engine.h"
 #include "support/test_db.h"
@@ -14,7 +16,8 @@ QString Plan(Database& db, const List_query& q) {
 }
 
 // The lists are opened at every refresh and the due one may hold thousands of rows: each reads its rows from the
-// two dated indexes alone, filtered or not, never from the items themselves.
+// two dated indexes alone (an unfiltered count from the narrow expiry index), filtered or not, never from the items
+// themselves.
 TEST(Day_list_query, ReadsItsRowsFromTheDatedIndexesAlone) {
     Temp_database db;
     const auto conn = db.open();
@@ -24,12 +27,18 @@ TEST(Day_list_query, ReadsItsRowsFromTheDatedIndexesAlone) {
             for (const QString& filter : {QString(), Calendar_filter("not 1", "work")}) {
                 // The whole list, its count, and a page after a row (with and without an expiry).
                 const List_key dated{Db_date_value(now), "1", "002", 7}, undated{QVariant(), QVariant(), "", 7};
-                for (const List_query& q : {List_sql(kind, now.date(), now, hide, filter),
-                                            List_count_sql(kind, now.date(), now, hide, filter),
-                                            List_sql(kind, now.date(), now, hide, filter, &dated, 512),
-                                            List_sql(kind, now.date(), now, hide, filter, &undated, 512)}) {
+                const List_query counted = List_count_sql(kind, now.date(), now, hide, filter);
+                const List_query whole = List_sql(kind, now.date(), now, hide, filter);
+                const List_query after_dated = List_sql(kind, now.date(), now, hide, filter, &dated, 512);
+                const List_query after_undated = List_sql(kind, now.date(), now, hide, filter, &undated, 512);
+                for (const List_query& q :
+                     {std::cref(whole), std::cref(counted), std::cref(after_dated), std::cref(after_undated)}) {
                     const QString text = Plan(*conn, q);
-                    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), 1) << text.toStdString();
+                    // An unfiltered count reads its expiry half from the narrow expiry index.
+                    const bool narrow = &q == &counted && filter.isEmpty();
+                    EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_expiry"), narrow ? 0 : 1)
+                        << text.toStdString();
+                    EXPECT_EQ(text.count("USING COVERING INDEX repos_expiry "), narrow ? 1 : 0) << text.toStdString();
                     EXPECT_EQ(text.count("USING COVERING INDEX repos_dated_remind"), 1) << text.toStdString();
                     EXPECT_FALSE(text.contains("SCAN")) << text.toStdString();
                 }

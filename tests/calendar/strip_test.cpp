@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QTextCharFormat>
+#include <QTimer>
 
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
@@ -13,6 +14,7 @@
 #include "calendar_window_fixture.h"
 #include "core/collections.h"
 #include "core/database.h"
+#include "core/geometry.h"
 #include "core/utils.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
@@ -90,6 +92,35 @@ TEST_F(Calendar_strip, CountsEntriesOfExpiryAndOtherDayReminders) {
     EXPECT_EQ(Count(c->Lab_histo_expired), "1");
     EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 16)).fontWeight(), QFont::Bold);
     EXPECT_NE(c->monthview->dateTextFormat(QDate(2005, 1, 18)).fontWeight(), QFont::Bold);
+    // Counted once as the window opens on a month other than the one its month view showed first: no second count
+    // waits on the timer of a turned page.
+    EXPECT_FALSE(c->Timer1->isActive());
+}
+
+// Resizing (the first show included) refits the strip's texts without reading every dated item again; once the day
+// has moved on, the strip is counted anew from it.
+TEST_F(Calendar_strip, AResizeCountsTheStripAgainOnlyOnANewDay) {
+    Add("Tomorrow", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    // Shown, so that a new size reaches the window at once.
+    Mdiform()->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(c->isVisible());
+    EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    // Written behind the window's back: only a count would see it.
+    Add("Also tomorrow", At(2005, 1, 16, 10), At(2005, 1, 16, 10));
+    const double width = Form_width(c), height = Form_height(c);
+    Resize_form(c, width + 600, height + 600);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form_width(c), width + 600);
+    EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    clock.set(At(2005, 1, 16, 8));
+    Resize_form(c, width + 1200, height + 1200);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form_width(c), width + 1200);
+    EXPECT_EQ(Count(c->Lab_histo[1]), "2");
+    EXPECT_EQ(Count(c->Lab_histo[2]), "");
 }
 
 TEST_F(Calendar_strip, NoDatedItemsLeaveEveryCountEmpty) {
