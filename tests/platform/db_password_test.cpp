@@ -156,20 +156,6 @@ TEST(Db_password, AChangeDerivesTheNewKeyOnce) {
     }
 }
 
-// A copy saved with the password checks itself on one derived key.
-TEST(Db_password, SaveCopyAsDerivesTheKeyOnce) {
-    Temp_database::Options o;
-    o.password = "pw";
-    Temp_database f(o);
-    Fill(f);
-    auto db = f.open(false);
-    const int start = dbi::Key_derivations();
-    db->SaveCopyAs(f.folder() + "/copy.mdb");
-    EXPECT_EQ(dbi::Key_derivations(), start + 1);
-    auto copy = Db_engine::OpenDatabase(f.folder() + "/copy.mdb", false, true, "pw");
-    EXPECT_EQ(Items(*copy), 4);
-}
-
 TEST(Db_password, WrongCurrentPasswordChangesNothing) {
     Temp_database::Options o;
     o.password = "pw";
@@ -258,7 +244,10 @@ TEST(Db_password, SaveCopyAsKeepsThePasswordAndEveryItem) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("not a database");
     }
+    const int start = dbi::Key_derivations();
     db->SaveCopyAs(target);
+    // The copy is checked on one key derived for it.
+    EXPECT_EQ(dbi::Key_derivations(), start + 1);
     EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(target));
     auto copy = Db_engine::OpenDatabase(target, false, true, "pw'1");
     EXPECT_EQ(Items(*copy), 4);
