@@ -1,7 +1,10 @@
-// Saving the crop of a 24-megapixel picture as a JPEG at qualities 80 and 95, against cjpeg encoding the same pixels
-// in the same run; and the framed window's zoom step on a 24-megapixel picture. The pictures are made here.
+// Saving the crop of a 24-megapixel picture as a JPEG at qualities 80 and 95, against libjpeg encoding the same rows
+// at the same quality and writing them as safely, in the same run; and the framed window's zoom step on a 24-megapixel
+// picture. The pictures are made here.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include "bench_support.h"
@@ -21,6 +23,12 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/shell_state.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -57,16 +65,41 @@ const cDIBSection& Crop() {
     return dib;
 }
 
-// The same pixels for cjpeg, as a binary PPM.
-QString Ppm() {
-    const QString path = Folder().filePath("crop.ppm");
-    if (QFile::exists(path)) return path;
-    QImage rgb = Photo().convertToFormat(QImage::Format_RGB888);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(kWidth).arg(kHeight).toLatin1());
-    for (int y = 0; y < kHeight; ++y) f.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), kWidth * 3);
-    return path;
+// libjpeg itself on the same rows as the window's save, at the same quality, written as it encodes to a new file
+// beside the target, which is synced, renamed over it and the folder synced, as the save does (the user waits for
+// the picture on disk; a crash must leave the old file whole). False when a step fails.
+bool Save_with_libjpeg(const QImage& rgb, int quality, const QString& file) {
+    const QByteArray target = QFile::encodeName(file), temporary = target + ".new";
+    FILE* out = std::fopen(temporary.constData(), "wb");
+    if (!out) return false;
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = static_cast<JDIMENSION>(rgb.width());
+    c.image_height = static_cast<JDIMENSION>(rgb.height());
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uchar*>(rgb.constScanLine(static_cast<int>(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    bool ok = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ok = ::fsync(folder) == 0 && ok;
+        ::close(folder);
+    }
+    return ok;
 }
 
 void BM_save_crop_layer(benchmark::State& state) {
@@ -87,13 +120,11 @@ void BM_save_crop_layer(benchmark::State& state) {
 
 void BM_save_crop_bare(benchmark::State& state) {
     const int quality = static_cast<int>(state.range(0));
-    const QString in = Ppm();
+    const QImage& rgb = Crop().hdc();
     const QString out = Folder().filePath(QStringLiteral("bare-%1.jpg").arg(quality));
     for (auto _ : state) {
-        QProcess cjpeg;
-        cjpeg.start("cjpeg", {"-quality", QString::number(quality), "-outfile", out, in});
-        if (!cjpeg.waitForFinished(120000) || cjpeg.exitStatus() != QProcess::NormalExit || cjpeg.exitCode() != 0) {
-            state.SkipWithError("cjpeg failed (install libjpeg-turbo-progs: scripts/install-deps.sh --benchmarks)");
+        if (!Save_with_libjpeg(rgb, quality, out)) {
+            state.SkipWithError("the JPEG was not written");
             break;
         }
     }

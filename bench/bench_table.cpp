@@ -177,6 +177,18 @@ struct Bare {
     }
 };
 
+// Closes the window and runs what its closing left queued (the memory given back to the system), as the event loop
+// does right after a close, so that none of it falls into the next case's time; returns how long the window's thread
+// was held by it.
+double Close_window(std::optional<Open_table_window>& w) {
+    QElapsedTimer held;
+    held.start();
+    w.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return static_cast<double>(held.nsecsElapsed()) / 1e6;
+}
+
 long Resident_kb() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -188,7 +200,7 @@ long Resident_kb() {
 
 void BM_open_table_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    double freeze_ms = 0, rest_ms = 0;
+    double freeze_ms = 0, rest_ms = 0, close_ms = 0;
     for (auto _ : state) {
         Freeze_watch watch;
         std::optional<Open_table_window> w(std::in_place, Collection_of(state));
@@ -205,10 +217,11 @@ void BM_open_table_layer(benchmark::State& state) {
         freeze_ms = std::max(freeze_ms, watch.longest_ms());
         state.counters["rows"] = static_cast<double>(w->table->model()->Item_count());
         state.counters["rows_read"] = static_cast<double>(w->table->model()->Rows_read());
-        w.reset();
+        close_ms = std::max(close_ms, Close_window(w));
         state.ResumeTiming();
     }
     state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["longest_close_ms"] = close_ms;
     state.counters["rest_ms"] = benchmark::Counter(rest_ms, benchmark::Counter::kAvgIterations);
 }
 
@@ -346,17 +359,18 @@ Table_request Global_search_request() {
 
 void BM_global_search_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
-    double freeze_ms = 0;
+    double freeze_ms = 0, close_ms = 0;
     for (auto _ : state) {
         Freeze_watch watch;
         std::optional<Open_table_window> w(std::in_place, Global_search_request());
         state.PauseTiming();
         freeze_ms = std::max(freeze_ms, watch.longest_ms());
         if (w->table->model()) state.counters["rows"] = static_cast<double>(w->table->model()->Item_count());
-        w.reset();
+        close_ms = std::max(close_ms, Close_window(w));
         state.ResumeTiming();
     }
     state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["longest_close_ms"] = close_ms;
 }
 
 void BM_global_search_bare(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Thumbnail sheets of 12-megapixel JPEGs (one sheet of 28, and a folder of 500 through its whole set of sheets)
-// against vipsthumbnail making thumbnails of the same files at the same size, and the picture search over a tree of
-// 100,000 files against find with the same filter, in the same run. The pictures and the tree are made here.
+// against libjpeg making thumbnails of the same files at the same sizes the same way with as many threads, and the
+// picture search over a tree of 100,000 files against find with the same filter, in the same run. The pictures and the
+// tree are made here.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "bench_support.h"
 #include "pictures/picture_windows.h"
@@ -21,9 +27,17 @@
 #include "shell/window_slots.h"
 #include "viewer/f_provini.h"
 #include "viewer/picture_search.h"
+#include "viewer/sheet_layout.h"
+#include "viewer/thumbnail_decoding.h"
 #include "viewer/thumbnail_lists.h"
 #include "viewer/viewer_commands.h"
 #include "viewer/viewer_lists.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -80,18 +94,14 @@ QStringList Photos(const QString& folder, int count) {
     return paths;
 }
 
-// The side of a cell in pixels on the 1920-pixel screen: what both sides make the thumbnails fit.
-int Cell_pixels() {
-    return static_cast<int>(Sheet_layout::For_screen(Sheet_screen_width_twips(), 7).cell_size / 15);
-}
-
 // Opens the sheet on the list file and waits until every cell is drawn.
 bool Draw_sheet(const QString& list) {
     GLB_tnf_path = list;
     Reload_thumbnails_window();
     auto* sheet = Single_window_as<f_provini>(Single_kind::thumbnails);
     if (!sheet) return false;
-    while (sheet->drawing()) QCoreApplication::processEvents();
+    // The event loop sleeps until there is something to do, as the program's own does.
+    while (sheet->drawing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return sheet->last_drawn() == static_cast<int>(sheet->cells().size()) - 1;
 }
 
@@ -102,18 +112,60 @@ void Close_sheet() {
     GLB_viewer_reloading = false;
 }
 
-bool Run_vips(const QStringList& photos, benchmark::State& state) {
-    const QString out = Folder().filePath("vips-out");
-    QDir().mkpath(out);
-    QStringList args = {"--size", QString::number(Cell_pixels()), "-o", out + "/%s.v"};
-    args << photos;
-    QProcess vips;
-    vips.start("vipsthumbnail", args);
-    if (!vips.waitForFinished(600000) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0) {
-        state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --bench)");
-        return false;
+// The side of a cell in twips and where a picture of that size lies in it: what both sides decode the pictures to.
+QSize Thumbnail_size(QSize natural) {
+    const double side = Sheet_layout::For_screen(Sheet_screen_width_twips(), 7).cell_size;
+    const QRectF place = Fit_in_cell(QRectF(0, 0, side, side), natural);
+    return {static_cast<int>(std::lround(place.width() / 15)), static_cast<int>(std::lround(place.height() / 15))};
+}
+
+// libjpeg itself: the file read, decoded at the smallest of 1/1 .. 1/8 that is not below the thumbnail's size, and
+// scaled smoothly to it. Null when the file is not a JPEG libjpeg reads.
+QImage Thumbnail_with_libjpeg(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr errors{};
+    d.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&d);
+        return {};
     }
-    return true;
+    const QSize target = Thumbnail_size(QSize(static_cast<int>(d.image_width), static_cast<int>(d.image_height)));
+    unsigned denominator = 1;
+    while (denominator < 8 && d.image_width / (denominator * 2) >= static_cast<unsigned>(target.width()) &&
+           d.image_height / (denominator * 2) >= static_cast<unsigned>(target.height()))
+        denominator *= 2;
+    d.scale_num = 1;
+    d.scale_denom = denominator;
+    d.out_color_space = JCS_EXT_BGRX;  // a QImage RGB32 row on a little-endian machine
+    jpeg_start_decompress(&d);
+    QImage image(static_cast<int>(d.output_width), static_cast<int>(d.output_height), QImage::Format_RGB32);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = image.scanLine(static_cast<int>(d.output_scanline));
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The thumbnails of the pictures at their cells' sizes, made with as many threads as the sheet decodes with (one
+// per processor core). False, after saying so, when one was not made.
+bool Thumbnails_with_libjpeg(const QStringList& photos, benchmark::State& state) {
+    std::vector<QImage> thumbnails(static_cast<size_t>(photos.size()));
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    for (int i = 0; i < photos.size(); ++i)
+        pool.start([&, i] { thumbnails[static_cast<size_t>(i)] = Thumbnail_with_libjpeg(photos[i]); });
+    pool.waitForDone();
+    const bool ok = std::none_of(thumbnails.begin(), thumbnails.end(), [](const QImage& t) { return t.isNull(); });
+    if (!ok) state.SkipWithError("a thumbnail was not made");
+    return ok;
 }
 
 // One sheet of 28 cells, each picture decoded at its cell's size and painted as the sheet fills.
@@ -135,9 +187,25 @@ void BM_thumbnail_sheet_layer(benchmark::State& state) {
 void BM_thumbnail_sheet_bare(benchmark::State& state) {
     const QStringList photos = Photos("sheet", kSheet_pictures);
     for (auto _ : state) {
-        if (!Run_vips(photos, state)) break;
+        if (!Thumbnails_with_libjpeg(photos, state)) break;
     }
     state.SetItemsProcessed(state.iterations() * kSheet_pictures);
+    // Both sides make the same picture: the mean difference of a channel (of 255) from the sheet's own decoding.
+    const QImage bare = Thumbnail_with_libjpeg(photos[0]);
+    const double side = Sheet_layout::For_screen(Sheet_screen_width_twips(), 7).cell_size;
+    const QImage sheet =
+        Decode_thumbnail(photos[0], QRectF(0, 0, side, side)).image.convertToFormat(QImage::Format_RGB32);
+    if (bare.size() != sheet.size()) {
+        state.SkipWithError("the thumbnails differ in size");
+        return;
+    }
+    double difference = 0;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x) {
+            const QRgb a = bare.pixel(x, y), b = sheet.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    state.counters["differs_from_sheet"] = difference / (3.0 * bare.width() * bare.height());
 }
 
 // A folder of 500 pictures: collected, ordered, written as its set of lists, and every sheet of the set drawn.
@@ -159,9 +227,13 @@ void BM_thumbnail_folder_layer(benchmark::State& state) {
 }
 
 void BM_thumbnail_folder_bare(benchmark::State& state) {
-    const QStringList photos = Photos("folder", kFolder_pictures);
+    Photos("folder", kFolder_pictures);
+    const QString folder = Folder().filePath("folder");
     for (auto _ : state) {
-        if (!Run_vips(photos, state)) break;
+        QStringList photos;
+        for (const QString& name : QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name))
+            photos << folder + "/" + name;
+        if (!Thumbnails_with_libjpeg(photos, state)) break;
     }
     state.SetItemsProcessed(state.iterations() * kFolder_pictures);
 }
@@ -214,10 +286,18 @@ void BM_picture_search_bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTree_folders * kTree_files_per_folder);
 }
 
-BENCHMARK(BM_thumbnail_sheet_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_thumbnail_sheet_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_thumbnail_folder_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_thumbnail_folder_bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_thumbnail_sheet_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_thumbnail_sheet_bare)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_thumbnail_folder_layer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_thumbnail_folder_bare)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_picture_search_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_picture_search_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-multimedia-dev qt6-serialport-dev
     libsqlcipher-dev libssl-dev libxdo-dev libx11-dev
+    # The picture benchmarks compare with libjpeg itself.
+    libjpeg-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core
     # The real-session scenarios run the program on their own X server with a window manager.
@@ -15,9 +17,9 @@ packages=(
 for option in "$@"; do
     case "$option" in
         --screenshots) packages+=(imagemagick) ;;
-        # What the benchmarks compare with (a picture scaler, the engine's command-line tool, a JPEG encoder); the
-        # program never runs them.
-        --benchmarks) packages+=(libvips-tools sqlcipher libjpeg-turbo-progs) ;;
+        # What the benchmarks compare with (a picture scaler, the engine's command-line tool); the program never
+        # runs them.
+        --benchmarks) packages+=(libvips-tools sqlcipher) ;;
     esac
 done
 

@@ -33,7 +33,9 @@ Picture_error Too_large(QSize natural, qint64 bytes) {
 }  // namespace
 
 void Allow_large_pictures() {
-    QImageReader::setAllocationLimit(kPicture_memory_cap_mb);
+    // Set once: decodings on other threads read it.
+    if (QImageReader::allocationLimit() != kPicture_memory_cap_mb)
+        QImageReader::setAllocationLimit(kPicture_memory_cap_mb);
 }
 
 qint64 Decoding_bytes(QSize stored, QSize target, bool jpeg) {

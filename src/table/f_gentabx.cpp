@@ -47,6 +47,7 @@
 #include "shell/window_manager.h"
 #include "table/column_fit.h"
 #include "table/grid_interaction.h"
+#include "table/key_reader.h"
 #include "table/table_lookup.h"
 #include "table/table_model.h"
 #include "table/table_popup.h"
@@ -92,6 +93,7 @@ void Place(QWidget* w, const Ctl_rect& r) {
 }  // namespace
 
 f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
+    Start_rows_early();
     setObjectName("f_gentabx");
     skip_first_action = request.skip_first_action;
     Pass_keys_to_hot_keys(this);
@@ -119,6 +121,7 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
 }
 
 f_gentabx::~f_gentabx() {
+    if (early_rows_) early_rows_->Cancel();
     // The controls are destroyed after this part of the window, and destroying them sends events and signals
     // (focus, hiding, a model's reset): from here on none may reach the window or a helper acting on it.
     for (const QPointer<QObject>& helper : helpers_) delete helper.data();
@@ -358,16 +361,13 @@ bool f_gentabx::Form_Load(QString* why) {
         t_date_ref->set_offers_empty(idx != kJournal_collection);
         setWindowTitle(caption_base);
 
-        // The grid reads through a connection of its own, opened with the key of the open database.
+        // The grid reads through the tables' connection beside the shared one, on the key of the open database.
         if (!GLB_database || !GLB_database->IsOpen())
             throw App_error(Db_err::object_not_set, QStringLiteral("Object variable or With block variable not set"));
-        VL_database = GLB_database->OpenSecondConnection();
-        setup.keys_index = !VL_database
-                                ->OpenRecordset(
-                                    "select name from sqlite_master where type='index' and "
-                                    "name='repos_table_keys'")
-                                ->Eof();
+        VL_database = Key_reader::Instance().Rows_connection(*GLB_database);
+        setup.keys_index = Has_table_keys_index(*VL_database);
         model_ = new Table_model(VL_database.get(), setup, this);
+        model_->Offer_job(std::exchange(early_rows_, nullptr));
         model_->on_completed = [this] { Rows_completed(); };
         model_->on_first_rows_ready = [this] { Finish_requery(); };
         grid->setModel(model_);
@@ -659,27 +659,60 @@ void f_gentabx::Fill_boxes_quietly(const std::function<void()>& fill) {
     }
 }
 
+Table_filters Opening_filters(const Table_request& request, bool all_collections) {
+    Table_filters f;
+    f.scheduled_mode = request.deadlines_mode;
+    f.use_or = !request.deadlines_mode;
+    const QString find = request.find_text == kNew_item ? QString() : request.find_text;
+    if (!find.isEmpty()) {
+        if (all_collections && !request.global_find) f.collection = find;
+        f.cat = f.title = f.content = find;
+        f.use_or = true;
+    }
+    if (!request.filter_cat.isEmpty()) {
+        f.cat = request.filter_cat;
+        f.use_or = false;
+    }
+    if (!request.filter_title.isEmpty()) {
+        f.title = request.filter_title;
+        f.use_or = false;
+    }
+    return f;
+}
+
+bool Has_table_keys_index(Database& db) {
+    return !db.OpenRecordset("select name from sqlite_master where type='index' and name='repos_table_keys'")->Eof();
+}
+
+void f_gentabx::Start_rows_early() {
+    const int idx = request_.collection_idx;
+    if (idx < 1 || idx > kCollection_count || !GLB_database || !GLB_database->IsOpen()) return;
+    try {
+        // The query Form_Load starts, as it will stand after the boxes have taken the request.
+        Table_setup s = Make_table_setup(idx, GLB_collection_name[idx]);
+        s.keys_index = Has_table_keys_index(*GLB_database);
+        Table_sort first_sort = Default_sort(idx);
+        if (request_.deadlines_mode) first_sort.sort_col = col_date_expiry;
+        if (first_sort.sort_col == col_item_content) return;
+        const Table_query q =
+            Build_table_query(s, Opening_filters(request_, s.all_collections), first_sort, content_limit);
+        early_rows_ = Table_model::Start_early(GLB_database->Spec(), q.key_sql);
+    } catch (const std::exception&) {
+        // Form_Load starts it again and says what is wrong.
+    }
+}
+
 void f_gentabx::set_filters() {
     if (!Pending_filters_exist()) return;
     skip_first_action = true;
-    Fill_boxes_quietly([this] {
+    const Table_filters f = Opening_filters(request_, setup.all_collections);
+    Fill_boxes_quietly([this, &f] {
         if (scheduled_mode) sort.sort_col = col_date_expiry;
-        const QString find = request_.find_text == kNew_item ? QString() : request_.find_text;
-        if (!find.isEmpty()) {
-            if (setup.all_collections && !request_.global_find) t_filter_collection->setText(find);
-            t_filter_cat->setText(find);
-            t_filter_title->setText(find);
-            t_filter_content->setText(find);
-            o_or->setChecked(true);
-        }
-        if (!request_.filter_cat.isEmpty()) {
-            t_filter_cat->setText(request_.filter_cat);
-            o_and->setChecked(true);
-        }
-        if (!request_.filter_title.isEmpty()) {
-            t_filter_title->setText(request_.filter_title);
-            o_and->setChecked(true);
-        }
+        if (!f.collection.isEmpty()) t_filter_collection->setText(f.collection);
+        if (!f.cat.isEmpty()) t_filter_cat->setText(f.cat);
+        if (!f.title.isEmpty()) t_filter_title->setText(f.title);
+        if (!f.content.isEmpty()) t_filter_content->setText(f.content);
+        (f.use_or ? o_or : o_and)->setChecked(true);
         request_.find_text.clear();
         request_.filter_cat.clear();
         request_.filter_title.clear();

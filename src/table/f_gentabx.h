@@ -29,10 +29,17 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class Date_picker;
+class Key_job;
 class Table_model;
 
+// The filter row a table opens with for a request (a text to find, a category or title to filter on, the scheduled
+// items only).
+Table_filters Opening_filters(const Table_request& request, bool all_collections);
+// Whether the file has the index the tables' keys are read through.
+bool Has_table_keys_index(Database& db);
+
 // The table of one collection (45: all collections): a grid over the rows its filter row selects, in the order of
-// its sort column, read through a connection of the window's own; under it the edit area with the current row.
+// its sort column, read through the connection the table windows share; under it the edit area with the current row.
 class f_gentabx : public QWidget, public View {
 public:
     explicit f_gentabx(const Table_request& request);
@@ -58,6 +65,8 @@ public:
     void Refresh_keeping_item_within(int wait_ms);
     void Update_count_and_caption();
     void set_filters();
+    // Starts reading the keys of the rows the request asks for before the window is built (Form_Load takes it over).
+    void Start_rows_early();
     void clear_filters();
     bool Pending_filters_exist() const;
     void set_col_widths();
@@ -171,6 +180,9 @@ public:
     QLabel* pic_adjust = nullptr;
 
     Table_model* model() const { return model_; }
+
+    // The connection its rows are read and its edits written through.
+    Database* Rows_connection() const { return VL_database.get(); }
     const Grid_columns& columns() const { return cols_; }
     // The row the grid stands on (-1 for none) and the first row it shows.
     int current_row() const;
@@ -218,7 +230,9 @@ private:
     void Fill_boxes_quietly(const std::function<void()>& fill);
 
     Table_request request_;
-    std::unique_ptr<Database> VL_database;
+    // Shared with the other table windows (Key_reader::Rows_connection).
+    std::shared_ptr<Database> VL_database;
+    std::shared_ptr<Key_job> early_rows_;
     Table_model* model_ = nullptr;
     Grid_columns cols_{};
     qint64 item_to_select_ = 0;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-Key_job::Key_job(Db_file_spec file_, QString sql_, QVariantList params_, int first_rows_)
-    : file(std::move(file_)), sql(std::move(sql_)), params(std::move(params_)), first_rows(first_rows_) {}
+Key_job::Key_job(Db_file_spec file_, QString sql_, QVariantList params_, int rows)
+    : file(std::move(file_)), sql(std::move(sql_)), params(std::move(params_)), first_rows_(rows) {}
 
 Key_job::State Key_job::Wait(int ms, bool all) {
     std::unique_lock<std::mutex> lock(m_);
@@ -129,11 +129,21 @@ void Key_reader::Submit(std::shared_ptr<Key_job> job) {
 }
 
 void Key_reader::Let_go() {
+    rows_db_.reset();
     std::unique_lock<std::mutex> lock(m_);
     if (!connected_ && !reading_) return;
     letting_go_ = true;
     cv_.notify_all();
     cv_.wait(lock, [this] { return !letting_go_; });
+}
+
+std::shared_ptr<Database> Key_reader::Rows_connection(const Database& open) {
+    // Another file, another key or a connection a failed password change left closed is not the one asked for.
+    if (rows_db_ &&
+        (!rows_db_->IsOpen() || !(rows_db_->Spec() == open.Spec()) || rows_db_->ReadOnly() != open.ReadOnly()))
+        rows_db_.reset();
+    if (!rows_db_) rows_db_ = open.OpenSecondConnection();
+    return rows_db_;
 }
 
 void Key_reader::Hold(bool held) {
@@ -206,13 +216,16 @@ void Key_reader::Read(Key_job& job) {
             connected_ = true;
         }
         std::vector<qint64> keys;
+        bool first_told = false;
         {
             const std::unique_lock<std::mutex> use = db_->LockForUse();
             db_->SetCancelCheck([&job] { return job.Cancelled(); });
             try {
                 db_->ReadRows(job.sql, job.params, [&](const Row_view& row) {
                     keys.push_back(row.Int(0));
-                    if (static_cast<int>(keys.size()) == job.first_rows) {
+                    const int first = first_told ? 0 : job.first_rows();
+                    if (first > 0 && static_cast<int>(keys.size()) >= first) {
+                        first_told = true;
                         job.Publish_first(keys);
                         job.Pause_after_first_rows();
                     }

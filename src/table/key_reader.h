@@ -20,13 +20,17 @@ class Key_job {
 public:
     enum class State { waiting, first_rows, done, failed };
 
+    // first_rows 0: not known yet (Set_first_rows tells).
     Key_job(Db_file_spec file, QString sql, QVariantList params, int first_rows);
 
     const Db_file_spec file;
     const QString sql;
     const QVariantList params;
-    // The reader hands these over as soon as it has them (the first screen), then all.
-    const int first_rows;
+    // The reader hands these over as soon as it has them (the first screen), then all. A job started before its
+    // window knows its screen hands nothing over first until told how many; told after the reader has passed that
+    // many, it hands them over at the next row.
+    int first_rows() const { return first_rows_.load(std::memory_order_relaxed); }
+    void Set_first_rows(int rows) { first_rows_.store(rows, std::memory_order_relaxed); }
 
     // Waits up to ms (-1: as long as it takes) until the state is at least first_rows (all: done); returns it.
     State Wait(int ms, bool all = false);
@@ -69,6 +73,7 @@ private:
     std::function<void()> listener_;
     bool go_on_ = false;
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> first_rows_;
 };
 
 // The reader of every table window: one thread with one connection to the open file, so that the pages of the index
@@ -83,7 +88,12 @@ public:
 
     void Submit(std::shared_ptr<Key_job> job);
     // Closes the connection before returning, once the job being read (if any) has ended; the next job opens it again.
+    // The table windows' connection is dropped too (a window still open keeps it until it closes).
     void Let_go() override;
+    // The connection the table windows read their rows' fields through and write their edits with, on the window's
+    // thread: one for all of them while the database stays open, so that the pages one window read serve the next
+    // without opening, reading the schema and decrypting again. Opened on the key of the open database when needed.
+    std::shared_ptr<Database> Rows_connection(const Database& open);
     // While held, the reader starts no job (tests see the windows answer while rows are read).
     void Hold(bool held);
 
@@ -105,6 +115,8 @@ private:
     bool letting_go_ = false;
     bool held_ = false;
     std::thread thread_;
+    // The window's thread only.
+    std::shared_ptr<Database> rows_db_;
     // The reader's thread only.
     std::unique_ptr<Database> db_;
     Db_file_spec spec_;

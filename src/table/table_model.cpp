@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "core/utils.h"
 #include "platform/db_engine.h"
@@ -34,6 +35,7 @@ Table_model::Table_model(Database* connection, const Table_setup& setup, QObject
 
 Table_model::~Table_model() {
     Drop_job();
+    if (offered_) offered_->Cancel();
 }
 
 void Table_model::Drop_job() {
@@ -43,16 +45,36 @@ void Table_model::Drop_job() {
     std::vector<qint64>().swap(rest_);
 }
 
+std::shared_ptr<Key_job> Table_model::Start_early(const Db_file_spec& file, const Sql_part& key_sql) {
+    auto job = std::make_shared<Key_job>(file, key_sql.text, key_sql.params, 0);
+    Key_reader::Instance().Submit(job);
+    return job;
+}
+
+void Table_model::Offer_job(std::shared_ptr<Key_job> job) {
+    if (offered_) offered_->Cancel();
+    offered_ = std::move(job);
+}
+
 bool Table_model::Start_query(const Sql_part& key_sql, int wait_ms) {
     Drop_job();
-    job_ = std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, first_rows_);
+    std::shared_ptr<Key_job> offered = std::exchange(offered_, nullptr);
+    const bool same = offered && !offered->Cancelled() && offered->sql == key_sql.text &&
+                      offered->params == key_sql.params && offered->file == db_->Spec();
+    if (offered && !same) offered->Cancel();
+    job_ =
+        same ? std::move(offered) : std::make_shared<Key_job>(db_->Spec(), key_sql.text, key_sql.params, first_rows_);
+    job_->Set_first_rows(first_rows_);
     first_taken_ = false;
     // Heard on the reader's thread; the job is looked at on this one. The listener is silenced before the model goes.
     job_->Set_listener([this] {
         QMetaObject::invokeMethod(
             this, [this] { Job_changed(); }, Qt::QueuedConnection);
     });
-    Key_reader::Instance().Submit(job_);
+    if (!same) {
+        ++readings_started_;
+        Key_reader::Instance().Submit(job_);
+    }
     return job_->Wait(wait_ms) != Key_job::State::waiting;
 }
 

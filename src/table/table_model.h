@@ -40,6 +40,14 @@ public:
     // wait_ms (-1: as long as it takes) for its first rows. True when they have come: the model holds them (call
     // Take_first_rows). False when they come later: on_first_rows_ready says when.
     bool Start_query(const Sql_part& key_sql, int wait_ms);
+    // Starts reading the keys of a query before its window exists (how many rows its screen shows is not known yet),
+    // so the reader works while the window is built. Hand the job to the model with Offer_job.
+    static std::shared_ptr<Key_job> Start_early(const Db_file_spec& file, const Sql_part& key_sql);
+    // The next Start_query of the same query on the same file takes this job over instead of starting another; any
+    // other query drops it.
+    void Offer_job(std::shared_ptr<Key_job> job);
+    // How many readings of keys Start_query submitted itself (a job taken over is not counted).
+    int Readings_started() const { return readings_started_; }
     // How many rows a query hands over first (at least one): the rows the window's screen shows, so that it shows
     // them as soon as they are known; the rest are read behind.
     void Set_first_rows(int rows) { first_rows_ = std::max(1, rows); }
@@ -117,6 +125,9 @@ private:
     std::vector<qint64> rest_;
     QTimer* rest_timer_ = nullptr;
     std::shared_ptr<Key_job> job_;
+    // Started before the window was built (Offer_job), until Start_query takes it or drops it.
+    int readings_started_ = 0;
+    std::shared_ptr<Key_job> offered_;
     int first_rows_ = kFirst_rows;
     int slice_rows_ = kSlice_rows;
     bool first_taken_ = false;

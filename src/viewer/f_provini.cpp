@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "core/common.h"
 #include "core/file_copy.h"
@@ -54,7 +55,8 @@ protected:
         for (int i = 1; i < static_cast<int>(cells.size()); ++i) {
             const f_provini::Cell& c = cells[i];
             if (!c.drawn || c.hidden || c.path.trimmed().isEmpty()) continue;
-            if (!c.picture.isEmpty() && !c.pixmap.isNull()) p.drawPixmap(Px_rect(c.picture), c.pixmap);
+            if (!c.picture.isEmpty() && !c.pixmap.isNull() && Px_rect(c.picture).intersects(event->rect()))
+                p.drawPixmap(Px_rect(c.picture), c.pixmap);
             const QRect name = Px_rect(sheet_->name_rect(i));
             if (!name.intersects(event->rect())) continue;
             p.setPen(sheet_->name_color(i));
@@ -112,6 +114,10 @@ f_provini::f_provini() {
     pass_timer_->setSingleShot(true);
     pass_timer_->setInterval(0);
     connect(pass_timer_, &QTimer::timeout, this, [this] { Draw_step(); });
+    awaited_ = new QFutureWatcher<Thumbnail_picture>(this);
+    connect(awaited_, &QFutureWatcherBase::finished, this, [this] {
+        if (drawing_) pass_timer_->start();
+    });
 }
 
 f_provini::~f_provini() = default;
@@ -202,6 +208,12 @@ void f_provini::Draw_step() {
     }
     const int count = static_cast<int>(cells_.size()) - 1;
     const int i = last_drawn_ + 1;
+    Decode_ahead(i);
+    if (const auto future = ahead_.find(i, cells_[i].path, layout_.cell(i)); future && !future->isFinished()) {
+        // The window answers while the picture is decoded; the pass goes on when it is ready.
+        awaited_->setFuture(*future);
+        return;
+    }
     last_drawn_ = i;
     if (!Draw_entry(i)) return;  // the sheet is closing
     if (i >= count) {
@@ -209,6 +221,14 @@ void f_provini::Draw_step() {
         return;
     }
     pass_timer_->start();
+}
+
+void f_provini::Decode_ahead(int i) {
+    const int last = std::min(static_cast<int>(cells_.size()) - 1, i + ahead_.depth() - 1);
+    for (int n = i; n <= last; ++n) {
+        const QString& path = cells_[n].path;
+        if (!path.trimmed().isEmpty()) ahead_.start(n, path, layout_.cell(n));
+    }
 }
 
 bool f_provini::Draw_entry(int i) {
@@ -229,13 +249,14 @@ bool f_provini::Draw_entry(int i) {
     Grow_to(layout_.rows_for(i));
     display_singolo_provino(i, cell.path);
     cell.drawn = true;
-    canvas_->update(Px_rect(layout_.cell(i)).adjusted(0, 0, 1, Px(Sheet_layout::kName_band)));
     return true;
 }
 
 void f_provini::End_pass(bool complete) {
     drawing_ = false;
     pass_timer_->stop();
+    // A resumed pass decodes its pictures anew: they may have changed meanwhile.
+    ahead_.clear();
     if (complete) {
         m_resume->setEnabled(false);
     } else {
@@ -251,18 +272,17 @@ void f_provini::display_singolo_provino(int indice, const QString& fotografia) {
     Cell& cell = cells_[indice];
     cell.path = fotografia;
     const QRectF box = layout_.cell(indice);
-    const Picture_info info = Read_picture_info(fotografia);
-    cell.pixmap = QPixmap();
-    cell.picture = QRectF(box.topLeft(), QSizeF());
-    if (info.ok()) {
-        GLB_picture_width = info.natural.width();
-        GLB_picture_height = info.natural.height();
-        cell.picture = Fit_in_cell(box, info.natural);
-        // Decoded at the size shown: one full-size picture is never held.
-        const Decoded_picture picture = Decode_picture(fotografia, Px_rect(cell.picture).size());
-        if (picture.ok()) cell.pixmap = QPixmap::fromImage(picture.image);
+    // Decoded at the size shown: one full-size picture is never held.
+    std::optional<Thumbnail_picture> shown = ahead_.take(indice, fotografia, box);
+    if (!shown) shown = Decode_thumbnail(fotografia, box);
+    cell.picture = shown->picture;
+    cell.pixmap = shown->image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(shown->image));
+    if (!shown->natural.isEmpty()) {
+        GLB_picture_width = shown->natural.width();
+        GLB_picture_height = shown->natural.height();
     }
-    canvas_->update();
+    // Only the cell and its name are painted again, not the whole sheet for every picture.
+    canvas_->update(Px_rect(box).adjusted(0, 0, 1, Px(Sheet_layout::kName_band)));
 }
 
 QRectF f_provini::name_rect(int i) const {
@@ -461,9 +481,10 @@ void f_provini::keyPressEvent(QKeyEvent* event) {
 }
 
 void f_provini::closeEvent(QCloseEvent* event) {
-    // The pass runs on the event loop, so closing during it simply ends it.
+    // The pass runs on the event loop, so closing during it simply ends it; no decoding outlives the window.
     drawing_ = false;
     pass_timer_->stop();
+    ahead_.stop();
     Set_hourglass(0);
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;

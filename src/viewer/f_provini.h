@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QRectF>
@@ -7,6 +8,7 @@
 
 #include "shell/view.h"
 #include "viewer/sheet_layout.h"
+#include "viewer/thumbnail_decoding.h"
 
 class QAction;
 class QMenu;
@@ -15,8 +17,9 @@ class QTimer;
 class Sheet_canvas;
 
 // The thumbnail sheet: one thumbnail list file drawn as a grid of cells, picture by picture, each decoded at the
-// cell's size. The drawing can be interrupted and resumed; the sheet pages through the numbered set of its file,
-// and opens, renames, edits, redraws or deletes the picture of a cell.
+// cell's size (the next pictures are decoded ahead on threads of the sheet while the window answers). The drawing can
+// be interrupted and resumed; the sheet pages through the numbered set of its file, and opens, renames, edits, redraws
+// or deletes the picture of a cell.
 class f_provini : public QMainWindow, public View {
 public:
     f_provini();
@@ -77,6 +80,8 @@ protected:
 private:
     friend class Sheet_canvas;
     void Draw_step();
+    // Starts the decodings of the entries from i on, as many as run at once.
+    void Decode_ahead(int i);
     void End_pass(bool complete);
     void Grow_to(int rows);
     void Fit_window(int rows);
@@ -89,6 +94,9 @@ private:
     Sheet_canvas* canvas_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QTimer* pass_timer_ = nullptr;
+    Thumbnails_ahead ahead_;
+    // The decoding the pass waits for; the pass goes on when it has finished.
+    QFutureWatcher<Thumbnail_picture>* awaited_ = nullptr;
     bool drawing_ = false;
     bool interrupted_ = false;
     int last_drawn_ = 0;

@@ -453,6 +453,82 @@ TEST_F(Table_window, FindPutsTheTextIntoThreeBoxesWithOr) {
     EXPECT_EQ(answers.prompts.last(), "Character string to search for?\r\n(* = show all records)");
 }
 
+// The keys of a table's rows are read from the moment its window is made, while it is built: the window takes that
+// reading over, for every kind of opening request, and the rows are the ones its filter row selects.
+TEST_F(Table_window, TheWindowTakesOverTheReadingStartedWhileItWasBuilt) {
+    Test_item dated("Books", "tax", "Dune");
+    dated.date_expiry = QDateTime(QDate(2030, 1, 2), QTime(9, 0));
+    db.add_items(
+        {Test_item("Books", "tax", "a"), Test_item("Books", "x", "tax b"), Test_item("Books", "y", "c"), dated});
+    struct Case {
+        const char* name;
+        Table_request request;
+        int rows;
+    };
+    const auto request = [](int idx, QString find, bool global, QString cat, QString title, bool scheduled) {
+        Table_request r;
+        r.collection_idx = idx;
+        r.find_text = std::move(find);
+        r.global_find = global;
+        r.filter_cat = std::move(cat);
+        r.filter_title = std::move(title);
+        r.deadlines_mode = scheduled;
+        return r;
+    };
+    const Case cases[] = {
+        {"plain", request(7, {}, false, {}, {}, false), 4},
+        {"find", request(7, "tax", false, {}, {}, false), 3},
+        {"global find", request(kAll_collections, "tax", true, {}, {}, false), 3},
+        {"find in all collections", request(kAll_collections, "Books", false, {}, {}, false), 4},
+        {"category", request(7, {}, false, "tax", {}, false), 2},
+        {"category and title", request(7, {}, false, "tax", "Dune", false), 1},
+        {"scheduled", request(7, {}, false, {}, {}, true), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open_table(c.request);
+        auto* t = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, c.request.collection_idx));
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(t->model()->Complete());
+        EXPECT_EQ(t->model()->Readings_started(), 0);
+        EXPECT_EQ(t->model()->rowCount(), c.rows);
+        Unload_all_tables();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
+}
+
+// The table windows read and write through one connection, kept while the database is open; letting the readers go
+// (closing, compaction, a password change) drops it, and a window still open keeps using its own until it closes.
+TEST_F(Table_window, TheTableWindowsShareOneConnectionUntilTheReadersAreLetGo) {
+    db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Music", "Jazz", "Blue")});
+    f_gentabx* books = Open(7);
+    f_gentabx* all = Open(kAll_collections);
+    ASSERT_NE(books, nullptr);
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(books->Rows_connection(), nullptr);
+    EXPECT_EQ(books->Rows_connection(), all->Rows_connection());
+    EXPECT_NE(books->Rows_connection(), GLB_database.get());
+    // An edit of one window reaches the file and the other window's rows.
+    books->Rows_connection()->Execute("update repos set item_title='Dune 2' where item_title='Dune'");
+    all->Refresh_keeping_item();
+    ASSERT_TRUE(all->model()->Complete());
+    EXPECT_TRUE(Titles(all).contains("Dune 2"));
+    EXPECT_EQ(db.open()->OpenRecordset("select count(*) from repos where item_title='Dune 2'")->Field(0).toInt(), 1);
+
+    Database* before = books->Rows_connection();
+    Release_database_readers();
+    // A window opened now has a connection of its own again; those open before keep theirs and still read.
+    f_gentabx* other = Open(1);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->Rows_connection(), nullptr);
+    EXPECT_NE(other->Rows_connection(), before);
+    EXPECT_EQ(books->Rows_connection(), before);
+    books->model()->Forget_rows();
+    EXPECT_EQ(Titles(books), QStringList({"Dune 2"}));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
+}
+
 TEST_F(Table_window, TheFirstActivationOfAContactsTableAsksWhatToFind) {
     db.add_items({Test_item("Contacts", "Friends", "Bob")});
     f_gentabx* t = Open(2);

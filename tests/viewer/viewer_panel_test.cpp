@@ -350,6 +350,46 @@ TEST_F(Viewer_panel, SheetTakesItsSizeBeforeItIsShownAndScrollsWhenTallerThanThe
     }
 }
 
+// The pictures are decoded ahead on other threads: each cell still shows its own picture, decoded at its size as
+// a decoding on the window's thread gives it, whatever order the decodings finish in.
+TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    QStringList paths;
+    for (int i = 1; i <= 23; ++i) {
+        const QString path = env.file(QString("d/%1.jpg").arg(i));
+        QDir().mkpath(QFileInfo(path).path());
+        // Sizes that take very different times to decode, so that later ones can finish first.
+        const int w = i % 4 == 0 ? 1600 : 60 + 7 * i, h = i % 3 == 0 ? 5 * w / 4 : 3 * w / 4;
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelColor(x, y, QColor::fromHsv((i * 29 + x) % 360, 200, 60 + y % 190));
+        ASSERT_TRUE(image.save(path, "JPEG", 90));
+        paths.append(path);
+    }
+    paths.insert(5, "");
+    GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0);
+    Reload_thumbnails_window();
+    f_provini* sheet = Sheet();
+    ASSERT_NE(nullptr, sheet);
+    const int count = static_cast<int>(paths.size());
+    ASSERT_TRUE(Run_until([&] { return !sheet->drawing() && sheet->last_drawn() == count; }));
+    for (int i = 1; i <= count; ++i) {
+        SCOPED_TRACE(i);
+        const f_provini::Cell& cell = sheet->cells()[i];
+        if (paths[i - 1].isEmpty()) {
+            EXPECT_TRUE(cell.pixmap.isNull());
+            continue;
+        }
+        const Thumbnail_picture alone = Decode_thumbnail(paths[i - 1], sheet->layout().cell(i));
+        EXPECT_EQ(alone.picture, cell.picture);
+        ASSERT_FALSE(cell.pixmap.isNull());
+        EXPECT_EQ(alone.image.convertToFormat(QImage::Format_RGB32),
+                  cell.pixmap.toImage().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
     Picture("f/a.jpg");
     Picture("f/b.BMP");

@@ -1,0 +1,98 @@
+#include "viewer/thumbnail_decoding.h"
+
+#include <QPromise>
+#include <QSemaphore>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "pictures/picture_loading.h"
+#include "viewer/sheet_layout.h"
+
+namespace {
+// Megabytes of decoding memory shared by every decoding thread.
+QSemaphore& Decoding_memory() {
+    static QSemaphore megabytes(kPicture_memory_cap_mb);
+    return megabytes;
+}
+
+// The megabytes a decoding at `target` takes at its peak, counted as for a picture the decoder cannot scale while
+// decoding (more than a JPEG takes, never less), within the shared budget: a picture above the cap is refused by
+// the decoding without taking its memory.
+int Decoding_megabytes(QSize natural, QSize target) {
+    const qint64 bytes = Decoding_bytes(natural, target, false);
+    return static_cast<int>(std::clamp<qint64>((bytes >> 20) + 1, 1, kPicture_memory_cap_mb));
+}
+
+QSize Pixel_size(const QRectF& twips) {
+    return {static_cast<int>(std::lround(twips.width() / 15.0)), static_cast<int>(std::lround(twips.height() / 15.0))};
+}
+}  // namespace
+
+Thumbnail_picture Decode_thumbnail(const QString& path, const QRectF& box) {
+    Thumbnail_picture out;
+    out.picture = QRectF(box.topLeft(), QSizeF());
+    const Picture_info info = Read_picture_info(path);
+    if (!info.ok()) return out;
+    out.natural = info.natural;
+    out.picture = Fit_in_cell(box, info.natural);
+    const QSize size = Pixel_size(out.picture);
+    const int megabytes = Decoding_megabytes(info.natural, size);
+    Decoding_memory().acquire(megabytes);
+    Decoded_picture picture = Decode_picture(path, size);
+    Decoding_memory().release(megabytes);
+    if (picture.ok()) out.image = std::move(picture.image);
+    return out;
+}
+
+Thumbnails_ahead::Thumbnails_ahead(int threads) {
+    // The limit is set here, before any decoding thread reads it.
+    Allow_large_pictures();
+    pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+}
+
+Thumbnails_ahead::~Thumbnails_ahead() {
+    stop();
+}
+
+int Thumbnails_ahead::depth() const {
+    // Enough queued that no thread waits while the window draws the entries in order; what waits holds only a
+    // thumbnail.
+    return pool_.maxThreadCount() * 4;
+}
+
+void Thumbnails_ahead::start(int index, const QString& path, const QRectF& box) {
+    if (find(index, path, box)) return;
+    auto promise = std::make_shared<QPromise<Thumbnail_picture>>();
+    promise->start();
+    entries_[index] = {path, box, promise->future()};
+    pool_.start([promise, path, box] {
+        promise->addResult(Decode_thumbnail(path, box));
+        promise->finish();
+    });
+}
+
+std::optional<QFuture<Thumbnail_picture>> Thumbnails_ahead::find(int index, const QString& path,
+                                                                 const QRectF& box) const {
+    const auto it = entries_.find(index);
+    if (it == entries_.end() || it->second.path != path || it->second.box != box) return std::nullopt;
+    return it->second.future;
+}
+
+std::optional<Thumbnail_picture> Thumbnails_ahead::take(int index, const QString& path, const QRectF& box) {
+    const std::optional<QFuture<Thumbnail_picture>> future = find(index, path, box);
+    entries_.erase(index);
+    if (!future || !future->isFinished() || future->resultCount() == 0) return std::nullopt;
+    return future->result();
+}
+
+void Thumbnails_ahead::clear() {
+    entries_.clear();
+}
+
+void Thumbnails_ahead::stop() {
+    entries_.clear();
+    pool_.clear();
+    pool_.waitForDone();
+}
