@@ -611,9 +611,11 @@ void Run_export(Connection& c, const QString& target) {
 }
 
 // Copies every table of the connection's database into the new file target, encrypted with key (plain when
-// empty), and checks the copy before anything relies on it. The copy keeps the values a file carries in its header:
+// empty), and checks the copy before anything relies on it: check is left open on the copy (read-only, with its
+// key), so that a further check or the connections opened on the copy once it has taken the file's name use the
+// key derived for it here instead of deriving it again. The copy keeps the values a file carries in its header:
 // user version, application id, auto-vacuum, and the page size unless the encryption sets its own.
-void Export_to(Connection& c, const QString& target, const QString& key) {
+void Export_to(Connection& c, const QString& target, const QString& key, Connection& check) {
     bool attached = false;
     // The copy reads every page of the file once: a page cache gains it nothing, and filling the connection's large
     // one would take that much fresh memory from the system. The engine's default serves it for the time of the copy.
@@ -643,8 +645,12 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
             if (rc != SQLITE_DONE) c.Fail(rc);
         }
         attached = true;
-        // Both take effect only before the first page of the copy is written.
-        if (key.isEmpty()) Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
+        // Both take effect only before the first page of the copy is written. A plain copy of a plain file keeps its
+        // page size; that of an encrypted file is the encryption's own (1 KB here), no choice of the user's, so a
+        // plain copy of one gets the engine's default, as a new file does (a quarter as many pages to read).
+        if (key.isEmpty() && c.key.isEmpty()) {
+            Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
+        }
         Exec(c, ("PRAGMA orv_export.auto_vacuum=" + QByteArray::number(auto_vacuum)).constData());
         // The copy is a new file that is synced and renamed only once complete, so it needs no journal of its own.
         Exec(c, "PRAGMA orv_export.journal_mode=OFF");
@@ -692,17 +698,19 @@ void Export_to(Connection& c, const QString& target, const QString& key) {
                                     .arg(c.path, key.isEmpty() ? "it is encrypted" : "it is not encrypted"));
     }
     // The copy must open with its key.
-    Connection check;
+    check.Close();
     check.path = target;
     Open_handle(check, target, true, false, key);
     Verify_handle(check);
+    // Its check reads every page once, as the copy did: the engine's default cache serves it.
+    Exec(check, ("PRAGMA main.cache_size=" + QByteArray::number(kCopy_cache_size)).constData());
 }
 
 // Export_to, telling progress the share of source written so far (the copy is about as large, or smaller).
 void Export_with_progress(Connection& c, const QString& target, const QString& key, const QString& source,
-                          const std::function<void(double)>& progress) {
+                          const std::function<void(double)>& progress, Connection& check) {
     if (!progress) {
-        Export_to(c, target, key);
+        Export_to(c, target, key, check);
         return;
     }
     const double total = std::max<double>(1, static_cast<double>(QFileInfo(source).size()));
@@ -713,7 +721,7 @@ void Export_with_progress(Connection& c, const QString& target, const QString& k
     };
     Install_cancel_check(c);
     try {
-        Export_to(c, target, key);
+        Export_to(c, target, key, check);
     } catch (...) {
         c.cancel_check = std::move(kept);
         Install_cancel_check(c);
@@ -908,9 +916,11 @@ void Database::NewPassword(const QString& old_password, const QString& new_passw
     const QString temp = Make_temp_file(real);
     if (temp.isEmpty()) Throw_write_failure(errno, real, QStringLiteral("Cannot write a new file beside"));
     int new_lock = -1;
+    // Open on the copy until this connection is open on it again: that one takes the key derived for the check.
+    Connection check;
     try {
-        Export_to(c, temp, new_password);
-        Quick_check_file(temp, new_password);
+        Export_to(c, temp, new_password, check);
+        Quick_check(check);
         Copy_owner_and_mode(real, temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
         // Held before the new file takes the name, so that no other connection slips in.
@@ -919,6 +929,7 @@ void Database::NewPassword(const QString& old_password, const QString& new_passw
             Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(temp));
         if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
     } catch (...) {
+        check.Close();
         Unlock_file(new_lock);
         Remove_temp_copy(temp);
         throw;
@@ -950,6 +961,9 @@ struct Password_change::Impl {
     // The copy reads through a connection of its own, which is no part of the swap; its data version tells whether
     // anything was written to the file since the copy began.
     std::shared_ptr<Connection> reader;
+    // Open on the copy (read-only) from its check until the connections are open on it again under the file's
+    // name: they take the key derived for the check instead of deriving it once more.
+    std::unique_ptr<Connection> check;
     qint64 version = -1;
     bool copied = false;
 };
@@ -958,6 +972,7 @@ Password_change::Password_change(std::unique_ptr<Impl> impl) : d(std::move(impl)
 
 Password_change::~Password_change() {
     if (d->reader) d->reader->Close();
+    if (d->check) d->check->Close();
     if (!d->temp.isEmpty()) Remove_temp_copy(d->temp);
 }
 
@@ -993,8 +1008,9 @@ void Password_change::Copy(const std::function<void(double)>& progress) {
     d->version = Pragma_value(c, "data_version");
     d->temp = Make_temp_file(d->real);
     if (d->temp.isEmpty()) Throw_write_failure(errno, d->real, QStringLiteral("Cannot write a new file beside"));
-    Export_with_progress(c, d->temp, d->new_key, d->real, progress);
-    Quick_check_file(d->temp, d->new_key);
+    d->check = std::make_unique<Connection>();
+    Export_with_progress(c, d->temp, d->new_key, d->real, progress, *d->check);
+    Quick_check(*d->check);
     Copy_owner_and_mode(d->real, d->temp);
     if (!Sync_file(d->temp)) Throw_write_failure(errno, d->temp, QStringLiteral("Cannot write"));
     if (progress) progress(1);
@@ -1030,6 +1046,7 @@ void Password_change::Commit() {
         Unlock_file(new_lock);
         Unlock_file(old_lock);
     });
+    d->check.reset();
 }
 
 std::vector<Db_field> Table_def::Fields() const {
@@ -1107,7 +1124,9 @@ void Compact_from(Connection& c, const QString& source, const QString& target, c
     const QString temp = Make_temp_file(target);
     if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
     try {
-        Export_with_progress(c, temp, key, source, progress);
+        Connection check;
+        Export_with_progress(c, temp, key, source, progress, check);
+        check.Close();
         c.Close();
         Copy_owner_and_mode(source, temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
@@ -1336,17 +1355,13 @@ void Reopen_connection(Connection& c, const QString& key) {
     }
 }
 
-void Quick_check_file(const QString& path, const QString& key) {
-    Connection check;
-    check.path = path;
-    Open_handle(check, path, true, false, key);
-    Verify_handle(check);
+void Quick_check(Connection& check) {
     Statement_guard guard(check, "PRAGMA quick_check(1)", false);
     const int rc = sqlite3_step(guard.get());
     if (rc != SQLITE_ROW) check.Fail(rc);
     const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(guard.get(), 0)));
     if (answer != QLatin1String("ok")) {
-        Throw(Db_err::damaged, QStringLiteral("The copy '%1' failed its check: %2").arg(path, answer));
+        Throw(Db_err::damaged, QStringLiteral("The copy '%1' failed its check: %2").arg(check.path, answer));
     }
 }
 
@@ -1381,8 +1396,9 @@ void Database::SaveCopyAs(const QString& target) {
     if (temp.isEmpty()) Throw_write_failure(errno, real, QStringLiteral("Cannot write a new file beside"));
     try {
         // One statement reads the whole database, so the copy is as it was at one moment.
-        Export_to(c, temp, c.key);
-        Quick_check_file(temp, c.key);
+        Connection check;
+        Export_to(c, temp, c.key, check);
+        Quick_check(check);
         // The copy holds the same private data: it gets the original's owner and mode.
         Copy_owner_and_mode(Real_path(c.path), temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));

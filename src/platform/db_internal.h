@@ -129,8 +129,8 @@ void Release_key(Connection& c);
 void Forget_key(const QString& path);
 // Passwords turned into keys in this process so far, by the engine or here.
 int Key_derivations();
-// The engine's quick check of a file opened with key; raises 3049 when it finds damage.
-void Quick_check_file(const QString& path, const QString& key);
+// The engine's quick check of the file check is open on; raises 3049 when it finds damage.
+void Quick_check(Connection& check);
 QString Quote_identifier(const QString& name);
 
 // The value a field of this kind holds after an assignment (3421 when it cannot hold it).

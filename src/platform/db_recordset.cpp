@@ -201,6 +201,7 @@ struct Column {
     QString origin_column;
     Declared declared;
     bool updatable = false;
+    bool unique_name = true;  // no other column of the set has its name
 };
 
 bool Same_name(const QByteArray& lower, QAnyStringView name) {
@@ -325,6 +326,10 @@ struct Recordset::Impl {
     QByteArray insert_sql, update_sql;
     std::vector<int> scratch;
     std::vector<char> seen;
+    // A caller reads the fields of each row by name in the same order: per column (and one more place for the
+    // start), the column asked for after it last time, which the next look-up tries first.
+    mutable std::vector<int> name_follows;
+    mutable int name_last = -1;
 
     int n() const { return static_cast<int>(columns.size()); }
     Head& H(qint64 r) const {
@@ -412,8 +417,12 @@ struct Recordset::Impl {
         }
     }
     int Index_of(QAnyStringView name) const {
+        int& follows = name_follows[static_cast<size_t>(name_last < 0 ? n() : name_last)];
+        if (follows >= 0 && columns[follows].unique_name && Same_name(columns[follows].lower_name, name)) {
+            return name_last = follows;
+        }
         for (int i = 0; i < n(); ++i) {
-            if (Same_name(columns[i].lower_name, name)) return i;
+            if (Same_name(columns[i].lower_name, name)) return name_last = follows = i;
         }
         for (int i = 0; i < n(); ++i) {
             if (QAnyStringView::compare(columns[i].name, name, Qt::CaseInsensitive) == 0) return i;
@@ -945,6 +954,14 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             }
         }
     }
+    impl->name_follows.assign(impl->columns.size() + 1, -1);
+    for (size_t i = 0; i < impl->columns.size(); ++i) {
+        for (size_t k = 0; k < impl->columns.size(); ++k) {
+            if (k != i && impl->columns[k].lower_name == impl->columns[i].lower_name) {
+                impl->columns[i].unique_name = false;
+            }
+        }
+    }
     impl->pending.assign(impl->columns.size(), QVariant());
     impl->pending_set.assign(impl->columns.size(), 0);
     for (size_t i = 0; i < impl->columns.size(); ++i) {
@@ -1083,8 +1100,10 @@ QVariant Recordset::Field(int index) const {
     }
     r.Require_current();
     if (index < 64) r.asked |= quint64(1) << index;
-    if (r.Ready(r.pos)[index].type & kDeferred) r.Load_deferred(r.pos, index);
-    return r.Value(r.Row(r.pos)[index], r.columns[index].declared.kind);
+    // Reading a deferred value fills the same cell.
+    const Cell& cell = r.Ready(r.pos)[index];
+    if (cell.type & kDeferred) r.Load_deferred(r.pos, index);
+    return r.Value(cell, r.columns[index].declared.kind);
 }
 
 void Recordset::SetField(QAnyStringView name, const QVariant& value) {

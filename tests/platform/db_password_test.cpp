@@ -115,6 +115,47 @@ TEST(Db_password, FurtherConnectionsOfAnOpenFileDeriveNoKey) {
     EXPECT_EQ(dbi::Key_derivations(), changed);
 }
 
+// The key of a new password is derived once per change: the copy's checks and the connections opened on it after
+// the swap share it. The connections still read every item on it, and the file opens with that password only.
+TEST(Db_password, AChangeDerivesTheNewKeyOnce) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        std::function<void(Temp_database&, Database& held)> change;
+    };
+    const Case cases[] = {
+        {"change with shared connections", "", "new",
+         [](Temp_database& f, Database&) { Db_engine::ChangePassword(f.path(), "", "new"); }},
+        {"change from another password", "old", "new",
+         [](Temp_database& f, Database&) { Db_engine::ChangePassword(f.path(), "old", "new"); }},
+        {"exclusive connection", "", "new", [](Temp_database&, Database& held) { held.NewPassword("", "new"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Temp_database::Options o;
+        o.password = c.from;
+        Temp_database f(o);
+        Fill(f);
+        const bool exclusive = QByteArray(c.name) == "exclusive connection";
+        auto held = Db_engine::OpenDatabase(f.path(), exclusive, false, c.from);
+        std::unique_ptr<Database> second;
+        if (!exclusive) second = Db_engine::OpenDatabase(f.path(), false, true, c.from);
+        const int start = dbi::Key_derivations();
+        c.change(f, *held);
+        EXPECT_EQ(dbi::Key_derivations(), start + 1);
+        EXPECT_EQ(Items(*held), 4);
+        if (second) EXPECT_EQ(Items(*second), 4);
+        held.reset();
+        second.reset();
+        EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(f.path(), false, true, c.from); }),
+                  QByteArray(c.from).isEmpty() ? Db_err::invalid_argument : Db_err::not_valid_password);
+        auto again = Db_engine::OpenDatabase(f.path(), false, true, c.to);
+        EXPECT_EQ(Items(*again), 4);
+        EXPECT_EQ(Files_in(f.folder()), QStringList{"items.mdb"});
+    }
+}
+
 TEST(Db_password, WrongCurrentPasswordChangesNothing) {
     Temp_database::Options o;
     o.password = "pw";
@@ -203,7 +244,10 @@ TEST(Db_password, SaveCopyAsKeepsThePasswordAndEveryItem) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("not a database");
     }
+    const int start = dbi::Key_derivations();
     db->SaveCopyAs(target);
+    // The copy is checked on one key derived for it.
+    EXPECT_EQ(dbi::Key_derivations(), start + 1);
     EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(target));
     auto copy = Db_engine::OpenDatabase(target, false, true, "pw'1");
     EXPECT_EQ(Items(*copy), 4);

@@ -54,6 +54,33 @@ TEST_F(DbRecordset, WalksRowsBothWaysAndReportsEofAndBof) {
     EXPECT_EQ(rs->FieldInfo(8).type, Db_type::date_time);
 }
 
+// Fields asked for by name give their own column whatever the order of the questions, row after row; of two columns
+// of one name, the name gives the first.
+TEST_F(DbRecordset, FieldsByNameGiveTheirColumnInAnyOrder) {
+    file_.add_items({{"c1", "k1", "t1"}, {"c2", "k2", "t2"}, {"c3", "k3", "t3"}});
+    auto rs = db_->OpenRecordset("select * from repos order by item_nr");
+    const QStringList orders[] = {{"collection", "cat", "item_title"},
+                                  {"item_title", "collection", "cat"},
+                                  {"cat", "ITEM_TITLE", "collection"},
+                                  {"collection", "cat", "item_title"}};
+    for (int row = 1; !rs->Eof(); ++row, rs->MoveNext()) {
+        for (const QStringList& order : orders) {
+            for (const QString& name : order) {
+                const QString expected = name.toLower() == "cat" ? "k" : name.toLower() == "collection" ? "c" : "t";
+                EXPECT_EQ(rs->Field(name).toString(), expected + QString::number(row)) << name.toStdString();
+            }
+        }
+    }
+    auto twins = db_->OpenRecordset(
+        "select a.item_title, a.cat, b.item_title from repos a, repos b where a.item_nr = 1 and b.item_nr = 2");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(twins->Field(2).toString(), "t2");
+        EXPECT_EQ(twins->Field("cat").toString(), "k1");
+        EXPECT_EQ(twins->Field("item_title").toString(), "t1");
+        EXPECT_EQ(twins->FieldIndex("item_title"), 0);
+    }
+}
+
 TEST_F(DbRecordset, EmptyResultStaysUpdatableAndAddNewInsertsIntoTheTable) {
     auto rs = db_->OpenRecordset("select * from gen_params where param='nothing'");
     EXPECT_TRUE(rs->Eof());

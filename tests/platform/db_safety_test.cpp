@@ -59,6 +59,15 @@ QString Make_marked_database(const QString& folder, const QString& password, int
     return path;
 }
 
+// The page size the engine gives a new plain file.
+QString New_plain_page_size(const QString& folder) {
+    const QString path = folder + "/new.mdb";
+    Db_engine::CreateDatabase(path, QString(), {"CREATE TABLE t(x)"});
+    const QString size = Plain_sqlite(path, QString()).value("PRAGMA page_size");
+    QFile::remove(path);
+    return size;
+}
+
 TEST(DbSafety, CopiesKeepTheValuesInTheFileHeader) {
     struct Case {
         const char* name;
@@ -89,9 +98,12 @@ TEST(DbSafety, CopiesKeepTheValuesInTheFileHeader) {
         EXPECT_EQ(file.value("PRAGMA user_version"), "42");
         EXPECT_EQ(file.value("PRAGMA application_id"), "1330795086");
         EXPECT_EQ(file.value("PRAGMA auto_vacuum"), QString::number(c.auto_vacuum));
-        // Encrypted files have the page size of the encryption; a plain copy keeps the size of its source.
-        const int expected_page = c.new_password.isEmpty() && c.password.isEmpty() ? c.page_size : 1024;
-        EXPECT_EQ(file.value("PRAGMA page_size"), QString::number(expected_page));
+        // Encrypted files have the page size of the encryption; a plain copy of a plain file keeps the size of its
+        // source, and one of an encrypted file gets the size of a new plain file.
+        const QString expected_page = !c.new_password.isEmpty() ? "1024"
+                                      : c.password.isEmpty()    ? QString::number(c.page_size)
+                                                                : New_plain_page_size(dir.path());
+        EXPECT_EQ(file.value("PRAGMA page_size"), expected_page);
         EXPECT_EQ(file.value("select count(*) from repos"), "19");
     }
 }
