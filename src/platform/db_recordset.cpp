@@ -201,7 +201,6 @@ struct Column {
     QString origin_column;
     Declared declared;
     bool updatable = false;
-    bool unique_name = true;  // no other column of the set has its name
 };
 
 bool Same_name(const QByteArray& lower, QAnyStringView name) {
@@ -418,7 +417,8 @@ struct Recordset::Impl {
     }
     int Index_of(QAnyStringView name) const {
         int& follows = name_follows[static_cast<size_t>(name_last < 0 ? n() : name_last)];
-        if (follows >= 0 && columns[follows].unique_name && Same_name(columns[follows].lower_name, name)) {
+        // What it holds is the first column of its name, as the full look-up below gives it.
+        if (follows >= 0 && Same_name(columns[follows].lower_name, name)) {
             return name_last = follows;
         }
         for (int i = 0; i < n(); ++i) {
@@ -955,13 +955,6 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
         }
     }
     impl->name_follows.assign(impl->columns.size() + 1, -1);
-    for (size_t i = 0; i < impl->columns.size(); ++i) {
-        for (size_t k = 0; k < impl->columns.size(); ++k) {
-            if (k != i && impl->columns[k].lower_name == impl->columns[i].lower_name) {
-                impl->columns[i].unique_name = false;
-            }
-        }
-    }
     impl->pending.assign(impl->columns.size(), QVariant());
     impl->pending_set.assign(impl->columns.size(), 0);
     for (size_t i = 0; i < impl->columns.size(); ++i) {

@@ -31,15 +31,6 @@
 #include "viewer/thumbnail_lists.h"
 #include "viewer/viewer_commands.h"
 
-namespace {
-int Px(double twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
-}
-QRect Px_rect(const QRectF& twips) {
-    return QRect(Px(twips.left()), Px(twips.top()), Px(twips.width()), Px(twips.height()));
-}
-}  // namespace
-
 QString g_empty_list_folder;
 
 // The one widget that paints the sheet's cells.

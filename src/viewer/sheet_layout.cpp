@@ -1,6 +1,7 @@
 #include "viewer/sheet_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double kFrame_extra_width = 120;
@@ -45,4 +46,12 @@ QRectF Fit_in_cell(const QRectF& cell, QSize natural) {
     }
     const double width = side * w / h;
     return {cell.left() + (side - width) / 2, cell.top(), width, side};
+}
+
+int Px(double twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
+
+QRect Px_rect(const QRectF& twips) {
+    return QRect(Px(twips.left()), Px(twips.top()), Px(twips.width()), Px(twips.height()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 
@@ -27,3 +28,7 @@ struct Sheet_layout {
 // Where a picture of that natural size lies in the cell: stretched to fill it with its aspect kept, centred across
 // the shorter side. An empty size gives an empty rectangle at the cell's top left corner.
 QRectF Fit_in_cell(const QRectF& cell, QSize natural);
+
+// Twips as the sheet's pixels (15 twips a pixel), rounded.
+int Px(double twips);
+QRect Px_rect(const QRectF& twips);

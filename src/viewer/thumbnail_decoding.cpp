@@ -4,7 +4,6 @@
 #include <QSemaphore>
 #include <QThread>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "pictures/picture_loading.h"
@@ -24,10 +23,6 @@ int Decoding_megabytes(QSize natural, QSize target) {
     const qint64 bytes = Decoding_bytes(natural, target, false);
     return static_cast<int>(std::clamp<qint64>((bytes >> 20) + 1, 1, kPicture_memory_cap_mb));
 }
-
-QSize Pixel_size(const QRectF& twips) {
-    return {static_cast<int>(std::lround(twips.width() / 15.0)), static_cast<int>(std::lround(twips.height() / 15.0))};
-}
 }  // namespace
 
 Thumbnail_picture Decode_thumbnail(const QString& path, const QRectF& box) {
@@ -37,7 +32,7 @@ Thumbnail_picture Decode_thumbnail(const QString& path, const QRectF& box) {
     if (!info.ok()) return out;
     out.natural = info.natural;
     out.picture = Fit_in_cell(box, info.natural);
-    const QSize size = Pixel_size(out.picture);
+    const QSize size = Px_rect(out.picture).size();
     const int megabytes = Decoding_megabytes(info.natural, size);
     Decoding_memory().acquire(megabytes);
     Decoded_picture picture = Decode_picture(path, size);
