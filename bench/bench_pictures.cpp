@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include "bench_support.h"
 #include "pictures/form_fs.h"
@@ -93,6 +94,12 @@ void BM_slide_step_layer(benchmark::State& state) {
     for (const QString& p : photos) g_slides.add(p, false);
     GLB_show_running = true;
     QPointer<form_fs> w = New_full_screen_window();
+    // The show ends here whatever happens, so that the next case does not find it running and ask whether to save it.
+    const auto end_show = qScopeGuard([&w] {
+        GLB_show_running = false;
+        if (w) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     QCoreApplication::processEvents();
     if (!w || w->Picture1->size() != QSize(1620, 1080)) {
         state.SkipWithError("the show did not start at 1620 x 1080");
@@ -116,9 +123,6 @@ void BM_slide_step_layer(benchmark::State& state) {
     state.counters["peak_memory_growth_mb"] = (peak - rss_before) / 1024.0;
     state.counters["one_decoded_picture_mb"] = 1620.0 * 1080 * 4 / (1 << 20);
     state.SetItemsProcessed(steps);
-    GLB_show_running = false;
-    if (w) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // vipsthumbnail decoding and shrinking the same pictures to fit 1920 x 1080, all of them in one run of the tool,
