@@ -76,6 +76,8 @@ inline void List_contents(sqlite3* db, const std::vector<qint64>& numbers, size_
 struct Calendar_shown {
     std::array<QStringList, 3> lists;
     std::array<qint64, 3> counts{};
+    // The item number of each list's first row, 0 for an empty list.
+    std::array<qint64, 3> first_items{};
     QHash<qint64, qint64> days;
 };
 
@@ -109,6 +111,7 @@ inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now, Calendar_sh
         rows += out.counts[list];
         const std::vector<qint64> numbers =
             Step_rows(Prepare(db, List_sql(kind, now.date(), now, false, QString(), nullptr, kPage)), 0);
+        out.first_items[list] = numbers.empty() ? 0 : numbers.front();
         List_contents(db, numbers, 0, kContent_block, shown ? &out.lists[list] : nullptr);
         ++list;
     }
@@ -130,6 +133,7 @@ inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now, Calendar_sh
 inline void Calendar_floor(QWidget& window, const Calendar_shown& shown, const QDate& today) {
     auto* grid = new QGridLayout(&window);
     auto* month = new QCalendarWidget(&window);
+    month->setSelectedDate(today);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     for (auto it = shown.days.cbegin(); it != shown.days.cend(); ++it) {

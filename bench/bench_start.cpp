@@ -4,23 +4,34 @@
 // the main window with compaction. The process cases start this program again as a child ("--child layer" runs the
 // organiser as its main() does, with the password given and the clock standing at the generated file's moment;
 // "--child bare" opens the file with the bare engine, runs the start's statements and shows a main window holding a
-// plain window of what the calendar shows: a month view, the strip's labels and three lists of the rows read);
-// the child says "ready" once its window's thread has come back to its events.
+// plain window of what the calendar shows: a month view, the strip's labels, three lists of the rows read and the edit
+// panel filled with the first row's item, at the program's window sizes);
+// the child says "ready" once its window's thread has come back to its events with the calendar painted.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QObject>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -383,6 +394,81 @@ sqlite3* Open_bare_exclusive(const QString& path, Flavour f) {
     return db;
 }
 
+// The item the calendar's edit panel shows as it opens: the first row of its lists.
+struct Panel_shown {
+    QString title, content, mark, cat;
+    QDateTime expiry, remind;
+};
+
+// Reads the whole row of the item the panel shows into panel, as the panel's filling does.
+void Read_panel_item(sqlite3* db, const bare::Calendar_shown& shown, Panel_shown& panel) {
+    qint64 item = 0;
+    for (const qint64 first : shown.first_items) {
+        if (first != 0) {
+            item = first;
+            break;
+        }
+    }
+    if (item == 0) return;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select * from repos where item_nr=?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, item);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const QByteArray name = sqlite3_column_name(st, c);
+            if (name == "item_title") panel.title = Text(st, c);
+            if (name == "item_content") panel.content = Text(st, c);
+            if (name == "mark") panel.mark = Text(st, c);
+            if (name == "cat") panel.cat = Text(st, c);
+            const bool dated = sqlite3_column_type(st, c) != SQLITE_NULL;
+            if (name == "date_expiry" && dated) panel.expiry = Db_date_time(sqlite3_column_double(st, c));
+            if (name == "date_remind" && dated) panel.remind = Db_date_time(sqlite3_column_double(st, c));
+        }
+    }
+    sqlite3_finalize(st);
+}
+
+// Below the calendar's floor, the edit panel the user sees filled as the calendar opens: the item's title and
+// content, its two dates, the mark and category boxes with their filters and look-up buttons, and the window's
+// buttons; plain Qt widgets.
+void Edit_panel_floor(QWidget& window, const Panel_shown& panel) {
+    auto* grid = static_cast<QGridLayout*>(window.layout());
+    auto* fields = new QGridLayout;
+    const auto add = [&](const char* caption, QWidget* box, int row, int column) {
+        fields->addWidget(new QLabel(caption, &window), row, column * 2);
+        fields->addWidget(box, row, column * 2 + 1);
+    };
+    add("title", new QLineEdit(panel.title, &window), 0, 0);
+    auto* content = new QPlainTextEdit(&window);
+    content->setPlainText(panel.content);
+    add("content", content, 0, 1);
+    const auto date = [&](const QDateTime& value) {
+        auto* d = new QDateTimeEdit(value.isValid() ? value : Now(), &window);
+        d->setCalendarPopup(true);
+        return d;
+    };
+    add("expiration date", date(panel.expiry), 1, 0);
+    add("reminder date", date(panel.remind), 2, 0);
+    int row = 3;
+    for (const auto& [caption, text] : {std::pair<const char*, QString>{"mark", panel.mark},
+                                        {"category", panel.cat},
+                                        {"mark filter", QString()},
+                                        {"category filter", QString()}}) {
+        auto* box = new QWidget(&window);
+        auto* line = new QHBoxLayout(box);
+        line->addWidget(new QLineEdit(text, box));
+        line->addWidget(new QPushButton("...", box));
+        add(caption, box, row++, 0);
+    }
+    grid->addLayout(fields, 3, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    for (const char* caption : {"New (Ins)", "Edit (F2)", "Save (F12)", "Delete (Del)", "Set done (F8)", "Zoom (F10)",
+                                "Find (F3)", "Cancel (Esc)"}) {
+        buttons->addWidget(new QPushButton(caption, &window));
+    }
+    grid->addLayout(buttons, 4, 0, 1, 3);
+}
+
 struct Bare_start_times {
     double main_ms = 0;
     double after_ms = 0;
@@ -390,7 +476,8 @@ struct Bare_start_times {
 
 // The statements of a start on a bare connection (see Start_bare_case); what the calendar shows goes to shown when it
 // is given.
-Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown* shown = nullptr) {
+Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown* shown = nullptr,
+                            Panel_shown* panel = nullptr) {
     QElapsedTimer clock;
     clock.start();
     sqlite3* db = Open_bare_exclusive(path, f);
@@ -421,6 +508,7 @@ Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown
     Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
     Bare_due_check(db);
     bare::Calendar_statements(db, Wall_clock(Now()), shown);
+    if (shown && panel) Read_panel_item(db, *shown, *panel);
     bare_params.get("sound_path_startup");
     Run(db, "Select * from repos where mark ='Sticky_Note'");
     bare_params.get("show_tips_on_startup");
@@ -489,11 +577,48 @@ void Watch_answering() {
     timer->start(kTick_ms);
 }
 
+// Whether the calendar's window in the main window has been painted: the user waits for it painted, with what it
+// shows, whether the start painted it on its way (the program's start lets the window system in as it goes) or the
+// event loop paints it afterwards (a plain window shown at the end).
+class First_paint : public QObject {
+public:
+    static bool painted() { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<QMdiSubWindow*>(watched)) painted_ = true;
+        return false;
+    }
+
+private:
+    static inline bool painted_ = false;
+};
+
+// Says "ready" (with the calendar's share of the start and the processor time so far) once the window's thread is
+// back at its events with the calendar painted, then watches it answer.
+void Say_ready_once_painted() {
+    QTimer::singleShot(0, [] {
+        if (!First_paint::painted()) {
+            Say_ready_once_painted();
+            return;
+        }
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("ready %.3f %.3f\n", g_calendar_ms,
+                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+        std::fflush(stdout);
+        Watch_answering();
+    });
+}
+
 // The child's side of the process cases. Layer: the organiser as its main() starts it, on the remembered file, with
-// the password given where the dialog would ask for it; bare: the start's statements on the bare engine and an empty
-// main window. Either says "ready" once its window's thread is back at its events, then ends.
+// the password given where the dialog would ask for it; bare: the start's statements on the bare engine and the main
+// window with the calendar's floor in it. Either says "ready" once its window's thread is back at its events with the
+// calendar painted, then ends.
 int Run_child(int argc, char** argv) {
     QApplication app(argc, argv);
+    First_paint first_paint;
+    app.installEventFilter(&first_paint);
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString path = QString::fromLocal8Bit(argv[3]);
     const Flavour f = std::strcmp(argv[4], "1") == 0 ? Flavour::encrypted : Flavour::plain;
@@ -528,25 +653,23 @@ int Run_child(int argc, char** argv) {
         Set_edition();
         Init_collections();
         bare::Calendar_shown shown;
-        Bare_start(path, f, &shown);
-        // The main window with the calendar the due items open in it, showing what the calendar shows.
+        Panel_shown panel;
+        Bare_start(path, f, &shown, &panel);
+        // The main window with the calendar the due items open in it, showing what the calendar shows, each of the
+        // size the program gives it on the benchmark's screen (the offscreen platform's).
         bare_window = std::make_unique<QMainWindow>();
         auto* area = new QMdiArea;
         bare_window->setCentralWidget(area);
-        bare_window->resize(1024, 768);
+        bare_window->resize(796, 766);
+        // As the program's main window, it keeps its size whatever the windows in it would need.
+        bare_window->setMinimumSize(1, 1);
         auto* calendar = new QWidget;
         bare::Calendar_floor(*calendar, shown, Now().date());
-        area->addSubWindow(calendar)->resize(900, 650);
+        Edit_panel_floor(*calendar, panel);
+        area->addSubWindow(calendar)->resize(788, 716);
         bare_window->show();
     }
-    QTimer::singleShot(0, [] {
-        timespec cpu{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::printf("ready %.3f %.3f\n", g_calendar_ms,
-                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
-        std::fflush(stdout);
-        Watch_answering();
-    });
+    Say_ready_once_painted();
     const int code = app.exec();
     Set_clock(nullptr);
     return code;

@@ -1,5 +1,6 @@
 #include "calendar/f_calendar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -533,6 +535,7 @@ void f_calendar::set_layout() {
     in_set_layout = true;
     Resize_form(this, geometry_.width, geometry_.height);
     in_set_layout = was;
+    laid_out_for_ = Layout_size();
     // While the window loads, the refresh of its lists that follows the layout counts the strip. A new size changes
     // only how its texts fit, unless the day moved on since it was counted.
     if (form_loading) return;
@@ -574,9 +577,18 @@ Calendar_control_needs f_calendar::Control_needs() const {
     return n;
 }
 
+std::array<double, 4> f_calendar::Layout_size() const {
+    const QSizeF extra = Frame_extra_twips(this);
+    return {Form_width(this), Form_height(this), extra.width(), extra.height()};
+}
+
 void f_calendar::Apply_geometry() {
     for (const auto& [name, rect] : geometry_.rects) {
-        QWidget* w = name == objectName() ? nullptr : findChild<QWidget*>(name);
+        if (name == objectName()) continue;
+        // Looked up once: a search of the window's children by name for each control at every layout adds up.
+        QPointer<QWidget>& found = controls_by_name_[name];
+        if (!found) found = findChild<QWidget*>(name);
+        QWidget* w = found.data();
         if (!w) continue;
         w->setGeometry(To_pixels(rect));
         if (name.startsWith("look_") || name.startsWith("lab_mark") || name.startsWith("lab_cat") ||
@@ -598,7 +610,9 @@ void f_calendar::On_resize() {
     if (frame && frame->isMinimized()) return;
     in_set_layout = true;
     if (frame && frame->isMaximized()) frame->showNormal();
-    if (!form_loading) set_layout();
+    // A resize to the size of the last layout (the one the first show delivers) needs none again, unless the day moved
+    // on since the strip was counted.
+    if (!form_loading && (Layout_size() != laid_out_for_ || strip_day != Today())) set_layout();
     in_set_layout = false;
     const QSize grip = pic_adjust->sizeHint();
     pic_adjust->setGeometry(width() - grip.width() - 2, height() - grip.height() - 2, grip.width(), grip.height());
@@ -1016,8 +1030,14 @@ void f_calendar::Set_month_colour() {
 
 void f_calendar::Colour_month_view() {
     const QColor c = Month_day() == Today() ? kToday_colour : kOther_day_colour;
-    const QString sheet = "QCalendarWidget QAbstractItemView { background-color: " + c.name() + "; }";
-    if (monthview->styleSheet() != sheet) monthview->setStyleSheet(sheet);
+    // The days' grid takes the colour as its base: a style sheet would do the same, restyling the whole month view
+    // (every control in it polished again) at each opening.
+    if (auto* days = monthview->findChild<QAbstractItemView*>()) {
+        QPalette p = days->palette();
+        if (p.color(QPalette::Base) == c) return;
+        p.setColor(QPalette::Base, c);
+        days->setPalette(p);
+    }
 }
 
 void f_calendar::Highlight_strip_day() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -295,6 +296,11 @@ private:
 
     Calendar_request request_;
     Calendar_geometry geometry_;
+    // The controls the layout places, by name.
+    QHash<QString, QPointer<QWidget>> controls_by_name_;
+    // The window's size and its frame's share, in twips, that the last layout was made for.
+    std::array<double, 4> laid_out_for_{};
+    std::array<double, 4> Layout_size() const;
     bool shown_once_ = false;
     bool frame_watched_ = false;
     double picker_width_ = 1900;

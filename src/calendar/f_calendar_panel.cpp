@@ -227,7 +227,8 @@ void f_calendar::Select_list_item(const QString& kind) {
         if (row < 0) return;
         nr = Row_item_nr(list, row);
     }
-    if (nr != 0 && Brs("Select * from repos where item_nr=?", {nr}) > 0) {
+    // The panel reads the row of the list's selected item, that is nr's.
+    if (nr != 0) {
         Show_selected_item();
     } else {
         Clear_edit_panel();

@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "calendar/f_calendar.h"
@@ -49,7 +51,26 @@ void f_calendar::Fit_strip_text(QLabel* label) const {
         const QFontMetrics m(font);
         return m.horizontalAdvance(text) <= room_w && m.tightBoundingRect(text).height() <= room_h;
     };
-    while (f.pointSizeF() > kMin_strip_points && !text.isEmpty() && !fits(f)) f.setPointSizeF(f.pointSizeF() - 0.5);
+    // The largest size, in half points down from the base, that fits; none below the first at or under
+    // kMin_strip_points.
+    // Each size tried loads a font of its own: the search starts a step above the size in proportion to the room
+    // (a text's extent grows with its size) and climbs back while the size above fits too.
+    if (f.pointSizeF() > kMin_strip_points && !text.isEmpty() && !fits(f)) {
+        const QFontMetrics m(f);
+        const double width = m.horizontalAdvance(text), height = m.tightBoundingRect(text).height();
+        const double share = std::min(width > 0 ? room_w / width : 1.0, height > 0 ? room_h / height : 1.0);
+        const int last_step = static_cast<int>(std::ceil((base - kMin_strip_points) / 0.5));
+        const auto size_at = [base](int step) { return base - 0.5 * step; };
+        int step = std::clamp(static_cast<int>(std::floor(base * (1 - share) / 0.5)), 1, std::max(last_step, 1));
+        const auto fits_at = [&](int s) {
+            QFont g = f;
+            g.setPointSizeF(size_at(s));
+            return fits(g);
+        };
+        while (step > 1 && fits_at(step - 1)) --step;
+        while (size_at(step) > kMin_strip_points && !fits_at(step)) ++step;
+        f.setPointSizeF(size_at(step));
+    }
     if (f != label->font()) label->setFont(f);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QTextCharFormat>
@@ -121,6 +124,64 @@ TEST_F(Calendar_strip, AResizeCountsTheStripAgainOnlyOnANewDay) {
     ASSERT_EQ(Form_width(c), width + 1200);
     EXPECT_EQ(Count(c->Lab_histo[1]), "2");
     EXPECT_EQ(Count(c->Lab_histo[2]), "");
+}
+
+TEST_F(Calendar_strip, ACellTextTakesTheLargestHalfPointSizeThatFits) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    QLabel* cell = c->Lab_histo[5];
+    const double base = c->fra_histo->font().pointSizeF();
+    ASSERT_GT(base, kMin_strip_points);
+    // Each size in half points down from the base, the first that fits (or the first at the least size).
+    const auto expected = [&] {
+        QFont f = cell->font();
+        f.setPointSizeF(base);
+        const int w = cell->width() - 2 * cell->frameWidth(), h = cell->height() - 2 * cell->frameWidth();
+        const auto fits = [&](const QFont& font) {
+            const QFontMetrics m(font);
+            return m.horizontalAdvance(cell->text()) <= w && m.tightBoundingRect(cell->text()).height() <= h;
+        };
+        while (f.pointSizeF() > kMin_strip_points && !cell->text().isEmpty() && !fits(f))
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        return f.pointSizeF();
+    };
+    const struct {
+        const char* text;
+        int width, height;
+    } cases[] = {{"", 10, 10},     {"7", 40, 30},      {"7170", 40, 30},   {"7170", 26, 16}, {"7170", 20, 16},
+                 {"2093", 14, 12}, {"123456", 12, 10}, {"12345678", 4, 4}, {"88", 60, 9},    {"14", 15, 14}};
+    int shrunk = 0;
+    for (const auto& k : cases) {
+        cell->setText(k.text);
+        cell->resize(k.width, k.height);
+        const double want = expected();
+        c->Fit_strip_text(cell);
+        EXPECT_DOUBLE_EQ(cell->font().pointSizeF(), want) << k.text << " in " << k.width << "x" << k.height;
+        shrunk += want < base;
+    }
+    // The table holds texts that fit at once, shrink and never fit.
+    EXPECT_GE(shrunk, 3);
+}
+
+TEST_F(Calendar_strip, TheMonthsDaysShowTodaysColourOnlyInTodaysMonth) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    Mdiform()->show();
+    QCoreApplication::processEvents();
+    auto* days = c->monthview->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    // A day of the grid's middle row, away from the selected day.
+    const auto colour = [days] {
+        const QImage grid = days->viewport()->grab().toImage();
+        return grid.pixelColor(grid.width() / 14, grid.height() * 9 / 14);
+    };
+    EXPECT_EQ(colour(), QColor(192, 255, 192));
+    c->Set_month_value(QDate(2005, 3, 10));
+    c->Set_month_colour();
+    EXPECT_EQ(colour(), QColor(192, 255, 255));
+    c->Set_month_value(QDate(2005, 1, 15));
+    c->Set_month_colour();
+    EXPECT_EQ(colour(), QColor(192, 255, 192));
 }
 
 TEST_F(Calendar_strip, NoDatedItemsLeaveEveryCountEmpty) {
