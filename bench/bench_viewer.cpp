@@ -226,14 +226,22 @@ void BM_thumbnail_folder_layer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFolder_pictures);
 }
 
+// The same pictures sheet after sheet, as many to a sheet as the program puts on one: a sheet is drawn when it is
+// asked for, so its pictures are decoded together and the next sheet's only once it is asked for.
 void BM_thumbnail_folder_bare(benchmark::State& state) {
     Photos("folder", kFolder_pictures);
     const QString folder = Folder().filePath("folder");
+    Set_thumbnail_grid();
+    const int per_sheet = GLB_thumbnails_per_file;
+    state.counters["per_sheet"] = per_sheet;
     for (auto _ : state) {
         QStringList photos;
         for (const QString& name : QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name))
             photos << folder + "/" + name;
-        if (!Thumbnails_with_libjpeg(photos, state)) break;
+        bool ok = true;
+        for (qsizetype first = 0; ok && first < photos.size(); first += per_sheet)
+            ok = Thumbnails_with_libjpeg(photos.mid(first, per_sheet), state);
+        if (!ok) break;
     }
     state.SetItemsProcessed(state.iterations() * kFolder_pictures);
 }
