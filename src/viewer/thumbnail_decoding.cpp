@@ -84,10 +84,10 @@ std::optional<Thumbnail_picture> Thumbnails_ahead::take(int index, const QString
 
 void Thumbnails_ahead::clear() {
     entries_.clear();
+    pool_.clear();
 }
 
 void Thumbnails_ahead::stop() {
-    entries_.clear();
-    pool_.clear();
+    clear();
     pool_.waitForDone();
 }

@@ -37,9 +37,9 @@ public:
     std::optional<QFuture<Thumbnail_picture>> find(int index, const QString& path, const QRectF& box) const;
     // The entry's finished picture for this path and box; the entry is forgotten either way.
     std::optional<Thumbnail_picture> take(int index, const QString& path, const QRectF& box);
-    // Forgets every entry; decodings already running finish unseen.
+    // Forgets every entry and drops the decodings not yet begun; those already running finish unseen.
     void clear();
-    // Forgets every entry, drops the decodings not yet begun and waits for the running ones.
+    // As clear, and waits for the running ones.
     void stop();
 
 private:
