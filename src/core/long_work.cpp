@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/app_error.h"
+#include "platform/page_memory.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ void Wait_for_background_work() {
 }
 
 void Release_free_memory() {
+    Release_free_page_memory();
     malloc_trim(0);
 }
 

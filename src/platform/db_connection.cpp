@@ -14,6 +14,7 @@
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
 #include "platform/db_internal.h"
+#include "platform/page_memory.h"
 
 namespace dbi {
 
@@ -25,7 +26,8 @@ constexpr int kBusy_timeout_ms = 3000;
 // read and, in an encrypted file, decrypted its pages again. 64 MB hold the indexes the table, the maps and the
 // calendar read at a million items; a desktop spares that for the connections the organiser keeps (the shared
 // one, the table's reader and one per open table, which reads a few pages of rows only), and a connection that
-// reads little takes little.
+// reads little takes little. The pages it reads go into lines of the page slab (platform/page_memory.h), so a cold
+// read into this large cache costs no more than into a small one that recycles its pages.
 constexpr int kCache_kib = 64 * 1024;
 // Statements between two looks at a cancel check: about a millisecond of work.
 constexpr int kCancel_check_steps = 20000;
@@ -38,10 +40,12 @@ constexpr qint64 kCopy_cache_size = -2000;
 // 128 KB and more from fresh mappings; a query that reads more than its page cache holds, or a connection closed
 // and opened again, then took all its pages fresh from the system, and a fresh page costs far more than reading
 // into one already mapped (the reading of a whole table took several times as long). What is kept is handed back
-// where the program lets memory go (a closed window, a finished export).
+// where the program lets memory go (a closed window, a finished export). The engine's page-cache lines come from
+// the page slab instead, installed here before the engine's first use.
 void Keep_freed_memory() {
     static std::once_flag once;
     std::call_once(once, [] {
+        Install_page_memory();
         mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 2 * kCache_kib * 1024);
     });
