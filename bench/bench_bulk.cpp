@@ -90,6 +90,7 @@ void BM_rename_category_bare(benchmark::State& state) {
     const QByteArray key = realistic::Password(Flavour_of(state)).toUtf8();
     if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     dbi::Register_dialect(db, nullptr);
+    bench::Use_program_cache(db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "update repos set cat=? where collection=? and cat=?", -1, &st, nullptr);
     const QByteArray collection = t.collection.toUtf8();

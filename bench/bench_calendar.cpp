@@ -110,17 +110,10 @@ void BM_calendar_open_layer(benchmark::State& state) {
     GLB_db_is_open = false;
 }
 
-// The engine as the program's connections set it: a page cache of 64 MB, so that the bare twins, like the window,
-// find the pages of the last opening in memory.
-void Use_program_cache(sqlite3* db) {
-    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-}
-
 void BM_calendar_open_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
     sqlite3* db = bare.get();
-    Use_program_cache(db);
     const QDateTime now = Wall_clock(Now());
     qint64 rows = 0;
     for (auto _ : state) rows = bare::Calendar_statements(db, now);
@@ -134,7 +127,6 @@ void BM_calendar_open_bare_widgets(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
     sqlite3* db = bare.get();
-    Use_program_cache(db);
     const QDateTime now = Wall_clock(Now());
     const QDate today = now.date();
     qint64 rows = 0;

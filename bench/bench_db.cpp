@@ -32,12 +32,14 @@ constexpr int kOpen_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 // Items written by one run of the insert cases.
 constexpr int kInsert_items = 20000;
 
-// A bare connection as the layer makes one: the key through the C interface, then the first statement.
+// A bare connection as the layer makes one: the key through the C interface, the program's page cache, then the
+// first statement.
 sqlite3* Open_bare(const QString& path, Flavour f) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpen_flags, nullptr);
     const QByteArray key = realistic::Password(f).toUtf8();
     if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    bench::Use_program_cache(db);
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     return db;
 }

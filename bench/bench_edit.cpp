@@ -124,6 +124,58 @@ void BM_edit_1mb_encrypted_layer(benchmark::State& state) {
     Open_and_close_editor(state, "encrypted.mdb", QStringLiteral("secret"));
 }
 
+// The bare statements of the editor's pairs: the row read with every field the editor shows (collection, category,
+// mark, title, content), and its title and content written back.
+class Bare_row {
+public:
+    explicit Bare_row(sqlite3* db) {
+        sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?",
+                           -1, &read_, nullptr);
+        // Written only while the row still holds what was read, as the editor writes, so that a change made
+        // elsewhere meanwhile is not lost.
+        sqlite3_prepare_v2(db,
+                           "update repos set item_title = ?, item_content = ? where item_nr = ? and "
+                           "ifnull(item_title, '') = ? collate binary and ifnull(item_content, '') = ? collate binary",
+                           -1, &write_, nullptr);
+    }
+    ~Bare_row() {
+        sqlite3_finalize(read_);
+        sqlite3_finalize(write_);
+    }
+    Bare_row(const Bare_row&) = delete;
+    Bare_row& operator=(const Bare_row&) = delete;
+
+    // False when there is no such item.
+    bool read(qint64 item_nr, QString (&fields)[5]) {
+        sqlite3_bind_int64(read_, 1, item_nr);
+        const bool found = sqlite3_step(read_) == SQLITE_ROW;
+        for (int i = 0; found && i < 5; ++i) {
+            fields[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read_, i)),
+                                          sqlite3_column_bytes(read_, i));
+        }
+        sqlite3_reset(read_);
+        return found;
+    }
+    // False when the write failed or the row no longer held the texts read.
+    bool write(qint64 item_nr, const QString& title, const QString& content, const QString& read_title,
+               const QString& read_content) {
+        const QByteArray t = title.toUtf8(), c = content.toUtf8();
+        const QByteArray rt = read_title.toUtf8(), rc = read_content.toUtf8();
+        sqlite3_bind_text(write_, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write_, 2, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write_, 3, item_nr);
+        sqlite3_bind_text(write_, 4, rt.constData(), static_cast<int>(rt.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(write_, 5, rc.constData(), static_cast<int>(rc.size()), SQLITE_TRANSIENT);
+        const bool done = sqlite3_step(write_) == SQLITE_DONE && sqlite3_changes(sqlite3_db_handle(write_)) == 1;
+        sqlite3_reset(write_);
+        return done;
+    }
+
+private:
+    sqlite3_stmt* read_ = nullptr;
+    sqlite3_stmt* write_ = nullptr;
+};
+
 // The box is given the text the editor's box shows (the long line in pieces): a box given the line whole lays it out
 // whole at every change and takes seconds, which no editor need pay.
 void BM_edit_1mb_bare(benchmark::State& state) {
@@ -145,21 +197,14 @@ void BM_edit_1mb_bare(benchmark::State& state) {
     GLB_database.reset();
     GLB_db_is_open = false;
     const bench::Bare_connection bare(Folder().filePath("plain.mdb"), QString());
-    sqlite3* db = bare.get();
-    sqlite3_stmt* read = nullptr;
-    sqlite3_prepare_v2(db, "select item_content from repos where item_nr = ?", -1, &read, nullptr);
-    sqlite3_stmt* write = nullptr;
-    sqlite3_prepare_v2(db, "update repos set item_content = ? where item_nr = ?", -1, &write, nullptr);
+    Bare_row row(bare.get());
     for (auto _ : state) {
         // The row read, the text given to the box, shown, scrolled to the end and typed there, and written back.
-        sqlite3_bind_int64(read, 1, nr);
-        if (sqlite3_step(read) != SQLITE_ROW) {
+        QString fields[5];
+        if (!row.read(nr, fields)) {
             state.SkipWithError("no such item");
             break;
         }
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
-                                               sqlite3_column_bytes(read, 0));
-        sqlite3_reset(read);
         auto* box = new QPlainTextEdit;
         box->resize(800, 600);
         box->setPlainText(shown);
@@ -169,17 +214,11 @@ void BM_edit_1mb_bare(benchmark::State& state) {
         box->insertPlainText(".");
         Settle();
         benchmark::DoNotOptimize(box->toPlainText());
-        const QByteArray content = (text + u'.').toUtf8();
-        sqlite3_bind_text(write, 1, content.constData(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(write, 2, nr);
-        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("the write failed");
-        sqlite3_reset(write);
+        if (!row.write(nr, fields[3], fields[4] + u'.', fields[3], fields[4])) state.SkipWithError("the write failed");
         box->close();
         delete box;
         Settle();
     }
-    sqlite3_finalize(read);
-    sqlite3_finalize(write);
 }
 
 // An item in the middle of the realistic database.
@@ -222,49 +261,6 @@ void BM_edit_and_save_layer(benchmark::State& state) {
     Settle();
 }
 
-// The bare statements of the realistic pair: the row read with every field the editor shows (collection, category,
-// mark, title, content), and its title and content written back.
-class Bare_row {
-public:
-    explicit Bare_row(sqlite3* db) {
-        sqlite3_prepare_v2(db, "select collection, cat, mark, item_title, item_content from repos where item_nr = ?",
-                           -1, &read_, nullptr);
-        sqlite3_prepare_v2(db, "update repos set item_title = ?, item_content = ? where item_nr = ?", -1, &write_,
-                           nullptr);
-    }
-    ~Bare_row() {
-        sqlite3_finalize(read_);
-        sqlite3_finalize(write_);
-    }
-    Bare_row(const Bare_row&) = delete;
-    Bare_row& operator=(const Bare_row&) = delete;
-
-    // False when there is no such item.
-    bool read(qint64 item_nr, QString (&fields)[5]) {
-        sqlite3_bind_int64(read_, 1, item_nr);
-        const bool found = sqlite3_step(read_) == SQLITE_ROW;
-        for (int i = 0; found && i < 5; ++i) {
-            fields[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read_, i)),
-                                          sqlite3_column_bytes(read_, i));
-        }
-        sqlite3_reset(read_);
-        return found;
-    }
-    bool write(qint64 item_nr, const QString& title, const QString& content) {
-        const QByteArray t = title.toUtf8(), c = content.toUtf8();
-        sqlite3_bind_text(write_, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(write_, 2, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(write_, 3, item_nr);
-        const bool done = sqlite3_step(write_) == SQLITE_DONE;
-        sqlite3_reset(write_);
-        return done;
-    }
-
-private:
-    sqlite3_stmt* read_ = nullptr;
-    sqlite3_stmt* write_ = nullptr;
-};
-
 // The same row read and the same change written, on a bare connection.
 void BM_edit_and_save_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
@@ -277,13 +273,16 @@ void BM_edit_and_save_bare(benchmark::State& state) {
             state.SkipWithError("no such item");
             break;
         }
+        const QString read_content = fields[4];
         longer = !longer;
         if (longer) {
             fields[4] += '.';
         } else {
             fields[4].chop(1);
         }
-        if (!row.write(kRealistic_item, fields[3], fields[4])) state.SkipWithError("the write failed");
+        if (!row.write(kRealistic_item, fields[3], fields[4], fields[3], read_content)) {
+            state.SkipWithError("the write failed");
+        }
     }
 }
 
@@ -342,6 +341,7 @@ void BM_edit_and_save_floor(benchmark::State& state) {
         Settle_and_paint();
         QTextCursor end(content->document());
         end.movePosition(QTextCursor::End);
+        const QString read_content = fields[4];
         longer = !longer;
         if (longer) {
             end.insertText(QStringLiteral("."));
@@ -351,7 +351,9 @@ void BM_edit_and_save_floor(benchmark::State& state) {
             fields[4].chop(1);
         }
         benchmark::DoNotOptimize(content->toPlainText());
-        if (!row.write(kRealistic_item, title->text(), fields[4])) state.SkipWithError("the write failed");
+        if (!row.write(kRealistic_item, title->text(), fields[4], fields[3], read_content)) {
+            state.SkipWithError("the write failed");
+        }
         window->close();
         delete window;
         Settle_and_paint();

@@ -60,6 +60,7 @@ void BM_map_list_keystroke_bare(benchmark::State& state) {
     const QByteArray key = realistic::Password(f).toUtf8();
     if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     dbi::Register_dialect(db, nullptr);
+    bench::Use_program_cache(db);
     const QByteArray sql = Map_list_sql(true).toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {

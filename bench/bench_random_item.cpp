@@ -57,6 +57,7 @@ void BM_random_item_change_bare(benchmark::State& state) {
     const QByteArray key = realistic::Password(f).toUtf8();
     if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     dbi::Register_dialect(db, nullptr);
+    bench::Use_program_cache(db);
     // The set's row ids (the engine takes them from its smallest index), then the drawn row and the item shown.
     sqlite3_stmt* ids = nullptr;
     sqlite3_prepare_v2(db, "select item_nr from repos", -1, &ids, nullptr);

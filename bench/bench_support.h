@@ -84,8 +84,15 @@ public:
     Use_database& operator=(const Use_database&) = delete;
 };
 
-// The bare side of a pair: the engine's own connection to a file, with its key and the program's SQL functions and
-// nothing else; closed with the object.
+// The engine as the program's connections set it up: a page cache of 64 MB (kCache_kib in db_connection.cpp), so
+// that a bare twin pays for the same cache as the layer: it keeps the pages a repeated query reads again, and a scan
+// larger than it recycles its pages.
+inline void Use_program_cache(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+}
+
+// The bare side of a pair: the engine's own connection to a file, with its key, the program's SQL functions and page
+// cache, and nothing else; closed with the object.
 class Bare_connection {
 public:
     Bare_connection(const QString& path, const QString& password) {
@@ -94,6 +101,7 @@ public:
         const QByteArray key = password.toUtf8();
         if (!key.isEmpty()) sqlite3_key(db_, key.constData(), static_cast<int>(key.size()));
         dbi::Register_dialect(db_, nullptr);
+        Use_program_cache(db_);
     }
     ~Bare_connection() { sqlite3_close(db_); }
     Bare_connection(const Bare_connection&) = delete;

@@ -144,8 +144,7 @@ struct Bare {
         const QByteArray key = realistic::Password(f).toUtf8();
         if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
         dbi::Register_dialect(db, nullptr);
-        // The cache the layer's connections have.
-        sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        bench::Use_program_cache(db);
     }
     ~Bare() { sqlite3_close(db); }
     qint64 First_screen(const Table_query& q, const Table_setup& setup) const {

@@ -78,7 +78,9 @@ void Make_content_box(QPlainTextEdit* box) {
 
 void Set_content_box_text(QPlainTextEdit* box, const QString& content) {
     QString text;
-    text.reserve(content.size());
+    // Room for the line feeds between pieces as well (a piece is at least half kPiece long): a string outgrowing
+    // what it reserved is copied whole again for each piece added.
+    text.reserve(content.size() + content.size() / (kPiece / 2) + 1);
     std::vector<qsizetype> continuing;  // where pieces of long lines start in text
     for (qsizetype i = 0; i <= content.size();) {
         qsizetype end = i;

@@ -204,6 +204,11 @@ struct Column {
 };
 
 bool Same_name(const QByteArray& lower, QAnyStringView name) {
+    if (name.size() != lower.size()) return false;
+    // Callers mostly write a name as its column is named, in lower case: then its bytes are the same.
+    if (name.size_bytes() == lower.size() && std::memcmp(name.data(), lower.constData(), lower.size()) == 0) {
+        return true;
+    }
     return name.visit([&](auto view) {
         if (view.size() != lower.size()) return false;
         for (qsizetype i = 0; i < view.size(); ++i) {
@@ -361,10 +366,16 @@ struct Recordset::Impl {
     }
     // The row's cells, read first when only its row id is known; "Record is deleted" when its table row is gone.
     Cell* Ready(qint64 r) {
-        if (State(r) == kRow_unread) Read_rows(r);
-        const quint8 state = State(r);
+        // Heads stay where they are while rows are read.
+        const Head& h = H(r);
+        if (h.state == kRow_unread) Read_rows(r);
+        const quint8 state = h.state;
         if (state == kRow_gone) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
-        if (state >= kRow_slot) slots[state - kRow_slot].used = ++slot_clock;
+        if (state >= kRow_slot) {
+            Slot& slot = slots[state - kRow_slot];
+            slot.used = ++slot_clock;
+            return reinterpret_cast<Cell*>(slot.cells.get()) + static_cast<size_t>(h.place) * n();
+        }
         return Row(r);
     }
 

@@ -81,6 +81,27 @@ TEST_F(DbRecordset, FieldsByNameGiveTheirColumnInAnyOrder) {
     }
 }
 
+// A name matches its column whatever its case and however it is written (UTF-8, Latin-1, UTF-16), and a name of the
+// same length that differs in one letter matches none, also right after the look-up of the column it nearly names.
+TEST_F(DbRecordset, NamesMatchInEveryCaseAndEncodingAndNothingElse) {
+    file_.add_items({{"c1", "k1", "t1"}});
+    auto rs = db_->OpenRecordset("select item_title, cat from repos");
+    const struct {
+        QAnyStringView name;
+        int index;
+    } cases[] = {{"item_title", 0},         {"ITEM_Title", 0},           {u"Item_Title", 0}, {QLatin1String("CAT"), 1},
+                 {"cat", 1},                {"item_titlf", -1},          {u"item_titlf", -1}, {"cot", -1},
+                 {QLatin1String("cAt"), 1}, {"item_title ", -1},        {"item_title", 0},   {"cat", 1}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(rs->FieldIndex(c.name), c.index) << c.name.toString().toStdString();
+            if (c.index >= 0) {
+                EXPECT_EQ(rs->Field(c.name).toString(), c.index == 0 ? "t1" : "k1");
+            }
+        }
+    }
+}
+
 TEST_F(DbRecordset, EmptyResultStaysUpdatableAndAddNewInsertsIntoTheTable) {
     auto rs = db_->OpenRecordset("select * from gen_params where param='nothing'");
     EXPECT_TRUE(rs->Eof());

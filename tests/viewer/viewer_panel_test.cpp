@@ -551,7 +551,9 @@ TEST_F(Viewer_panel, EditorChooserTakesOnlyAProgram) {
         panel->b_change_editor->click();
         EXPECT_EQ(c.taken ? editor : QString(), Parametro_da_registro("picture_editor"));
         EXPECT_EQ(c.taken ? editor : QString(), panel->t_picture_editor->text());
-        if (!c.taken) EXPECT_EQ("The file " + c.chosen + " is not a program.", answers.messages.last());
+        if (!c.taken) {
+            EXPECT_EQ("The file " + c.chosen + " is not a program.", answers.messages.last());
+        }
     }
     EXPECT_EQ("Picture editor", answers.file_requests.back().title);
 
