@@ -218,6 +218,12 @@ void Install_page_memory() {
     });
 }
 
+namespace {
+// As the process starts, before anything uses the engine: every connection of the process (the program's, and any
+// that a tool or a benchmark opens on the engine directly) takes its lines from the slabs, whichever opens first.
+[[maybe_unused]] const bool g_installed_at_start = (Install_page_memory(), true);
+}  // namespace
+
 size_t Page_lines_in_use() {
     size_t n = 0;
     for (const Line_class& c : g_classes) {

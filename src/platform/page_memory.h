@@ -57,7 +57,8 @@ private:
 
 namespace dbi {
 // Gives the engine its page-cache lines from a Page_slab; before the engine's first use, once (later calls do
-// nothing, and neither does a call after the engine started: it keeps the C library's memory then).
+// nothing, and neither does a call after the engine started: it keeps the C library's memory then). Made as the
+// process starts, and again (doing nothing) before each connection opens.
 void Install_page_memory();
 // The lines the engine holds in the installed slab (0 when none is installed).
 size_t Page_lines_in_use();
