@@ -166,7 +166,14 @@ f_ghost::f_ghost(QWidget* main_window) : QWidget(main_window) {
     Load_captions_and_checks();
     Show_lock_interval_caption();
     Auto_fit_mdiform();
-    Build_collection_menus(this);
+    // The four collection submenus (184 entries) are filled when one of them is first opened: no key depends on
+    // them (the main window's key handler opens the collections; the entries only show the keys), and building them
+    // was a share of every start.
+    for (QMenu* m : {m_new_stores, m_open_collection_map, m_open_random_map, m_open_random_single_item_frame}) {
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            if (!collection_menus_built) Build_collection_menus(this);
+        });
+    }
     Set_edition_menus();
     PIC.Load_user_collections(Program_folder());
 }
@@ -432,6 +439,7 @@ Ghost_services& Resource_window_services() {
 
 void Build_collection_menus(f_ghost* ghost) {
     if (!ghost) return;
+    ghost->collection_menus_built = true;
     for (QMenu* m : {ghost->m_new_stores, ghost->m_open_collection_map, ghost->m_open_random_map,
                      ghost->m_open_random_single_item_frame}) {
         m->clear();

@@ -63,6 +63,8 @@ public:
     QMenu* m_open_random_single_item_frame;
     QMenu* m_options;
     QMenu* m_special_sounds;
+    // The entries of the four collection submenus, once built (see Build_collection_menus).
+    bool collection_menus_built = false;
     std::array<QAction*, 46> m_collection_x{};
     std::array<QAction*, 46> m_collection_map_x{};
     std::array<QAction*, 46> m_random_map_x{};
@@ -132,7 +134,7 @@ QString Single_text(double value);
 // Monday), used while the calendar provides none of its own.
 QString Calendar_start_day_caption();
 
-// The four collection submenus.
+// The four collection submenus, built anew (the resource window builds them when one is first opened).
 void Build_collection_menus(f_ghost* ghost);
 // The right button (2) opens the general menu at the mouse pointer; other buttons do nothing.
 void Show_main_popup(int button);

@@ -169,6 +169,35 @@ TEST_F(Main_window, CollectionMenusShowTheKeysTheWayEachCollectionOpens) {
     EXPECT_TRUE(g->m_collection_map_x[12]->isVisible());
 }
 
+// The collection submenus are filled when one of them is first opened; the collections' keys work before that.
+TEST_F(Main_window, CollectionMenusAreFilledWhenFirstOpenedAndTheKeysWorkBefore) {
+    Rebuild_main_window();
+    f_ghost* g = Ghost();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->collection_menus_built);
+    EXPECT_TRUE(g->m_new_stores->actions().isEmpty());
+    QTest::keyClick(Mdiform(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(map_requests.size() + table_requests.size(), 1u);
+    Unload_all_maps();
+    map_requests.clear();
+    table_requests.clear();
+    g->m_open_random_map->popup(QPoint(10, 10));
+    g->m_open_random_map->hide();
+    EXPECT_TRUE(g->collection_menus_built);
+    for (QMenu* m :
+         {g->m_new_stores, g->m_open_collection_map, g->m_open_random_map, g->m_open_random_single_item_frame}) {
+        EXPECT_EQ(m->actions().size(), kCollection_count) << m->objectName().toStdString();
+    }
+    ASSERT_NE(g->m_collection_x[7], nullptr);
+    EXPECT_EQ(g->m_collection_x[7]->text().left(GLB_collection_name[7].size()), GLB_collection_name[7]);
+    g->m_collection_x[7]->trigger();
+    EXPECT_EQ(table_requests.size(), 1u);
+    // Opened again, nothing is built twice.
+    g->m_new_stores->popup(QPoint(10, 10));
+    g->m_new_stores->hide();
+    EXPECT_EQ(g->m_new_stores->actions().size(), kCollection_count);
+}
+
 TEST_F(Main_window, BrindlecotHidesMindManagementAndTheImageViewer) {
     GLB_full_edition = false;
     GLB_mind_management = true;
