@@ -43,12 +43,6 @@ QStringList Keys(const std::vector<Toolbar_button>& buttons) {
     return keys;
 }
 
-QStringList Toolbar_keys() {
-    QStringList keys;
-    for (QAction* a : Mdiform()->Toolbar1->actions()) keys << a->objectName();
-    return keys;
-}
-
 void Copy_shipped_icons() {
     QDir().mkpath(Program_folder() + "/icons");
     const QDir shipped(QString(ORVANE_DATA_DIR) + "/icons");
@@ -500,7 +494,9 @@ TEST_F(Main_window, DragRecordsTravelInsideTheDragData) {
 TEST_F(Main_window, DraggedRandomItemWindowLandsWithItsGrabPointAtTheDrop) {
     Hurried_clock clock;
     answers.answer_input("1");
-    Random_items(Random_item_request{0, "Select * from repos"});
+    Random_item_request request;
+    request.sql = "Select * from repos";
+    Random_items(request);
     QWidget* w = Slot_window(View_kind::random_item, 1);
     ASSERT_NE(w, nullptr);
     Drag_record r;

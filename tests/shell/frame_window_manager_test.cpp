@@ -333,7 +333,9 @@ TEST_F(Window_manager, AfterTheOnlyViewClosesTheMainWindowHasTheKeys) {
 TEST_F(Window_manager, CloseAllKeepsRandomItemsTheFirstTimeWhenTablesWereOpen) {
     Hurried_clock clock;
     answers.answer_input("1");
-    Random_items(Random_item_request{0, "Select * from repos"});
+    Random_item_request request;
+    request.sql = "Select * from repos";
+    Random_items(request);
     ASSERT_TRUE(Slot_in_use(View_kind::random_item, 1));
     Open_table(3);
     Close_all_windows();
@@ -358,7 +360,9 @@ TEST_F(Window_manager, RandomItemsAskUntilTheAnswerIsANumberFromOneToTen) {
         answers.prompts.clear();
         random_sql.clear();
         for (const auto& a : c.answers) answers.answer_input(a);
-        Random_items(Random_item_request{0, "Select * from repos where collection='Books'"});
+        Random_item_request request;
+        request.sql = "Select * from repos where collection='Books'";
+        Random_items(request);
         // The first opens at once, the others follow from the event loop.
         EXPECT_EQ(static_cast<int>(random_sql.size()), std::min(c.windows, 1));
         Finish_staggered_openings();
