@@ -166,6 +166,7 @@ sqlite3* Open_bare(const QString& path, Flavour f) {
     const QByteArray key = realistic::Password(f).toUtf8();
     if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     dbi::Register_dialect(db, nullptr);
+    bench::Use_program_cache(db);
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     return db;
 }
