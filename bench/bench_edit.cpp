@@ -154,13 +154,14 @@ public:
                                           sqlite3_column_bytes(read_, i));
         }
         sqlite3_reset(read_);
+        read_title_ = fields[3];
+        read_content_ = fields[4];
         return found;
     }
-    // False when the write failed or the row no longer held the texts read.
-    bool write(qint64 item_nr, const QString& title, const QString& content, const QString& read_title,
-               const QString& read_content) {
+    // False when the write failed or the row no longer held the texts read last.
+    bool write(qint64 item_nr, const QString& title, const QString& content) {
         const QByteArray t = title.toUtf8(), c = content.toUtf8();
-        const QByteArray rt = read_title.toUtf8(), rc = read_content.toUtf8();
+        const QByteArray rt = read_title_.toUtf8(), rc = read_content_.toUtf8();
         sqlite3_bind_text(write_, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(write_, 2, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(write_, 3, item_nr);
@@ -174,6 +175,7 @@ public:
 private:
     sqlite3_stmt* read_ = nullptr;
     sqlite3_stmt* write_ = nullptr;
+    QString read_title_, read_content_;
 };
 
 // The box is given the text the editor's box shows (the long line in pieces): a box given the line whole lays it out
@@ -214,7 +216,7 @@ void BM_edit_1mb_bare(benchmark::State& state) {
         box->insertPlainText(".");
         Settle();
         benchmark::DoNotOptimize(box->toPlainText());
-        if (!row.write(nr, fields[3], fields[4] + u'.', fields[3], fields[4])) state.SkipWithError("the write failed");
+        if (!row.write(nr, fields[3], fields[4] + u'.')) state.SkipWithError("the write failed");
         box->close();
         delete box;
         Settle();
@@ -273,16 +275,13 @@ void BM_edit_and_save_bare(benchmark::State& state) {
             state.SkipWithError("no such item");
             break;
         }
-        const QString read_content = fields[4];
         longer = !longer;
         if (longer) {
             fields[4] += '.';
         } else {
             fields[4].chop(1);
         }
-        if (!row.write(kRealistic_item, fields[3], fields[4], fields[3], read_content)) {
-            state.SkipWithError("the write failed");
-        }
+        if (!row.write(kRealistic_item, fields[3], fields[4])) state.SkipWithError("the write failed");
     }
 }
 
@@ -341,7 +340,6 @@ void BM_edit_and_save_floor(benchmark::State& state) {
         Settle_and_paint();
         QTextCursor end(content->document());
         end.movePosition(QTextCursor::End);
-        const QString read_content = fields[4];
         longer = !longer;
         if (longer) {
             end.insertText(QStringLiteral("."));
@@ -351,9 +349,7 @@ void BM_edit_and_save_floor(benchmark::State& state) {
             fields[4].chop(1);
         }
         benchmark::DoNotOptimize(content->toPlainText());
-        if (!row.write(kRealistic_item, title->text(), fields[4], fields[3], read_content)) {
-            state.SkipWithError("the write failed");
-        }
+        if (!row.write(kRealistic_item, title->text(), fields[4])) state.SkipWithError("the write failed");
         window->close();
         delete window;
         Settle_and_paint();
