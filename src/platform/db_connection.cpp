@@ -32,6 +32,8 @@ constexpr int kCache_kib = 64 * 1024;
 // Statements between two looks at a cancel check: about a millisecond of work.
 constexpr int kCancel_check_steps = 20000;
 constexpr size_t kStatement_cache_size = 64;
+// Texts from this length on are bound as UTF-8 (shorter ones cost the engine less to convert than a copy).
+constexpr qsizetype kLong_bound_text = 4096;
 // The page cache of a copy of the whole file (the engine's default, in KiB when negative).
 constexpr qint64 kCopy_cache_size = -2000;
 
@@ -407,6 +409,14 @@ void Bind_value(sqlite3_stmt* stmt, int index, const QVariant& value) {
     switch (value.typeId()) {
         case QMetaType::QString: {
             const auto* s = static_cast<const QString*>(value.constData());
+            if (s->size() >= kLong_bound_text) {
+                // The engine turns a UTF-16 text into its files' UTF-8 a byte at a time, into fresh memory: for a
+                // long content the library's conversion and one copy cost a fraction of that.
+                const QByteArray utf8 = s->toUtf8();
+                sqlite3_bind_text64(stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                    SQLITE_TRANSIENT, SQLITE_UTF8);
+                return;
+            }
             sqlite3_bind_text16(stmt, index, s->utf16(), static_cast<int>(s->size() * 2), SQLITE_STATIC);
             return;
         }

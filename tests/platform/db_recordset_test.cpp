@@ -278,6 +278,39 @@ TEST_F(DbRecordset, LongValuesReadBackWhateverTheSetAndTheWayThrough) {
     EXPECT_EQ(db_->OpenRecordset("select * from pictures")->Field("data").toByteArray(), blob);
 }
 
+// Texts of every length go into the file as the same UTF-8, however they are bound: written through a statement
+// and through the set, they read back whole, the engine counts their characters (a surrogate pair is one), and an
+// equal text bound again finds them.
+TEST_F(DbRecordset, TextsOfAnyLengthAreStoredAsTheSameCharacters) {
+    const QString unit = QString::fromUtf8("a\u00E9\u20AC\U0001F600");  // 1, 2, 3 and 4 bytes; 5 UTF-16 units
+    for (const qsizetype units : {qsizetype(5), qsizetype(4095), qsizetype(4100), qsizetype(200000)}) {
+        SCOPED_TRACE(units);
+        const QString text = unit.repeated(units / 5) + QString(units % 5, 'z');
+        const qint64 code_points = units / 5 * 4 + units % 5;
+        db_->Execute("delete from repos");
+        db_->Execute("insert into repos (collection, cat, item_title, item_content) values ('c', 'k', 'one', ?)",
+                     {text});
+        auto rs = db_->OpenRecordset("repos");
+        rs->AddNew();
+        rs->SetField("collection", "c");
+        rs->SetField("item_title", "two");
+        rs->SetField("item_content", text);
+        rs->Update();
+        auto back = db_->OpenRecordset(
+            "select item_title, item_content, length(item_content) as n, length(cast(item_content as blob)) as bytes "
+            "from repos where item_content = ? order by item_title",
+            {text});
+        ASSERT_EQ(back->RecordCount(), 2);
+        for (; !back->Eof(); back->MoveNext()) {
+            EXPECT_EQ(back->Field("item_content").toString(), text);
+            EXPECT_EQ(back->Field("n").toLongLong(), code_points);
+            EXPECT_EQ(back->Field("bytes").toLongLong(), text.toUtf8().size());
+        }
+        // One character off is another text.
+        EXPECT_EQ(count("item_content = '" + QString(text).replace(0, 1, 'b').replace("'", "''") + "'"), 0);
+    }
+}
+
 TEST_F(DbRecordset, LongValuesShowTheirRowAsItIsWhenAskedFor) {
     const QString long_text = QString(1000, 'x');
     const auto nrs = file_.add_items({{"c", "k", "a", long_text + "a"},
