@@ -203,12 +203,15 @@ struct Column {
     bool updatable = false;
 };
 
+// Callers mostly write a name as its column is named, in lower case: then its bytes are the same.
+Q_ALWAYS_INLINE bool Same_bytes(const QByteArray& lower, QAnyStringView name) {
+    return name.size() == lower.size() && name.size_bytes() == lower.size() &&
+           std::memcmp(name.data(), lower.constData(), static_cast<size_t>(lower.size())) == 0;
+}
+
 bool Same_name(const QByteArray& lower, QAnyStringView name) {
     if (name.size() != lower.size()) return false;
-    // Callers mostly write a name as its column is named, in lower case: then its bytes are the same.
-    if (name.size_bytes() == lower.size() && std::memcmp(name.data(), lower.constData(), lower.size()) == 0) {
-        return true;
-    }
+    if (Same_bytes(lower, name)) return true;
     return name.visit([&](auto view) {
         if (view.size() != lower.size()) return false;
         for (qsizetype i = 0; i < view.size(); ++i) {
@@ -334,6 +337,12 @@ struct Recordset::Impl {
     // start), the column asked for after it last time, which the next look-up tries first.
     mutable std::vector<int> name_follows;
     mutable int name_last = -1;
+    // The cells of the current row as its first field read found them, for the next fields of that row. Anything
+    // that moves rows between their places, adds a row or deletes one makes them stale (a new layout).
+    quint64 layout = 0;
+    qint64 ready_pos = -1;
+    quint64 ready_layout = 0;
+    Cell* ready_cells = nullptr;
 
     int n() const { return static_cast<int>(columns.size()); }
     Head& H(qint64 r) const {
@@ -349,10 +358,14 @@ struct Recordset::Impl {
     qint64& Rowid(qint64 r) const { return H(r).rowid; }
     quint8 State(qint64 r) const { return H(r).state; }
     bool Deleted(qint64 r) const { return H(r).deleted != 0; }
-    void Set_deleted(qint64 r) const { H(r).deleted = 1; }
+    void Set_deleted(qint64 r) {
+        H(r).deleted = 1;
+        ++layout;
+    }
     // The head of a new row at the end, its row id 0, not deleted and with the given state; rows counts it once
     // it is complete.
     Head& New_head(quint8 state) {
+        ++layout;
         if (rows % kHeads_per_block == 0) heads.push_back(Take_block());
         Head& h = H(rows);
         h = Head{0, 0, state, 0};
@@ -401,7 +414,7 @@ struct Recordset::Impl {
         return state >= kRow_slot ? slots[state - kRow_slot].arena : arena;
     }
     void Copy_value(Cell& c, sqlite3_value* v, Arena& into);
-    void Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes);
+    inline void Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes);
     void Load_deferred(qint64 row, int column);
     void Store(Cell& cell, const QVariant& canonical, Arena& texts);
     QVariant Value(const Cell& c, Kind kind) const;
@@ -428,10 +441,12 @@ struct Recordset::Impl {
     }
     int Index_of(QAnyStringView name) const {
         int& follows = name_follows[static_cast<size_t>(name_last < 0 ? n() : name_last)];
-        // What it holds is the first column of its name, as the full look-up below gives it.
-        if (follows >= 0 && Same_name(columns[follows].lower_name, name)) {
-            return name_last = follows;
-        }
+        // What it holds is the first column of its name, as the full look-up gives it.
+        if (follows >= 0 && Same_bytes(columns[follows].lower_name, name)) return name_last = follows;
+        return Look_up(name, follows);
+    }
+    int Look_up(QAnyStringView name, int& follows) const {
+        if (follows >= 0 && Same_name(columns[follows].lower_name, name)) return name_last = follows;
         for (int i = 0; i < n(); ++i) {
             if (Same_name(columns[i].lower_name, name)) return name_last = follows = i;
         }
@@ -473,6 +488,7 @@ struct Recordset::Impl {
 };
 
 void Recordset::Impl::Fetch() {
+    ++layout;
     heads.clear();
     chunks.clear();
     slots.clear();
@@ -564,6 +580,7 @@ void Recordset::Impl::Release_window(int column) {
 // Reads the values of unread rows from row from on, a batch of them in one range of row ids, into the slot used
 // longest ago. A row that is no longer in its table is gone.
 void Recordset::Impl::Read_rows(qint64 from) {
+    ++layout;
     const qint64 most = std::min<qint64>(kRow_batch, chunk_rows);
     // The rows after it while their row ids rise; and before it as well when the set is read backwards (the row
     // after it has been read, or it is the last).
@@ -631,7 +648,7 @@ void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into) {
 }
 
 // With type in c.type already; bytes is the value's length when it is a text or blob that is to be read whole.
-void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes) {
+Q_ALWAYS_INLINE void Recordset::Impl::Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes) {
     c.len = 0;
     switch (c.type) {
         case SQLITE_INTEGER:
@@ -1096,16 +1113,28 @@ QVariant Recordset::Field(QAnyStringView name) const {
 
 QVariant Recordset::Field(int index) const {
     Impl& r = const_cast<Impl&>(*d);
-    r.Ensure_fetched();
-    r.Require_index(index);
-    if (r.mode != Edit_mode::none) {
-        if (r.pending_set[index]) return r.pending[index];
-        if (r.mode == Edit_mode::add) return QVariant();
+    Cell* cells = nullptr;
+    if (r.ready_pos == r.pos && r.ready_layout == r.layout && r.mode == Edit_mode::none && !r.closed) {
+        // The next field of the row read last: it is still current, in the same place.
+        r.conn->Require_open();
+        r.Require_index(index);
+        cells = r.ready_cells;
+    } else {
+        r.Ensure_fetched();
+        r.Require_index(index);
+        if (r.mode != Edit_mode::none) {
+            if (r.pending_set[index]) return r.pending[index];
+            if (r.mode == Edit_mode::add) return QVariant();
+        }
+        r.Require_current();
+        cells = r.Ready(r.pos);
+        r.ready_pos = r.pos;
+        r.ready_layout = r.layout;
+        r.ready_cells = cells;
     }
-    r.Require_current();
     if (index < 64) r.asked |= quint64(1) << index;
     // Reading a deferred value fills the same cell.
-    const Cell& cell = r.Ready(r.pos)[index];
+    const Cell& cell = cells[index];
     if (cell.type & kDeferred) r.Load_deferred(r.pos, index);
     return r.Value(cell, r.columns[index].declared.kind);
 }
@@ -1372,6 +1401,7 @@ qint64 Recordset::LastInsertId() const {
 
 void Recordset::Close() {
     d->closed = true;
+    ++d->layout;
     d->heads.clear();
     d->chunks.clear();
     d->slots.clear();
