@@ -16,12 +16,16 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -29,11 +33,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QObject>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +79,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
+#include "shell/toolbar.h"
 #include "shell/window_manager.h"
 #include "table/f_gentabx.h"
 #include "tagmap/tagmap_registration.h"
@@ -150,11 +159,20 @@ void Prepare_file(Flavour f, bool loose) {
     marker.open(QIODevice::WriteOnly);
 }
 
-// The program folder and settings of the children: the parent's folder, apart from its own settings.
+// The program folder and settings of the children: in the parent's folder, with its own settings and the files the
+// program ships (the tool bar's pictures, the sounds), as an installed program's folder has them.
 QString Child_folder() {
     static const QString folder = [] {
         const QString f = Folder().filePath("child");
         QDir().mkpath(f + "/settings");
+        const QString shipped = QStringLiteral(ORVANE_SHIPPED_DATA_DIR);
+        QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = f + "/" + QDir(shipped).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            QFile::copy(from, to);
+        }
         return f;
     }();
     return folder;
@@ -470,6 +488,57 @@ void Edit_panel_floor(QWidget& window, const Panel_shown& panel) {
     grid->addLayout(buttons, 4, 0, 1, 3);
 }
 
+// The tool bar the main window shows: its buttons (which the preferences decide), in large pictures or small.
+struct Toolbar_shown {
+    std::vector<Toolbar_button> buttons;
+    bool large = false;
+};
+
+// The tool bar in plain widgets: each button with its picture from the program folder's shipped pictures (a
+// collection without a large one shows its small one), its text when it has none.
+QToolBar* Toolbar_floor(const Toolbar_shown& shown, const QString& program_folder) {
+    auto* bar = new QToolBar;
+    bar->setMovable(false);
+    const int size = shown.large ? 32 : 16;
+    bar->setIconSize(QSize(size, size));
+    const QString icons = program_folder + "/icons/pic%1.png";
+    for (const Toolbar_button& button : shown.buttons) {
+        QPixmap picture(icons.arg((shown.large ? 100 : 0) + button.picture));
+        if (picture.isNull() && button.key.startsWith("coll")) picture = QPixmap(icons.arg(button.picture));
+        QAction* a = bar->addAction(QIcon(picture), button.tooltip);
+        a->setToolTip(button.tooltip);
+        if (picture.isNull()) {
+            if (auto* tb = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+                tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            }
+        }
+    }
+    return bar;
+}
+
+// The box the start shows while it opens the file: a bold "Please wait..." in a small frameless window at least
+// 400 pixels wide, centred on the screen, shown before the file is opened and closed once the main window is.
+std::unique_ptr<QWidget> Please_wait_floor() {
+    auto box = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto* label = new QLabel(QStringLiteral("Please wait..."), box.get());
+    QFont font = label->font();
+    font.setFamily("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    label->adjustSize();
+    const int width = std::max(label->width() + 40, 400);
+    label->move((width - label->width()) / 2, 27);
+    box->resize(width, label->height() + 60);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        box->move(screen->geometry().center() - box->rect().center());
+    }
+    box->show();
+    QCoreApplication::processEvents();
+    return box;
+}
+
 struct Bare_start_times {
     double main_ms = 0;
     double after_ms = 0;
@@ -478,7 +547,7 @@ struct Bare_start_times {
 // The statements of a start on a bare connection (see Start_bare_case); what the calendar shows goes to shown when it
 // is given.
 Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown* shown = nullptr,
-                            Panel_shown* panel = nullptr) {
+                            Panel_shown* panel = nullptr, Toolbar_shown* toolbar = nullptr) {
     QElapsedTimer clock;
     clock.start();
     sqlite3* db = Open_bare_exclusive(path, f);
@@ -504,6 +573,10 @@ Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown
     const Gen_param_access bare_params{[&values](const QString& name) { return values.value(Gen_param_key(name)); },
                                        [](const QString&, const QString&) {}};
     Load_general_preferences(path, bare_params);
+    if (toolbar) {
+        toolbar->buttons = Toolbar_buttons(bare_params.get);
+        toolbar->large = bare_params.get("large_toolbar").compare("Y", Qt::CaseInsensitive) == 0;
+    }
     Bare_start_times t;
     t.main_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     Cleanup_is_due(bare_params.get("date_last_cleanup"), Now());
@@ -653,9 +726,11 @@ int Run_child(int argc, char** argv) {
     } else {
         Set_edition();
         Init_collections();
+        const std::unique_ptr<QWidget> please_wait = Please_wait_floor();
         bare::Calendar_shown shown;
         Panel_shown panel;
-        Bare_start(path, f, &shown, &panel);
+        Toolbar_shown toolbar;
+        Bare_start(path, f, &shown, &panel, &toolbar);
         // The main window with the calendar the due items open in it, showing what the calendar shows, each of the
         // size the program gives it on the benchmark's screen (the offscreen platform's).
         bare_window = std::make_unique<QMainWindow>();
@@ -668,7 +743,9 @@ int Run_child(int argc, char** argv) {
         bare::Calendar_floor(*calendar, shown, Now().date());
         Edit_panel_floor(*calendar, panel);
         area->addSubWindow(calendar)->resize(788, 716);
+        bare_window->addToolBar(Qt::TopToolBarArea, Toolbar_floor(toolbar, folder));
         bare_window->show();
+        please_wait->close();
     }
     Say_ready_once_painted();
     const int code = app.exec();

@@ -70,15 +70,8 @@ QMdiArea* Main_area() {
 }  // namespace
 
 void Picture_store::Load_shipped(const QString& folder) {
-    for (int base : {0, 100}) {
-        for (int n = 0; n <= 73; ++n) {
-            const QString path = Picture_file(folder, base + n);
-            if (QFileInfo::exists(path)) {
-                const QIcon icon = Read_icon(path);
-                if (!icon.isNull()) pictures_[base + n] = icon;
-            }
-        }
-    }
+    folder_ = folder;
+    pictures_.clear();
 }
 
 void Picture_store::Load_user_collections(const QString& program_folder) {
@@ -92,20 +85,23 @@ void Picture_store::Load_user_collections(const QString& program_folder) {
 }
 
 bool Picture_store::Has(int index) const {
-    return pictures_.count(index) > 0;
+    return !picture(index).isNull();
 }
 
 void Picture_store::Set(int index, const QIcon& icon) {
-    if (icon.isNull()) {
-        pictures_.erase(index);
-    } else {
-        pictures_[index] = icon;
-    }
+    pictures_[index] = icon;
 }
 
 QIcon Picture_store::picture(int index) const {
-    auto it = pictures_.find(index);
-    return it == pictures_.end() ? QIcon() : it->second;
+    if (auto it = pictures_.find(index); it != pictures_.end()) return it->second;
+    const int n = index % 100;
+    QIcon icon;
+    if (!folder_.isEmpty() && index >= 0 && index < 200 && n <= 73) {
+        const QString path = Picture_file(folder_, index);
+        if (QFileInfo::exists(path)) icon = Read_icon(path);
+    }
+    pictures_[index] = icon;
+    return icon;
 }
 
 QIcon Picture_store::own_icon(int collection) const {

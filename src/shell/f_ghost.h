@@ -30,7 +30,9 @@ public:
     QIcon own_icon(int collection) const override;
 
 private:
-    std::map<int, QIcon> pictures_;
+    // A shipped picture is read when it is first asked for: a start shows a fifth of them.
+    QString folder_;
+    mutable std::map<int, QIcon> pictures_;  // read or set; a null icon for a shipped file that is missing or unreadable
 };
 
 // The folder of the shipped pictures and the file of picture index there.
