@@ -491,6 +491,7 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
     if (!key.isEmpty()) Apply_key(c, file, create, key, engine_derives);
     c.key = key;
     Register_dialect(c.db, &c);
+    Register_rowid_collector(c.db, &c);
     sqlite3_busy_timeout(c.db, kBusy_timeout_ms);
     sqlite3_exec(c.db, ("PRAGMA cache_size=-" + QByteArray::number(kCache_kib)).constData(), nullptr, nullptr, nullptr);
     Install_cancel_check(c);

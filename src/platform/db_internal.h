@@ -66,6 +66,8 @@ struct Connection {
     // Set by the SQL functions before they fail, so the failure keeps its number.
     int function_error = 0;
     QString function_error_text;
+    // Where the row id collector appends while a record set reads a table's row ids; null otherwise.
+    std::vector<qint64>* rowid_list = nullptr;
     std::unique_ptr<Statement_cache> statements;
     std::unordered_map<std::string, std::shared_ptr<Table_info>> tables;
     // Held by a thread that uses the connection apart from the window's thread (Database::LockForUse).
@@ -105,6 +107,9 @@ private:
 };
 
 [[noreturn]] void Throw(int number, const QString& description);
+
+// Gives a connection the aggregate a record set reads a table's row ids with, in one step rather than one per row.
+void Register_rowid_collector(sqlite3* db, Connection* conn);
 
 // The connections of this process, so that a password change can close and reopen every one that uses a file.
 void Track_connection(const std::shared_ptr<Connection>& c);

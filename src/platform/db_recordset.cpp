@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -262,7 +263,32 @@ bool Rowids_from_index(Connection& c, const QString& table) {
     return index;
 }
 
+constexpr char kCollect_rowids[] = "orv_collect_rowids";
+
+// Appends its argument to the list its connection collects into, and fails when none is being collected.
+void Collect_rowid(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+    if (!c || !c->rowid_list) {
+        sqlite3_result_error(ctx, "orv_collect_rowids: no row ids are being collected", -1);
+        return;
+    }
+    try {
+        c->rowid_list->push_back(sqlite3_value_int64(argv[0]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+void Rowids_collected(sqlite3_context* ctx) {
+    sqlite3_result_null(ctx);
+}
+
 }  // namespace
+
+void dbi::Register_rowid_collector(sqlite3* db, Connection* conn) {
+    sqlite3_create_function_v2(db, kCollect_rowids, 1, SQLITE_UTF8, conn, nullptr, Collect_rowid, Rowids_collected,
+                               nullptr);
+}
 
 struct Recordset::Impl {
     std::shared_ptr<Connection> conn;
@@ -468,16 +494,21 @@ struct Recordset::Impl {
     }
     int Require_index(QAnyStringView name) const {
         const int i = Index_of(name);
-        if (i < 0) {
-            Throw(Db_err::item_not_found,
-                  QStringLiteral("Item not found in this collection (field '%1').").arg(name.toString()));
-        }
+        if (i < 0) [[unlikely]]
+            No_field(name);
         return i;
     }
     void Require_index(int i) const {
-        if (i < 0 || i >= n()) {
-            Throw(Db_err::item_not_found, QStringLiteral("Item not found in this collection (field %1).").arg(i));
-        }
+        if (i < 0 || i >= n()) [[unlikely]]
+            No_field(i);
+    }
+    // Out of line, so that the look-ups every field read makes stay small.
+    [[noreturn]] Q_NEVER_INLINE static void No_field(QAnyStringView name) {
+        Throw(Db_err::item_not_found,
+              QStringLiteral("Item not found in this collection (field '%1').").arg(name.toString()));
+    }
+    [[noreturn]] Q_NEVER_INLINE static void No_field(int i) {
+        Throw(Db_err::item_not_found, QStringLiteral("Item not found in this collection (field %1).").arg(i));
     }
     void Skip_deleted_forward() {
         while (pos < rows && Deleted(pos)) ++pos;
@@ -517,27 +548,29 @@ void Recordset::Impl::Fetch() {
 }
 
 void Recordset::Impl::Fetch_rowids() {
-    const QByteArray ids = "SELECT _rowid_ FROM " + Quote_identifier(table).toUtf8();
+    // All of them in one statement's single step: stepping once per row cost more than reading the ids.
+    const QByteArray ids =
+        QByteArray("SELECT ") + kCollect_rowids + "(_rowid_) FROM " + Quote_identifier(table).toUtf8();
+    std::vector<qint64> list;
+    {
+        conn->rowid_list = &list;
+        const auto done = qScopeGuard([this] { conn->rowid_list = nullptr; });
+        Statement_guard guard(*conn, ids);
+        const int rc = sqlite3_step(guard.get());
+        if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(ids));
+    }
     bool ascending = true;
     qint64 low = 0, high = 0;
-    {
-        Statement_guard guard(*conn, ids);
-        sqlite3_stmt* st = guard.get();
-        for (;;) {
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(ids));
-            const qint64 id = sqlite3_column_int64(st, 0);
-            if (rows == 0) {
-                low = high = id;
-            } else {
-                ascending = ascending && id > high;
-                low = std::min(low, id);
-                high = std::max(high, id);
-            }
-            New_head(kRow_unread).rowid = id;
-            ++rows;
+    for (const qint64 id : list) {
+        if (rows == 0) {
+            low = high = id;
+        } else {
+            ascending = ascending && id > high;
+            low = std::min(low, id);
+            high = std::max(high, id);
         }
+        New_head(kRow_unread).rowid = id;
+        ++rows;
     }
     slots.resize(kSlots);
     if (ascending) return;
@@ -1116,7 +1149,8 @@ QVariant Recordset::Field(int index) const {
     Cell* cells = nullptr;
     if (r.ready_pos == r.pos && r.ready_layout == r.layout && r.mode == Edit_mode::none && !r.closed) {
         // The next field of the row read last: it is still current, in the same place.
-        r.conn->Require_open();
+        if (!r.conn->db) [[unlikely]]
+            r.conn->Require_open();
         r.Require_index(index);
         cells = r.ready_cells;
     } else {

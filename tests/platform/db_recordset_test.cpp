@@ -417,6 +417,18 @@ TEST_F(DbRecordset, WholeTableSetKeepsTheOrderOfItemNumbersHoweverFarApart) {
     EXPECT_EQ(titles("select * from repos"), QStringList({"2", "7", "300", "1000000", "5000000000"}));
 }
 
+// The aggregate that collects a table's row ids for a set works only for the set that reads them.
+TEST_F(DbRecordset, RowIdCollectorFailsOutsideTheSetThatReadsTheIds) {
+    file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}});
+    EXPECT_NE(Error_of([&] { db_->OpenRecordset("select orv_collect_rowids(item_nr) from repos")->RecordCount(); }),
+              0);
+    auto rs = db_->OpenRecordset("select * from repos");
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->Field("item_title").toString(), "a");
+    EXPECT_NE(Error_of([&] { db_->OpenRecordset("select orv_collect_rowids(item_nr) from repos")->RecordCount(); }),
+              0);
+}
+
 // Rows are read as they are when the set first reads them: another connection's change shows, a row it deleted
 // is "deleted", and a row it added is not in the set.
 TEST_F(DbRecordset, WholeTableSetShowsRowsAsTheyAreWhenItFirstReadsThem) {
