@@ -399,6 +399,17 @@ TEST_F(DbRecordset, WholeTableSetsGiveEveryRowWhateverTheWayAndTheColumnsAsked) 
             check(k * 7919 % kRows, k % 2);
         }
         EXPECT_EQ(wrong, 0) << sql.toStdString();
+        // A content read through, written through the set: the row shows what was written, its neighbour its own.
+        const int last = kRows - 3;  // 300 characters and more
+        rs->SetAbsolutePosition(last);
+        rs->Edit();
+        rs->SetField("item_content", QString(400, 'y'));
+        rs->Update();
+        rs->SetAbsolutePosition(last - 1);
+        EXPECT_EQ(rs->Field("item_content").toString(), content_of(last - 1)) << sql.toStdString();
+        rs->SetAbsolutePosition(last);
+        EXPECT_EQ(rs->Field("item_content").toString(), QString(400, 'y')) << sql.toStdString();
+        db_->Execute("update repos set item_content=? where item_nr=?", {content_of(last), 2 * last + 1});
     }
 }
 
