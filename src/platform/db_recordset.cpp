@@ -419,10 +419,15 @@ struct Recordset::Impl {
     }
 
     void Require_usable() const {
+        if (closed || !conn->db) [[unlikely]]
+            Unusable();
+    }
+    [[noreturn]] Q_NEVER_INLINE void Unusable() const {
         if (closed)
             Throw(Db_err::object_invalid,
                   QStringLiteral("Object invalid or no longer set (the record set is closed)."));
         conn->Require_open();
+        Q_UNREACHABLE();
     }
     void Ensure_fetched() {
         Require_usable();
