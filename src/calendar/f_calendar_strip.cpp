@@ -117,7 +117,8 @@ void f_calendar::Build_histogram() {
     Lab_histo_expired->setText(caption(0));
     for (int i = 1; i <= kStrip_days; ++i) Lab_histo[i]->setText(caption(i));
     lab_histo_more->setText(caption(kStrip_days + 1));
-    Fit_strip_texts();
+    // A window that is loading fits them once, when it marks the day shown.
+    if (!form_loading) Fit_strip_texts();
 }
 
 void f_calendar::Set_month_value(const QDate& day) {
