@@ -73,6 +73,7 @@
 #include "random/random_registration.h"
 #include "realistic_db.h"
 #include "shell/active_view.h"
+#include "shell/f_ghost.h"
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
@@ -165,11 +166,11 @@ QString Child_folder() {
     static const QString folder = [] {
         const QString f = Folder().filePath("child");
         QDir().mkpath(f + "/settings");
-        const QString shipped = QStringLiteral(ORVANE_SHIPPED_DATA_DIR);
-        QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+        const QDir shipped(QStringLiteral(ORVANE_SHIPPED_DATA_DIR));
+        QDirIterator it(shipped.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();
-            const QString to = f + "/" + QDir(shipped).relativeFilePath(from);
+            const QString to = f + "/" + shipped.relativeFilePath(from);
             QDir().mkpath(QFileInfo(to).absolutePath());
             QFile::copy(from, to);
         }
@@ -501,10 +502,10 @@ QToolBar* Toolbar_floor(const Toolbar_shown& shown, const QString& program_folde
     bar->setMovable(false);
     const int size = shown.large ? 32 : 16;
     bar->setIconSize(QSize(size, size));
-    const QString icons = program_folder + "/icons/pic%1.png";
+    const QString icons = program_folder + "/icons";
     for (const Toolbar_button& button : shown.buttons) {
-        QPixmap picture(icons.arg((shown.large ? 100 : 0) + button.picture));
-        if (picture.isNull() && button.key.startsWith("coll")) picture = QPixmap(icons.arg(button.picture));
+        QPixmap picture(Picture_file(icons, (shown.large ? 100 : 0) + button.picture));
+        if (picture.isNull() && button.key.startsWith("coll")) picture = QPixmap(Picture_file(icons, button.picture));
         QAction* a = bar->addAction(QIcon(picture), button.tooltip);
         a->setToolTip(button.tooltip);
         if (picture.isNull()) {

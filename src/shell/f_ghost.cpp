@@ -69,7 +69,7 @@ QMdiArea* Main_area() {
 }
 }  // namespace
 
-void Picture_store::Load_shipped(const QString& folder) {
+void Picture_store::Use_shipped_folder(const QString& folder) {
     folder_ = folder;
     pictures_.clear();
 }
@@ -154,7 +154,7 @@ f_ghost::f_ghost(QWidget* main_window) : QWidget(main_window) {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
-    PIC.Load_shipped(Program_folder() + "/icons");
+    PIC.Use_shipped_folder(Program_folder() + "/icons");
     Set_icon_source(&PIC);
     if (main_window) setWindowIcon(main_window->windowIcon());
 

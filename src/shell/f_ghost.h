@@ -21,7 +21,8 @@ class QTimer;
 // folder's "icons" folder; the user collections 19..42 take "x01.ico".."x24.ico" when present, else picture 0.
 class Picture_store : public Icon_source {
 public:
-    void Load_shipped(const QString& folder);
+    // The folder of the shipped pictures, each read when first asked for.
+    void Use_shipped_folder(const QString& folder);
     void Load_user_collections(const QString& program_folder);
     bool Has(int index) const;
     void Set(int index, const QIcon& icon);
@@ -32,7 +33,8 @@ public:
 private:
     // A shipped picture is read when it is first asked for: a start shows a fifth of them.
     QString folder_;
-    mutable std::map<int, QIcon> pictures_;  // read or set; a null icon for a shipped file that is missing or unreadable
+    mutable std::map<int, QIcon>
+        pictures_;  // read or set; a null icon for a shipped file that is missing or unreadable
 };
 
 // The folder of the shipped pictures and the file of picture index there.
