@@ -58,18 +58,23 @@ int Replace_by_copy_of(const QString& source, const QString& target, QString* wh
     return Replace_file_contents(target, bytes, why);
 }
 
+QString Backup_path_of(const QString& path) {
+    return Tmp_dir() + "/" + Backup_name_for(path);
+}
+
+bool Has_backup_of(const QString& path) {
+    return !path.isEmpty() && QFileInfo(Backup_path_of(path)).isFile();
+}
+
 bool Restore_original_image(const QString& path) {
-    const QString dir = Tmp_dir();
-    QString name = File_name_of(path);
-    if (!QFileInfo::exists(dir + "/ORIGINAL_" + name)) name = name.left(name.size() - 4) + ".exe";
-    const QString backup = dir + "/ORIGINAL_" + name;
-    if (!QFileInfo::exists(backup)) {
+    if (!Has_backup_of(path)) {
         Msg_box("Backup file with same file name not found", Mb::ok_only);
         return false;
     }
+    const QString backup = Backup_path_of(path);
     // Three one-step copies: the picture is kept aside first, so a failure at any step leaves each content whole
     // in one of the files.
-    const QString aside = dir + "/ORIGINAL_2" + name;
+    const QString aside = Tmp_dir() + "/ORIGINAL_2" + Backup_name_for(path).mid(QStringLiteral("ORIGINAL_").size());
     QString why;
     int number = Replace_by_copy_of(path, aside, &why);
     if (number == 0) number = Replace_by_copy_of(backup, path, &why);

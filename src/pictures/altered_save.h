@@ -20,7 +20,12 @@ void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_
 // with its description in why.
 int Replace_by_copy_of(const QString& source, const QString& target, QString* why);
 
-// Swaps the picture with its backup in the working folder ("ORIGINAL_" + name, or "ORIGINAL_" + base + ".exe"),
-// so a second swap brings the altered picture back. Says so when there is no backup; a failed step is reported and
-// leaves both files whole. True when swapped.
+// The backup of the picture at path in the working folder (Backup_name_for), and whether there is one: only a
+// picture that was itself replaced by a kept saving has a backup to go back to.
+QString Backup_path_of(const QString& path);
+bool Has_backup_of(const QString& path);
+
+// Swaps the picture with its own backup in the working folder, so a second swap brings the altered picture back.
+// Says so when the picture has no backup of its own; a failed step is reported and leaves both files whole. True
+// when swapped.
 bool Restore_original_image(const QString& path);

@@ -10,11 +10,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
 
 #include "core/common.h"
 #include "core/geometry.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "pictures/altered_save.h"
 #include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
@@ -39,9 +41,6 @@ int Key_code(const QKeyEvent* e) {
     return Hot_key_code(e->key());
 }
 
-bool Backup_in_tmp_folder() {
-    return !QDir(Tmp_dir()).entryList({"ORIGINAL_*"}, QDir::Files).isEmpty();
-}
 }  // namespace
 
 form_nf::form_nf(int number) : QWidget(nullptr, Qt::Window), number_(number) {
@@ -184,12 +183,8 @@ void form_nf::Form_Load() {
     QCoreApplication::processEvents();
     if (!self || unloaded_) return;
     const bool first_load = Tag.isEmpty();
+    const QString path = GLB_current_picture;
 
-    cropped = resized = fitted = false;
-    picture_path = GLB_current_picture;
-    QApplication::clipboard()->setText(picture_path);
-    crop_requested = GLB_open_in_crop_mode;
-    if (m_restore_uncropped_image->isVisible() && !Backup_in_tmp_folder()) m_restore_uncropped_image->setVisible(false);
     if (first_load) Tag = Window_tag(number_);
     Add_window_entry(GLB_framed_windows, Tag);
 
@@ -202,7 +197,6 @@ void form_nf::Form_Load() {
     }
     Show_jpeg_quality();
     GLB_motion_on = false;
-    GLB_suppress_resize = true;
 
     // The picture: handed over by another window, or read from its file at the size it will be shown.
     Decoded_picture picture;
@@ -211,60 +205,63 @@ void form_nf::Form_Load() {
         picture = Take_handed_over_picture();
         info.natural = picture.natural.isValid() ? picture.natural : picture.image.size();
         if (!picture.ok()) info.error = {Picture_err::invalid_picture, "Invalid picture"};
-    } else if (!Path_exist(picture_path)) {
-        Msg_box("File not found " + picture_path, Mb::ok_only);
+    } else if (!Path_exist(path)) {
+        Msg_box("File not found " + path, Mb::ok_only);
         info.error = {Picture_err::file_not_found, "File not found"};
     } else {
-        info = Read_picture_info(picture_path);
-        if (!info.ok()) Show_error(info.error.number, info.error.description + ": " + picture_path);
+        info = Read_picture_info(path);
+        if (!info.ok()) Show_error(info.error.number, info.error.description + ": " + path);
     }
     if (!self || unloaded_) return;
-    if (!info.ok() && (first_load || !Imagex->has_picture())) {
-        // A window without a picture is of no use: it closes, which also applies the end rule.
-        GLB_suppress_resize = false;
-        close();
-        return;
-    }
-
-    Write_viewer_setting("last_picture_file", picture_path);
 
     Framed_metrics m = Metrics();
-    double picture_w, picture_h;
-    const QSize natural = info.ok() ? info.natural : Imagex->natural_size();
-    if (GLB_center_picture_window || GLB_borderless_width <= 0 || GLB_borderless_height <= 0) {
-        GLB_picture_width = Px_to_twips(natural.width());
-        GLB_picture_height = Px_to_twips(natural.height());
-        m_original_resolution->setText("Original resolution " + QString::number(natural.width()) + " x " +
-                                       QString::number(natural.height()) + " (/)");
-        picture_w = GLB_picture_width;
-        picture_h = GLB_picture_height;
-    } else {
-        picture_w = GLB_borderless_width;
-        picture_h = GLB_borderless_height;
-    }
-    GLB_picture_ratio = picture_h > 0 ? picture_w / picture_h : 0;
-    setWindowTitle(File_name_of(picture_path).toLower());
-
+    const bool natural_size = GLB_center_picture_window || GLB_borderless_width <= 0 || GLB_borderless_height <= 0;
+    const double picture_w = natural_size ? Px_to_twips(info.natural.width()) : GLB_borderless_width;
+    const double picture_h = natural_size ? Px_to_twips(info.natural.height()) : GLB_borderless_height;
+    const double ratio = picture_h > 0 ? picture_w / picture_h : 0;
     std::optional<double> main_height;
     if (MDIForm1* main = Mdiform(); GLB_mdiform_open && main && main->Window_state() != 1)
         main_height = Random_map_height();
-    const Framed_load_fit fit = Fit_framed_window(picture_w, picture_h, GLB_picture_ratio, m, main_height);
-    fitted = fit.fitted;
-
+    const Framed_load_fit fit = Fit_framed_window(picture_w, picture_h, ratio, m, main_height);
     if (info.ok() && !picture.ok()) {
-        picture = Decode_picture(picture_path, QSize(Twips_to_px(fit.picture_width), Twips_to_px(fit.picture_height)));
+        picture = Decode_picture(path, QSize(Twips_to_px(fit.picture_width), Twips_to_px(fit.picture_height)));
         if (!self || unloaded_) return;
         if (!picture.ok()) {
-            Show_error(picture.error.number, picture.error.description + ": " + picture_path);
+            Show_error(picture.error.number, picture.error.description + ": " + path);
             if (!self || unloaded_) return;
-            if (first_load || !Imagex->has_picture()) {
-                GLB_suppress_resize = false;
-                close();
-                return;
-            }
         }
     }
-    if (picture.ok()) Imagex->set_picture(std::move(picture));
+    if (!info.ok() || !picture.ok()) {
+        // A window without a picture is of no use: it closes, which also applies the end rule. A reload that
+        // fails keeps the picture shown, its caption and its file together, so that no command acts on a file
+        // other than the one on the screen.
+        if (first_load || !Imagex->has_picture()) {
+            close();
+            return;
+        }
+        GLB_current_picture = picture_path;
+        return;
+    }
+
+    cropped = resized = fitted = false;
+    picture_path = path;
+    browse_ready_ = browse_ready_ && browse_list_.value(browse_index_ - 1) == picture_path;
+    QApplication::clipboard()->setText(picture_path);
+    crop_requested = GLB_open_in_crop_mode;
+    m_restore_uncropped_image->setVisible(Has_backup_of(picture_path));
+    GLB_suppress_resize = true;
+    Write_viewer_setting("last_picture_file", picture_path);
+
+    if (natural_size) {
+        GLB_picture_width = picture_w;
+        GLB_picture_height = picture_h;
+        m_original_resolution->setText("Original resolution " + QString::number(info.natural.width()) + " x " +
+                                       QString::number(info.natural.height()) + " (/)");
+    }
+    GLB_picture_ratio = ratio;
+    setWindowTitle(File_name_of(picture_path).toLower());
+    fitted = fit.fitted;
+    Imagex->set_picture(std::move(picture));
 
     Apply_imagex_rect({0, 0, fit.picture_width, fit.picture_height});
     Apply_window_rect({Window_rect().left, Window_rect().top, fit.window_width, fit.window_height});
@@ -293,8 +290,11 @@ void form_nf::Form_Load() {
     file_time = QFileInfo(picture_path).lastModified();
     loading = false;
     Set_hourglass(0);
-    // The first showing of a window re-fits it, as any resize does.
+    // The first showing of a window re-fits it, as any resize does; that alone is no resizing by the user, unless
+    // the re-fit changed the size the load gave the picture (the fill-the-screen mode).
+    const QSize laid_out = Imagex->size();
     Form_Resize();
+    resized = std::abs(Imagex->width() - laid_out.width()) > 1 || std::abs(Imagex->height() - laid_out.height()) > 1;
 }
 
 void form_nf::Form_Resize() {
@@ -332,6 +332,7 @@ void form_nf::Show_popup_menu() {
     m_save_in_jpeg_format->setVisible(ext.compare(".jpg", Qt::CaseInsensitive) != 0 && !cropped && !resized);
     m_save_cropped_image_as->setVisible(cropped);
     m_save_jpeg_resized->setVisible(fitted || resized);
+    m_restore_uncropped_image->setVisible(Has_backup_of(picture_path));
     m_popup->popup(QCursor::pos());
 }
 
@@ -402,7 +403,8 @@ void form_nf::mouseMoveEvent(QMouseEvent* event) {
 
 bool form_nf::Form_KeyDown(int key_code, int shift) {
     if (shift == 2 && key_code == 90) {
-        Restore_command();
+        // Only where the menu offers the restore: the picture has a backup of its own.
+        if (Has_backup_of(picture_path)) Restore_command();
         return true;
     }
     if (shift == 0 && key_code == 93) {
@@ -425,6 +427,7 @@ bool form_nf::Form_KeyDown(int key_code, int shift) {
                    std::max(1, height() + Twips_to_px(effect->window_dh)));
             applied_client_size_ = size();
             GLB_suppress_resize = false;
+            cropped = true;
             if (shift == 0) {
                 const Framed_rect moved = Imagex_rect();
                 if ((effect->beep_on_left && moved.left == 0) || (effect->beep_on_top && moved.top == 0)) Edge_beep();

@@ -72,8 +72,12 @@ void form_nf::Browse_folder_picture(bool forward) {
     } else {
         browse_index_ = browse_index_ <= 1 ? count : browse_index_ - 1;
     }
-    picture_path = browse_list_[browse_index_ - 1];
-    Refresh_command();
+    // The window takes the next file only once it shows it: a file that cannot be shown leaves the window on its
+    // picture, and the next step goes on past it.
+    GLB_center_picture_window = true;
+    GLB_current_picture = browse_list_[browse_index_ - 1];
+    offset_ratio_x = offset_ratio_y = 0;
+    Reload_in_place();
 }
 
 void form_nf::Imagex_mouse_down(QMouseEvent* event) {

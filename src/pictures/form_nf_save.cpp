@@ -1,9 +1,14 @@
 // The framed window's saving of the altered picture as a JPEG and the restore of the picture it replaced.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <functional>
 #include <optional>
 
 #include "core/common.h"
@@ -21,6 +26,41 @@
 namespace {
 bool Ends_in_jpg(const QString& path) {
     return path.right(4).compare(".jpg", Qt::CaseInsensitive) == 0;
+}
+
+// Gives the dialogs of its lifetime a parent of their own.
+class Dialog_parent_scope {
+public:
+    explicit Dialog_parent_scope(QWidget* parent) { Set_dialog_parent(parent); }
+    ~Dialog_parent_scope() { Set_dialog_parent(nullptr); }
+    Dialog_parent_scope(const Dialog_parent_scope&) = delete;
+    Dialog_parent_scope& operator=(const Dialog_parent_scope&) = delete;
+};
+
+// Yields until condition holds, for a moment at most: the window system answers a new window's requests a little
+// later, and a window system that never does must not hold the saving up.
+void Yield_until(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// The new picture's window at the top left of the screen with its title bar on it, above every other picture
+// window, before the user is asked about it. A window's place counts its frame only once the window manager has
+// framed it.
+void Bring_up_for_question(const QPointer<form_nf>& w) {
+    const bool framed_by_window_manager = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (framed_by_window_manager) Yield_until([&] { return !w || w->frameGeometry() != w->geometry(); });
+    if (!w) return;
+    const QRect screen = w->screen() ? w->screen()->availableGeometry() : QRect();
+    w->move(screen.topLeft());
+    w->raise();
+    w->activateWindow();
+    if (framed_by_window_manager) Yield_until([&] { return !w || w->isActiveWindow(); });
+    QCoreApplication::processEvents();
 }
 }  // namespace
 
@@ -115,38 +155,50 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
     Open_picture_in_window(temporary, false);
     QPointer<form_nf> newest(Framed_window(GLB_framed_count));
     if (newest == this) newest = nullptr;
-    if (newest) newest->move(0, 0);
-    QCoreApplication::processEvents();
     Write_viewer_setting("last_saved_file", target);
-    const bool same = self && target == picture_path;
+    const bool same = self && QFileInfo(target).absoluteFilePath() == QFileInfo(picture_path).absoluteFilePath();
+    // A file the saving replaces is kept in the working folder, so that the alteration can be undone.
+    const bool replaces = QFileInfo(target).isFile();
     QString question;
     if (same) {
         question = "Do you want to replace " + target + " with the new picture?";
     } else {
         if (newest) newest->setWindowTitle(target);
         question = "Do you want to keep the new picture?";
+        if (replaces) question += "\n\nIt replaces " + target + ".";
     }
-    if (Msg_box(question, Mb::yes_no | Mb::question) != Mb::yes) {
+    if (replaces) {
+        question +=
+            "\n\nThe picture it replaces can be brought back (Ctrl+Z) only until the program closes; after "
+            "that it cannot be brought back.";
+    }
+    if (newest) Bring_up_for_question(newest);
+    int answer;
+    {
+        // The question stands above the picture it asks about.
+        const Dialog_parent_scope parent(newest);
+        answer = Msg_box(question, Mb::yes_no | Mb::question);
+    }
+    if (answer != Mb::yes) {
         if (newest) newest->close();
         return false;
     }
-    // The picture the new one replaces is kept in the working folder, so that the alteration can be undone; the
-    // target is replaced in one step only once that backup is whole.
+    // The target is replaced in one step only once its backup is whole; the backup belongs to the target's full
+    // path, so that a restore only ever brings back what was at that very file.
     Create_tmp_dir();
-    const QString backup = Tmp_dir() + "/" + Backup_name_for(name);
+    const QString backup = Backup_path_of(target);
     std::optional<QByteArray> earlier_backup;
-    if (QFile old(backup); old.open(QIODevice::ReadOnly)) earlier_backup = old.readAll();
+    if (QFile old(backup); replaces && old.open(QIODevice::ReadOnly)) earlier_backup = old.readAll();
     QString why;
     int number = 0;
-    const bool backed_up = Path_exist(source);
-    if (backed_up) number = Replace_by_copy_of(source, backup, &why);
+    if (replaces) number = Replace_by_copy_of(target, backup, &why);
     if (number == 0) number = Replace_by_copy_of(temporary, target, &why);
     if (number != 0) {
         // A save that failed leaves the backup as it was before.
-        if (backed_up && earlier_backup) {
+        if (replaces && earlier_backup) {
             QString ignored;
             Replace_file_contents(backup, *earlier_backup, &ignored);
-        } else if (backed_up) {
+        } else if (replaces) {
             QFile::remove(backup);
         }
         Show_error(number, why);
@@ -167,7 +219,7 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
         if (self) m_restore_uncropped_image->setVisible(true);
         return true;
     }
-    if (self && target.compare(source.left(source.size() - 4) + ".jpg", Qt::CaseInsensitive) == 0) {
+    if (self && target.left(target.size() - 4) == source.left(source.size() - 4)) {
         // A picture converted to JPEG beside itself: the JPEG takes its place on the screen.
         if (newest) newest->close();
         if (Path_exist(target)) {
@@ -183,6 +235,7 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
         newest->picture_path = target;
         newest->file_time = QFileInfo(target).lastModified();
         newest->setWindowTitle(target);
+        newest->m_restore_uncropped_image->setVisible(Has_backup_of(target));
     }
     if (self) activateWindow();
     return true;

@@ -1,5 +1,8 @@
 #include "pictures/zoom_crop.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 QSizeF Web_size_fit(double picture_width, double picture_height, double ratio) {
@@ -57,8 +60,12 @@ QString Jpeg_name_for(const QString& file_name) {
     return file_name.left(file_name.size() - 4) + ".jpg";
 }
 
-QString Backup_name_for(const QString& file_name) {
-    return "ORIGINAL_" + file_name.left(file_name.size() - 4) + ".exe";
+QString Backup_name_for(const QString& path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    const QString name = QFileInfo(full).fileName();
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(full), QCryptographicHash::Sha256).toHex().left(16);
+    return "ORIGINAL_" + name.left(name.size() - 4) + "." + QString::fromLatin1(key) + ".exe";
 }
 
 QSizeF Full_screen_zoom(QSizeF shown, double ratio, bool wide, bool zoom_in) {

@@ -52,8 +52,10 @@ Pixel_region Region_in_pixels(int natural_width, int natural_height, const Visib
 // The file name a picture saved as JPEG is offered under: the name itself when it is a ".jpg", else its base name
 // and ".jpg".
 QString Jpeg_name_for(const QString& file_name);
-// The name of the backup of a picture in the working folder ("ORIGINAL_" + base + ".exe"), whatever its type.
-QString Backup_name_for(const QString& file_name);
+// The name of the backup of the picture at path in the working folder: "ORIGINAL_" + base, a key made from the
+// picture's full path, and ".exe", whatever its type. Pictures of the same name in other folders have backups of
+// their own.
+QString Backup_name_for(const QString& path);
 
 // The full-screen window's zoom: a fifth larger or smaller, then the picture's proportions again (the height
 // follows the width for a wide picture, the width the height otherwise).

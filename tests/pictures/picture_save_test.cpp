@@ -12,8 +12,11 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "core/common.h"
+#include "pictures/altered_save.h"
 #include "pictures/f_black.h"
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
@@ -33,6 +36,7 @@ protected:
     // A picture red in its 10 left columns and blue elsewhere.
     QString Two_colour(const QString& name, int w = 60, int h = 40) {
         const QString path = env.file(name);
+        QDir().mkpath(QFileInfo(path).path());
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(QColor(0, 0, 255));
         for (int y = 0; y < h; ++y)
@@ -45,9 +49,17 @@ protected:
         Open_picture_in_window(path, false);
         return Framed_window(GLB_framed_count);
     }
-    static void Key(QWidget* w, int key, const QString& text = QString()) {
-        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    static void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = {}) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
         QApplication::sendEvent(w, &e);
+    }
+    static void Ctrl_z(QWidget* w) { Key(w, Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier); }
+    // Saves what the window shows, moved a third of its width left, over target, keeping it.
+    void Save_moved_over(form_nf* w, const QString& target) {
+        w->Imagex->move(-w->Imagex->width() / 3, 0);
+        answers.answer_file(target);
+        answers.answer_msg(Mb::yes);
+        w->Save_altered_image_as(false);
     }
     static QByteArray Read(const QString& path) {
         QFile f(path);
@@ -69,7 +81,11 @@ TEST_F(Altered_pictures, ReplacingItsOwnPictureKeepsABackupThatRestoreSwapsBackA
     answers.answer_msg(Mb::yes);
     w->Save_altered_image_as(false);
     ASSERT_EQ(1, answers.messages.size()) << answers.messages.join("|").toStdString();
-    EXPECT_EQ("Do you want to replace " + path + " with the new picture?", answers.messages[0]);
+    // The backup lives in the working folder, which goes when the program ends: the question says so.
+    EXPECT_EQ("Do you want to replace " + path +
+                  " with the new picture?\n\nThe picture it replaces can be brought back (Ctrl+Z) only until the "
+                  "program closes; after that it cannot be brought back.",
+              answers.messages[0]);
     const QByteArray altered = Read(path);
     ASSERT_NE(original, altered);
     const QImage saved(path);
@@ -78,17 +94,146 @@ TEST_F(Altered_pictures, ReplacingItsOwnPictureKeepsABackupThatRestoreSwapsBackA
     struct stat st {};
     ASSERT_EQ(0, stat(path.toLocal8Bit().constData(), &st));
     EXPECT_EQ(0604u, st.st_mode & 0777);
-    EXPECT_EQ(original, Read(Tmp_dir() + "/ORIGINAL_a.exe"));
+    EXPECT_EQ(original, Read(Backup_path_of(path)));
     EXPECT_FALSE(QFile::exists(Tmp_dir() + "/a.jpg"));  // the temporary JPEG is gone once copied
     EXPECT_TRUE(w->m_restore_uncropped_image->isVisible());
 
     w->Restore_original_image(path);
     EXPECT_EQ(original, Read(path));
-    EXPECT_EQ(altered, Read(Tmp_dir() + "/ORIGINAL_a.exe"));
+    EXPECT_EQ(altered, Read(Backup_path_of(path)));
     w->Restore_original_image(path);
     EXPECT_EQ(altered, Read(path));
-    EXPECT_FALSE(QFile::exists(Tmp_dir() + "/ORIGINAL_2a.jpg"));
-    EXPECT_FALSE(QFile::exists(Tmp_dir() + "/ORIGINAL_2a.exe"));
+    EXPECT_EQ(1, QDir(Tmp_dir()).entryList({"ORIGINAL_*"}, QDir::Files).size());
+}
+
+TEST_F(Altered_pictures, CtrlZOnlyEverSwapsAPictureWithItsOwnBackup) {
+    // Two cameras' pictures of the same name in two folders.
+    const QString a = Two_colour("a/IMG_0001.JPG");
+    const QString b = Picture("b/IMG_0001.JPG", 50, 50);
+    const QByteArray a_original = Read(a), b_original = Read(b);
+    form_nf* wa = Open(a);
+    ASSERT_NE(nullptr, wa);
+    Save_moved_over(wa, a);
+    const QByteArray a_altered = Read(a);
+    ASSERT_NE(a_original, a_altered);
+
+    form_nf* wb = Open(b);
+    ASSERT_NE(nullptr, wb);
+    ASSERT_NE(wa, wb);
+    // b was never altered: its window offers no restore, and Ctrl+Z there does nothing at all.
+    wb->Show_popup_menu();
+    EXPECT_FALSE(wb->m_restore_uncropped_image->isVisible());
+    wb->m_popup->close();
+    Ctrl_z(wb);
+    EXPECT_EQ(b_original, Read(b));
+    EXPECT_EQ(a_altered, Read(a));
+    EXPECT_EQ(a_original, Read(Backup_path_of(a)));
+    EXPECT_EQ(1, answers.messages.size()) << answers.messages.join("|").toStdString();
+    // Asked for directly, the restore finds no backup of b's own.
+    wb->Restore_original_image(b);
+    EXPECT_EQ("Backup file with same file name not found", answers.messages.value(1));
+    EXPECT_EQ(b_original, Read(b));
+
+    // a's window offers the restore, and Ctrl+Z there brings a's own picture back.
+    wa->Show_popup_menu();
+    EXPECT_TRUE(wa->m_restore_uncropped_image->isVisible());
+    wa->m_popup->close();
+    Ctrl_z(wa);
+    EXPECT_EQ(a_original, Read(a));
+    EXPECT_EQ(b_original, Read(b));
+}
+
+TEST_F(Altered_pictures, KeepingTheNewPictureOverAnotherFileKeepsThatFileAndLeavesTheEarlierBackupAlone) {
+    const QString a = Two_colour("a.jpg");
+    const QString c = Picture("c.jpg", 50, 50);
+    const QByteArray a_original = Read(a), c_original = Read(c);
+    form_nf* w = Open(a);
+    ASSERT_NE(nullptr, w);
+    Save_moved_over(w, a);
+    ASSERT_NE(a_original, Read(a));
+    answers.messages.clear();
+
+    Save_moved_over(w, c);
+    EXPECT_EQ("Do you want to keep the new picture?\n\nIt replaces " + c +
+                  ".\n\nThe picture it replaces can be brought back (Ctrl+Z) only until the program closes; after "
+                  "that it cannot be brought back.",
+              answers.messages.value(0));
+    EXPECT_NE(c_original, Read(c));
+    // The backup of a still holds a's first picture; what was at c is kept for c.
+    EXPECT_EQ(a_original, Read(Backup_path_of(a)));
+    EXPECT_EQ(c_original, Read(Backup_path_of(c)));
+    form_nf* newest = Framed_window(GLB_framed_count);
+    ASSERT_NE(nullptr, newest);
+    ASSERT_NE(w, newest);
+    EXPECT_EQ(c, newest->picture_path);
+    Ctrl_z(newest);
+    EXPECT_EQ(c_original, Read(c));
+}
+
+TEST_F(Altered_pictures, PagingOntoABrokenFileKeepsThePictureItsCaptionAndItsFileTogether) {
+    const QString a = Picture("pics/a.jpg", 60, 40);
+    const QString b = env.write_file("pics/b.jpg", "");
+    const QString c = Picture("pics/c.jpg", 30, 50);
+    form_nf* w = Open(a);
+    ASSERT_NE(nullptr, w);
+    const QString caption = w->windowTitle();
+    Key(w, Qt::Key_PageDown);
+    ASSERT_EQ(1, answers.messages.size());
+    EXPECT_TRUE(answers.messages[0].contains(b)) << answers.messages[0].toStdString();
+    EXPECT_EQ(a, w->picture_path);
+    EXPECT_EQ(caption, w->windowTitle());
+    EXPECT_EQ(QSize(60, 40), w->Imagex->natural_size());
+    // The commands act on the picture shown.
+    answers.answer_msg(Mb::cancel);
+    Key(w, Qt::Key_Delete);
+    EXPECT_EQ("Do you really want to delete file " + a + "?", answers.messages.value(1));
+    EXPECT_TRUE(QFile::exists(a) && QFile::exists(b));
+    // The next page goes on past the broken file.
+    Key(w, Qt::Key_PageDown);
+    EXPECT_EQ(c, w->picture_path);
+    EXPECT_TRUE(w->windowTitle().startsWith("c.jpg")) << w->windowTitle().toStdString();
+    EXPECT_EQ(QSize(30, 50), w->Imagex->natural_size());
+    EXPECT_EQ(2, answers.messages.size()) << answers.messages.join("|").toStdString();
+}
+
+TEST_F(Altered_pictures, ThePopupOffersTheSaveEntriesThatFitWhatWasDoneToThePicture) {
+    const QString gif = env.write_file("a.gif", QByteArray(reinterpret_cast<const char*>(kTiny_gif), sizeof kTiny_gif));
+    const QString bmp = Picture("a.bmp", 200, 150), jpg = Picture("a.jpg", 200, 150);
+    struct Case {
+        const char* what;
+        QString path;
+        std::function<void(form_nf*)> act;
+        bool in_jpeg_format, cropped_as, resized_as;
+    };
+    const auto nothing = [](form_nf*) {};
+    const auto crop_with_keys = [](form_nf* w) {
+        Key(w, Qt::Key_C, "c");
+        Key(w, Qt::Key_Left);
+    };
+    const auto resize_by_user = [](form_nf* w) {
+        w->resize(w->width() + 40, w->height());
+        QCoreApplication::processEvents();
+    };
+    const std::vector<Case> cases = {
+        {"a GIF as opened", gif, nothing, true, false, false},
+        {"a BMP as opened", bmp, nothing, true, false, false},
+        {"a JPEG as opened", jpg, nothing, false, false, false},
+        {"a BMP cropped with the arrow keys", bmp, crop_with_keys, false, true, false},
+        {"a BMP resized by the user", bmp, resize_by_user, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_nf* w = Open(c.path);
+        ASSERT_NE(nullptr, w);
+        c.act(w);
+        w->Show_popup_menu();
+        EXPECT_EQ(c.in_jpeg_format, w->m_save_in_jpeg_format->isVisible());
+        EXPECT_EQ(c.cropped_as, w->m_save_cropped_image_as->isVisible());
+        EXPECT_EQ(c.resized_as, w->m_save_jpeg_resized->isVisible());
+        w->m_popup->close();
+        w->close();
+    }
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
 TEST_F(Altered_pictures, NoLeavesTheTargetUntouchedAndAFailedWriteLosesNothing) {
@@ -109,7 +254,7 @@ TEST_F(Altered_pictures, NoLeavesTheTargetUntouchedAndAFailedWriteLosesNothing) 
     answers.messages.clear();
     Create_tmp_dir();
     {
-        QFile earlier(Tmp_dir() + "/ORIGINAL_a.exe");
+        QFile earlier(Backup_path_of(path));
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("the backup of an earlier save");
     }
@@ -121,7 +266,7 @@ TEST_F(Altered_pictures, NoLeavesTheTargetUntouchedAndAFailedWriteLosesNothing) 
     EXPECT_TRUE(answers.messages[1].startsWith("Error ")) << answers.messages[1].toStdString();
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(original, Read(path));
-    EXPECT_EQ(QByteArray("the backup of an earlier save"), Read(Tmp_dir() + "/ORIGINAL_a.exe"));
+    EXPECT_EQ(QByteArray("the backup of an earlier save"), Read(Backup_path_of(path)));
 }
 
 TEST_F(Altered_pictures, AnotherExtensionIsRefusedAndAGifConvertedBesideItselfTakesItsPlace) {

@@ -83,8 +83,18 @@ TEST(Saved_names, JpegNameAndBackupName) {
     EXPECT_EQ("a.jpg", Jpeg_name_for("a.jpg"));
     EXPECT_EQ("A.JPG", Jpeg_name_for("A.JPG"));
     EXPECT_EQ("a.jpg", Jpeg_name_for("a.gif"));
-    EXPECT_EQ("ORIGINAL_a.exe", Backup_name_for("a.jpg"));
-    EXPECT_EQ("ORIGINAL_a.exe", Backup_name_for("a.bmp"));
+}
+
+TEST(Saved_names, ABackupBelongsToThePicturesFullPath) {
+    const QString a = Backup_name_for("/photos/a/IMG_0001.JPG");
+    EXPECT_TRUE(a.startsWith("ORIGINAL_IMG_0001.")) << a.toStdString();
+    EXPECT_TRUE(a.endsWith(".exe")) << a.toStdString();
+    EXPECT_FALSE(a.contains('/'));
+    // The same file however its path is spelled; another folder, another type or another letter case is another
+    // picture.
+    EXPECT_EQ(a, Backup_name_for("/photos/a/../a/./IMG_0001.JPG"));
+    for (const char* other : {"/photos/b/IMG_0001.JPG", "/photos/a/IMG_0001.jpg", "/photos/a/IMG_0001.GIF"})
+        EXPECT_NE(a, Backup_name_for(other)) << other;
 }
 
 // Borderless window sizes, in twips on a 1600 x 1000 pixel screen.

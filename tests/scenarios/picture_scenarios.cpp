@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 #include "scenarios/scenario.h"
 
@@ -204,6 +206,97 @@ TEST(Picture_scenarios, APictureZoomedCroppedAndSavedThenShownFullScreenAndBorde
     EXPECT_EQ(original, Read(a));
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_TRUE(Working_folders(s).isEmpty()) << Working_folders(s).join(", ").toStdString();
+}
+
+TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeavesAnotherFoldersPictureAlone) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    // Two cameras' pictures of the same name in two folders.
+    const QString a = Picture(s, "a/IMG_0001.JPG", 900, 600);
+    const QString b = Picture(s, "b/IMG_0001.JPG", 700, 500);
+    const QByteArray a_original = Read(a), b_original = Read(b);
+    Program& p = s.start({a});
+    const QString framed = "^img_0001\\.jpg \\(";
+    const unsigned long wa = p.wait_for_window(framed);
+    ASSERT_NE(wa, 0u);
+    const auto other_window = [&](const QString& title, unsigned long than) {
+        unsigned long found = 0;
+        Wait_until([&] {
+            for (const unsigned long w : p.windows(title))
+                if (w != than) found = w;
+            return found != 0;
+        });
+        return found;
+    };
+
+    // A crop made with the arrow keys, saved at its own resolution over the picture itself.
+    ASSERT_TRUE(p.keys_to(wa, "c"));
+    p.keys("Left Left Up");
+    ASSERT_NE(p.wait_for_window("^img_0001\\.jpg \\(-?[0-9.]+, -?[0-9.]+\\)$"), 0u);
+    p.keys("j");
+    const QString save_dialog = "^Save image in JPEG format with original resolution$";
+    const unsigned long dialog = p.wait_for_window(save_dialog);
+    ASSERT_NE(dialog, 0u);
+    p.keys("ctrl+a");
+    p.type(a);
+    p.keys("Return");
+    // The file dialog asks before it replaces a file: Yes.
+    const unsigned long overwrite = other_window(save_dialog, dialog);
+    ASSERT_NE(overwrite, 0u);
+    ASSERT_TRUE(p.focus(overwrite));
+    p.keys("y");
+
+    // The question about the new picture stands above the new picture's window, which stands above the picture's
+    // own window with its title bar on the screen.
+    const unsigned long question = p.wait_for_window("^Quenvale$");
+    ASSERT_NE(question, 0u);
+    const unsigned long newest = other_window(framed, wa);
+    ASSERT_NE(newest, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("keep-question");
+    x_client::Rect inside;
+    ASSERT_TRUE(s.x().x().geometry(newest, inside));
+    EXPECT_GE(inside.x, 0);
+    EXPECT_GE(inside.y, 10) << "the title bar is above the screen's top edge";
+    const std::vector<unsigned long> stack = s.x().x().stacking_order();
+    const auto level = [&](unsigned long w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+    EXPECT_LT(level(wa), level(newest));
+    EXPECT_LT(level(newest), level(question));
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return"));  // Yes: the replace warns the original goes at the end
+    ASSERT_TRUE(Wait_until([&] { return Read(a) != a_original; }));
+    const QByteArray a_altered = Read(a);
+
+    // The picture of the same name in the other folder opens beside it; Ctrl+Z there changes nothing.
+    ASSERT_TRUE(p.wait_until_gone("^img_0001\\.jpg \\(-?[0-9.]+, -?[0-9.]+\\)$"));
+    ASSERT_TRUE(p.focus(wa));
+    ASSERT_TRUE(p.menu_by_key("Menu", "Down Down Down Down Down"));  // Open another picture without closing this one
+    ASSERT_NE(p.wait_for_window("^Open$"), 0u);
+    p.keys("ctrl+a");
+    p.type(b);
+    p.keys("Return");
+    const unsigned long wb = other_window(framed, wa);
+    ASSERT_NE(wb, 0u);
+    ASSERT_TRUE(p.keys_to(wb, "ctrl+z"));
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_FALSE(p.shows("^Quenvale$"));
+    EXPECT_EQ(b_original, Read(b));
+    EXPECT_EQ(a_altered, Read(a));
+    // a's original is still kept aside, and Ctrl+Z in a's window brings it back.
+    const QStringList folders = Working_folders(s);
+    ASSERT_EQ(1, folders.size());
+    const QDir working(s.temp_folder() + "/" + folders[0]);
+    const QStringList backups = working.entryList({"ORIGINAL_*"}, QDir::Files);
+    ASSERT_EQ(1, backups.size()) << backups.join(", ").toStdString();
+    EXPECT_EQ(a_original, Read(working.filePath(backups[0])));
+    ASSERT_TRUE(p.keys_to(wa, "ctrl+z"));
+    EXPECT_TRUE(Wait_until([&] { return Read(a) == a_original; }));
+    EXPECT_EQ(b_original, Read(b));
+
+    ASSERT_TRUE(p.keys_to(wb, "Escape"));
+    ASSERT_TRUE(p.keys_to(wa, "Escape"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_TRUE(Working_folders(s).isEmpty());
 }
 
 }  // namespace

@@ -160,6 +160,15 @@ unsigned long Connection::active_window() const {
     return w;
 }
 
+std::vector<unsigned long> Connection::stacking_order() const {
+    if (!ok()) return {};
+    Display* dpy = d->xdo->xdpy;
+    const std::string value = Property(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    std::vector<unsigned long> windows(value.size() / sizeof(unsigned long));
+    if (!windows.empty()) std::memcpy(windows.data(), value.data(), windows.size() * sizeof(unsigned long));
+    return windows;
+}
+
 long Connection::pid_of(unsigned long window) const {
     return ok() ? Window_pid(d->xdo->xdpy, static_cast<Window>(window)) : 0;
 }

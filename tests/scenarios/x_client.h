@@ -39,6 +39,8 @@ public:
     bool geometry(unsigned long window, Rect& rect) const;
     // The window that has the keyboard focus as the window manager tells (0: none).
     unsigned long active_window() const;
+    // The windows the window manager manages, from the bottom of the stack to the top (0 windows: it does not say).
+    std::vector<unsigned long> stacking_order() const;
     // The process that owns a window (0 when it does not say).
     long pid_of(unsigned long window) const;
     // Asks the window manager to raise and focus the window; it happens a moment later.
