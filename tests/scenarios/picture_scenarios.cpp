@@ -1,3 +1,4 @@
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,13 +213,30 @@ TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeaves
     Session s;
     ASSERT_TRUE(s.ok());
     // Two cameras' pictures of the same name in two folders.
-    const QString a = Picture(s, "a/IMG_0001.JPG", 900, 600);
-    const QString b = Picture(s, "b/IMG_0001.JPG", 700, 500);
+    const auto camera_picture = [&](const QString& folder, int w, int h, QColor colour) {
+        const QString path = s.home() + "/pics/" + folder + "/IMG_0001.JPG";
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QString a = camera_picture("a", 900, 600, QColor(60, 140, 60));
+    const QString b = camera_picture("b", 700, 500, QColor(170, 90, 40));
     const QByteArray a_original = Read(a), b_original = Read(b);
     Program& p = s.start({a});
     const QString framed = "^img_0001\\.jpg \\(";
     const unsigned long wa = p.wait_for_window(framed);
     ASSERT_NE(wa, 0u);
+    // A path typed in a file dialog may open its completion list, which takes the first Return.
+    const auto accept = [&](unsigned long dialog) {
+        p.keys("Return");
+        const auto closed = [&] {
+            const std::vector<unsigned long> shown = p.windows();
+            return std::find(shown.begin(), shown.end(), dialog) == shown.end();
+        };
+        if (!Wait_until(closed, Ms(2000))) p.keys("Return");
+    };
     const auto other_window = [&](const QString& title, unsigned long than) {
         unsigned long found = 0;
         Wait_until([&] {
@@ -235,10 +253,9 @@ TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeaves
     ASSERT_NE(p.wait_for_window("^img_0001\\.jpg \\(-?[0-9.]+, -?[0-9.]+\\)$"), 0u);
     p.keys("j");
     const QString save_dialog = "^Save image in JPEG format with original resolution$";
+    // The dialog offers the picture itself.
     const unsigned long dialog = p.wait_for_window(save_dialog);
     ASSERT_NE(dialog, 0u);
-    p.keys("ctrl+a");
-    p.type(a);
     p.keys("Return");
     // The file dialog asks before it replaces a file: Yes.
     const unsigned long overwrite = other_window(save_dialog, dialog);
@@ -268,12 +285,14 @@ TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeaves
 
     // The picture of the same name in the other folder opens beside it; Ctrl+Z there changes nothing.
     ASSERT_TRUE(p.wait_until_gone("^img_0001\\.jpg \\(-?[0-9.]+, -?[0-9.]+\\)$"));
+    ASSERT_TRUE(Wait_until([&] { return p.windows(framed).size() == 1; }));  // the new picture's window is gone
     ASSERT_TRUE(p.focus(wa));
     ASSERT_TRUE(p.menu_by_key("Menu", "Down Down Down Down Down"));  // Open another picture without closing this one
-    ASSERT_NE(p.wait_for_window("^Open$"), 0u);
+    const unsigned long open = p.wait_for_window("^Open$");
+    ASSERT_NE(open, 0u);
     p.keys("ctrl+a");
     p.type(b);
-    p.keys("Return");
+    accept(open);
     const unsigned long wb = other_window(framed, wa);
     ASSERT_NE(wb, 0u);
     ASSERT_TRUE(p.keys_to(wb, "ctrl+z"));
