@@ -1,6 +1,5 @@
 #include "pictures/altered_save.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
