@@ -37,10 +37,6 @@ QString Foreign_schema_problem(Database& db) {
                           "it holds the trigger \"%1\", which this program does not make and which would run "
                           "on the items written")
                           .arg(name);
-        } else if (name.compare(QLatin1String("repos"), Qt::CaseInsensitive) == 0 &&
-                   (type != QLatin1String("table") ||
-                    sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))) {
-            problem = QStringLiteral("its \"repos\" is a view or a virtual table, not a table");
         }
     });
     return problem;

@@ -18,6 +18,6 @@ std::unique_ptr<Database> Open_foreign_database(const QString& path, const QStri
                                                 const QString& local_password);
 
 // Why the synchronisation does not write into this database, or the empty text: it holds a trigger other than the
-// program's own, which would run on every row written (deleting or changing rows unseen), or its "repos" is no plain
-// table. Views and indexes change nothing that is written, and are let be.
+// program's own, which would run on every row written (deleting or changing rows unseen). Views and indexes change
+// nothing that is written, and are let be.
 QString Foreign_schema_problem(Database& db);
