@@ -245,7 +245,7 @@ void f_sync::Choose_foreign_database() {
         // A cancelled choice keeps the database chosen before.
         if (!chosen || chosen->isEmpty()) return;
         if (Same_file(*chosen, GLB_db_path)) {
-            Msg_box("You have selected the current datbase, choose another one.");
+            Msg_box("You have selected the current database, choose another one.");
             continue;
         }
         foreign_database_path = *chosen;
@@ -313,7 +313,7 @@ void f_sync::Esegui() {
             Open_foreign_database(foreign_database_path, GLB_db_path, GLB_password_entered.value_or(QString()));
         if (foreign) {
             std::optional<Progress_box> progress;
-            progress.emplace("Synchronzing local and foreign databases\r\nThis make take a few minutes...");
+            progress.emplace("Synchronizing local and foreign databases\r\nThis may take a few minutes...");
             Sync_engine engine(*GLB_database, *foreign, options);
             engine.set_progress([&](const QString& collection, qint64 done, qint64 total) {
                 progress->Show_count(done, total, "items of collection \"" + collection + "\"");

@@ -21,10 +21,31 @@ void Add_date_ref(Database& db) {
 
 }  // namespace
 
+QString Foreign_schema_problem(Database& db) {
+    // The program's own triggers as the engine keeps their text: without "IF NOT EXISTS".
+    QStringList own;
+    for (QString statement : Db_engine::OrganiserIndexes()) {
+        if (!statement.startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive)) continue;
+        own << statement.replace(QLatin1String("CREATE TRIGGER IF NOT EXISTS "), QLatin1String("CREATE TRIGGER "));
+    }
+    QString problem;
+    db.ReadRows("select type, name, sql from sqlite_master", {}, [&](const Row_view& r) {
+        if (!problem.isEmpty()) return;
+        const QString type = r.Text(0), name = r.Text(1), sql = r.Text(2);
+        if (type == QLatin1String("trigger") && !own.contains(sql)) {
+            problem = QStringLiteral(
+                          "it holds the trigger \"%1\", which this program does not make and which would run "
+                          "on the items written")
+                          .arg(name);
+        }
+    });
+    return problem;
+}
+
 std::unique_ptr<Database> Open_foreign_database(const QString& path, const QString& local_db_path,
                                                 const QString& local_password) {
     if (Same_file(path, local_db_path)) {
-        Msg_box("You have selected the current datbase, choose another one.");
+        Msg_box("You have selected the current database, choose another one.");
         return nullptr;
     }
     QString password = local_password;
@@ -32,6 +53,16 @@ std::unique_ptr<Database> Open_foreign_database(const QString& path, const QStri
         try {
             QString problem;
             std::unique_ptr<Database> db = Db_engine::OpenOrganiserDatabase(path, password, &problem);
+            if (db) {
+                problem = Foreign_schema_problem(*db);
+                if (!problem.isEmpty()) {
+                    db.reset();
+                    Msg_box("The file " + path + " is not a database of this program as it stands (" + problem +
+                                "), so it cannot be synchronised. It was left as it was.",
+                            Mb::exclamation);
+                    return nullptr;
+                }
+            }
             if (!db) {
                 Msg_box("The file " + path + " is not a database of this program (" + problem +
                             "), so it cannot be synchronised. It was left as it was.",

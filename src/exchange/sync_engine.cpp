@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/common.h"
+#include "core/item_rules.h"
 #include "core/reentry_guard.h"
+#include "core/row_guard.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
@@ -34,12 +36,25 @@ constexpr Copied kCompared[] = {kContent, kMark, kItem_id, kDate_ref};
 
 using Values = std::array<QVariant, kCopied_count>;
 
+// A row as the run read it: its copied values, and the same as stored, to see later whether it still holds them.
+struct Read_row {
+    Values values;
+    QVariantList stored;
+};
+
+// The most refused rows a message names one by one.
+constexpr int kRefusals_named = 10;
+
 enum Side { kLocal = 0, kForeign = 1 };
 
-QString Copied_list() {
+QStringList Copied_names() {
     QStringList names;
     for (const char* c : kCopied) names << QLatin1String(c);
-    return names.join(", ");
+    return names;
+}
+
+QString Copied_list() {
+    return Copied_names().join(", ");
 }
 
 QVariant Column_value(const Row_view& row, int index, bool date) {
@@ -104,9 +119,11 @@ struct Row {
     QString collection;
     QString cat;
     QString title;
-    QString key;  // category and title as rows are matched by
+    QString key;    // category and title as rows are matched by
+    QString dates;  // the expiry and reference dates, which the item key holds besides
     QString item_id;
     QVariant date_ref;
+    QString refusal;  // why the program would not store the row's values; empty when it would
     QString mark_form;
     QString item_id_form;
     QString date_ref_form;
@@ -123,12 +140,18 @@ struct Side_rows {
     QHash<QString, std::vector<int>> by_key;
     // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
     QHash<QString, std::vector<int>> by_prefix;
-    // The rows of each key of the table's unique index (collection, category, title and id), which no change may
-    // give two rows.
+    // The rows of each key of the table's unique index (collection, category, title, id and the two dates), which
+    // no change may give two rows.
     QHash<QString, int> unique_keys;
 
     static QString Unique_key(const Row& r) {
-        return Db_fold(r.collection) + QChar(0x1f) + r.key + QChar(0x1f) + Db_fold(r.item_id);
+        return Db_fold(r.collection) + QChar(0x1f) + r.key + QChar(0x1f) + Db_fold(r.item_id) + QChar(0x1f) + r.dates;
+    }
+
+    // Whether another row of this side has the row's category and title.
+    bool Recurs(const Row& r) const {
+        const auto it = by_key.constFind(r.key);
+        return it != by_key.cend() && it->size() > 1;
     }
 
     void Index(int i) {
@@ -152,14 +175,20 @@ struct Side_rows {
         if (--unique_keys[Unique_key(r)] <= 0) unique_keys.remove(Unique_key(r));
     }
 
-    // The rows that match a row of the other side, in the order they were read, into found.
-    void Matches(const Row& other, std::vector<int>& found) const {
+    // The rows that match a row of the other side, in the order they were read, into found; other_recurs: the other
+    // side holds the row's category and title more than once.
+    void Matches(const Row& other, bool other_recurs, std::vector<int>& found) const {
         found.clear();
         if (const auto it = by_key.constFind(other.key); it != by_key.cend()) found = *it;
         if (other.title.size() == kPrefix_title_length) {
             if (const auto it = by_prefix.constFind(other.key); it != by_prefix.cend())
                 found.insert(found.end(), it->begin(), it->end());
             std::sort(found.begin(), found.end());
+        }
+        // A title that recurs on other days is one item per date: where either side holds the category and title
+        // more than once, rows match by the item key's dates too.
+        if (found.size() > 1 || (!found.empty() && other_recurs)) {
+            std::erase_if(found, [&](int i) { return rows[size_t(i)].dates != other.dates; });
         }
     }
 };
@@ -181,9 +210,8 @@ QString Sync_report_text(const QString& collection, const Sync_counts& counts) {
            "Items imported from foreign database: " + QString::number(counts.imported) + kNl +
            "Items exported to foreign database: " + QString::number(counts.exported) + kNl +
            "Items overwritten on local database: " + QString::number(counts.overwritten_local) + kNl +
-           "Items overwriten on foreign database: " + QString::number(counts.overwritten_foreign);
+           "Items overwritten on foreign database: " + QString::number(counts.overwritten_foreign);
 }
-
 struct Sync_engine::Impl {
     Impl(Database& local, Database& foreign, const Sync_options& o) : db{&local, &foreign}, options(o) {}
 
@@ -197,11 +225,17 @@ struct Sync_engine::Impl {
     Sync_counts* counts = nullptr;
     qint64 done = 0;
     qint64 total = 0;
+    // Each row a question was about, as it was read for the first question: what the user saw, and what it must
+    // still hold when the answers are written.
+    std::map<std::pair<int, qint64>, Read_row> shown;
+    // The rows the program would not store, as the message about them names them.
+    std::set<std::pair<int, qint64>> refused;
+    QStringList refusal_lines;
 
     void Read_side(Side s) {
         Side_rows& side = sides[s];
         side = Side_rows{};
-        enum { kNr, kColl, kCatc, kTitlec, kMarkc, kIdc, kRefc, kContentc };
+        enum { kNr, kColl, kCatc, kTitlec, kMarkc, kIdc, kSeqc, kExpiryc, kRemindc, kRefc, kContentc };
         // The rows of a collection mostly spell its name alike: one text serves them.
         QByteArray collection_bytes;
         QString collection;
@@ -209,8 +243,8 @@ struct Sync_engine::Impl {
         // In the order of their numbers, put in order here: an "order by" would have the engine sort the rows
         // with their contents.
         db[s]->ReadRows(
-            "select item_nr, collection, cat, item_title, mark, item_id, date_ref, item_content from repos where "
-            "collection = ?",
+            "select item_nr, collection, cat, item_title, mark, item_id, seq, date_expiry, date_remind, date_ref, "
+            "item_content from repos where collection = ?",
             {name}, [&](const Row_view& v) {
                 Row r;
                 r.rowid = v.Int(kNr);
@@ -226,51 +260,74 @@ struct Sync_engine::Impl {
                 r.title = v.Text(kTitlec);
                 r.key = Key(r.cat, r.title);
                 r.item_id = v.Text(kIdc);
+                const QVariant expiry = Column_value(v, kExpiryc, true);
                 r.date_ref = Column_value(v, kRefc, true);
-                r.mark_form = Compare_form(v.Text(kMarkc));
+                r.dates = Sync_value_text(expiry) + QChar(0x1f) + Sync_value_text(r.date_ref);
+                const QString mark = v.Text(kMarkc);
+                r.mark_form = Compare_form(mark);
                 r.item_id_form = Compare_form(r.item_id);
                 r.date_ref_form = Compare_form(Sync_value_text(r.date_ref));
                 r.content_digest = Content_digest(v.Utf8(kContentc), form);
+                r.refusal = Item_values_refusal({r.collection, r.cat, mark, r.item_id, v.Text(kSeqc), r.title, expiry,
+                                                 Column_value(v, kRemindc, true), r.date_ref});
                 side.rows.push_back(std::move(r));
             });
         std::sort(side.rows.begin(), side.rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
         for (int i = 0; i < int(side.rows.size()); ++i) side.Index(i);
     }
 
-    Values Read_values(Side s, qint64 rowid) {
-        Values values;
+    [[noreturn]] void Gone(Side s) const {
+        throw App_error(Db_err::record_deleted, QStringLiteral("An item of collection \"%1\" is no longer in the %2 "
+                                                               "database; the synchronisation of the collection "
+                                                               "was given up.")
+                                                    .arg(name, Side_name(s)));
+    }
+
+    Read_row Read_now(Side s, qint64 rowid) {
+        Read_row row;
         bool found = false;
         db[s]->ReadRows("select " + Copied_list() + " from repos where item_nr = ?", {rowid}, [&](const Row_view& v) {
             found = true;
-            for (int c = 0; c < kCopied_count; ++c) values[size_t(c)] = Column_value(v, c, Is_date_column(c));
+            for (int c = 0; c < kCopied_count; ++c) {
+                row.values[size_t(c)] = Column_value(v, c, Is_date_column(c));
+                row.stored << v.Value(c);
+            }
         });
-        if (!found) {
-            throw App_error(Db_err::record_deleted,
-                            QStringLiteral("An item of collection \"%1\" is no longer in the %2 "
-                                           "database; the synchronisation of the collection "
-                                           "was given up.")
-                                .arg(name, Side_name(s)));
-        }
-        return values;
+        if (!found) Gone(s);
+        return row;
     }
 
-    Values Current_values(const Row& r) { return Read_values(r.source_side, r.source_rowid); }
+    // The row as the user is shown it: as it was read for the first question about it.
+    const Read_row& Shown(Side s, qint64 rowid) {
+        const auto key = std::pair<int, qint64>(s, rowid);
+        auto it = shown.find(key);
+        if (it == shown.end()) it = shown.emplace(key, Read_now(s, rowid)).first;
+        return it->second;
+    }
+
+    // The values a row of the run stands for.
+    const Values& Current_values(const Row& r) { return Shown(r.source_side, r.source_rowid).values; }
 
     static bool Agree(const Row& a, const Row& b) {
         return a.content_digest == b.content_digest && a.mark_form == b.mark_form && a.item_id_form == b.item_id_form &&
                a.date_ref_form == b.date_ref_form;
     }
 
-    QString Describe_item(const Row& r) const {
-        QString text = "Collection: " + name + kNl + "Cat: " + r.cat;
-        if (r.date_ref.isValid() && !r.date_ref.isNull()) text += kNl + "Date: " + Sync_value_text(r.date_ref);
-        return text + kNl + "Item title: " + r.title;
+    QString Describe(const QString& cat, const QVariant& date_ref, const QString& title) const {
+        QString text = "Collection: " + name + kNl + "Cat: " + cat;
+        if (date_ref.isValid() && !date_ref.isNull()) text += kNl + "Date: " + Sync_value_text(date_ref);
+        return text + kNl + "Item title: " + title;
     }
 
-    // The differences of the compared columns between the local row l and the foreign row f.
-    QString Difference_text(const Row& l, const Row& f) {
-        const Values lv = Current_values(l);
-        const Values fv = Current_values(f);
+    QString Describe_item(const Row& r) const { return Describe(r.cat, r.date_ref, r.title); }
+
+    QString Describe_values(const Values& v) const {
+        return Describe(Sync_value_text(v[kCat]), v[kDate_ref], Sync_value_text(v[kTitle]));
+    }
+
+    // The differences of the compared columns between the local values lv and the foreign values fv; empty when they
+    // agree.
+    static QString Difference_text(const Values& lv, const Values& fv) {
         QString text;
         for (const Copied c : kCompared) {
             const QString lt = Sync_value_text(lv[c]);
@@ -288,6 +345,29 @@ struct Sync_engine::Impl {
         return text;
     }
 
+    // A row whose values the program would not store is neither copied nor offered: it is named once, in the message
+    // after the questions.
+    void Refuse(const Row& r) {
+        if (!refused.emplace(r.source_side, r.source_rowid).second) return;
+        ++counts->refused;
+        if (refusal_lines.size() >= kRefusals_named) return;
+        const QString title = r.title.size() > 60 ? r.title.left(60) + "..." : r.title;
+        refusal_lines << QString("- %1 database, category \"%2\", title \"%3\": %4")
+                             .arg(Side_name(r.source_side), r.cat.left(60), title, r.refusal);
+    }
+
+    void Tell_refusals() {
+        if (refused.empty()) return;
+        QString text = QString::number(refused.size()) + " item" + (refused.size() == 1 ? "" : "s") +
+                       " of collection \"" + name +
+                       "\" cannot be synchronised: the program does not store such items. They are left as they are "
+                       "in both databases." +
+                       kNl + kNl + refusal_lines.join(kNl);
+        if (qint64(refused.size()) > refusal_lines.size())
+            text += kNl + "... and " + QString::number(qint64(refused.size()) - refusal_lines.size()) + " more.";
+        Msg_box(text);
+    }
+
     // Gives row target of side to the values of row from (of the other side); false, after saying why, when the
     // table's unique index would then hold two equal rows.
     bool Copy_into(Side to, int target, const Row& from) {
@@ -299,10 +379,12 @@ struct Sync_engine::Impl {
         if (side.unique_keys.contains(Side_rows::Unique_key(changed))) {
             side.Index(target);
             Msg_box("The following item cannot be copied to the " + QString(Side_name(to)) +
-                    " database: another item there has the same category, title and Id." + kNl + kNl +
+                    " database: another item there has the same category, title, Id and dates." + kNl + kNl +
                     Describe_item(from));
             return false;
         }
+        // What the overwritten row holds now is what it must still hold when it is written.
+        Shown(to, changed.rowid);
         side.rows[size_t(target)] = std::move(changed);
         side.Index(target);
         return true;
@@ -321,6 +403,18 @@ struct Sync_engine::Impl {
         if (progress) progress(name, done, total);
     }
 
+    static QString Add_question(Side to) {
+        return to == kLocal ? "The following item does not exist in the local database. Do you want to import it?"
+                            : "The following item does not exist in the foreign database. Do you want to export it?";
+    }
+    static QString Add_title(Side to) {
+        return to == kLocal ? "Importing from foreign database" : "Exporting to foreign database";
+    }
+    static const QString& Copy_title() {
+        static const QString title = QStringLiteral("Synchronizing local and foreign databases");
+        return title;
+    }
+
     // One phase: the rows of walked (as they stand when it starts) against the rows of the other side. False on
     // Cancel.
     bool Phase(Side walked) {
@@ -331,16 +425,16 @@ struct Sync_engine::Impl {
         for (size_t i = 0; i < count; ++i) {
             Step();
             const Row r = sides[walked].rows[i];
-            sides[other].Matches(r, matches);
+            sides[other].Matches(r, sides[walked].Recurs(r), matches);
             if (matches.empty()) {
                 if (!adding) continue;
-                const QString question =
-                    walked == kForeign
-                        ? "The following item does not exist in the local database. Do you want to import it?"
-                        : "The following item does not exist in the foreign database. Do you want to export it?";
-                const int answer =
-                    Ask(question + kNl + kNl + Describe_item(r),
-                        walked == kForeign ? "Importing from foreign database" : "Exporting to foreign database");
+                if (!r.refusal.isEmpty()) {
+                    Refuse(r);
+                    continue;
+                }
+                // What is written is what the row held when it was asked about.
+                Current_values(r);
+                const int answer = Ask(Add_question(other) + kNl + kNl + Describe_item(r), Add_title(other));
                 if (answer == Mb::cancel) return false;
                 if (answer != Mb::yes) continue;
                 Add_copy(other, r);
@@ -362,26 +456,34 @@ struct Sync_engine::Impl {
             const int m = matches.front();
             const int local_index = walked == kLocal ? int(i) : m;
             const int foreign_index = walked == kForeign ? int(i) : m;
-            const QString difference =
-                Difference_text(sides[kLocal].rows[size_t(local_index)], sides[kForeign].rows[size_t(foreign_index)]);
-            const QString title = QStringLiteral("Synchronizing local and foreign databases");
+            const Row& local_row = sides[kLocal].rows[size_t(local_index)];
+            const Row& foreign_row = sides[kForeign].rows[size_t(foreign_index)];
+            const QString difference = Difference_text(Current_values(local_row), Current_values(foreign_row));
             if (options.overwrite_local) {
-                const int answer = Ask(difference + kNl +
-                                           (walked == kForeign ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
-                                                               : "Do you want to copy from foreign to local?"),
-                                       title);
-                if (answer == Mb::cancel) return false;
-                if (answer == Mb::yes) {
-                    if (Copy_into(kLocal, local_index, sides[kForeign].rows[size_t(foreign_index)]))
-                        ++counts->overwritten_local;
-                    continue;
+                if (!foreign_row.refusal.isEmpty()) {
+                    Refuse(foreign_row);
+                } else {
+                    const int answer = Ask(difference + kNl +
+                                               (walked == kForeign ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
+                                                                   : "Do you want to copy from foreign to local?"),
+                                           Copy_title());
+                    if (answer == Mb::cancel) return false;
+                    if (answer == Mb::yes) {
+                        if (Copy_into(kLocal, local_index, sides[kForeign].rows[size_t(foreign_index)]))
+                            ++counts->overwritten_local;
+                        continue;
+                    }
                 }
             }
             if (options.overwrite_foreign) {
+                if (!local_row.refusal.isEmpty()) {
+                    Refuse(local_row);
+                    continue;
+                }
                 const int answer = Ask(difference + kNl +
                                            (walked == kForeign ? "Do you want to copy item FROM LOCAL TO FOREIGN?"
-                                                               : "Do you want to copy from local to foreing?"),
-                                       title);
+                                                               : "Do you want to copy from local to foreign?"),
+                                       Copy_title());
                 if (answer == Mb::cancel) return false;
                 if (answer == Mb::yes && Copy_into(kForeign, foreign_index, sides[kLocal].rows[size_t(local_index)]))
                     ++counts->overwritten_foreign;
@@ -392,53 +494,139 @@ struct Sync_engine::Impl {
 
     int Ask(const QString& text, const QString& title) { return Msg_box(text, Mb::yes_no_cancel, title); }
 
-    // Writes the answers: every row to add or overwrite, on each side in one transaction.
-    void Write() {
-        std::vector<std::pair<Side, size_t>> writes;
-        std::set<std::pair<int, qint64>> sources;
-        for (const Side s : {kLocal, kForeign}) {
-            for (size_t i = 0; i < sides[s].rows.size(); ++i) {
-                const Row& r = sides[s].rows[i];
-                if (!r.write) continue;
-                writes.emplace_back(s, i);
-                sources.emplace(r.source_side, r.source_rowid);
-            }
-        }
-        if (writes.empty()) return;
-        // Every value is read before anything is written, so that each row gets the values shown to the user.
-        std::map<std::pair<int, qint64>, Values> values;
-        for (const auto& [s, rowid] : sources) values[{s, rowid}] = Read_values(Side(s), rowid);
+    qint64& Count_of(Side to, const Row& r) const {
+        if (r.rowid == 0) return to == kLocal ? counts->imported : counts->exported;
+        return to == kLocal ? counts->overwritten_local : counts->overwritten_foreign;
+    }
 
-        const Reentry_guard writing(GLB_exchange_running);
-        done = 0;
-        total = qint64(writes.size());
-        const QString insert = "insert into repos (" + Copied_list() + ") values (?,?,?,?,?,?,?,?,?,?)";
-        QString update = "update repos set ";
-        for (int c = 0; c < kCopied_count; ++c) update += QString(c ? ", " : "") + kCopied[c] + " = ?";
-        update += " where item_nr = ?";
-        Transaction local_transaction(*db[kLocal]);
-        std::unique_ptr<Transaction> foreign_transaction;
-        for (const auto& [s, i] : writes) {
-            if (s == kForeign && !foreign_transaction)
-                foreign_transaction = std::make_unique<Transaction>(*db[kForeign]);
-            const Row& r = sides[s].rows[i];
-            const Values& v = values[{r.source_side, r.source_rowid}];
-            QVariantList params(v.begin(), v.end());
-            if (r.rowid == 0) {
-                db[s]->Execute(insert, params);
-            } else {
-                params << r.rowid;
-                if (db[s]->Execute(update, params) != 1) {
-                    throw App_error(Db_err::record_deleted,
-                                    QStringLiteral("An item of collection \"%1\" is no longer in the %2 database; the "
-                                                   "synchronisation of the collection was given up.")
-                                        .arg(name, Side_name(s)));
+    // Whether the row still holds what the run read. Stored in a form the engine's comparison cannot match (bytes that
+    // are no text), it holds it when it reads as it did.
+    bool Holds(Side s, qint64 rowid, const Read_row& read) {
+        return Row_unchanged(*db[s], {rowid, Copied_names(), read.stored}) || Read_now(s, rowid).stored == read.stored;
+    }
+
+    // A planned write whose rows changed since the question about it (another instance of the program wrote them
+    // meanwhile) is asked about again as they stand now; no, or nothing left to copy, takes it back. False on
+    // Cancel, which takes back this write and the others still to be asked about.
+    bool Ask_again(Side to, Row& r) {
+        const Side from = r.source_side;
+        const Read_row source = Read_now(from, r.source_rowid);
+        const bool source_changed = source.stored != shown.at({from, r.source_rowid}).stored;
+        const Values& v = source.values;
+        const QString refusal =
+            Item_values_refusal({Sync_value_text(v[kCollection]), Sync_value_text(v[kCat]), Sync_value_text(v[kMark]),
+                                 Sync_value_text(v[kItem_id]), Sync_value_text(v[kSeq]), Sync_value_text(v[kTitle]),
+                                 v[kExpiry], v[kRemind], v[kDate_ref]});
+        const auto take_back = [&] {
+            r.write = false;
+            --Count_of(to, r);
+        };
+        if (!refusal.isEmpty()) {
+            r.refusal = refusal;
+            Refuse(r);
+            take_back();
+            return true;
+        }
+        QString text;
+        int answer = Mb::no;
+        if (r.rowid == 0) {
+            text = "The following item was changed in the " + QString(Side_name(from)) +
+                   " database while the synchronisation asked about it." + kNl + kNl + Add_question(to) + kNl + kNl +
+                   Describe_values(v);
+            answer = Ask(text, Add_title(to));
+        } else {
+            const Read_row target = Read_now(to, r.rowid);
+            const QString difference =
+                to == kLocal ? Difference_text(target.values, v) : Difference_text(v, target.values);
+            if (difference.isEmpty()) {
+                take_back();
+                return true;
+            }
+            const Side changed = source_changed ? from : to;
+            text = "The following item was changed in the " + QString(Side_name(changed)) +
+                   " database while the synchronisation asked about it; this is how it stands now." + kNl + kNl +
+                   difference + kNl +
+                   (to == kLocal ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
+                                 : "Do you want to copy item FROM LOCAL TO FOREIGN?");
+            answer = Ask(text, Copy_title());
+            if (answer == Mb::yes) shown[{to, r.rowid}] = target;
+        }
+        if (answer == Mb::yes) {
+            shown[{from, r.source_rowid}] = source;
+            return true;
+        }
+        take_back();
+        return answer != Mb::cancel;
+    }
+
+    // Writes the answers: every row to add or overwrite, on each side in one transaction, each with the values the
+    // user was shown and only while every row it reads or writes still holds what was shown. When another instance
+    // changed one meanwhile nothing is written; once the transactions are over, the changed rows are asked about
+    // again, then the answers are written anew. False when a question was cancelled there.
+    bool Write() {
+        bool finished = true;
+        for (;;) {
+            std::vector<std::pair<Side, size_t>> writes;
+            for (const Side s : {kLocal, kForeign}) {
+                for (size_t i = 0; i < sides[s].rows.size(); ++i) {
+                    if (sides[s].rows[i].write) writes.emplace_back(s, i);
                 }
             }
-            Step();
+            if (writes.empty()) return finished;
+            std::vector<std::pair<Side, size_t>> changed;
+            {
+                const Reentry_guard writing(GLB_exchange_running);
+                done = 0;
+                total = qint64(writes.size());
+                const QString insert = "insert into repos (" + Copied_list() + ") values (?,?,?,?,?,?,?,?,?,?)";
+                const QStringList columns = Copied_names();
+                QString update = "update repos set ";
+                for (int c = 0; c < kCopied_count; ++c) update += QString(c ? ", " : "") + kCopied[c] + " = ?";
+                update += " where item_nr = ?";
+                Transaction local_transaction(*db[kLocal]);
+                std::unique_ptr<Transaction> foreign_transaction;
+                // Every source is looked at before anything is written: a row written here may be another's source.
+                std::vector<bool> source_holds;
+                for (const auto& [s, i] : writes) {
+                    const Row& r = sides[s].rows[i];
+                    source_holds.push_back(
+                        Holds(r.source_side, r.source_rowid, shown.at({r.source_side, r.source_rowid})));
+                }
+                for (size_t k = 0; k < writes.size(); ++k) {
+                    const auto [s, i] = writes[k];
+                    if (s == kForeign && !foreign_transaction)
+                        foreign_transaction = std::make_unique<Transaction>(*db[kForeign]);
+                    const Row& r = sides[s].rows[i];
+                    const Read_row& source = shown.at({r.source_side, r.source_rowid});
+                    const QVariantList values(source.values.begin(), source.values.end());
+                    bool written = source_holds[k];
+                    if (written && r.rowid == 0) {
+                        db[s]->Execute(insert, values);
+                    } else if (written) {
+                        const Read_row& target = shown.at({s, r.rowid});
+                        written = Write_if_unchanged(*db[s], {r.rowid, columns, target.stored}, columns, values);
+                        if (!written && Holds(s, r.rowid, target))
+                            written = db[s]->Execute(update, values + QVariantList{r.rowid}) == 1;
+                    }
+                    if (!written) changed.emplace_back(s, i);
+                    Step();
+                }
+                if (changed.empty()) {
+                    if (foreign_transaction) foreign_transaction->Commit();
+                    local_transaction.Commit();
+                    return finished;
+                }
+            }
+            for (const auto& [s, i] : changed) {
+                Row& r = sides[s].rows[i];
+                if (!finished) {
+                    r.write = false;
+                    --Count_of(s, r);
+                } else if (!Ask_again(s, r)) {
+                    finished = false;
+                }
+            }
         }
-        if (foreign_transaction) foreign_transaction->Commit();
-        local_transaction.Commit();
     }
 };
 
@@ -459,13 +647,18 @@ Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sy
     d->Read_side(kForeign);
     d->Read_side(kLocal);
     d->total = qint64(d->sides[kForeign].rows.size() + d->sides[kLocal].rows.size());
+    d->shown.clear();
+    d->refused.clear();
+    d->refusal_lines.clear();
     bool finished = d->Phase(kForeign);
     if (finished) {
         // The rows imported in phase A are walked in phase B as well.
         d->total = d->done + qint64(d->sides[kLocal].rows.size());
         finished = d->Phase(kLocal);
     }
-    d->Write();
+    if (!d->Write()) finished = false;
+    d->Tell_refusals();
     d->sides = {};
+    d->shown.clear();
     return finished ? Outcome::done : Outcome::cancelled;
 }

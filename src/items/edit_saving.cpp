@@ -1,5 +1,6 @@
 #include "items/edit_saving.h"
 
+#include "core/row_guard.h"
 #include "platform/db_engine.h"
 
 namespace {
@@ -25,13 +26,11 @@ Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request
     Item_texts expected = request.read;
     for (;;) {
         // The write itself checks that the row still holds what the window read: a row is looked at only when it
-        // touched none. Null and the empty text are one value to the window; binary: a change of letter case is a
-        // change.
-        const qint64 written = db.Execute(
-            "update repos set item_title = ?, item_content = ? where item_nr = ? and ifnull(item_title, '') = ? "
-            "collate binary and ifnull(item_content, '') = ? collate binary",
-            {request.texts.title, request.texts.content, request.item_nr, expected.title, expected.content});
-        if (written > 0) return {Kind::written, {}};
+        // touched none.
+        const QStringList columns = {QStringLiteral("item_title"), QStringLiteral("item_content")};
+        if (Write_if_unchanged(db, {request.item_nr, columns, {expected.title, expected.content}}, columns,
+                               {request.texts.title, request.texts.content}))
+            return {Kind::written, {}};
         const std::optional<Edit_row> row = Read_edit_row(db, request.item_nr);
         if (!row) return {Kind::gone, {}};
         if (row->texts == expected) {

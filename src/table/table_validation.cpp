@@ -13,10 +13,6 @@ QString Quoted(const QString& caption) {
     return '"' + caption + '"';
 }
 
-bool Date_in_range(const QDateTime& d) {
-    return d.isValid() && d.date().year() >= 1900 && d.date().year() <= 9999;
-}
-
 Record_check Refuse(const QString& message, Record_field field) {
     Record_check r;
     r.message = message;
@@ -52,12 +48,13 @@ Record_check Check_record(const Record_fields& in, const Record_rules& rules) {
     if ((rules.date_columns && f.date_expiry.isValid()) || f.date_remind.isValid()) {
         if (!f.date_remind.isValid()) return Refuse("Reminder date must be filled.", Record_field::date_remind);
         if (!f.date_expiry.isValid()) return Refuse("Expiration date must be filled.", Record_field::date_expiry);
-        if (!Date_in_range(f.date_remind)) return Refuse("Reminder date is not valid.", Record_field::date_remind);
-        if (!Date_in_range(f.date_expiry)) return Refuse("Expiration date is not valid.", Record_field::date_expiry);
+        if (!Item_date_in_range(f.date_remind)) return Refuse("Reminder date is not valid.", Record_field::date_remind);
+        if (!Item_date_in_range(f.date_expiry))
+            return Refuse("Expiration date is not valid.", Record_field::date_expiry);
         if (f.date_remind > f.date_expiry)
             return Refuse("Reminder date is later than date expiry.", Record_field::date_remind);
     }
-    if (f.date_ref.isValid() && !Date_in_range(f.date_ref))
+    if (f.date_ref.isValid() && !Item_date_in_range(f.date_ref))
         return Refuse("Reference date is not valid.", Record_field::date_ref);
     if (idx == 7 || idx == 8) {
         if (f.item_id.isEmpty()) return Refuse(Quoted("Id") + " should not be empty.", Record_field::item_id);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/item_rules.h"
 #include "platform/db_fwd.h"
 
 // The fields of one record as the table's edit area (or a cell of its grid) holds them. An invalid date is an empty
@@ -57,9 +58,6 @@ struct Record_check {
 
 // The text without the blanks (spaces) at both ends; tabs and line ends stay.
 QString Trim_blanks(const QString& s);
-
-// Longest text a short field (collection, category, mark, Id, title) keeps.
-constexpr int kShort_field_chars = 255;
 
 // Checks a record in a fixed order and gives the first refusal, or the normalised fields: the collection, mark,
 // category, title and content trimmed of blanks at both ends (the Id as typed), the collection written as the

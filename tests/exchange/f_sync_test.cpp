@@ -122,7 +122,7 @@ TEST_F(Sync_window, TheOpenDatabaseIsRefusedUnderAnyNameAndCancelKeepsTheEarlier
     f_sync* sync = Open();
     ASSERT_NE(sync, nullptr);
     ASSERT_EQ(answers.messages.size(), 1);
-    EXPECT_EQ(answers.messages[0], "You have selected the current datbase, choose another one.");
+    EXPECT_EQ(answers.messages[0], "You have selected the current database, choose another one.");
     EXPECT_EQ(sync->foreign_database_path, foreign.path());
 
     sync->b_change->click();
@@ -183,6 +183,54 @@ TEST_F(Sync_window, AForeignFileThatIsNoDatabaseOfTheProgramIsLeftUntouched) {
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "just some text, no database at all\n");
+}
+
+// A trigger in the foreign file would run on the rows the synchronisation writes there (this one empties the table
+// at the export): such a file is refused before anything is written. The program's own triggers and a view are let
+// be.
+TEST_F(Sync_window, AForeignFileWithTriggersOfItsOwnIsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* what;
+        std::vector<const char*> sql;
+        const char* trigger;  // the trigger named in the refusal; none: the run goes ahead
+    } cases[] = {
+        {"a trigger of its own", {"create trigger wipe after insert on repos begin delete from repos; end"}, "wipe"},
+        {"a trigger under the program's name doing something else",
+         {"drop trigger repos_ref_delete",
+          "create trigger repos_ref_delete after update on repos begin delete from repos; end"},
+         "repos_ref_delete"},
+        {"a view", {"create view novels as select * from repos where cat = 'novels'"}, nullptr},
+    };
+    db.add_item(Test_item("Books", "novels", "Emma", "to export"));
+    f_sync* sync = Open_on_foreign();
+    ASSERT_NE(sync, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        foreign.execute("delete from repos");
+        foreign.add_item(Test_item("Books", "novels", "Dune", "sand"));
+        for (const char* statement : c.sql) foreign.execute(statement);
+        answers.messages.clear();
+
+        sync->b_execute->click();
+
+        const qint64 foreign_items = foreign.open()->OpenRecordset("select count(*) from repos")->Field(0).toLongLong();
+        if (c.trigger) {
+            ASSERT_EQ(answers.messages.size(), 2);
+            EXPECT_EQ(answers.messages[0], "The file " + foreign.path() +
+                                               " is not a database of this program as it stands (it holds the trigger "
+                                               "\"" +
+                                               c.trigger +
+                                               "\", which this program does not make and which would run on the items "
+                                               "written), so it cannot be synchronised. It was left as it was.");
+            EXPECT_EQ(answers.messages[1], "Synchronization terminated.");
+            EXPECT_EQ(foreign_items, 1);
+            EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos where item_title = 'Dune'")->Field(0), 0);
+        } else {
+            EXPECT_EQ(answers.messages.size(), 4);  // import, export, the report, the end
+            EXPECT_EQ(foreign_items, 2);
+        }
+        if (c.trigger) foreign.execute(QStringLiteral("drop trigger %1").arg(c.trigger));
+    }
 }
 
 TEST_F(Sync_window, AnEncryptedForeignDatabaseTakesATypedPasswordAfterTheLocalOne) {

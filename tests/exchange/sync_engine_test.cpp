@@ -187,7 +187,7 @@ TEST_F(Sync, APairLeftDifferentInPhaseAIsOfferedAgainInPhaseB) {
 
     ASSERT_EQ(answers.messages.size(), 4);
     EXPECT_TRUE(answers.messages[2].endsWith("\r\nDo you want to copy from foreign to local?"));
-    EXPECT_TRUE(answers.messages[3].endsWith("\r\nDo you want to copy from local to foreing?"));
+    EXPECT_TRUE(answers.messages[3].endsWith("\r\nDo you want to copy from local to foreign?"));
     EXPECT_EQ(counts.overwritten_foreign, 1);
     EXPECT_EQ(Items(foreign), Items(local));
 }
@@ -385,13 +385,192 @@ TEST_F(Sync, KilledWhileWritingEachDatabaseIsAsBeforeOrSynchronised) {
     }
 }
 
+// Each compared column differing alone, answered either way in either phase: both databases end with the values of
+// the side the answers chose.
+TEST_F(Sync, EachComparedColumnDifferingAloneIsCopiedTheWayTheAnswersSay) {
+    const struct {
+        const char* column;
+        std::function<void(Test_item&)> change;
+    } columns[] = {
+        {"item_content", [](Test_item& i) { i.item_content = "foreign text"; }},
+        {"mark", [](Test_item& i) { i.mark = "blue"; }},
+        {"item_id", [](Test_item& i) { i.item_id = "99"; }},
+        {"date_ref", [](Test_item& i) { i.date_ref = QDateTime(QDate(2020, 5, 6), QTime(0, 0)); }},
+    };
+    const struct {
+        const char* what;
+        std::vector<int> answers;
+        bool local_wins;
+    } ways[] = {
+        {"phase A, foreign to local", {Mb::yes}, false},
+        {"phase A, local to foreign", {Mb::no, Mb::yes}, true},
+        {"phase B, foreign to local", {Mb::no, Mb::no, Mb::yes}, false},
+        {"phase B, local to foreign", {Mb::no, Mb::no, Mb::no, Mb::yes}, true},
+    };
+    for (const auto& column : columns) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(column.column) + ", " + way.what);
+            local.execute("delete from repos");
+            foreign.execute("delete from repos");
+            Test_item base = Item("novels", "Dune", "local text");
+            base.mark = "red";
+            base.item_id = "1";
+            base.seq = "004";
+            base.date_ref = QDateTime(QDate(2019, 1, 2), QTime(0, 0));
+            local.add_item(base);
+            column.change(base);
+            foreign.add_item(base);
+            const QStringList winner = way.local_wins ? Items(local) : Items(foreign);
+            Scripted_answerer scripted;
+            for (const int answer : way.answers) scripted.answer_msg(answer);
+
+            Run();
+
+            EXPECT_EQ(scripted.messages.size(), qsizetype(way.answers.size()));
+            EXPECT_TRUE(scripted.messages.value(0).contains("Field: " + QString(column.column) + "\r\n"));
+            EXPECT_EQ(Items(local), winner);
+            EXPECT_EQ(Items(foreign), winner);
+        }
+    }
+}
+
+// A title that recurs on other days is one item per date: the one the other side lacks is offered as such.
+TEST_F(Sync, ATitleThatRecursOnOtherDatesIsCarriedAcrossByItsDate) {
+    const struct {
+        const char* what;
+        std::vector<int> local_months;
+        std::vector<int> foreign_months;
+    } cases[] = {
+        {"the local side holds the title on two other days", {1, 2}, {1, 2, 3}},
+        {"only the foreign side holds it more than once", {2}, {2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        const auto add = [](Temp_database& db, int month) {
+            Test_item item = Item("bills", "Pay rent", "paid");
+            item.date_ref = QDateTime(QDate(2024, month, 1), QTime(0, 0));
+            db.add_item(item);
+        };
+        for (const int month : c.local_months) add(local, month);
+        for (const int month : c.foreign_months) add(foreign, month);
+        answers.messages.clear();
+
+        Run();
+
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_EQ(answers.messages[0],
+                  "The following item does not exist in the local database. Do you want to import it?\r\n\r\n"
+                  "Collection: Books\r\nCat: bills\r\nDate: 01/03/2024\r\nItem title: Pay rent");
+        EXPECT_EQ(counts.imported, 1);
+        EXPECT_EQ(Items(local), Items(foreign));
+
+        answers.messages.clear();
+        Run();
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.value(0).toStdString();
+    }
+}
+
+// Rows the program would not store, whichever way they came into the foreign file, are neither imported nor offered:
+// one message names them and says why.
+TEST_F(Sync, AForeignRowTheProgramWouldNotStoreIsNotImported) {
+    const struct {
+        const char* what;
+        const char* values;
+        const char* reason;
+    } cases[] = {
+        {"a title of 400 characters", "'c', replace(hex(zeroblob(400)), '00', 'x'), null, null, null",
+         "its title has 400 characters, more than 255"},
+        {"a mark of 300 characters", "'c', 'T', replace(hex(zeroblob(300)), '00', 'm'), null, null",
+         "its mark has 300 characters"},
+        {"no category", "null, 'T', null, null, null", "its category is empty"},
+        {"no title", "'c', null, null, null, null", "its title is empty"},
+        {"a blank title", "'c', '   ', null, null, null", "its title is empty"},
+        {"a reference date that is no date", "'c', 'T', null, 'someday', null",
+         "its reference date is not a date from the year 1900 to 9999"},
+        {"an expiry date that is no date", "'c', 'T', null, null, '31/02/2024'",
+         "its expiry date is not a date from the year 1900 to 9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        foreign.execute(QStringLiteral("insert into repos (collection, cat, item_title, mark, date_ref, date_expiry) "
+                                       "values ('Books', %1)")
+                            .arg(QLatin1String(c.values)));
+        answers.messages.clear();
+
+        Run();
+
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(
+            answers.messages[0].startsWith("1 item of collection \"Books\" cannot be synchronised: the "
+                                           "program does not store such items."))
+            << answers.messages[0].toStdString();
+        EXPECT_TRUE(answers.messages[0].contains("- foreign database, category ")) << answers.messages[0].toStdString();
+        EXPECT_TRUE(answers.messages[0].contains(c.reason)) << answers.messages[0].toStdString();
+        EXPECT_EQ(counts.refused, 1);
+        EXPECT_EQ(counts.total(), 0);
+        EXPECT_TRUE(Items(local).isEmpty());
+    }
+}
+
+// Of a pair whose foreign row the program would not store, only the local row is offered, and copying it mends the
+// foreign one.
+TEST_F(Sync, ARowTheProgramWouldNotStoreIsOnlyWrittenOver) {
+    local.add_item(Item("c", "T", "local text"));
+    foreign.execute(
+        "insert into repos (collection, cat, item_title, item_content, date_ref) values ('Books', 'c', "
+        "'T', 'foreign text', 'someday')");
+
+    Run();
+
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_TRUE(answers.messages[0].endsWith("Do you want to copy item FROM LOCAL TO FOREIGN?"));
+    EXPECT_TRUE(answers.messages[1].startsWith("1 item of collection \"Books\" cannot be synchronised"));
+    EXPECT_EQ(counts.overwritten_foreign, 1);
+    EXPECT_EQ(Items(foreign), Items(local));
+}
+
+// Another instance of the program changes the local row while the question about it is open: the write finds it,
+// nothing is written over unseen, and the row is asked about again as it stands now.
+TEST_F(Sync, ARowChangedWhileItsQuestionWasOpenIsAskedAboutAgain) {
+    for (const int second_answer : {Mb::no, Mb::yes}) {
+        SCOPED_TRACE(second_answer == Mb::no ? "no" : "yes");
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        local.add_item(Item("novels", "Dune", "local text"));
+        foreign.add_item(Item("novels", "Dune", "foreign text"));
+        Scripted_answerer scripted;
+        scripted.answer_msg(Mb::yes);  // copy from foreign to local
+        scripted.answer_msg(second_answer);
+        scripted.while_message_open = [&, changed = false]() mutable {
+            if (std::exchange(changed, true)) return;
+            local.execute("update repos set item_content = 'changed meanwhile'");
+        };
+
+        Run();
+
+        ASSERT_EQ(scripted.messages.size(), 2);
+        EXPECT_TRUE(scripted.messages[1].startsWith(
+            "The following item was changed in the local database while the synchronisation asked about it; this is "
+            "how it stands now.\r\n\r\n"));
+        EXPECT_TRUE(scripted.messages[1].contains("Value in local database:    \r\nchanged meanwhile\r\n"));
+        EXPECT_TRUE(scripted.messages[1].endsWith("Do you want to copy item FROM FOREIGN TO LOCAL?"));
+        EXPECT_EQ(counts.overwritten_local, second_answer == Mb::yes ? 1 : 0);
+        EXPECT_EQ(Items(local)[0].section('|', 3, 3), second_answer == Mb::yes ? "foreign text" : "changed meanwhile");
+        EXPECT_EQ(Items(foreign)[0].section('|', 3, 3), "foreign text");
+    }
+}
+
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
     Sync_counts counts;
     counts.imported = 3;
     counts.overwritten_foreign = 12;
     EXPECT_EQ(Sync_report_text("Books", counts),
               "Synchronization of collection \"Books\" terminated.\r\n\r\nItems imported from foreign database: 3\r\n"
-              "Items exported to foreign database: 0\r\nItems overwritten on local database: 0\r\nItems overwriten on "
+              "Items exported to foreign database: 0\r\nItems overwritten on local database: 0\r\nItems overwritten on "
               "foreign database: 12");
 }
 
