@@ -35,6 +35,7 @@ bool Leave_hot_journal(const QString& path, const QString& password, const QStri
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child was not ended during its commit: " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child was not ended during its commit: " << status;
     return QFileInfo(path + "-journal").size() > 0;
 }
