@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,8 +172,11 @@ QString Cache_folder() {
 
 QString Cache_file(Flavour f) {
     const QString size = Items() == kDefault_items ? QString() : QStringLiteral("-%1").arg(Items());
+    // A file made with another key is never taken for one of this key.
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
     return Cache_folder() +
-           QStringLiteral("/realistic-v%1-%2%3-%4.mdb").arg(kVersion).arg(kSeed, 0, 16).arg(size, Name(f));
+           QStringLiteral("/realistic-v%1-%2%3-%4-%5.mdb").arg(kVersion).arg(kSeed, 0, 16).arg(size, key, Name(f));
 }
 
 QString Temp_name(const QString& path) {

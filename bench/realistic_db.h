@@ -17,13 +17,18 @@
 namespace realistic {
 
 constexpr std::uint64_t kSeed = 0x5eed2024;
-// Raised whenever the generator's output changes, so that no stale cached file is used.
-constexpr int kVersion = 6;
+// Raised whenever the generator's output changes, so that no stale cached file is used (the cached files are also
+// named after the encrypted file's key).
+constexpr int kVersion = 7;
 constexpr int kDefault_items = 100000;
 // The number of items of the generated file: kDefault_items unless ORVANE_BENCH_ITEMS asks for another.
 int Items();
 constexpr int kCollections = 20;
-inline const QString kPassword = QStringLiteral("bench secret");
+// The encrypted file's key, one the program's password prompt takes (at most 9 characters, no blanks around), so
+// that the file opens as a user opens it.
+constexpr char kPassword_text[] = "BenchKey7";
+static_assert(sizeof(kPassword_text) - 1 <= 9, "the password prompt takes at most 9 characters");
+inline const QString kPassword = QString::fromLatin1(kPassword_text);
 // A category map of exactly 200 tags (some of its items list it among other categories).
 inline const QString kMap_collection = QStringLiteral("Books");
 inline const QString kMap_cat = QStringLiteral("reading list");

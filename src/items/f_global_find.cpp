@@ -89,6 +89,13 @@ void f_global_find::Start_search() {
     if (searching_) return;
     const Reentry_guard busy(searching_, this);
     const QPointer<f_global_find> self(this);
+    // Written now, before the table's reader holds the file, and not again as the window closes below.
+    try {
+        Save_form_position();
+    } catch (const std::exception& e) {
+        Show_error(e);
+        if (!self) return;
+    }
     hide();
     Table_request request;
     request.collection_idx = kAll_collections;
@@ -128,7 +135,7 @@ bool f_global_find::eventFilter(QObject* watched, QEvent* event) {
 
 void f_global_find::closeEvent(QCloseEvent* event) {
     try {
-        Save_form_position();
+        if (!searching_) Save_form_position();
     } catch (const std::exception& e) {
         Show_error(e);
     }

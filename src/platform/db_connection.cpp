@@ -6,8 +6,10 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "platform/db_dialect.h"
@@ -31,6 +33,8 @@ constexpr int kBusy_timeout_ms = 3000;
 constexpr int kCache_kib = 64 * 1024;
 // Statements between two looks at a cancel check: about a millisecond of work.
 constexpr int kCancel_check_steps = 20000;
+// A reader that gives way looks more often: a write of the window's thread waits for that look.
+constexpr int kGive_way_check_steps = 2000;
 constexpr size_t kStatement_cache_size = 64;
 // Texts from this length on are bound as UTF-8 (shorter ones cost the engine less to convert than a copy).
 constexpr qsizetype kLong_bound_text = 4096;
@@ -81,18 +85,67 @@ QString Name_after(const QString& message, const QString& prefix) {
 }  // namespace
 
 int Cancel_progress(void* arg) {
-    const auto* c = static_cast<const Connection*>(arg);
+    auto* c = static_cast<Connection*>(arg);
+    if (c->may_give_way && c->write_wanted && c->write_wanted->load(std::memory_order_relaxed) > c->reading_since) {
+        c->gave_way = true;
+        return 1;
+    }
     return c->cancel_check && c->cancel_check() ? 1 : 0;
 }
 
 void Install_cancel_check(Connection& c) {
     if (!c.db) return;
-    if (c.cancel_check) {
+    if (c.gives_way) {
+        sqlite3_progress_handler(c.db, kGive_way_check_steps, Cancel_progress, &c);
+    } else if (c.cancel_check) {
         sqlite3_progress_handler(c.db, kCancel_check_steps, Cancel_progress, &c);
     } else {
         sqlite3_progress_handler(c.db, 0, nullptr, nullptr);
     }
 }
+
+qint64 Now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Join_write_marks(Connection& c) {
+    static std::mutex lock;
+    static std::map<std::pair<quint64, quint64>, std::weak_ptr<std::atomic<qint64>>> marks;
+    struct stat st {};
+    if (c.lock_fd < 0 || ::fstat(c.lock_fd, &st) != 0) {
+        c.write_wanted.reset();
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    for (auto it = marks.begin(); it != marks.end();) it = it->second.expired() ? marks.erase(it) : std::next(it);
+    std::weak_ptr<std::atomic<qint64>>& slot = marks[{st.st_dev, st.st_ino}];
+    c.write_wanted = slot.lock();
+    if (!c.write_wanted) {
+        c.write_wanted = std::make_shared<std::atomic<qint64>>(0);
+        slot = c.write_wanted;
+    }
+}
+
+namespace {
+
+// The engine's own waiting (its busy timeout), which first marks that a write of this process waits for the file,
+// so that the readers of this process that give way let it go.
+int Wait_while_busy(void* arg, int count) {
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kSteps = sizeof(kDelays) / sizeof(kDelays[0]);
+    auto* c = static_cast<Connection*>(arg);
+    if (!c->gives_way && c->write_wanted) c->write_wanted->store(Now_ns(), std::memory_order_relaxed);
+    int waited = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i) waited += kDelays[i];
+    if (count > kSteps) waited += (count - kSteps) * kDelays[kSteps - 1];
+    const int delay = std::min(count < kSteps ? kDelays[count] : kDelays[kSteps - 1], kBusy_timeout_ms - waited);
+    if (delay <= 0) return 0;
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+}  // namespace
 
 [[noreturn]] void Throw(int number, const QString& description) {
     throw App_error(number, description);
@@ -492,7 +545,7 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
     c.key = key;
     Register_dialect(c.db, &c);
     Register_rowid_collector(c.db, &c);
-    sqlite3_busy_timeout(c.db, kBusy_timeout_ms);
+    sqlite3_busy_handler(c.db, Wait_while_busy, &c);
     sqlite3_exec(c.db, ("PRAGMA cache_size=-" + QByteArray::number(kCache_kib)).constData(), nullptr, nullptr, nullptr);
     Install_cancel_check(c);
 }
@@ -598,6 +651,7 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
         }
         Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(path, strerror(errno)));
     }
+    Join_write_marks(*c);
     Open_handle(*c, path, read_only, false, plain ? QString() : password);
     if (exclusive) Exec(*c, "PRAGMA locking_mode=EXCLUSIVE");
     Verify_handle(*c);
@@ -1118,7 +1172,10 @@ std::unique_ptr<Database> Db_engine::OpenDatabase(const QString& path, bool excl
 }
 
 std::unique_ptr<Database> Db_engine::OpenReader(const Db_file_spec& spec) {
-    return std::unique_ptr<Database>(new Database(Open_connection(spec.path, false, true, spec.password)));
+    auto c = Open_connection(spec.path, false, true, spec.password);
+    c->gives_way = true;
+    Install_cancel_check(*c);
+    return std::unique_ptr<Database>(new Database(std::move(c)));
 }
 
 namespace {
@@ -1234,6 +1291,11 @@ qint64 Database::DataVersion() {
     return Pragma_value(*conn_, "data_version");
 }
 
+qint64 Database::ChangeCount() const {
+    conn_->Require_open();
+    return sqlite3_total_changes(conn_->db);
+}
+
 double Database::FreePageShare() {
     conn_->Require_open();
     return Free_share(*conn_);
@@ -1328,11 +1390,41 @@ std::unique_ptr<Database> Db_engine::OpenOrganiserDatabase(const QString& path, 
     }
     // A journal beside the file would be played back by a connection that may write, and a file that cannot be
     // written is refused for that before its tables are seen: such files are looked at read-only first.
-    if (QFileInfo::exists(path + "-journal") || File_is_read_only(path) || !Folder_is_writable(path)) {
-        *problem = OrganiserFileProblem(path, password);
-        if (!problem->isEmpty()) return nullptr;
+    const QString journal = path + "-journal";
+    const bool writable = !File_is_read_only(path) && Folder_is_writable(path);
+    bool replaying = false;
+    if (QFileInfo::exists(journal) || !writable) {
+        try {
+            *problem = OrganiserFileProblem(path, password);
+            if (!problem->isEmpty()) return nullptr;
+        } catch (const App_error& e) {
+            // A journal left by a program that stopped while it wrote (a crash, a kill, a power cut): a read-only
+            // connection cannot play it back, the connection below does, which gives the file what it held before
+            // that write. Without the journal the file would be damaged.
+            if (e.number() != Db_err::read_only || !QFileInfo::exists(journal)) throw;
+            replaying = true;
+            if (!writable) {
+                Throw(Db_err::read_only,
+                      QStringLiteral("The database '%1' was being written when the program writing it stopped: the "
+                                     "journal '%2' beside it holds what the database held before, and it is played "
+                                     "back only by opening the database with the right to write the file and its "
+                                     "folder, which is missing. Give that right and open it again. Do not delete "
+                                     "the journal: the database would be damaged.")
+                          .arg(path, journal));
+            }
+        }
     }
-    auto c = Open_connection(path, true, false, password);
+    std::shared_ptr<Connection> c;
+    try {
+        c = Open_connection(path, true, false, password);
+    } catch (const App_error& e) {
+        if (!replaying || e.number() == Db_err::not_valid_password || e.number() == Db_err::file_in_use) throw;
+        Throw(e.number(),
+              e.description() + QStringLiteral(" The journal '%1' left beside the database when the program writing "
+                                               "it stopped could not be played back. Do not delete the journal: the "
+                                               "database would be damaged.")
+                                    .arg(journal));
+    }
     *problem = Organiser_tables_problem(*c);
     if (!problem->isEmpty()) return nullptr;
     return std::unique_ptr<Database>(new Database(std::move(c)));
@@ -1360,6 +1452,7 @@ void Reopen_connection(Connection& c, const QString& key) {
         }
         Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(c.path, strerror(errno)));
     }
+    Join_write_marks(c);
     try {
         Open_handle(c, c.path, c.read_only, false, plain ? QString() : key);
         if (c.exclusive) Exec(c, "PRAGMA locking_mode=EXCLUSIVE");

@@ -106,6 +106,9 @@ public:
     void MoveNext();
     void MovePrevious();
     qint64 RecordCount() const;
+    // The row ids of the set's rows in its order (deleted ones left out), known without reading a row the set has not
+    // read yet; none for a set that cannot change its rows (it knows no row ids).
+    std::vector<qint64> RowIds() const;
     // Position of the current row from 0; -1 without one.
     qint64 AbsolutePosition() const;
     void SetAbsolutePosition(qint64 position);
@@ -221,6 +224,13 @@ public:
     // in order. Columns are known by their place in the select list. row must not use this connection (a write could
     // move rows the statement has still to read); what it throws ends the reading and leaves the call.
     void ReadRows(const QString& sql, const QVariantList& params, const std::function<void(const Row_view&)>& row);
+    // The same on a reader of a thread of its own (Db_engine::OpenReader), which gives way to the writes of this
+    // process: a write of another connection of the process that finds the file held by this reading stops it (the
+    // reading lets its lock go within about a millisecond), and it begins again from the first row once the write is
+    // done, after restart is called (the rows handed over so far are to be forgotten). Without restart it gives way
+    // only until it hands over its first row. Nothing of this on any other connection.
+    void ReadRows(const QString& sql, const QVariantList& params, const std::function<void(const Row_view&)>& row,
+                  const std::function<void()>& restart);
     // The columns a select gives, in order, with their types as declared (text for a column that is no table's own
     // column); no row is read.
     std::vector<Db_field> QueryFields(const QString& sql);
@@ -251,6 +261,9 @@ public:
     // A number that changes whenever another connection (of this process or another) has written to the file since
     // this one last looked.
     qint64 DataVersion();
+    // The rows this connection has inserted, changed or deleted since it was opened: with DataVersion, whether
+    // anything was written to the file since a caller last looked.
+    qint64 ChangeCount() const;
     // Only on an exclusive connection: writes a compacted copy of the file into target, which must not exist, as
     // Db_engine::CompactDatabase does, then closes this connection. On a failure it stays open as it was.
     void CompactInto(const QString& target, const std::function<void(double done)>& progress = {});
@@ -295,7 +308,8 @@ public:
     // A file without a password opens whatever password is given.
     static std::unique_ptr<Database> OpenDatabase(const QString& path, bool exclusive, bool read_only,
                                                   const QString& password);
-    // A shared, read-only connection for a thread of its own (see Database::LockForUse).
+    // A shared, read-only connection for a thread of its own (see Database::LockForUse). Its readings give way to the
+    // writes of the other connections of this process (see Database::ReadRows), so that no write waits behind it.
     static std::unique_ptr<Database> OpenReader(const Db_file_spec& spec);
     // Writes a compacted copy of source into target, which must not exist; the copy keeps the password, or takes
     // new_password when one is given.

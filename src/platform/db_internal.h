@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -74,6 +75,16 @@ struct Connection {
     std::mutex use;
     std::function<bool()> cancel_check;
     Key_state key_state;
+    // A reader of a thread of its own (Db_engine::OpenReader) gives way to the writes of this process: a write that
+    // finds the file held marks the time in write_wanted (shared by the connections to one file), and a reading that
+    // began before that mark stops so that the write can go through (see Database::ReadRows).
+    bool gives_way = false;
+    std::shared_ptr<std::atomic<qint64>> write_wanted;
+    // While ReadRows reads on a connection that gives way: when its statement began, whether it may stop for a
+    // write now, and whether it did.
+    qint64 reading_since = 0;
+    bool may_give_way = false;
+    bool gave_way = false;
 
     Connection();
     ~Connection();
@@ -107,6 +118,12 @@ private:
 };
 
 [[noreturn]] void Throw(int number, const QString& description);
+
+// Joins c to the marks of waiting writes of the file its lock_fd holds (after each opening: a change of password
+// gives the file a new inode).
+void Join_write_marks(Connection& c);
+// A monotonic clock in nanoseconds, for the marks of waiting writes.
+qint64 Now_ns();
 
 // Gives a connection the aggregate a record set reads a table's row ids with, in one step rather than one per row.
 void Register_rowid_collector(sqlite3* db, Connection* conn);

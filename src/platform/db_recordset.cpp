@@ -1096,6 +1096,17 @@ qint64 Recordset::RecordCount() const {
     return d->live;
 }
 
+std::vector<qint64> Recordset::RowIds() const {
+    const_cast<Impl&>(*d).Ensure_fetched();
+    std::vector<qint64> ids;
+    if (!d->updatable || (!d->hidden && d->rowid_column < 0)) return ids;
+    ids.reserve(static_cast<size_t>(d->live));
+    for (qint64 r = 0; r < d->rows; ++r) {
+        if (!d->Deleted(r)) ids.push_back(d->Rowid(r));
+    }
+    return ids;
+}
+
 qint64 Recordset::AbsolutePosition() const {
     const_cast<Impl&>(*d).Ensure_fetched();
     if (d->live == 0 || d->pos < 0 || d->pos >= d->rows || d->Deleted(d->pos)) return -1;

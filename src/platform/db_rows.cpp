@@ -1,3 +1,5 @@
+#include <QScopeGuard>
+
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/db_internal.h"
@@ -81,6 +83,11 @@ QVariant Row_view::Value(int index) const {
 
 void Database::ReadRows(const QString& sql, const QVariantList& params,
                         const std::function<void(const Row_view&)>& row) {
+    ReadRows(sql, params, row, {});
+}
+
+void Database::ReadRows(const QString& sql, const QVariantList& params, const std::function<void(const Row_view&)>& row,
+                        const std::function<void()>& restart) {
     Connection& c = *conn_;
     const QByteArray text = sql.toUtf8();
     Statement_guard guard(c, text);
@@ -90,10 +97,31 @@ void Database::ReadRows(const QString& sql, const QVariantList& params,
     }
     Bind_all(c, st, params);
     const Row_view view(st);
+    const auto stop_giving_way = qScopeGuard([&c] {
+        c.may_give_way = false;
+        c.gave_way = false;
+    });
+    bool handed = false;
+    c.reading_since = Now_ns();
+    c.may_give_way = c.gives_way;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) return;
+        if ((rc & 0xFF) == SQLITE_INTERRUPT && c.gave_way) {
+            // The statement let its lock go for a write of this process; it reads again from the start, which waits
+            // until that write is done.
+            c.gave_way = false;
+            sqlite3_reset(st);
+            if (handed) restart();
+            handed = false;
+            c.reading_since = Now_ns();
+            c.may_give_way = true;
+            continue;
+        }
         if (rc != SQLITE_ROW) c.Fail(rc, sql);
+        handed = true;
+        // Rows handed over cannot be taken back without the caller.
+        if (!restart) c.may_give_way = false;
         row(view);
     }
 }

@@ -1,11 +1,19 @@
 #include "platform/db_transaction.h"
 
+#include <atomic>
+
 namespace {
-int g_open = 0;
+// Long work writes on a thread of its own while the window's thread reads these.
+std::atomic<int> g_open{0};
+thread_local int t_open = 0;
 }  // namespace
 
 bool Transaction::Any_open() {
-    return g_open > 0;
+    return g_open.load() > 0;
+}
+
+bool Transaction::Open_on_this_thread() {
+    return t_open > 0;
 }
 
 Transaction::Transaction(Database& db) : db_(db) {
@@ -13,10 +21,14 @@ Transaction::Transaction(Database& db) : db_(db) {
     level_ = db_.TransactionDepth();
     counted_ = true;
     ++g_open;
+    ++t_open;
 }
 
 Transaction::~Transaction() {
-    if (counted_) --g_open;
+    if (counted_) {
+        --g_open;
+        --t_open;
+    }
     if (committed_) return;
     try {
         // A transaction begun inside this one and left open goes with it.
@@ -33,4 +45,5 @@ void Transaction::Commit() {
     committed_ = true;
     counted_ = false;
     --g_open;
+    --t_open;
 }

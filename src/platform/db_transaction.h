@@ -17,9 +17,13 @@ public:
     // second Commit raises 3034.
     void Commit();
 
-    // True while a transaction of this process is open (begun, neither committed nor rolled back). The dialog
-    // layer asks it before every question, the timers that write before they work.
+    // True while a transaction of this process is open (begun, neither committed nor rolled back), on any thread:
+    // the timers that write ask it before they work, and wait meanwhile.
     static bool Any_open();
+    // True while a transaction of the calling thread is open. The dialog layer asks it before every question: only a
+    // transaction of the thread that asks waits for the answer. One of a worker thread (long work) goes on and ends
+    // by itself while the window's thread shows a question.
+    static bool Open_on_this_thread();
 
 private:
     Database& db_;

@@ -161,7 +161,7 @@ Dialog_in_transaction_handler g_in_transaction;
 }  // namespace
 
 Modal_dialog_scope::Modal_dialog_scope(const QString& what) : wait_pointer_was_on_(Wait_pointer_on()) {
-    if (Transaction::Any_open()) {
+    if (Transaction::Open_on_this_thread()) {
         if (g_in_transaction) {
             g_in_transaction(what);
         } else {

@@ -112,7 +112,7 @@ bool Modal_dialog_open();
 // transaction is open. They try again at their next tick.
 bool Timer_work_must_wait();
 
-// What happens when a dialog opens while a transaction is open. The program reports it as a warning and goes on;
-// the tests install a handler that fails the test. nullptr restores the warning.
+// What happens when a dialog opens while a transaction of its own thread is open. The program reports it as a
+// warning and goes on; the tests install a handler that fails the test. nullptr restores the warning.
 using Dialog_in_transaction_handler = std::function<void(const QString& what)>;
 void Set_dialog_in_transaction_handler(Dialog_in_transaction_handler handler);

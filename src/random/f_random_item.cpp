@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -179,11 +180,26 @@ QString f_random_item::picture_folder_of_item(const QString& reference) {
     }
 }
 
-bool f_random_item::Open_item_recordset(const QString& sql, qint64& count) {
-    count = 0;
+bool f_random_item::Load_item_ids() {
     try {
-        item_recordset_.reset();
-        count = Query_count(sql, item_recordset_);
+        Database& db = Open_database();
+        // Reading a million item numbers takes most of a second: a change reuses them while nothing was written.
+        const std::pair<qint64, qint64> state{db.DataVersion(), db.ChangeCount()};
+        if (ids_sql_ == sql_ && ids_state_ == state && !sql_.isEmpty()) return true;
+        item_ids_.clear();
+        ids_sql_.clear();
+        Recordset_ptr rs;
+        if (Query_count(sql_, rs) > 0) {
+            std::vector<qint64> ids = rs->RowIds();
+            // A set whose row ids are not the item numbers gives them one by one.
+            if (ids.empty() || ids.front() != rs->Field("item_nr").toLongLong()) {
+                ids.clear();
+                for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) ids.push_back(rs->Field("item_nr").toLongLong());
+            }
+            item_ids_ = std::move(ids);
+        }
+        ids_sql_ = sql_;
+        ids_state_ = state;
         return true;
     } catch (const std::exception& e) {
         Set_hourglass(0);
@@ -242,8 +258,8 @@ bool f_random_item::choose_entry(Random_item_entry& entry) {
         }
         return false;
     };
-    qint64 count = 0;
-    if (!Open_item_recordset(sql_, count)) return give_up();
+    if (!Load_item_ids()) return give_up();
+    auto count = static_cast<qint64>(item_ids_.size());
     history_.limit_size(count);
     if (count == 0) {
         Set_hourglass(0);
@@ -252,16 +268,36 @@ bool f_random_item::choose_entry(Random_item_entry& entry) {
     }
     try {
         qint64 position = Random_record_position(Rnd(), count);
-        item_recordset_->SetAbsolutePosition(position);
-        const QString title = Text_or_empty(item_recordset_->Field("item_title"));
-        const QString cat = Text_or_empty(item_recordset_->Field("cat"));
-        if (title.compare(Separator_title(cat), Qt::CaseInsensitive) == 0) {
-            position = Position_after_separator(position, count);
-            item_recordset_->SetAbsolutePosition(position);
+        bool found = false;
+        QString title, cat;
+        const auto read_head = [&](qint64 item_nr) {
+            found = false;
+            Open_database().ReadRows("select cat, item_title from repos where item_nr = ?", {item_nr},
+                                     [&](const Row_view& row) {
+                                         found = true;
+                                         cat = row.Text(0);
+                                         title = row.Text(1);
+                                     });
+        };
+        read_head(item_ids_[static_cast<size_t>(position)]);
+        if (!found) {
+            // Gone since the numbers were read (another program's write not seen yet): read them again.
+            ids_sql_.clear();
+            if (!Load_item_ids()) return give_up();
+            count = static_cast<qint64>(item_ids_.size());
+            history_.limit_size(count);
+            if (count == 0) {
+                Set_hourglass(0);
+                Msg_box("No items found");
+                return give_up();
+            }
+            position = std::min(position, count - 1);
+            read_head(item_ids_[static_cast<size_t>(position)]);
         }
-        entry = item_recordset_->Field("item_nr").toLongLong();
-        // A large item set is not kept between two changes.
-        item_recordset_.reset();
+        if (found && title.compare(Separator_title(cat), Qt::CaseInsensitive) == 0) {
+            position = Position_after_separator(position, count);
+        }
+        entry = item_ids_[static_cast<size_t>(position)];
         return true;
     } catch (const std::exception& e) {
         Set_hourglass(0);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/common.h"
 #include "platform/db_fwd.h"
@@ -118,7 +120,8 @@ private:
     // The opening steps, for a new window and again for a new selection.
     bool open_selection(const Random_item_request& request, bool rerun);
     QString picture_folder_of_item(const QString& reference);
-    bool Open_item_recordset(const QString& sql, qint64& count);
+    // The item numbers of the selection, read again only when the file has been written since (by any connection).
+    bool Load_item_ids();
     bool choose_entry(Random_item_entry& entry);
     void restart_change_timer();
     bool changes_paused() const;
@@ -177,6 +180,10 @@ private:
     QString sql_;
     QString map_key_;
     Recordset_ptr item_recordset_;
+    // The selection's item numbers in its order, for sql_ at the file's state (data version, own changes) then.
+    std::vector<qint64> item_ids_;
+    QString ids_sql_;
+    std::pair<qint64, qint64> ids_state_{-1, -1};
     QString picture_folder_;
     QStringList pictures_;
     Picture_cycle picture_cycle_;

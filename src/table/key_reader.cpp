@@ -221,15 +221,20 @@ void Key_reader::Read(Key_job& job) {
             const std::unique_lock<std::mutex> use = db_->LockForUse();
             db_->SetCancelCheck([&job] { return job.Cancelled(); });
             try {
-                db_->ReadRows(job.sql, job.params, [&](const Row_view& row) {
-                    keys.push_back(row.Int(0));
-                    const int first = first_told ? 0 : job.first_rows();
-                    if (first > 0 && static_cast<int>(keys.size()) >= first) {
-                        first_told = true;
-                        job.Publish_first(keys);
-                        job.Pause_after_first_rows();
-                    }
-                });
+                // A write of the window's thread stops the reading, which then begins again: the keys read so far
+                // may have changed.
+                db_->ReadRows(
+                    job.sql, job.params,
+                    [&](const Row_view& row) {
+                        keys.push_back(row.Int(0));
+                        const int first = first_told ? 0 : job.first_rows();
+                        if (first > 0 && static_cast<int>(keys.size()) >= first) {
+                            first_told = true;
+                            job.Publish_first(keys);
+                            job.Pause_after_first_rows();
+                        }
+                    },
+                    [&keys] { keys.clear(); });
             } catch (...) {
                 db_->SetCancelCheck({});
                 throw;

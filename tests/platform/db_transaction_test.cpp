@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "support/test_db.h"
 
@@ -97,6 +99,28 @@ TEST_F(DbTransaction, ClosedConnectionEndsTheScopeQuietly) {
     }
     EXPECT_TRUE(file_.open()->OpenRecordset("select * from gen_params")->Eof());
     EXPECT_THROW(Transaction t(*db_), App_error);
+}
+
+// Transactions begun and ended on several threads at once (long work beside the window's thread) leave the count
+// of open ones right: none is open once all are over.
+TEST(DbTransactionThreads, TheCountOfOpenTransactionsHoldsAcrossThreads) {
+    constexpr int kThreads = 6;
+    std::vector<std::unique_ptr<Temp_database>> files;
+    for (int i = 0; i < kThreads; ++i) files.push_back(std::make_unique<Temp_database>());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&file = *files[size_t(i)], i] {
+            auto db = file.open();
+            for (int n = 0; n < 3000; ++n) {
+                Transaction t(*db);
+                EXPECT_TRUE(Transaction::Open_on_this_thread());
+                if ((n + i) % 2 == 0) t.Commit();
+            }
+            EXPECT_FALSE(Transaction::Open_on_this_thread());
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(Transaction::Any_open());
 }
 
 }  // namespace

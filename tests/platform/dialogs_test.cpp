@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/app_error.h"
 #include "platform/db_transaction.h"
@@ -126,6 +129,46 @@ TEST(Dialogs, EveryKindOfQuestionInsideATransactionIsCaughtAndNoneOutsideIt) {
     EXPECT_EQ(recorded.seen,
               QStringList({"Replace it?", "Changed elsewhere", "How many?", "Save as", "Folder", "Colour"}));
     EXPECT_FALSE(Transaction::Any_open()) << "a transaction rolled back is over";
+}
+
+// Long work writes on a thread of its own: its transaction holds off the timers that write, but a question of the
+// window's thread meanwhile is not inside it (the worker neither waits for the answer nor lets it into its
+// transaction).
+TEST(Dialogs, ATransactionOfAWorkerThreadHoldsTheTimersButNotTheQuestionsOfTheWindowsThread) {
+    Temp_program_env env;
+    Temp_database db;
+    Scripted_answerer answers;
+    Recorded_dialogs_in_transactions recorded;
+    std::mutex m;
+    std::condition_variable cv;
+    bool begun = false, asked = false;
+    std::thread worker([&] {
+        auto conn = db.open();
+        Transaction t(*conn);
+        conn->Execute("insert into gen_params (param, value) values ('w', '1')");
+        std::unique_lock<std::mutex> lock(m);
+        begun = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return asked; });
+        t.Commit();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return begun; });
+    }
+    EXPECT_TRUE(Transaction::Any_open());
+    EXPECT_FALSE(Transaction::Open_on_this_thread());
+    EXPECT_TRUE(Timer_work_must_wait());
+    Msg_box("Replace it?", Mb::yes_no);
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        asked = true;
+    }
+    cv.notify_all();
+    worker.join();
+    EXPECT_TRUE(recorded.seen.isEmpty()) << recorded.seen.join(", ").toStdString();
+    EXPECT_FALSE(Transaction::Any_open());
+    EXPECT_FALSE(Timer_work_must_wait());
 }
 
 TEST(Dialogs, TimersWaitWhileADialogOrATransactionIsOpenAndTheWaitPointerStepsAside) {

@@ -211,6 +211,51 @@ TEST_F(Random_item_window, ADrawnSeparatorIsReplacedByTheRecordAfterItOrTheFirst
     }
 }
 
+// A change draws from the item numbers read when the selection was first drawn from, as long as nothing is written
+// to the file: at any size it costs about as much as reading one item (reading a million numbers again took most
+// of a second). The work is counted in the engine's steps, which its cancel check sees every 20,000 of.
+TEST_F(Random_item_window, AChangeDoesNotReadTheWholeSelectionAgain) {
+    db.execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) insert into repos "
+        "(collection, cat, item_title) select 'Books', 'Novels', 'T' || i from n");
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    int looks = 0;
+    GLB_database->SetCancelCheck([&looks] {
+        ++looks;
+        return false;
+    });
+    std::set<qint64> drawn;
+    for (int i = 0; i < 20; ++i) {
+        w->Next_random_item(true);
+        drawn.insert(w->Get_item_nr());
+    }
+    GLB_database->SetCancelCheck({});
+    EXPECT_LT(looks, 5) << "the engine's steps of 20 changes, in 20,000s";
+    EXPECT_GT(drawn.size(), 15u);
+}
+
+// What another connection (another window, another instance) writes, and what this one deletes, is seen at the
+// next change.
+TEST_F(Random_item_window, AChangeSeesItemsAddedElsewhereAndNoneDeleted) {
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}});
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    qint64 added = 0;
+    {
+        const auto other = db.open();
+        other->Execute("insert into repos (collection, cat, item_title) values ('Books', 'Novels', 'Ulysses')");
+        added = other->LastInsertId();
+    }
+    GLB_database->Execute("delete from repos where item_nr = ?", {nrs[0]});
+    std::set<qint64> drawn;
+    for (int i = 0; i < 30; ++i) {
+        w->Next_random_item(true);
+        drawn.insert(w->Get_item_nr());
+    }
+    EXPECT_EQ(drawn, std::set<qint64>({nrs[1], added}));
+}
+
 TEST_F(Random_item_window, AnItemOfBooksShowsItsContentInTheLabelOthersAsATip) {
     db.add_item({"Books", "Novels", "Dune", "sand"});
     f_random_item* books = Open_sql("Select * from repos where collection='Books'");

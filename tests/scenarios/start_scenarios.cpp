@@ -6,6 +6,7 @@
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
 #include "scenarios/scenario.h"
+#include "support/hot_journal.h"
 
 namespace scenario {
 namespace {
@@ -67,6 +68,23 @@ TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt
     const auto copy = Db_engine::OpenDatabase(backup, false, true, {});
     EXPECT_EQ(copy->OpenRecordset("select count(*) as n from repos")->Field("n").toInt(), 80);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+}
+
+// Killed while a save was committed: the engine's journal stays beside the database. The next start plays it back
+// (the database as it was before that save) instead of refusing the file as read-only.
+TEST(Start_scenarios, AJournalLeftByAKillDuringASaveIsPlayedBackAtTheNextStart) {
+    Session s({.password = "Secret"});
+    ASSERT_TRUE(s.ok());
+    s.db().add_items({{"Books", "Novels", "Dune", "Herbert"}, {"Books", "Novels", "Emma", "Austen"}});
+    ASSERT_TRUE(Leave_hot_journal(s.database_path(), "Secret",
+                                  "update repos set item_title = item_title || ' half saved', item_content = "
+                                  "hex(randomblob(3000))"));
+    Program& p = s.start();
+    ASSERT_NE(p.wait_for_main_window(), 0u) << p.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(s.database_path() + "-journal"));
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(Rows(s, "select item_nr from repos where item_title in ('Dune', 'Emma')"), 2);
+    EXPECT_EQ(Rows(s, "select item_nr from repos where item_title like '%half saved'"), 0);
 }
 
 }  // namespace
