@@ -198,6 +198,8 @@ void Import_csv() {
             [&](qint64 done) { progress->Show_count(done, limit, "records imported"); },
             [&] { file.Check_unchanged(); });
         incomplete = reached_end && plan.incomplete;
+        // An import that read the whole file passed over every negative record in it.
+        if (reached_end) counts.negative_passed_over = plan.negative_passed_over;
     } catch (const std::exception& e) {
         const auto* app = dynamic_cast<const App_error*>(&e);
         Show_error(app ? app->number() : Db_err::reserved, Error_text(e) + nothing);

@@ -297,13 +297,13 @@ TEST_F(Csv, TheExportIsPrivateForAnEncryptedDatabaseAndKeepsAReplacedFilesMode) 
     EXPECT_EQ(Mode(plain), 0640);
     EXPECT_EQ(Read(plain), kHeader);
 
-    // Over a link the file it leads to is replaced, and the link stays.
+    // A link at the name is refused: the file it leads to keeps its bytes.
     const QString link = Csv_path("link.csv");
     ASSERT_TRUE(QFile::link(plain, link));
     Write(plain, "old");
-    ASSERT_EQ(Export_recordset_csv(*db.open(), "select * from repos", link), 0);
+    EXPECT_THROW(Export_recordset_csv(*db.open(), "select * from repos", link), App_error);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(Read(plain), kHeader);
+    EXPECT_EQ(Read(plain), "old");
 }
 
 TEST_F(Csv, AFailedExportLeavesTheFileItReplacesAndNothingBeside) {
