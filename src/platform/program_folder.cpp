@@ -113,6 +113,8 @@ void Remove_unfinished_files(int dir_fd) {
     while (const dirent* e = ::readdir(dir)) {
         if (std::strncmp(e->d_name, kUnfinished_prefix, sizeof kUnfinished_prefix - 1) == 0) notes.push_back(e->d_name);
     }
+    // The descriptors share their place in the folder: the wipe that follows reads it from the start again.
+    ::rewinddir(dir);
     ::closedir(dir);
     for (const std::string& note : notes) {
         const int fd = ::openat(dir_fd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -161,6 +161,8 @@ TEST_F(File_copy, WhatAReplaceKilledMidwayLeavesGoesAtTheNextStart) {
     }
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".y.jpg.new-abcdef", "x.jpg"}));
+    EXPECT_TRUE(QDir(run_temp.path()).entryList({"orvane-private-*"}, QDir::Dirs | QDir::Hidden).isEmpty())
+        << "the killed run's own folder went too";
     EXPECT_EQ(Read(target), "the picture");
     EXPECT_EQ(Read(users_own), "named like one, but the user's");
 }
