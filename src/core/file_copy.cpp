@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/db_files.h"
 #include "platform/dialogs.h"
+#include "platform/program_folder.h"
 
 namespace {
 constexpr qint64 kHelper_timeout_ms = 120000;
@@ -53,20 +54,6 @@ struct Fd {
     ~Fd() {
         if (fd >= 0) ::close(fd);
     }
-};
-
-// A new file beside target that is to take its name, readable by the owner only; named after it, the tag and six
-// characters.
-struct Temp_beside {
-    QByteArray name;
-    Fd out;
-    bool open(const QString& target, const char* tag) {
-        name =
-            QFile::encodeName(QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + tag + "-XXXXXX");
-        out.fd = ::mkstemp(name.data());
-        return out.fd >= 0;
-    }
-    void discard() const { ::unlink(name.constData()); }
 };
 
 int Fail(int error, bool at_target, const QString& path, QString* why) {
@@ -108,21 +95,17 @@ int Copy_file_direct(const QString& source, const QString& target, QString* why)
     if (Is_open_database(source)) return Copy_open_database(target, why);
 
     Fd in;
-    in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in.fd < 0) return Fail(errno, false, source, why);
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) return Fail(errno, false, source, why);
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR, false, source, why);
+    // A pipe or a device would block the copy or never end it.
+    if (!S_ISREG(st.st_mode)) return Fail(EINVAL, false, source, why);
+    ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
 
-    // A new file beside the target, readable by the owner only until it takes the source's permission bits.
-    Temp_beside temp;
-    if (!temp.open(target, ".copy")) return Fail(errno, true, target, why);
-    Fd& out = temp.out;
-    const QByteArray& temp_name = temp.name;
-    auto abandon = [&](int error) {
-        temp.discard();
-        return Fail(error, true, target, why);
-    };
+    File_replacer out(target);
+    if (const int number = out.Open(why)) return number;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
@@ -130,31 +113,14 @@ int Copy_file_direct(const QString& source, const QString& target, QString* why)
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
-            ::unlink(temp_name.constData());
+            out.Discard();
             return Fail(error, false, source, why);
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return abandon(errno);
-            }
-            done += w;
-        }
+        if (const int number = out.Write(QByteArrayView(buffer, n), why)) return number;
     }
-    ::fchmod(out.fd, st.st_mode & 07777);
-    // The copy keeps the source's last-modified time, which is how a copy is recognised later.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.fd, times);
-    if (::fsync(out.fd) != 0) return abandon(errno);
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
-        return abandon(errno);
-    }
-    out.fd = -1;
-    if (::rename(temp_name.constData(), QFile::encodeName(target).constData()) != 0) return abandon(errno);
-    dbi::Sync_folder_of(target);
-    return 0;
+    // The copy keeps the source's permission bits and last-modified time, which is how a copy is recognised later.
+    out.Take_mode_and_times_of(st);
+    return out.Commit(why);
 }
 
 bool Copy_verified(const QString& source, const QString& target) {
@@ -169,7 +135,11 @@ bool Copy_file(const QString& source, const QString& target) {
     QString why;
     const int number = Copy_file_direct(source, target, &why);
     if (number == 0) return true;
-    if (!Is_fallback_error(number) || Is_open_database(source)) {
+    // The system's copy would write through a link, or read or write a pipe, that the copy refused.
+    const QFileInfo at_target(target);
+    const bool refused = at_target.isSymLink() || (at_target.exists() && !at_target.isFile()) ||
+                         (QFileInfo::exists(source) && !QFileInfo(source).isFile());
+    if (!Is_fallback_error(number) || Is_open_database(source) || refused) {
         Msg_box("Error " + QString::number(number) + " - " + why + "\r\nFile: " + source, Mb::ok_only);
         return false;
     }
@@ -195,45 +165,125 @@ bool Copy_file(const QString& source, const QString& target) {
     return done;
 }
 
-int Replace_file_contents(const QString& path, const QByteArray& bytes, QString* why) {
-    if (path.isEmpty() || path.contains(QChar(0))) {
+File_replacer::File_replacer(const QString& path, Written_file kind) : path_(path), kind_(kind) {}
+
+File_replacer::~File_replacer() {
+    Discard();
+}
+
+int File_replacer::Fail(int error, QString* why) {
+    Discard();
+    return ::Fail(error, true, path_, why);
+}
+
+int File_replacer::Open(QString* why) {
+    if (path_.isEmpty() || path_.contains(QChar(0))) {
         if (why) *why = "Bad file name or number";
         return Copy_err::bad_file_name;
     }
-    const QString target = dbi::Real_path(path);
-    const bool existed = QFileInfo::exists(target);
-    Temp_beside temp;
-    if (!temp.open(target, ".new")) return Fail(errno, true, path, why);
-    Fd& out = temp.out;
-    const QByteArray& temp_name = temp.name;
-    auto abandon = [&](int error) {
-        temp.discard();
-        return Fail(error, true, path, why);
-    };
+    const QString absolute = QFileInfo(path_).absoluteFilePath();
+    target_ = QFile::encodeName(kind_ == Written_file::own_settings ? dbi::Real_path(absolute) : absolute);
+    struct stat st {};
+    existed_ = ::lstat(target_.constData(), &st) == 0;
+    if (existed_ && S_ISLNK(st.st_mode)) {
+        if (why)
+            *why =
+                "The name is a symbolic link, and nothing is written through it (" + path_ + "). Choose another name.";
+        return Copy_err::path_file_access;
+    }
+    if (existed_ && S_ISDIR(st.st_mode)) return Fail(EISDIR, why);
+    if (existed_ && !S_ISREG(st.st_mode)) {
+        if (why) *why = "The name is not a regular file (" + path_ + ").";
+        return Copy_err::path_file_access;
+    }
+    old_uid_ = st.st_uid;
+    old_gid_ = st.st_gid;
+    old_mode_ = st.st_mode & 07777;
+    // Hidden and named after the file; a long name is shortened so that the new name still fits.
+    const qsizetype slash = target_.lastIndexOf('/');
+    temp_ = target_.left(slash + 1) + "." + target_.mid(slash + 1).left(200) + ".new-XXXXXX";
+    // mkstemp gives the owner alone access.
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
+        const int error = errno;
+        temp_.clear();
+        return Fail(error, why);
+    }
+    note_ = Note_unfinished_file(QFile::decodeName(temp_));
+    return 0;
+}
+
+int File_replacer::Write(QByteArrayView bytes, QString* why) {
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t w = ::write(out.fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t w = ::write(fd_, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
         if (w < 0) {
             if (errno == EINTR) continue;
-            return abandon(errno);
+            return Fail(errno, why);
         }
         done += w;
     }
-    if (!existed) {
-        // mkstemp gives the owner alone access; a new file gets the mode any new file of the user gets.
+    return 0;
+}
+
+void File_replacer::Take_mode_and_times_of(const struct stat& source) {
+    copy_source_ = true;
+    source_mode_ = source.st_mode & 07777;
+    source_times_[0] = source.st_atim;
+    source_times_[1] = source.st_mtim;
+}
+
+int File_replacer::Commit(QString* why) {
+    if (fd_ < 0) return Fail(EBADF, why);
+    mode_t mode = 0;
+    if (kind_ == Written_file::secret_text || (kind_ == Written_file::item_text && !existed_)) {
+        mode = S_IRUSR | S_IWUSR;
+    } else if (copy_source_) {
+        mode = source_mode_;
+    } else if (existed_) {
+        mode = old_mode_;
+    } else {
+        // A new file gets the mode any new file of the user gets.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(out.fd, 0666 & ~mask);
+        mode = 0666 & ~mask;
     }
-    if (::fsync(out.fd) != 0) return abandon(errno);
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
-        return abandon(errno);
+    if (existed_) {
+        struct stat now {};
+        if (::fstat(fd_, &now) == 0 && (now.st_uid != old_uid_ || now.st_gid != old_gid_) &&
+            ::fchown(fd_, old_uid_, old_gid_) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), old_gid_) != 0) {
+            // The old group cannot be given: nobody else gets in instead.
+            mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
+        }
     }
-    out.fd = -1;
-    if (existed) dbi::Copy_owner_and_mode(target, QFile::decodeName(temp_name));
-    if (::rename(temp_name.constData(), QFile::encodeName(target).constData()) != 0) return abandon(errno);
-    dbi::Sync_folder_of(target);
+    ::fchmod(fd_, mode);
+    if (copy_source_) ::futimens(fd_, source_times_);
+    if (::fsync(fd_) != 0) return Fail(errno, why);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(errno, why);
+    // rename replaces whatever stands at the name, a link put there meanwhile too, and never writes through it.
+    if (::rename(temp_.constData(), target_.constData()) != 0) return Fail(errno, why);
+    temp_.clear();
+    Forget_unfinished_file(note_);
+    note_.clear();
+    dbi::Sync_folder_of(QFile::decodeName(target_));
     return 0;
+}
+
+void File_replacer::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());
+    temp_.clear();
+    Forget_unfinished_file(note_);
+    note_.clear();
+}
+
+int Replace_file_contents(const QString& path, const QByteArray& bytes, QString* why, Written_file kind) {
+    File_replacer out(path, kind);
+    if (const int number = out.Open(why)) return number;
+    if (const int number = out.Write(bytes, why)) return number;
+    return out.Commit(why);
 }
 
 int Rename_without_replacing(const QString& from, const QString& to, QString* why) {

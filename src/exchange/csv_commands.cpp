@@ -1,7 +1,14 @@
 #include "exchange/csv_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "core/common.h"
@@ -38,31 +45,67 @@ bool Database_open() {
     return false;
 }
 
-// The file's bytes, mapped where the system allows it; an error says why it cannot be read.
-class File_bytes {
+// The file the import reads, open for as long as the import lasts and read a piece at a time, never mapped: a file
+// cut short meanwhile only reads shorter. Only a regular file is opened.
+class Import_file {
 public:
-    explicit File_bytes(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::ReadOnly)) {
-            throw App_error(Err::file_not_found, "Cannot read the file " + path + ": " + file_.errorString() + ".");
+    explicit Import_file(const QString& path) : path_(path) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) Fail(errno);
+        if (::fstat(fd_, &opened_) != 0) Fail(errno);
+        if (!S_ISREG(opened_.st_mode)) {
+            throw App_error(Err::file_not_found, "Cannot read " + path + ": it is not a regular file.");
         }
-        if (file_.size() == 0) return;
-        if (uchar* mapped = file_.map(0, file_.size())) {
-            bytes_ = QByteArrayView(reinterpret_cast<const char*>(mapped), file_.size());
-            return;
-        }
-        copy_ = file_.readAll();
-        if (file_.error() != QFileDevice::NoError) {
-            throw App_error(Err::file_not_found, "Cannot read the file " + path + ": " + file_.errorString() + ".");
-        }
-        bytes_ = copy_;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
-    QByteArrayView bytes() const { return bytes_; }
+    ~Import_file() { ::close(fd_); }
+    Import_file(const Import_file&) = delete;
+    Import_file& operator=(const Import_file&) = delete;
+
+    // The file from its start, a piece at a time.
+    Csv_source From_start() {
+        if (::lseek(fd_, 0, SEEK_SET) != 0) Fail(errno);
+        return [this](char* into, qsizetype most) {
+            for (;;) {
+                const ssize_t n = ::read(fd_, into, size_t(most));
+                if (n >= 0) return qsizetype(n);
+                if (errno != EINTR) Fail(errno);
+            }
+        };
+    }
+
+    // Raises App_error when the file was written since it was opened (while the import asked its questions).
+    void Check_unchanged() const {
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0) Fail(errno);
+        if (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
+            throw App_error(Err::file_not_found, "The file " + path_ + " changed while it was imported.");
+        }
+    }
 
 private:
-    QFile file_;
-    QByteArray copy_;
-    QByteArrayView bytes_;
+    [[noreturn]] void Fail(int error) const {
+        throw App_error(Err::file_not_found,
+                        "Cannot read the file " + path_ + ": " + QString::fromLocal8Bit(std::strerror(error)) + ".");
+    }
+    QString path_;
+    int fd_ = -1;
+    struct stat opened_ {};
 };
+
+// The name the export writes: the one chosen, with ".csv" when it has no extension, so the import's dialog shows
+// it. Empty when the user does not want an existing file of the completed name replaced.
+QString Export_file_name(const QString& chosen) {
+    if (!QFileInfo(chosen).suffix().isEmpty()) return chosen;
+    const QString path = chosen + ".csv";
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
+    if (Msg_box(path + " already exists.\r\nDo you want to replace it?",
+                Mb::yes_no | Mb::exclamation | Mb::default_button2) != Mb::yes) {
+        return {};
+    }
+    return path;
+}
 
 QString Error_text(const std::exception& e) {
     const auto* app = dynamic_cast<const App_error*>(&e);
@@ -73,8 +116,10 @@ QString Error_text(const std::exception& e) {
 
 void Export_csv() {
     if (!Database_open()) return;
-    const std::optional<QString> path = Choose_csv_file(File_dialog_kind::save);
-    if (!path) return;
+    const std::optional<QString> chosen = Choose_csv_file(File_dialog_kind::save);
+    if (!chosen) return;
+    const std::optional<QString> path = Export_file_name(*chosen);
+    if (path->isEmpty()) return;
     // Replacing the database file by its items as text would lose the database.
     if (Same_file(*path, GLB_db_path)) {
         Msg_box("The CSV file cannot take the place of the open database. Choose another name.", Mb::exclamation);
@@ -108,9 +153,9 @@ void Import_csv() {
         // The shared connection stays as it is until the import is over, whatever runs while it lets window
         // messages through.
         const Reentry_guard importing(GLB_exchange_running);
-        const File_bytes file(*path);
-        const QByteArrayView bytes = file.bytes();
-        if (bytes.contains('\0')) {
+        Import_file file(*path);
+        const Csv_text_check check = Check_csv_text(file.From_start());
+        if (check.nul) {
             Msg_box("The file " + *path +
                         " holds NUL characters, so it is no CSV text file (a file saved as UTF-16 holds them, for "
                         "instance)." +
@@ -122,8 +167,8 @@ void Import_csv() {
         progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
         std::optional<Hourglass_scope> busy;
         busy.emplace();
-        const Csv_import_plan plan =
-            Plan_csv_import(bytes, [&](qint64 done) { progress->Show_count(done, 0, "records read"); });
+        const Csv_import_plan plan = Plan_csv_import(
+            file.From_start(), check.utf8, [&](qint64 done) { progress->Show_count(done, 0, "records read"); });
         // The questions come before anything is written.
         qint64 limit = plan.records;
         bool reached_end = true;
@@ -146,9 +191,15 @@ void Import_csv() {
             Show_error(plan.failure_number, plan.failure + nothing);
             return;
         }
-        counts = Import_csv_records(*GLB_database, bytes, limit,
-                                    [&](qint64 done) { progress->Show_count(done, limit, "records imported"); });
+        // What the questions were about is what is imported: a file written meanwhile imports nothing.
+        file.Check_unchanged();
+        counts = Import_csv_records(
+            *GLB_database, file.From_start(), check.utf8, limit,
+            [&](qint64 done) { progress->Show_count(done, limit, "records imported"); },
+            [&] { file.Check_unchanged(); });
         incomplete = reached_end && plan.incomplete;
+        // An import that read the whole file passed over every negative record in it.
+        if (reached_end) counts.negative_passed_over = plan.negative_passed_over;
     } catch (const std::exception& e) {
         const auto* app = dynamic_cast<const App_error*>(&e);
         Show_error(app ? app->number() : Db_err::reserved, Error_text(e) + nothing);
@@ -159,5 +210,7 @@ void Import_csv() {
     if (counts.duplicates > 0)
         text += "\r\n" + QString::number(counts.duplicates) +
                 (counts.duplicates == 1 ? " duplicate record." : " duplicate records.");
+    if (counts.negative_passed_over > 0)
+        text += "\r\n" + Records(counts.negative_passed_over) + " with a negative item number passed over.";
     Msg_box(text);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/file_copy.h"
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -21,69 +22,25 @@
 namespace {
 
 constexpr qsizetype kWrite_chunk = 1 << 20;
+constexpr qsizetype kRead_piece = 1 << 20;
 // Every short text column of repos holds this many characters.
 constexpr qsizetype kShort_text_length = 255;
 constexpr int kField_too_small = 3163;
-constexpr int kFile_access_error = 75;
-constexpr int kDisk_full = 61;
 
-// A file written under a temporary name beside its target, which takes the target's name in one step when it is
-// complete; given up (removed) otherwise. The target is the file a symbolic link leads to, so a link stays a link.
+// The export's file, written through the program's one file writer; a failure raises App_error.
 class Replacing_file {
 public:
-    Replacing_file(const QString& path, bool owner_only) : path_(path), target_(dbi::Real_path(path)) {
-        if (QFileInfo(target_).isDir()) Fail(EISDIR, "Cannot write the file " + path_);
-        owner_only_ = owner_only;
-        temp_ = dbi::Make_temp_file(target_);
-        if (temp_.isEmpty()) Fail(errno, "Cannot write a file in the folder of " + path_);
-        file_.setFileName(temp_);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(EACCES, "Cannot write the file " + path_);
-    }
-    ~Replacing_file() {
-        if (temp_.isEmpty()) return;
-        file_.close();
-        QFile::remove(temp_);
-    }
-    Replacing_file(const Replacing_file&) = delete;
-    Replacing_file& operator=(const Replacing_file&) = delete;
-
-    void Write(QByteArrayView bytes) {
-        if (file_.write(bytes.data(), bytes.size()) != bytes.size())
-            Fail(Write_errno(), "Cannot write the file " + path_);
-    }
-
-    void Commit() {
-        if (!file_.flush()) Fail(Write_errno(), "Cannot write the file " + path_);
-        file_.close();
-        const QByteArray temp = QFile::encodeName(temp_);
-        if (QFileInfo::exists(target_)) {
-            dbi::Copy_owner_and_mode(target_, temp_);
-        } else if (!owner_only_) {
-            // A new file gets the permissions any new file of the user gets; the temporary one is private.
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(temp.constData(), 0666 & ~mask);
-        }
-        if (owner_only_) ::chmod(temp.constData(), S_IRUSR | S_IWUSR);
-        if (!dbi::Sync_file(temp_)) Fail(errno, "Cannot write the file " + path_);
-        if (!dbi::Rename_replace(temp_, target_)) Fail(errno, "Cannot replace the file " + path_);
-        temp_.clear();
-        dbi::Sync_folder_of(target_);
-    }
+    Replacing_file(const QString& path, Written_file kind) : path_(path), out_(path, kind) { Check(out_.Open(&why_)); }
+    void Write(QByteArrayView bytes) { Check(out_.Write(bytes, &why_)); }
+    void Commit() { Check(out_.Commit(&why_)); }
 
 private:
-    int Write_errno() const { return file_.error() == QFileDevice::ResourceError ? ENOSPC : errno ? errno : EIO; }
-
-    [[noreturn]] void Fail(int error, const QString& what) {
-        const int number = dbi::Is_no_space(error) ? kDisk_full : kFile_access_error;
-        throw App_error(number, what + ": " + QString::fromLocal8Bit(strerror(error ? error : EIO)) + ".");
+    void Check(int number) {
+        if (number != 0) throw App_error(number, "Cannot write the file " + path_ + ": " + why_);
     }
-
     QString path_;
-    QString target_;
-    QString temp_;
-    bool owner_only_ = false;
-    QFile file_;
+    QString why_;
+    File_replacer out_;
 };
 
 void Append_value(QByteArray& out, QByteArrayView value) {
@@ -99,6 +56,10 @@ void Append_value(QByteArray& out, QByteArrayView value) {
     out += "\",";
 }
 
+bool Is_utf8(QByteArrayView file) {
+    return (file.startsWith("\xEF\xBB\xBF") ? file.sliced(3) : file).isValidUtf8();
+}
+
 bool Is_blank(QByteArrayView bytes) {
     for (const char c : bytes) {
         if (c != ' ') return false;
@@ -111,7 +72,8 @@ bool Is_blank(QByteArrayView bytes) {
 qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& path, const Csv_progress& progress) {
     const std::vector<Db_field> fields = db.QueryFields(sql);
     // The file holds every item in the clear.
-    Replacing_file file(path, !Db_engine::IsPlainDatabaseFile(db.Name()));
+    Replacing_file file(
+        path, Db_engine::IsPlainDatabaseFile(db.Name()) ? Written_file::item_text : Written_file::secret_text);
     QByteArray out;
     out.reserve(kWrite_chunk + kWrite_chunk / 4);
     for (const Db_field& f : fields) Append_value(out, f.name.toUtf8());
@@ -143,69 +105,147 @@ qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& pat
     return count;
 }
 
-Csv_record_reader::Csv_record_reader(QByteArrayView file) : p_(file.data()), end_(file.data() + file.size()) {
-    if (file.startsWith("\xEF\xBB\xBF")) p_ += 3;
-    utf8_ = QByteArrayView(p_, end_ - p_).isValidUtf8();
+Csv_source Csv_bytes_source(QByteArrayView bytes) {
+    return [bytes, at = qsizetype(0)](char* into, qsizetype most) mutable {
+        const qsizetype n = std::min(most, bytes.size() - at);
+        std::memcpy(into, bytes.data() + at, size_t(n));
+        at += n;
+        return n;
+    };
 }
+
+Csv_text_check Check_csv_text(const Csv_source& source) {
+    Csv_text_check check;
+    QByteArray piece(kRead_piece + 4, Qt::Uninitialized);
+    qsizetype carried = 0;  // the start of a character that the previous piece cut off
+    for (;;) {
+        const qsizetype n = source(piece.data() + carried, kRead_piece);
+        if (n == 0) break;
+        const qsizetype size = carried + n;
+        if (std::memchr(piece.constData() + carried, '\0', size_t(n))) check.nul = true;
+        // The piece is checked up to the start of its last character, which may go on in the next piece.
+        qsizetype whole = size;
+        for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+            const auto c = static_cast<unsigned char>(piece[size - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            if (c >= 0xC0) whole = size - back;
+            break;
+        }
+        if (check.utf8 && !QByteArrayView(piece.constData(), whole).isValidUtf8()) check.utf8 = false;
+        carried = size - whole;
+        std::memmove(piece.data(), piece.constData() + whole, size_t(carried));
+    }
+    if (carried > 0) check.utf8 = false;
+    return check;
+}
+
+Csv_record_reader::Csv_record_reader(QByteArrayView file) : Csv_record_reader(Csv_bytes_source(file), Is_utf8(file)) {}
+
+Csv_record_reader::Csv_record_reader(Csv_source source, bool utf8, qsizetype longest)
+    : source_(std::move(source)), longest_(longest), utf8_(utf8) {}
 
 QString Csv_record_reader::Text(QByteArrayView bytes) const {
     return utf8_ ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
+void Csv_record_reader::Too_long(qint64 line) const {
+    throw App_error(Err::overflow, QStringLiteral("Line %1 of the file is too long: it holds a value of more than %2 "
+                                                  "MB, more than an item can hold.")
+                                       .arg(line)
+                                       .arg(longest_ >> 20));
+}
+
+// Whether buffer_ holds the byte at index, reading on from the source when it does not yet.
+bool Csv_record_reader::Have(qsizetype index) {
+    while (index >= buffer_.size()) {
+        if (source_done_) return false;
+        if (buffer_.size() - field_start_ > longest_) Too_long(field_line_);
+        const qsizetype old = buffer_.size();
+        buffer_.resize(old + kRead_piece);
+        const qsizetype n = source_(buffer_.data() + old, kRead_piece);
+        buffer_.resize(old + n);
+        if (n == 0) source_done_ = true;
+        if (!started_ && buffer_.size() >= 3) {
+            started_ = true;
+            if (pos_ == 0 && buffer_.startsWith("\xEF\xBB\xBF")) pos_ = field_start_ = 3;
+        }
+        if (source_done_ && !started_) started_ = true;
+    }
+    return true;
+}
+
 Csv_field Csv_record_reader::Read_field() {
+    // What earlier fields no longer need goes; below, indices and not pointers, as reading on may move the buffer.
+    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+    }
+    field_start_ = pos_;
+    field_line_ = line_;
+    Have(pos_);  // the first read skips a byte order mark
+    field_start_ = pos_;
     Csv_field f;
-    // Consumes what ends the field at p_: the end of the file, a comma or a line end (CR LF, CR or LF).
+    // Consumes what ends the field at pos_: the end of the file, a comma or a line end (CR LF, CR or LF).
     const auto end_field = [&] {
-        if (p_ == end_) {
+        if (!Have(pos_)) {
             f.end = Csv_field::End::file_end;
-        } else if (*p_ == ',') {
-            ++p_;
+        } else if (buffer_[pos_] == ',') {
+            ++pos_;
         } else {
-            if (*p_ == '\r') ++p_;
-            if (p_ < end_ && *p_ == '\n') ++p_;
+            if (buffer_[pos_] == '\r') {
+                ++pos_;
+                if (!Have(pos_) || buffer_[pos_] != '\n') ++line_;
+            }
+            if (Have(pos_) && buffer_[pos_] == '\n') {
+                ++pos_;
+                ++line_;
+            }
             f.end = Csv_field::End::line_end;
         }
         return f;
     };
-    while (p_ < end_ && *p_ == ' ') ++p_;
-    if (p_ == end_ || *p_ == ',' || *p_ == '\r' || *p_ == '\n') return end_field();
-    if (*p_ != '"') {
-        const char* start = p_;
-        while (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') ++p_;
-        f.bytes = QByteArray::fromRawData(start, p_ - start);
+    const auto is_end = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
+    while (Have(pos_) && buffer_[pos_] == ' ') ++pos_;
+    f.line = line_;
+    field_line_ = line_;
+    if (!Have(pos_) || is_end(buffer_[pos_])) return end_field();
+    if (buffer_[pos_] != '"') {
+        const qsizetype start = pos_;
+        while (Have(pos_) && !is_end(buffer_[pos_])) ++pos_;
+        f.bytes = buffer_.sliced(start, pos_ - start);
         return end_field();
     }
     // A quoted field: a doubled quote is one quote of the value; a quote before a comma, a line end or the end of
     // the file closes it; any other quote (written by a program that does not double them) belongs to the value.
-    ++p_;
-    const char* run = p_;  // the part of the value not copied yet
-    bool copied = false;
-    const auto value = [&](const char* upto) {
-        if (copied) {
-            f.bytes.append(run, upto - run);
-        } else {
-            f.bytes = QByteArray::fromRawData(run, upto - run);
-        }
+    ++pos_;
+    qsizetype run = pos_;  // the part of the value not taken yet
+    qsizetype look = pos_;
+    const auto take = [&](qsizetype upto) {
+        for (qsizetype i = run; i < upto; ++i) line_ += buffer_[i] == '\n';
+        f.bytes.append(buffer_.constData() + run, upto - run);
     };
     for (;;) {
-        const auto* quote = static_cast<const char*>(std::memchr(p_, '"', size_t(end_ - p_)));
+        const char* from = buffer_.constData() + look;
+        const auto* quote = static_cast<const char*>(std::memchr(from, '"', size_t(buffer_.size() - look)));
         if (!quote) {
-            value(end_);
-            p_ = end_;
+            look = buffer_.size();
+            if (Have(look)) continue;
+            take(look);
+            pos_ = look;
             f.end = Csv_field::End::file_end;
             f.unterminated = true;
             return f;
         }
-        const char* after = quote + 1;
-        if (after < end_ && *after == '"') {
-            f.bytes.append(run, after - run);
-            copied = true;
-            run = p_ = after + 1;
+        const qsizetype q = quote - buffer_.constData();
+        if (Have(q + 1) && buffer_[q + 1] == '"') {
+            take(q + 1);
+            run = look = q + 2;
             continue;
         }
-        p_ = after;
-        if (after < end_ && *after != ',' && *after != '\r' && *after != '\n') continue;
-        value(quote);
+        look = q + 1;
+        if (Have(look) && !is_end(buffer_[look])) continue;
+        take(q);
+        pos_ = q + 1;
         return end_field();
     }
 }
@@ -216,14 +256,14 @@ bool Csv_record_reader::Take(Csv_field& field) {
         pending_.pop_front();
         return true;
     }
-    if (p_ == end_) return false;
+    if (At_end()) return false;
     field = Read_field();
     return true;
 }
 
 const Csv_field* Csv_record_reader::Peek(size_t k) {
     while (pending_.size() <= k) {
-        if (p_ == end_) return nullptr;
+        if (At_end()) return nullptr;
         pending_.push_back(Read_field());
     }
     return &pending_[k];
@@ -257,7 +297,11 @@ bool Csv_record_reader::Next(Csv_record& record) {
     for (;;) {
         Csv_field start;
         if (!Take(start)) return false;
-        if (!numeric(start.bytes) || start.bytes.contains('-')) continue;
+        if (!numeric(start.bytes)) continue;
+        if (start.bytes.contains('-')) {
+            ++negative_;
+            continue;
+        }
         record = Csv_record{};
         record.item_nr = start.bytes;
         if (start.end == Csv_field::End::comma && Take_regular(record)) {
@@ -294,6 +338,7 @@ bool Csv_record_reader::Next(Csv_record& record) {
             QByteArray next;
             if (!read(next)) return false;
             while (!next.isEmpty() && !is_date(next)) {
+                if (v[Csv_record::content].size() + next.size() > longest_) Too_long(start.line);
                 v[Csv_record::content] += next;
                 if (!read(next)) return false;
             }
@@ -355,8 +400,12 @@ QVariantList Csv_record_values(const Csv_record& record, const Csv_record_reader
 }
 
 Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress) {
+    return Plan_csv_import(Csv_bytes_source(file), Is_utf8(file), progress);
+}
+
+Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_progress& progress) {
     Csv_import_plan plan;
-    Csv_record_reader reader(file);
+    Csv_record_reader reader(source, utf8);
     Csv_record record;
     QString last_item_id;
     while (reader.Next(record)) {
@@ -374,16 +423,22 @@ Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progres
         if (progress) progress(plan.records);
     }
     plan.incomplete = reader.Incomplete();
+    plan.negative_passed_over = reader.Negative_passed_over();
     return plan;
 }
 
 Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 record_limit,
                                      const Csv_progress& progress) {
+    return Import_csv_records(db, Csv_bytes_source(file), Is_utf8(file), record_limit, progress);
+}
+
+Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, bool utf8, qint64 record_limit,
+                                     const Csv_progress& progress, const std::function<void()>& before_commit) {
     static const QString insert =
         "insert into repos (item_nr, collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, "
         "date_remind, date_notified, date_ref) values (?,?,?,?,?,?,?,?,?,?,?,?)";
     Csv_import_counts counts;
-    Csv_record_reader reader(file);
+    Csv_record_reader reader(source, utf8);
     Csv_record record;
     const Reentry_guard importing(GLB_exchange_running);
     Transaction transaction(db);
@@ -397,6 +452,8 @@ Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 r
         }
         if (progress) progress(n + 1);
     }
+    if (before_commit) before_commit();
     transaction.Commit();
+    counts.negative_passed_over = reader.Negative_passed_over();
     return counts;
 }

@@ -29,12 +29,30 @@ using Csv_progress = std::function<void(qint64 done)>;
 // encrypted. Raises App_error when it cannot be written.
 qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& path, const Csv_progress& progress = {});
 
+// Where the reader takes a file's bytes from, a piece at a time: fills at most `most` bytes at `into` and returns
+// how many, 0 at the end of the file. Raises App_error when the file cannot be read.
+using Csv_source = std::function<qsizetype(char* into, qsizetype most)>;
+// A source that reads the bytes given, which must outlive it.
+Csv_source Csv_bytes_source(QByteArrayView bytes);
+
+// The longest value (or record) the reader takes, in bytes: one longer is a damaged or foreign file, and reading it
+// whole could use up the memory.
+constexpr qsizetype kCsv_longest_value = qsizetype(64) << 20;
+
+// What the import checks in a whole file before it reads any record, in one pass with little memory.
+struct Csv_text_check {
+    bool nul = false;  // holds NUL bytes: no text file (UTF-16, for instance)
+    bool utf8 = true;  // valid UTF-8, else read as Latin-1
+};
+Csv_text_check Check_csv_text(const Csv_source& source);
+
 // One field of the file as the reader splits it.
 struct Csv_field {
     enum class End { comma, line_end, file_end };
-    QByteArray bytes;  // the value; where nothing had to be changed, a view into the file's bytes
+    QByteArray bytes;
     End end = End::comma;
     bool unterminated = false;  // a quoted field that the end of the file cut off
+    qint64 line = 1;            // the line of the file it starts on
 };
 
 // A record as the import rebuilds it from the stream of fields.
@@ -59,19 +77,25 @@ struct Csv_record {
     bool after_format_error = false;
 };
 
-// Reads records from the bytes of a file, which must outlive the reader. A record starts at a field that is a
-// number without a minus sign; the header and the empty field after each line's last comma are stepped over that
-// way. A record whose line holds its values as the export writes them is taken field by field. Any other record is
-// rebuilt as a damaged file needs it: its first field that is not blank is its title, and a content that the fields
-// split is glued back until a field that is empty or a date. A record whose collection or category is blank (or, in
-// a rebuilt record, a number) is damaged: it is passed over up to the next record start.
+// Reads records from a file a piece at a time, holding no more than a record and a piece of it. A record starts at
+// a field that is a number without a minus sign; the header and the empty field after each line's last comma are
+// stepped over that way, and a record whose item number is negative is passed over (and counted). A record whose
+// line holds its values as the export writes them is taken field by field. Any other record is rebuilt as a damaged
+// file needs it: its first field that is not blank is its title, and a content that the fields split is glued back
+// until a field that is empty or a date. A record whose collection or category is blank (or, in a rebuilt record, a
+// number) is damaged: it is passed over up to the next record start. A value or a record longer than longest raises
+// App_error naming the line it starts on.
 class Csv_record_reader {
 public:
+    // The bytes of a whole file, which must outlive the reader; their encoding is found from them.
     explicit Csv_record_reader(QByteArrayView file);
+    Csv_record_reader(Csv_source source, bool utf8, qsizetype longest = kCsv_longest_value);
     // The next complete record; false at the end of the file.
     bool Next(Csv_record& record);
     // The file ended inside a record.
     bool Incomplete() const { return incomplete_; }
+    // Records passed over because their item number is negative.
+    qint64 Negative_passed_over() const { return negative_; }
     // A field's text in the file's encoding.
     QString Text(QByteArrayView bytes) const;
 
@@ -80,13 +104,24 @@ private:
     const Csv_field* Peek(size_t k);
     bool Take_regular(Csv_record& record);
     Csv_field Read_field();
+    bool Have(qsizetype index);
+    bool At_end() { return !Have(pos_); }
+    [[noreturn]] void Too_long(qint64 line) const;
 
-    const char* p_;
-    const char* end_;
+    Csv_source source_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;          // the next byte of buffer_ to read
+    qsizetype field_start_ = 0;  // where the field being read starts in buffer_
+    qint64 field_line_ = 1;
+    bool source_done_ = false;
+    bool started_ = false;
+    qint64 line_ = 1;
+    qsizetype longest_;
     bool utf8_;
     std::deque<Csv_field> pending_;
     bool format_error_ = false;
     bool incomplete_ = false;
+    qint64 negative_ = 0;
 };
 
 // The values of a record as the import stores them, in the column order of repos (item_nr first): texts as read,
@@ -105,18 +140,24 @@ struct Csv_import_plan {
     qint64 records = 0;
     std::vector<Question> questions;
     bool incomplete = false;
+    qint64 negative_passed_over = 0;
     qint64 failing_record = -1;  // -1: every record can be added
     int failure_number = 0;
     QString failure;
 };
 Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress = {});
+Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_progress& progress = {});
 
 struct Csv_import_counts {
     qint64 added = 0;
     qint64 duplicates = 0;  // records whose item number or item repos holds already
+    qint64 negative_passed_over = 0;
 };
 // Adds the first record_limit records of the file to repos in one transaction; a record that repos holds already
-// (the same item number, or the same item) is counted and passed over. Raises App_error on any other failure, and
-// then nothing is added.
+// (the same item number, or the same item) is counted and passed over. before_commit runs last and may raise to
+// add nothing. Raises App_error on any other failure, and then nothing is added.
 Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 record_limit,
                                      const Csv_progress& progress = {});
+Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, bool utf8, qint64 record_limit,
+                                     const Csv_progress& progress = {},
+                                     const std::function<void()>& before_commit = {});

@@ -1,9 +1,8 @@
 #include "items/pad_saving.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
+#include "core/file_copy.h"
 #include "core/text_export.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
@@ -67,17 +66,7 @@ QString Pad_export_text(const QString& text, const QDateTime& now) {
 void Write_user_text_file(const QString& path, const QString& text) {
     QString body = text + "\r\n";
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QSaveFile file(path);
-    const auto fail = [&path](const QString& why) {
-        throw App_error(75, "The file " + path + " cannot be written: " + why);
-    };
-    if (QFileInfo(path).isDir()) fail("it is a folder.");
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    const QByteArray bytes = body.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        fail(why);
-    }
-    if (!file.commit()) fail(file.errorString());
+    QString why;
+    if (const int number = Replace_file_contents(path, body.toUtf8(), &why, Written_file::item_text); number != 0)
+        throw App_error(number, "The file " + path + " cannot be written: " + why);
 }

@@ -36,6 +36,6 @@ QString Pad_export_text(const QString& text, const QDateTime& now);
 
 // Writes the text and a line end into a text file of the user's: UTF-8 with the line ends of this system, into a
 // new file beside it that then takes its name in one step, so the file is never left half written. A file there
-// keeps its permissions; a symbolic link keeps pointing at it and its target gets the text. Raises App_error with
-// the reason when the file cannot be written; the file is then as it was.
+// keeps its permissions, a new one is its owner's alone; a symbolic link at the name is refused. Raises App_error
+// with the reason when the file cannot be written; the file is then as it was.
 void Write_user_text_file(const QString& path, const QString& text);

@@ -44,6 +44,6 @@ QByteArray Slide_list_bytes(const QStringList& paths, const QList<bool>* seen = 
 QByteArray Slide_table_list_bytes();
 
 // Replaces the file by the bytes in one step (a file beside it, synced, renamed over it); the file keeps its
-// owner, group and mode, and a link keeps pointing at it. Raises App_error when the file cannot be written; the old
-// file is then as it was.
+// owner, group and mode; a symbolic link at the name is refused. Raises App_error when the file cannot be written;
+// the old file is then as it was.
 void Write_list_file(const QString& path, const QByteArray& bytes);

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
 
@@ -68,7 +69,7 @@ public:
         // A message box is a dialog: no minimise or maximise button in the title bar.
         box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         box.setWindowTitle(r.caption.isEmpty() ? g_title : r.caption);
-        box.setText(r.text);
+        Set_message_box_text(box, r.text);
         box.setIcon(Message_icon(r.buttons));
         struct B {
             QMessageBox::StandardButton button;
@@ -210,6 +211,39 @@ QString Application_title() {
 
 void Set_dialog_parent(QWidget* parent) {
     g_parent = parent;
+}
+
+void Set_message_box_text(QMessageBox& box, const QString& text) {
+    // Half the screen's width and height for the text, the rest for the icon, the buttons and the frame.
+    const QScreen* screen = box.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int widest = room.width() / 2;
+    const QFontMetrics metrics(box.font());
+    const int most_lines = std::max(4, room.height() / 2 / std::max(1, metrics.lineSpacing()));
+    const qsizetype most_characters =
+        qsizetype(most_lines) * std::max(10, widest / std::max(1, metrics.averageCharWidth()));
+    const QString cut = QStringLiteral(" \u2026 ");
+    QString shown = text;
+    if (shown.size() > most_characters)
+        shown = shown.left(most_characters / 2) + cut + shown.right(most_characters / 2);
+    QStringList lines = shown.split('\n');
+    if (lines.size() > most_lines)
+        lines = lines.mid(0, most_lines / 2) + QStringList{cut} + lines.mid(lines.size() - most_lines / 2);
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    for (QString& line : lines) {
+        QString fitted;
+        qsizetype from = 0;
+        for (auto it = word.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            fitted += line.mid(from, m.capturedStart() - from);
+            fitted += metrics.horizontalAdvance(m.captured()) > widest
+                          ? metrics.elidedText(m.captured(), Qt::ElideMiddle, widest)
+                          : m.captured();
+            from = m.capturedEnd();
+        }
+        line = fitted + line.mid(from);
+    }
+    box.setText(lines.join('\n'));
 }
 
 int Msg_box(const QString& text, int buttons, const QString& caption) {

@@ -67,6 +67,9 @@ QString Application_title();
 QMessageBox::Icon Message_icon(int buttons);
 
 int Msg_box(const QString& text, int buttons = Mb::ok_only, const QString& caption = QString());
+// Gives a message box its text cut to fit the screen: a word wider than the box may be (a long file name) loses its
+// middle, and so does a text too long to read in one box.
+void Set_message_box_text(QMessageBox& box, const QString& text);
 
 // What to do with a text the user edited when the stored one was changed elsewhere since it was read.
 enum class Conflict_choice { keep_mine, take_theirs, cancel };

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <atomic>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,8 +90,53 @@ int Lock_private_folder(const QString& path) {
     return fd;
 }
 
+constexpr char kUnfinished_prefix[] = "unfinished-";
+
+bool Is_temporary_name(const QByteArray& name) {
+    if (name.size() < 9 || !name.startsWith('.') || name[name.size() - 7] != '-') return false;
+    for (qsizetype i = name.size() - 6; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+// Removes the files that the notes in the folder open as dir_fd name, each only while it is still the file noted.
+void Remove_unfinished_files(int dir_fd) {
+    const int walk_fd = ::dup(dir_fd);
+    if (walk_fd < 0) return;
+    DIR* dir = ::fdopendir(walk_fd);
+    if (!dir) {
+        ::close(walk_fd);
+        return;
+    }
+    std::vector<std::string> notes;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, kUnfinished_prefix, sizeof kUnfinished_prefix - 1) == 0) notes.push_back(e->d_name);
+    }
+    // The descriptors share their place in the folder: the wipe that follows reads it from the start again.
+    ::rewinddir(dir);
+    ::closedir(dir);
+    for (const std::string& note : notes) {
+        const int fd = ::openat(dir_fd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        char buffer[8192];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n <= 0) continue;
+        const QList<QByteArray> lines = QByteArray(buffer, n).split('\n');
+        if (lines.size() < 3) continue;
+        const QByteArray& path = lines[0];
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (lines[1].toULongLong() != st.st_dev || lines[2].toULongLong() != st.st_ino) continue;
+        if (!Is_temporary_name(path.mid(path.lastIndexOf('/') + 1))) continue;
+        ::unlink(path.constData());
+    }
+}
+
 void Remove_private_folder(const QString& path, int fd) {
     if (fd < 0) return;
+    Remove_unfinished_files(fd);
     Wipe_folder_contents(fd);
     ::rmdir(QFile::encodeName(path).constData());
     ::close(fd);
@@ -177,4 +225,28 @@ void Remove_stale_private_temp_folders() {
         // A running instance holds its folder's lock; only a folder nobody holds is left over.
         Remove_private_folder(path, Lock_private_folder(path));
     }
+}
+
+QString Note_unfinished_file(const QString& path) {
+    static std::atomic<int> counter{0};
+    const QString folder = Private_temp_folder();
+    if (folder.isEmpty()) return {};
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) return {};
+    const QString note = folder + "/" + kUnfinished_prefix + QString::number(++counter);
+    const int fd =
+        ::open(QFile::encodeName(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    const QByteArray text = native + "\n" + QByteArray::number(qulonglong(st.st_dev)) + "\n" +
+                            QByteArray::number(qulonglong(st.st_ino)) + "\n";
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    if (written) return note;
+    ::unlink(QFile::encodeName(note).constData());
+    return {};
+}
+
+void Forget_unfinished_file(const QString& note) {
+    if (!note.isEmpty()) ::unlink(QFile::encodeName(note).constData());
 }

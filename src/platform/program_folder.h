@@ -19,3 +19,11 @@ void Remove_private_temp_folder();
 // Removes the private temporary folders that runs of this user ended without removing (a crash, kill -9), their
 // files overwritten first: they may hold exported item text. Folders of running instances stay.
 void Remove_stale_private_temp_folders();
+
+// A file that a run ended by a crash or a kill would leave behind half made (the temporary file of a replace): it is
+// noted in the private temporary folder, and a later start that finds the run ended removes it, as long as it is
+// still the very file noted (the same regular file of this user, under a hidden name ending in "-" and six
+// characters). Returns the note, to be forgotten once the file has taken its name or is gone; empty when no note
+// could be made.
+QString Note_unfinished_file(const QString& path);
+void Forget_unfinished_file(const QString& note);

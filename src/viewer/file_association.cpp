@@ -198,13 +198,15 @@ QString Write_file_association(const QString& extension, const QString& executab
     const QString apps = Data_home() + "/applications";
     if (!QDir().mkpath(apps)) return "The folder " + apps + " cannot be created.";
     if (const int err =
-            Replace_file_contents(apps + "/" + kViewer_desktop_id, Viewer_desktop_entry(executable).toUtf8(), &why))
+            Replace_file_contents(apps + "/" + kViewer_desktop_id, Viewer_desktop_entry(executable).toUtf8(), &why,
+                                  Written_file::own_settings))
         return "Error " + QString::number(err) + " - " + why;
     const QString config = Config_home();
     if (!QDir().mkpath(config)) return "The folder " + config + " cannot be created.";
     const QString list = config + "/mimeapps.list";
-    if (const int err = Replace_file_contents(
-            list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id).toUtf8(), &why))
+    if (const int err =
+            Replace_file_contents(list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id).toUtf8(), &why,
+                                  Written_file::own_settings))
         return "Error " + QString::number(err) + " - " + why;
     return {};
 }

@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "core/database.h"
 #include "platform/db_files.h"
+#include "platform/program_folder.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -128,6 +131,51 @@ TEST_F(File_copy, TheOpenDatabaseIsCopiedByTheEngine) {
     Recordset_ptr rs = copy->OpenRecordset("select item_title from repos");
     ASSERT_FALSE(rs->Eof());
     EXPECT_EQ(rs->Field("item_title").toString(), "Dune");
+}
+
+// The program killed at a replace's last step, before the new file takes the name: what it left beside the file goes
+// at the next start, and nothing of the user's.
+TEST_F(File_copy, WhatAReplaceKilledMidwayLeavesGoesAtTheNextStart) {
+    const QString target = Write("x.jpg", "the picture");
+    const QString users_own = Write(".y.jpg.new-abcdef", "named like one, but the user's");
+    QTemporaryDir run_temp;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_KILLED_REPLACE", target);
+    environment.insert("TMPDIR", run_temp.path());
+    child.setProcessEnvironment(environment);
+    child.start(QFile::symLinkTarget("/proc/self/exe"),
+                {"--gtest_filter=File_copy_killed.ReplacesAndIsKilledBeforeTheRename"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    const QStringList left = QDir(dir.path()).entryList({".x.jpg.new-*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << "the killed run left its new file";
+
+    const QByteArray old_temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(run_temp.path()));
+    Remove_stale_private_temp_folders();
+    if (old_temp.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", old_temp);
+    }
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".y.jpg.new-abcdef", "x.jpg"}));
+    EXPECT_TRUE(QDir(run_temp.path()).entryList({"orvane-private-*"}, QDir::Dirs | QDir::Hidden).isEmpty())
+        << "the killed run's own folder went too";
+    EXPECT_EQ(Read(target), "the picture");
+    EXPECT_EQ(Read(users_own), "named like one, but the user's");
+}
+
+// The child of the test above.
+TEST(File_copy_killed, ReplacesAndIsKilledBeforeTheRename) {
+    const QString target = qEnvironmentVariable("ORVANE_KILLED_REPLACE");
+    if (target.isEmpty()) GTEST_SKIP() << "run by WhatAReplaceKilledMidwayLeavesGoesAtTheNextStart";
+    File_replacer out(target);
+    QString why;
+    ASSERT_EQ(out.Open(&why), 0) << why.toStdString();
+    ASSERT_EQ(out.Write("the new picture", &why), 0);
+    std::raise(SIGKILL);
 }
 
 }  // namespace

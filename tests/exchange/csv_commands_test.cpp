@@ -1,6 +1,8 @@
 #include "exchange/csv_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,6 +138,64 @@ TEST_F(Csv_commands, AnExportedDatabaseImportsIntoAnEmptyOne) {
     EXPECT_EQ(rs->Field("item_title").toString(), "quoted \"title\"");
     EXPECT_EQ(rs->Field("item_content").toString(), "two\r\nlines");
     EXPECT_EQ(rs->Field("date_ref").toDateTime(), Wall_clock(QDate(2005, 1, 8), QTime(12, 0)));
+}
+
+TEST_F(Csv_commands, TheExportAddsCsvToANameWithoutExtension) {
+    db.add_item(Test_item("Books", "c", "one"));
+    answers.answer_file(env.file("out"));
+    Export_csv();
+    EXPECT_TRUE(QFileInfo::exists(env.file("out.csv")));
+    EXPECT_FALSE(QFileInfo::exists(env.file("out")));
+
+    // A name with an extension is kept; a completed name that exists is replaced only when the user says so.
+    answers.messages.clear();
+    answers.answer_file(env.file("out.txt"));
+    Export_csv();
+    EXPECT_TRUE(QFileInfo::exists(env.file("out.txt")));
+    env.write_file("kept.csv", "kept");
+    answers.messages.clear();
+    answers.answer_file(env.file("kept"));
+    answers.answer_msg(Mb::no);
+    Export_csv();
+    EXPECT_EQ(answers.messages, QStringList({env.file("kept.csv") + " already exists.\r\nDo you want to replace it?"}));
+    QFile kept(env.file("kept.csv"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+}
+
+TEST_F(Csv_commands, TheImportSaysHowManyRecordsWithANegativeNumberItPassedOver) {
+    Import(Record(-3, "negative") + Record(4, "kept") + Record(-5, "negative too"));
+    EXPECT_EQ(answers.messages,
+              QStringList({"End of import. 1 record imported.\r\n2 records with a negative item number passed over."}));
+}
+
+// The file cut short while the import asks about a damaged record: nothing is imported, and the program goes on.
+TEST_F(Csv_commands, AFileChangedWhileTheImportAsksImportsNothing) {
+    const QString path = env.write_file(
+        "in.csv", Record(10, "first") + Record(11, "damaged", "   ") + Record(12, "after") + QByteArray(20000, ' '));
+    answers.while_message_open = [&] {
+        if (!answers.messages.isEmpty() && answers.messages.last().startsWith("Format error")) {
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+        }
+    };
+    answers.answer_file(path);
+    Import_csv();
+    answers.while_message_open = {};
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_TRUE(answers.messages[1].contains("changed while it was imported")) << answers.messages[1].toStdString();
+    EXPECT_TRUE(answers.messages[1].endsWith("Nothing was imported."));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(GLB_exchange_running);
+}
+
+TEST_F(Csv_commands, OnlyARegularFileIsImported) {
+    const QString fifo = env.file("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    answers.answer_file(fifo);
+    Import_csv();
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("not a regular file")) << answers.messages[0].toStdString();
+    EXPECT_EQ(Count(), 0);
 }
 
 }  // namespace

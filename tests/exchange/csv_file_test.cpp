@@ -58,18 +58,36 @@ protected:
 
     QString Csv_path(const QString& name = "items.csv") const { return env.file(name); }
 
-    // The records of a file as the reader rebuilds them: the item number and the values, joined.
+    // The records of a file as the reader rebuilds them: the item number and the values, joined. The file is read
+    // whole and again a byte at a time, as a read that the system cuts short anywhere gives it; both read the same.
     static QStringList Records(const QByteArray& bytes, bool* incomplete = nullptr) {
-        Csv_record_reader reader(bytes);
-        Csv_record r;
-        QStringList out;
-        while (reader.Next(r)) {
-            QStringList values{reader.Text(r.item_nr)};
-            for (const QByteArray& v : r.values) values << reader.Text(v);
-            out << (r.after_format_error ? "!" : "") + values.join('|');
-        }
-        if (incomplete) *incomplete = reader.Incomplete();
-        return out;
+        const auto read = [](Csv_record_reader& reader, bool* incomplete) {
+            Csv_record r;
+            QStringList out;
+            while (reader.Next(r)) {
+                QStringList values{reader.Text(r.item_nr)};
+                for (const QByteArray& v : r.values) values << reader.Text(v);
+                out << (r.after_format_error ? "!" : "") + values.join('|');
+            }
+            if (incomplete) *incomplete = reader.Incomplete();
+            return out;
+        };
+        Csv_record_reader whole(bytes);
+        const QStringList records = read(whole, incomplete);
+        const Csv_text_check check = Check_csv_text(Trickle(bytes));
+        Csv_record_reader trickled(Trickle(bytes), check.utf8);
+        bool trickled_incomplete = false;
+        EXPECT_EQ(read(trickled, &trickled_incomplete), records);
+        EXPECT_EQ(trickled_incomplete, whole.Incomplete());
+        return records;
+    }
+    // A source that gives one byte at a time.
+    static Csv_source Trickle(const QByteArray& bytes) {
+        return [bytes, at = qsizetype(0)](char* into, qsizetype) mutable {
+            if (at == bytes.size()) return qsizetype(0);
+            *into = bytes[at++];
+            return qsizetype(1);
+        };
     }
 
     Temp_program_env env;
@@ -279,13 +297,13 @@ TEST_F(Csv, TheExportIsPrivateForAnEncryptedDatabaseAndKeepsAReplacedFilesMode) 
     EXPECT_EQ(Mode(plain), 0640);
     EXPECT_EQ(Read(plain), kHeader);
 
-    // Over a link the file it leads to is replaced, and the link stays.
+    // A link at the name is refused: the file it leads to keeps its bytes.
     const QString link = Csv_path("link.csv");
     ASSERT_TRUE(QFile::link(plain, link));
     Write(plain, "old");
-    ASSERT_EQ(Export_recordset_csv(*db.open(), "select * from repos", link), 0);
+    EXPECT_THROW(Export_recordset_csv(*db.open(), "select * from repos", link), App_error);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(Read(plain), kHeader);
+    EXPECT_EQ(Read(plain), "old");
 }
 
 TEST_F(Csv, AFailedExportLeavesTheFileItReplacesAndNothingBeside) {
@@ -316,6 +334,73 @@ TEST_F(Csv, KilledWhileImportingTheDatabaseHoldsAllOrNothing) {
         },
         500);
     EXPECT_GT(killed, 2);
+}
+
+// A value or a glued record longer than the reader takes is refused with the line it starts on, before it uses up
+// the memory.
+TEST_F(Csv, AValueTooLongToReadIsRefusedNamingItsLine) {
+    const QByteArray big(3000, 'x');
+    const QByteArray cases[] = {
+        kHeader +
+            "1,\"Books\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n2,\"Books\",\"c\",\"\",\"\",\"\","
+            "\"t\",\"" +
+            big + "\",\"\",\"\",\"\",\"\",\r\n",
+        kHeader + "\r\n" + "2,Books,c,,,,t,a" + big + "\r\n",
+        kHeader + "\r\n" + "2,Books,c,,,,t,first\r\n" + QByteArray("more,").repeated(1000),
+    };
+    for (const QByteArray& file : cases) {
+        for (const qsizetype longest : {qsizetype(1000), qsizetype(2000)}) {
+            Csv_record_reader reader(Trickle(file), true, longest);
+            Csv_record r;
+            try {
+                while (reader.Next(r)) {
+                }
+                ADD_FAILURE() << "read whole: " << file.left(120).toStdString();
+            } catch (const App_error& e) {
+                EXPECT_TRUE(e.description().startsWith("Line 3 of the file is too long"))
+                    << e.description().toStdString();
+            }
+        }
+    }
+    // Below the bound the same value reads.
+    Csv_record_reader roomy(Trickle(cases[0]), true, 4000);
+    Csv_record r;
+    int read = 0;
+    while (roomy.Next(r)) ++read;
+    EXPECT_EQ(read, 2);
+}
+
+TEST_F(Csv, RecordsWithANegativeItemNumberArePassedOverAndCounted) {
+    const QByteArray file = kHeader + "-3,\"Books\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n" +
+                            "4,\"Books\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n" +
+                            "-5,\"Books\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n";
+    const Csv_import_plan plan = Plan_csv_import(file);
+    EXPECT_EQ(plan.records, 1);
+    EXPECT_EQ(plan.negative_passed_over, 2);
+    const Csv_import_counts counts = Import_csv_records(*db.open(), file, plan.records);
+    EXPECT_EQ(counts.added, 1);
+    EXPECT_EQ(counts.negative_passed_over, 1) << "counted as far as the import read";
+}
+
+TEST_F(Csv, TheTextCheckFindsNulAndUtf8AcrossPieces) {
+    struct Case {
+        QByteArray bytes;
+        bool nul;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", false, true},
+        {"caf\xE9", false, false},
+        {"cut \xE2\x82", false, false},
+        {QByteArray("a\0b", 3), true, true},
+    };
+    for (const Case& c : cases) {
+        for (const Csv_source& source : {Trickle(c.bytes), Csv_bytes_source(c.bytes)}) {
+            const Csv_text_check check = Check_csv_text(source);
+            EXPECT_EQ(check.nul, c.nul) << c.bytes.toStdString();
+            EXPECT_EQ(check.utf8, c.utf8) << c.bytes.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(Pad, SaveAsWritesTheTextIntoTheChosenFileAndRemembersIt) {
     answers.answer_file(dir.filePath("missing/other.txt"));
     pad->Save_as();
     ASSERT_EQ(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages[0].startsWith("Error 75 - ")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].startsWith("Error 76 - ")) << answers.messages[0].toStdString();
     EXPECT_EQ(Parametro_da_registro("last_saved_file"), dir.filePath("notes.txt"));
     pad->t_testo->setPlainText("");
 }

@@ -103,18 +103,20 @@ TEST(Pad_save_as, WritesUtf8WithThisSystemsLineEnds) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
 }
 
-TEST(Pad_save_as, AnExistingFileKeepsItsPermissionsAndALinkItsTarget) {
+TEST(Pad_save_as, AnExistingFileKeepsItsPermissionsAndALinkIsRefused) {
     QTemporaryDir dir;
     const QString target = dir.filePath("real.txt"), link = dir.filePath("link.txt");
     Write_user_text_file(target, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
-    ASSERT_TRUE(QFile::link(target, link));
-    Write_user_text_file(link, "new");
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    Write_user_text_file(target, "new");
     EXPECT_EQ(Bytes(target), "new\n");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_THROW(Write_user_text_file(link, "through the link"), App_error);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Bytes(target), "new\n");
 }
 
 TEST(Pad_save_as, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {

@@ -116,7 +116,7 @@ TEST(Slide_list, TheEndOfAShowCountsTheSlideShownAmongTheSlidesWritten) {
     Reset_slide_state();
 }
 
-TEST(Slide_list, WritingReplacesInOneStepAndKeepsOwnerModeAndLinks) {
+TEST(Slide_list, WritingReplacesInOneStepKeepsOwnerAndModeAndRefusesALink) {
     QTemporaryDir dir;
     const QString real = dir.filePath("real.ssf"), link = dir.filePath("link.ssf");
     {
@@ -132,7 +132,9 @@ TEST(Slide_list, WritingReplacesInOneStepAndKeepsOwnerModeAndLinks) {
     }
     ASSERT_TRUE(QFile::link(real, link));
 
-    Write_list_file(link, "new\r\n");
+    // A link at the name is not written through.
+    EXPECT_THROW(Write_list_file(link, "through the link\r\n"), App_error);
+    Write_list_file(real, "new\r\n");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     QFile f(real);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
@@ -84,6 +86,34 @@ TEST(Dialogs, TheInputBoxShowsItsWholeTitle) {
     });
     EXPECT_EQ(Input_box("Category to be changed?", title, "old"), "typed");
     EXPECT_GT(width, title_width);
+}
+
+// A message naming a file with a very long name, or a very long text, still fits the screen; the name keeps its start
+// and end.
+TEST(Dialogs, AMessageBoxFitsTheScreen) {
+    const QString name = "/pictures/start" + QString(1000000, 'n') + "end.jpg";
+    for (const QString& text : {"Cannot open " + name + " now.", QString("word ").repeated(200000)}) {
+        int width = 0, height = 0, screen_width = 0, screen_height = 0;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                width = box->width();
+                height = box->height();
+                screen_width = box->screen()->availableGeometry().width();
+                screen_height = box->screen()->availableGeometry().height();
+                shown = box->text();
+                box->accept();
+            }
+        });
+        Msg_box(text);
+        EXPECT_GT(width, 0);
+        EXPECT_LE(width, screen_width);
+        EXPECT_LE(height, screen_height);
+        if (text.contains("start")) {
+            EXPECT_TRUE(shown.startsWith("Cannot open /pictures/start")) << shown.left(80).toStdString();
+            EXPECT_TRUE(shown.endsWith("end.jpg now.")) << shown.right(80).toStdString();
+        }
+    }
 }
 
 namespace {

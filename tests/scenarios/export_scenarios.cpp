@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,59 @@ TEST(Export_scenarios, KilledDuringAnExportTheNextStartLeavesNoPlainTextBehind) 
     }
     ASSERT_TRUE(again.quit());
     EXPECT_TRUE(Files_under(s.temp_folder()).isEmpty()) << Files_under(s.temp_folder()).join(", ").toStdString();
+}
+
+// A symbolic link planted where the user saves the items as CSV, leading to a file elsewhere: the export refuses it
+// with a message, and the file it leads to keeps its bytes.
+TEST(Export_scenarios, TheCsvExportDoesNotWriteThroughALinkPlantedAtItsName) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_item({"Books", "Novels", "Dune", "The spice must flow"});
+    const QString elsewhere = s.home() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString victim = elsewhere + "/victim.txt";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the victim's own bytes");
+    }
+    const QString link = s.home() + "/items.csv";
+    ASSERT_TRUE(QFile::link(victim, link));
+    Program& p = s.start();
+    ASSERT_NE(p.wait_for_main_window(), 0u);
+
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::export_csv));
+    const unsigned long save = p.wait_for_window("^Save As");
+    ASSERT_NE(save, 0u);
+    ASSERT_TRUE(p.focus(save));
+    p.keys("ctrl+a");
+    p.type(link);
+    p.keys("Return");
+    // The dialog asks before a file of that name is replaced (its question has the dialog's title).
+    unsigned long question = 0;
+    ASSERT_TRUE(Wait_until([&] {
+        for (const unsigned long w : p.windows("^Save As"))
+            if (w != save) question = w;
+        return question != 0;
+    }));
+    ASSERT_TRUE(p.focus(question));
+    p.keys("alt+y");
+    // The program's message that the name is a link; then it goes on.
+    const unsigned long box = p.wait_for_window("^Quenvale$");
+    ASSERT_NE(box, 0u);
+    ASSERT_TRUE(p.focus(box));
+    p.keys("Return");
+    ASSERT_TRUE(p.wait_until_closed(box));
+    EXPECT_TRUE(p.alive());
+
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the victim's own bytes");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(s.home()).entryList({"*items.csv*"}, QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"items.csv"}))
+        << "nothing is left beside it";
+    ASSERT_TRUE(p.quit());
 }
 
 }  // namespace
