@@ -68,6 +68,17 @@ Pad_save_outcome Save_pad_text(Database& db, const QString& text, const QString&
     }
 }
 
+App_error Pad_save_as_error(const App_error& failure, const QString& path, qint64 needed, qint64 available) {
+    // The file is written whole beside the old one before it takes its place: the disk needs room for all of it.
+    constexpr qint64 kSlack = 64 * 1024;
+    const bool full = failure.description().contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
+                      (available >= 0 && available < needed + kSlack);
+    if (!full) return failure;
+    return App_error(failure.number(), "The disk is full: the file " + path +
+                                           " cannot be written. Make room on the disk or save the text elsewhere; "
+                                           "the pad keeps its text.");
+}
+
 QString Pad_export_text(const QString& text, const QDateTime& now) {
     return Text_export_head(now) + text;
 }

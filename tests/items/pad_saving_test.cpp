@@ -157,6 +157,33 @@ TEST(Pad_save_as, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
     EXPECT_EQ(Bytes(path), "kept\n");
 }
 
+// A full disk is named as such, whatever the system said; every other failure is told as it came.
+TEST(Pad_save_as, AFullDiskIsSaidToBeFull) {
+    const struct {
+        const char* what;
+        QString reason;
+        qint64 available;
+        bool full;
+    } cases[] = {
+        {"unknown error, no room", "Unknown error", 100, true},
+        {"no space left", "No space left on device", -1, true},
+        {"no space left, room now", "No space left on device", 1 << 30, true},
+        {"unknown error, room enough", "Unknown error", 1 << 30, false},
+        {"permission, room unknown", "Permission denied", -1, false},
+    };
+    for (const auto& c : cases) {
+        const App_error failure(75, "The file /x/notes.txt cannot be written: " + c.reason);
+        const App_error told = Pad_save_as_error(failure, "/x/notes.txt", 5000, c.available);
+        EXPECT_EQ(told.number(), 75) << c.what;
+        if (c.full) {
+            EXPECT_TRUE(told.description().startsWith("The disk is full: the file /x/notes.txt cannot be written."))
+                << c.what;
+        } else {
+            EXPECT_EQ(told.description(), failure.description()) << c.what;
+        }
+    }
+}
+
 TEST(Pad_save_as, AFolderOrAMissingFolderIsNoFile) {
     QTemporaryDir dir;
     for (const QString& path : {dir.path(), dir.filePath("missing/notes.txt")}) {
