@@ -912,13 +912,10 @@ void f_tree::Keep_edited_node() {
     QTreeWidgetItem* node = current_item_nr != 0 ? Node(Tree_item_key(current_item_nr)) : nullptr;
     if (!node) return;
     Select_quietly(node);
-    // A mouse press goes on selecting the node it fell on once the question has gone: select again afterwards.
+    // A mouse press goes on selecting the row it fell on once the question has gone: select again afterwards.
     QTimer::singleShot(0, this, [self = QPointer<f_tree>(this), key = Key_of(node)] {
-        if (!self) return;
-        QTreeWidgetItem* n = self->Node(key);
-        if (n && self->TreeView1->currentItem() != n) self->Select_quietly(n);
+        if (QTreeWidgetItem* n = self ? self->Node(key) : nullptr) self->Select_quietly(n, false);
     });
-    if (Edit_box) Edit_box->setFocus();
 }
 
 void f_tree::Focus_tree() {
