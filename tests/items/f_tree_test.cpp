@@ -291,6 +291,7 @@ TEST_F(Tree, CancelInTheQuestionAboutAChangeElsewhereKeepsTheTreeAndTheText) {
     const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune", "old"}, {"Books", "Novels", "Emma"}});
     QPointer<f_tree> tree = Open_tree({"", nrs[0]});
     ASSERT_TRUE(tree);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
     const QString dune = "item=" + QString::number(nrs[0]);
     tree->Edit_box->moveCursor(QTextCursor::End);
     QTest::keyClicks(tree->Edit_box, " mine");
@@ -301,6 +302,12 @@ TEST_F(Tree, CancelInTheQuestionAboutAChangeElsewhereKeepsTheTreeAndTheText) {
     } cases[] = {
         {"close", [&tree] { tree->close(); }},
         {"click", [&] { Click(tree, tree->Node("item=" + QString::number(nrs[1]))); }},
+        {"mouse click",
+         [&] {
+             QTreeWidgetItem* emma = tree->Node("item=" + QString::number(nrs[1]));
+             QTest::mouseClick(tree->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               tree->TreeView1->visualItemRect(emma).center());
+         }},
         {"double click", [&tree] { tree->TreeView1_DblClick(); }},
         {"search", [&tree] { tree->Find_tree_item(); }},
     };
@@ -316,6 +323,8 @@ TEST_F(Tree, CancelInTheQuestionAboutAChangeElsewhereKeepsTheTreeAndTheText) {
         EXPECT_TRUE(tree->content_changed) << c.what;
         EXPECT_EQ(tree->current_item_nr, nrs[0]) << c.what;
         EXPECT_EQ(f_tree::Key_of(tree->TreeView1->currentItem()), dune) << c.what;
+        ASSERT_EQ(tree->TreeView1->selectedItems().size(), 1) << c.what;
+        EXPECT_EQ(f_tree::Key_of(tree->TreeView1->selectedItems().front()), dune) << c.what;
         EXPECT_EQ(Field(nrs[0], "item_content"), "theirs") << c.what;
     }
     answers.answer_msg(Mb::yes);  // keep mine
