@@ -50,10 +50,10 @@ TEST(Table_scenarios, CtrlAInAFilterBoxSelectsItsTextAndChangesNoItem) {
     Program& p = s.start();
     const unsigned long main_window = p.wait_for_main_window();
     ASSERT_NE(main_window, 0u);
-    // The Books table opens in the middle of the main window; its title filter box stands above the title column.
+    // The Books table opens with its grid focused; Tab from the grid's last cell goes to the category filter box.
     ASSERT_TRUE(p.wait_until_settled());
-    ASSERT_TRUE(p.click(main_window, QPoint(787, 501))) << s.screenshot("table").toStdString();
-    p.type("Dun");
+    p.keys("ctrl+End Tab");
+    p.type("Nov");
     p.keys("ctrl+a");
     p.type("Emma");
     p.keys("Tab");
