@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,6 +44,11 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(browser);
         resize(Twips_to_px(7500), Twips_to_px(7500));
+        // A topic is scrolled to again whenever the page is laid out anew (the window's first show, a size the
+        // window manager gives it) until the user moves in the page.
+        browser->viewport()->installEventFilter(this);
+        browser->verticalScrollBar()->installEventFilter(this);
+        browser->installEventFilter(this);
     }
 
     // The first time it opens, the help stands beside the main window so that both can be read.
@@ -59,6 +66,7 @@ public:
 
     void show_topic(const QString& document, int context) {
         if (!QFileInfo(document).isFile()) {
+            anchor_.clear();
             browser->setSource(QUrl());
             browser->setHtml(QStringLiteral("<p>The help file %1 cannot be found.</p>").arg(document.toHtmlEscaped()));
         } else {
@@ -68,9 +76,10 @@ public:
             if (context > 0 && Document_has_anchor(browser->document(), anchor)) {
                 url.setFragment(anchor);
                 browser->setSource(url);
+                anchor_ = anchor;
             } else {
                 browser->setSource(url);
-                browser->scrollToAnchor("contents");
+                anchor_ = QStringLiteral("contents");
             }
         }
         place_beside_main_window();
@@ -78,11 +87,33 @@ public:
         if (isMinimized()) showNormal();
         raise();
         activateWindow();
+        // Shown and laid out at its size now: the topic's place is known.
+        Scroll_to_topic();
     }
 
     QTextBrowser* browser;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Resize:
+                if (watched == browser->viewport() && !anchor_.isEmpty()) {
+                    // After the page has been laid out at the new width.
+                    QTimer::singleShot(0, this, [this] { Scroll_to_topic(); });
+                }
+                break;
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+                // The user moves in the page: it stays where they take it.
+                anchor_.clear();
+                break;
+            default:
+                break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     // Esc closes the help as it closes the program's other windows; the browser leaves the key to its window.
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -93,7 +124,14 @@ protected:
     }
 
 private:
+    void Scroll_to_topic() {
+        if (anchor_.isEmpty() || !isVisible()) return;
+        browser->scrollToAnchor(anchor_);
+    }
+
     bool placed_ = false;
+    // The topic the page is kept at until the user moves in it.
+    QString anchor_;
 };
 
 QPointer<Help_window> g_window;

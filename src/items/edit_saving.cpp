@@ -54,6 +54,13 @@ Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request
     }
 }
 
+qint64 Insert_edit_item(Database& db, const Edit_row& row) {
+    db.Execute("insert into repos (collection, cat, mark, item_title, item_content) values (?, ?, ?, ?, ?)",
+               {row.collection, row.cat, row.mark.isEmpty() ? QVariant() : QVariant(row.mark), row.texts.title,
+                row.texts.content});
+    return db.LastInsertId();
+}
+
 bool Set_sticky_note_mark(Database& db, qint64 item_nr, const QString& expected) {
     return db.Execute("update repos set mark = ? where item_nr = ? and ifnull(mark, '') = ? collate binary",
                       {kSticky_note_mark, item_nr, expected}) > 0;

@@ -55,6 +55,11 @@ struct Edit_save_outcome {
 // Raises App_error when the write fails (3022: the title is taken in the item's category); nothing is written then.
 Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request, const Edit_changed_elsewhere& ask);
 
+// Makes a new item of the texts in the row's collection and category, with its mark: the texts of an editor whose
+// item was deleted meanwhile. Its number; raises App_error when the write fails (3022: the title is taken in the
+// category), nothing is written then.
+qint64 Insert_edit_item(Database& db, const Edit_row& row);
+
 // Gives the item the sticky-note mark while its mark is still `expected`; false when the item is gone or its mark
 // changed meanwhile (nothing written).
 bool Set_sticky_note_mark(Database& db, qint64 item_nr, const QString& expected);

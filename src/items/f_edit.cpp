@@ -245,6 +245,36 @@ void f_edit::Item_not_found() {
     close();
 }
 
+bool f_edit::Save_texts_of_gone_item(const Item_texts& mine) {
+    const QPointer<f_edit> self(this);
+    // Asked before anything is written.
+    const int answer =
+        Msg_box("Item not found: \"" + loaded_title_ +
+                    "\" has been deleted by another window or another instance of the program.\r\n\r\nDo you "
+                    "want to save the text of this window as a new item in \"" +
+                    read_.collection + ": " + read_.cat +
+                    "\"?\r\n\r\nNo: nothing is written; the text stays in this window (\"Exit without saving\" "
+                    "closes it).",
+                Mb::yes_no | Mb::question, "Item not found");
+    if (!self || answer != Mb::yes) return false;
+    Edit_row row = read_;
+    row.texts = mine;
+    qint64 made = 0;
+    try {
+        made = Insert_edit_item(Open_database(), row);
+    } catch (const std::exception& e) {
+        // The texts stay in the window, so nothing typed is lost.
+        Show_error(e);
+        return false;
+    }
+    if (!self) return false;
+    edit_item_nr_ = made;
+    read_ = row;
+    loaded_title_ = mine.title;
+    loaded_content_ = mine.content;
+    return true;
+}
+
 void f_edit::Mark_changed() {
     // Marked already: each keystroke would set the same palette again and lay out the frame's caption anew.
     if (form_loading_ || isWindowModified()) return;
@@ -286,7 +316,9 @@ bool f_edit::Save_item(bool ask) {
                     row = Read_edit_row(Open_database(), edit_item_nr_);
                 }
                 if (!row) {
-                    Item_not_found();
+                    if (!Save_texts_of_gone_item({t_title->text(), content})) return false;
+                    Clear_marks();
+                    Announce_items_changed();
                     return true;
                 }
                 if (Msg_box("Do you want to save the changes in item \"" + loaded_title_ + "\" ?", Mb::yes_no) ==
@@ -317,8 +349,8 @@ bool f_edit::Save_item(bool ask) {
                 case Edit_save_outcome::Kind::cancelled:
                     return false;
                 case Edit_save_outcome::Kind::gone:
-                    Item_not_found();
-                    return true;
+                    if (!Save_texts_of_gone_item(mine)) return false;
+                    break;
             }
         } catch (const std::exception& e) {
             // The texts stay in the window, so nothing typed is lost.
@@ -451,6 +483,12 @@ void f_edit::Keep_as_normal_item() {
         return;
     }
     if (result == Unmark_result::gone) {
+        // Texts typed meanwhile are not lost with the item: they are offered as a new item, without the mark.
+        if (Has_unsaved_changes()) {
+            read_.mark.clear();
+            Save_item(false);
+            return;
+        }
         Item_not_found();
         return;
     }

@@ -88,6 +88,9 @@ private:
     bool Drop_event(QEvent* event);
     void Take_texts(const Item_texts& texts);
     void Item_not_found();
+    // The item was deleted elsewhere while the window holds unsaved texts: they become a new item at the user's
+    // word, or stay in the window. True when they were saved as a new item.
+    bool Save_texts_of_gone_item(const Item_texts& mine);
     void Mark_changed();
     void Content_changed();
     void Clear_marks();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,16 +180,33 @@ void f_file_search::Arrange_controls() {
     const double box_width = std::max(6915.0 - Px_to_twips(box_left), 1500.0);
     const int second = Row(box_left, {{t_init_dir_for_search, 0, 840, box_width, 285},
                                       {b_change_init_dir_for_search, 45, 870, 1065, 255}});
-    const int buttons = Row(0, {{b_stop, 600, 4320, 1125, 375},
-                                {b_create_link, 195, 4320, 3165, 375},
-                                {b_open, 195, 4320, 1125, 375},
-                                {b_exit, 315, 4320, 1125, 375}});
-    const int width = std::max(
-        {Twips_to_px(kClient_width), first + Twips_to_px(225), second + Twips_to_px(405), buttons + Twips_to_px(585)});
-    lab_search_results->setGeometry(Fitted(lab_search_results, Twips_to_px(240), 1320, 0, 195));
-    lab_search_results->resize(width - Twips_to_px(240 + 165), lab_search_results->height());
-    List1->setGeometry(Twips_to_px(120), Twips_to_px(1560), width - Twips_to_px(120 + 135), Twips_to_px(2595));
-    setFixedSize(width, Twips_to_px(kClient_height));
+    const int buttons_right = Row(0, {{b_stop, 600, 4320, 1125, 375},
+                                      {b_create_link, 195, 4320, 3165, 375},
+                                      {b_open, 195, 4320, 1125, 375},
+                                      {b_exit, 315, 4320, 1125, 375}});
+    const int width = std::max({Twips_to_px(kClient_width), first + Twips_to_px(225), second + Twips_to_px(405),
+                                buttons_right + Twips_to_px(585)});
+    // The progress line is longer than the window is wide: it wraps, on as many lines as its longest text needs at
+    // the font in use (italic while a walk runs), and the list and the buttons move down to make room.
+    const int label_width = width - Twips_to_px(240 + 165);
+    lab_search_results->setWordWrap(true);
+    const QString longest = Progress_text(9999999, 99999999, 99999999, 9999999);
+    int label_height = Twips_to_px(195);
+    for (const bool italic : {false, true}) {
+        QFont font = lab_search_results->font();
+        font.setItalic(italic);
+        label_height = std::max(
+            label_height, QFontMetrics(font)
+                              .boundingRect(QRect(0, 0, label_width, 0), Qt::TextWordWrap | Qt::AlignLeft, longest)
+                              .height());
+    }
+    lab_search_results->setGeometry(Twips_to_px(240), Twips_to_px(1320), label_width, label_height);
+    const int list_top = std::max(Twips_to_px(1560), lab_search_results->geometry().bottom() + 1 + Twips_to_px(45));
+    const int lower = list_top - Twips_to_px(1560);
+    List1->setGeometry(Twips_to_px(120), list_top, width - Twips_to_px(120 + 135), Twips_to_px(2595));
+    for (QWidget* b : std::initializer_list<QWidget*>{b_stop, b_create_link, b_open, b_exit})
+        b->move(b->x(), b->y() + lower);
+    setFixedSize(width, Twips_to_px(kClient_height) + lower);
 }
 
 f_file_search::~f_file_search() {
@@ -199,6 +217,12 @@ bool f_file_search::Form_Load(QString*) {
     if (MDIForm1* main = Mdiform()) setWindowIcon(main->windowIcon());
     // Its frame is never smaller than the controls need, whatever size was stored.
     Keep_frame_minimum(this);
+    if (QMdiSubWindow* frame = Frame_of(this)) {
+        // A window of one size: no minimise or maximise button, and a maximise asked otherwise (a double click on
+        // the title bar, a maximised neighbour) is undone.
+        frame->setWindowFlags(frame->windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+        frame->installEventFilter(this);
+    }
     connect(b_search_file, &QPushButton::clicked, this, &f_file_search::search_file);
     connect(c_include_dir_names, &QCheckBox::clicked, this, &f_file_search::search_file);
     connect(b_stop, &QPushButton::clicked, this, [this] {
@@ -289,16 +313,19 @@ void f_file_search::Flush_hits(bool all) {
     results_->add_some(pending_, all ? -1 : qint64(std::max(step_ms_, 1)) * 1000000);
 }
 
+QString f_file_search::Progress_text(qint64 folders, qint64 entries, qint64 found, qint64 unreadable) {
+    QString text = "directories searched: " + QString::number(folders) +
+                   "  --  files searched: " + QString::number(entries) +
+                   "  --  files or directories found: " + QString::number(found) + " ";
+    if (unreadable > 0) text += " --  directories not readable (skipped): " + QString::number(unreadable) + " ";
+    return text;
+}
+
 void f_file_search::Show_progress() {
     if (walk_.entries_examined() == 0) return;
-    QString text =
-        "directories searched: " + QString::number(walk_.folders_listed()) +
-        "  --  files searched: " + QString::number(walk_.entries_examined()) +
-        "  --  files or directories found: " + QString::number(results_->rowCount() + qsizetype(pending_.size())) + " ";
-    if (walk_.folders_unreadable() > 0) {
-        text += " --  directories not readable (skipped): " + QString::number(walk_.folders_unreadable()) + " ";
-    }
-    lab_search_results->setText(text);
+    lab_search_results->setText(Progress_text(walk_.folders_listed(), walk_.entries_examined(),
+                                              results_->rowCount() + qsizetype(pending_.size()),
+                                              walk_.folders_unreadable()));
 }
 
 void f_file_search::End_walk(bool completed) {
@@ -421,6 +448,15 @@ void f_file_search::Change_start_folder() {
 }
 
 bool f_file_search::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && watched == Frame_of(this)) {
+        if (Frame_of(this)->isMaximized()) {
+            QTimer::singleShot(0, this, [self = QPointer<f_file_search>(this)] {
+                if (QMdiSubWindow* frame = self ? Frame_of(self) : nullptr; frame && frame->isMaximized())
+                    frame->showNormal();
+            });
+        }
+        return false;
+    }
     if (event->type() == QEvent::FocusIn && watched == t_search_string_1) in_search_box = true;
     if (event->type() == QEvent::FocusOut && watched == t_search_string_1) in_search_box = false;
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);

@@ -43,6 +43,9 @@ public:
     QString Result_text(int row) const;
     int Selected_row() const;
     void Select_row(int row);
+    // The progress line: the folders listed, the entries examined, the entries found, and the folders that could
+    // not be read when there were any.
+    static QString Progress_text(qint64 folders, qint64 entries, qint64 found, qint64 unreadable);
     // The time one step of the walk may take before the window answers again.
     void Set_step_ms(int ms) { step_ms_ = ms; }
 

@@ -1,12 +1,14 @@
 #include "items/f_pad.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSizeGrip>
+#include <QStorageInfo>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -163,8 +165,19 @@ void f_pad::Save_as() {
         return;
     }
     if (path.isEmpty()) return;
+    const QString text = Text();
     try {
-        Write_user_text_file(path, Text());
+        Write_user_text_file(path, text);
+    } catch (const App_error& e) {
+        // The disk's free room is read where the failure is told: a full disk is named as such.
+        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        Show_error(Pad_save_as_error(e, path, text.toUtf8().size() + 1, disk.isValid() ? disk.bytesAvailable() : -1));
+        return;
+    } catch (const std::exception& e) {
+        Show_error(e);
+        return;
+    }
+    try {
         Scrivi_parametro_in_registro(kLast_saved_file, path);
     } catch (const std::exception& e) {
         Show_error(e);

@@ -253,6 +253,11 @@ bool f_tree::Form_Load(QString*) {
         if (!quiet_selection_ && node) TreeView1_NodeClick(node);
     });
     connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { TreeView1_Expand(node); });
+    // A click on a collection or category not read yet reads it and opens it, as its expander does; the keys only
+    // select, so that the arrows go from node to node.
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (node && node == TreeView1->currentItem() && Is_unread(node)) node->setExpanded(true);
+    });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1_DblClick(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Show_popup(TreeView1->viewport()->mapToGlobal(at)); });
@@ -439,8 +444,12 @@ void f_tree::Fill_box(const QString& content) {
 
 void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
     const QPointer<f_tree> self(this);
-    Save_current_item(true);
+    const bool settled = Save_current_item(true);
     if (!self) return;
+    if (!settled) {
+        Keep_edited_node();
+        return;
+    }
     if (!node) {
         // Nothing selected: nothing is current.
         current_item_nr = 0;
@@ -512,9 +521,10 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
 bool f_tree::Save_current_item(bool ask) {
     if (!content_changed) return true;
     try {
+        // No: the user lets the edit go; the caller moves on.
         if (ask && Msg_box("Do you want to save contents of item \"" + Get_item_title(current_item_nr) + "\"?", kAsk) !=
                        Mb::yes)
-            return false;
+            return true;
         Database& db = Open_database();
         using Kind = Tree_content_save::Kind;
         Tree_content_save saved{Kind::gone, {}};
@@ -559,8 +569,8 @@ bool f_tree::Save_current_item(bool ask) {
 
 void f_tree::TreeView1_DblClick() {
     const QPointer<f_tree> self(this);
-    Save_current_item(true);
-    if (!self) return;
+    const bool settled = Save_current_item(true);
+    if (!self || !settled) return;
     const QString key = Key_of(TreeView1->currentItem());
     if (Tree_key_kind(key) != Tree_node_kind::item) return;
     const std::optional<qint64> nr = Tree_key_item_nr(key);
@@ -612,6 +622,14 @@ void f_tree::Follow_reference(const QString& reference) {
 }
 
 void f_tree::Select_item(qint64 item_nr) {
+    // The text being edited is settled once, before any branch opens: Cancel keeps it and the selection; No lets it
+    // go, so that the nodes passed on the way do not ask again.
+    if (content_changed) {
+        const QPointer<f_tree> self(this);
+        const bool settled = Save_current_item(true);
+        if (!self || !settled) return;
+        content_changed = false;
+    }
     std::optional<Tree_item_row> row;
     try {
         row = Read_tree_item(Open_database(), item_nr);
@@ -619,9 +637,7 @@ void f_tree::Select_item(qint64 item_nr) {
         Show_error(e);
     }
     if (!row) return;
-    current_collection = row->collection;
-    current_cat = row->cat;
-    current_map_key = current_collection + ": " + current_cat;
+    current_map_key = row->collection + ": " + row->cat;
     QTreeWidgetItem* root = Node(Tree_collection_key(row->collection));
     if (!root) return;
     Open_branch(root);
@@ -639,7 +655,7 @@ void f_tree::Select_item(qint64 item_nr) {
         item = Node(Tree_item_key(item_nr));
         if (!item) return;
     }
-    current_item_nr = item_nr;
+    // The node click makes it the current item, once the text of the one before is settled.
     Select_quietly(item);
     TreeView1_NodeClick(item);
 }
@@ -833,8 +849,10 @@ void f_tree::Create_sibling_of_selected_branch() {
 
 void f_tree::Find_tree_item() {
     const QPointer<f_tree> self(this);
-    Save_current_item(true);
-    if (!self) return;
+    const bool settled = Save_current_item(true);
+    if (!self || !settled) return;
+    // No: the edit is let go; the item found does not ask about it again.
+    content_changed = false;
     const QString text = Ask_text("String?", "Find tree item", g_tree_find.last_find_text);
     if (!self || text.isEmpty()) return;
     g_tree_find.last_find_text = text;
@@ -888,6 +906,16 @@ void f_tree::Show_popup(const QPoint& global) {
                              m_random_map, m_random_item});
     }
     m_popup->exec(global);
+}
+
+void f_tree::Keep_edited_node() {
+    QTreeWidgetItem* node = current_item_nr != 0 ? Node(Tree_item_key(current_item_nr)) : nullptr;
+    if (!node) return;
+    Select_quietly(node);
+    // A mouse press goes on selecting the row it fell on once the question has gone: select again afterwards.
+    QTimer::singleShot(0, this, [self = QPointer<f_tree>(this), key = Key_of(node)] {
+        if (QTreeWidgetItem* n = self ? self->Node(key) : nullptr) self->Select_quietly(n, false);
+    });
 }
 
 void f_tree::Focus_tree() {
@@ -990,7 +1018,11 @@ void f_tree::closeEvent(QCloseEvent* event) {
         return;
     }
     const QPointer<f_tree> self(this);
-    Save_current_item(true);
+    if (!Save_current_item(true)) {
+        // Nothing could be written: the tree stays, with the user's text.
+        if (self) event->ignore();
+        return;
+    }
     if (!self) return;
     closing_done_ = true;
     try {

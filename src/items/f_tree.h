@@ -44,7 +44,9 @@ public:
 
     void TreeView1_NodeClick(QTreeWidgetItem* node);
     void TreeView1_DblClick();
-    // False when the edited content stays unsaved (No, or a failure).
+    // True when the window may go on: nothing to save, saved, the other text taken, or No to the question (the
+    // edit is then left to the caller, as before). False when the edit must stay where it is: Cancel in the
+    // question about a change made elsewhere, the item gone, or a failed write.
     bool Save_current_item(bool ask);
     void Select_item(qint64 item_nr);
     void Delete_selected_branch();
@@ -116,6 +118,8 @@ private:
     QString Box_text() const;
     void Show_popup(const QPoint& global);
     void Focus_tree();
+    // After a refused save: the node of the item being edited is the selected one again, its text in the box.
+    void Keep_edited_node();
 
     Tree_request request_;
     QFrame* box_stand_in_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <functional>
 
+#include "platform/app_error.h"
 #include "platform/db_fwd.h"
 #include "platform/dialogs.h"
 
@@ -39,3 +40,8 @@ QString Pad_export_text(const QString& text, const QDateTime& now);
 // keeps its permissions, a new one is its owner's alone; a symbolic link at the name is refused. Raises App_error
 // with the reason when the file cannot be written; the file is then as it was.
 void Write_user_text_file(const QString& path, const QString& text);
+
+// The failure of a Save as as the pad tells it: a disk without room for the text is said to be full, whatever words
+// the system found for it ("Unknown error" among them); any other failure is told as it came. needed: the bytes of
+// the text; available: the bytes free on the disk that holds the file's folder, -1 when unknown.
+App_error Pad_save_as_error(const App_error& failure, const QString& path, qint64 needed, qint64 available);

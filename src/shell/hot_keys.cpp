@@ -1,8 +1,15 @@
 #include "shell/hot_keys.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QChildEvent>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextEdit>
 #include <QWidget>
 #include <exception>
 
@@ -96,6 +103,25 @@ bool Act_on_key(int shift, int key_code) {
             Open_collection(n, shift == kAlt_mask, false, false, false);
             return true;
         }
+    }
+    return false;
+}
+
+// A box where text is typed or selected.
+bool Is_text_box(const QWidget* w) {
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+
+// The keys a text box has for its own text, as on every desktop: select all, undo and redo, cut, copy and paste.
+bool Is_text_box_key(Qt::KeyboardModifiers modifiers, int qt_key) {
+    const QKeySequence pressed(QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(qt_key)));
+    for (const QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                              QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste}) {
+        if (QKeySequence::keyBindings(k).contains(pressed)) return true;
     }
     return false;
 }
@@ -227,6 +253,8 @@ void Global_hot_keys(int shift, int& key_code) {
 bool Global_hot_keys(Qt::KeyboardModifiers modifiers, int qt_key) {
     int code = Hot_key_code(qt_key);
     if (code < 0) return false;
+    // In a text box its own keys work on its text (Ctrl+A selects it); the hot keys stay everywhere else.
+    if (Is_text_box(QApplication::focusWidget()) && Is_text_box_key(modifiers, qt_key)) return false;
     Global_hot_keys(Hot_key_shift(modifiers), code);
     return code == 0;
 }

@@ -19,7 +19,8 @@ int Hot_key_shift(Qt::KeyboardModifiers modifiers);
 // The keys that work in every window. Sets key_code to 0 when it took the key, so that the calling window ignores
 // it; any other key is left as it is.
 void Global_hot_keys(int shift, int& key_code);
-// The same for a Qt key or key event; true when the key was taken.
+// The same for a Qt key or key event; true when the key was taken. While a text box has the focus, the keys it has
+// for its own text (select all, undo, redo, cut, copy, paste) are left to it.
 bool Global_hot_keys(Qt::KeyboardModifiers modifiers, int qt_key);
 bool Global_hot_keys(const QKeyEvent* event);
 

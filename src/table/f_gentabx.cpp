@@ -101,8 +101,9 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     pacer_ = new QTimer(this);
     pacer_->setSingleShot(true);
     connect(pacer_, &QTimer::timeout, this, [this] {
-        // The requery may ask or tell: it waits while a dialog or a transaction is open.
-        if (Timer_work_must_wait()) {
+        // The requery may ask or tell: it waits while a dialog or a transaction is open, and while another requery
+        // is being set up.
+        if (Timer_work_must_wait() || Boxes_quiet()) {
             pacer_->start(static_cast<int>(kPacing_ms));
             return;
         }
@@ -254,6 +255,16 @@ void f_gentabx::Wire_filter_row() {
     }
     connect(t_filter_date_ref, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!Boxes_quiet() && Filter_date(text).isValid()) Box_changed();
+    });
+    // A change the user makes (a key, a paste, a cut, an undo, a drop) while a requery is being set up is not
+    // dropped: it is applied after it, with the usual pacing.
+    for (QLineEdit* b : {t_filter_mark, t_filter_collection, t_filter_cat, t_filter_title, t_filter_content}) {
+        connect(b, &QLineEdit::textEdited, this, [this] {
+            if (Boxes_quiet() && !loading) pacer_->start(static_cast<int>(kPacing_ms));
+        });
+    }
+    connect(t_filter_date_ref, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (Boxes_quiet() && !loading && Filter_date(text).isValid()) pacer_->start(static_cast<int>(kPacing_ms));
     });
     for (QLineEdit* b : {t_filter_mark, t_filter_cat, t_filter_title, t_filter_content}) {
         b->installEventFilter(this);

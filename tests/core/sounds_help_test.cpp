@@ -1,5 +1,8 @@
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -209,6 +212,44 @@ TEST_F(Help, ShowHelpTopicOpensTheTopicOfTheEditionsPage) {
     Show_help_topic(nullptr, 53);
     EXPECT_EQ(Help_browser(), browser) << "the one help window is reused";
     EXPECT_EQ(browser->source().fragment(), "topic53");
+}
+
+// Where the block holding the anchor starts in the page.
+qreal Anchor_top(QTextBrowser* browser, const QString& name) {
+    QTextDocument* doc = browser->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name))
+                return doc->documentLayout()->blockBoundingRect(block).top();
+    return -1;
+}
+
+// The topic is in sight from the first F1 on, also once the window manager has given the window another size;
+// once the user moves in the page it stays where they took it.
+TEST_F(Help, TheFirstOpeningShowsTheTopicAndKeepsItThroughAResize) {
+    GLB_full_edition = true;
+    Show_help_topic(nullptr, 69);
+    QTextBrowser* browser = Help_browser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser->window()));
+    const auto topic_in_sight = [browser] {
+        QCoreApplication::processEvents();
+        const qreal top = Anchor_top(browser, "topic69");
+        const int shown = browser->verticalScrollBar()->value();
+        return top > 0 && top >= shown - 1 && top < shown + browser->viewport()->height() / 4;
+    };
+    EXPECT_GT(browser->verticalScrollBar()->maximum(), 0) << "a page longer than the window";
+    EXPECT_TRUE(topic_in_sight());
+    browser->window()->resize(browser->window()->width() / 2, browser->window()->height() * 3 / 4);
+    EXPECT_TRUE(topic_in_sight());
+    browser->window()->resize(browser->window()->width() * 3, browser->window()->height());
+    EXPECT_TRUE(topic_in_sight());
+    QTest::keyClick(browser, Qt::Key_Home);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(browser->verticalScrollBar()->value(), 0);
+    browser->window()->resize(browser->window()->width() / 2, browser->window()->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(Help, UnknownTopicAndContentsShowThePageFromItsStart) {

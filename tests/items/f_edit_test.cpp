@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 
 #include "core/geometry.h"
 #include "core/params.h"
@@ -357,7 +358,10 @@ TEST_F(Editor, TypingInTheContentCountsAsActivityTypingInTheTitleDoesNot) {
     w->Exit_without_saving();
 }
 
-TEST_F(Editor, AnItemDeletedElsewhereKeepsItsTextsUntilASaveSaysItIsGone) {
+// The item deleted in another window: a save or the closing says so and nothing typed is lost. No keeps the window
+// and its texts; Yes makes them a new item in the same collection and category, which the window edits from then
+// on.
+TEST_F(Editor, AnItemDeletedElsewhereKeepsItsTextsOrBecomesANewItemAtTheUsersWord) {
     const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
     QPointer<f_edit> w = Open_edit_window(nr, false);
     ASSERT_TRUE(w);
@@ -367,11 +371,66 @@ TEST_F(Editor, AnItemDeletedElsewhereKeepsItsTextsUntilASaveSaysItIsGone) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->t_testo->toPlainText(), "typed");
     EXPECT_TRUE(answers.messages.isEmpty());
+    const QString made =
+        "select item_nr from repos where collection = 'Books' and cat = 'novels' and "
+        "item_title = 'Dune' and item_content = 'typed'";
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } refusals[] = {{"save", [&w] { w->Save(); }}, {"close", [&w] { Close_view(w); }}};
+    for (const auto& c : refusals) {
+        answers.messages.clear();
+        answers.answer_msg(Mb::no);
+        c.command();
+        Flush();
+        ASSERT_TRUE(w) << c.what;
+        ASSERT_EQ(answers.messages.size(), 1) << c.what;
+        EXPECT_TRUE(answers.messages[0].startsWith("Item not found: \"Dune\" has been deleted")) << c.what;
+        EXPECT_EQ(w->t_testo->toPlainText(), "typed") << c.what;
+        EXPECT_TRUE(w->isWindowModified()) << c.what;
+        EXPECT_EQ(GLB_database->OpenRecordset(made)->RecordCount(), 0) << c.what;
+    }
+    answers.answer_msg(Mb::yes);
     w->Save();
     Flush();
-    EXPECT_EQ(answers.messages, QStringList{"Item not found."});
+    ASSERT_TRUE(w);
+    const auto rs = GLB_database->OpenRecordset(made);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    const qint64 new_nr = rs->Field("item_nr").toLongLong();
+    EXPECT_EQ(w->Get_item_nr(), new_nr);
+    EXPECT_FALSE(w->isWindowModified());
+    // The window edits the new item from then on.
+    w->t_testo->setPlainText("typed again");
+    w->Save();
+    EXPECT_EQ(Field(new_nr, "item_content"), "typed again");
+    Close_view(w);
+    Flush();
     EXPECT_FALSE(w);
-    EXPECT_EQ(Field(nr, "item_title"), "(gone)");
+}
+
+// A note whose item went keeps its mark in the new item; a title taken meanwhile is said and the texts stay.
+TEST_F(Editor, ANoteOfADeletedItemBecomesANewNoteOrStaysWhenItsTitleIsTaken) {
+    Test_item note{"Books", "novels", "Buy milk", "two litres"};
+    note.mark = "Sticky_Note";
+    const qint64 nr = db.add_item(note);
+    QPointer<f_edit> w = Open_edit_window(nr, true);
+    ASSERT_TRUE(w);
+    w->t_testo->setPlainText("three litres");
+    GLB_database->Execute("delete from repos where item_nr = ?", {nr});
+    db.add_item({"Books", "novels", "Buy milk", "someone else's"});
+    answers.answer_msg(Mb::yes);
+    w->Save();
+    Flush();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(answers.messages.last().startsWith("Error 3022")) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(w->t_testo->toPlainText(), "three litres");
+    EXPECT_TRUE(w->isWindowModified());
+    GLB_database->Execute("delete from repos where item_title = 'Buy milk'");
+    answers.answer_msg(Mb::yes);
+    w->Save();
+    EXPECT_EQ(Field(w->Get_item_nr(), "mark"), "Sticky_Note");
+    EXPECT_EQ(Field(w->Get_item_nr(), "item_content"), "three litres");
+    w->Exit_without_saving();
 }
 
 // Even an edit of letter case only is the user's: a change elsewhere asks before it replaces it.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 
 #include "core/common.h"
 #include "items/edit_window_fixture.h"
+#include "shell/view_frame.h"
 #include "shell/view_openers.h"
 #include "table/f_gentabx.h"
 
@@ -332,6 +334,48 @@ TEST_F(File_search, BrowseCreatesATypedNewFileAndListsIt) {
     w->b_browse->click();
     EXPECT_EQ(Results(w), QStringList{root + "/b.txt"});
     EXPECT_EQ(QFileInfo(root + "/b.txt").size(), 0);
+}
+
+// The window has one size: no minimise or maximise button, and a maximise asked otherwise is undone.
+TEST_F(File_search, TheWindowCannotBeMaximised) {
+    QPointer<f_file_search> w = Open_window();
+    ASSERT_TRUE(w);
+    QMdiSubWindow* frame = Frame_of(w);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    const QSize size = frame->size();
+    frame->showMaximized();
+    Flush();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->size(), size);
+}
+
+// The progress line shows its last count whole, the folders that could not be read, even with the largest numbers
+// and in italics while a walk runs; the list starts below it.
+TEST_F(File_search, TheProgressLineShowsEveryCountWhole) {
+    QPointer<f_file_search> w = Open_window();
+    ASSERT_TRUE(w);
+    QLabel* label = w->lab_search_results;
+    const QString text = f_file_search::Progress_text(123456, 9876543, 123456, 4321);
+    EXPECT_TRUE(text.endsWith("directories not readable (skipped): 4321 "));
+    label->setText(text);
+    for (const bool italic : {false, true}) {
+        QFont font = label->font();
+        font.setItalic(italic);
+        label->setFont(font);
+        const QFontMetrics metrics(font);
+        if (label->wordWrap()) {
+            EXPECT_LE(metrics.boundingRect(QRect(0, 0, label->width(), 0), Qt::TextWordWrap, text).height(),
+                      label->height())
+                << italic;
+        } else {
+            EXPECT_LE(metrics.horizontalAdvance(text), label->width()) << italic;
+        }
+    }
+    EXPECT_GT(w->List1->y(), label->geometry().bottom());
+    EXPECT_GT(w->b_exit->y(), w->List1->geometry().bottom());
+    EXPECT_LE(w->b_exit->geometry().bottom(), w->height());
 }
 
 TEST_F(File_search, TheStartFolderDefaultsToHomeAndIsChangedOnlyByAChoice) {

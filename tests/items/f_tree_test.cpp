@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "core/collections.h"
 #include "core/geometry.h"
@@ -74,7 +75,7 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     };
     EXPECT_TRUE(has_expander("collection=BOOKS"));
     EXPECT_FALSE(has_expander("collection=agenda"));
-    // Nothing below a root is read before it opens, not even when it is only selected.
+    // Nothing below a root is read before it opens, not even when the keys select it.
     EXPECT_EQ(tree->Node("collection=books")->childCount(), 0);
     Click(tree, tree->Node("collection=books"));
     EXPECT_FALSE(tree->Node("colcat=books: novels"));
@@ -108,6 +109,38 @@ public:
         return icon.isNull() ? 0 : icon.pixmap(16, 16).toImage().pixel(0, 0);
     }
 };
+
+// A click of the mouse on a collection or a category reads its branch and opens it; a second click leaves it as it
+// is, and a node the user closed again stays closed when clicked.
+TEST_F(Tree, AClickOnACollectionOrCategoryReadsAndOpensIt) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+    QPointer<f_tree> tree = Open_tree();
+    ASSERT_TRUE(tree);
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    const auto mouse_click = [&tree](const char* key) {
+        QTreeWidgetItem* node = tree->Node(key);
+        if (!node) return false;
+        tree->TreeView1->scrollToItem(node);
+        QTest::mouseClick(tree->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->TreeView1->visualItemRect(node).center());
+        return true;
+    };
+    ASSERT_TRUE(mouse_click("collection=books"));
+    EXPECT_EQ(tree->TreeView1->currentItem(), tree->Node("collection=books"));
+    ASSERT_TRUE(tree->Node("colcat=books: novels"));
+    EXPECT_TRUE(tree->Node("collection=books")->isExpanded());
+    ASSERT_TRUE(mouse_click("colcat=books: novels"));
+    EXPECT_EQ(Texts(tree->Node("colcat=books: novels")), QStringList{"Dune"});
+    EXPECT_TRUE(tree->Node("colcat=books: novels")->isExpanded());
+    EXPECT_EQ(tree->current_cat, "novels");
+    ASSERT_TRUE(mouse_click(qPrintable("item=" + QString::number(nr))));
+    EXPECT_EQ(tree->current_item_nr, nr);
+    tree->TreeView1->collapseItem(tree->Node("colcat=books: novels"));
+    ASSERT_TRUE(mouse_click("colcat=books: novels"));
+    EXPECT_FALSE(tree->Node("colcat=books: novels")->isExpanded());
+    EXPECT_EQ(tree->Node("colcat=books: novels")->childCount(), 1);
+}
 
 TEST_F(Tree, NodesShowTheIconOfTheirCollectionOrOfTheCollectionReferredTo) {
     const Coloured_icons icons;
@@ -250,6 +283,68 @@ TEST_F(Tree, AContentChangedElsewhereIsNeitherOverwrittenNorLostUnasked) {
     EXPECT_EQ(Field(nr, "item_content"), "again");
     EXPECT_EQ(tree->Edit_box->toPlainText(), "again");
     EXPECT_FALSE(tree->content_changed);
+}
+
+// "Cancel: go on editing" keeps the tree, its selection and the text, whichever command asked: closing, a click on
+// another node, a double click, the search. The text is then still there to be saved.
+TEST_F(Tree, CancelInTheQuestionAboutAChangeElsewhereKeepsTheTreeAndTheText) {
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune", "old"}, {"Books", "Novels", "Emma"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    const QString dune = "item=" + QString::number(nrs[0]);
+    tree->Edit_box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tree->Edit_box, " mine");
+    db.execute("update repos set item_content = 'theirs' where item_nr = ?", {nrs[0]});
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } cases[] = {
+        {"close", [&tree] { tree->close(); }},
+        {"click", [&] { Click(tree, tree->Node("item=" + QString::number(nrs[1]))); }},
+        {"mouse click",
+         [&] {
+             QTreeWidgetItem* emma = tree->Node("item=" + QString::number(nrs[1]));
+             QTest::mouseClick(tree->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               tree->TreeView1->visualItemRect(emma).center());
+         }},
+        {"double click", [&tree] { tree->TreeView1_DblClick(); }},
+        {"search", [&tree] { tree->Find_tree_item(); }},
+    };
+    for (const auto& c : cases) {
+        answers.messages.clear();
+        answers.answer_msg(Mb::yes);     // save the contents?
+        answers.answer_msg(Mb::cancel);  // changed elsewhere: go on editing
+        c.command();
+        Flush();
+        ASSERT_TRUE(tree) << c.what;
+        EXPECT_EQ(answers.messages.size(), 2) << c.what;
+        EXPECT_EQ(tree->Edit_box->toPlainText(), "old mine") << c.what;
+        EXPECT_TRUE(tree->content_changed) << c.what;
+        EXPECT_EQ(tree->current_item_nr, nrs[0]) << c.what;
+        EXPECT_EQ(f_tree::Key_of(tree->TreeView1->currentItem()), dune) << c.what;
+        ASSERT_EQ(tree->TreeView1->selectedItems().size(), 1) << c.what;
+        EXPECT_EQ(f_tree::Key_of(tree->TreeView1->selectedItems().front()), dune) << c.what;
+        EXPECT_EQ(Field(nrs[0], "item_content"), "theirs") << c.what;
+    }
+    answers.answer_msg(Mb::yes);  // keep mine
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(nrs[0], "item_content"), "old mine");
+}
+
+// A search that finds another item in a branch already open writes the edited text, on Yes, into its own item.
+TEST_F(Tree, TheTextSavedOnTheWayToAFoundItemGoesToItsOwnItem) {
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune", "old"}, {"Books", "Novels", "Emma"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    QTest::keyClicks(tree->Edit_box, "new ");
+    answers.answer_msg(Mb::no);  // not saved before the search
+    answers.answer_input("Emma");
+    tree->Find_tree_item();
+    EXPECT_EQ(tree->current_item_nr, nrs[1]);
+    EXPECT_EQ(Field(nrs[0], "item_content"), "old");
+    EXPECT_EQ(Field(nrs[1], "item_content"), "");
+    EXPECT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
 }
 
 TEST_F(Tree, SpaceAndInsertTypeInTheContentBox) {

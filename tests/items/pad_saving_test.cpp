@@ -80,6 +80,35 @@ TEST_F(Pad_saving, ATextWrittenByAnotherInstanceIsAskedAbout) {
     EXPECT_EQ(shown, (QStringList{"theirs", "theirs", "theirs"}));
 }
 
+// A pad row written by another tool as bytes that are no text (a blob, Latin-1) reads as text but never compares
+// equal to it: the save writes over what the pad read, asks about anything else, and never goes on looking.
+TEST_F(Pad_saving, ARowStoredAsBytesIsWrittenOverAsItReads) {
+    const qint64 nr = Open_pad_record(*conn).item_nr;
+    const struct {
+        const char* what;
+        QString sql;
+    } cases[] = {{"blob", "update repos set item_content = x'6e6f746573' where item_nr = ?"},
+                 {"latin-1", "update repos set item_content = cast(x'636166e9' as text) where item_nr = ?"}};
+    for (const auto& c : cases) {
+        conn->Execute(c.sql, {nr});
+        const QString read = Pad_text();
+        int asked = 0;
+        const auto ask = [&asked](const QString&) {
+            ++asked;
+            return Conflict_choice::cancel;
+        };
+        EXPECT_EQ(Save_pad_text(*conn, "mine", read, ask).kind, Pad_save_outcome::Kind::written) << c.what;
+        EXPECT_EQ(Pad_text(), "mine") << c.what;
+        EXPECT_EQ(asked, 0) << c.what;
+        // Bytes that read otherwise than the pad last read are another's text: asked about, not written over.
+        conn->Execute(c.sql, {nr});
+        EXPECT_EQ(Save_pad_text(*conn, "again", "mine", ask).kind, Pad_save_outcome::Kind::cancelled) << c.what;
+        EXPECT_EQ(asked, 1) << c.what;
+        EXPECT_EQ(Pad_text(), read) << c.what;
+    }
+    EXPECT_EQ(Pad_rows(), 1);
+}
+
 TEST(Pad_export, TwentyFiveBlanksTheDateAndTimeAndTheText) {
     Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     EXPECT_EQ(Pad_export_text("abc", QDateTime(QDate(2026, 12, 13), QTime(8, 5, 59))),
@@ -128,6 +157,33 @@ TEST(Pad_save_as, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
     EXPECT_THROW(Write_user_text_file(path, "lost"), App_error);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     EXPECT_EQ(Bytes(path), "kept\n");
+}
+
+// A full disk is named as such, whatever the system said; every other failure is told as it came.
+TEST(Pad_save_as, AFullDiskIsSaidToBeFull) {
+    const struct {
+        const char* what;
+        QString reason;
+        qint64 available;
+        bool full;
+    } cases[] = {
+        {"unknown error, no room", "Unknown error", 100, true},
+        {"no space left", "No space left on device", -1, true},
+        {"no space left, room now", "No space left on device", 1 << 30, true},
+        {"unknown error, room enough", "Unknown error", 1 << 30, false},
+        {"permission, room unknown", "Permission denied", -1, false},
+    };
+    for (const auto& c : cases) {
+        const App_error failure(75, "The file /x/notes.txt cannot be written: " + c.reason);
+        const App_error told = Pad_save_as_error(failure, "/x/notes.txt", 5000, c.available);
+        EXPECT_EQ(told.number(), 75) << c.what;
+        if (c.full) {
+            EXPECT_TRUE(told.description().startsWith("The disk is full: the file /x/notes.txt cannot be written."))
+                << c.what;
+        } else {
+            EXPECT_EQ(told.description(), failure.description()) << c.what;
+        }
+    }
 }
 
 TEST(Pad_save_as, AFolderOrAMissingFolderIsNoFile) {

@@ -40,5 +40,35 @@ TEST(Table_scenarios, APasswordChangeWithATableOpenKeepsEveryItemAndTheTableGoes
     EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(s.database_path()));
 }
 
+// Ctrl+A in a filter box selects the box's text, as on every desktop: the Agenda's hot key does not open its table
+// there, so what is typed next replaces the filter and changes no item.
+TEST(Table_scenarios, CtrlAInAFilterBoxSelectsItsTextAndChangesNoItem) {
+    Session s({.topic = "Books"});
+    ASSERT_TRUE(s.ok());
+    const std::vector<qint64> nrs =
+        s.db().add_items({{"Books", "Novels", "Dune", "Herbert"}, {"Agenda", "Work", "Meeting", "at ten"}});
+    Program& p = s.start();
+    const unsigned long main_window = p.wait_for_main_window();
+    ASSERT_NE(main_window, 0u);
+    // The Books table opens with its grid focused; Tab from the grid's last cell goes to the category filter box.
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("ctrl+End Tab");
+    p.type("Nov");
+    p.keys("ctrl+a");
+    p.type("Emma");
+    p.keys("Tab");
+    ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("typed").toStdString();
+    EXPECT_TRUE(p.alive());
+    const auto title_of = [&s](qint64 nr) {
+        const auto db = s.open_database();
+        const auto rs = db->OpenRecordset("select item_title from repos where item_nr = ?", {nr});
+        return rs->Eof() ? QStringLiteral("(gone)") : rs->Field("item_title").toString();
+    };
+    EXPECT_EQ(title_of(nrs[1]), "Meeting") << s.screenshot("agenda").toStdString();
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(title_of(nrs[0]), "Dune");
+    EXPECT_EQ(title_of(nrs[1]), "Meeting");
+}
+
 }  // namespace
 }  // namespace scenario

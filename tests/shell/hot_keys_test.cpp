@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "core/params.h"
@@ -162,6 +167,57 @@ TEST_F(Hot_keys, AnErrorOfTheActionIsShownAndTakesTheKey) {
     EXPECT_EQ(code, 0);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].startsWith("Error 91"));
+}
+
+// In every kind of box where text is typed, Ctrl+A selects the box's text, as on every desktop, and opens no table;
+// with the focus anywhere else it is the Agenda's hot key.
+TEST_F(Hot_keys, CtrlAInATextBoxSelectsItsTextAndOpensNothing) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* line = new QLineEdit("line text");
+    auto* read_only = new QLineEdit("read only");
+    read_only->setReadOnly(true);
+    auto* rich = new QTextEdit("rich text");
+    auto* plain = new QPlainTextEdit("plain text");
+    auto* spin = new QSpinBox;
+    spin->setValue(42);
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    combo->setEditText("combo text");
+    auto* button = new QPushButton("button");
+    for (QWidget* w : std::initializer_list<QWidget*>{line, read_only, rich, plain, spin, combo, button})
+        layout->addWidget(w);
+    Pass_keys_to_hot_keys(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char* what;
+        QWidget* box;
+        std::function<QString()> selected;
+        QString text;
+    } boxes[] = {
+        {"line edit", line, [line] { return line->selectedText(); }, "line text"},
+        {"read-only line edit", read_only, [read_only] { return read_only->selectedText(); }, "read only"},
+        {"text edit", rich, [rich] { return rich->textCursor().selectedText(); }, "rich text"},
+        {"plain text edit", plain, [plain] { return plain->textCursor().selectedText(); }, "plain text"},
+        {"spin box", spin, [spin] { return spin->findChild<QLineEdit*>()->selectedText(); }, "42"},
+        {"editable combo box", combo, [combo] { return combo->lineEdit()->selectedText(); }, "combo text"},
+    };
+    for (const auto& b : boxes) {
+        b.box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(b.selected(), b.text) << b.what;
+        EXPECT_EQ(Outcome(), QStringList{}) << b.what;
+    }
+    // Other hot keys still work from a box.
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(Outcome(), QStringList{"table 7"});
+    table_requests.clear();
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Outcome(), QStringList{"table 1"});
 }
 
 TEST(Hot_key_code, QtKeysBecomeTheHandlersCodes) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -210,6 +212,26 @@ TEST_F(Table_window, TypingRequeriesAtMostOnceInTwoSecondsAndAppliesTheLastText)
     EXPECT_EQ(t->model()->rowCount(), 3);
     t->o_and->click();
     EXPECT_EQ(t->model()->rowCount(), 0);
+}
+
+// A paste (or any change the user makes) that comes while a requery is being set up is applied after it, with the
+// usual pacing, not at the next key.
+TEST_F(Table_window, AFilterPastedWhileARequeryIsBusyTakesEffectAfterIt) {
+    Fake_clock clock;
+    db.add_items({Test_item("Books", "Novels", "apple"), Test_item("Books", "Novels", "apricot"),
+                  Test_item("Books", "Novels", "banana")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    clock.advance_ms(3000);
+    QGuiApplication::clipboard()->setText("apr");
+    t->requery_busy = true;
+    t->t_filter_title->paste();
+    ASSERT_EQ(t->t_filter_title->text(), "apr");
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    EXPECT_TRUE(t->Requery_pending());
+    t->requery_busy = false;
+    t->Run_pending_requery();
+    EXPECT_EQ(Titles(t), QStringList({"apricot"}));
 }
 
 TEST_F(Table_window, DateBoxRequeriesOnlyOnAValidDateAndRightClickEmptiesABox) {
