@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 #include "core/common.h"
 #include "core/utils.h"
@@ -61,6 +62,10 @@ form_fs::form_fs(int number)
     connect(Timer1, &QTimer::timeout, this, &form_fs::Timer1_Timer);
     decoding_ = new QFutureWatcher<Decoded_picture>(this);
     connect(decoding_, &QFutureWatcherBase::finished, this, &form_fs::Decoding_finished);
+    // After the paint, so that the picture reaches the screen first.
+    connect(Picture1, &Picture_view::painted, this, [this] {
+        if (last_picture_to_write_) QTimer::singleShot(0, this, &form_fs::Write_last_picture);
+    });
 }
 
 QSize form_fs::Shown_size(QSize natural) const {
@@ -92,6 +97,7 @@ void form_fs::Form_Load() {
 
 bool form_fs::Begin_step() {
     QPointer<form_fs> self(this);
+    Write_last_picture();
     picture_path = GLB_current_picture;
     QApplication::clipboard()->setText(picture_path);
     GLB_open_in_crop_mode = false;
@@ -223,10 +229,16 @@ void form_fs::Finish_load(const Slide_choice& choice, QSize shown, Decoded_pictu
         return;
     }
     file_time = QFileInfo(picture_path).lastModified();
-    Write_viewer_setting("last_picture_file", picture_path);
-    if (!self || unloaded_) return;
+    // The setting is written once the picture is on the screen: the write waits for the disk.
+    last_picture_to_write_ = picture_path;
     Place_picture(std::move(picture), shown);
     End_step(choice);
+}
+
+void form_fs::Write_last_picture() {
+    if (!last_picture_to_write_) return;
+    const QString path = *std::exchange(last_picture_to_write_, std::nullopt);
+    Write_viewer_setting("last_picture_file", path);
 }
 
 void form_fs::Place_picture(Decoded_picture picture, QSize shown) {
@@ -506,6 +518,7 @@ void form_fs::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     Timer1->stop();
+    Write_last_picture();
     ahead_.clear();
     waiting_ = false;
     step_again_ = false;

@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "pictures/picture_loading.h"
 #include "pictures/slide_engine.h"
@@ -134,6 +135,8 @@ private:
     void Decoding_finished();
     void Finish_load(const Slide_choice& choice, QSize shown, Decoded_picture picture);
     void Place_picture(Decoded_picture picture, QSize shown);
+    // The setting "last_picture_file" of the picture shown, written after its first paint (or before the next step).
+    void Write_last_picture();
     // The step's end once its picture is shown: history, status line, timer, the next picture decoded ahead.
     void End_step(const Slide_choice& choice);
     // Reports a picture that could not be loaded; true when the step goes on all the same.
@@ -163,6 +166,7 @@ private:
     bool step_again_ = false;
     Slide_choice waiting_choice_;
     QSize waiting_size_;
+    std::optional<QString> last_picture_to_write_;
     bool panel_hidden_ = false;
     bool unloaded_ = false;
     bool outside_press_ = false;

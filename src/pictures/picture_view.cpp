@@ -38,6 +38,8 @@ void Picture_view::paintEvent(QPaintEvent* event) {
     p.setClipRegion(event->region());
     if (picture_.image.size() != size()) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), picture_.image);
+    p.end();
+    Q_EMIT painted();
 }
 
 namespace {

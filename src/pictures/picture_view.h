@@ -29,6 +29,8 @@ Q_SIGNALS:
     void mouse_moved(QMouseEvent* event);
     void mouse_released(QMouseEvent* event);
     void double_clicked(QMouseEvent* event);
+    // After each paint of the picture.
+    void painted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
