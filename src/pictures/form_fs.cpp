@@ -231,6 +231,8 @@ void form_fs::Finish_load(const Slide_choice& choice, QSize shown, Decoded_pictu
     file_time = QFileInfo(picture_path).lastModified();
     // The setting is written once the picture is on the screen: the write waits for the disk.
     last_picture_to_write_ = picture_path;
+    // A window that is not painted (hidden, covered) writes it all the same.
+    QTimer::singleShot(250, this, &form_fs::Write_last_picture);
     Place_picture(std::move(picture), shown);
     End_step(choice);
 }

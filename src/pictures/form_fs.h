@@ -65,6 +65,8 @@ public:
     const Picture_ahead& ahead() const { return ahead_; }
     // The step waits for its picture's decoding (loading stays set meanwhile).
     bool waiting_for_picture() const { return waiting_; }
+    // The setting "last_picture_file" of the picture shown is still to be written.
+    bool last_picture_pending() const { return last_picture_to_write_.has_value(); }
 
     // Controls.
     Picture_view* Picture1;

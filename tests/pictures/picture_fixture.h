@@ -26,14 +26,16 @@ inline constexpr unsigned char kTiny_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61
                                               0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00,
                                               0x02, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0a, 0x00, 0x3b};
 
-// Until no full-screen window waits for a picture decoded on a worker thread (at most 10 s).
+// Until no full-screen window waits for a picture decoded on a worker thread or has the picture's setting still to
+// write (at most 10 s).
 inline void Wait_for_full_screen_pictures() {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         bool waiting = false;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (const auto* fs = qobject_cast<form_fs*>(w)) waiting = waiting || fs->waiting_for_picture();
+            if (const auto* fs = qobject_cast<form_fs*>(w))
+                waiting = waiting || fs->waiting_for_picture() || fs->last_picture_pending();
         if (!waiting || clock.elapsed() > 10000) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
