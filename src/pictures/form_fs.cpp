@@ -171,7 +171,9 @@ bool form_fs::Load_and_fit(const Slide_choice& choice) {
     const Picture_info info = Read_picture_info(picture_path);
     if (!info.ok()) {
         ahead_.clear();
-        if (Handle_load_failure(choice.slide, info.error)) End_step(choice);
+        Decoded_picture failed;
+        failed.error = info.error;
+        Finish_load(choice, QSize(), std::move(failed));
         return true;
     }
     GLB_picture_width = Px_to_twips(info.natural.width());
