@@ -23,6 +23,7 @@
 #include "random/storm_tags.h"
 #include "viewer/picture_search.h"
 #include "viewer/thumbnail_decoding.h"
+#include "viewer/viewer_commands.h"
 #include "viewer/viewer_lists.h"
 
 namespace {
@@ -71,13 +72,15 @@ protected:
         pipe = env.file("pics/pipe.jpg");
         link = env.file("pics/link.jpg");
         list_pipe = env.file("pics/show.ssf");
+        sheet_pipe = env.file("pics/sheet.tnf");
+        ASSERT_EQ(0, ::mkfifo(QFile::encodeName(sheet_pipe).constData(), 0600));
         ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
         ASSERT_EQ(0, ::mkfifo(QFile::encodeName(list_pipe).constData(), 0600));
         ASSERT_EQ(0, ::symlink("pipe.jpg", QFile::encodeName(link).constData()));
     }
     QString folder() const { return env.file("pics"); }
 
-    QString good, pipe, link, list_pipe;
+    QString good, pipe, link, list_pipe, sheet_pipe;
 };
 
 struct Reader_case {
@@ -153,6 +156,18 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
              EXPECT_TRUE(answers.messages.join("|").contains("Not a regular file"))
                  << answers.messages.join("|").toStdString();
          }},
+        {"borderless window",
+         [this] {
+             Show_in_borderless_window(pipe);
+             EXPECT_EQ("Error 75 - Not a regular file: " + pipe, answers.messages.value(0));
+         }},
+        {"thumbnail sheet",
+         [this] {
+             GLB_tnf_path = sheet_pipe;
+             Reload_thumbnails_window();
+             EXPECT_FALSE(GLB_thumbnails_open);
+             EXPECT_FALSE(answers.messages.isEmpty());
+         }},
         {"slide show list",
          [this] {
              GLB_ssf_path = list_pipe;
@@ -165,7 +180,7 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
         {
-            const Pipe_watchdog watchdog({pipe, list_pipe});
+            const Pipe_watchdog watchdog({pipe, list_pipe, sheet_pipe});
             c.run();
             EXPECT_FALSE(watchdog.fired()) << "the reader waited on the pipe";
         }
