@@ -1,6 +1,7 @@
-// Slide steps over 24-megapixel JPEGs shown on a 1920 x 1080 screen, and a slide show built from a tree of 10,000
-// pictures, each against the tool a user would otherwise reach for, on the same files in the same run. The pictures
-// and the tree are made by the benchmark itself.
+// Slide steps over 24-megapixel JPEGs shown on a 1920 x 1080 screen, timed from the key to the frame that shows the
+// new picture, against a bare Qt window doing the same; and a slide show built from a tree of 10,000 pictures against
+// the tools a user would otherwise reach for, on the same files in the same run. The pictures and the tree are made
+// by the benchmark itself.
 
 #include <benchmark/benchmark.h>
 
@@ -8,12 +9,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
 
 #include "bench_support.h"
 #include "pictures/form_fs.h"
@@ -84,10 +93,67 @@ void Reset_peak_memory() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// Every step of a show over the 24-megapixel pictures on a 1920 x 1080 screen: the step a key asks for (which shows
-// the picture decoded ahead) and the decoding ahead of the next one that follows it, so one picture is decoded at
-// the size shown per step, as the peer does per file.
+// The longest single turn of the window's event loop during the steps and between them (the window's thread does
+// nothing else meanwhile, so that is the longest it did not answer).
+struct Event_loop_turns {
+    qint64 longest_ns = 0;
+    void turn() {
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest_ns = std::max(longest_ns, t.nsecsElapsed());
+    }
+    // Turns until done() holds, at most a minute; false when it did not.
+    bool until(const std::function<bool()>& done) {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done()) {
+            if (limit.elapsed() > 60000) return false;
+            turn();
+            if (!done()) QThread::usleep(200);
+        }
+        return true;
+    }
+};
+
+// The end of the paint that shows the new picture, timed from the key (start()).
+class Paint_watch {
+public:
+    explicit Paint_watch(std::function<bool()> shown) : shown_(std::move(shown)) {}
+    void start() {
+        clock_.start();
+        painted_ns_ = -1;
+    }
+    // Called at the end of every paint of the window's picture.
+    void painted() {
+        if (painted_ns_ < 0 && clock_.isValid() && shown_()) painted_ns_ = clock_.nsecsElapsed();
+    }
+    bool done() const { return painted_ns_ >= 0; }
+    qint64 frame_ns() const { return painted_ns_; }
+
+private:
+    std::function<bool()> shown_;
+    QElapsedTimer clock_;
+    qint64 painted_ns_ = -1;
+};
+
+// What a step pair reports: the time from the key to the new picture painted, and the longest the window's thread
+// did not answer during the steps and while the user looked at the pictures.
+struct Step_times {
+    qint64 frame_ns = 0;
+    qint64 steps = 0;
+    void report(benchmark::State& state, const Event_loop_turns& turns) const {
+        state.counters["key_to_frame_ms"] = steps ? frame_ns / 1e6 / steps : 0;
+        state.counters["longest_freeze_ms"] = turns.longest_ns / 1e6;
+        state.SetItemsProcessed(steps);
+    }
+};
+
+// Steps of a show over the 24-megapixel pictures on a 1920 x 1080 screen, each timed from the key (Page Down) to the
+// end of the paint that shows the new picture. Argument 0: the user looks at each picture until the next one is
+// decoded ahead; 1: the keys come back to back, so each step waits for its decoding.
 void BM_slide_step_layer(benchmark::State& state) {
+    const bool back_to_back = state.range(0) != 0;
     const QStringList photos = Photos();
     Reset_picture_state();
     GLB_mdiform_open = true;
@@ -100,48 +166,124 @@ void BM_slide_step_layer(benchmark::State& state) {
         if (w) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
-    QCoreApplication::processEvents();
+    Event_loop_turns turns;
+    turns.until([&w] { return !w || !w->waiting_for_picture(); });
     if (!w || w->Picture1->size() != QSize(1620, 1080)) {
         state.SkipWithError("the show did not start at 1620 x 1080");
         return;
     }
+    QString expected;
+    Paint_watch watch([&] { return w && w->Picture1->path() == expected; });
+    QObject::connect(w->Picture1, &Picture_view::painted, [&watch] { watch.painted(); });
     const qint64 rss_before = Status_kb("VmRSS:");
     Reset_peak_memory();
-    qint64 step_ns = 0, steps = 0;
+    turns.longest_ns = 0;
+    Step_times times;
     for (auto _ : state) {
         for (int i = 0; i < kShow_pictures; ++i) {
-            QElapsedTimer t;
-            t.start();
+            if (!back_to_back) turns.until([&w] { return !w || w->ahead().ready(); });
+            expected = g_slides.path(GLB_current_slide % g_slides.count() + 1);
+            watch.start();
+            QElapsedTimer key;
+            key.start();
             w->Step_request(false);
-            step_ns += t.nsecsElapsed();
-            ++steps;
-            QCoreApplication::processEvents();
+            turns.longest_ns = std::max(turns.longest_ns, key.nsecsElapsed());
+            if (!turns.until([&watch] { return watch.done(); })) {
+                state.SkipWithError("the new picture was not painted");
+                return;
+            }
+            times.frame_ns += watch.frame_ns();
+            ++times.steps;
         }
     }
-    const qint64 peak = Status_kb("VmHWM:");
-    state.counters["shown_after_key_ms"] = steps ? step_ns / 1e6 / steps : 0;
-    state.counters["peak_memory_growth_mb"] = (peak - rss_before) / 1024.0;
+    // What the steps left to do after their frames (the setting of the last picture) counts as well.
+    for (int i = 0; i < 5; ++i) turns.turn();
+    times.report(state, turns);
+    state.counters["peak_memory_growth_mb"] = (Status_kb("VmHWM:") - rss_before) / 1024.0;
     state.counters["one_decoded_picture_mb"] = 1620.0 * 1080 * 4 / (1 << 20);
-    state.SetItemsProcessed(steps);
 }
 
-// vipsthumbnail decoding and shrinking the same pictures to fit 1920 x 1080, all of them in one run of the tool,
-// written in its own uncompressed format so that no encoding is timed.
+// The bare twin: a plain window that paints a picture and decodes the next one ahead on a worker thread with Qt's
+// image reader, scaled while decoding to the size shown, as a minimal viewer does; the same keys, timed the same way.
 void BM_slide_step_bare(benchmark::State& state) {
+    const bool back_to_back = state.range(0) != 0;
     const QStringList photos = Photos();
-    const QString out = Folder().filePath("vips-out");
-    QDir().mkpath(out);
-    QStringList args = {"--size", "1920x1080", "-o", out + "/%s.v"};
-    args << photos;
+    struct Window : QWidget {
+        QImage image;
+        QString path;
+        std::function<void()> painted;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.drawImage(
+                QRect((width() - image.width()) / 2, (height() - image.height()) / 2, image.width(), image.height()),
+                image);
+            p.end();
+            if (painted) painted();
+        }
+    };
+    Window window;
+    window.setGeometry(0, 0, 1920, 1080);
+    window.showFullScreen();
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    const auto decode_later = [&pool](const QString& path) {
+        auto promise = std::make_shared<QPromise<QImage>>();
+        promise->start();
+        QFuture<QImage> future = promise->future();
+        pool.start([promise, path] {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            reader.setScaledSize(reader.size().scaled(1920, 1080, Qt::KeepAspectRatio));
+            promise->addResult(reader.read());
+            promise->finish();
+        });
+        return future;
+    };
+    int at = 0;
+    QFuture<QImage> next = decode_later(photos[0]);
+    QString expected;
+    Paint_watch watch([&] { return window.path == expected; });
+    window.painted = [&watch] { watch.painted(); };
+    Event_loop_turns turns;
+    QFutureWatcher<QImage> decoded;
+    // The key: the next picture once it is decoded, then the one after it decoded ahead.
+    const auto show = [&] {
+        window.image = next.result();
+        window.path = expected;
+        window.update();
+        at = (at + 1) % photos.size();
+        next = decode_later(photos[at]);
+    };
+    QObject::connect(&decoded, &QFutureWatcherBase::finished, &window, show);
+    const auto step = [&] {
+        expected = photos[at];
+        watch.start();
+        if (next.isFinished()) {
+            show();
+        } else {
+            decoded.setFuture(next);
+        }
+        return turns.until([&watch] { return watch.done(); });
+    };
+    if (!step()) {
+        state.SkipWithError("the first picture was not painted");
+        return;
+    }
+    turns.longest_ns = 0;
+    Step_times times;
     for (auto _ : state) {
-        QProcess vips;
-        vips.start("vipsthumbnail", args);
-        if (!vips.waitForFinished(120000) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0) {
-            state.SkipWithError("vipsthumbnail failed (install libvips-tools: scripts/install-deps.sh --benchmarks)");
-            break;
+        for (int i = 0; i < kShow_pictures; ++i) {
+            if (!back_to_back) turns.until([&next] { return next.isFinished(); });
+            if (!step()) {
+                state.SkipWithError("the new picture was not painted");
+                return;
+            }
+            times.frame_ns += watch.frame_ns();
+            ++times.steps;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kShow_pictures);
+    for (int i = 0; i < 5; ++i) turns.turn();
+    times.report(state, turns);
 }
 
 // A tree of 10,000 pictures: 20 folders of 25 folders of 20 pictures, with a few other files among them.
@@ -198,8 +340,8 @@ void BM_show_from_tree_bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTree_pictures);
 }
 
-BENCHMARK(BM_slide_step_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_slide_step_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_slide_step_layer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_slide_step_bare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_show_from_tree_layer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_show_from_tree_bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 

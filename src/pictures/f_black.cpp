@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/dialogs.h"
 
@@ -14,6 +15,23 @@ namespace {
 QPointer<f_black>& Backdrop() {
     static QPointer<f_black> backdrop;
     return backdrop;
+}
+
+// Under X11 the backdrop is a desktop window, which window managers keep below every other window even once it is
+// clicked. As a plain window it would not stay there: a frameless window covering the whole screen is taken for a
+// full-screen one while it has the focus, and a click gives it the focus and puts it above all (openbox does so
+// whatever its "below" state).
+void Keep_below_as_desktop(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    w->winId();
+    QWindow* window = w->windowHandle();
+    if (!window) return;
+    // The xcb platform's window type "desktop", applied whenever the window's flags are set: they are set twice to
+    // end as they were.
+    window->setProperty("_q_xcb_wm_window_type", 0x000002);
+    const Qt::WindowFlags flags = window->flags();
+    window->setFlags(flags | Qt::MaximizeUsingFullscreenGeometryHint);
+    window->setFlags(flags);
 }
 }  // namespace
 
@@ -28,6 +46,7 @@ f_black::f_black() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt:
     // The whole screen, the task bar's band included.
     const QScreen* screen = QGuiApplication::primaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 800, 600));
+    Keep_below_as_desktop(this);
     GLB_black_open = true;
 }
 

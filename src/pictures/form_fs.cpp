@@ -4,15 +4,16 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 #include "core/common.h"
-#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
@@ -59,6 +60,12 @@ form_fs::form_fs(int number)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &form_fs::Timer1_Timer);
+    decoding_ = new QFutureWatcher<Decoded_picture>(this);
+    connect(decoding_, &QFutureWatcherBase::finished, this, &form_fs::Decoding_finished);
+    // After the paint, so that the picture reaches the screen first.
+    connect(Picture1, &Picture_view::painted, this, [this] {
+        if (last_picture_to_write_) QTimer::singleShot(0, this, &form_fs::Write_last_picture);
+    });
 }
 
 QSize form_fs::Shown_size(QSize natural) const {
@@ -77,10 +84,20 @@ QSize form_fs::Shown_size(QSize natural) const {
 }
 
 void form_fs::Form_Load() {
-    const Reentry_guard guard(loading, this);
-    if (guard.entered()) return;
+    if (loading) {
+        // A step asked for while the step's picture is still being decoded runs once it is shown.
+        if (waiting_) step_again_ = true;
+        return;
+    }
+    loading = true;
     QPointer<form_fs> self(this);
+    const bool ended = Begin_step();
+    if (self && ended) loading = false;
+}
 
+bool form_fs::Begin_step() {
+    QPointer<form_fs> self(this);
+    Write_last_picture();
     picture_path = GLB_current_picture;
     QApplication::clipboard()->setText(picture_path);
     GLB_open_in_crop_mode = false;
@@ -100,7 +117,7 @@ void form_fs::Form_Load() {
     Timer1->stop();
     setGeometry(Screen_rect(this));
     QCoreApplication::processEvents();
-    if (!self || unloaded_) return;
+    if (!self || unloaded_) return true;
     if (!isVisible()) {
         showFullScreen();
         activateWindow();
@@ -120,7 +137,7 @@ void form_fs::Form_Load() {
                 Mb::ok_only | Mb::exclamation);
             GLB_show_running = false;
             if (self) close();
-            return;
+            return true;
         }
         engine_.take(choice.slide);
         picture_path = GLB_current_picture = g_slides.path(choice.slide);
@@ -132,10 +149,111 @@ void form_fs::Form_Load() {
     if (!GLB_show_running && !Is_showable_picture_name(picture_path)) {
         Set_busy_pointer(false);
         Msg_box("Bad file name: " + picture_path, Mb::ok_only);
+        return true;
+    }
+    return Load_and_fit(choice);
+}
+
+bool form_fs::Load_and_fit(const Slide_choice& choice) {
+    // The time of the file shown is known again once it is shown: a step that fails leaves no time of another
+    // picture behind, which the next activation would take for a change of this one.
+    file_time = QDateTime();
+    if (GLB_picture_in_form1) {
+        Decoded_picture picture = Take_handed_over_picture();
+        const QSize natural = picture.natural.isValid() ? picture.natural : picture.image.size();
+        QSize shown = Shown_size(natural);
+        if (!GLB_show_running && GLB_borderless_width != 0)
+            shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
+        Place_picture(std::move(picture), shown);
+        End_step(choice);
+        return true;
+    }
+    const Picture_info info = Read_picture_info(picture_path);
+    if (!info.ok()) {
+        ahead_.clear();
+        Decoded_picture failed;
+        failed.error = info.error;
+        Finish_load(choice, QSize(), std::move(failed));
+        return true;
+    }
+    GLB_picture_width = Px_to_twips(info.natural.width());
+    GLB_picture_height = Px_to_twips(info.natural.height());
+    GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
+    QSize shown = Shown_size(info.natural);
+    if (!GLB_show_running && GLB_borderless_width != 0)
+        shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
+    // The picture decoded ahead, or a decoding started now; the picture on the screen stays until it is done.
+    std::optional<QFuture<Decoded_picture>> decoding = ahead_.take(picture_path, shown);
+    if (!decoding) decoding = Decode_picture_later(picture_path, shown);
+    if (decoding->isFinished()) {
+        Finish_load(choice, shown, decoding->result());
+        return true;
+    }
+    // Not decoded yet: the step goes on when it is, and the window answers meanwhile.
+    waiting_ = true;
+    waiting_choice_ = choice;
+    waiting_size_ = shown;
+    decoding_->setFuture(*decoding);
+    return false;
+}
+
+void form_fs::Decoding_finished() {
+    if (!waiting_) return;
+    waiting_ = false;
+    const QFuture<Decoded_picture> decoding = decoding_->future();
+    decoding_->setFuture(QFuture<Decoded_picture>());
+    if (unloaded_) {
+        loading = false;
         return;
     }
+    QPointer<form_fs> self(this);
+    Finish_load(waiting_choice_, waiting_size_, decoding.resultCount() ? decoding.result() : Decoded_picture{});
+    if (!self) return;
+    loading = false;
+    if (step_again_ && !unloaded_) {
+        step_again_ = false;
+        Run_step();
+    }
+}
 
-    if (!Load_and_fit(choice.slide) || !self || unloaded_) return;
+void form_fs::Finish_load(const Slide_choice& choice, QSize shown, Decoded_picture picture) {
+    QPointer<form_fs> self(this);
+    if (!picture.ok()) {
+        if (picture.error.number == 0) picture.error = {Picture_err::invalid_picture, "Invalid picture"};
+        const bool go_on = Handle_load_failure(choice.slide, picture.error);
+        if (!self || unloaded_) return;
+        if (go_on) {
+            // Alone, a file that is no picture leaves the window empty.
+            Picture1->hide();
+            Picture1->clear_picture();
+            End_step(choice);
+        }
+        return;
+    }
+    file_time = QFileInfo(picture_path).lastModified();
+    // The setting is written once the picture is on the screen: the write waits for the disk.
+    last_picture_to_write_ = picture_path;
+    // A window that is not painted (hidden, covered) writes it all the same.
+    QTimer::singleShot(250, this, &form_fs::Write_last_picture);
+    Place_picture(std::move(picture), shown);
+    End_step(choice);
+}
+
+void form_fs::Write_last_picture() {
+    if (!last_picture_to_write_) return;
+    const QString path = *std::exchange(last_picture_to_write_, std::nullopt);
+    Write_viewer_setting("last_picture_file", path);
+}
+
+void form_fs::Place_picture(Decoded_picture picture, QSize shown) {
+    Picture1->hide();
+    Picture1->set_picture(std::move(picture));
+    Picture1->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(),
+                          shown.height());
+    Picture1->show();
+}
+
+void form_fs::End_step(const Slide_choice& choice) {
     if (GLB_show_running && !choice.from_history) engine_.record(choice.slide);
     set_comments(GLB_comments_shown, false);
     if (GLB_auto_show && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
@@ -145,46 +263,6 @@ void form_fs::Form_Load() {
         ahead_queued_ = true;
         QTimer::singleShot(0, this, [this] { Decode_ahead(); });
     }
-}
-
-bool form_fs::Load_and_fit(int slide) {
-    Picture1->hide();
-    Decoded_picture picture;
-    QSize shown;
-    if (GLB_picture_in_form1) {
-        picture = Take_handed_over_picture();
-        const QSize natural = picture.natural.isValid() ? picture.natural : picture.image.size();
-        shown = Shown_size(natural);
-        if (!GLB_show_running && GLB_borderless_width != 0)
-            shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
-    } else {
-        const Picture_info info = Read_picture_info(picture_path);
-        if (!info.ok()) {
-            ahead_.clear();
-            return Handle_load_failure(slide, info.error);
-        }
-        GLB_picture_width = Px_to_twips(info.natural.width());
-        GLB_picture_height = Px_to_twips(info.natural.height());
-        GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
-        shown = Shown_size(info.natural);
-        if (!GLB_show_running && GLB_borderless_width != 0)
-            shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
-        if (std::optional<Decoded_picture> ready = ahead_.take(picture_path, shown)) {
-            picture = std::move(*ready);
-        } else {
-            // The picture shown so far is let go before the next one is decoded.
-            Picture1->clear_picture();
-            picture = Decode_picture(picture_path, shown);
-        }
-        if (!picture.ok()) return Handle_load_failure(slide, picture.error);
-        file_time = QFileInfo(picture_path).lastModified();
-        Write_viewer_setting("last_picture_file", picture_path);
-    }
-    Picture1->set_picture(std::move(picture));
-    Picture1->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(),
-                          shown.height());
-    Picture1->show();
-    return true;
 }
 
 bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
@@ -220,10 +298,7 @@ void form_fs::Decode_ahead() {
     if (!info.ok()) return;
     const QSize shown = Shown_size(info.natural);
     if (ahead_.holds(path, shown)) return;
-    ahead_.clear();
-    const QDateTime time = QFileInfo(path).lastModified();
-    Decoded_picture picture = Decode_picture(path, shown);
-    if (picture.ok()) ahead_.keep(std::move(picture), shown, time);
+    ahead_.start(path, shown);
 }
 
 void form_fs::Show_next_slide() {
@@ -235,7 +310,8 @@ void form_fs::Run_step() {
     rerun = true;
     QPointer<form_fs> self(this);
     Show_next_slide();
-    if (self) Set_busy_pointer(false);
+    // A step still waiting for its picture keeps the busy pointer until it is shown.
+    if (self && !waiting_) Set_busy_pointer(false);
 }
 
 void form_fs::Step_request(bool backward) {
@@ -446,7 +522,10 @@ void form_fs::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     Timer1->stop();
+    Write_last_picture();
     ahead_.clear();
+    waiting_ = false;
+    step_again_ = false;
     if (QWidget* panel = Single_window(Single_kind::viewer_panel); panel_hidden_ && GLB_viewer_panel_open && panel)
         panel->show();
     if (!Remove_window_entry(GLB_fs_windows, Tag) && !Tag.isEmpty()) Report_missing_window_entry();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "pictures/picture_loading.h"
 #include "pictures/slide_engine.h"
@@ -16,7 +18,8 @@ class QTimer;
 
 // The full-screen picture window: one picture over the whole screen on black. While a slide show runs it is the
 // show's player: every step of the show is one run of its load handler, which chooses the slide, decodes it at the
-// size it is shown and decodes the next one ahead.
+// size it is shown and decodes the next one ahead. The decodings run on worker threads: a step whose picture is not
+// decoded yet goes on once it is, and the window answers meanwhile.
 class form_fs : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +63,10 @@ public:
     bool Form_KeyPress(QChar character);
     // The picture decoded for the next step.
     const Picture_ahead& ahead() const { return ahead_; }
+    // The step waits for its picture's decoding (loading stays set meanwhile).
+    bool waiting_for_picture() const { return waiting_; }
+    // The setting "last_picture_file" of the picture shown is still to be written.
+    bool last_picture_pending() const { return last_picture_to_write_.has_value(); }
 
     // Controls.
     Picture_view* Picture1;
@@ -121,8 +128,19 @@ private:
     // A step asked for: the busy pointer while it runs.
     void Run_step();
     void Timer1_Timer();
-    // Loads and fits the picture of this step; false when the step ends here (a failure, handled).
-    bool Load_and_fit(int slide);
+    // The step up to the decoding of its picture; true when the step has ended, false when it goes on once its
+    // picture is decoded.
+    bool Begin_step();
+    // Loads and fits the picture of this step, at once when it was decoded ahead, else once its decoding on a worker
+    // thread is done; true when the step has ended.
+    bool Load_and_fit(const Slide_choice& choice);
+    void Decoding_finished();
+    void Finish_load(const Slide_choice& choice, QSize shown, Decoded_picture picture);
+    void Place_picture(Decoded_picture picture, QSize shown);
+    // The setting "last_picture_file" of the picture shown, written after its first paint (or before the next step).
+    void Write_last_picture();
+    // The step's end once its picture is shown: history, status line, timer, the next picture decoded ahead.
+    void End_step(const Slide_choice& choice);
     // Reports a picture that could not be loaded; true when the step goes on all the same.
     bool Handle_load_failure(int slide, const Picture_error& error);
     QSize Shown_size(QSize natural) const;
@@ -144,6 +162,13 @@ private:
     Slide_engine engine_;
     Picture_ahead ahead_;
     bool ahead_queued_ = false;
+    // The step's picture being decoded: the step waits for it without blocking the window.
+    QFutureWatcher<Decoded_picture>* decoding_ = nullptr;
+    bool waiting_ = false;
+    bool step_again_ = false;
+    Slide_choice waiting_choice_;
+    QSize waiting_size_;
+    std::optional<QString> last_picture_to_write_;
     bool panel_hidden_ = false;
     bool unloaded_ = false;
     bool outside_press_ = false;

@@ -263,6 +263,8 @@ void form_fs::Delete_command() {
         }
         picture_path.clear();
         GLB_current_picture.clear();
+        // A write of the deleted picture's name still to come would name it again.
+        last_picture_to_write_.reset();
         Write_viewer_setting("last_picture_file", "");
     }
     if (self) Next_slide_manual();

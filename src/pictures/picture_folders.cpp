@@ -79,7 +79,9 @@ public:
             path += '/';
             path.append(name, static_cast<qsizetype>(length));
             if (kind == Kind::folder) {
-                if (folders) folders->push_back(std::move(path));
+                // Hidden folders (".thumbnails", ".git") hold no pictures of the user's; the question about
+                // subfolders does not count them either.
+                if (folders && name[0] != '.') folders->push_back(std::move(path));
                 continue;
             }
             if (kind != Kind::file || !picture) continue;

@@ -22,8 +22,8 @@ using Walk_poll = std::function<bool()>;
 
 // Every picture (".jpg", ".gif", ".bmp" in any letter case) in root and the folders below it whose full path
 // contains filter without regard to case (all of them when filter is blank), breadth first: the pictures of one
-// level before those of the next, each folder's in the order the file system lists them. At most limit pictures
-// are taken when limit is not negative.
+// level before those of the next, each folder's in the order the file system lists them. Hidden folders (names
+// beginning with ".") are not entered. At most limit pictures are taken when limit is not negative.
 Picture_listing Scan_picture_tree(const QString& root, const QString& filter, const Walk_poll& poll = {},
                                   int limit = -1);
 // The pictures directly in folder, in the order the file system lists them.

@@ -1,8 +1,14 @@
 #include "pictures/picture_loading.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPromise>
+#include <QThreadPool>
 #include <algorithm>
+#include <memory>
+
+#include "platform/regular_file.h"
 
 namespace {
 Picture_error Reader_error(const QImageReader& reader, const QString& path) {
@@ -16,6 +22,22 @@ Picture_error Reader_error(const QImageReader& reader, const QString& path) {
             return {Picture_err::invalid_picture, "Invalid picture"};
     }
 }
+
+// A reader on the picture's file, opened only when it is a regular file.
+struct Picture_file {
+    std::unique_ptr<QFile> file;
+    QImageReader reader;
+    Picture_error error;
+
+    explicit Picture_file(const QString& path) {
+        Open_failure failure = Open_failure::none;
+        file = Open_regular_file(path, &failure);
+        error = Open_error(failure);
+        if (!file) return;
+        reader.setDevice(file.get());
+        reader.setAutoTransform(true);
+    }
+};
 
 bool Rotated(const QImageReader& reader) {
     return reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90);
@@ -55,9 +77,24 @@ qint64 Decoding_bytes(QSize stored, QSize target, bool jpeg) {
     return decoded + scaled;
 }
 
+Picture_error Open_error(Open_failure failure) {
+    switch (failure) {
+        case Open_failure::none:
+            return {};
+        case Open_failure::not_found:
+            return {Picture_err::file_not_found, "File not found"};
+        case Open_failure::no_access:
+            return {Picture_err::path_file_access, "Path/File access error"};
+        case Open_failure::not_regular:
+            return {Picture_err::path_file_access, "Not a regular file"};
+    }
+    return {Picture_err::path_file_access, "Path/File access error"};
+}
+
 Picture_info Read_picture_info(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
+    Picture_file source(path);
+    if (!source.file) return {QSize(), source.error};
+    QImageReader& reader = source.reader;
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty()) return {QSize(), Reader_error(reader, path)};
     return {Rotated(reader) ? stored.transposed() : stored, {}};
@@ -67,8 +104,12 @@ Decoded_picture Decode_picture(const QString& path, QSize size) {
     Allow_large_pictures();
     Decoded_picture out;
     out.path = path;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
+    Picture_file source(path);
+    if (!source.file) {
+        out.error = source.error;
+        return out;
+    }
+    QImageReader& reader = source.reader;
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty()) {
         out.error = Reader_error(reader, path);
@@ -99,28 +140,66 @@ QSize Fit_inside(QSize natural, QSize box) {
     return s.expandedTo(QSize(1, 1));
 }
 
-void Picture_ahead::keep(Decoded_picture picture, QSize size, const QDateTime& file_time) {
-    picture_ = std::move(picture);
+namespace {
+// Read and set on the window's thread only; each decoding takes its own copy.
+Picture_decoder& Decoder() {
+    static Picture_decoder decoder;
+    return decoder;
+}
+}  // namespace
+
+QFuture<Decoded_picture> Decode_picture_later(const QString& path, QSize size) {
+    // Two threads: the step's own decoding need not wait behind a decoding ahead that guessed wrong.
+    static QThreadPool threads;
+    static QThreadPool* const pool = [] {
+        threads.setMaxThreadCount(2);
+        return &threads;
+    }();
+    // Set here, before a decoding thread reads it.
+    Allow_large_pictures();
+    auto promise = std::make_shared<QPromise<Decoded_picture>>();
+    promise->start();
+    QFuture<Decoded_picture> future = promise->future();
+    pool->start([promise, path, size, decoder = Decoder()] {
+        promise->addResult(decoder ? decoder(path, size) : Decode_picture(path, size));
+        promise->finish();
+    });
+    return future;
+}
+
+void Set_picture_decoder(Picture_decoder decoder) {
+    Decoder() = std::move(decoder);
+}
+
+void Picture_ahead::start(const QString& path, QSize size) {
+    clear();
+    path_ = path;
     size_ = size;
-    file_time_ = file_time;
-    held_ = picture_.ok();
+    file_time_ = QFileInfo(path).lastModified();
+    decoding_ = Decode_picture_later(path, size);
+    held_ = true;
 }
 
 bool Picture_ahead::holds(const QString& path, QSize size) const {
-    return held_ && picture_.path == path && size_ == size && QFileInfo(path).lastModified() == file_time_;
+    return held_ && path_ == path && size_ == size && QFileInfo(path).lastModified() == file_time_;
 }
 
-std::optional<Decoded_picture> Picture_ahead::take(const QString& path, QSize size) {
+bool Picture_ahead::ready() const {
+    return held_ && decoding_.isFinished();
+}
+
+std::optional<QFuture<Decoded_picture>> Picture_ahead::take(const QString& path, QSize size) {
     const bool match = holds(path, size);
-    Decoded_picture p = std::move(picture_);
+    QFuture<Decoded_picture> decoding = decoding_;
     clear();
     if (!match) return std::nullopt;
-    return p;
+    return decoding;
 }
 
 void Picture_ahead::clear() {
-    picture_ = Decoded_picture{};
+    path_.clear();
     size_ = QSize();
     file_time_ = QDateTime();
+    decoding_ = QFuture<Decoded_picture>();
     held_ = false;
 }

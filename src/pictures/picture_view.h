@@ -6,7 +6,8 @@
 
 // The picture control of the picture windows: draws its picture stretched to its own size, which may be larger than
 // its window and stand at negative offsets. When it grows beyond the size its picture was decoded at, it decodes the
-// file again at the new size (at most the natural size), so a picture is never held larger than it is shown.
+// file again at the new size (at most the natural size); when it shrinks well below a large decoded picture, it
+// decodes it again at the smaller size, so a picture is never held much larger than it is shown.
 class Picture_view : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ Q_SIGNALS:
     void mouse_moved(QMouseEvent* event);
     void mouse_released(QMouseEvent* event);
     void double_clicked(QMouseEvent* event);
+    // After each paint of the picture.
+    void painted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +42,7 @@ protected:
 
 private:
     void Decode_to_size();
+    bool Holds_more_than_shown() const;
 
     Decoded_picture picture_;
     bool decode_queued_ = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/regular_file.h"
 #include "shell/active_view.h"
 #include "shell/preferences.h"
 
@@ -82,8 +83,10 @@ QStringList Pictures_in_folder(const QString& folder, int limit) {
     while (it.hasNext() && found.size() < limit) {
         const QString path = it.next();
         const QString name = it.fileName();
-        if (name.endsWith(".jpg", Qt::CaseInsensitive) || name.endsWith(".gif", Qt::CaseInsensitive) ||
-            name.endsWith(".bmp", Qt::CaseInsensitive))
+        // A link to a named pipe passes the listing's filter; only what can be read is a picture to show.
+        if ((name.endsWith(".jpg", Qt::CaseInsensitive) || name.endsWith(".gif", Qt::CaseInsensitive) ||
+             name.endsWith(".bmp", Qt::CaseInsensitive)) &&
+            Is_regular_file(path))
             found << path;
     }
     return found;

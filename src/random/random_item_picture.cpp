@@ -1,8 +1,10 @@
 #include "random/random_item_picture.h"
 
+#include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
 
+#include "platform/regular_file.h"
 #include "platform/twips.h"
 #include "random/random_item_layout.h"
 
@@ -32,7 +34,17 @@ QSize Shown_px(const QSize& natural_px) {
 }  // namespace
 
 QImage Read_picture_at_shown_size(const QString& path, QString* error) {
-    QImageReader reader(path);
+    Open_failure failure = Open_failure::none;
+    const std::unique_ptr<QFile> file = Open_regular_file(path, &failure);
+    if (!file) {
+        if (error) {
+            *error = failure == Open_failure::not_found     ? "Error 53 - File not found: " + path
+                     : failure == Open_failure::not_regular ? "Error 75 - Not a regular file: " + path
+                                                            : "Error 75 - Path/File access error: " + path;
+        }
+        return QImage();
+    }
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     QSize natural = reader.size();
     // A picture turned a quarter by its own orientation is shown turned: its sides swap.

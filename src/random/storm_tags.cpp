@@ -1,6 +1,7 @@
 #include "random/storm_tags.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
+#include "platform/regular_file.h"
 #include "platform/twips.h"
 #include "random/storm.h"
 #include "shell/preferences.h"
@@ -253,7 +255,8 @@ QStringList Picture_candidates_in_folder(const QString& folder) {
     const QDir dir(folder);
     const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
-        if (!Is_picture_name(name)) continue;
+        // A link to a named pipe passes the listing's filter; only what can be read is a picture to show.
+        if (!Is_picture_name(name) || !Is_regular_file(folder + "/" + name)) continue;
         found << folder + "/" + name;
         if (found.size() >= kMax_candidates) break;
     }
@@ -283,7 +286,9 @@ QSizeF Scaled_picture_size(double w, double h, double side, bool enlarge) {
 }
 
 QSize Picture_file_size(const QString& path) {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = Open_regular_file(path);
+    if (!file) return {};
+    QImageReader reader(file.get());
     if (!reader.canRead()) return {};
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return {};
@@ -291,7 +296,9 @@ QSize Picture_file_size(const QString& path) {
 }
 
 QImage Read_picture_at(const QString& path, const QSize& size_px) {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = Open_regular_file(path);
+    if (!file) return {};
+    QImageReader reader(file.get());
     // Decoding at the size shown: a picture of many megapixels never lies whole in memory when its format can
     // scale while it decodes, and one that cannot and is too large is refused by the reader, not the program.
     if (size_px.isValid() && reader.size().isValid() && reader.size() != size_px) reader.setScaledSize(size_px);

@@ -23,6 +23,7 @@
 #include "pictures/picture_loading.h"
 #include "pictures/picture_windows.h"
 #include "platform/dialogs.h"
+#include "platform/regular_file.h"
 #include "shell/shell_state.h"
 #include "shell/single_windows.h"
 #include "shell/view_openers.h"
@@ -146,9 +147,8 @@ bool f_provini::Form_Load(QString* why) {
 void f_provini::carica_provini() {
     last_drawn_ = 0;
     rows_ = 0;
-    QFile file(GLB_tnf_path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.read(4 << 20);
+    if (const std::unique_ptr<QFile> file = Open_regular_file(GLB_tnf_path)) bytes = file->read(4 << 20);
     GLB_thumbnail_paths = Read_thumbnail_list(bytes);
     cells_.assign(GLB_thumbnail_paths.size() + 1, Cell{});
     for (int i = 1; i < static_cast<int>(cells_.size()); ++i) {

@@ -12,6 +12,7 @@
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/regular_file.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/viewer_services.h"
@@ -45,16 +46,20 @@ void Open_slide_show_file() {
     int first_unseen = 0;
     const QString list_path = GLB_ssf_path;
 
-    QFile file(list_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(list_path)) {
+    Open_failure failure = Open_failure::none;
+    const std::unique_ptr<QFile> opened = Open_regular_file(list_path, &failure);
+    if (!opened) {
+        if (failure == Open_failure::not_found) {
             Report_list_failure(53, "File not found: " + list_path);
+        } else if (failure == Open_failure::not_regular) {
+            Report_list_failure(75, "Not a regular file: " + list_path);
         } else {
-            Report_list_failure(75, "Path/File access error: " + list_path + " (" + file.errorString() + ")");
+            Report_list_failure(75, "Path/File access error: " + list_path);
         }
         End_when_nothing_is_open();
         return;
     }
+    QFile& file = *opened;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         Report_list_failure(57, "Device I/O error: " + list_path + " (" + file.errorString() + ")");

@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 
 #include "core/common.h"
 #include "pictures/picture_fixture.h"
@@ -37,11 +40,15 @@ protected:
         GLB_show_running = true;
         g_show.clear_history();
         GLB_current_slide = 0;
-        return New_full_screen_window();
+        form_fs* w = New_full_screen_window();
+        Wait_for_full_screen_pictures();
+        return w;
     }
+    // A key, and the step it asks for until its picture is shown.
     static void Key(QWidget* w, int key) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
+        Wait_for_full_screen_pictures();
     }
     QByteArray Read(const QString& path) {
         QFile f(path);
@@ -114,6 +121,85 @@ TEST_F(Full_screen, TheNextPictureIsDecodedAheadAtTheSizeItWillShow) {
     EXPECT_FALSE(w->ahead().holds(pics[1], shown));
 }
 
+// The decodings run on worker threads: while a step's picture is decoded the window answers, keeps the picture it
+// shows, and a step asked for meanwhile follows once the picture is shown.
+TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    QSemaphore gate;
+    Set_picture_decoder([&gate](const QString& path, QSize size) {
+        gate.acquire();
+        return Decode_picture(path, size);
+    });
+    const auto restore = qScopeGuard([&gate] {
+        gate.release(100);
+        Set_picture_decoder({});
+    });
+    g_slides.clear();
+    for (const QString& p : pics) g_slides.add(p, false);
+    GLB_ssf_path = env.file("l.ssf");
+    GLB_show_running = true;
+    g_show.clear_history();
+    GLB_current_slide = 0;
+    form_fs* w = New_full_screen_window();
+    ASSERT_NE(nullptr, w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->waiting_for_picture());
+    EXPECT_EQ(pics[0], w->picture_path);
+    EXPECT_FALSE(w->Picture1->has_picture());
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(w, &next);
+    EXPECT_EQ(pics[0], w->picture_path);
+
+    gate.release(1);
+    for (int i = 0; i < 1000 && !(w->picture_path == pics[1] && w->waiting_for_picture()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(pics[1], w->picture_path);
+    EXPECT_TRUE(w->waiting_for_picture());
+    // The first picture stays on the screen while the second is decoded.
+    EXPECT_EQ(pics[0], w->Picture1->path());
+    EXPECT_EQ(pics[0], Parametro_da_registro("last_picture_file"));
+
+    gate.release(100);
+    Wait_for_full_screen_pictures();
+    EXPECT_FALSE(w->loading);
+    EXPECT_EQ(pics[1], w->Picture1->path());
+    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(pics[1], Parametro_da_registro("last_picture_file"));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// After a slide that cannot be shown an automatic show waits for the next request: the window's activation after
+// the message does not take the failed file for a changed picture and step on.
+TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
+    GLB_mdiform_open = true;
+    const QString good = Picture("a.jpg");
+    const QString broken = env.write_file("b.jpg", QByteArray(2000, 'x'));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    }
+    const QString last = Picture("c.jpg");
+    GLB_auto_show = -1;
+    GLB_slide_interval = 3'600'000;
+    form_fs* w = Start_show({good, broken, last}, env.file("l.ssf"));
+    ASSERT_NE(nullptr, w);
+    ASSERT_EQ(good, w->picture_path);
+    w->Show_next_slide();
+    Wait_for_full_screen_pictures();
+    ASSERT_EQ(broken, w->picture_path);
+    EXPECT_EQ("Error 481 - Invalid picture - File: " + broken, answers.messages.value(0));
+    EXPECT_FALSE(w->Timer1->isActive());
+
+    w->Reload_if_file_changed();
+    Wait_for_full_screen_pictures();
+    EXPECT_EQ(broken, w->picture_path);
+    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(1, answers.messages.size());
+}
+
 TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
@@ -169,6 +255,7 @@ TEST_F(Full_screen, AlonePictureClosesWithEscAndLeavesTheOrganiser) {
     GLB_current_picture = Picture("alone.jpg");
     form_fs* w = New_full_screen_window();
     ASSERT_NE(nullptr, w);
+    Wait_for_full_screen_pictures();
     EXPECT_EQ(GLB_current_picture, w->picture_path);
     EXPECT_TRUE(w->Picture1->has_picture());
     Key(w, Qt::Key_Escape);

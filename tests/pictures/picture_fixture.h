@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <vector>
 
 #include "core/program_state.h"
+#include "pictures/form_fs.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
 #include "platform/program_folder.h"
@@ -21,6 +25,23 @@
 inline constexpr unsigned char kTiny_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x01, 0x00, 0x80, 0x00,
                                               0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00,
                                               0x02, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0a, 0x00, 0x3b};
+
+// Until no full-screen window waits for a picture decoded on a worker thread or has the picture's setting still to
+// write (at most 10 s).
+inline void Wait_for_full_screen_pictures() {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool waiting = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (const auto* fs = qobject_cast<form_fs*>(w))
+                waiting = waiting || fs->waiting_for_picture() || fs->last_picture_pending();
+        if (!waiting || clock.elapsed() > 10000) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+}
 
 // The picture windows' tests: a program folder of their own, scripted dialogs, the program's end recorded instead
 // of done, and every window and the viewer's state gone afterwards.

@@ -108,6 +108,35 @@ TEST_F(Picture_folders, SubfoldersCountWhateverTheirNameButNotHiddenOnesOrLinks)
     EXPECT_TRUE(Folder_has_subfolders(Root() + "/"));
 }
 
+// The question "with subfolders?" and the walk it leads to see the same folders: a folder holding only hidden ones
+// has no subfolders, and the walk finds nothing in them.
+TEST_F(Picture_folders, TheWalkLeavesOutTheHiddenFoldersTheSubfolderQuestionIgnores) {
+    struct Case {
+        const char* tree;  // the pictures below the top folder, besides top.jpg
+        bool subfolders;
+        QStringList listed;
+    } cases[] = {
+        {".thumbnails/normal/t.jpg", false, {"top.jpg"}},
+        {".git/objects/x.jpg", false, {"top.jpg"}},
+        {"2004 Rome/.cache/c.jpg", true, {"top.jpg"}},
+        {"2004 Rome/r.jpg", true, {"top.jpg", "2004 Rome/r.jpg"}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir top;
+        for (const QString rel : {QStringLiteral("top.jpg"), QString::fromUtf8(c.tree)}) {
+            const QString path = top.filePath(rel);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(c.subfolders, Folder_has_subfolders(top.path())) << c.tree;
+        QStringList listed;
+        for (const QString& p : Scan_picture_tree(top.path(), QString()).paths)
+            listed << QDir(top.path()).relativeFilePath(p);
+        EXPECT_EQ(c.listed, listed) << c.tree;
+    }
+}
+
 TEST(Picture_order, ByNameOrDateEitherWayStable) {
     const QDateTime older(QDate(2004, 1, 1), QTime(10, 0)), newer(QDate(2005, 1, 1), QTime(10, 0));
     struct Case {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include "pictures/picture_view.h"
 
 namespace {
 
@@ -58,6 +61,31 @@ TEST_F(Picture_loading, DecodesAtTheSizeShown) {
         EXPECT_EQ(QSize(2000, 1500), Decode_picture(path).image.size()) << name;
         EXPECT_EQ(QSize(2000, 1500), Read_picture_info(path).natural) << name;
     }
+}
+
+// "/" shows a large picture at its own size and W fits it again: the full-size decoding goes with the large view.
+TEST_F(Picture_loading, AViewShrunkBelowALargePictureLetsItsFullSizeDecodingGo) {
+    const QString path = Save("large.jpg", 3000, 2000);
+    Picture_view view(nullptr);
+    view.resize(300, 200);
+    view.show();
+    view.set_picture(Decode_picture(path, QSize(300, 200)));
+    view.resize(3000, 2000);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QSize(3000, 2000), view.picture().image.size());
+    view.resize(450, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QSize(450, 300), view.picture().image.size());
+    EXPECT_EQ(QSize(3000, 2000), view.natural_size());
+    EXPECT_EQ(path, view.path());
+
+    // A small picture is kept as it was decoded; a little shrinking decodes nothing again.
+    const QString small = Save("small.jpg", 600, 400);
+    view.resize(600, 400);
+    view.set_picture(Decode_picture(small));
+    view.resize(200, 130);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QSize(600, 400), view.picture().image.size());
 }
 
 TEST_F(Picture_loading, BadFilesGiveTheirErrorNumber) {
@@ -133,7 +161,7 @@ TEST(Picture_fit, InsideABox) {
 TEST_F(Picture_loading, APictureDecodedAheadServesOnlyTheSameFileAndSize) {
     const QString path = Save("a.jpg", 800, 600);
     Picture_ahead ahead;
-    ahead.keep(Decode_picture(path, QSize(400, 300)), QSize(400, 300), QFileInfo(path).lastModified());
+    ahead.start(path, QSize(400, 300));
     EXPECT_TRUE(ahead.holds(path, QSize(400, 300)));
     EXPECT_FALSE(ahead.holds(path, QSize(200, 150)));
     EXPECT_FALSE(ahead.holds(dir.filePath("b.jpg"), QSize(400, 300)));
@@ -141,14 +169,19 @@ TEST_F(Picture_loading, APictureDecodedAheadServesOnlyTheSameFileAndSize) {
     EXPECT_FALSE(ahead.take(path, QSize(200, 150)));
     EXPECT_FALSE(ahead.holds(path, QSize(400, 300)));
 
-    ahead.keep(Decode_picture(path, QSize(400, 300)), QSize(400, 300), QFileInfo(path).lastModified());
+    ahead.start(path, QSize(400, 300));
     const auto taken = ahead.take(path, QSize(400, 300));
     ASSERT_TRUE(taken);
-    EXPECT_EQ(QSize(400, 300), taken->image.size());
+    EXPECT_EQ(QSize(400, 300), taken->result().image.size());
     EXPECT_FALSE(ahead.holds(path, QSize(400, 300)));
 
-    // A file changed since it was decoded is decoded again.
-    ahead.keep(Decode_picture(path, QSize(400, 300)), QSize(400, 300), QFileInfo(path).lastModified().addSecs(-5));
+    // A file changed since its decoding started is decoded again.
+    ahead.start(path, QSize(400, 300));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     EXPECT_FALSE(ahead.take(path, QSize(400, 300)));
 }
 

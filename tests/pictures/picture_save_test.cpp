@@ -49,9 +49,11 @@ protected:
         Open_picture_in_window(path, false);
         return Framed_window(GLB_framed_count);
     }
+    // A key, and the full-screen step it may ask for until its picture is shown.
     static void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = {}) {
         QKeyEvent e(QEvent::KeyPress, key, mods, text);
         QApplication::sendEvent(w, &e);
+        Wait_for_full_screen_pictures();
     }
     static void Ctrl_z(QWidget* w) { Key(w, Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier); }
     // Saves what the window shows, moved a third of its width left, over target, keeping it.
@@ -409,6 +411,7 @@ TEST_F(Altered_pictures, FullScreenStatusLineJumpPromptAndDelete) {
     GLB_current_slide = 0;
     form_fs* fs = New_full_screen_window();
     ASSERT_NE(nullptr, fs);
+    Wait_for_full_screen_pictures();
     EXPECT_TRUE(fs->l_unseen->isVisible());
     EXPECT_EQ("Hide status (H)", fs->l_show_hide->text());
     Key(fs, Qt::Key_H, "h");
@@ -420,6 +423,7 @@ TEST_F(Altered_pictures, FullScreenStatusLineJumpPromptAndDelete) {
     // Zero, text and a number beyond the slides are refused with their messages; 3 is taken.
     for (const char* a : {"0", "x", "9", "3"}) answers.answer_input(QString(a));
     fs->Jump_prompt();
+    Wait_for_full_screen_pictures();
     EXPECT_EQ((QStringList{"Numeber not allowed", "Format error", "Numeber not allowed"}), answers.messages);
     EXPECT_EQ(pics[2], fs->picture_path);
 

@@ -318,5 +318,86 @@ TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeaves
     EXPECT_TRUE(Working_folders(s).isEmpty());
 }
 
+// A click on the black backdrop leaves it behind the picture window (and the organiser's window): the window
+// manager keeps it below every window of the program, focused or not.
+TEST(Picture_scenarios, AClickOnTheBlackBackdropLeavesItBehindThePictureWindow) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mind_mgt", "Y");
+    // The organiser's window at the screen's top left, so that the backdrop shows beside it.
+    for (const auto& [key, value] : {std::pair{"mdiform_left", "0"}, std::pair{"mdiform_top", "0"},
+                                     std::pair{"mdiform_width", "9000"}, std::pair{"mdiform_height", "6000"}})
+        s.db().add_gen_param(key, value);
+    const QString a = Picture(s, "a.jpg", 600, 400);
+    ASSERT_TRUE(QDir().mkpath(s.home() + "/.config/orvane"));
+    {
+        QFile ini(s.home() + "/.config/orvane/orvane.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[%General]\nblack_screen=-1\nlast_picture_file=" + a + "\n").toUtf8());
+    }
+    Program& p = s.start();
+    const unsigned long main_window = p.wait_for_main_window();
+    ASSERT_NE(main_window, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
+    const unsigned long panel = p.wait_for_window("^Image viewer$");
+    ASSERT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    // The backdrop: the program's window that covers the screen from its corner.
+    const auto backdrop_window = [&] {
+        for (const unsigned long w : p.windows()) {
+            x_client::Rect r;
+            if (w != main_window && s.x().x().geometry(w, r) && r.x == 0 && r.y == 0 && r.width >= 800 &&
+                r.height >= 600)
+                return w;
+        }
+        return 0ul;
+    };
+    const unsigned long backdrop = backdrop_window();
+    ASSERT_NE(backdrop, 0u) << s.screenshot("no-backdrop").toStdString();
+    x_client::Rect screen;
+    ASSERT_TRUE(s.x().x().geometry(backdrop, screen));
+
+    // "show picture..." opens the picture in a framed window over the backdrop.
+    ASSERT_TRUE(p.click(panel, QPoint(60, 49)));
+    ASSERT_TRUE(p.answer("^Open$", a)) << s.screenshot("no-file-dialog").toStdString();
+    const unsigned long picture = p.wait_for_window("^a\\.jpg \\(");
+    ASSERT_NE(picture, 0u) << s.screenshot("no-picture").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(s.x().x().stacked_above(picture, backdrop));
+
+    // A click on the backdrop, at a corner of the screen no window covers.
+    std::vector<x_client::Rect> covered;
+    for (const unsigned long w : p.windows()) {
+        x_client::Rect r;
+        if (w != backdrop && s.x().x().geometry(w, r)) covered.push_back(r);
+    }
+    const auto free_point = [&](QPoint at) {
+        for (const x_client::Rect& r : covered)
+            if (at.x() >= r.x - 40 && at.x() < r.x + r.width + 40 && at.y() >= r.y - 60 && at.y() < r.y + r.height + 40)
+                return false;
+        return true;
+    };
+    QPoint at(-1, -1);
+    for (const QPoint corner : {QPoint(screen.width - 8, screen.height - 8), QPoint(8, screen.height - 8),
+                                QPoint(screen.width - 8, 8), QPoint(8, 8)})
+        if (at.x() < 0 && free_point(corner)) at = corner;
+    ASSERT_GE(at.x(), 0) << s.screenshot("no-free-corner").toStdString();
+    ASSERT_TRUE(p.click(backdrop, at));
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("after-backdrop-click");
+    EXPECT_TRUE(s.x().x().stacked_above(picture, backdrop)) << "the backdrop came above the picture window";
+    EXPECT_TRUE(s.x().x().stacked_above(main_window, backdrop)) << "the backdrop came above the organiser";
+
+    // Esc on the backdrop still closes it, and the picture stays.
+    p.keys("Escape");
+    ASSERT_TRUE(p.wait_until_closed(backdrop)) << s.screenshot("backdrop-stayed").toStdString();
+    EXPECT_TRUE(p.shows("^a\\.jpg \\("));
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.keys_to(picture, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(picture));
+    ASSERT_TRUE(p.quit());
+}
+
 }  // namespace
 }  // namespace scenario

@@ -177,6 +177,43 @@ bool Connection::activate(unsigned long window) const {
     return ok() && xdo_activate_window(d->xdo, static_cast<Window>(window)) == XDO_SUCCESS;
 }
 
+namespace {
+// The child of the root window that holds w (its frame once the window manager has framed it); 0 when none.
+Window Top_level_of(Display* dpy, Window w) {
+    const Window root = DefaultRootWindow(dpy);
+    for (Window at = w;;) {
+        Window root_back = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, at, &root_back, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return at;
+        if (parent == 0) return 0;
+        at = parent;
+    }
+}
+}  // namespace
+
+bool Connection::stacked_above(unsigned long upper, unsigned long lower) const {
+    if (!ok()) return false;
+    Display* dpy = d->xdo->xdpy;
+    const Window up = Top_level_of(dpy, static_cast<Window>(upper));
+    const Window low = Top_level_of(dpy, static_cast<Window>(lower));
+    if (!up || !low || up == low) return false;
+    Window root_back = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root_back, &parent, &children, &count)) return false;
+    // The root's children come bottom first.
+    int up_at = -1, low_at = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == up) up_at = static_cast<int>(i);
+        if (children[i] == low) low_at = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return up_at >= 0 && low_at >= 0 && up_at > low_at;
+}
+
 bool Connection::window_manager_running() const {
     if (!ok()) return false;
     Display* dpy = d->xdo->xdpy;
