@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/picture_types.h"
 #include "shell/active_view.h"
 #include "shell/preferences.h"
 
@@ -82,9 +83,7 @@ QStringList Pictures_in_folder(const QString& folder, int limit) {
     while (it.hasNext() && found.size() < limit) {
         const QString path = it.next();
         const QString name = it.fileName();
-        if (name.endsWith(".jpg", Qt::CaseInsensitive) || name.endsWith(".gif", Qt::CaseInsensitive) ||
-            name.endsWith(".bmp", Qt::CaseInsensitive))
-            found << path;
+        if (Is_picture_file_name(name)) found << path;
     }
     return found;
 }
