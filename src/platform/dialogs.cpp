@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/app_error.h"
 #include "platform/db_transaction.h"
 #include "platform/wait_pointer.h"
 

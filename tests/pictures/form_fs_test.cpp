@@ -176,9 +176,9 @@ TEST_F(Full_screen, AlonePictureClosesWithEscAndLeavesTheOrganiser) {
     EXPECT_TRUE(ends.empty());
 
     // A name of another type is refused alone.
-    GLB_current_picture = env.file("x.jpeg");
+    GLB_current_picture = env.file("x.tif");
     w = New_full_screen_window();
-    EXPECT_EQ("Bad file name: " + env.file("x.jpeg"), answers.messages.value(0));
+    EXPECT_EQ("Bad file name: " + env.file("x.tif"), answers.messages.value(0));
 }
 
 TEST_F(Full_screen, DeletedElsewhereIsPassedOver) {

@@ -91,7 +91,7 @@ TEST_F(Slide_engine_test, ForwardPassesOverDeletedRemovedAndOtherFilesToo) {
     table.GLB_current_slide = 1;
     show.GLB_deleted_paths << "/p/2.jpg";
     table.set_path(3, "");
-    table.set_path(4, "/p/4.jpeg");
+    table.set_path(4, "/p/4.tif");
     EXPECT_EQ(5, Step().slide);
     // A deleted path is matched whole, not as a part of a longer one.
     show.GLB_deleted_paths = {"/x/p/1.jpg"};

@@ -31,6 +31,9 @@ QString Picture(const Session& s, const QString& name, QSize size, QColor colour
     return path;
 }
 
+// Points inside the panel's buttons (its own coordinates).
+constexpr int kPicture_column_x = 140, kSlide_column_x = 350, kChange_x = 700, kChange_y = 300;
+
 // Opens the panel from the general menu of the organiser just started; the panel's window (0 and a failure when it
 // did not come).
 unsigned long Open_panel(Session& s, Program& p) {
