@@ -32,7 +32,7 @@ QString Picture(const Session& s, const QString& name, QSize size, QColor colour
 }
 
 // Points inside the panel's buttons (its own coordinates).
-constexpr int kPicture_column_x = 140, kSlide_column_x = 350, kChange_x = 700, kChange_y = 300;
+constexpr int kPicture_column_x = 112, kSlide_column_x = 336, kChange_x = 567, kChange_y = 323;
 
 // Opens the panel from the general menu of the organiser just started; the panel's window (0 and a failure when it
 // did not come).
@@ -142,8 +142,10 @@ TEST(Viewer_scenarios, EscInEveryFileDialogOfTheViewerEndsOnlyThatCommand) {
         {"change (picture editor)", {kChange_x, kChange_y}, "^Picture editor$"},
         {"show thumbnail file...", show_thumbnail_file, "^Select any thumbnail file$"},
     };
+    s.screenshot("panel");
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.button);
+        ASSERT_TRUE(p.focus(panel));
         ASSERT_TRUE(p.click(panel, b.at));
         ASSERT_TRUE(p.answer(b.dialog, QString(), "Escape")) << s.screenshot("no-dialog").toStdString();
         ASSERT_TRUE(p.wait_until_settled());
