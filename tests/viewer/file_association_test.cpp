@@ -165,7 +165,9 @@ TEST_F(File_association, XdgMimeNamesTheProgramAfterwards) {
     Write(exe, "#!/bin/sh\n");
     QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
     qputenv("XDG_CURRENT_DESKTOP", "X-Generic");
-    Write(dir.filePath("usr/applications/gimp.desktop"), "[Desktop Entry]\nExec=/bin/sh %U\n");
+    // Another opener that xdg-mime falls back to when it cannot follow the defaults.
+    Write(dir.filePath("usr/applications/gimp.desktop"),
+          "[Desktop Entry]\nExec=/bin/sh %U\nMimeType=" + Picture_mime_types().join(';') + ";\nInitialPreference=9\n");
     Write(dir.filePath("config/x-generic-mimeapps.list"), "[Default Applications]\nimage/jpeg=gimp.desktop;\n");
     auto query = [&](const QString& mime) {
         QProcess p;

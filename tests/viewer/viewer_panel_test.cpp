@@ -267,6 +267,11 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_EQ("_thumbnails_01.tnf (1 of 2)", sheet->windowTitle());
     EXPECT_FALSE(sheet->m_prev->isEnabled());
     EXPECT_TRUE(sheet->m_next->isEnabled());
+    EXPECT_EQ("&Previous thumbnail file (Page Up)", sheet->m_show_previous_tn_file->text());
+    GLB_picture_editor.clear();
+    sheet->Edit_file();
+    EXPECT_EQ("Path of picture editor is missing. Return to main menu to assign it.", answers.messages.value(0));
+    answers.messages.clear();
 
     // Esc stops the pass before its next entry; Resume goes on from there.
     ASSERT_TRUE(sheet->drawing());
