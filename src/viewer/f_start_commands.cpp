@@ -282,7 +282,13 @@ void f_start::List1_DblClick() {
 }
 
 void f_start::m_associate_Click() {
-    for (const Picture_type& t : kPicture_types) Offer_file_association(t.extension);
+    // One question a type: ".jpeg" goes with ".jpg".
+    QStringList offered;
+    for (const Picture_type& t : kPicture_types) {
+        if (offered.contains(QLatin1String(t.mime))) continue;
+        offered.append(QLatin1String(t.mime));
+        Offer_file_association(t.extension);
+    }
     associate_menu_enabled(!All_picture_types_associated(Viewer_executable()));
 }
 

@@ -39,6 +39,7 @@
 #include "shell/window_slots.h"
 #include "viewer/f_provini.h"
 #include "viewer/f_start.h"
+#include "viewer/file_association.h"
 #include "viewer/thumbnail_lists.h"
 #include "viewer/viewer_commands.h"
 #include "viewer/viewer_lists.h"
@@ -503,6 +504,29 @@ TEST_F(Viewer_panel, DeleteLastPictureAfterARenamingRunDeletesThePictureSeenAndN
     }
     EXPECT_EQ("text", Read(text));
     Q_UNUSED(notes);
+}
+
+// The association is offered once for each picture type (".jpeg" goes with ".jpg"); Yes to each leaves the menu
+// entry disabled.
+TEST_F(Viewer_panel, AssociationIsOfferedOnceForEachPictureType) {
+    const QByteArray saved[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(env.file("xdg/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(env.file("xdg/data")));
+    f_start* panel = Open_panel();
+    for (int i = 0; i < 4; ++i) answers.answer_msg(Mb::yes);
+    panel->m_associate->trigger();
+    EXPECT_EQ(4, answers.messages.size()) << answers.messages.join('|').toStdString();
+    for (const char* ext : {"'jpg'", "'gif'", "'bmp'", "'png'"})
+        EXPECT_TRUE(answers.messages.filter(ext).size() == 1) << ext;
+    EXPECT_TRUE(All_picture_types_associated(Viewer_executable()));
+    EXPECT_FALSE(panel->m_associate->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        const char* name = i == 0 ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
+        if (saved[i].isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved[i]);
+    }
 }
 
 // Cancel (or Esc) in a file dialog of the viewer ends that command and nothing else: no error, nothing changed,
