@@ -12,6 +12,7 @@
 #include "core/items.h"
 #include "core/maps.h"
 #include "core/params.h"
+#include "core/picture_types.h"
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "core/view_hooks.h"
@@ -67,9 +68,8 @@ Link_action Decide_link(const QString& text) {
     if (Starts(s, "mailto:")) return {Link_kind::mail, Mailto_url_of_link(s.trimmed())};
     if (!Path_exist(s)) return {Is_url(s) ? Link_kind::web : Link_kind::not_found, s};
     if (s.contains('*')) return {Link_kind::pattern, s};
-    const QString ending = s.right(4).toLower();
-    if (ending == ".jpg" || ending == ".gif" || ending == ".bmp") return {Link_kind::picture, s};
-    if (ending == ".wav") return {Link_kind::sound, s};
+    if (Is_picture_file_name(s)) return {Link_kind::picture, s};
+    if (s.right(4).toLower() == ".wav") return {Link_kind::sound, s};
     const QFileInfo info(s);
     if (info.isDir()) return {Link_kind::folder, info.absoluteFilePath()};
     return {Link_kind::file, info.absoluteFilePath()};
@@ -249,12 +249,7 @@ QString Choose_link_file(const QString& initial_dir) {
     request.kind = File_dialog_kind::open_or_new;
     request.title = "Select a file";
     request.initial_dir = initial_dir.isEmpty() ? Get_gen_param("last_link_path") : initial_dir;
-    QString path;
-    try {
-        path = Show_file_dialog(request);
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) throw;
-    }
+    const QString path = Show_file_dialog(request).value_or(QString());
     if (path.isEmpty() || !Path_is_storable(path)) return {};
     QString why;
     if (!Create_link_target(path, &why)) {

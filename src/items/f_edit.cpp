@@ -424,8 +424,10 @@ void f_edit::Rinfresca() {
 }
 
 void f_edit::Find_text() {
-    find_.find_string = Input_box("String?", "Find text in item content", find_.find_string);
-    if (find_.find_string.trimmed().isEmpty()) return;
+    // Cancel keeps the string of the last search.
+    const QString answer = Input_box("String?", "Find text in item content", find_.find_string);
+    if (answer.trimmed().isEmpty()) return;
+    find_.find_string = answer;
     const qsizetype at = find_.next(Content_text());
     if (at == 0) {
         Msg_box("String not found");

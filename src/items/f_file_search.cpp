@@ -431,13 +431,8 @@ void f_file_search::Browse() {
 }
 
 void f_file_search::Change_start_folder() {
-    QString chosen;
-    try {
-        chosen = Show_folder_dialog("Select initial directory for search", t_init_dir_for_search->text());
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) Show_error(e);
-        return;
-    }
+    const QString chosen =
+        Show_folder_dialog("Select initial directory for search", t_init_dir_for_search->text()).value_or(QString());
     if (chosen.isEmpty()) return;
     try {
         Scrivi_parametro_in_registro(kStart_folder_key, chosen);

@@ -157,13 +157,7 @@ void f_pad::Save_as() {
     request.filter = "Text file (*.txt)|*.txt|All files (*.*)|*.*";
     request.initial_dir = Folder_of(last);
     request.file_name = File_name_of(last);
-    QString path;
-    try {
-        path = Show_file_dialog(request);
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) Show_error(e);
-        return;
-    }
+    const QString path = Show_file_dialog(request).value_or(QString());
     if (path.isEmpty()) return;
     const QString text = Text();
     try {

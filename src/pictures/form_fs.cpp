@@ -431,15 +431,9 @@ void form_fs::Save_slide_show_file_as() {
     request.initial_dir = Folder_of(picture_path);
     request.file_name = Folder_of(picture_path) + "/_slide_show.ssf";
     request.filter = "Slide show file (*.ssf)|*.ssf";
-    QString chosen;
-    try {
-        chosen = Show_file_dialog(request);
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) Show_error(e);
-        return;
-    }
-    if (chosen.isEmpty()) return;
-    Write_slide_show_file(chosen);
+    const std::optional<QString> chosen = Show_file_dialog(request);
+    if (!chosen || chosen->isEmpty()) return;
+    Write_slide_show_file(*chosen);
     GLB_ssf_save_silently = true;
 }
 

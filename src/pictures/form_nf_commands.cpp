@@ -87,15 +87,10 @@ void form_nf::Jpeg_quality_command() {
 }
 
 void form_nf::Choose_background_color() {
-    QColor colour = Color_from_long(Viewer_setting_number("pic_back_color"));
-    try {
-        colour = Show_color_dialog(colour, QStringLiteral("Change background color"));
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) {
-            Show_error(e);
-            return;
-        }
-    }
+    const std::optional<QColor> chosen = Show_color_dialog(Color_from_long(Viewer_setting_number("pic_back_color")),
+                                                           QStringLiteral("Change background color"));
+    if (!chosen) return;
+    const QColor colour = *chosen;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);

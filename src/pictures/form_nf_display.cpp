@@ -8,6 +8,7 @@
 
 #include "core/common.h"
 #include "core/geometry.h"
+#include "core/picture_types.h"
 #include "core/utils.h"
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
@@ -30,21 +31,16 @@ bool form_nf::Open_picture_dialog() {
     GLB_show_running = false;
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
-    request.filter = "Image (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp";
+    request.filter = Picture_dialog_filter();
     const QString last = Parametro_da_registro("last_picture_file");
     if (Path_exist(last)) {
         request.file_name = last;
         request.initial_dir = Folder_of(last);
     }
-    QString chosen;
-    try {
-        chosen = Show_file_dialog(request);
-    } catch (const App_error&) {
-        return false;
-    }
-    if (chosen.isEmpty()) return false;
+    const std::optional<QString> chosen = Show_file_dialog(request);
+    if (!chosen || chosen->isEmpty()) return false;
     QCoreApplication::processEvents();
-    Open_picture_in_window(chosen, false);
+    Open_picture_in_window(*chosen, false);
     return true;
 }
 

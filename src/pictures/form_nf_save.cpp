@@ -76,13 +76,9 @@ void form_nf::Save_altered_image_as(bool resized_resolution) {
         if (request.initial_dir.isEmpty()) request.initial_dir = Folder_of(picture_path);
         request.file_name = request.initial_dir + "/" + Jpeg_name_for(File_name_of(picture_path));
         request.filter = "Image (*.jpg)|*.jpg|All files (*.*)|*.*";
-        try {
-            target = Show_file_dialog(request);
-        } catch (const App_error& e) {
-            if (e.number() != Err::dialog_cancelled) Show_error(e);
-            return;
-        }
-        if (target.isEmpty()) return;
+        const std::optional<QString> chosen = Show_file_dialog(request);
+        if (!chosen || chosen->isEmpty()) return;
+        target = *chosen;
         if (Ends_in_jpg(target)) break;
         Msg_box("File extension cannot be different than '.JPG'. (" + target + ")", Mb::ok_only);
     }

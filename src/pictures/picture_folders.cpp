@@ -12,18 +12,10 @@
 #include <deque>
 #include <numeric>
 
+#include "core/picture_types.h"
+
 namespace {
 constexpr qint64 kPoll_interval_ms = 30;
-
-bool Picture_name(const char* name, size_t length) {
-    if (length < 4) return false;
-    const char* ext = name + length - 4;
-    if (ext[0] != '.') return false;
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-    const char e[3] = {lower(ext[1]), lower(ext[2]), lower(ext[3])};
-    return (e[0] == 'j' && e[1] == 'p' && e[2] == 'g') || (e[0] == 'g' && e[1] == 'i' && e[2] == 'f') ||
-           (e[0] == 'b' && e[1] == 'm' && e[2] == 'p');
-}
 
 // A name a list can hold: the text it decodes to leads back to the same bytes, and it has no line break.
 bool Listable(const QByteArray& path, QString& text) {
@@ -72,7 +64,7 @@ public:
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             const size_t length = std::strlen(name);
-            const bool picture = Picture_name(name, length);
+            const bool picture = Is_picture_file_name(name, length);
             if (!picture && !folders) continue;
             const Kind kind = Entry_kind(fd, e);
             QByteArray path = folder;

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/picture_types.h"
+
 bool Is_showable_picture_name(const QString& path) {
-    const QString ext = path.right(4);
-    return ext.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0 ||
-           ext.compare(QLatin1String(".bmp"), Qt::CaseInsensitive) == 0 ||
-           ext.compare(QLatin1String(".gif"), Qt::CaseInsensitive) == 0;
+    return Is_picture_file_name(path);
 }
 
 Slide_engine::Slide_engine(Slide_table& table, Show_state& show, std::function<double()> random)

@@ -19,7 +19,7 @@ struct Slide_choice {
     int beeps = 0;  // system beeps the choice sounded (wrapping round, the start of the history)
 };
 
-// A picture the windows can show: its name ends in ".jpg", ".gif" or ".bmp", in any letter case.
+// A picture the windows can show: its name is of a picture type (core/picture_types.h).
 bool Is_showable_picture_name(const QString& path);
 
 // Decides which slide a full-screen window shows next and keeps the seen flags, the seen counter and the history

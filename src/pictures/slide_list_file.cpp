@@ -1,5 +1,6 @@
 #include "pictures/slide_list_file.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -76,17 +77,39 @@ int Slide_list_index(const QString& line) {
     return value <= kMax_slides ? value : 0;
 }
 
-Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path) {
+Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path,
+                            const Missing_picture_question& missing) {
     Slide_list list;
-    bool after_marker = false;
+    bool after_marker = false, drop_all = false;
     for (const QString& line : lines) {
         if (after_marker) {
             if (const int index = Slide_list_index(line); index != 0) list.start_index = index;
-        } else if (Is_slide_list_marker(line)) {
-            after_marker = true;
-        } else {
-            list.pictures.push_back(Parse_slide_list_line(line, list_path));
+            continue;
         }
+        if (Is_slide_list_marker(line)) {
+            after_marker = true;
+            continue;
+        }
+        if (list.pictures.size() >= std::size_t(kMax_slides)) {
+            list.beyond.append(line);
+            continue;
+        }
+        Slide_list_entry entry = Parse_slide_list_line(line, list_path);
+        if (entry.seen) ++list.seen_count;
+        // "*" and "?" are characters of the name here, never patterns.
+        if (missing && (entry.path.isEmpty() || !QFileInfo::exists(entry.path))) {
+            list.dropped = true;
+            if (!drop_all) {
+                const Missing_picture answer = missing(entry.path);
+                if (answer == Missing_picture::stop) {
+                    list.stopped = true;
+                    return list;
+                }
+                drop_all = answer == Missing_picture::drop_all;
+            }
+            continue;
+        }
+        list.pictures.push_back(std::move(entry));
     }
     return list;
 }

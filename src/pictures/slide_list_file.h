@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // Slide-show list files (".ssf"): one picture a line, optionally followed by the seen mark "|1" or "|0"; then,
@@ -18,9 +19,19 @@ struct Slide_list_entry {
 };
 
 struct Slide_list {
-    std::vector<Slide_list_entry> pictures;  // the lines before the marker, in order
+    std::vector<Slide_list_entry> pictures;  // the lines before the marker that are kept, in order
     int start_index = 0;                     // the last non-zero index after the marker; 0 = none
+    QStringList beyond;                      // picture lines past the most a show holds, as they were
+    int seen_count = 0;                      // lines marked seen among those read, kept or dropped
+    bool dropped = false;                    // a missing picture was left out
+    bool stopped = false;                    // the reading was stopped at a missing picture
 };
+
+// What to do with a picture of the list that does not exist.
+enum class Missing_picture { drop, drop_all, stop };
+// Asked for each missing picture until it answers drop_all (the later ones are then dropped unasked); stop ends
+// the reading.
+using Missing_picture_question = std::function<Missing_picture(const QString& path)>;
 
 // The lines of a text: CR LF, LF and CR each end a line; a last line break adds no empty line.
 QStringList Text_lines(const QString& text);
@@ -34,7 +45,11 @@ bool Is_slide_list_marker(const QString& line);
 Slide_list_entry Parse_slide_list_line(const QString& line, const QString& list_path);
 // The number at the start of an index line (blanks skipped); 0 when there is none or it is not a slide number.
 int Slide_list_index(const QString& line);
-Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path);
+// The one reader of a list's lines. At most kMax_slides pictures are read; the picture lines past them go to
+// beyond. Without a question every picture line is kept as it is; with one, a picture that does not exist under
+// exactly its name (file or folder) is asked about.
+Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path,
+                            const Missing_picture_question& missing = {});
 
 // A list's text: each path (with "|1" or "|0" when seen flags are given), then, when index is not negative, the
 // marker line and the index.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "core/picture_types.h"
+
 QSizeF Web_size_fit(double picture_width, double picture_height, double ratio) {
     if (picture_height > picture_width) {
         const double height = std::min(picture_height, kWeb_max_height);
@@ -57,7 +59,10 @@ Pixel_region Region_in_pixels(int natural_width, int natural_height, const Visib
 
 QString Jpeg_name_for(const QString& file_name) {
     if (file_name.right(4).compare(".jpg", Qt::CaseInsensitive) == 0) return file_name;
-    return file_name.left(file_name.size() - 4) + ".jpg";
+    // The picture's own extension goes, however long it is (".jpeg", ".png").
+    const QString extension = Picture_extension_of(file_name);
+    const qsizetype cut = extension.isEmpty() ? 4 : extension.size() + 1;
+    return file_name.left(file_name.size() - cut) + ".jpg";
 }
 
 QString Backup_name_for(const QString& path) {

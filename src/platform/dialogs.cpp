@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/app_error.h"
 #include "platform/db_transaction.h"
 #include "platform/wait_pointer.h"
 
@@ -281,34 +280,19 @@ std::optional<QString> Password_box(const QString& prompt, const QString& title)
     return Current_answerer().password_box(prompt, title);
 }
 
-QString Show_file_dialog(const File_dialog_request& request) {
-    std::optional<QString> r;
-    {
-        const Modal_dialog_scope scope(request.title);
-        r = Current_answerer().file_dialog(request);
-    }
-    if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
-    return *r;
+std::optional<QString> Show_file_dialog(const File_dialog_request& request) {
+    const Modal_dialog_scope scope(request.title);
+    return Current_answerer().file_dialog(request);
 }
 
-QColor Show_color_dialog(const QColor& initial, const QString& title) {
-    std::optional<QColor> r;
-    {
-        const Modal_dialog_scope scope(title);
-        r = Current_answerer().color_dialog(initial, title);
-    }
-    if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
-    return *r;
+std::optional<QColor> Show_color_dialog(const QColor& initial, const QString& title) {
+    const Modal_dialog_scope scope(title);
+    return Current_answerer().color_dialog(initial, title);
 }
 
-QString Show_folder_dialog(const QString& title, const QString& initial_dir) {
-    std::optional<QString> r;
-    {
-        const Modal_dialog_scope scope(title);
-        r = Current_answerer().folder_dialog(title, initial_dir);
-    }
-    if (!r) throw App_error(Err::dialog_cancelled, "Cancel was selected.");
-    return *r;
+std::optional<QString> Show_folder_dialog(const QString& title, const QString& initial_dir) {
+    const Modal_dialog_scope scope(title);
+    return Current_answerer().folder_dialog(title, initial_dir);
 }
 
 QString Qt_file_filter(const QString& filter) {

@@ -80,10 +80,11 @@ Conflict_choice Ask_conflict(const QString& text, const QString& caption);
 QString Input_box(const QString& prompt, const QString& title = QString(), const QString& default_text = QString());
 // A password asked with its characters hidden; nullopt when cancelled. Never log or store the answer.
 std::optional<QString> Password_box(const QString& prompt, const QString& title = QString());
-// These raise App_error(Err::dialog_cancelled) on Cancel.
-QString Show_file_dialog(const File_dialog_request& request);
-QColor Show_color_dialog(const QColor& initial, const QString& title);
-QString Show_folder_dialog(const QString& title, const QString& initial_dir);
+// The chosen file, colour or folder; nullopt when the user cancelled (Cancel, Esc, the close box), which ends only
+// the caller's command. The result cannot be ignored nor taken as a plain value by mistake.
+[[nodiscard]] std::optional<QString> Show_file_dialog(const File_dialog_request& request);
+[[nodiscard]] std::optional<QColor> Show_color_dialog(const QColor& initial, const QString& title);
+[[nodiscard]] std::optional<QString> Show_folder_dialog(const QString& title, const QString& initial_dir);
 
 // "Desc|*.a|Other|*.b;*.c" -> "Desc (*.a);;Other (*.b *.c)"
 QString Qt_file_filter(const QString& filter);

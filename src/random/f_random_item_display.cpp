@@ -15,6 +15,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/links.h"
+#include "core/picture_types.h"
 #include "core/utils.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
@@ -152,7 +153,7 @@ bool f_random_item::read_item(qint64 item_nr, bool& show_picture, QString& sound
     const QString line = First_line(content);
     if (line.startsWith("LINK=", Qt::CaseInsensitive)) {
         const QString path = line.mid(5).trimmed();
-        if (Ends_with_any(line.trimmed(), {".jpg", ".gif", ".bmp"}) && Path_exist(path)) {
+        if (Is_picture_file_name(line.trimmed()) && Path_exist(path)) {
             show_picture = true;
             picture_path = path;
         } else if (Ends_with_any(line.trimmed(), {".wav"}) && Path_exist(path)) {

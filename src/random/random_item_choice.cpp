@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/regular_file.h"
+#include "core/picture_types.h"
 #include "shell/active_view.h"
 #include "shell/preferences.h"
 
@@ -84,10 +85,7 @@ QStringList Pictures_in_folder(const QString& folder, int limit) {
         const QString path = it.next();
         const QString name = it.fileName();
         // A link to a named pipe passes the listing's filter; only what can be read is a picture to show.
-        if ((name.endsWith(".jpg", Qt::CaseInsensitive) || name.endsWith(".gif", Qt::CaseInsensitive) ||
-             name.endsWith(".bmp", Qt::CaseInsensitive)) &&
-            Is_regular_file(path))
-            found << path;
+        if (Is_picture_file_name(name) && Is_regular_file(path)) found << path;
     }
     return found;
 }

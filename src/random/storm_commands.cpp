@@ -45,18 +45,6 @@ Recordset_ptr Item_row(qint64 item_nr) {
     if (Query_count("Select * from repos where item_nr=" + QString::number(item_nr), rs) == 0) return nullptr;
     return rs;
 }
-
-// A dialog's Cancel is an answer, not an error.
-template <class Dialog>
-bool Answered(Dialog dialog) {
-    try {
-        dialog();
-        return true;
-    } catch (const App_error& e) {
-        if (e.number() == Err::dialog_cancelled) return false;
-        throw;
-    }
-}
 }  // namespace
 
 void Set_storm_views(Storm_views* views) {
@@ -141,9 +129,10 @@ void m_sound_Click(Storm& storm) {
     request.filter = QStringLiteral("Sound (*.wav;*.mid)|*.wav;*.mid");
     request.initial_dir = Folder_of(last);
     request.file_name = File_name_of(last);
-    QString path;
     // A cancelled dialog plays nothing and stores nothing; the switch stays on.
-    if (!Answered([&] { path = Show_file_dialog(request); }) || path.isEmpty()) return;
+    const std::optional<QString> chosen = Show_file_dialog(request);
+    if (!chosen || chosen->isEmpty()) return;
+    const QString path = *chosen;
     if (!path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
         Msg_box("Only wave sounds (.wav) can be played: choose a .wav file.", Mb::ok_only);
         return;
@@ -174,13 +163,11 @@ void m_change_picture_size_Click(Storm& storm) {
 
 void m_change_back_color_Click(Storm& storm) {
     Storm_state& s = storm.state;
-    QColor chosen;
     // Cancel keeps the colour the window has; only a chosen colour is applied and stored.
-    if (!Answered([&] {
-            chosen = Show_color_dialog(Color_from_long(s.back_color), QStringLiteral("Change background color"));
-        }))
-        return;
-    const int color = Color_to_long(chosen);
+    const std::optional<QColor> chosen =
+        Show_color_dialog(Color_from_long(s.back_color), QStringLiteral("Change background color"));
+    if (!chosen) return;
+    const int color = Color_to_long(*chosen);
     GLB_random_map_back_color = color;
     s.back_color = color;
     Set_gen_param(QStringLiteral("random_map_back_color"), QString::number(color));
@@ -189,6 +176,7 @@ void m_change_back_color_Click(Storm& storm) {
 
 void m_find_item_Click(Storm& storm) {
     const QString text = Input_box("text?", Application_title()).trimmed();
+    if (text.isEmpty()) return;
     if (!storm.Find_next(text)) Msg_box("text not found", Mb::ok_only);
 }
 

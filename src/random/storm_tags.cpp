@@ -11,6 +11,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/maps.h"
+#include "core/picture_types.h"
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -26,11 +27,6 @@
 namespace {
 constexpr int kMax_candidates = 1000;
 const QString kMax_tags_text = QStringLiteral("Max number of tags (");
-
-bool Is_picture_name(const QString& name) {
-    const QString ending = name.right(4).toLower();
-    return ending == QLatin1String(".jpg") || ending == QLatin1String(".gif") || ending == QLatin1String(".bmp");
-}
 
 QSize Pixels_of(const QSizeF& twips) {
     return {std::max(1, Twips_to_px(twips.width())), std::max(1, Twips_to_px(twips.height()))};
@@ -75,7 +71,7 @@ void Put_picture_on_label(Storm& storm, int n, QImage image, const QSizeF& shown
 void Show_item_picture(Storm& storm, int n, const QString& title, const QString& content) {
     if (!storm.state.m_use_pictures_checked || !content.startsWith(QLatin1String("LINK="), Qt::CaseInsensitive)) return;
     const QString line = First_line(content);
-    if (!Is_picture_name(line)) return;
+    if (!Is_picture_file_name(line)) return;
     const QString path = line.mid(5).trimmed();
     if (!Path_exist(path)) return;
     QSizeF shown;
@@ -256,7 +252,7 @@ QStringList Picture_candidates_in_folder(const QString& folder) {
     const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
         // A link to a named pipe passes the listing's filter; only what can be read is a picture to show.
-        if (!Is_picture_name(name) || !Is_regular_file(folder + "/" + name)) continue;
+        if (!Is_picture_file_name(name) || !Is_regular_file(folder + "/" + name)) continue;
         found << folder + "/" + name;
         if (found.size() >= kMax_candidates) break;
     }

@@ -236,12 +236,7 @@ void Save_database_as() {
         request.filter = "Organiser database (*.mdb)|*.mdb";
         request.initial_dir = Folder_of(GLB_db_path);
         request.file_name = File_name_of(GLB_db_path);
-        QString target;
-        try {
-            target = Show_file_dialog(request);
-        } catch (const App_error& e) {
-            if (e.number() != Err::dialog_cancelled) throw;
-        }
+        const QString target = Show_file_dialog(request).value_or(QString());
         if (target.isEmpty()) return;
         if (Same_file(target, GLB_db_path)) {
             Msg_box("Destination file is equal to original file.");

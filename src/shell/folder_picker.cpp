@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include "core/utils.h"
-#include "platform/app_error.h"
 #include "platform/dialogs.h"
 
 void Show_folder_picker() {
@@ -13,10 +12,5 @@ void Show_folder_picker() {
     else if (!Path_exist(start))
         // One tree on Linux: the home folder stands in for the first drive.
         start = QDir::homePath();
-    try {
-        GLB_selected_dir = Show_folder_dialog("Select directory", start);
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) throw;
-        GLB_selected_dir.clear();
-    }
+    GLB_selected_dir = Show_folder_dialog("Select directory", start).value_or(QString());
 }

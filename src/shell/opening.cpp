@@ -298,13 +298,9 @@ Step Opening::Dialog() {
     const QFileInfo preset(candidate_);
     request.initial_dir = candidate_.isEmpty() ? Dialog_start_folder(dialog_folder_) : preset.absolutePath();
     request.file_name = candidate_.isEmpty() ? QString() : preset.fileName();
-    try {
-        candidate_ = Show_file_dialog(request);
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) throw;
-        Write_trace("start_or_restart error=" + QString::number(e.number()));
-        candidate_.clear();
-    }
+    const std::optional<QString> chosen = Show_file_dialog(request);
+    if (!chosen) Write_trace("start_or_restart error=" + QString::number(Err::dialog_cancelled));
+    candidate_ = chosen.value_or(QString());
     if (candidate_.isEmpty()) return End();
     Write_trace("start_or_restart Scrivi_parametro_in_registro last_db_file " + candidate_);
     Scrivi_parametro_in_registro(kLast_db_key, candidate_);

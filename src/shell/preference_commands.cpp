@@ -11,6 +11,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/params.h"
+#include "core/picture_types.h"
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
@@ -41,17 +42,6 @@ QAction* Flip(QAction* f_ghost::*entry, const char* key) {
 
 void Set_check(QAction* f_ghost::*entry, bool on) {
     if (f_ghost* ghost = Ghost()) (ghost->*entry)->setChecked(on);
-}
-
-// A cancelled common dialog is an empty answer; any other error goes to the caller.
-template <class F>
-auto Unless_cancelled(F dialog) -> decltype(dialog()) {
-    try {
-        return dialog();
-    } catch (const App_error& e) {
-        if (e.number() != Err::dialog_cancelled) throw;
-    }
-    return {};
 }
 
 void Close_random_views() {
@@ -183,10 +173,9 @@ void Change_back_color() {
         Apply_background();
     };
     for (;;) {
-        const QColor chosen = Unless_cancelled([] {
-            return Show_color_dialog(Color_from_long(static_cast<int>(Round_whole(GLB_back_color))),
-                                     QStringLiteral("Change background color"));
-        });
+        const QColor chosen = Show_color_dialog(Color_from_long(static_cast<int>(Round_whole(GLB_back_color))),
+                                                QStringLiteral("Change background color"))
+                                  .value_or(QColor());
         // Cancel in the colour dialog keeps the colour the window had before the command.
         if (!chosen.isValid()) {
             if (GLB_back_color != previous) show(previous);
@@ -207,12 +196,12 @@ void Change_back_color() {
 void Set_change_background_image() {
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
-    request.filter = "Image (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp";
+    request.filter = Picture_dialog_filter();
     if (!GLB_background_image.isEmpty()) {
         request.file_name = GLB_background_image;
         request.initial_dir = Folder_of(GLB_background_image);
     }
-    const QString file = Unless_cancelled([&request] { return Show_file_dialog(request); });
+    const QString file = Show_file_dialog(request).value_or(QString());
     if (file.isEmpty() &&
         Msg_box("Do you want to remove the background image?", Mb::yes_no | Mb::exclamation) != Mb::yes) {
         return;
@@ -234,7 +223,7 @@ void Set_special_sound(const QString& sound_id, const QString& purpose) {
         request.initial_dir = Folder_of(current);
         request.file_name = current;
     }
-    const QString file = Unless_cancelled([&request] { return Show_file_dialog(request); });
+    const QString file = Show_file_dialog(request).value_or(QString());
     if (file.isEmpty()) {
         if (current.isEmpty()) {
             Set_gen_param(sound_id, "none");

@@ -12,6 +12,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/help.h"
+#include "core/picture_types.h"
 #include "core/utils.h"
 #include "core/view_hooks.h"
 #include "core/window_frame.h"
@@ -154,7 +155,7 @@ QStringList Undecodable_arguments(const QList<QByteArray>& arguments) {
 
 Start_branch Command_line_branch(const QString& comando) {
     const QString ext = comando.right(4).toLower();
-    if ((ext == ".jpg" || ext == ".gif" || ext == ".bmp") && Path_exist(comando)) return Start_branch::picture;
+    if (Is_picture_file_name(comando) && Path_exist(comando)) return Start_branch::picture;
     if (ext == ".ssf") return Start_branch::slide_show;
     if (ext == ".tnf") return Start_branch::thumbnails;
     return Start_branch::organiser;

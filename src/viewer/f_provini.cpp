@@ -70,6 +70,10 @@ f_provini::f_provini() {
     canvas_ = new Sheet_canvas(this);
     scroll_->setWidget(canvas_);
     setCentralWidget(scroll_);
+    // The scroll area and its bars would take Page Up and Page Down to scroll before the window sees them.
+    for (QWidget* w : std::initializer_list<QWidget*>{scroll_, scroll_->verticalScrollBar(),
+                                                      scroll_->horizontalScrollBar(), canvas_})
+        w->installEventFilter(this);
 
     QMenu* m_do = menuBar()->addMenu("&Do...");
     m_resume = m_do->addAction("&Resume displaying", this, [this] {
@@ -80,16 +84,10 @@ f_provini::f_provini() {
     m_show_next_tn_file =
         m_do->addAction("&Next thumbnail file (Page Down)", this, [this] { show_next_previous_tn_file(true); });
     m_show_previous_tn_file =
-        m_do->addAction("&Previous thimbnail file (Page Up)", this, [this] { show_next_previous_tn_file(false); });
+        m_do->addAction("&Previous thumbnail file (Page Up)", this, [this] { show_next_previous_tn_file(false); });
     m_do->addSeparator();
-    m_select_tn_file = m_do->addAction("&Select thumbnail file", this, [this] {
-        // The viewer started alone is not ended before the user has chosen the next list.
-        GLB_viewer_reloading = true;
-        close();
-        GLB_viewer_reloading = false;
-        Select_and_show_thumbnail_file(false);
-        End_viewer_when_nothing_is_open();
-    });
+    // The sheet stays until another list is chosen: Cancel leaves it as it was.
+    m_select_tn_file = m_do->addAction("&Select thumbnail file", this, [] { Select_and_show_thumbnail_file(false); });
     m_do->addSeparator();
     m_other_functions = m_do->addAction("&Main panel", this, [] { Open_image_viewer_panel(); });
     m_prev = menuBar()->addAction("<<<", this, [this] { show_next_previous_tn_file(false); });
@@ -354,7 +352,7 @@ void f_provini::Rename_file() {
                 Msg_box("File extension cannot be modified", Mb::ok_only);
                 continue;
             }
-            name = answer + old.trimmed().right(4);
+            name = answer + Dot_extension(old);
         }
         if (name.contains('/')) {
             Msg_box("Invalid file name", Mb::ok_only);
@@ -376,7 +374,7 @@ void f_provini::Rename_file() {
 
 void f_provini::Edit_file() {
     if (GLB_picture_editor.trimmed().isEmpty()) {
-        Msg_box("Path of picture editor is missing. Return tomain menu to assign it.", Mb::ok_only);
+        Msg_box("Path of picture editor is missing. Return to main menu to assign it.", Mb::ok_only);
         return;
     }
     const QFileInfo editor(GLB_picture_editor);
@@ -469,6 +467,17 @@ void f_provini::keyPressEvent(QKeyEvent* event) {
         default:
             QMainWindow::keyPressEvent(event);
     }
+}
+
+bool f_provini::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != this && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void f_provini::closeEvent(QCloseEvent* event) {

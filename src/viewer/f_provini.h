@@ -76,6 +76,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Page Up and Page Down page the lists, wherever the focus is inside the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class Sheet_canvas;

@@ -10,6 +10,7 @@
 #include "core/file_copy.h"
 #include "core/help.h"
 #include "core/links.h"
+#include "core/picture_types.h"
 #include "core/utils.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_list_file.h"
@@ -42,12 +43,12 @@ void f_start::b_open_picture_Click() {
     const QString last = Parametro_da_registro("last_picture_file");
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
-    r.filter = "Image (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp";
+    r.filter = Picture_dialog_filter();
     if (Path_exist(last)) {
         r.initial_dir = Folder_of(last);
         r.file_name = File_name_of(last);
     }
-    const QString path = Show_file_dialog(r);
+    const QString path = Show_file_dialog(r).value_or(QString());
     if (path.isEmpty()) return;
     const Hourglass_scope busy;
     Make_current_picture(this, path);
@@ -72,6 +73,12 @@ void f_start::b_open_last_picture_Click() {
 void f_start::b_delete_last_picture_Click() {
     const QString path = GLB_current_picture;
     if (path.isEmpty()) return;
+    // Only a picture file is ever offered: the setting may name something else after the files were renamed.
+    const QFileInfo info(path);
+    if (!Is_picture_file_name(path) || (info.exists() && !info.isFile())) {
+        Msg_box("\"" + path + "\" is not a picture file; nothing is deleted.", Mb::ok_only | Mb::exclamation);
+        return;
+    }
     if (Msg_box("Do you really want to delete file " + path + "?", Mb::ok_cancel | Mb::critical | Mb::default_button2,
                 "Deleting last picture") != Mb::ok)
         return;
@@ -115,17 +122,18 @@ void f_start::b_open_slide_show_Click() {
         r.initial_dir = Folder_of(last);
         r.file_name = File_name_of(last);
     }
-    const QString chosen = Show_file_dialog(r);
+    const QString chosen = Show_file_dialog(r).value_or(QString());
     if (chosen.isEmpty()) return;
     if (!Path_exist(chosen)) {
         Msg_box("File not found", Mb::ok_only);
         return;
     }
-    GLB_ssf_path = chosen;
+    // A refused file never becomes the show's list: the end of a show writes the list back there.
     if (!chosen.endsWith(".ssf", Qt::CaseInsensitive)) {
         Msg_box("Not a valid slide show file", Mb::ok_only);
         return;
     }
+    GLB_ssf_path = chosen;
     Write_viewer_setting("last_slide_show", GLB_ssf_path);
     t_last_slideshow->setText(GLB_ssf_path);
     const Hourglass_scope busy;
@@ -242,7 +250,7 @@ void f_start::b_change_editor_Click() {
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
     r.title = "Picture editor";
-    const QString path = Show_file_dialog(r);
+    const QString path = Show_file_dialog(r).value_or(QString());
     if (path.isEmpty()) return;
     const QFileInfo program(path);
     if (!program.isFile() || !program.isExecutable()) {
@@ -274,10 +282,14 @@ void f_start::List1_DblClick() {
 }
 
 void f_start::m_associate_Click() {
-    for (const char* ext : {"jpg", "gif", "bmp"}) Offer_file_association(ext);
-    const QString exe = Viewer_executable();
-    const bool all = Is_associated("bmp", exe) && Is_associated("gif", exe) && Is_associated("jpg", exe);
-    associate_menu_enabled(!all);
+    // One question a type: ".jpeg" goes with ".jpg".
+    QStringList offered;
+    for (const Picture_type& t : kPicture_types) {
+        if (offered.contains(QLatin1String(t.mime))) continue;
+        offered.append(QLatin1String(t.mime));
+        Offer_file_association(t.extension);
+    }
+    associate_menu_enabled(!All_picture_types_associated(Viewer_executable()));
 }
 
 void f_start::m_exit_Click() {

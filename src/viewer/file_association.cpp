@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/file_copy.h"
+#include "core/picture_types.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -102,27 +104,67 @@ QString Desktop_file_of(const QString& id) {
     return {};
 }
 
-// "Exec" quoting: the argument in double quotes with ", `, $ and \ escaped, then every backslash doubled as the
-// key file's own escape.
+// An argument of "Exec" as the desktop entry rules want it: as it is when it holds no reserved character (which is
+// also the only form tools that take the first word, such as xdg-mime, can follow), otherwise in double quotes
+// with ", `, $ and \ escaped. A percent sign is doubled (a field code otherwise); then the key file's own escapes.
 QString Exec_argument(const QString& arg) {
-    QString quoted;
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool quote =
+        arg.isEmpty() || std::any_of(arg.begin(), arg.end(), [](QChar c) { return reserved.contains(c); });
+    QString out;
     for (const QChar c : arg) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+        out += c;
+        if (c == '%') out += '%';
     }
-    quoted = "\"" + quoted + "\"";
-    return quoted.replace("\\", "\\\\");
+    if (quote) out = "\"" + out + "\"";
+    QString escaped;
+    for (const QChar c : out) {
+        if (c == '\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == '\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == '\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == '\r')
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += c;
+    }
+    return escaped;
 }
-}  // namespace
 
-QString Picture_mime_type(const QString& extension) {
-    QString ext = extension.toLower();
-    if (ext.startsWith('.')) ext.remove(0, 1);
-    if (ext == "jpg") return "image/jpeg";
-    if (ext == "gif") return "image/gif";
-    if (ext == "bmp") return "image/bmp";
+// The user's desktops, in XDG_CURRENT_DESKTOP's order, lower case, as their mimeapps lists are named.
+QStringList Current_desktops() {
+    QStringList out;
+    for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts))
+        out.append(d.toLower());
+    return out;
+}
+
+// The mimeapps lists in the order they take effect: in each folder the desktop-specific lists, then the common one.
+QStringList Mimeapps_lists() {
+    QStringList folders{Config_home()};
+    folders += Dirs("XDG_CONFIG_DIRS", "/etc/xdg");
+    folders.append(Data_home() + "/applications");
+    for (const QString& d : Dirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) folders.append(d + "/applications");
+    QStringList lists;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : Current_desktops()) lists.append(folder + "/" + desktop + "-mimeapps.list");
+        lists.append(folder + "/mimeapps.list");
+    }
+    return lists;
+}
+
+QString Write_default(const QString& list, const QString& mime) {
+    QString why;
+    if (const int err =
+            Replace_file_contents(list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id).toUtf8(), &why,
+                                  Written_file::own_settings))
+        return "Error " + QString::number(err) + " - " + why;
     return {};
 }
+}  // namespace
 
 QStringList Mimeapps_defaults(const QString& text, const QString& mime) {
     return Id_list(Key_value(text, "Default Applications", mime));
@@ -143,41 +185,45 @@ QString Desktop_entry_program(const QString& text) {
     for (int i = 0; i < exec.size(); ++i) {
         if (exec[i] == '\\' && i + 1 < exec.size()) {
             const QChar n = exec[++i];
-            value += n == 's' ? QChar(' ') : n == 'n' ? QChar('\n') : n == 't' ? QChar('\t') : n;
+            value += n == 's'   ? QChar(' ')
+                     : n == 'n' ? QChar('\n')
+                     : n == 't' ? QChar('\t')
+                     : n == 'r' ? QChar('\r')
+                                : n;
         } else {
             value += exec[i];
         }
     }
     value = value.trimmed();
     if (value.isEmpty()) return {};
-    if (!value.startsWith('"')) return value.section(' ', 0, 0);
     QString program;
-    for (int i = 1; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            program += value[++i];
-        } else if (value[i] == '"') {
-            return program;
-        } else {
-            program += value[i];
+    if (!value.startsWith('"')) {
+        program = value.section(' ', 0, 0);
+    } else {
+        bool closed = false;
+        for (int i = 1; i < value.size() && !closed; ++i) {
+            if (value[i] == '\\' && i + 1 < value.size()) {
+                program += value[++i];
+            } else if (value[i] == '"') {
+                closed = true;
+            } else {
+                program += value[i];
+            }
         }
+        if (!closed) return {};
     }
-    return {};
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
 QString Viewer_desktop_entry(const QString& executable) {
     return "[Desktop Entry]\nType=Application\nName=Orvane image viewer\nExec=" + Exec_argument(executable) +
-           " %f\nMimeType=image/jpeg;image/gif;image/bmp;\nTerminal=false\nNoDisplay=true\n";
+           " %f\nMimeType=" + Picture_mime_types().join(';') + ";\nTerminal=false\nNoDisplay=true\n";
 }
 
 QString Find_associated_program(const QString& extension) {
     const QString mime = Picture_mime_type(extension);
     if (mime.isEmpty()) return {};
-    QStringList lists{Config_home() + "/mimeapps.list"};
-    for (const QString& d : Dirs("XDG_CONFIG_DIRS", "/etc/xdg")) lists.append(d + "/mimeapps.list");
-    lists.append(Data_home() + "/applications/mimeapps.list");
-    for (const QString& d : Dirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
-        lists.append(d + "/applications/mimeapps.list");
-    for (const QString& list : lists) {
+    for (const QString& list : Mimeapps_lists()) {
         for (const QString& id : Mimeapps_defaults(Read_text(list), mime)) {
             const QString desktop = Desktop_file_of(id);
             if (!desktop.isEmpty()) return Desktop_entry_program(Read_text(desktop));
@@ -189,6 +235,12 @@ QString Find_associated_program(const QString& extension) {
 bool Is_associated(const QString& extension, const QString& executable) {
     // Paths differ by letter case on Linux: compared exactly.
     return Find_associated_program(extension) == executable;
+}
+
+bool All_picture_types_associated(const QString& executable) {
+    for (const Picture_type& t : kPicture_types)
+        if (!Is_associated(t.extension, executable)) return false;
+    return true;
 }
 
 QString Write_file_association(const QString& extension, const QString& executable) {
@@ -203,12 +255,14 @@ QString Write_file_association(const QString& extension, const QString& executab
         return "Error " + QString::number(err) + " - " + why;
     const QString config = Config_home();
     if (!QDir().mkpath(config)) return "The folder " + config + " cannot be created.";
-    const QString list = config + "/mimeapps.list";
-    if (const int err =
-            Replace_file_contents(list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id).toUtf8(), &why,
-                                  Written_file::own_settings))
-        return "Error " + QString::number(err) + " - " + why;
-    return {};
+    // The user's desktop-specific lists come before the common one: one that names a default for the type gets
+    // this program too, or it would stay in force.
+    for (const QString& desktop : Current_desktops()) {
+        const QString list = config + "/" + desktop + "-mimeapps.list";
+        if (Mimeapps_defaults(Read_text(list), mime).isEmpty()) continue;
+        if (const QString failure = Write_default(list, mime); !failure.isEmpty()) return failure;
+    }
+    return Write_default(config + "/mimeapps.list", mime);
 }
 
 QString Viewer_executable() {

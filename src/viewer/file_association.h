@@ -3,22 +3,22 @@
 #include <QString>
 #include <QStringList>
 
-// The program as the desktop's opener for pictures, the freedesktop way: its own desktop entry in the user's
-// applications folder and the defaults of the user's "mimeapps.list" (XDG_DATA_HOME and XDG_CONFIG_HOME, with the
-// system folders of XDG_DATA_DIRS and XDG_CONFIG_DIRS read behind them).
+#include "core/picture_types.h"
+
+// The program as the desktop's opener for pictures (every type of core/picture_types.h), the freedesktop way: its
+// own desktop entry in the user's applications folder and the defaults of the user's "mimeapps.list"
+// (XDG_CONFIG_HOME). They are read as the desktop reads them: in each of XDG_CONFIG_HOME, XDG_CONFIG_DIRS,
+// XDG_DATA_HOME/applications and XDG_DATA_DIRS/applications, the lists of the desktops in XDG_CURRENT_DESKTOP
+// ("<desktop>-mimeapps.list", lower case) before "mimeapps.list".
 
 inline constexpr char kViewer_desktop_id[] = "orvane-viewer.desktop";
-
-// "image/jpeg", "image/gif", "image/bmp" for "jpg", "gif", "bmp" (a leading dot or any letter case allowed); ""
-// for anything else.
-QString Picture_mime_type(const QString& extension);
 
 // The mimeapps.list text with id as the default for the mime type (first in its added associations too); every
 // other line stays as it was.
 QString Mimeapps_with_default(const QString& text, const QString& mime, const QString& id);
 // The desktop ids a mimeapps.list text names as defaults for the mime type, in order.
 QStringList Mimeapps_defaults(const QString& text, const QString& mime);
-// The program of a desktop entry's Exec line (its first word, unquoted); "" when there is none.
+// The program of a desktop entry's Exec line (its first word, unquoted and unescaped); "" when there is none.
 QString Desktop_entry_program(const QString& text);
 // The program's desktop entry, which opens a picture passed as a path.
 QString Viewer_desktop_entry(const QString& executable);
@@ -27,6 +27,8 @@ QString Viewer_desktop_entry(const QString& executable);
 QString Find_associated_program(const QString& extension);
 // This program opens them.
 bool Is_associated(const QString& extension, const QString& executable);
+// This program opens every picture type.
+bool All_picture_types_associated(const QString& executable);
 // Writes this program's desktop entry and makes it the default for the extension. "" when done, else what failed
 // (then nothing of the defaults changed).
 QString Write_file_association(const QString& extension, const QString& executable);

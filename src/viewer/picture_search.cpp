@@ -7,6 +7,8 @@
 #include <QFile>
 #include <cstring>
 
+#include "core/picture_types.h"
+
 bool Search_terms::matches(const QString& path) const {
     int wanted = 0, hits = 0;
     for (const QString& s : strings) {
@@ -19,7 +21,9 @@ bool Search_terms::matches(const QString& path) const {
 }
 
 QString Search_question(const Search_terms& terms, const QString& root) {
-    QString text = "All gif/jpg/bmp files ";
+    QStringList types;
+    for (const Picture_type& t : kPicture_types) types.append(QLatin1String(t.extension));
+    QString text = "All " + types.join('/') + " files ";
     if (!(terms.strings[0] + terms.strings[1] + terms.strings[2]).isEmpty()) {
         const QString joint = terms.use_and ? "and" : "or";
         text += " whose names contain string in 'find 1' " + joint + " string in 'find 2' " + joint +
@@ -37,24 +41,6 @@ QString Search_thumbnail_prefix(const Search_terms& terms) {
     return QString(terms.use_and ? "search_and_" : "search_or_") + terms.strings[0] + "$" + terms.strings[1] + "$" +
            terms.strings[2] + "_";
 }
-
-bool Is_picture_name(const QString& name) {
-    return name.endsWith(".jpg", Qt::CaseInsensitive) || name.endsWith(".gif", Qt::CaseInsensitive) ||
-           name.endsWith(".bmp", Qt::CaseInsensitive);
-}
-
-namespace {
-bool Picture_bytes(const char* name, size_t length) {
-    if (length < 4 || name[length - 4] != '.') return false;
-    char e[3];
-    for (int i = 0; i < 3; ++i) {
-        const char c = name[length - 3 + i];
-        e[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return (e[0] == 'j' && e[1] == 'p' && e[2] == 'g') || (e[0] == 'g' && e[1] == 'i' && e[2] == 'f') ||
-           (e[0] == 'b' && e[1] == 'm' && e[2] == 'p');
-}
-}  // namespace
 
 struct Picture_search::Open_folder {
     DIR* dir = nullptr;
@@ -114,7 +100,7 @@ bool Picture_search::step(int max_entries) {
         ++entries_;
         const size_t length = std::strlen(name);
         unsigned char type = e->d_type;
-        const bool picture = Picture_bytes(name, length);
+        const bool picture = Is_picture_file_name(name, length);
         if (type == DT_UNKNOWN || (picture && type == DT_LNK)) {
             // Links to pictures count as pictures; links to folders are not followed.
             struct stat st {};

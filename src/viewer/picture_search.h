@@ -25,8 +25,6 @@ QString Search_progress_text(qint64 folders, qint64 entries, qint64 found);
 // The prefix of the thumbnail files made of a search's results: "search_and_" or "search_or_" and the three
 // strings as typed, joined by "$", then "_".
 QString Search_thumbnail_prefix(const Search_terms& terms);
-// ".jpg", ".gif" or ".bmp" at the end of the name, in any letter case.
-bool Is_picture_name(const QString& name);
 
 class Picture_search {
 public:

@@ -4,11 +4,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "core/file_copy.h"
-#include "viewer/picture_search.h"
+#include "core/picture_types.h"
+
+QString Name_part_problem(const QString& text) {
+    if (text.contains(u'/') || text.contains(QChar(0)))
+        return "The string \"" + text +
+               "\" holds \"/\", which a file name cannot hold: the files would move to "
+               "another folder.";
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        return "The string \"" + text + "\" names a folder, not part of a file name.";
+    return {};
+}
 
 bool Name_qualifies(Rename_tool tool, const QString& name, const QString& text) {
     switch (tool) {
@@ -17,7 +28,7 @@ bool Name_qualifies(Rename_tool tool, const QString& name, const QString& text) 
         case Rename_tool::remove_string:
             return name.startsWith(text, Qt::CaseInsensitive);
         case Rename_tool::sequence:
-            return Is_picture_name(name) && !name.contains(text, Qt::CaseInsensitive);
+            return Is_picture_file_name(name) && !name.contains(text, Qt::CaseInsensitive);
     }
     return false;
 }
@@ -29,12 +40,50 @@ QString New_file_name(Rename_tool tool, const QString& name, const QString& text
         case Rename_tool::remove_string:
             return name.mid(text.size());
         case Rename_tool::sequence:
-            return text + QString::number(count).rightJustified(4, '0') + name.right(4);
+            return text + QString::number(count).rightJustified(4, '0') + "." + Picture_extension_of(name);
     }
     return name;
 }
 
-QStringList Renamable_files(const QString& folder) {
+int Last_sequence_number(const QStringList& names, const QString& text) {
+    const QRegularExpression pattern("^" + QRegularExpression::escape(text) + "([0-9]{1,9})\\.[^.]+$",
+                                     QRegularExpression::CaseInsensitiveOption);
+    int last = 0;
+    for (const QString& name : names)
+        if (const QRegularExpressionMatch m = pattern.match(name); m.hasMatch())
+            last = std::max(last, m.captured(1).toInt());
+    return last;
+}
+
+bool Natural_less(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // By value: leading zeros aside, the longer run is the larger number.
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si] == u'0') ++si;
+            while (sj + 1 < ej && b[sj] == u'0') ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            const int c = QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj));
+            if (c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb) return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size())) return j < b.size();
+    // Equal but for letter case or leading zeros: a fixed order all the same.
+    return a < b;
+}
+
+QStringList Renamable_files(const QString& folder, QStringList* unreadable) {
     QStringList names;
     const QByteArray path = QFile::encodeName(folder);
     DIR* dir = ::opendir(path.isEmpty() ? "." : path.constData());
@@ -46,33 +95,60 @@ QStringList Renamable_files(const QString& folder) {
             struct stat st {};
             regular = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
         }
-        if (regular) names.append(QFile::decodeName(e->d_name));
+        if (!regular) continue;
+        const QString name = QFile::decodeName(e->d_name);
+        // A name whose text does not lead back to its bytes cannot be renamed by that text.
+        if (QFile::encodeName(name) != QByteArray(e->d_name)) {
+            if (unreadable) unreadable->append(name);
+            continue;
+        }
+        names.append(name);
     }
     ::closedir(dir);
+    std::sort(names.begin(), names.end(), Natural_less);
+    if (unreadable) std::sort(unreadable->begin(), unreadable->end(), Natural_less);
     return names;
 }
 
 Rename_outcome Rename_files(Rename_tool tool, const QString& folder, const QString& text) {
     Rename_outcome out;
     if (text.isEmpty()) return out;
+    if (const QString problem = Name_part_problem(text); !problem.isEmpty()) {
+        out.refused = problem;
+        return out;
+    }
     const QString base = folder.endsWith('/') ? folder : folder + '/';
-    for (QString name : Renamable_files(folder)) {
+    QStringList unreadable;
+    const QStringList names = Renamable_files(folder, &unreadable);
+    for (const QString& name : unreadable)
+        out.passed_over.append(name + ": the name is not valid in the system's encoding; rename it by hand first");
+    int number = tool == Rename_tool::sequence ? Last_sequence_number(names, text) : 0;
+    int taken = 0;
+    for (const QString& original : names) {
+        QString name = original;
         while (Name_qualifies(tool, name, text)) {
-            const QString new_name = New_file_name(tool, name, text, out.count + 1);
-            if (new_name.isEmpty()) {
-                out.error = "The file " + name + " would be left without a name; it keeps its name.";
-                return out;
+            const QString new_name = New_file_name(tool, name, text, number + 1);
+            if (new_name.isEmpty() || new_name == QLatin1String(".") || new_name == QLatin1String("..")) {
+                out.passed_over.append(name + ": it would be left without a name");
+                break;
             }
             QString why;
             if (const int err = Rename_without_replacing(base + name, base + new_name, &why); err != 0) {
-                out.error = "Error " + QString::number(err) + " - " + why;
-                return out;
+                // A number taken meanwhile: the next free one.
+                if (tool == Rename_tool::sequence && err == kFile_already_exists && ++taken < 1000) {
+                    ++number;
+                    continue;
+                }
+                out.passed_over.append(name + ": Error " + QString::number(err) + " - " + why);
+                break;
             }
             ++out.count;
+            if (tool == Rename_tool::sequence) ++number;
             out.last_new_name = new_name;
             name = new_name;
             if (tool != Rename_tool::remove_string) break;
         }
+        if (name != original) out.renamed.emplace_back(original, name);
     }
     return out;
 }

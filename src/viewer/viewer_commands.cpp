@@ -93,7 +93,9 @@ void Select_and_show_thumbnail_file(bool use_last) {
             r.filter = "Thumbnail file (*.tnf)|*.tnf|All files (*.*)|*.*";
             r.initial_dir = Folder_of(last);
             r.file_name = QFileInfo(last).isFile() ? File_name_of(last) : QString();
-            GLB_tnf_path = Show_file_dialog(r);
+            const std::optional<QString> chosen = Show_file_dialog(r);
+            if (!chosen) return;
+            GLB_tnf_path = *chosen;
         } else {
             GLB_tnf_path = last;
         }
@@ -154,6 +156,18 @@ void Build_and_show_thumbnails(const QString& folder) {
 }
 
 namespace {
+// The outcome as the user reads it: the count, then every file passed over (the first few by name).
+QString Renaming_report(const Rename_outcome& out) {
+    QString text = QString::number(out.count) + " files renamed.";
+    if (out.passed_over.isEmpty()) return text;
+    constexpr int kNamed = 15;
+    text += "\n\n" + QString::number(out.passed_over.size()) + " files were passed over and keep their names:";
+    for (qsizetype i = 0; i < out.passed_over.size() && i < kNamed; ++i) text += "\n" + out.passed_over[i];
+    if (out.passed_over.size() > kNamed)
+        text += "\n... and " + QString::number(out.passed_over.size() - kNamed) + " more.";
+    return text;
+}
+
 void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& title) {
     const QString last = Parametro_da_registro("last_picture_file");
     GLB_selected_dir = last.isEmpty() ? QString() : Folder_of(last);
@@ -162,24 +176,25 @@ void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& t
     if (folder.isEmpty()) return;
     const QString text = Input_box(prompt, title);
     if (text.isEmpty()) return;
+    if (const QString problem = Name_part_problem(text); !problem.isEmpty()) {
+        Msg_box(problem + "\n\nNo file was renamed.", Mb::ok_only | Mb::exclamation);
+        return;
+    }
     Rename_outcome out;
     {
         const Hourglass_scope busy;
         out = Rename_files(tool, folder, text);
     }
+    // The last picture stays the one the user saw, under its new name when it got one; a file of the folder the
+    // user never looked at (a text file, say) never becomes it, so "delete last picture" cannot reach it.
     const QString base = folder.endsWith('/') ? folder : folder + '/';
-    if (tool == Rename_tool::remove_string) {
-        Write_viewer_setting("last_picture_file", base + out.last_new_name);
-    } else {
-        const QStringList names = Renamable_files(folder);
-        Write_viewer_setting("last_picture_file", base + (names.isEmpty() ? QString() : names.first()));
+    for (const auto& [before, after] : out.renamed) {
+        if (base + before != last) continue;
+        Write_viewer_setting("last_picture_file", base + after);
+        if (GLB_current_picture == last) GLB_current_picture = base + after;
+        break;
     }
-    if (!out.error.isEmpty())
-        Msg_box(out.error + "\n\nThe renaming stopped there; " + QString::number(out.count) +
-                    " files had been renamed before.",
-                Mb::ok_only | Mb::exclamation);
-    else
-        Msg_box(QString::number(out.count) + " files renamed.", Mb::ok_only);
+    Msg_box(Renaming_report(out), out.passed_over.isEmpty() ? Mb::ok_only : Mb::ok_only | Mb::exclamation);
 }
 }  // namespace
 
@@ -204,7 +219,7 @@ void Save_picture_copy_as(const QString& picture_path) {
     r.initial_dir =
         !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(GLB_current_picture);
     r.file_name = File_name_of(picture_path);
-    const QString target = Show_file_dialog(r);
+    const QString target = Show_file_dialog(r).value_or(QString());
     if (target.isEmpty()) return;
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(picture_path).canonicalFilePath()) {
         Show_error(Copy_err::path_file_access, "A file cannot be copied onto itself: " + target);
@@ -237,8 +252,15 @@ bool Delete_viewer_picture(const QString& path) {
     return true;
 }
 
+QString Dot_extension(const QString& name) {
+    const QString file = File_name_of(name.trimmed());
+    const qsizetype dot = file.lastIndexOf('.');
+    return dot < 0 ? QString() : file.mid(dot);
+}
+
 bool Same_extension(const QString& answer, const QString& old_path) {
-    return answer.right(4).compare(old_path.trimmed().right(4), Qt::CaseInsensitive) == 0;
+    const QString old_ext = Dot_extension(old_path);
+    return !old_ext.isEmpty() && Dot_extension(answer).compare(old_ext, Qt::CaseInsensitive) == 0;
 }
 
 int Image_viewer_services::Viewer_result_count() {

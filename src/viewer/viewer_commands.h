@@ -44,5 +44,7 @@ bool Start_picture_editor(const QString& editor, const QString& picture);
 // Deletes the picture after keeping a copy in the working folder (so a show skips it from then on); false, after
 // saying why, when it is still there.
 bool Delete_viewer_picture(const QString& path);
-// The input of a rename: the answer as the new name when the extension stays (any letter case), otherwise "".
+// The extension of a name from its last dot (".jpeg"), "" when it has none.
+QString Dot_extension(const QString& name);
+// The answer of a rename keeps the extension of the old name (from its last dot, any letter case).
 bool Same_extension(const QString& answer, const QString& old_path);

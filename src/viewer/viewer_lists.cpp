@@ -30,11 +30,6 @@ void Report_list_failure(int number, const QString& description) {
     Msg_box("errore " + QString::number(number) + " - " + description, Mb::ok_only);
 }
 
-// Exists under exactly this name, file or folder ("*" and "?" are characters of the name here).
-bool Exists_exactly(const QString& path) {
-    return !path.isEmpty() && QFileInfo::exists(path);
-}
-
 // The list names a folder's show that the folder itself led back to: it is not built again.
 bool g_building_from_list_folder = false;
 }  // namespace
@@ -43,7 +38,6 @@ void Open_slide_show_file() {
     End_running_show();
     GLB_seen_count = 0;
     GLB_show_backward = false;
-    int first_unseen = 0;
     const QString list_path = GLB_ssf_path;
 
     Open_failure failure = Open_failure::none;
@@ -68,47 +62,34 @@ void Open_slide_show_file() {
     }
     file.close();
 
-    const QStringList lines = List_file_lines(bytes);
+    // The first missing picture asks whether to drop it, then once whether to drop every other one unasked.
+    bool asked_drop_all = false;
+    const Slide_list list = Parse_slide_list(List_file_lines(bytes), list_path, [&](const QString& path) {
+        if (Msg_box("Path " + path + " not found. Do you want to remove it from slide show file?", Mb::ok_cancel) !=
+            Mb::ok)
+            return Missing_picture::stop;
+        if (asked_drop_all) return Missing_picture::drop;
+        asked_drop_all = true;
+        return Msg_box("Do you want to remove from slide show file any other pictures not found?", Mb::yes_no) ==
+                       Mb::yes
+                   ? Missing_picture::drop_all
+                   : Missing_picture::drop;
+    });
     g_slides.clear();
-    bool changed = false, drop_all = false, asked_drop_all = false;
-    // Entries beyond what the table holds are kept as they are when the list is rewritten.
-    QStringList beyond;
-    qsizetype i = 0;
-    for (; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (Is_slide_list_marker(line)) break;
-        if (g_slides.count() >= kMax_slides) {
-            beyond.append(line);
-            continue;
-        }
-        const Slide_list_entry entry = Parse_slide_list_line(line, list_path);
-        if (entry.seen) ++GLB_seen_count;
-        if (!Exists_exactly(entry.path)) {
-            changed = true;
-            if (!drop_all) {
-                if (Msg_box("Path " + entry.path + " not found. Do you want to remove it from slide show file?",
-                            Mb::ok_cancel) != Mb::ok) {
-                    g_slides.clear();
-                    End_when_nothing_is_open();
-                    return;
-                }
-                if (!asked_drop_all) {
-                    asked_drop_all = true;
-                    drop_all = Msg_box("Do you want to remove from slide show file any other pictures not found?",
-                                       Mb::yes_no) == Mb::yes;
-                }
-            }
-            continue;
-        }
+    if (list.stopped) {
+        End_when_nothing_is_open();
+        return;
+    }
+    int first_unseen = 0;
+    for (const Slide_list_entry& entry : list.pictures) {
         g_slides.add(entry.path, entry.seen);
         if (first_unseen == 0 && !entry.seen) first_unseen = g_slides.count();
     }
-    for (++i; i < lines.size(); ++i) {
-        if (const int index = Slide_list_index(lines[i]); index != 0) GLB_ssf_start_index = index;
-    }
-    GLB_seen_count = std::min(GLB_seen_count, g_slides.count());
+    if (list.start_index != 0) GLB_ssf_start_index = list.start_index;
+    GLB_seen_count = std::min(list.seen_count, g_slides.count());
+    const QStringList& beyond = list.beyond;
 
-    if (changed) {
+    if (list.dropped) {
         QByteArray rewritten = Slide_list_bytes(g_slides.GLB_slide_paths, &g_slides.GLB_slide_seen);
         for (const QString& line : beyond) rewritten += line.toUtf8() + "\r\n";
         try {

@@ -240,8 +240,8 @@ TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {
     GLB_mdiform_open = true;
     const QString list = env.write_file("l.ssf", "keep me\r\n");
     GLB_ssf_save_silently = true;
-    const QString png = env.write_file("a.png", "x");
-    form_fs* w = Start_show({png, "", env.file("b.tif")}, list);
+    const QString psd = env.write_file("a.psd", "x");
+    form_fs* w = Start_show({psd, "", env.file("b.tif")}, list);
     EXPECT_EQ(nullptr, w);
     ASSERT_EQ(1, answers.messages.size());
     EXPECT_TRUE(answers.messages[0].startsWith("None of the pictures of this slide show can be shown"));
@@ -263,9 +263,9 @@ TEST_F(Full_screen, AlonePictureClosesWithEscAndLeavesTheOrganiser) {
     EXPECT_TRUE(ends.empty());
 
     // A name of another type is refused alone.
-    GLB_current_picture = env.file("x.jpeg");
+    GLB_current_picture = env.file("x.tif");
     w = New_full_screen_window();
-    EXPECT_EQ("Bad file name: " + env.file("x.jpeg"), answers.messages.value(0));
+    EXPECT_EQ("Bad file name: " + env.file("x.tif"), answers.messages.value(0));
 }
 
 TEST_F(Full_screen, DeletedElsewhereIsPassedOver) {

@@ -33,12 +33,12 @@ protected:
 
 TEST_F(Picture_folders, TreeIsWalkedBreadthFirstWithoutFollowingFolderLinks) {
     Touch("a.jpg");
-    Touch("e.png");
+    Touch("e.tif");
     Touch("f.Gif");
     Touch("sub1/b.jpg");
     Touch("sub1/deep/c.bmp");
     Touch("sub2/IMG_1.JPG");
-    Touch("sub2/x.jpeg");
+    Touch("sub2/x.psd");
     // A link back to the top would make the walk endless if it were followed; a link to a picture is a picture.
     ASSERT_TRUE(QFile::link(Root(), dir.filePath("sub1/loop")));
     ASSERT_TRUE(QFile::link(dir.filePath("a.jpg"), dir.filePath("sub2/alias.jpg")));

@@ -509,7 +509,7 @@ TEST_F(Picture_windows, AFileChangedOnDiskReloadsOnce) {
 
 TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
     const QString a = Picture("pics/a.jpg"), b = Picture("pics/B.jpg"), c = Picture("pics/c.gif");
-    Picture("pics/notes.png");
+    env.write_file("pics/notes.tif", "not a picture type");
     GLB_ssf_path = env.file("mine.ssf");
     g_slides.add("/show/1.jpg", true);
     form_nf* w = Open(b);

@@ -81,7 +81,7 @@ TEST_F(Slide_engine_test, SequentialBackwardWrapsSilentlyAndSkipsWhatIsGone) {
     // Slide 9 was deleted in another window, slide 8 removed during the run, slide 7 is no picture.
     show.GLB_deleted_paths << "/p/9.jpg";
     table.set_path(8, "");
-    table.set_path(7, "/p/7.png");
+    table.set_path(7, "/p/7.tif");
     show.GLB_show_backward = true;
     EXPECT_EQ(6, Step().slide);
 }
@@ -91,7 +91,7 @@ TEST_F(Slide_engine_test, ForwardPassesOverDeletedRemovedAndOtherFilesToo) {
     table.GLB_current_slide = 1;
     show.GLB_deleted_paths << "/p/2.jpg";
     table.set_path(3, "");
-    table.set_path(4, "/p/4.jpeg");
+    table.set_path(4, "/p/4.tif");
     EXPECT_EQ(5, Step().slide);
     // A deleted path is matched whole, not as a part of a longer one.
     show.GLB_deleted_paths = {"/x/p/1.jpg"};
@@ -193,8 +193,8 @@ TEST_F(Slide_engine_test, NothingShowableEndsTheChoiceInsteadOfLooping) {
         {"empty table", {}, false},
         {"all removed", {"", "", ""}, false},
         {"all removed, random", {"", ""}, true},
-        {"all of other types", {"/p/a.png", "/p/b.tif"}, false},
-        {"all of other types, random", {"/p/a.png", "/p/b.tif"}, true},
+        {"all of other types", {"/p/a.psd", "/p/b.tif"}, false},
+        {"all of other types, random", {"/p/a.psd", "/p/b.tif"}, true},
         {"all deleted", {"/p/d.jpg"}, true},
     };
     for (const Case& c : cases) {

@@ -83,6 +83,8 @@ TEST(Saved_names, JpegNameAndBackupName) {
     EXPECT_EQ("a.jpg", Jpeg_name_for("a.jpg"));
     EXPECT_EQ("A.JPG", Jpeg_name_for("A.JPG"));
     EXPECT_EQ("a.jpg", Jpeg_name_for("a.gif"));
+    EXPECT_EQ("a.jpg", Jpeg_name_for("a.jpeg"));
+    EXPECT_EQ("b.jpg", Jpeg_name_for("b.PNG"));
 }
 
 TEST(Saved_names, ABackupBelongsToThePicturesFullPath) {

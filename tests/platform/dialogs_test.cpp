@@ -24,16 +24,28 @@ TEST(Dialogs, FilterTakesPatternsAfterTheBar) {
     EXPECT_EQ(Qt_file_filter("Pictures|*.jpg;*.gif|All|*.*"), "Pictures (*.jpg *.gif);;All (*.*)");
 }
 
-TEST(Dialogs, CancelRaisesTheCancelError) {
+// Cancel is an answer, never an error: every dialog gives nothing, and gives the choice otherwise.
+TEST(Dialogs, CancelGivesNoAnswerAndRaisesNothing) {
     Scripted_answerer answers;
     answers.answer_file(std::nullopt);
-    try {
-        Show_file_dialog({File_dialog_kind::open, "Select database file", "Access database (*.mdb)|*.mdb", "", ""});
-        FAIL() << "no error raised";
-    } catch (const App_error& e) {
-        EXPECT_EQ(e.number(), Err::dialog_cancelled);
-    }
-    ASSERT_EQ(answers.file_requests.size(), 1u);
+    answers.answer_folder(std::nullopt);
+    answers.answer_color(std::nullopt);
+    std::optional<QString> file, folder;
+    std::optional<QColor> colour;
+    EXPECT_NO_THROW(file = Show_file_dialog(
+                        {File_dialog_kind::open, "Select database file", "Access database (*.mdb)|*.mdb", "", ""}));
+    EXPECT_NO_THROW(folder = Show_folder_dialog("Folder", ""));
+    EXPECT_NO_THROW(colour = Show_color_dialog(Qt::white, QStringLiteral("Colour")));
+    EXPECT_FALSE(file);
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(colour);
+    answers.answer_file("/tmp/a.mdb");
+    answers.answer_folder("/tmp");
+    answers.answer_color(QColor(Qt::red));
+    EXPECT_EQ(QStringLiteral("/tmp/a.mdb"), Show_file_dialog({}));
+    EXPECT_EQ(QStringLiteral("/tmp"), Show_folder_dialog("Folder", ""));
+    EXPECT_EQ(QColor(Qt::red), Show_color_dialog(Qt::white, QStringLiteral("Colour")));
+    ASSERT_EQ(answers.file_requests.size(), 2u);
     EXPECT_EQ(answers.file_requests[0].title, "Select database file");
 }
 
@@ -142,9 +154,9 @@ TEST(Dialogs, EveryKindOfQuestionInsideATransactionIsCaughtAndNoneOutsideIt) {
         Msg_box("Replace it?", Mb::yes_no);
         Ask_conflict("Changed elsewhere", "Saving");
         Input_box("How many?");
-        EXPECT_THROW(Show_file_dialog({File_dialog_kind::save, "Save as", "", "", ""}), App_error);
-        EXPECT_THROW(Show_folder_dialog("Folder", ""), App_error);
-        EXPECT_THROW(Show_color_dialog(Qt::white, QStringLiteral("Colour")), App_error);
+        EXPECT_FALSE(Show_file_dialog({File_dialog_kind::save, "Save as", "", "", ""}));
+        EXPECT_FALSE(Show_folder_dialog("Folder", ""));
+        EXPECT_FALSE(Show_color_dialog(Qt::white, QStringLiteral("Colour")));
     };
     ask_everything();
     EXPECT_TRUE(recorded.seen.isEmpty());

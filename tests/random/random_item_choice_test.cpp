@@ -164,7 +164,8 @@ TEST(Random_item_choice, PicturesOfAFolderAreItsPlainPictureFilesUpToTheLimit) {
     QDir(dir.path()).mkdir("sub.jpg");
     QStringList found = Pictures_in_folder(dir.path());
     found.sort();
-    EXPECT_EQ(found, QStringList({dir.filePath("B.GIF"), dir.filePath("a.jpg"), dir.filePath("c.Bmp")}));
+    EXPECT_EQ(found, QStringList(
+                         {dir.filePath("B.GIF"), dir.filePath("a.jpg"), dir.filePath("c.Bmp"), dir.filePath("d.png")}));
     EXPECT_EQ(Pictures_in_folder(dir.path(), 2).size(), 2);
     EXPECT_TRUE(Pictures_in_folder(dir.filePath("missing")).isEmpty());
     EXPECT_TRUE(Pictures_in_folder("").isEmpty());

@@ -257,7 +257,7 @@ TEST_F(Storm_tags, PicturesOfAFolderAreThoseWithThePictureEndings) {
     QStringList found = Picture_candidates_in_folder(env.folder());
     for (QString& f : found) f = f.mid(env.folder().size() + 1);
     found.sort();
-    EXPECT_EQ(found, QStringList({"a.JPG", "b.Gif", "c.bmp"}));
+    EXPECT_EQ(found, QStringList({"a.JPG", "b.Gif", "c.bmp", "d.jpeg", "e.png"}));
     EXPECT_EQ(Picture_candidates_from_list({"", "/x/y.png", "  ", "/a.jpg"}), QStringList({"/x/y.png", "/a.jpg"}));
 }
 

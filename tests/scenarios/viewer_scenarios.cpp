@@ -1,6 +1,7 @@
 // The image viewer in a real session: the panel opened from the general menu with its option "Black screen" on,
 // the backdrop behind it, closed with Esc while the organiser goes on; a thumbnail sheet opened from the panel, a
-// picture opened from it by a double click, both closed while the organiser goes on.
+// picture opened from it by a double click, both closed while the organiser goes on; Esc in every file dialog of
+// the viewer ends only its command.
 
 #include <QColor>
 #include <QDir>
@@ -29,6 +30,9 @@ QString Picture(const Session& s, const QString& name, QSize size, QColor colour
     EXPECT_TRUE(image.save(path)) << path.toStdString();
     return path;
 }
+
+// Points inside the panel's buttons (its own coordinates).
+constexpr int kPicture_column_x = 112, kSlide_column_x = 336, kChange_x = 567, kChange_y = 323;
 
 // Opens the panel from the general menu of the organiser just started; the panel's window (0 and a failure when it
 // did not come).
@@ -108,6 +112,83 @@ TEST(Viewer_scenarios, AThumbnailSheetFromThePanelOpensAPictureByADoubleClickAnd
     EXPECT_TRUE(p.alive());
     ASSERT_TRUE(p.quit());
     for (const QString& path : {a, b, c, list}) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// Esc in each file dialog of the image viewer ends that command and nothing else: the organiser goes on and the
+// panel, the thumbnail sheet and the picture window stay.
+TEST(Viewer_scenarios, EscInEveryFileDialogOfTheViewerEndsOnlyThatCommand) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mind_mgt", "Y");
+    Write_ini(s, "[%General]\nblack_screen=0\n");
+    const QString a = Picture(s, "photo_a.jpg", {300, 200}, QColor(200, 120, 40));
+    const QString list = s.home() + "/pics/sheet01.tnf";
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((a + "\r\n").toUtf8());
+    }
+    Program& p = s.start();
+    const unsigned long panel = Open_panel(s, p);
+    ASSERT_NE(panel, 0u);
+    const QPoint show_thumbnail_file(560, 68);
+    const struct {
+        const char* button;
+        QPoint at;
+        const char* dialog;
+    } buttons[] = {
+        {"show picture...", {kPicture_column_x, 48}, "^Open$"},
+        {"run slide show...", {kSlide_column_x, 68}, "^Open$"},
+        {"change (picture editor)", {kChange_x, kChange_y}, "^Picture editor$"},
+        {"show thumbnail file...", show_thumbnail_file, "^Select any thumbnail file$"},
+    };
+    s.screenshot("panel");
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        ASSERT_TRUE(p.focus(panel));
+        ASSERT_TRUE(p.click(panel, b.at));
+        ASSERT_TRUE(p.answer(b.dialog, QString(), "Escape")) << s.screenshot("no-dialog").toStdString();
+        ASSERT_TRUE(p.wait_until_settled());
+        ASSERT_TRUE(p.alive()) << p.output().toStdString();
+        EXPECT_TRUE(p.shows("^Image viewer$")) << s.screenshot("panel-gone").toStdString();
+    }
+
+    // The sheet's "Select thumbnail file" (Alt+D, S): Esc keeps the sheet.
+    ASSERT_TRUE(p.click(panel, show_thumbnail_file));
+    ASSERT_TRUE(p.answer("^Select any thumbnail file$", list));
+    const unsigned long sheet = p.wait_for_window("^sheet01\\.tnf \\(1 of 1\\)$");
+    ASSERT_NE(sheet, 0u) << s.screenshot("no-sheet").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    const std::vector<unsigned long> before = p.windows();
+    ASSERT_TRUE(p.keys_to(sheet, "alt+d"));
+    ASSERT_TRUE(Wait_until([&] { return p.windows().size() > before.size(); }))
+        << s.screenshot("no-menu").toStdString();
+    p.keys("s");
+    ASSERT_TRUE(p.answer("^Select any thumbnail file$", QString(), "Escape"))
+        << s.screenshot("no-dialog").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.alive()) << p.output().toStdString();
+    EXPECT_TRUE(p.shows("^sheet01\\.tnf \\(1 of 1\\)$")) << s.screenshot("sheet-gone").toStdString();
+
+    // A picture window's "Copy original image file as..." (A).
+    ASSERT_TRUE(p.double_click(sheet, QPoint(115, 130)));
+    const unsigned long framed = p.wait_for_window("^photo_a\\.jpg \\(300x200");
+    ASSERT_NE(framed, 0u) << s.screenshot("no-picture").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.keys_to(framed, "a"));
+    ASSERT_TRUE(p.answer("^Save As$", QString(), "Escape")) << s.screenshot("no-save-dialog").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.alive()) << p.output().toStdString();
+    EXPECT_TRUE(p.shows("^photo_a\\.jpg \\(300x200")) << s.screenshot("picture-gone").toStdString();
+    EXPECT_TRUE(p.shows("^Image viewer$"));
+
+    ASSERT_TRUE(p.keys_to(framed, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(framed));
+    ASSERT_TRUE(p.keys_to(sheet, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(sheet));
+    ASSERT_TRUE(p.keys_to(panel, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(panel));
+    ASSERT_TRUE(p.quit());
 }
 
 }  // namespace

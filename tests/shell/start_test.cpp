@@ -112,6 +112,8 @@ TEST_F(Start, CommandLineBranchTable) {
     const QString caps = Write_picture("Shot.JPG", "JPG");
     const QString bmp = Write_picture("b.Bmp", "BMP");
     const QString png = Write_picture("p.png", "PNG");
+    const QString jpeg = Write_picture("p.JPEG", "JPG");
+    const QString tif = Write_picture("p.tif", "BMP");
     struct Case {
         QString comando;
         Start_branch branch;
@@ -120,7 +122,10 @@ TEST_F(Start, CommandLineBranchTable) {
         {caps, Start_branch::picture},
         {bmp, Start_branch::picture},
         {env.file("missing.jpg"), Start_branch::organiser},
-        {png, Start_branch::organiser},
+        {png, Start_branch::picture},
+        {jpeg, Start_branch::picture},
+        {tif, Start_branch::organiser},
+        {env.file("missing.png"), Start_branch::organiser},
         {env.file("list.SSF"), Start_branch::slide_show},
         {env.file("sheet.tnf"), Start_branch::thumbnails},
         {env.file("sheet.TNF"), Start_branch::thumbnails},

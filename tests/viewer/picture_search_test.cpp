@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/picture_types.h"
+#include "pictures/picture_folders.h"
+#include "pictures/slide_engine.h"
+#include "shell/start.h"
+#include "viewer/file_association.h"
+#include "viewer/renaming_tools.h"
+
 namespace {
 
 void Touch(const QString& path) {
@@ -52,11 +59,11 @@ TEST(Search_terms, MatchTable) {
 }
 
 TEST(Search_terms, QuestionLabelAndPrefix) {
-    EXPECT_EQ("All gif/jpg/bmp files  in directory \"/p\" and all subdirectories will be searched. Proceed?",
+    EXPECT_EQ("All jpg/jpeg/gif/bmp/png files  in directory \"/p\" and all subdirectories will be searched. Proceed?",
               Search_question({}, "/p"));
     Search_terms t{{"a", "", ""}, false};
     EXPECT_EQ(
-        "All gif/jpg/bmp files  whose names contain string in 'find 1' or string in 'find 2' or string in "
+        "All jpg/jpeg/gif/bmp/png files  whose names contain string in 'find 1' or string in 'find 2' or string in "
         "'find 3'  in directory \"/p\" and all subdirectories will be searched. Proceed?",
         Search_question(t, "/p"));
     EXPECT_EQ("directories searched: 3  --  files searched: 70000  --  files found: 2 ",
@@ -72,8 +79,8 @@ TEST(Picture_search, WalksBreadthFirstCountsEntriesAndSkipsOtherTypes) {
     Touch(root + "/deep/b.GIF");
     Touch(root + "/other/c.Jpg");
     Touch(root + "/top.bmp");
-    Touch(root + "/x.jpeg");
-    Touch(root + "/y.png");
+    Touch(root + "/x.tif");
+    Touch(root + "/y.psd");
     Touch(root + "/notes.txt");
     Picture_search search(root + "/", {});
     const QStringList found = Run_search(search);
@@ -118,6 +125,35 @@ TEST(Picture_search, StepsHandleAtMostTheirShareAndFilterByPath) {
     const QStringList rest = Run_search(search, 4);
     EXPECT_EQ(10, search.found());
     EXPECT_FALSE(search.step(4));
+}
+
+// A file of a picture type is a picture everywhere the program tells pictures by name, and no other file is one:
+// the start, slide shows, the folder listing of slide shows and the sheet, the picture search, the renaming tools
+// and the desktop association.
+TEST(Picture_types, EveryPlaceTakesTheSameTypes) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool picture;
+    } cases[] = {{"a.jpg", true}, {"b.JPEG", true}, {"c.png", true},  {"d.Gif", true},
+                 {"e.bmp", true}, {"f.tif", false}, {"g.txt", false}, {"hjpg", false}};
+    for (const auto& c : cases) Touch(dir.filePath(c.name));
+    const Picture_listing listing = List_folder_pictures(dir.path());
+    Picture_search search(dir.path() + "/", {});
+    const QStringList found = Run_search(search);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        EXPECT_EQ(c.picture, Is_picture_file_name(c.name));
+        EXPECT_EQ(c.picture, Command_line_branch(path) == Start_branch::picture);
+        EXPECT_EQ(c.picture, Is_showable_picture_name(path));
+        EXPECT_EQ(c.picture, listing.paths.contains(path));
+        EXPECT_EQ(c.picture, found.contains(path));
+        EXPECT_EQ(c.picture, Name_qualifies(Rename_tool::sequence, c.name, "s_"));
+        const QString extension = QString(c.name).section('.', -1);
+        EXPECT_EQ(c.picture, !Picture_mime_type(extension).isEmpty() && QString(c.name).contains('.'));
+    }
+    EXPECT_EQ("Image (*.jpg;*.jpeg;*.gif;*.bmp;*.png)|*.jpg;*.jpeg;*.gif;*.bmp;*.png", Picture_dialog_filter());
 }
 
 }  // namespace

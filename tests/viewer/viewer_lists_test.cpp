@@ -14,6 +14,7 @@
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
 #include "pictures/picture_fixture.h"
+#include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
 #include "platform/program_folder.h"
 #include "shell/f_please_wait.h"
@@ -50,6 +51,64 @@ protected:
     }
     form_fs* Show_window() { return Full_screen_window(GLB_fs_count); }
 };
+
+// The one reader of a list, as the program runs it: each missing picture is asked about until "drop all"; "stop"
+// ends the reading; the marker's index, the seen marks and the lines past the most a show holds come back.
+TEST(Slide_list_reader, MissingPicturesAreAskedAboutAsAnswered) {
+    Temp_program_env env;
+    const QString a = env.write_file("p/a.jpg", "a"), b = env.write_file("p/b.jpg", "b");
+    const QString gone1 = env.file("p/gone1.jpg"), gone2 = env.file("p/gone2.jpg"), gone3 = env.file("p/gone3.jpg");
+    const QStringList lines = {a + "|1", gone1 + "|1", b, gone2, gone3, kSlide_list_marker, "2"};
+    const struct {
+        const char* what;
+        std::vector<Missing_picture> answers;
+        QStringList kept;
+        QStringList asked;
+        bool stopped;
+    } cases[] = {
+        {"drop each",
+         {Missing_picture::drop, Missing_picture::drop, Missing_picture::drop},
+         {a, b},
+         {gone1, gone2, gone3},
+         false},
+        {"drop all at the first", {Missing_picture::drop_all}, {a, b}, {gone1}, false},
+        {"drop all at the second", {Missing_picture::drop, Missing_picture::drop_all}, {a, b}, {gone1, gone2}, false},
+        {"stop at the second", {Missing_picture::drop, Missing_picture::stop}, {a, b}, {gone1, gone2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList asked;
+        size_t next = 0;
+        const Slide_list list = Parse_slide_list(lines, env.file("p/l.ssf"), [&](const QString& path) {
+            asked.append(path);
+            return next < c.answers.size() ? c.answers[next++] : Missing_picture::stop;
+        });
+        EXPECT_EQ(c.asked, asked);
+        EXPECT_EQ(c.stopped, list.stopped);
+        EXPECT_TRUE(list.dropped);
+        if (c.stopped) continue;
+        QStringList kept;
+        for (const Slide_list_entry& e : list.pictures) kept.append(e.path);
+        EXPECT_EQ(c.kept, kept);
+        EXPECT_TRUE(list.pictures[0].seen);
+        EXPECT_EQ(2, list.seen_count);
+        EXPECT_EQ(2, list.start_index);
+    }
+    // Without a question every line is kept as it is.
+    const Slide_list plain = Parse_slide_list(lines, env.file("p/l.ssf"));
+    EXPECT_EQ(5u, plain.pictures.size());
+    EXPECT_FALSE(plain.dropped);
+}
+
+TEST(Slide_list_reader, LinesPastTheMostAShowHoldsAreKeptAsTheyWere) {
+    QStringList lines;
+    for (int i = 0; i < kMax_slides + 2; ++i) lines.append(QString("/p/%1.jpg|1").arg(i));
+    const Slide_list list = Parse_slide_list(lines, "/p/l.ssf");
+    EXPECT_EQ(std::size_t(kMax_slides), list.pictures.size());
+    EXPECT_EQ(QStringList({QString("/p/%1.jpg|1").arg(kMax_slides), QString("/p/%1.jpg|1").arg(kMax_slides + 1)}),
+              list.beyond);
+    EXPECT_EQ(kMax_slides, list.seen_count);
+}
 
 TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
     GLB_mdiform_open = true;
@@ -220,7 +279,7 @@ TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
     GLB_mdiform_open = true;
     const QString b = Picture("pics/IMG_2.JPG", 1100000000), a = Picture("pics/img_1.jpg", 1200000000);
     const QString sub = Picture("pics/sub/c.bmp", 1000000000);
-    Picture("pics/notes.png");
+    env.write_file("pics/notes.tif", "not a picture type");
 
     answers.answer_msg(Mb::cancel);
     Build_slide_show_from_folder(env.file("pics"), false);

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <functional>
 
 #include "core/common.h"
 #include "core/desktop_open.h"
@@ -38,6 +39,7 @@
 #include "shell/window_slots.h"
 #include "viewer/f_provini.h"
 #include "viewer/f_start.h"
+#include "viewer/file_association.h"
 #include "viewer/thumbnail_lists.h"
 #include "viewer/viewer_commands.h"
 #include "viewer/viewer_lists.h"
@@ -162,8 +164,8 @@ TEST_F(Viewer_panel, TheBlackScreenOptionShowsAndClosesTheBackdropBehindThePanel
 
 TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswering) {
     GLB_mdiform_open = true;
-    for (const char* name : {"tree/b.jpg", "tree/A/c.JPG", "tree/a/d.bmp", "tree/z/Rome/e.jpg", "tree/x.png"})
-        Picture(name, 8, 6);
+    for (const char* name : {"tree/b.jpg", "tree/A/c.JPG", "tree/a/d.bmp", "tree/z/Rome/e.jpg"}) Picture(name, 8, 6);
+    env.write_file("tree/x.tif", "not a picture type");
     GLB_search_root = env.file("tree");
     f_start* panel = Open_panel();
     answers.answer_msg(Mb::yes);
@@ -266,6 +268,11 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_EQ("_thumbnails_01.tnf (1 of 2)", sheet->windowTitle());
     EXPECT_FALSE(sheet->m_prev->isEnabled());
     EXPECT_TRUE(sheet->m_next->isEnabled());
+    EXPECT_EQ("&Previous thumbnail file (Page Up)", sheet->m_show_previous_tn_file->text());
+    GLB_picture_editor.clear();
+    sheet->Edit_file();
+    EXPECT_EQ("Path of picture editor is missing. Return to main menu to assign it.", answers.messages.value(0));
+    answers.messages.clear();
 
     // Esc stops the pass before its next entry; Resume goes on from there.
     ASSERT_TRUE(sheet->drawing());
@@ -309,8 +316,14 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_TRUE(QFile::exists(Tmp_dir() + "/6.jpg"));
     EXPECT_TRUE(sheet->cells()[7].hidden);
 
-    // Page Down opens file 02 in a fresh sheet.
-    QTest::keyClick(sheet, Qt::Key_PageDown);
+    // Page Down, as the user's key goes (to the control with the focus), opens file 02 in a fresh sheet.
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(nullptr, focused);
+    EXPECT_EQ(sheet, focused->window());
+    QTest::keyClick(focused, Qt::Key_PageDown);
     ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
     EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", GLB_tnf_path);
     EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
@@ -435,13 +448,131 @@ TEST_F(Viewer_panel, RenamingToolsAskFolderAndStringAndSayHowMany) {
     Remove_string_from_file_names();
     EXPECT_EQ(said, answers.messages.size());
 
-    // A clash stops the tool with a message instead of replacing the file.
-    Picture("r/rome_0001.jpg");
+    // A second run numbers the new pictures after those of the first and replaces nothing.
+    const QByteArray first = Read(Picture("r/rome_0001.jpg", 12, 10));
     answers.answer_folder(env.file("r"));
     answers.answer_input("rome_");
     Rename_pictures_to_sequence();
-    EXPECT_TRUE(answers.messages.last().startsWith("Error 58")) << answers.messages.last().toStdString();
-    EXPECT_TRUE(QFile::exists(env.file("r/rome_0001.jpg")));
+    EXPECT_EQ("2 files renamed.", answers.messages.last());
+    EXPECT_EQ(first, Read(env.file("r/rome_0001.jpg")));
+    EXPECT_TRUE(QFile::exists(env.file("r/rome_0002.jpg")));
+    EXPECT_TRUE(QFile::exists(env.file("r/rome_0003.jpg")));
+
+    // A string that names another folder is refused with a word; nothing moves.
+    for (const char* text : {"../", "sub/", ".."}) {
+        SCOPED_TRACE(text);
+        QDir().mkpath(env.file("r/sub"));
+        answers.answer_folder(env.file("r"));
+        answers.answer_input(text);
+        Add_string_to_file_names();
+        EXPECT_TRUE(answers.messages.last().endsWith("No file was renamed.")) << answers.messages.last().toStdString();
+        EXPECT_EQ(QStringList({"rome_0001.jpg", "rome_0002.jpg", "rome_0003.jpg"}),
+                  QDir(env.file("r")).entryList(QDir::Files, QDir::Name));
+        EXPECT_TRUE(QDir(env.file("r/sub")).isEmpty());
+    }
+}
+
+// "delete last picture" only ever offers the picture the user saw: a renaming run follows it to its new name and
+// never points the panel at another file of the folder (a text file).
+TEST_F(Viewer_panel, DeleteLastPictureAfterARenamingRunDeletesThePictureSeenAndNoOtherFile) {
+    GLB_mdiform_open = true;
+    const QString notes = env.write_file("d/a notes.txt", "keep me");
+    const QString pic = Picture("d/b.jpg");
+    Scrivi_parametro_in_registro("last_picture_file", pic);
+    f_start* panel = Open_panel();
+    answers.answer_folder(env.file("d"));
+    answers.answer_input("x_");
+    Add_string_to_file_names();
+    EXPECT_EQ("2 files renamed.", answers.messages.last());
+    EXPECT_EQ(env.file("d/x_b.jpg"), Parametro_da_registro("last_picture_file"));
+    panel->Form_Activate();
+    answers.answer_msg(Mb::ok);
+    panel->b_delete_last_picture->click();
+    EXPECT_FALSE(QFile::exists(env.file("d/x_b.jpg")));
+    EXPECT_EQ("keep me", Read(env.file("d/x_a notes.txt")));
+
+    // A setting that names something other than a picture is refused, whatever put it there.
+    const QString text = env.write_file("d/c.txt", "text");
+    for (const QString& other : {text, env.file("d")}) {
+        Scrivi_parametro_in_registro("last_picture_file", other);
+        panel->Form_Activate();
+        answers.answer_msg(Mb::ok);
+        panel->b_delete_last_picture->click();
+        EXPECT_TRUE(QFileInfo::exists(other));
+        EXPECT_TRUE(answers.messages.last().endsWith("is not a picture file; nothing is deleted."))
+            << answers.messages.last().toStdString();
+    }
+    EXPECT_EQ("text", Read(text));
+    Q_UNUSED(notes);
+}
+
+// The association is offered once for each picture type (".jpeg" goes with ".jpg"); Yes to each leaves the menu
+// entry disabled.
+TEST_F(Viewer_panel, AssociationIsOfferedOnceForEachPictureType) {
+    const QByteArray saved[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(env.file("xdg/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(env.file("xdg/data")));
+    f_start* panel = Open_panel();
+    for (int i = 0; i < 4; ++i) answers.answer_msg(Mb::yes);
+    panel->m_associate->trigger();
+    EXPECT_EQ(4, answers.messages.size()) << answers.messages.join('|').toStdString();
+    for (const char* ext : {"'jpg'", "'gif'", "'bmp'", "'png'"})
+        EXPECT_TRUE(answers.messages.filter(ext).size() == 1) << ext;
+    EXPECT_TRUE(All_picture_types_associated(Viewer_executable()));
+    EXPECT_FALSE(panel->m_associate->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        const char* name = i == 0 ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
+        if (saved[i].isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved[i]);
+    }
+}
+
+// Cancel (or Esc) in a file dialog of the viewer ends that command and nothing else: no error, nothing changed,
+// the windows as they were.
+TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
+    GLB_mdiform_open = true;
+    const QString pic = Picture("k/p.jpg");
+    Scrivi_parametro_in_registro("last_picture_file", pic);
+    Create_tmp_dir();
+    const QStringList lists = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", {pic}, 10);
+    GLB_tnf_path = lists[0];
+    Reload_thumbnails_window();
+    ASSERT_NE(nullptr, Sheet());
+    f_start* panel = Open_panel();
+    panel->show();
+    GLB_ssf_path = env.file("k/old.ssf");
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } commands[] = {
+        {"show picture...", [&] { panel->b_open_picture->click(); }},
+        {"run slide show...", [&] { panel->b_open_slide_show->click(); }},
+        {"change (picture editor)", [&] { panel->b_change_editor->click(); }},
+        {"show thumbnail file...", [&] { panel->b_show_thumbnail_file->click(); }},
+        {"Select thumbnail file", [&] { Sheet()->m_select_tn_file->trigger(); }},
+        {"Copy original image file as...", [&] { Save_picture_copy_as(pic); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const size_t asked = answers.file_requests.size();
+        answers.answer_file(std::nullopt);
+        EXPECT_NO_THROW(c.run());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(asked + 1, answers.file_requests.size());
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join('|').toStdString();
+        EXPECT_EQ(lists[0], GLB_tnf_path);
+        EXPECT_EQ(env.file("k/old.ssf"), GLB_ssf_path);
+        EXPECT_EQ(pic, Parametro_da_registro("last_picture_file"));
+        EXPECT_EQ("", Parametro_da_registro("picture_editor"));
+        EXPECT_EQ("", Parametro_da_registro("last_saved_as_file"));
+        EXPECT_NE(nullptr, Sheet());
+        EXPECT_TRUE(GLB_thumbnails_open);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(No_picture_window());
+    }
+    EXPECT_TRUE(ends.empty());
 }
 
 TEST_F(Viewer_panel, PictureCommandsOnTheCurrentPicture) {
@@ -579,10 +710,13 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     answers.answer_file(env.file("show/gone.ssf"));
     panel->b_open_slide_show->click();
     EXPECT_EQ("File not found", answers.messages.last());
+    // A refused file never becomes the show's list (the end of a show would write the list into it).
+    GLB_ssf_path = list;
     answers.answer_file(other);
     panel->b_open_slide_show->click();
     EXPECT_EQ("Not a valid slide show file", answers.messages.last());
-    EXPECT_EQ(other, GLB_ssf_path);
+    EXPECT_EQ(list, GLB_ssf_path);
+    EXPECT_EQ(Slide_list_bytes(slides), Read(other));
     EXPECT_FALSE(GLB_show_running);
     EXPECT_TRUE(panel->isVisible());
 
