@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -777,6 +778,13 @@ void f_calendar::Day_list_clear(QListView* list) {
 }
 
 void f_calendar::Activated() {
+    // The main window's activation reaches every window inside it: only the one the user works in is activated,
+    // and another view in front stays there with the keys.
+    if (QMdiSubWindow* frame = Frame_of(this)) {
+        QMdiArea* area = frame->mdiArea();
+        QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr;
+        if (current && current != frame) return;
+    }
     Record_view_activation(this);
     // Coming back to the window (a message closed, another program left) leaves a pending entry as it is: the focus
     // stays in the panel and no row is selected over it, which would check the entry again.

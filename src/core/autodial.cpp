@@ -175,7 +175,7 @@ void Autodial(const QString& number) {
     if (!aborted) {
         Msg_box(
             "To handle the call, please pick up the phone and either press Enter or click OK.\r\nTo abort the "
-            "call, press Enter or click OK without picking upo the phone.",
+            "call, press Enter or click OK without picking up the phone.",
             Mb::ok_only);
     }
     Hang_up(*port);

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -190,10 +191,16 @@ QSizeF f_random_item::load_picture(const QString& path) {
     QString error;
     const QImage image = Read_picture_at_shown_size(path, &error);
     if (image.isNull()) {
-        // The window goes on with the picture it showed before.
         Set_hourglass(0);
         Msg_box(error);
-        return Twips(picx->pixmap().isNull() ? QSize(0, 0) : picx->pixmap().size());
+        // The window goes on with the picture it showed before; with none yet, it shows the failure instead of
+        // standing there one pixel wide.
+        if (!picx->pixmap().isNull()) return Twips(picx->pixmap().size());
+        picx->setWordWrap(true);
+        picx->setAlignment(Qt::AlignCenter);
+        picx->setText(error);
+        const int width = std::clamp(picx->fontMetrics().horizontalAdvance(error) + 16, 120, 360);
+        return Twips(QSize(width, std::max(40, picx->heightForWidth(width) + 8)));
     }
     picx->setPixmap(QPixmap::fromImage(image));
     return Twips(image.size());

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <utility>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -12,6 +13,7 @@
 #include "core/utils.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
+#include "shell/shell_state.h"
 #include "shell/view.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
@@ -40,7 +42,17 @@ QString Collection_name_of(int n) {
 }
 
 QString Collection_query(int n) {
-    return Collection_items_sql(Collection_name_of(n));
+    return Items_of_collection_sql(n);
+}
+
+// The active view's attributes for a random view, with the picture folder that its current item names (PICDIR=),
+// as published by this very call: a folder left behind by an earlier call belongs to another command.
+bool Attributes_for_random_view(qint64& item_nr, QString& sql, int& collection_idx, QString& cat, QString& folder) {
+    const QString kept = std::exchange(GLB_selected_dir, QString());
+    const bool found = Get_active_window_attributes(item_nr, sql, collection_idx, cat);
+    folder = found ? GLB_selected_dir : QString();
+    GLB_selected_dir = kept;
+    return found;
 }
 
 template <typename Call>
@@ -53,10 +65,9 @@ void For_each_slot_view(View_kind kind, int last, Call call) {
 }  // namespace
 
 QString Choice_query(const QString& choice, bool with_item) {
-    QString sql = Collection_items_sql(Collection_of_map(choice));
     const QString category = Cat_of_map(choice);
+    QString sql = Items_of_collection_sql(Collection_of_map(choice), category);
     if (!category.isEmpty()) {
-        sql += " and cat='" + Sql_quote(category) + "'";
         const QString title = Ref_item_title(choice);
         if (with_item && !title.isEmpty()) sql += " and item_title='" + Sql_quote(title) + "'";
     }
@@ -214,7 +225,7 @@ void Open_random_map_view() {
     QString sql, cat;
     int collection_idx = 0;
     Random_map_request request;
-    if (!Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+    if (!Attributes_for_random_view(item_nr, sql, collection_idx, cat, request.picture_folder)) {
         if (Last_view_is(Single_kind::viewer_panel) && GLB_viewer_panel_open && Viewer().Viewer_result_count() >= 1) {
             request.picture_folder = kFrom_viewer_list;
             New_random_map_window(request);
@@ -238,8 +249,8 @@ void Open_random_map_view() {
     } else if (cat.isEmpty()) {
         request.sql =
             collection_idx == kAll_collections ? QString("Select * from repos") : Collection_query(collection_idx);
-    } else if (collection_idx != kAll_collections) {
-        request.sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
+    } else {
+        request.sql = Items_of_collection_sql(collection_idx, cat);
     }
     New_random_map_window(request);
 }
@@ -249,7 +260,8 @@ void Open_random_item_view() {
     QString sql, cat;
     int collection_idx;
     Random_item_request request;
-    if (!Last_view_is(View_kind::random_item) && Get_active_window_attributes(item_nr, sql, collection_idx, cat)) {
+    if (!Last_view_is(View_kind::random_item) &&
+        Attributes_for_random_view(item_nr, sql, collection_idx, cat, request.picture_folder)) {
         request.collection_idx = collection_idx;
         if (!sql.isEmpty()) {
             if (!cat.isEmpty() || !Is_category_list_sql(sql)) {
@@ -258,7 +270,7 @@ void Open_random_item_view() {
                 request.sql = Collection_query(collection_idx);
             }
         } else if (!cat.isEmpty()) {
-            request.sql = Collection_query(collection_idx) + " and cat='" + Sql_quote(cat) + "'";
+            request.sql = Items_of_collection_sql(collection_idx, cat);
         } else if (collection_idx == 0 || collection_idx == kAll_collections) {
             request.sql = "Select * from repos ";
         } else {

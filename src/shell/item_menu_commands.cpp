@@ -98,7 +98,7 @@ void Random_item_from_last_view() {
     }
     if (collection >= 1 && collection <= kCollection_count) {
         request.collection_idx = collection;
-        request.sql = Collection_items_sql(GLB_collection_name[collection]);
+        request.sql = Items_of_collection_sql(collection);
     } else {
         request.sql = "Select * from repos";
     }

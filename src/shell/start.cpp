@@ -86,7 +86,7 @@ bool Check_screen_resolution(const Screen_size_twips& screen) {
     if (!Parametro_da_registro("skip_resolution_warnings").isEmpty()) return false;
     const int answer = Msg_box(
         "This program works best with a screen resolution of at least 800x600 pixels with small fonts or 1024x768 "
-        "with large fonts, and may not work propely with the current resolution. Do you want to skip this warning in "
+        "with large fonts, and may not work properly with the current resolution. Do you want to skip this warning in "
         "the future?",
         Mb::yes_no | Mb::critical | Mb::default_button2, "Screen resolution warning");
     if (answer == Mb::yes) {

@@ -140,8 +140,17 @@ bool Frame_closing(const QWidget* view) {
     return frame && frame->closing();
 }
 
+namespace {
+quint64 g_views_shown = 0;
+}  // namespace
+
+quint64 Views_shown() {
+    return g_views_shown;
+}
+
 void Show_view(QWidget* view) {
     if (!view) return;
+    ++g_views_shown;
     if (QMdiSubWindow* frame = Frame_of(view)) {
         frame->show();
     } else {

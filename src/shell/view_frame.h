@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 
 class QMdiArea;
@@ -24,5 +25,7 @@ bool Frame_closing(const QWidget* view);
 // Shows the view's frame (or the window itself) and brings it in front of the others.
 void Show_view(QWidget* view);
 void Bring_to_front(QWidget* view);
+// How many times a view has been shown so far: a change tells that a newer view has come to the front.
+quint64 Views_shown();
 // Closes a view through its frame (and so through its own close handling); false when the view refused.
 bool Close_view(QWidget* view);

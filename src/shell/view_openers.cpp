@@ -24,10 +24,6 @@
 #include "shell/window_slots.h"
 
 namespace {
-QString Collection_text(int n) {
-    return n >= 1 && n <= kCollection_count ? GLB_collection_name[n] : QString();
-}
-
 int First_free_slot(View_kind kind, const QString& message) {
     if (const int slot = Lowest_free_slot(kind)) return slot;
     // Refusing the new window keeps everything the user has open.
@@ -269,12 +265,24 @@ void Open_map_view(const QString& map_key, bool alt) {
     }
 }
 
+QString Items_of_collection_sql(int n, const QString& cat) {
+    return Items_of_collection_sql(n >= 1 && n < kAll_collections ? GLB_collection_name[n] : QString(), cat);
+}
+
+QString Items_of_collection_sql(const QString& collection, const QString& cat) {
+    QStringList where;
+    if (!collection.isEmpty() && Collection_index(collection) != kAll_collections)
+        where << "collection=" + Sql_literal(collection);
+    if (!cat.isEmpty()) where << "cat=" + Sql_literal(cat);
+    QString sql = QStringLiteral("Select * from repos");
+    if (!where.isEmpty()) sql += " where " + where.join(" and ");
+    return sql;
+}
+
 void New_random_map_window(Random_map_request request) {
     const int slot = Free_random_map_slot();
     if (slot == 0) return;
     request.slot = slot;
-    // A picture folder that the view the user came from published (PICDIR=), or that the folder picker chose.
-    if (request.picture_folder.isEmpty()) request.picture_folder = std::exchange(GLB_selected_dir, QString());
     Hourglass_scope busy;
     Create_view(request, View_place::slot_of(View_kind::random_map, slot), "Random map");
 }
@@ -283,7 +291,7 @@ void Random_map_of_collection(int n) {
     if (n < 1 || n > kCollection_count) return;
     Random_map_request request;
     request.collection_idx = n;
-    request.sql = Collection_items_sql(Collection_text(n));
+    request.sql = Items_of_collection_sql(n);
     New_random_map_window(request);
 }
 
@@ -302,7 +310,6 @@ void Random_items(Random_item_request request) {
         Show_not_available("Random item");
         return;
     }
-    if (request.picture_folder.isEmpty()) request.picture_folder = std::exchange(GLB_selected_dir, QString());
     if (request.sql.isEmpty() && request.picture_folder.isEmpty()) {
         Msg_box("GLB_sql empty");
         return;
@@ -322,7 +329,7 @@ void Random_items(Random_item_request request) {
 void Random_item_of_collection(int n) {
     Random_item_request request;
     request.collection_idx = n;
-    request.sql = Collection_items_sql(Collection_text(n));
+    request.sql = Items_of_collection_sql(n);
     Random_items(request);
 }
 

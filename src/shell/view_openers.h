@@ -32,7 +32,12 @@ void Show_deadlines();
 void Open_collection(int n, bool alt, bool add_new, bool force_table, bool new_item);
 void Open_map_view(const QString& map_key, bool alt);
 
-// Random views.
+// The SQL text of a collection's items (of one category when cat is given). All collections (45), or no
+// collection (0), sets no collection condition: every item.
+QString Items_of_collection_sql(int n, const QString& cat = {});
+QString Items_of_collection_sql(const QString& collection, const QString& cat = {});
+
+// Random views. Each shows its request's item set, or the pictures of its request's folder when one is given.
 void New_random_map_window(Random_map_request request);
 void Random_map_of_collection(int n);
 // Asks how many random items to show (1 to 10) and opens them over the item set, two seconds apart: the first at

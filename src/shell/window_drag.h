@@ -17,10 +17,8 @@ public:
     virtual void Set_previous_center() = 0;
 };
 
-// The windows a dragged window may be dropped on, and what each does: the main window's background and a tag map
-// place it 400 twips above the drop point less the grab point (the height of a title bar) and keep the new centre;
-// a random map's background places it the same way without keeping the centre; the window itself (a drop on its
-// own surface) places it at the drop point less the grab point and keeps the centre.
+// The windows a dragged window may be dropped on. Each places it at the drop point less the grab point, where its
+// outline was released; all but a random map's background keep the new centre.
 enum class Window_drop_target { background, tag_map, random_map, itself };
 
 // What a drop target does with a drop: true when the drag was a window drag (it is then handled, even when the

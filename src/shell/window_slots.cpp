@@ -88,6 +88,50 @@ QWidget* Current_view() {
     return active && dynamic_cast<View*>(active) ? active : nullptr;
 }
 
+bool Inside(const QWidget* view, const QWidget* w) {
+    return w && (w == view || view->isAncestorOf(w));
+}
+
+// The control of a view that had the keys when they last left the view: the keys go back to it, not to the view
+// as a whole, when the user comes back.
+class Focus_memory : public QObject {
+public:
+    explicit Focus_memory(QWidget* view) : QObject(view), view_(view) {
+        setObjectName(kName);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (view_ && Inside(view_, old) && !Inside(view_, now)) last_ = old;
+        });
+    }
+    QWidget* last() const { return last_; }
+    static Focus_memory* of(const QWidget* view) {
+        return dynamic_cast<Focus_memory*>(view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+private:
+    static constexpr const char* kName = "focus_memory";
+    QPointer<QWidget> view_;
+    QPointer<QWidget> last_;
+};
+
+bool Can_take_keys(const QWidget* view, const QWidget* w) {
+    return Inside(view, w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
+
+// Gives the keys back to the control of the view that had them last, or else to the view.
+void Restore_focus_in(QWidget* view) {
+    QWidget* remembered = nullptr;
+    if (Focus_memory* memory = Focus_memory::of(view)) remembered = memory->last();
+    QWidget* target = view;
+    for (QWidget* w : {remembered, view->focusWidget()}) {
+        if (Can_take_keys(view, w)) {
+            target = w;
+            break;
+        }
+    }
+    // As when a window is activated again: no view takes this for a move of the user's.
+    target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool Is_current(const QWidget* view) {
     if (!view) return false;
     if (QMdiSubWindow* frame = Frame_of(view)) return frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame;
@@ -104,7 +148,7 @@ void Give_keys_to_main_window() {
     main->activateWindow();
     if (QMdiSubWindow* frame = main->mdi_area() ? main->mdi_area()->activeSubWindow() : nullptr;
         frame && frame->widget() && frame->isVisible()) {
-        frame->widget()->setFocus(Qt::OtherFocusReason);
+        Restore_focus_in(frame->widget());
         return;
     }
     QWidget* focus = QApplication::focusWidget();
@@ -112,13 +156,15 @@ void Give_keys_to_main_window() {
 }
 
 // A view that closed while the user worked in it hands the focus back to the view the user came from, or else to
-// the main window.
+// the main window; a view shown meanwhile (one that replaced the closing one) keeps the front.
 std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const QPointer<QWidget>& came_from) {
     return [closing, came_from] {
         if (came_from && came_from.data() == closing.data()) return;
         // The frame may already have passed the activation on; then it is known only once the closing is over.
         const bool was_current = Is_current(closing);
-        QTimer::singleShot(0, [came_from, was_current] {
+        const quint64 shown = Views_shown();
+        QTimer::singleShot(0, [came_from, was_current, shown] {
+            if (Views_shown() != shown) return;
             if (!was_current && Current_view()) return;
             if (!came_from || !came_from->isVisible() || Frame_closing(came_from)) {
                 Give_keys_to_main_window();
@@ -127,7 +173,7 @@ std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const
             Bring_to_front(came_from);
             // A window of its own that closed leaves the activation to the window manager; take it back.
             came_from->window()->activateWindow();
-            came_from->setFocus(Qt::OtherFocusReason);
+            Restore_focus_in(came_from);
         });
     };
 }
@@ -136,6 +182,7 @@ std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const
 void Record(QWidget* view, const View_place& place) {
     QPointer<QWidget> guarded(view);
     const auto* raw = static_cast<const QWidget*>(view);
+    new Focus_memory(view);
     const auto return_focus = Return_focus_after(guarded, QPointer<QWidget>(Current_view()));
     if (place.is_single) {
         const Single_kind kind = place.single_kind;

@@ -50,6 +50,10 @@ void Set_button_pending(QPushButton* b, bool pending) {
 bool Button_pending(const QPushButton* b) {
     return b->property("pending").toBool();
 }
+
+// Set while the Journal conversion is asked or runs: the activation that follows the question's closing must not
+// ask it again over a row read before the conversion.
+bool g_journal_conversion_running = false;
 }  // namespace
 
 void f_gentabx::Wire_edit_area() {
@@ -347,6 +351,9 @@ bool f_gentabx::Edit_area_key(QObject* watched, QKeyEvent* event) {
 void f_gentabx::Offer_journal_conversion() {
     if (setup.collection_idx != kJournal_collection || current_item_nr == 0 || !read_row_) return;
     if (read_row_->date_ref.isValid() || !Is_old_journal_title(t_item_title->text())) return;
+    const Reentry_guard running(g_journal_conversion_running);
+    if (running.entered()) return;
+    QPointer<f_gentabx> self(this);
     if (Msg_box("Your data are stored in the old Journal format. Do you want to convert them in the new format? The "
                 "reference date will be moved from the item title to the new ref. date field, the item content into "
                 "the item title.",
@@ -379,7 +386,7 @@ void f_gentabx::Offer_journal_conversion() {
         Show_error(e);
         return;
     }
-    QCoreApplication::processEvents();
-    // Every Journal item may have changed; this table is among the views refreshed.
+    // Every Journal item may have changed; this table is among the views refreshed, before anything else runs.
     Announce_items_changed();
+    if (self) QCoreApplication::processEvents();
 }

@@ -7,6 +7,8 @@ namespace {
 
 // The narrowest title box worth showing beside the other fields, in twips.
 constexpr double kLeast_title_width = 1500;
+// The narrowest filter box in which a typed word can be seen.
+constexpr double kLeast_filter_width = 1200;
 
 double Round15(double x) {
     return std::floor(x / 15.0) * 15.0;
@@ -236,6 +238,26 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
 
     // Clear button and the and/or frame.
     R(Ctl::b_clear).left = R(Ctl::fra_filters).width - R(Ctl::b_clear).width - 60 - R(Ctl::fra_andor).width - 60;
+    // Wide columns before the title (those of the all-collections table at its opening size) would leave the title
+    // and content filters a few pixels: the category filter gives up what they need to show a word.
+    {
+        const bool content = R(Ctl::t_filter_content).visible;
+        const double room = R(Ctl::b_clear).left - 60 - R(Ctl::t_filter_title).left;
+        const double need = kLeast_filter_width * (content ? 2 : 1) - room;
+        const double shift = std::min(need, R(Ctl::t_filter_cat).width - kLeast_filter_width);
+        if (need > 0 && shift > 0) {
+            R(Ctl::t_filter_cat).width -= shift;
+            for (Ctl c : {Ctl::look_filter_cat, Ctl::t_filter_mark, Ctl::t_filter_id, Ctl::t_filter_date_ref,
+                          Ctl::t_filter_title, Ctl::t_filter_content})
+                R(c).left -= shift;
+            if (content) {
+                Ctl_rect& title = R(Ctl::t_filter_title);
+                title.width = std::min(title.width, std::max(kLeast_filter_width, room + shift - kLeast_filter_width));
+                R(Ctl::t_filter_content).left = title.right();
+                R(Ctl::t_filter_content).width = std::min(C(8).width, R(Ctl::b_clear).left - 60 - title.right());
+            }
+        }
+    }
     if (R(Ctl::b_clear).left < R(Ctl::t_filter_title).right() - 60) {
         const double w = R(Ctl::b_clear).left - R(Ctl::t_filter_title).left - 60;
         R(Ctl::t_filter_title).width = w > 0 ? w : 0;

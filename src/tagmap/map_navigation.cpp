@@ -180,6 +180,11 @@ void m_random_view_of_his_map_Click(f_tagmap& map) {
 void m_random_map_of_cat_Click(f_tagmap& map) {
     const Map_identity& id = map.model.map;
     const QString title = Current_tag(map).title;
+    // The tags of a category map are items, not categories: the category selected is the map's own.
+    if (id.is_category_map() && !Is_reference(title)) {
+        m_random_view_of_his_map_Click(map);
+        return;
+    }
     Random_map_request r;
     QString collection;
     QString cat;

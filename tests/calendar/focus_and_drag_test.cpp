@@ -11,9 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -154,6 +157,39 @@ TEST_F(Calendar_focus_and_drag, TheMonthViewKeepsTheFocusOnlyRightAfterAMousePre
 
 // A click on a month arrow whose press and release arrive together turns one month: the focus the press gives the
 // month view lets no other event (the release) through before the arrow has its press.
+// The main window's activation (after a search closed, a picture window closed, a message was answered) reaches
+// every window inside it: the calendar behind the view in use stays behind and leaves it the keys; in front, it
+// gives the keys back to its own control.
+TEST_F(Calendar_focus_and_drag, TheMainWindowsActivationLeavesTheViewInUseInFront) {
+    Add("Lunch", At(2005, 1, 18, 13));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    QMdiArea* area = Mdiform()->mdi_area();
+    QPointer<QLineEdit> other = new QLineEdit;
+    Place_view(other, View_kind::table, 5);
+    Settle();
+    other->setFocus();
+    Settle();
+    ASSERT_EQ(area->activeSubWindow(), Frame_of(other));
+    GLB_last_view = "f_gentabx";
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(Mdiform(), &activate);
+    Settle();
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(other));
+    EXPECT_EQ(Focus(), other.data());
+    EXPECT_EQ(GLB_last_view, "f_gentabx");
+
+    // The calendar as the window in use takes it as its own activation.
+    area->setActiveSubWindow(Frame_of(c));
+    Settle();
+    QCoreApplication::sendEvent(Frame_of(c), &activate);
+    Settle();
+    EXPECT_EQ(GLB_last_view, "f_calendar");
+    EXPECT_TRUE(Inside(c, Focus()));
+    Close_view(other);
+    Settle();
+}
+
 TEST_F(Calendar_focus_and_drag, AClickOnAMonthArrowTurnsOneMonth) {
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);

@@ -23,7 +23,7 @@ const QString kNot_found = "Communication port with available modem not found";
 const QString kNo_reply = "No reply from modem.";
 const QString kPick_up =
     "To handle the call, please pick up the phone and either press Enter or click OK.\r\nTo abort the call, press "
-    "Enter or click OK without picking upo the phone.";
+    "Enter or click OK without picking up the phone.";
 
 // The please-wait window: shown texts recorded; aborts after a number of looks when told to.
 class Recorded_wait : public Dial_wait_window {

@@ -354,6 +354,12 @@ TEST_F(Random_item_window, APictureThatCannotBeReadGivesAMessageAndTheWindowGoes
     ASSERT_TRUE(w);
     ASSERT_FALSE(answers.messages.isEmpty());
     EXPECT_TRUE(answers.messages[0].startsWith("Error 481 - Invalid picture")) << answers.messages[0].toStdString();
+    // With no picture shown before, the window shows the failure at a size that can be seen.
+    EXPECT_GE(w->width(), 100);
+    EXPECT_GE(w->height(), 30);
+    EXPECT_TRUE(w->picx->isVisible());
+    EXPECT_TRUE(w->picx->text().startsWith("Error 481 - Invalid picture"));
+    EXPECT_GE(w->picx->width(), 100);
     w->Next_random_item(true);
     EXPECT_TRUE(w);
     EXPECT_EQ(ended, 0);
@@ -450,7 +456,7 @@ TEST_F(Random_item_window, ADropOnTheMainBackgroundMovesTheDraggedWindowAndKeeps
     ASSERT_NE(w, nullptr);
     MDIForm_DragDrop(Window_drag_record(w->slot(), 450, 200), 3000, 2100);
     EXPECT_EQ(Form_left(w), 2550);
-    EXPECT_EQ(Form_top(w), 1500);
+    EXPECT_NEAR(Form_top(w), 1900, 7.5) << "where the outline was released";
     EXPECT_EQ(w->previous_center(), Center_of(2550, Form_width(w)));
 }
 

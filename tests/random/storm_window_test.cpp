@@ -296,7 +296,7 @@ TEST_F(Storm_window, ARandomItemWindowDroppedOnTheBackgroundMovesThere) {
     ASSERT_TRUE(map->Drop_window(drag, drop));
     // Placed to the nearest pixel.
     EXPECT_NEAR(Form_left(item), in_area.x() * 15 - 500, 7.5);
-    EXPECT_NEAR(Form_top(item), in_area.y() * 15 - 300 - 400, 7.5);
+    EXPECT_NEAR(Form_top(item), in_area.y() * 15 - 300, 7.5);
 
     // Anything else dragged is not a window; a window that has closed is not looked for.
     EXPECT_FALSE(map->Drop_window(Drag_record{}, QPoint(10, 10)));

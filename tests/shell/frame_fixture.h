@@ -20,6 +20,7 @@
 #include "shell/active_view.h"
 #include "shell/f_ghost.h"
 #include "shell/mdiform.h"
+#include "shell/shell_state.h"
 #include "shell/shell_wiring.h"
 #include "shell/staggered_opening.h"
 #include "shell/start.h"
@@ -44,6 +45,8 @@ public:
         s = sql;
         idx = collection_idx;
         c = cat;
+        // As the views whose current item names a picture folder (PICDIR=) do.
+        if (!published_folder.isEmpty()) GLB_selected_dir = published_folder;
     }
     qint64 Get_item_nr() override { return item_nr; }
     void Rinfresca() override {
@@ -59,6 +62,7 @@ public:
     QString sql;
     int collection_idx = 0;
     QString cat;
+    QString published_folder;
     bool close_on_refresh = false;
 
 private:
@@ -119,10 +123,12 @@ protected:
         });
         Register_view_factory<Random_map_request>([this](const Random_map_request& r) -> QWidget* {
             random_sql.push_back(r.sql);
+            random_folders.push_back(r.picture_folder);
             return new Fake_view("f_storm", "f_storm:" + QString::number(r.slot), &log);
         });
         Register_view_factory<Random_item_request>([this](const Random_item_request& r) -> QWidget* {
             random_sql.push_back(r.sql);
+            random_folders.push_back(r.picture_folder);
             return new Fake_view("f_random_item", "f_random_item:" + QString::number(r.slot), &log);
         });
         Set_map_chooser([this](const Map_choice_request&) -> std::optional<QString> {
@@ -187,6 +193,7 @@ protected:
     std::vector<Map_request> map_requests;
     std::vector<Table_request_seen> table_requests;
     std::vector<QString> random_sql;
+    std::vector<QString> random_folders;
     bool refuse_maps = false;
     bool chooser_cancels = false;
     QString chooser_answer;

@@ -506,7 +506,7 @@ TEST_F(Main_window, DraggedRandomItemWindowLandsWithItsGrabPointAtTheDrop) {
     r.drag_offset_y = 200;
     MDIForm_DragDrop(r, 3000, 3000);
     EXPECT_EQ(Form_left(w), 2700);
-    EXPECT_EQ(Form_top(w), 3000 - 200 - 400);
+    EXPECT_NEAR(Form_top(w), 3000 - 200, 7.5) << "the window lands where its outline was released";
     GLB_last_view = "f_random_item";
     EXPECT_EQ(MDIForm_DragOver(0), 71);
     GLB_last_view = "f_tagmap";

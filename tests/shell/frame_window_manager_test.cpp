@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "core/maps.h"
@@ -327,6 +329,182 @@ TEST_F(Window_manager, AfterTheOnlyViewClosesTheMainWindowHasTheKeys) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         EXPECT_EQ(focus->window(), Mdiform());
+    }
+}
+
+// A view with controls of its own: the keys belong to one of them, not to the view as a whole.
+class Form_view : public Fake_view {
+public:
+    Form_view(const QString& name, std::vector<QString>* log) : Fake_view(name, name, log) {
+        auto* layout = new QVBoxLayout(this);
+        first = new QLineEdit(this);
+        second = new QLineEdit(this);
+        layout->addWidget(first);
+        layout->addWidget(second);
+    }
+    QLineEdit* first;
+    QLineEdit* second;
+};
+
+// Whatever window closes over a view, the next key goes to the control of the view that had it, with no click.
+TEST_F(Window_manager, AfterAWindowClosesTheNextKeyReachesTheControlUnderneath) {
+    const auto form = [this](const char* name) { return new Form_view(name, &log); };
+    Register_view_factory<Table_request>([form](const Table_request&) -> QWidget* { return form("f_gentabx"); });
+    Register_view_factory<Edit_request>([form](const Edit_request&) -> QWidget* { return form("f_edit"); });
+    for (Single_kind kind : {Single_kind::file_search, Single_kind::create_map, Single_kind::viewer_panel})
+        Register_single_window(kind, [form, kind] { return form(qPrintable(Single_window_name(kind))); });
+    Register_view_factory<Calendar_request>([form](const Calendar_request&) -> QWidget* { return form("f_calendar"); });
+    Register_view_factory<Random_map_request>(
+        [form](const Random_map_request&) -> QWidget* { return form("f_storm"); });
+
+    const std::function<QWidget*()> table = [] {
+        Open_table(3);
+        return Slot_window(View_kind::table, 3);
+    };
+    const std::function<QWidget*()> editor = [] { return Open_item_editor(5, false); };
+    const std::function<QWidget*()> random_map = [] {
+        Random_map_of_collection(2);
+        return Slot_window(View_kind::random_map, 1);
+    };
+    const auto single = [](Single_kind kind) { return [kind] { return Open_single_window(kind); }; };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> under;
+        std::function<QWidget*()> over;
+    } cases[] = {
+        {"a table over a table", table,
+         [] {
+             Open_table(7);
+             return Slot_window(View_kind::table, 7);
+         }},
+        {"an editor over a table", table, editor},
+        {"the calendar over a random map", random_map, single(Single_kind::calendar)},
+        {"the file search over an editor", editor, single(Single_kind::file_search)},
+        {"the create-map dialog over a table", table, single(Single_kind::create_map)},
+        {"a window of its own over a table", table, single(Single_kind::viewer_panel)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mdiform()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Mdiform()));
+        QPointer<Form_view> under = dynamic_cast<Form_view*>(c.under());
+        ASSERT_NE(under, nullptr);
+        Settle();
+        under->second->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), under->second);
+        QPointer<QWidget> over = c.over();
+        ASSERT_NE(over, nullptr);
+        over->window()->activateWindow();
+        Settle();
+        ASSERT_NE(QApplication::focusWidget(), under->second);
+
+        Close_view(over);
+        Settle();
+        ASSERT_NE(under, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), under->second);
+        if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, "k");
+        EXPECT_EQ(under->second->text(), "k");
+        Close_view(under);
+        Settle();
+    }
+}
+
+// A view that replaces the one the user was in (the scheduled view of all collections replacing its table) stays in
+// front: the view underneath does not take the front back once the replaced one has gone.
+TEST_F(Window_manager, AViewThatReplacesTheOneInUseStaysInFront) {
+    QMdiArea* area = Mdiform()->mdi_area();
+    Open_table(3);
+    Settle();
+    Open_table(kAll_collections);
+    Settle();
+    ASSERT_EQ(area->activeSubWindow(), Frame_of(Table_in(kAll_collections)));
+    Show_deadlines();
+    Settle();
+    QWidget* scheduled = Table_in(kAll_collections);
+    ASSERT_NE(scheduled, nullptr);
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(scheduled));
+}
+
+void Close_random_views() {
+    Unload_all_random_items();
+    for (int i = 1; i <= kRandom_map_slots; ++i) Close_view(Slot_window(View_kind::random_map, i));
+    Settle();
+}
+
+int Rows(const QString& sql) {
+    int n = 0;
+    for (Recordset_ptr rs = GLB_database->OpenRecordset(sql); !rs->Eof(); rs->MoveNext()) ++n;
+    return n;
+}
+
+// "All collections" is no collection: its random views show every item; a category of it, that category's items.
+TEST_F(Window_manager, RandomViewsOfAllCollectionsShowEveryItem) {
+    Hurried_clock clock;
+    db.add_items({{GLB_collection_name[2], "Novels", "Dune"},
+                  {GLB_collection_name[2], "Poems", "Odes"},
+                  {GLB_collection_name[3], "Novels", "Emma"}});
+    auto* all = new Fake_view("f_gentabx", "all", &log);
+    all->collection_idx = kAll_collections;
+    all->cat = "Novels";
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        int rows;
+    } cases[] = {
+        {"random map of all collections", [] { Random_map_of_collection(kAll_collections); }, 3},
+        {"random items of all collections", [] { Random_item_of_collection(kAll_collections); }, 3},
+        {"random map of one collection", [] { Random_map_of_collection(2); }, 2},
+        {"random items of a category of the all-collections table", [] { Open_random_item_view(); }, 2},
+        {"random map of a category of the all-collections table", [] { Open_random_map_view(); }, 2},
+    };
+    Place_view(all, View_kind::table, kAll_collections);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        random_sql.clear();
+        GLB_last_view = "f_gentabx";
+        GLB_last_view_slot = kAll_collections;
+        answers.answer_input("1");
+        c.open();
+        ASSERT_EQ(random_sql.size(), 1u);
+        EXPECT_EQ(Rows(random_sql[0]), c.rows) << random_sql[0].toStdString();
+        Close_random_views();
+    }
+}
+
+// A picture folder published for an earlier command (a view's current item named it) is no part of a random view
+// of a collection; the random views of the active view take the folder its current item names at that moment.
+TEST_F(Window_manager, RandomViewsTakeAPictureFolderOnlyFromTheirOwnCommand) {
+    Hurried_clock clock;
+    const QString folder = env.folder();
+    auto* table = new Fake_view("f_gentabx", "table", &log);
+    table->collection_idx = 2;
+    Place_view(table, View_kind::table, 2);
+    const struct {
+        const char* name;
+        QString published;
+        std::function<void()> open;
+        QString expected;
+    } cases[] = {
+        {"random map of a collection", "", [] { Random_map_of_collection(2); }, ""},
+        {"random items of a collection", "", [] { Random_item_of_collection(2); }, ""},
+        {"random map of a view whose item names no folder", "", [] { Open_random_map_view(); }, ""},
+        {"random items of a view whose item names no folder", "", [] { Open_random_item_view(); }, ""},
+        {"random map of a view whose item names a folder", folder, [] { Open_random_map_view(); }, folder},
+        {"random items of a view whose item names a folder", folder, [] { Open_random_item_view(); }, folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        random_folders.clear();
+        // Left behind by an earlier look at another view's attributes.
+        GLB_selected_dir = folder;
+        table->published_folder = c.published;
+        GLB_last_view = "f_gentabx";
+        GLB_last_view_slot = 2;
+        answers.answer_input("1");
+        c.open();
+        ASSERT_EQ(random_folders.size(), 1u);
+        EXPECT_EQ(random_folders[0], c.expected);
+        Close_random_views();
     }
 }
 

@@ -235,6 +235,7 @@ TEST_F(General_menu, RandomItemFromLastView) {
     const Case cases[] = {
         {"f_calendar", 0, "", "Select * from repos where date_expiry is not null"},
         {"f_gentabx", 4, "", "Select * from repos where collection='Bob''s'"},
+        {"f_gentabx", kAll_collections, "", "Select * from repos"},
         {"f_tagmap", 0, "Bob's: stuff", "Select * from repos where collection='Bob''s'"},
         {"f_tagmap", 0, "Top map", "Select * from repos"},
         {"f_edit", 0, "", "Select * from repos"},

@@ -334,7 +334,7 @@ TEST_F(Start, ResolutionWarningUntilYes) {
     ASSERT_EQ(1, answers.messages.size());
     EXPECT_EQ(
         "This program works best with a screen resolution of at least 800x600 pixels with small fonts or "
-        "1024x768 with large fonts, and may not work propely with the current resolution. Do you want to skip "
+        "1024x768 with large fonts, and may not work properly with the current resolution. Do you want to skip "
         "this warning in the future?",
         answers.messages[0]);
     EXPECT_EQ("Screen resolution warning", answers.captions[0]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStringList>
@@ -20,6 +21,19 @@ public:
     explicit Locale_scope(const QLocale& l) { Set_regional_locale(l); }
     ~Locale_scope() { Reset_regional_locale(); }
 };
+
+// The readme that ships with each edition (the image viewer's maker entry opens it) tells what is true of the
+// program now: every command is built.
+TEST(Version, TheShippedReadmesClaimNothingIsMissing) {
+    for (const char* name : {"readme.txt", "brdc_readme.txt"}) {
+        QFile file(QStringLiteral(ORVANE_DATA_DIR "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* claim : {"not there yet", "not built yet", "not available yet"})
+            EXPECT_FALSE(text.contains(QLatin1String(claim), Qt::CaseInsensitive)) << name << ": " << claim;
+        EXPECT_TRUE(text.contains("Every command of the menus")) << name;
+    }
+}
 
 TEST(Version, CurrentVersionReadsFromTheNewestEntry) {
     {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <utility>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -561,8 +563,18 @@ TEST_F(Table_edit, AnOldJournalIsConvertedOnlyWhenTheUserAgrees) {
     t->Form_Activate();
     EXPECT_TRUE(Last_message().startsWith("Your data are stored in the old Journal format."));
     EXPECT_EQ(Stored(nr[0], "item_title").toString(), "2004/05/12 10:30");
+    // The window is activated again once the question has closed: the conversion is not offered a second time.
     answers.answer_msg(Mb::yes);
+    answers.answer_msg(Mb::yes);
+    bool reactivated = false;
+    answers.while_message_open = [t, &reactivated] {
+        if (!std::exchange(reactivated, true)) QTimer::singleShot(0, t, [t] { t->Form_Activate(); });
+    };
+    const qsizetype asked = answers.messages.size();
     t->Form_Activate();
+    Settle();
+    answers.while_message_open = nullptr;
+    EXPECT_EQ(answers.messages.size(), asked + 1) << answers.messages.join("|").toStdString();
     EXPECT_EQ(Stored(nr[0], "item_title").toString(), "A walk by the river");
     EXPECT_EQ(Stored(nr[0], "item_content").toString(), "");
     EXPECT_EQ(Stored(nr[0], "date_ref").toDateTime(), At(2004, 5, 12, 10, 30));

@@ -169,6 +169,26 @@ TEST(Table_layout, FiltersStopBeforeTheClearButtonAndTheTitleKeepsItsMinimum) {
     EXPECT_DOUBLE_EQ(r[Ctl::t_item_title].width, 100);
 }
 
+// Wide columns before the title (the all-collections table's collection and category at its opening size) leave
+// the title and content filters room to show a typed word: the category filter gives it up.
+TEST(Table_layout, TheTitleAndContentFiltersKeepRoomForAWord) {
+    for (const double cat_width : {2000.0, 4500.0, 6000.0}) {
+        Table_layout_input in = Input(45, 9600);
+        Grid_columns c = Columns(in.setup);
+        c[col_cat].width = cat_width;
+        const Table_layout_result r = Table_layout(in, c);
+        const std::string what = "category column " + std::to_string(cat_width);
+        EXPECT_GE(r[Ctl::t_filter_title].width, 1100) << what;
+        EXPECT_GE(r[Ctl::t_filter_content].width, 1100) << what;
+        EXPECT_LE(r[Ctl::t_filter_content].right(), r[Ctl::b_clear].left) << what;
+        EXPECT_GE(r[Ctl::t_filter_content].left, r[Ctl::t_filter_title].right()) << what;
+        // Nothing overlaps on the way: each box starts where the one before it ends.
+        EXPECT_LE(r[Ctl::t_filter_cat].right(), r[Ctl::look_filter_cat].left) << what;
+        EXPECT_LE(r[Ctl::look_filter_cat].right(), r[Ctl::t_filter_mark].left) << what;
+        EXPECT_GE(r[Ctl::t_filter_cat].width, 1100) << what;
+    }
+}
+
 // The title stays on the first row while it has room there, else it gets a row of its own below it, before the
 // dates and the content.
 // The top of what follows the first rows: the date row of a dated window, else the content.

@@ -131,6 +131,12 @@ TEST_F(Map_navigation, RandomViewsGetTheirItemSets) {
 
     art->Select_tag(2);
     ASSERT_EQ(art->model.tag(2).title, "gallery");
+    // On a category map the tags are items: R shows the map's own category.
+    Key(art, Qt::Key_R);
+    ASSERT_EQ(views.random_maps.size(), 3u);
+    EXPECT_EQ(views.random_maps[2].caption, "Art");
+    EXPECT_EQ(views.random_maps[2].collection_idx, 7);
+    EXPECT_EQ(Count(views.random_maps[2].sql), 2);
     Key(art, Qt::Key_I);
     ASSERT_EQ(views.random_items.size(), 1u);
     EXPECT_EQ(views.random_items[0].picture_folder, pictures.path());
