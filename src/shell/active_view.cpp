@@ -10,6 +10,7 @@
 #include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/view.h"
@@ -285,8 +286,8 @@ void Open_calendar() {
     Calendar_request request;
     request.item_to_select = Get_active_window_attributes(item_nr, sql, collection_idx, cat) ? item_nr : 0;
     Write_trace("Open_calendar before unload");
-    if (View* calendar = Single_view(Single_kind::calendar)) {
-        calendar->Rinfresca();
+    if (Single_view(Single_kind::calendar)) {
+        Announce_calendar_outdated();
     } else {
         Open_calendar_window(request);
     }

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <functional>
 
 #include "core/items_from_content.h"
 #include "core/view_hooks.h"
@@ -16,6 +17,16 @@ protected:
     void TearDown() override {
         Set_map_chooser(nullptr);
         Map_operations_test::TearDown();
+    }
+    // As the window manager does: every open map but those of the key given refreshes after an announcement.
+    void Refresh_maps_on_broadcast() {
+        QObject::connect(&View_events::instance(), &View_events::items_changed, area.get(),
+                         [this](const QString& except) {
+                             for (f_tagmap* m : area->findChildren<f_tagmap*>()) {
+                                 if (m->VL_slot != 0 && !m->VL_unloading && !Same_text(m->model.map.VL_colcat, except))
+                                     m->Rinfresca();
+                             }
+                         });
     }
     qint64 Rows(const QString& collection, const QString& cat, const QString& title) {
         Recordset_ptr rs = GLB_database->OpenRecordset(
@@ -102,6 +113,7 @@ TEST_F(Map_references_test, ActivatingAnotherMapCompletesTheArmedMode) {
     f_tagmap* art = Open_map_window("Books: Art");
     f_tagmap* poems = Open_map_window("Books: Poems");
     ASSERT_NE(poems, nullptr);
+    Refresh_maps_on_broadcast();
     GLB_reference_waiting_map = art->VL_slot;
     poems->Form_Activate();
     EXPECT_EQ(Rows("Books", "Art", "> Books: Poems"), 1);
@@ -159,6 +171,53 @@ TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {
     EXPECT_EQ(rs->Field(1).toString(), "17");
     EXPECT_EQ(rs->Field(2).toString(), "m");
     EXPECT_EQ(rs->Field(3).toString(), "004");
+}
+
+// A map window that counts the refreshes it is asked for.
+class Counted_map : public f_tagmap {
+public:
+    using f_tagmap::f_tagmap;
+    void Rinfresca() override {
+        ++refreshes;
+        f_tagmap::Rinfresca();
+    }
+    int refreshes = 0;
+};
+
+TEST_F(Map_references_test, TheMapThatReceivesRowsRefreshesOnceThroughTheBroadcast) {
+    add("Books", "Art", "a");
+    add("Books", "Poems", "ode");
+    f_tagmap* poems = Open_map_window("Books: Poems");
+    ASSERT_NE(poems, nullptr);
+    Refresh_maps_on_broadcast();
+    struct Case {
+        const char* name;
+        int* armed;
+        std::function<bool()> complete;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"reference", &GLB_reference_waiting_map, [poems] { return Complete_insert_reference(*poems, "Books: Poems"); },
+         "> Books: Poems"},
+        {"copy", &GLB_copy_waiting_map, [poems] { return Complete_copy_items(*poems); }, "ode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.execute("delete from repos where cat = 'Art' and item_title <> 'a'");
+        ++next_slot;
+        opening_host.count = next_slot;
+        opening_host.open_slots.insert(next_slot);
+        QPointer<Counted_map> art = new Counted_map(Map_request{next_slot, "Books: Art", 0});
+        Put_in_mdi_area(area.get(), art);
+        ASSERT_TRUE(art->Form_Load());
+        art->refreshes = 0;
+        *c.armed = art->VL_slot;
+        EXPECT_TRUE(c.complete());
+        EXPECT_EQ(art->refreshes, 1);
+        EXPECT_NE(Find(art, c.shown), 0);
+        art->Close_window();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Map_references_test, ClipboardReferences) {
