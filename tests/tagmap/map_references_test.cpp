@@ -18,16 +18,6 @@ protected:
         Set_map_chooser(nullptr);
         Map_operations_test::TearDown();
     }
-    // As the window manager does: every open map but those of the key given refreshes after an announcement.
-    void Refresh_maps_on_broadcast() {
-        QObject::connect(&View_events::instance(), &View_events::items_changed, area.get(),
-                         [this](const QString& except) {
-                             for (f_tagmap* m : area->findChildren<f_tagmap*>()) {
-                                 if (m->VL_slot != 0 && !m->VL_unloading && !Same_text(m->model.map.VL_colcat, except))
-                                     m->Rinfresca();
-                             }
-                         });
-    }
     qint64 Rows(const QString& collection, const QString& cat, const QString& title) {
         Recordset_ptr rs = GLB_database->OpenRecordset(
             "select item_nr from repos where collection=? and cat=? and item_title=? and item_content=?",
@@ -173,17 +163,6 @@ TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {
     EXPECT_EQ(rs->Field(3).toString(), "004");
 }
 
-// A map window that counts the refreshes it is asked for.
-class Counted_map : public f_tagmap {
-public:
-    using f_tagmap::f_tagmap;
-    void Rinfresca() override {
-        ++refreshes;
-        f_tagmap::Rinfresca();
-    }
-    int refreshes = 0;
-};
-
 TEST_F(Map_references_test, TheMapThatReceivesRowsRefreshesOnceThroughTheBroadcast) {
     add("Books", "Art", "a");
     add("Books", "Poems", "ode");
@@ -204,12 +183,8 @@ TEST_F(Map_references_test, TheMapThatReceivesRowsRefreshesOnceThroughTheBroadca
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db.execute("delete from repos where cat = 'Art' and item_title <> 'a'");
-        ++next_slot;
-        opening_host.count = next_slot;
-        opening_host.open_slots.insert(next_slot);
-        QPointer<Counted_map> art = new Counted_map(Map_request{next_slot, "Books: Art", 0});
-        Put_in_mdi_area(area.get(), art);
-        ASSERT_TRUE(art->Form_Load());
+        QPointer<Counted_map> art = Open_counted_map_window("Books: Art");
+        ASSERT_NE(art, nullptr);
         art->refreshes = 0;
         *c.armed = art->VL_slot;
         EXPECT_TRUE(c.complete());
