@@ -6,6 +6,7 @@
 #include "calendar/f_calendar.h"
 #include "core/params.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/preferences.h"
@@ -55,8 +56,6 @@ void Set_calendar_start_day() {
     }
     const QString caption = Load_calendar_start_day();
     if (f_ghost* ghost = Ghost()) ghost->m_calendar_start_day->setText(caption);
-    if (auto* calendar = Single_window_as<f_calendar>(Single_kind::calendar)) {
-        calendar->Set_start_day_caption(caption);
-        calendar->Rinfresca();
-    }
+    if (auto* calendar = Single_window_as<f_calendar>(Single_kind::calendar)) calendar->Set_start_day_caption(caption);
+    Announce_calendar_outdated();
 }

@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "exchange/csv_file.h"
 #include "exchange/progress_box.h"
 #include "platform/app_error.h"
@@ -205,6 +206,7 @@ void Import_csv() {
         Show_error(app ? app->number() : Db_err::reserved, Error_text(e) + nothing);
         return;
     }
+    if (counts.added > 0) Announce_items_changed();
     if (incomplete) Msg_box("Last record incomplete.");
     QString text = "End of import. " + Records(counts.added) + " imported.";
     if (counts.duplicates > 0)

@@ -15,6 +15,7 @@
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "exchange/csv_commands.h"
 #include "exchange/foreign_database.h"
 #include "exchange/progress_box.h"
@@ -308,6 +309,7 @@ void f_sync::Esegui() {
         return;
     }
     const QPointer<f_sync> alive(this);
+    bool local_changed = false;
     {
         std::unique_ptr<Database> foreign =
             Open_foreign_database(foreign_database_path, GLB_db_path, GLB_password_entered.value_or(QString()));
@@ -326,10 +328,10 @@ void f_sync::Esegui() {
                         continue;
                     }
                     Sync_counts counts;
-                    if (engine.Synchronize_collection(GLB_collection_name[i], counts) ==
-                        Sync_engine::Outcome::cancelled) {
-                        break;
-                    }
+                    const Sync_engine::Outcome outcome = engine.Synchronize_collection(GLB_collection_name[i], counts);
+                    // A cancelled collection still wrote the answers given before the cancel.
+                    if (counts.imported + counts.overwritten_local > 0) local_changed = true;
+                    if (outcome == Sync_engine::Outcome::cancelled) break;
                     if (counts.total() > 0) Msg_box(Sync_report_text(GLB_collection_name[i], counts));
                 }
             } catch (const std::exception& e) {
@@ -338,6 +340,7 @@ void f_sync::Esegui() {
             }
         }
     }
+    if (local_changed) Announce_items_changed();
     Set_hourglass(0);
     Msg_box("Synchronization terminated.");
     if (alive) setEnabled(true);

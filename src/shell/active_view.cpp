@@ -11,6 +11,7 @@
 #include "core/items.h"
 #include "core/maps.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/shell_state.h"
@@ -297,8 +298,8 @@ void Open_calendar() {
     Calendar_request request;
     request.item_to_select = Get_active_window_attributes(item_nr, sql, collection_idx, cat) ? item_nr : 0;
     Write_trace("Open_calendar before unload");
-    if (View* calendar = Single_view(Single_kind::calendar)) {
-        calendar->Rinfresca();
+    if (Single_view(Single_kind::calendar)) {
+        Announce_calendar_outdated();
     } else {
         Open_calendar_window(request);
     }

@@ -34,14 +34,18 @@ void For_each_slot_view(View_kind kind, int last, Call call) {
 }
 
 // The refresh after items changed, in this order: the calendar, the tree, every table, every tag map (but those
-// that show except_map_key, which have updated themselves), every item editor.
-void Refresh_all_windows(const QString& except_map_key) {
+// that show except_map_key, which have updated themselves; a map of a renamed key follows it), every item editor.
+void Refresh_all_windows(const QString& except_map_key, const Map_rename& rename) {
     if (View* calendar = Single_view(Single_kind::calendar)) calendar->Rinfresca();
     if (View* tree = Single_view(Single_kind::tree)) tree->Rinfresca();
     For_each_slot_view(View_kind::table, kTable_slots, [](int, View* v) { v->Refresh_table(); });
-    For_each_slot_view(View_kind::tag_map, GLB_map_count, [&except_map_key](int slot, View* v) {
+    For_each_slot_view(View_kind::tag_map, GLB_map_count, [&except_map_key, &rename](int slot, View* v) {
         if (!except_map_key.isEmpty() && GLB_map_colcat[slot].compare(except_map_key, Qt::CaseInsensitive) == 0) return;
-        v->Rinfresca();
+        if (rename.empty()) {
+            v->Rinfresca();
+        } else {
+            v->Refresh_renamed(rename);
+        }
     });
     For_each_slot_view(View_kind::edit, kEdit_slots, [](int, View* v) { v->Rinfresca(); });
 }
@@ -113,12 +117,17 @@ void Install_shell_services() {
         {[](const QString& text) { Set_main_caption_note(text); }, [] { Set_main_caption_note(QString()); }});
 
     // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
-    static QMetaObject::Connection refresh, reorder;
+    static QMetaObject::Connection refresh, reorder, calendar;
     if (!refresh) {
         refresh = QObject::connect(&View_events::instance(), &View_events::items_changed,
-                                   [](const QString& except_map_key) { Refresh_all_windows(except_map_key); });
+                                   [](const QString& except_map_key, const Map_rename& rename) {
+                                       Refresh_all_windows(except_map_key, rename);
+                                   });
         reorder =
             QObject::connect(&View_events::instance(), &View_events::items_reordered, [] { Refresh_maps_and_notes(); });
+        calendar = QObject::connect(&View_events::instance(), &View_events::calendar_outdated, [] {
+            if (View* v = Single_view(Single_kind::calendar)) v->Rinfresca();
+        });
     }
 
     Opening_services& opening = Opening_hooks();

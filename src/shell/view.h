@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct Map_rename;
+
 // What the window manager, the toolbar, the general menu and the refresh broadcast ask of every view window. A kind
 // of view implements what applies to it; the rest keeps these neutral answers.
 //
@@ -32,6 +34,8 @@ public:
     virtual bool Get_sticky_format() const { return false; }
     // Re-read the items from the database.
     virtual void Rinfresca() {}
+    // Re-read after a category or collection was renamed; a view that shows the old map key goes on under the new.
+    virtual void Refresh_renamed(const Map_rename& rename) { Rinfresca(); }
     virtual void Refresh_table() { Rinfresca(); }
     // The toolbar's print command: what the view shows, as a text export. False when the view has none.
     virtual bool Export_to_text() { return false; }

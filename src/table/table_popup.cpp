@@ -211,7 +211,7 @@ void m_bulk_replace_of_category_Click(f_gentabx& w) {
     if (!Replaced([&](Database& db) { return Replace_category(db, C, O, N); }, C + ": " + N,
                   "Nothing was replaced: no item of collection " + Quoted(C) + " has the category " + Quoted(O) + "."))
         return;
-    Announce_rename(C + ": " + O, C + ": " + N);
+    Announce_map_renamed(C + ": " + O, C + ": " + N);
     if (!self) return;
     // A category filter follows the rename, so that the renamed items stay in view: the new name matches itself,
     // its pattern characters included.
@@ -238,7 +238,7 @@ void m_bulk_replace_of_collection_Click(f_gentabx& w) {
     if (!Replaced([&](Database& db) { return Replace_collection_of_category(db, K, O, N); }, N + ": " + K,
                   "Nothing was replaced: no item of collection " + Quoted(O) + " has the category " + Quoted(K) + "."))
         return;
-    Announce_rename(O + ": " + K, N + ": " + K);
+    Announce_map_renamed(O + ": " + K, N + ": " + K);
     Focus_grid(self);
 }
 
@@ -255,7 +255,7 @@ void m_bulk_replace_collection_for_all_cats_Click(f_gentabx& w) {
         return;
     // Only the map of the current row's category follows the rename.
     const QString cat = self ? self->t_cat->text() : QString();
-    Announce_rename(O + ": " + cat, N + ": " + cat);
+    Announce_map_renamed(O + ": " + cat, N + ": " + cat);
     Focus_grid(self);
 }
 

@@ -500,9 +500,9 @@ void f_tagmap::Save_parameters() {
     Set_map_param(key, Map_param::autom, QString::number(VL_autom));
 }
 
-bool f_tagmap::Load_items(const QString&) {
+bool f_tagmap::Load_items(const QString&, const QString& renamed_to) {
     model.VL_loading = VL_loading;
-    return model.Load_items(Host().rename_new());
+    return model.Load_items(renamed_to);
 }
 
 bool f_tagmap::Insert_filler_item() {
@@ -518,20 +518,23 @@ bool f_tagmap::Insert_filler_item() {
 }
 
 void f_tagmap::Rinfresca() {
+    Refresh_renamed(Map_rename{});
+}
+
+void f_tagmap::Refresh_renamed(const Map_rename& rename) {
     QPointer<f_tagmap> self(this);
     QCoreApplication::processEvents();
     if (!self || VL_unloading) return;
-    const QString rename_old = Host().rename_old();
-    if (!rename_old.isEmpty() && Same_text(model.map.VL_colcat, rename_old)) {
+    if (!rename.empty() && Same_text(model.map.VL_colcat, rename.old_key)) {
         // A renamed collection changes the collection part too.
-        model.map = Identify_map(Host().rename_new());
+        model.map = Identify_map(rename.new_key);
         setWindowTitle(model.map.VL_cat);
     }
     Save_parameters();
     // An empty map gets its filler item once; a map that may not add rows keeps showing fillers instead.
     bool filler_tried = false;
     for (;;) {
-        const bool changed = Load_items(model.map.VL_colcat);
+        const bool changed = Load_items(model.map.VL_colcat, rename.new_key);
         if (!self) return;
         // A category deleted as a whole takes its map with it; its map gets no filler item.
         if (model.VL_nr_items == 0 && Host().deleting_category()) {

@@ -73,11 +73,13 @@ public:
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
     qint64 Get_item_nr() override { return VL_current_item_nr; }
     void Rinfresca() override;
+    void Refresh_renamed(const Map_rename& rename) override;
     // The toolbar's print command: the map's own "Print map" command, when one is registered.
     bool Export_to_text() override;
 
     // Loading and layout.
-    bool Load_items(const QString& key);
+    // renamed_to: the new key of a rename being refreshed, which lays out the map anew when it is this map's.
+    bool Load_items(const QString& key, const QString& renamed_to = QString());
     QString Tag_caption(int i) const { return model.Tag_caption(i); }
     void clear_item_vector(int i) { model.clear_item_vector(i); }
     void Build_panels(bool& force_auto_size);

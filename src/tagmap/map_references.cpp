@@ -106,8 +106,8 @@ bool Complete_insert_reference(f_tagmap& map, const QString& reference_text) {
         return false;
     }
     QPointer<f_tagmap> w(waiting);
-    waiting->Rinfresca();
-    Announce_items_changed(map.model.map.VL_colcat);
+    // The map clicked on is unchanged, unless it shows the map that received the reference.
+    Announce_items_changed(Same_text(map.model.map.VL_colcat, key) ? QString() : map.model.map.VL_colcat);
     // Once the click that chose the reference has been handled, or it would take the focus back.
     QTimer::singleShot(0, [w, waiting_slot] {
         if (w && !w->VL_unloading) Current_tagmap_host().focus_map(waiting_slot);
@@ -146,7 +146,6 @@ bool Complete_copy_items(f_tagmap& map) {
         tx.Commit();
     }
     QPointer<f_tagmap> self(&map);
-    waiting->Rinfresca();
     Announce_items_changed();
     if (self) Current_tagmap_host().focus_map(map.VL_slot);
     return true;

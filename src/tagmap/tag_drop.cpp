@@ -162,19 +162,7 @@ void Move_or_copy_item(f_tagmap& target, int index, qint64 item_nr, const Tag_dr
             }
             tx.Commit();
         }
-        QCoreApplication::processEvents();
-        if (!from_calendar) {
-            // The source map by its slot: a map closed during the drag is simply not there any more.
-            if (f_tagmap* source = Map_window_in_slot(d.slot); source && source != &target) {
-                QPointer<f_tagmap> src(source);
-                source->Save_parameters();
-                source->Load_items(d.colcat);
-                if (src && !src->VL_unloading) {
-                    bool force = false;
-                    src->Build_panels(force);
-                }
-            }
-        }
+        // The source map follows through the announcement below, like every other view.
         QCoreApplication::processEvents();
         if (!self || target.VL_unloading) {
             Announce_items_changed();

@@ -22,16 +22,6 @@
 #include "tagmap/tag_positions.h"
 #include "tagmap/tagmap_host.h"
 
-void Announce_rename(const QString& old_key, const QString& new_key) {
-    QCoreApplication::processEvents();
-    GLB_rename_old = old_key;
-    GLB_rename_new = new_key;
-    Announce_items_changed();
-    QCoreApplication::processEvents();
-    GLB_rename_old.clear();
-    GLB_rename_new.clear();
-}
-
 namespace {
 bool Is_filler_tag(const Tag& t) {
     return Same_text(t.title, kFiller_title);
@@ -287,7 +277,7 @@ void Rename_category(f_tagmap& map, const QString& old_name, const QString& new_
         transaction.Commit();
     }
     QPointer<f_tagmap> self(&map);
-    Announce_rename(old_key, new_key);
+    Announce_map_renamed(old_key, new_key);
     if (self) Focus(map);
 }
 

@@ -12,10 +12,6 @@ class f_tagmap;
 // Editing the tags of a map: inserting, moving, writing back, removing and renaming. Every change to the database
 // is one transaction, and the other views hear of it through the broadcast.
 
-// Every open view reads its items again after a rename of old_key to new_key; an open map of old_key takes the new
-// key meanwhile.
-void Announce_rename(const QString& old_key, const QString& new_key);
-
 // The longest title or category the database keeps.
 constexpr int kMax_title_length = 255;
 // The message for a title that cannot be stored, or nullopt when it can.

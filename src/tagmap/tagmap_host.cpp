@@ -5,10 +5,10 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include "core/desktop_open.h"
 #include "core/geometry.h"
 #include "core/view_hooks.h"
 #include "platform/twips.h"
-#include "core/desktop_open.h"
 #include "shell/mdiform.h"
 #include "shell/view_openers.h"
 #include "tagmap/tag_editing.h"
@@ -40,14 +40,6 @@ void Tagmap_host::open_map_list(const Map_list_request& request) {
 
 void Tagmap_host::open_map_view(const QString& key, bool alt) {
     Call_open_map_view(key, alt);
-}
-
-QString Tagmap_host::rename_old() const {
-    return GLB_rename_old;
-}
-
-QString Tagmap_host::rename_new() const {
-    return GLB_rename_new;
 }
 
 int Tagmap_host::count_open_maps() const {

@@ -57,9 +57,6 @@ public:
     virtual void reset_idle_time() {}
 
     // Shared state set by other windows.
-    // The old and new key of a category being renamed, while the views refresh (GLB_rename_old, GLB_rename_new).
-    virtual QString rename_old() const;
-    virtual QString rename_new() const;
     virtual bool deleting_category() const { return false; }
 
     // The main window.

@@ -6,9 +6,6 @@
 struct Tagmap_state {
     // True while a tag is being inserted: every map window discards its keys meanwhile.
     bool GLB_inserting_tag = false;
-    // The old and new map key of a category while the views refresh after its rename; empty otherwise.
-    QString GLB_rename_old;
-    QString GLB_rename_new;
     // The automatic random selection's second mark, one value for all maps: the map opened last decides it.
     int GLB_double_random = 0;
 };
@@ -16,6 +13,4 @@ extern Tagmap_state g_tagmaps;
 void Reset_tagmap_state();
 
 inline auto& GLB_inserting_tag = g_tagmaps.GLB_inserting_tag;
-inline auto& GLB_rename_old = g_tagmaps.GLB_rename_old;
-inline auto& GLB_rename_new = g_tagmaps.GLB_rename_new;
 inline auto& GLB_double_random = g_tagmaps.GLB_double_random;

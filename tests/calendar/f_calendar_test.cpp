@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "core/geometry.h"
 #include "core/params.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/db_engine.h"
 #include "shell/active_view.h"
 #include "shell/mdiform.h"
@@ -299,6 +301,44 @@ TEST_F(Calendar_window, TheStartDayGivesTheMonthViewItsFirstWeekday) {
     c->m_calendar_start_day->trigger();
     EXPECT_EQ(c->monthview->firstDayOfWeek(), Qt::Wednesday);
     EXPECT_EQ(c->m_calendar_start_day->text(), "Change calendar starting day (now \"Wednesday\")");
+}
+
+// Asked for again while open, or given another first weekday, the calendar refreshes through the broadcast and
+// never by a direct call: with the broadcast held back it stays as it was.
+TEST_F(Calendar_window, RefreshesThroughTheBroadcastWhenAskedForAgainOrGivenAnotherStartDay) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"start day",
+         [this] {
+             answers.answer_input("4");
+             Set_calendar_start_day();
+         }},
+        {"opened again",
+         [] {
+             GLB_calendar_start_day = 4;
+             Open_calendar();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GLB_calendar_start_day = 2;
+        c->Rinfresca();
+        ASSERT_EQ(c->monthview->firstDayOfWeek(), Qt::Monday);
+        {
+            const QSignalBlocker held(View_events::instance());
+            k.run();
+        }
+        EXPECT_EQ(c->monthview->firstDayOfWeek(), Qt::Monday);
+        QSignalSpy outdated(&View_events::instance(), &View_events::calendar_outdated);
+        k.run();
+        EXPECT_EQ(outdated.size(), 1);
+        EXPECT_EQ(c->monthview->firstDayOfWeek(), Qt::Wednesday);
+    }
 }
 
 TEST_F(Calendar_window, ClosingOffersToSaveAPendingEdit) {

@@ -6,10 +6,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/utils.h"
+#include "core/view_events.h"
 #include "platform/db_engine.h"
 #include "shell/f_please_wait.h"
 #include "support/test_db.h"
@@ -83,6 +85,28 @@ TEST_F(Csv_commands, TheImportCountsWhatItAddedAndTheDuplicates) {
     Import(Record(5, "again") + Record(6, "new"));
     EXPECT_EQ(answers.messages, QStringList({"End of import. 1 record imported.\r\n1 duplicate record."}));
     EXPECT_EQ(Count(), 2);
+}
+
+// The open views hear of an import that added records, once; an import that added nothing is not announced.
+TEST_F(Csv_commands, AnImportThatAddedRecordsIsAnnouncedOnce) {
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (5, 'Books', 'c', 'old')");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int announced;
+    };
+    const Case cases[] = {
+        {"added", Record(5, "again") + Record(6, "new") + Record(7, "newer"), 1},
+        {"duplicates only", Record(5, "again"), 0},
+        {"no text", QByteArray("5,\0", 4), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy changed(&View_events::instance(), &View_events::items_changed);
+        Import(c.bytes);
+        EXPECT_EQ(changed.size(), c.announced);
+    }
+    EXPECT_EQ(Count(), 3);
 }
 
 TEST_F(Csv_commands, AFormatErrorIsAskedAboutBeforeAnythingIsWrittenAndCancelEndsTheImport) {

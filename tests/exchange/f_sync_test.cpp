@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/params.h"
+#include "core/view_events.h"
 #include "shell/frame_fixture.h"
 #include "shell/shell_state.h"
 
@@ -168,6 +170,34 @@ TEST_F(Sync_window, ARunSynchronisesTheTickedCollectionsAndReports) {
     EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos")->Field(0), 1);
     // The foreign database is closed again.
     EXPECT_NO_THROW(foreign.open(true));
+}
+
+// A run that wrote to the open database tells the open views once at its end; one that wrote only to the foreign
+// database does not.
+TEST_F(Sync_window, ARunThatChangedTheOpenDatabaseIsAnnouncedOnce) {
+    struct Case {
+        const char* name;
+        bool import, do_export;
+        int announced;
+    };
+    const Case cases[] = {
+        {"imported", true, false, 1},
+        {"exported only", false, true, 0},
+    };
+    db.add_item(Test_item("Books", "poems", "Odes", "verse"));
+    f_sync* sync = Open_on_foreign();
+    ASSERT_NE(sync, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sync->c_import->setChecked(c.import);
+        sync->c_export->setChecked(c.do_export);
+        sync->c_overwrite_local->setChecked(false);
+        sync->c_overwrite_foreign->setChecked(false);
+        QSignalSpy changed(&View_events::instance(), &View_events::items_changed);
+        sync->b_execute->click();
+        EXPECT_EQ(changed.size(), c.announced);
+    }
+    EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos")->Field(0), 2);
 }
 
 TEST_F(Sync_window, AForeignFileThatIsNoDatabaseOfTheProgramIsLeftUntouched) {

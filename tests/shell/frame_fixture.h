@@ -56,6 +56,9 @@ public:
     void Refresh_table() override {
         if (log_) log_->push_back(tag_ + ".Refresh_table");
     }
+    void Refresh_renamed(const Map_rename& rename) override {
+        if (log_) log_->push_back(tag_ + ".Refresh_renamed " + rename.old_key + " -> " + rename.new_key);
+    }
 
     const QString& tag() const { return tag_; }
     qint64 item_nr = 0;

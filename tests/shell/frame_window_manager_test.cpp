@@ -237,6 +237,17 @@ TEST_F(Window_manager, RefreshBroadcastRunsInItsOrderAndSkipsMapsOfTheGivenKey) 
     Announce_items_reordered();
     EXPECT_EQ(log,
               (std::vector<QString>{"map:Books: Novels.Rinfresca", "map:Contacts.Rinfresca", "f_edit:1.Rinfresca"}));
+    // A rename: every view in the same order, the maps told the old and new key.
+    log.clear();
+    Announce_map_renamed("Books: Novels", "Books: Stories");
+    EXPECT_EQ(log, (std::vector<QString>{
+                       "f_calendar.Rinfresca", "f_tree.Rinfresca", "table:2.Refresh_table", "table:7.Refresh_table",
+                       "map:Books: Novels.Refresh_renamed Books: Novels -> Books: Stories",
+                       "map:Contacts.Refresh_renamed Books: Novels -> Books: Stories", "f_edit:1.Rinfresca"}));
+    // Only the calendar is out of date.
+    log.clear();
+    Announce_calendar_outdated();
+    EXPECT_EQ(log, (std::vector<QString>{"f_calendar.Rinfresca"}));
 }
 
 TEST_F(Window_manager, AViewClosingItselfDuringTheRefreshFreesItsSlotAndTheOthersStillRefresh) {

@@ -8,11 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <set>
 
 #include "core/general_prefs.h"
+#include "core/view_events.h"
 #include "shell/frame_fixture.h"
 #include "shell/map_chooser.h"
 #include "table/f_gentabx.h"
@@ -245,8 +247,36 @@ TEST_F(Table_popup, CategoryRenameReachesTheRowsTheOpenMapAndTheFilter) {
     EXPECT_NE(Map_of("Books: It's 100% [new]_*"), nullptr);
     EXPECT_EQ(t->t_filter_cat->text(), "It's 100% [[]new]_[*]");
     EXPECT_EQ(t->model()->rowCount(), 2);
-    EXPECT_TRUE(GLB_rename_old.isEmpty());
-    EXPECT_TRUE(GLB_rename_new.isEmpty());
+}
+
+// Each bulk rename tells the views the old and the new map key with the broadcast itself.
+TEST_F(Table_popup, BulkRenamesCarryTheOldAndNewKeyInTheBroadcast) {
+    struct Case {
+        const char* entry;
+        QString old_name, new_name;
+        QString old_key, new_key;
+    };
+    const Case cases[] = {
+        {"m_bulk_replace_of_category", "Novels", "Stories", "Books: Novels", "Books: Stories"},
+        {"m_bulk_replace_of_collection", "Books", "Library", "Books: Stories", "Library: Stories"},
+        {"m_bulk_replace_collection_for_all_cats", "Library", "Shelf", "Library: Stories", "Shelf: Stories"},
+    };
+    const qint64 nr = db.add_item(Test_item("Books", "Novels", "Dune"));
+    f_gentabx* t = Open_table_of(kAll_collections);
+    ASSERT_NE(t, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        t->Set_current_row(t->model()->Row_of(nr));
+        QSignalSpy changed(&View_events::instance(), &View_events::items_changed);
+        answers.answer_input(c.old_name);
+        answers.answer_input(c.new_name);
+        Choose(t, c.entry);
+        ASSERT_EQ(changed.size(), 1);
+        const Map_rename rename = changed[0][1].value<Map_rename>();
+        EXPECT_EQ(changed[0][0].toString(), QString());
+        EXPECT_EQ(rename.old_key, c.old_key);
+        EXPECT_EQ(rename.new_key, c.new_key);
+    }
 }
 
 TEST_F(Table_popup, BulkReplacementsRefuseOrExplainWithoutChangingAnything) {

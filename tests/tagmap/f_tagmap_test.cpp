@@ -247,9 +247,7 @@ TEST_F(Tagmap_window, RenameInProgressFollowsTheNewKey) {
     add("Books", "Art", "a");
     f_tagmap* map = Open("Books: Art");
     db.execute("update repos set cat='Painting' where cat='Art'");
-    host.rename_from = "books: art";
-    host.rename_to = "Books: Painting";
-    map->Rinfresca();
+    map->Refresh_renamed({"books: art", "Books: Painting"});
     EXPECT_EQ(map->windowTitle(), "Painting");
     EXPECT_EQ(map->model.map.VL_colcat, "Books: Painting");
     EXPECT_EQ(Captions(map), QStringList({"a"}));

@@ -73,30 +73,30 @@ protected:
             if (auto it = windows.find(slot); it != windows.end() && it->second) it->second->Close_window();
         };
         // The window manager refreshes every open map but the one that changed.
-        refresh_ =
-            QObject::connect(&View_events::instance(), &View_events::items_changed, [this](const QString& except) {
-                ++broadcasts;
-                host.rename_from = GLB_rename_old;
-                host.rename_to = GLB_rename_new;
-                host.deleting = GLB_deleting_category;
-                std::vector<QPointer<f_tagmap>> open;
-                for (const auto& [slot, w] : windows) open.push_back(w);
-                for (const QPointer<f_tagmap>& w : open) {
-                    if (!w || w->VL_slot == 0) continue;
-                    if (!except.isEmpty() && Same_text(w->model.map.VL_colcat, except)) continue;
-                    w->Rinfresca();
-                }
-                host.rename_from.clear();
-                host.rename_to.clear();
-                host.deleting = false;
-            });
+        refresh_ = QObject::connect(&View_events::instance(), &View_events::items_changed,
+                                    [this](const QString& except, const Map_rename& rename) {
+                                        ++broadcasts;
+                                        renames.push_back(rename);
+                                        host.deleting = GLB_deleting_category;
+                                        std::vector<QPointer<f_tagmap>> open;
+                                        for (const auto& [slot, w] : windows) open.push_back(w);
+                                        for (const QPointer<f_tagmap>& w : open) {
+                                            if (!w || w->VL_slot == 0) continue;
+                                            if (!except.isEmpty() && Same_text(w->model.map.VL_colcat, except))
+                                                continue;
+                                            if (rename.empty()) {
+                                                w->Rinfresca();
+                                            } else {
+                                                w->Refresh_renamed(rename);
+                                            }
+                                        }
+                                        host.deleting = false;
+                                    });
     }
     void TearDown() override {
         QObject::disconnect(refresh_);
         Set_map_views(nullptr);
         Set_auto_selection_env(nullptr);
-        GLB_rename_old.clear();
-        GLB_rename_new.clear();
         GLB_deleting_category = false;
         GLB_input_box_open = false;
         GLB_automatic_changes = true;
@@ -146,6 +146,8 @@ protected:
     bool map_active = true;
     bool user_asked = false;
     int broadcasts = 0;
+    // The rename that each broadcast carried (empty for none).
+    std::vector<Map_rename> renames;
     std::map<int, QPointer<f_tagmap>> windows;
 
 private:

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <functional>
 
 #include "core/items_from_content.h"
 #include "core/view_hooks.h"
@@ -102,6 +103,7 @@ TEST_F(Map_references_test, ActivatingAnotherMapCompletesTheArmedMode) {
     f_tagmap* art = Open_map_window("Books: Art");
     f_tagmap* poems = Open_map_window("Books: Poems");
     ASSERT_NE(poems, nullptr);
+    Refresh_maps_on_broadcast();
     GLB_reference_waiting_map = art->VL_slot;
     poems->Form_Activate();
     EXPECT_EQ(Rows("Books", "Art", "> Books: Poems"), 1);
@@ -159,6 +161,38 @@ TEST_F(Map_references_test, CopyItemsAddsOnlyMissingTitlesWithEmptyContent) {
     EXPECT_EQ(rs->Field(1).toString(), "17");
     EXPECT_EQ(rs->Field(2).toString(), "m");
     EXPECT_EQ(rs->Field(3).toString(), "004");
+}
+
+TEST_F(Map_references_test, TheMapThatReceivesRowsRefreshesOnceThroughTheBroadcast) {
+    add("Books", "Art", "a");
+    add("Books", "Poems", "ode");
+    f_tagmap* poems = Open_map_window("Books: Poems");
+    ASSERT_NE(poems, nullptr);
+    Refresh_maps_on_broadcast();
+    struct Case {
+        const char* name;
+        int* armed;
+        std::function<bool()> complete;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"reference", &GLB_reference_waiting_map, [poems] { return Complete_insert_reference(*poems, "Books: Poems"); },
+         "> Books: Poems"},
+        {"copy", &GLB_copy_waiting_map, [poems] { return Complete_copy_items(*poems); }, "ode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.execute("delete from repos where cat = 'Art' and item_title <> 'a'");
+        QPointer<Counted_map> art = Open_counted_map_window("Books: Art");
+        ASSERT_NE(art, nullptr);
+        art->refreshes = 0;
+        *c.armed = art->VL_slot;
+        EXPECT_TRUE(c.complete());
+        EXPECT_EQ(art->refreshes, 1);
+        EXPECT_NE(Find(art, c.shown), 0);
+        art->Close_window();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Map_references_test, ClipboardReferences) {

@@ -47,6 +47,17 @@ public:
     QList<int> hot_keys;
 };
 
+// A map window that counts the refreshes it is asked for.
+class Counted_map : public f_tagmap {
+public:
+    using f_tagmap::f_tagmap;
+    void Rinfresca() override {
+        ++refreshes;
+        f_tagmap::Rinfresca();
+    }
+    int refreshes = 0;
+};
+
 // Map windows that open other map windows through a recording host, as links, drops and references need.
 class Map_operations_test : public Tagmap_window_test {
 protected:
@@ -61,6 +72,25 @@ protected:
         Set_tagmap_host(nullptr);
     }
 
+    // As the window manager does: every open map but those of the key given refreshes after an announcement.
+    void Refresh_maps_on_broadcast() {
+        QObject::connect(&View_events::instance(), &View_events::items_changed, area.get(),
+                         [this](const QString& except) {
+                             for (f_tagmap* m : area->findChildren<f_tagmap*>()) {
+                                 if (m->VL_slot != 0 && !m->VL_unloading && !Same_text(m->model.map.VL_colcat, except))
+                                     m->Rinfresca();
+                             }
+                         });
+    }
+    Counted_map* Open_counted_map_window(const QString& key) {
+        ++next_slot;
+        opening_host.count = next_slot;
+        opening_host.open_slots.insert(next_slot);
+        QPointer<Counted_map> map = new Counted_map(Map_request{next_slot, key, 0});
+        Put_in_mdi_area(area.get(), map);
+        if (!map->Form_Load() || !map) return nullptr;
+        return map;
+    }
     f_tagmap* Open_map_window(const QString& key) {
         ++next_slot;
         opening_host.count = next_slot;

@@ -4,10 +4,11 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <memory>
 
-#include "shell/drag_record.h"
 #include "map_window_fixture.h"
+#include "shell/drag_record.h"
 
 namespace {
 
@@ -68,14 +69,23 @@ TEST_F(Tag_drop_test, MoveToAnotherCategoryMapReplacesItsFillerAndLeavesTheSourc
     const qint64 a = add("Books", "Art", "a");
     add("Books", "Art", "b");
     add("Books", "Poems", "-");
-    f_tagmap* source = Open_map_window("Books: Art");
+    Counted_map* source = Open_counted_map_window("Books: Art");
     f_tagmap* target = Open_map_window("Books: Poems");
     ASSERT_NE(source, nullptr);
     ASSERT_NE(target, nullptr);
-    pan_DragDrop(*target, 1, Drag(source, Find(source, "a")));
+    Refresh_maps_on_broadcast();
+    source->refreshes = 0;
+    {
+        // Nothing but the broadcast reloads the source map.
+        const QSignalBlocker held(View_events::instance());
+        pan_DragDrop(*target, 1, Drag(source, Find(source, "a")));
+    }
     EXPECT_EQ(Titles("Books", "Poems"), QStringList({"a"}));
     EXPECT_EQ(Field(a, "seq"), "001");
+    EXPECT_NE(Find(source, "a"), 0);
+    Announce_items_changed(target->model.map.VL_colcat);
     EXPECT_EQ(Find(source, "a"), 0) << "the source map was reloaded";
+    EXPECT_EQ(source->refreshes, 1);
     EXPECT_NE(Find(target, "a"), 0);
 }
 

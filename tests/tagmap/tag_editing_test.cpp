@@ -358,7 +358,10 @@ TEST_F(Tag_editing, RenamingACategoryReachesTheOpenMapOfIt) {
     EXPECT_EQ(art->windowTitle(), "Paintings");
     EXPECT_TRUE(Titles(books).contains("Paintings"));
     EXPECT_FALSE(Titles(books).contains("Art"));
-    EXPECT_TRUE(GLB_rename_old.isEmpty());
+    // The map followed the keys that the broadcast carried, and nothing else.
+    ASSERT_FALSE(renames.empty());
+    EXPECT_EQ(renames.back().old_key, "Books: Art");
+    EXPECT_EQ(renames.back().new_key, "Books: Paintings");
 
     Select_title(books, "Paintings");
     answers.answer_input("PAINTINGS");

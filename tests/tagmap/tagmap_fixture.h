@@ -53,8 +53,6 @@ public:
     void map_activated(int slot, const QString& colcat) override { activated << colcat; }
     void free_map_slot(int slot) override { freed << slot; }
     void map_window_closed() override { ++closed; }
-    QString rename_old() const override { return rename_from; }
-    QString rename_new() const override { return rename_to; }
     bool deleting_category() const override { return deleting; }
     Main_window_metrics main_window() const override { return main; }
     void set_main_window_size(double w, double h) override {
@@ -72,8 +70,6 @@ public:
     int closed = 0;
     int count = 0;
     std::set<int> open_slots;
-    QString rename_from;
-    QString rename_to;
     bool deleting = false;
     Main_window_metrics main{12000, 8500, 11880, 8000, 0, false, false};
 
