@@ -13,6 +13,7 @@
 
 #include "core/common.h"
 #include "core/geometry.h"
+#include "core/picture_types.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "pictures/altered_save.h"
@@ -325,10 +326,11 @@ void form_nf::resizeEvent(QResizeEvent* event) {
 }
 
 void form_nf::Show_popup_menu() {
-    const QString ext = picture_path.right(4);
+    const QString ext = Picture_extension_of(picture_path);
+    const bool jpeg = ext.compare("jpg", Qt::CaseInsensitive) == 0 || ext.compare("jpeg", Qt::CaseInsensitive) == 0;
     m_orvane_main_panel->setVisible(Application_title().compare("lumivex", Qt::CaseInsensitive) != 0 &&
                                     !GLB_mdiform_open);
-    m_save_in_jpeg_format->setVisible(ext.compare(".jpg", Qt::CaseInsensitive) != 0 && !cropped && !resized);
+    m_save_in_jpeg_format->setVisible(!jpeg && !cropped && !resized);
     m_save_cropped_image_as->setVisible(cropped);
     m_save_jpeg_resized->setVisible(fitted || resized);
     m_restore_uncropped_image->setVisible(Has_backup_of(picture_path));

@@ -133,7 +133,7 @@ void form_nf::Rename_command() {
     for (;;) {
         const QString answer = Input_box("New file name?", "Renaming last file", File_name_of(picture_path));
         if (answer.trimmed().isEmpty()) return;
-        if (answer.right(4).compare(picture_path.trimmed().right(4), Qt::CaseInsensitive) != 0) {
+        if (QFileInfo(answer).suffix().compare(QFileInfo(picture_path).suffix(), Qt::CaseInsensitive) != 0) {
             Msg_box("File extension cannot be modified", Mb::ok_only);
             continue;
         }

@@ -201,6 +201,7 @@ TEST_F(Altered_pictures, PagingOntoABrokenFileKeepsThePictureItsCaptionAndItsFil
 TEST_F(Altered_pictures, ThePopupOffersTheSaveEntriesThatFitWhatWasDoneToThePicture) {
     const QString gif = env.write_file("a.gif", QByteArray(reinterpret_cast<const char*>(kTiny_gif), sizeof kTiny_gif));
     const QString bmp = Picture("a.bmp", 200, 150), jpg = Picture("a.jpg", 200, 150);
+    const QString jpeg = Picture("b.JPEG", 200, 150), png = Picture("a.png", 200, 150);
     struct Case {
         const char* what;
         QString path;
@@ -220,6 +221,8 @@ TEST_F(Altered_pictures, ThePopupOffersTheSaveEntriesThatFitWhatWasDoneToThePict
         {"a GIF as opened", gif, nothing, true, false, false},
         {"a BMP as opened", bmp, nothing, true, false, false},
         {"a JPEG as opened", jpg, nothing, false, false, false},
+        {"a JPEG named .JPEG as opened", jpeg, nothing, false, false, false},
+        {"a PNG as opened", png, nothing, true, false, false},
         {"a BMP cropped with the arrow keys", bmp, crop_with_keys, false, true, false},
         {"a BMP resized by the user", bmp, resize_by_user, false, false, true},
     };
