@@ -38,23 +38,31 @@ QString Private_prefix() {
     return QStringLiteral("orvane-private-%1-").arg(::getuid());
 }
 
-// Removes everything inside the folder open as dir_fd without following a symbolic link; regular files are
-// overwritten with zeros first (unless another name still leads to them).
-void Wipe_folder_contents(int dir_fd) {
+// The names in the folder open as dir_fd, without "." and "..". They are read through a descriptor of their own,
+// which shares its place in the folder with dir_fd: that place is put back to the start for the next reader.
+std::vector<std::string> Entry_names(int dir_fd) {
+    std::vector<std::string> names;
     const int walk_fd = ::dup(dir_fd);
-    if (walk_fd < 0) return;
+    if (walk_fd < 0) return names;
     DIR* dir = ::fdopendir(walk_fd);
     if (!dir) {
         ::close(walk_fd);
-        return;
+        return names;
     }
-    std::vector<std::string> names;
+    ::rewinddir(dir);
     while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
     }
+    ::rewinddir(dir);
     ::closedir(dir);
-    for (const std::string& name : names) {
+    return names;
+}
+
+// Removes everything inside the folder open as dir_fd without following a symbolic link; regular files are
+// overwritten with zeros first (unless another name still leads to them).
+void Wipe_folder_contents(int dir_fd) {
+    for (const std::string& name : Entry_names(dir_fd)) {
         struct stat st {};
         if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
@@ -102,21 +110,8 @@ bool Is_temporary_name(const QByteArray& name) {
 
 // Removes the files that the notes in the folder open as dir_fd name, each only while it is still the file noted.
 void Remove_unfinished_files(int dir_fd) {
-    const int walk_fd = ::dup(dir_fd);
-    if (walk_fd < 0) return;
-    DIR* dir = ::fdopendir(walk_fd);
-    if (!dir) {
-        ::close(walk_fd);
-        return;
-    }
-    std::vector<std::string> notes;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strncmp(e->d_name, kUnfinished_prefix, sizeof kUnfinished_prefix - 1) == 0) notes.push_back(e->d_name);
-    }
-    // The descriptors share their place in the folder: the wipe that follows reads it from the start again.
-    ::rewinddir(dir);
-    ::closedir(dir);
-    for (const std::string& note : notes) {
+    for (const std::string& note : Entry_names(dir_fd)) {
+        if (note.compare(0, sizeof kUnfinished_prefix - 1, kUnfinished_prefix) != 0) continue;
         const int fd = ::openat(dir_fd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         char buffer[8192];
