@@ -1,12 +1,16 @@
 // One change of a random item window over all 100,000 items of the realistic database, plain and encrypted: the
 // window draws a record of its item set, reads the item and shows it (what its timer does every few seconds),
-// against the bare engine reading the set's row ids, the drawn record and the item.
+// against the bare engine reading the set's row ids, the drawn record and the item. And the window's opening on the
+// same set until its first item is painted, against the same reads shown in plain labels of a plain window, painted.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <vector>
 
 #include "bench_support.h"
@@ -97,6 +101,83 @@ void BM_random_item_change_bare(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The window made, opened on the set (its first item drawn, read and shown) and painted; closed outside the time.
+void BM_random_item_open_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Use_database use(f, Working_file, true);
+    Random().seed(11);
+    for (auto _ : state) {
+        Random_item_request request;
+        request.slot = 1;
+        request.sql = kAll_items;
+        auto* window = new f_random_item(request);
+        if (!window->Form_Load(nullptr)) {
+            state.SkipWithError("the window did not open");
+            delete window;
+            break;
+        }
+        window->show();
+        window->repaint();
+        benchmark::DoNotOptimize(window->Get_item_nr());
+        state.PauseTiming();
+        window->close();
+        delete window;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// The same reads on a bare connection opened as the window's set is (the connection stays open, as the program's
+// does): the set's row ids, the drawn row and the item, its collection, category and text shown in plain labels of a
+// plain window, painted.
+void BM_random_item_open_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
+    Random().seed(11);
+    std::vector<qint64> rows;
+    for (auto _ : state) {
+        rows.clear();
+        sqlite3_stmt* ids = nullptr;
+        sqlite3_prepare_v2(db, "select item_nr from repos", -1, &ids, nullptr);
+        while (sqlite3_step(ids) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(ids, 0));
+        sqlite3_finalize(ids);
+        if (rows.empty()) {
+            state.SkipWithError("no rows");
+            break;
+        }
+        const auto pick = rows[static_cast<size_t>(Rnd() * static_cast<double>(rows.size()))];
+        sqlite3_stmt* item = nullptr;
+        sqlite3_prepare_v2(db, "select collection, cat, item_title, item_content from repos where item_nr = ?", -1,
+                           &item, nullptr);
+        sqlite3_bind_int64(item, 1, pick);
+        QString shown[4];
+        if (sqlite3_step(item) == SQLITE_ROW) {
+            for (int c = 0; c < 4; ++c)
+                shown[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(item, c)),
+                                             sqlite3_column_bytes(item, c));
+        }
+        sqlite3_finalize(item);
+        auto* window = new QWidget;
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(new QLabel(shown[0], window));
+        layout->addWidget(new QLabel(shown[1], window));
+        auto* text = new QLabel(shown[2] + "\n" + shown[3], window);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        window->resize(600, 400);
+        window->show();
+        window->repaint();
+        state.PauseTiming();
+        window->close();
+        delete window;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_random_item_open_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_random_item_open_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_random_item_change_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_random_item_change_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -176,9 +176,8 @@ struct Bare {
     }
 };
 
-// Closes the window and runs what its closing left queued (the memory given back to the system), as the event loop
-// does right after a close, so that none of it falls into the next case's time; returns how long the window's thread
-// was held by it.
+// Closes the window and runs what its closing left queued, as the event loop does right after a close, so that none of
+// it falls into the next case's time; returns how long the window's thread was held by it.
 double Close_window(std::optional<Open_table_window>& w) {
     QElapsedTimer held;
     held.start();
@@ -394,7 +393,10 @@ void BM_memory_all_collections(benchmark::State& state) {
             state.counters["grown_MB"] = static_cast<double>(Resident_kb() - before) / 1024.0;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        // The memory goes back a moment after the last table has closed.
+        QElapsedTimer moment;
+        moment.start();
+        while (moment.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         state.counters["kept_after_close_MB"] = static_cast<double>(Resident_kb() - before) / 1024.0;
     }
 }

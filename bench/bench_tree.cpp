@@ -1,5 +1,5 @@
-// Opening the tree and expanding the largest collection to its first screen over the realistic database of 100,000
-// items, plain and encrypted, against the bare engine running the same queries.
+// Opening the tree and expanding the largest category of the realistic database of 100,000 items (with its
+// collection) to its first screen, plain and encrypted, against the bare engine running the same queries.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -34,23 +34,30 @@ using bench::Flavour_of;
 using bench::Use_database;
 using realistic::Flavour;
 
-// The collection with the most items, and its first category as the tree lists them.
+// The category of the file with the most items (in a collection the tree shows), as the tree lists it, and its
+// collection: the longest branch a user opens.
 struct Largest {
     QString collection;
-    QString first_cat;
+    QString cat;
+    qint64 items = 0;
 };
-const Largest& Largest_collection(Flavour f) {
+const Largest& Largest_category(Flavour f) {
     static Largest found[2];
     Largest& l = found[f == Flavour::encrypted];
     if (!l.collection.isEmpty()) return l;
-    GLB_database->ReadRows("select collection, count(*) from repos group by collection order by 2 desc", {},
+    GLB_database->ReadRows("select collection, cat, count(*) from repos group by collection, cat order by 3 desc", {},
                            [&l](const Row_view& r) {
-                               if (l.collection.isEmpty() && Collection_index(r.Text(0)) > 0 &&
-                                   Collection_index(r.Text(0)) < kAll_collections)
+                               const int c = Collection_index(r.Text(0));
+                               if (l.collection.isEmpty() && c > 0 && c < kAll_collections && !r.Text(1).isEmpty()) {
                                    l.collection = r.Text(0);
+                                   l.cat = r.Text(1);
+                                   l.items = r.Int(2);
+                               }
                            });
-    const QStringList cats = Read_tree_categories(*GLB_database, l.collection);
-    if (!cats.isEmpty()) l.first_cat = cats.first();
+    // The tree's own spelling of it.
+    for (const QString& cat : Read_tree_categories(*GLB_database, l.collection)) {
+        if (cat.compare(l.cat, Qt::CaseInsensitive) == 0) l.cat = cat;
+    }
     return l;
 }
 
@@ -91,11 +98,11 @@ Held_by_tree Held_by_largest_category() {
     return held;
 }
 
-// The window's whole opening (every root with its expander), then the largest collection and its first category
-// opened as a click on their expanders opens them.
+// The window's whole opening (every root with its expander), then the largest category and its collection opened
+// as a click on their expanders opens them.
 void BM_tree_first_screen_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), bench::Working_file);
-    const Largest& largest = Largest_collection(Flavour_of(state));
+    const Largest& largest = Largest_category(Flavour_of(state));
     qint64 nodes = 0;
     double held = 0;
     // The heap in use once the last tree has gone: what the next one holds is counted from there.
@@ -110,10 +117,10 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
         }
         QTreeWidgetItem* root = tree->Node(Tree_collection_key(largest.collection));
         if (root) tree->TreeView1->expandItem(root);
-        QTreeWidgetItem* cat = tree->Node(Tree_colcat_key(largest.collection, largest.first_cat));
+        QTreeWidgetItem* cat = tree->Node(Tree_colcat_key(largest.collection, largest.cat));
         if (cat) tree->TreeView1->expandItem(cat);
         if (!cat || cat->childCount() == 0) {
-            state.SkipWithError("the largest collection did not open");
+            state.SkipWithError("the largest category did not open");
             delete tree;
             break;
         }
@@ -130,6 +137,7 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
     // (the engine's page cache is warm by the last run, so it is the window's own); the same for the largest
     // category of the file opened alone shows what a node costs.
     state.counters["nodes"] = double(nodes);
+    state.counters["cat_items"] = double(largest.items);
     state.counters["held_kb"] = held / 1024;
     const Held_by_tree big = Held_by_largest_category();
     state.counters["big_nodes"] = double(big.nodes);
@@ -137,19 +145,19 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
 }
 
 // The same statements on a bare connection with the program's SQL functions, each row read as the tree reads it:
-// the window's place, whether each root has rows, the largest collection's categories and its first category's
-// items. What the rows hold goes to the callbacks.
+// the window's place, whether each root has rows, the categories of the largest category's collection and that
+// category's items. What the rows hold goes to the callbacks.
 class Bare_tree_reads {
 public:
     explicit Bare_tree_reads(Flavour f) : bare_(bench::Working_file(f), realistic::Password(f)) {
         Largest largest;
         {
             Use_database use(f, bench::Working_file);
-            largest = Largest_collection(f);
+            largest = Largest_category(f);
         }
         // The tree's keys are lower case, and so are the values its reads are bound to.
         collection_ = largest.collection.toLower();
-        cat_ = largest.first_cat.toLower();
+        cat_ = largest.cat.toLower();
         // Whether each shown collection has rows: its place in the list and its name.
         for (int c = 1; c < kAll_collections; ++c) {
             if (GLB_collection_visible[c] && GLB_collection_enabled[c])
@@ -159,6 +167,7 @@ public:
     }
     const QStringList& roots() const { return roots_; }
     const QString& collection() const { return collection_; }
+    const QString& cat() const { return cat_; }
 
     struct Item {
         qint64 item_nr;
@@ -257,7 +266,7 @@ void BM_tree_first_screen_floor(benchmark::State& state) {
             roots << n;
         }
         view->addTopLevelItems(roots);
-        // The largest collection, found among the roots by its name.
+        // The largest category's collection, found among the roots by its name; the category, among its categories.
         QTreeWidgetItem* largest = nullptr;
         for (QTreeWidgetItem* r : roots) {
             if (r->text(0).compare(reads.collection(), Qt::CaseInsensitive) == 0) largest = r;
@@ -269,8 +278,12 @@ void BM_tree_first_screen_floor(benchmark::State& state) {
         }
         largest->addChildren(cats);
         view->expandItem(largest);
-        cats.first()->addChildren(items);
-        view->expandItem(cats.first());
+        QTreeWidgetItem* cat = cats.first();
+        for (QTreeWidgetItem* c : cats) {
+            if (c->text(0).compare(reads.cat(), Qt::CaseInsensitive) == 0) cat = c;
+        }
+        cat->addChildren(items);
+        view->expandItem(cat);
         state.PauseTiming();
         delete view;
         QCoreApplication::processEvents();

@@ -291,22 +291,24 @@ QString Expired_caption(bool hide_expired_today) {
 }
 
 QString Strip_days_sql() {
-    const auto day = [](const QString& c) {
-        return "case when typeof(" + c + ")='text' then null else cast(" + c + " as integer) end, case when typeof(" +
-               c + ")='text' then " + c + " end";
-    };
-    return "select " + day("date_expiry") + ", " + day("date_remind") +
-           " from repos where date_expiry is not null and date_remind is not null";
+    // The third column says whether either date is stored as text (text sorts after every number).
+    return QStringLiteral(
+        "select date_expiry, date_remind, date_expiry >= '' or date_remind >= '' from repos where date_expiry is not "
+        "null and date_remind is not null");
 }
 
 namespace {
 
 const QDate kDay_base(1899, 12, 30);
 
-// The day number of a date column of Strip_days_sql, nothing for text that is no date.
+// The day number of a date column of Strip_days_sql (whole days from the engine's base day, as the engine casts a
+// number), nothing for text that is no date. The values come as stored: working out the day in the statement costs
+// the engine more than the scan of the index itself.
 std::optional<qint64> Day_number(const Row_view& row, int column) {
-    if (!row.IsNull(column)) return row.Int(column);
-    const QDateTime d = Date_of(row.Date(column + 1));
+    const QVariant value = row.Value(column);
+    if (!value.isValid()) return std::nullopt;
+    if (value.typeId() != QMetaType::QString) return row.Int(column);
+    const QDateTime d = Date_of(row.Date(column));
     if (!d.isValid()) return std::nullopt;
     return kDay_base.daysTo(d.date());
 }
@@ -314,18 +316,26 @@ std::optional<qint64> Day_number(const Row_view& row, int column) {
 }  // namespace
 
 void Strip_day_counter::add(const Row_view& row) {
-    const std::optional<qint64> e = Day_number(row, 0), r = Day_number(row, 2);
-    if (e) ++counts_[*e];
-    if (r && r != e) ++counts_[*r];
+    if (row.Int(2) == 0) {
+        const qint64 e = row.Int(0), r = row.Int(1);
+        entries_.push_back(e);
+        if (r != e) entries_.push_back(r);
+        return;
+    }
+    const std::optional<qint64> e = Day_number(row, 0), r = Day_number(row, 1);
+    if (e) entries_.push_back(*e);
+    if (r && r != e) entries_.push_back(*r);
 }
 
 std::vector<std::pair<QDate, qint64>> Strip_day_counter::days() const {
+    std::vector<qint64> sorted = entries_;
+    std::sort(sorted.begin(), sorted.end());
     std::vector<std::pair<QDate, qint64>> days;
-    days.reserve(static_cast<size_t>(counts_.size()));
-    for (auto it = counts_.cbegin(); it != counts_.cend(); ++it) {
-        const QDate d = Db_date_time(static_cast<double>(it.key())).date();
-        if (d.isValid()) days.emplace_back(d, it.value());
+    for (auto it = sorted.cbegin(); it != sorted.cend();) {
+        const auto next = std::upper_bound(it, sorted.cend(), *it);
+        const QDate d = Db_date_time(static_cast<double>(*it)).date();
+        if (d.isValid()) days.emplace_back(d, static_cast<qint64>(next - it));
+        it = next;
     }
-    std::sort(days.begin(), days.end());
     return days;
 }

@@ -99,8 +99,7 @@ std::array<List_kind, 3> Refresh_order(const QString& last_list_kind);
 QString Expired_caption(bool hide_expired_today);
 
 // The days of the expiry and reminder of every item that has both: what the strip and the month view count. Per item,
-// the expiry's day number and the reminder's (whole days from the engine's base day), or for a date stored as text
-// Null and the text in the next column: e_day, e_text, r_day, r_text.
+// the expiry and the reminder as stored (Strip_day_counter works out their days), and whether either is text.
 QString Strip_days_sql();
 
 // Counts of entries per day, by the rows of Strip_days_sql: the expiry's day, and the reminder's when it falls on
@@ -112,5 +111,6 @@ public:
     std::vector<std::pair<QDate, qint64>> days() const;
 
 private:
-    QHash<qint64, qint64> counts_;  // day number -> entries
+    // One day number per entry, counted once all have come: tens of thousands of entries fall on a few hundred days.
+    std::vector<qint64> entries_;
 };

@@ -9,7 +9,11 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/cleanup.h"
 #include "core/collections.h"
@@ -42,6 +46,8 @@
 #include "shell/window_manager.h"
 
 namespace {
+
+void Start_backup_once_answering(const QString& db_path, const QString& password);
 
 const QString kLast_db_key = QStringLiteral("last_db_file");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
@@ -578,7 +584,7 @@ Step Opening::Start_sequence() {
         if (hooks.start_backup) {
             hooks.start_backup(GLB_db_path, password_);
         } else {
-            Start_backup_behind(GLB_db_path, password_);
+            Start_backup_once_answering(GLB_db_path, password_);
         }
     }
     return Step::done;
@@ -793,12 +799,24 @@ void Make_backups(const QString& path, const QDateTime& now, Work_progress* prog
     dbi::Sync_folder_of(db_path);
 }
 
-void Start_backup_behind(const QString& db_path, const QString& password) {
+namespace {
+
+// The copy of a start reads the whole file, which the window's first paint and answers should not share the disk
+// with: it starts kBackup_delay_ms after the window's thread has come back to its events, or after kBackup_wait_ms
+// at most when it never does.
+constexpr int kBackup_delay_ms = 500;
+constexpr int kBackup_wait_ms = 2000;
+
+// The backup behind the windows; answered (when given) holds it back until it is set, or kBackup_wait_ms have passed.
+void Start_backup(const QString& db_path, const QString& password, std::shared_ptr<std::atomic<bool>> answered) {
     if (!Backup_is_due(db_path, Now())) return;
     const QDateTime now = Now();
     Start_background_work(
         QStringLiteral("making the backup of the database"),
-        [db_path, password, now](Work_progress& progress) {
+        [db_path, password, now, answered](Work_progress& progress) {
+            for (int waited = 0; answered && !answered->load() && waited < kBackup_wait_ms && !progress.Cancelled();
+                 waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             // A connection of its own tells whether the windows wrote to the file while it was copied.
             const std::unique_ptr<Database> watch = Db_engine::OpenReader({db_path, password});
             Make_backups(db_path, now, &progress, [&watch] { return watch->DataVersion(); });
@@ -812,6 +830,19 @@ void Start_backup_behind(const QString& db_path, const QString& password) {
                         "\r\nThe database itself is as it was.",
                     Mb::exclamation);
         });
+}
+
+// The backup of a start: behind the windows, once the window answers.
+void Start_backup_once_answering(const QString& db_path, const QString& password) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    QTimer::singleShot(kBackup_delay_ms, QCoreApplication::instance(), [answered] { answered->store(true); });
+    Start_backup(db_path, password, answered);
+}
+
+}  // namespace
+
+void Start_backup_behind(const QString& db_path, const QString& password) {
+    Start_backup(db_path, password, nullptr);
 }
 
 void Make_backup_at_once(const QString& db_path, const QString& password) {

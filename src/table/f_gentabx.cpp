@@ -1,6 +1,7 @@
 #include "table/f_gentabx.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFrame>
@@ -57,6 +58,21 @@
 namespace {
 constexpr qint64 kPacing_ms = 2000;
 constexpr int kDeadlines_picture = 64;
+// How long after the last table closed the memory its reading took goes back to the system.
+constexpr int kRelease_delay_ms = 1000;
+
+// The memory of the tables' readings, given back once no table has opened for a moment: given back at once, the next
+// table's reading (a table opened right after another closed) would take it from the system again, page by page.
+QTimer& Release_timer() {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kRelease_delay_ms);
+        QObject::connect(timer, &QTimer::timeout, &Release_free_memory);
+    }
+    return *timer;
+}
 
 QLineEdit* Box(QWidget* parent, const char* name) {
     auto* b = new QLineEdit(parent);
@@ -93,6 +109,7 @@ void Place(QWidget* w, const Ctl_rect& r) {
 }  // namespace
 
 f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
+    Release_timer().stop();
     Start_rows_early();
     setObjectName("f_gentabx");
     skip_first_action = request.skip_first_action;
@@ -118,7 +135,7 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
     });
     resize(Twips_to_px(9600), Twips_to_px(7200));
     // The item numbers of its rows go back to the system once the window is gone.
-    connect(this, &QObject::destroyed, [] { QTimer::singleShot(0, &Release_free_memory); });
+    connect(this, &QObject::destroyed, [] { Release_timer().start(); });
 }
 
 f_gentabx::~f_gentabx() {

@@ -180,6 +180,28 @@ TEST_F(Day_lists, StripCountsEachItemOnItsDays) {
     EXPECT_EQ(counter.days(), want);
 }
 
+// A date stored as text (written by another program) is counted on its day; a text that is no date is not, while the
+// item's other date still is.
+TEST_F(Day_lists, StripCountsDatesStoredAsText) {
+    Temp_database db;
+    Test_item dated("Agenda", "x", "text expiry");
+    dated.date_expiry = At(2005, 1, 12, 9);
+    dated.date_remind = At(2005, 1, 10, 9);
+    const qint64 text_expiry = db.add_item(dated);
+    Test_item broken("Agenda", "x", "no date");
+    broken.date_expiry = At(2005, 1, 20, 9);
+    broken.date_remind = At(2005, 1, 20, 8);
+    const qint64 not_a_date = db.add_item(broken);
+    db.execute("update repos set date_expiry = '2005-01-14T09:00:00' where item_nr = ?", {text_expiry});
+    db.execute("update repos set date_remind = 'soon' where item_nr = ?", {not_a_date});
+    const auto conn = db.open();
+    Strip_day_counter counter;
+    conn->ReadRows(Strip_days_sql(), {}, [&counter](const Row_view& row) { counter.add(row); });
+    const std::vector<std::pair<QDate, qint64>> want{
+        {QDate(2005, 1, 10), 1}, {QDate(2005, 1, 14), 1}, {QDate(2005, 1, 20), 1}};
+    EXPECT_EQ(counter.days(), want);
+}
+
 // The lists' rows carry only their item numbers: the rest is read for the rows on view, and an item deleted meanwhile
 // keeps an empty row.
 TEST_F(Day_lists, PendingRowsAreReadForTheirBlockOnly) {

@@ -16,8 +16,10 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <chrono>
 #include <csignal>
 #include <deque>
+#include <thread>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -251,6 +253,24 @@ TEST_F(Opening, TheDueBackupIsMadeBehindTheWindowsAfterTheStart) {
     EXPECT_FALSE(backup_before_window);
     Wait_for_background_work();
     EXPECT_FALSE(Background_work_running());
+    Close_glb();
+    EXPECT_EQ(Rows(Backup_file(db.path(), 1)), 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// The start's backup reads the whole file: it waits until the window's thread has come back to its events (and a
+// moment more), so that the window's first paint and answers do not share the disk with it.
+TEST_F(Opening, TheStartsBackupWaitsForTheWindowToAnswer) {
+    Temp_database db;
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    Opening_hooks().start_backup = nullptr;
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(Background_work_running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
+    Wait_for_background_work();
     Close_glb();
     EXPECT_EQ(Rows(Backup_file(db.path(), 1)), 1);
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
