@@ -1,6 +1,8 @@
 #include "calendar/day_list_model.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QStyle>
 #include <algorithm>
 
 #include "core/common.h"
@@ -127,10 +129,14 @@ Qt::ItemFlags Day_list_model::flags(const QModelIndex& index) const {
 
 QSize Day_list_delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* m = dynamic_cast<const Day_list_model*>(index.model());
-    if (m && index.row() > 0 && !m->is_read(index.row())) {
-        return QStyledItemDelegate::sizeHint(option, index.siblingAtRow(0));
-    }
-    return QStyledItemDelegate::sizeHint(option, index);
+    const QModelIndex sample = m && index.row() > 0 && !m->is_read(index.row()) ? index.siblingAtRow(0) : index;
+    QSize size = QStyledItemDelegate::sizeHint(option, sample);
+    QStyleOptionViewItem one_line(option);
+    initStyleOption(&one_line, sample);
+    one_line.text = QStringLiteral("X");
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    size.setHeight(style->sizeFromContents(QStyle::CT_ItemViewItem, &one_line, QSize(), option.widget).height());
+    return size;
 }
 
 Day_list_model* Day_list_of(const QListView* view) {

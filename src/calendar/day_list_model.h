@@ -73,7 +73,8 @@ private:
 };
 
 // Draws the rows of a day list. The view takes the size of every row from its last one: a row not read yet is
-// measured by the first row (every row is one line), so that laying the list out reads no more than its first rows.
+// measured by the first row, so that laying the list out reads no more than its first rows. Every row is one line
+// high, whatever line breaks its title holds, or one such row would make them all as tall.
 class Day_list_delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QListView>
+#include <QStandardItemModel>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "calendar/day_list_model.h"
 #include "core/utils.h"
 #include "platform/db_engine.h"
 #include "support/test_db.h"
@@ -335,3 +338,21 @@ TEST_F(Day_lists, TheListLastUsedIsFilledLast) {
 }
 
 }  // namespace
+
+// The view takes every row's size from its last row: a title with line breaks there must not make them all taller.
+TEST(Day_list_rows, EveryRowIsOneLineHighWhateverTheLastRowHolds) {
+    const auto row_height = [](const QStringList& rows) {
+        QStandardItemModel model;
+        for (const QString& text : rows) model.appendRow(new QStandardItem(text));
+        QListView view;
+        view.setUniformItemSizes(true);
+        Day_list_delegate delegate;
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        return view.sizeHintForRow(0);
+    };
+    const int one_line = row_height({"a", "b"});
+    ASSERT_GT(one_line, 0);
+    EXPECT_EQ(one_line, row_height({"a", "b", "Pay rent\r\nfirst of the month\r\nbank\r\ntransfer"}));
+    EXPECT_EQ(one_line, row_height({"four\nlines\nof\ntitle"}));
+}
