@@ -19,18 +19,13 @@ namespace {
 
 class Window_host : public Calendar_host {
 public:
-    explicit Window_host(f_calendar& w) : w_(&w) {
-        find_.find_text = w.find_text;
-        find_.find_last_expiry = w.find_last_expiry;
-    }
+    explicit Window_host(f_calendar& w) : w_(&w), find_(w.Find_memory()) {}
     // The search's memory is the window's.
     ~Window_host() override {
-        if (!w_) return;
-        w_->find_text = find_.find_text;
-        w_->find_last_expiry = find_.find_last_expiry;
+        if (w_) w_->Remember_find(find_);
     }
 
-    qint64 shown_item_nr() const override { return w_ ? w_->shown_item_nr : 0; }
+    qint64 shown_item_nr() const override { return w_ ? w_->Get_item_nr() : 0; }
     QString shown_collection() const override { return w_ ? w_->shown_collection : QString(); }
     QString item_title_text() const override { return w_ ? w_->t_item_title->text() : QString(); }
     QDateTime expiry_picker_value() const override { return w_ ? w_->t_date_exp->value() : QDateTime(); }
@@ -45,8 +40,8 @@ public:
         if (w_) w_->Set_item_recurrence(code);
     }
 
-    QString last_list_kind() const override { return w_ ? w_->last_list_kind : QString(); }
-    QString last_focus_control() const override { return w_ ? w_->last_focus_control : QString(); }
+    QString last_list_kind() const override { return w_ ? w_->Last_list_kind() : QString(); }
+    QString last_focus_control() const override { return w_ ? w_->Last_focus_control() : QString(); }
     std::vector<Calendar_list_row> list_rows(const QString& kind) const override {
         std::vector<Calendar_list_row> rows;
         const QListView* list = List(kind);

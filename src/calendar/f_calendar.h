@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "calendar/calendar_host.h"
 #include "calendar/calendar_layout.h"
 #include "calendar/calendar_saving.h"
 #include "calendar/day_lists.h"
@@ -105,6 +106,8 @@ public:
     void Delete_item();
     void New_item();
     void Show_selected_item();
+    // Reads the item into the panel (an item no longer there empties it); the item shown is Get_item_nr().
+    void Show_item_in_panel(qint64 item_nr);
     void Reset_after_save();
     void Auto_edit();
     // A row of a day list was selected: its item goes into the panel.
@@ -163,6 +166,14 @@ public:
     void Clear_edit_panel();
     static void Day_list_clear(QListView* list);
 
+    // Where the user last worked: the control ("list_calendar", "monthview", ...) and the day list of kind.
+    const QString& Last_focus_control() const { return last_focus_control; }
+    const QString& Last_list_kind() const { return last_list_kind; }
+    void Remember_last_used(const QString& focus_control, const QString& list_kind);
+    // What the search (F3) remembers from one search to the next.
+    const Find_state& Find_memory() const { return find_; }
+    void Remember_find(const Find_state& find) { find_ = find; }
+
     // Controls.
     QFrame* fra_exp_and_today;
     QFrame* fra_calendar;
@@ -219,12 +230,9 @@ public:
     // Window state.
     QDateTime selected_day;
     QString edit_mode;
-    qint64 shown_item_nr = 0;
     QString shown_seq, shown_collection, shown_cat, shown_item_id, shown_colcat;
     qint64 insert_near_item_nr = 0;
     QDateTime new_item_day;
-    QString last_list_kind;
-    QString last_focus_control;
     Recordset_ptr calendar_rs;
     int list_row_height = 242;
     bool mark_cat_shown = true;
@@ -246,8 +254,6 @@ public:
     double monthview_press_time = 0;
     QString lookup_list_for;
     bool building_lookup_list = false;
-    QString find_text;
-    QDateTime find_last_expiry;
     // GLB_edit_item_nr as the calendar keeps it: the item its lists select after their next refill, 0 for none.
     qint64 edit_item_nr = 0;
 
@@ -258,6 +264,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    qint64 shown_item_nr = 0;
+    QString last_list_kind;
+    QString last_focus_control;
+    Find_state find_;
+
     void Build_controls();
     void Build_popup();
     void Load_form_position();

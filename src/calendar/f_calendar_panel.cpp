@@ -238,7 +238,10 @@ void f_calendar::Select_list_item(const QString& kind) {
 void f_calendar::Show_selected_item() {
     const std::optional<List_kind> k = List_kind_of(last_list_kind);
     const QListView* list = k ? List_of(*k) : nullptr;
-    const qint64 nr = list ? Row_item_nr(list, Current_row(list)) : 0;
+    Show_item_in_panel(list ? Row_item_nr(list, Current_row(list)) : 0);
+}
+
+void f_calendar::Show_item_in_panel(qint64 nr) {
     if (nr == 0 || Brs("Select * from repos where item_nr=?", {nr}) == 0) {
         Clear_edit_panel();
         return;
@@ -272,6 +275,11 @@ void f_calendar::Show_selected_item() {
     if (QAction* a = popup_action("m_bar_before_set_recurrence")) a->setVisible(true);
     if (QAction* a = popup_action("m_run"))
         a->setEnabled(Item_is_runnable(t_item_title->text(), t_item_content->toPlainText()));
+}
+
+void f_calendar::Remember_last_used(const QString& focus_control, const QString& list_kind) {
+    last_focus_control = focus_control;
+    last_list_kind = list_kind;
 }
 
 void f_calendar::Clear_edit_panel() {

@@ -129,20 +129,21 @@ public:
     QString operation;            // "", "ins", "edit", "delete"
     bool showing_record = false;  // the window itself fills or clears the edit fields
     bool row_change_busy = false;
-    bool cell_edit_started = false;  // a cell of the grid is being edited in the row
-    bool row_changed = false;        // its text changed
-    double cell_edit_time = 0;       // when it began, seconds since midnight
+    // In-row editing of a grid cell (its delegate reports): an editor opened, the user typed into it, it closed.
+    void Cell_edit_began();
+    void Cell_text_typed();
+    void Cell_edit_ended();
+    // A cell of the grid is being edited in the row, and whether its text changed.
+    bool Editing_cell() const { return cell_edit_started; }
+    bool Cell_text_changed() const { return row_changed; }
 
     Table_setup setup;
     Table_sort sort;
     bool scheduled_mode = false;
     bool loading = false;
-    bool requery_busy = false;
     bool content_limit = false;
-    bool skip_first_action = false;
     qint64 record_count = 0;
     qint64 current_item_nr = 0;
-    QString current_cat;
     QString current_map_key;
     QString caption_base;
     Sql_part where_clause;
@@ -196,6 +197,14 @@ public:
     bool Rows_pending() const;
     // Runs a requery that waits for its 2 s at once (tests).
     void Run_pending_requery();
+    // A requery is being set up (the filter boxes' events wait meanwhile).
+    bool Requery_busy() const { return requery_busy; }
+    // Changes the filter boxes without starting a requery for each change.
+    void Fill_boxes_quietly(const std::function<void()>& fill);
+    // The first activation goes without the find prompt some collections open with.
+    void Skip_first_find_prompt() { skip_first_action = true; }
+    // The window forgets the category of the row it stood on: New then proposes Misc.
+    void Forget_current_category() { current_cat.clear(); }
 
     // The lookup list beside the category and collection boxes (table_lookup.cpp): opens List1 in a mode
     // ("edit_or_ins_cat", "edit_or_ins_collection", "filter_cat", "filter_collection"), or closes it when open.
@@ -227,7 +236,13 @@ private:
     // The most rows the grid can show at the window's present size.
     int Screen_rows() const;
     QWidget* Control(Ctl c) const;
-    void Fill_boxes_quietly(const std::function<void()>& fill);
+
+    bool requery_busy = false;
+    bool skip_first_action = false;
+    QString current_cat;
+    bool cell_edit_started = false;  // a cell of the grid is being edited in the row
+    bool row_changed = false;        // its text changed
+    double cell_edit_time = 0;       // when it began, seconds since midnight
 
     Table_request request_;
     // Shared with the other table windows (Key_reader::Rows_connection).

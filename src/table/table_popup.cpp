@@ -14,7 +14,6 @@
 #include "core/database.h"
 #include "core/items_from_content.h"
 #include "core/maps.h"
-#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "platform/dialogs.h"
@@ -217,10 +216,7 @@ void m_bulk_replace_of_category_Click(f_gentabx& w) {
     // its pattern characters included.
     const QString filter = self->t_filter_cat->text();
     if (!filter.isEmpty() && filter.compare(N, Qt::CaseInsensitive) != 0) {
-        {
-            Reentry_guard quiet(self->requery_busy, self.data());
-            self->t_filter_cat->setText(Like_escape(N));
-        }
+        self->Fill_boxes_quietly([&] { self->t_filter_cat->setText(Like_escape(N)); });
         self->Refresh_keeping_item();
     }
     Focus_grid(self);
@@ -328,10 +324,9 @@ void m_insert_auto_dialing_number_Click(f_gentabx& w) {
 }
 
 void m_filter_on_pictures_Click(f_gentabx& w) {
-    {
-        Reentry_guard quiet(w.requery_busy, &w);
+    w.Fill_boxes_quietly([&] {
         w.t_filter_content->setText(QStringLiteral("%image%"));
         w.o_and->setChecked(true);
-    }
+    });
     w.Filter_changed();
 }

@@ -39,14 +39,12 @@ public:
             Msg_box(kNot_in_row);
             return nullptr;
         }
-        window_->cell_edit_started = true;
-        window_->row_changed = false;
-        window_->cell_edit_time = Seconds_since_midnight();
+        window_->Cell_edit_began();
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setMaxLength(kShort_field_chars * 400);
             connect(line, &QLineEdit::textEdited, window_, [w = QPointer<f_gentabx>(window_)] {
-                if (w && !w->showing_record) w->row_changed = true;
+                if (w) w->Cell_text_typed();
             });
         }
         editing_ = index;
@@ -54,7 +52,7 @@ public:
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        if (window_) window_->cell_edit_started = false;
+        if (window_) window_->Cell_edit_ended();
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
@@ -75,7 +73,8 @@ protected:
                 const bool run = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
                 QAbstractItemModel* model = const_cast<QAbstractItemModel*>(editing_.model());
                 if (!model || !editing_.isValid()) return true;
-                if (window_->row_changed && !model->setData(editing_, editor->text(), Qt::EditRole)) return true;
+                if (window_->Cell_text_changed() && !model->setData(editing_, editor->text(), Qt::EditRole))
+                    return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 if (run) {
                     QPointer<f_gentabx> w(window_);
@@ -91,7 +90,7 @@ protected:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         // Leaving a cell whose text did not change writes nothing.
-        if (!window_->row_changed) return;
+        if (!window_->Cell_text_changed()) return;
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
@@ -100,6 +99,20 @@ private:
     mutable QPersistentModelIndex editing_;
 };
 }  // namespace
+
+void f_gentabx::Cell_edit_began() {
+    cell_edit_started = true;
+    row_changed = false;
+    cell_edit_time = Seconds_since_midnight();
+}
+
+void f_gentabx::Cell_text_typed() {
+    if (!showing_record) row_changed = true;
+}
+
+void f_gentabx::Cell_edit_ended() {
+    cell_edit_started = false;
+}
 
 void f_gentabx::Wire_row_editing() {
     model_->cell_editable = [this](int column) {

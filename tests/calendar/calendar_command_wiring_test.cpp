@@ -155,10 +155,10 @@ TEST_F(Calendar_commands_in_window, F8SetsTheShownItemDoneAndF3FindsAnItemOnItsD
     c->Handle_key(Qt::Key_F3, Qt::NoModifier);
     EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 20));
     EXPECT_EQ(f_calendar::Row_item_nr(c->List_calendar, f_calendar::Current_row(c->List_calendar)), later);
-    EXPECT_EQ(c->find_text, "rent");
-    EXPECT_EQ(Wall_clock(c->find_last_expiry), At(2005, 1, 20, 10));
+    EXPECT_EQ(c->Find_memory().find_text, "rent");
+    EXPECT_EQ(Wall_clock(c->Find_memory().find_last_expiry), At(2005, 1, 20, 10));
 
-    c->shown_item_nr = item;
+    c->Show_item_in_panel(item);
     answers.answer_msg(Mb::yes);
     EXPECT_TRUE(c->Handle_key(Qt::Key_F8, Qt::NoModifier));
     EXPECT_EQ(Field(item, "collection").toString(), "Journal");
@@ -171,12 +171,12 @@ TEST_F(Calendar_commands_in_window, RecurrenceEntriesReachTheWindowAndRemoveClea
     const qint64 item = Add("Weekly", At(2005, 1, 10, 9), At(2005, 1, 10, 8));
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
-    c->shown_item_nr = item;
+    c->Show_item_in_panel(item);
     c->t_date_exp->set_value(At(2005, 1, 10, 9));
     c->popup_action("m_recurrence_1_week")->trigger();
     EXPECT_EQ(Field(item, "item_id").toString(), "+7");
     // The refresh after the change emptied the panel; the item is shown again.
-    c->shown_item_nr = item;
+    c->Show_item_in_panel(item);
     c->popup_action("m_remove_recurrence")->trigger();
     EXPECT_EQ(Text_or_empty(Field(item, "item_id")), "");
 }
@@ -201,7 +201,7 @@ TEST_F(Calendar_commands_in_window, SetDoneBesideTheSameTaskDoneBefore) {
     const qint64 item = Add("Pay rent", At(2005, 1, 8, 18), At(2005, 1, 8, 17));
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
-    c->shown_item_nr = item;
+    c->Show_item_in_panel(item);
     answers.answer_msg(Mb::yes);
     EXPECT_TRUE(c->Handle_key(Qt::Key_F8, Qt::NoModifier));
     EXPECT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
@@ -209,7 +209,7 @@ TEST_F(Calendar_commands_in_window, SetDoneBesideTheSameTaskDoneBefore) {
     EXPECT_EQ(Date(item, "date_ref"), At(2005, 1, 8));
     // Done twice on one day is one entry of the Journal: the second stays where it is, and the user is told.
     const qint64 again = Add("Pay rent", At(2005, 1, 8, 19), At(2005, 1, 8, 17));
-    c->shown_item_nr = again;
+    c->Show_item_in_panel(again);
     answers.answer_msg(Mb::yes);
     c->Handle_key(Qt::Key_F8, Qt::NoModifier);
     EXPECT_EQ(Field(again, "collection").toString(), "Agenda");

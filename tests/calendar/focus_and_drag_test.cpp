@@ -236,13 +236,12 @@ TEST_F(Calendar_focus_and_drag, TheDueListHandsTheFocusOnUnlessTheUserLastWorked
         c->t_item_title->setFocus(Qt::OtherFocusReason);
         c->fra_calendar->setEnabled(k.calendar_enabled);
         if (k.expired_empty) f_calendar::Day_list_clear(c->list_expired);
-        c->last_focus_control = k.last_focus;
-        c->last_list_kind = "today";
+        c->Remember_last_used(k.last_focus, "today");
         c->list_expired->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(Focus(), c->*k.focus) << k.last_focus.toStdString() << " " << k.calendar_enabled;
         if (k.focus == &f_calendar::list_expired) {
             // Kept: its first row is selected and its item shown.
-            EXPECT_EQ(c->last_list_kind, "expired");
+            EXPECT_EQ(c->Last_list_kind(), "expired");
             EXPECT_EQ(f_calendar::Current_row(c->list_expired), 0);
             EXPECT_EQ(c->t_item_title->text(), "Old");
         }

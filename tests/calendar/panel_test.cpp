@@ -195,7 +195,7 @@ TEST_F(Calendar_panel, EditingAShownItemMovesItsDayAndReArmsTheAlarm) {
     c->Rinfresca();
     ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
     Show(c->list_today, 0);
-    EXPECT_EQ(c->shown_item_nr, nr);
+    EXPECT_EQ(c->Get_item_nr(), nr);
     EXPECT_EQ(c->t_item_title->text(), "Report");
     c->t_date_exp->set_value(At(2005, 1, 25, 15));
     EXPECT_EQ(c->edit_mode, "edit");
@@ -226,7 +226,7 @@ TEST_F(Calendar_panel, DeleteAsksAndSelectsTheNextItem) {
     const qint64 b = Add("B", At(2005, 1, 18, 15), At(2005, 1, 18, 14));
     c->Rinfresca();
     Show(c->list_today, 0);
-    ASSERT_EQ(c->shown_item_nr, a);
+    ASSERT_EQ(c->Get_item_nr(), a);
     answers.answer_msg(Mb::no);
     c->Delete_item();
     EXPECT_EQ(answers.messages.value(0), "Do you really want to delete this item?\r\n\r\n   \"A\"");
@@ -234,7 +234,7 @@ TEST_F(Calendar_panel, DeleteAsksAndSelectsTheNextItem) {
     answers.answer_msg(Mb::yes);
     c->Delete_item();
     EXPECT_EQ(Count(), 1);
-    EXPECT_EQ(c->shown_item_nr, b);
+    EXPECT_EQ(c->Get_item_nr(), b);
     c->Clear_edit_panel();
     c->Delete_item();
     EXPECT_EQ(answers.messages.value(2), "No item selected");
@@ -293,7 +293,7 @@ TEST_F(Calendar_panel, ARefreshDuringAPendingEntryAsksOnceAndNeverCopies) {
         const qint64 report = Add("Report", At(2005, 1, 18, 14), At(2005, 1, 18, 13));
         Announce_items_changed();
         Show(c->list_today, 0);
-        ASSERT_EQ(c->shown_item_nr, report);
+        ASSERT_EQ(c->Get_item_nr(), report);
         c->list_today->setFocus();
         c->New_item();
         if (k.type_title) c->t_item_title->setText("Dentist");
@@ -311,7 +311,7 @@ TEST_F(Calendar_panel, ARefreshDuringAPendingEntryAsksOnceAndNeverCopies) {
         EXPECT_EQ(Count(), k.want_count);
         // Whatever the panel holds now is saved as what it is: a pending entry as one new item, a shown item in
         // place; the item the lists selected is never written again as a new row.
-        if (c->edit_mode.isEmpty() && c->shown_item_nr == report) {
+        if (c->edit_mode.isEmpty() && c->Get_item_nr() == report) {
             c->t_item_title->setText("Report 2");
             EXPECT_EQ(c->edit_mode, "edit");
         } else if (k.bad_reminder) {

@@ -224,12 +224,10 @@ TEST_F(Table_window, AFilterPastedWhileARequeryIsBusyTakesEffectAfterIt) {
     ASSERT_NE(t, nullptr);
     clock.advance_ms(3000);
     QGuiApplication::clipboard()->setText("apr");
-    t->requery_busy = true;
-    t->t_filter_title->paste();
+    t->Fill_boxes_quietly([t] { t->t_filter_title->paste(); });
     ASSERT_EQ(t->t_filter_title->text(), "apr");
     EXPECT_EQ(t->model()->rowCount(), 3);
     EXPECT_TRUE(t->Requery_pending());
-    t->requery_busy = false;
     t->Run_pending_requery();
     EXPECT_EQ(Titles(t), QStringList({"apricot"}));
 }

@@ -49,7 +49,7 @@ protected:
         Open_table(n);
         f_gentabx* t = Table(n);
         // The first activation's Find prompt of some collections is not what these tests are about.
-        if (t) t->skip_first_action = true;
+        if (t) t->Skip_first_find_prompt();
         return t;
     }
     QStringList Messages() const {
@@ -188,7 +188,7 @@ TEST_F(Table_edit, NewProposesTheNextIdAndTheCategory) {
     f_gentabx* all = Open(45);
     ASSERT_NE(all, nullptr);
     all->Clear_edit_area();
-    all->current_cat.clear();
+    all->Forget_current_category();
     all->b_add_Click();
     EXPECT_EQ(all->t_collection->text(), "Misc");
     EXPECT_EQ(all->t_cat->text(), "Misc");
@@ -545,7 +545,7 @@ TEST_F(Table_edit, InRowEditsPassTheSameChecksAsTheEditArea) {
     EXPECT_EQ(answers.messages.size(), shown);
     EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Board meeting");
     EXPECT_EQ(t->t_item_title->text(), "Board meeting");
-    EXPECT_FALSE(t->cell_edit_started);
+    EXPECT_FALSE(t->Editing_cell());
 }
 
 TEST_F(Table_edit, AnOldJournalIsConvertedOnlyWhenTheUserAgrees) {

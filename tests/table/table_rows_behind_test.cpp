@@ -74,7 +74,7 @@ TEST_F(Table_rows_behind, TheWindowOpensAndAnswersBeforeItsRowsComeAndTheyFillIt
     Let_go();
     ASSERT_TRUE(Wait_for_rows(t));
     EXPECT_EQ(t->model()->rowCount(), 600);
-    EXPECT_FALSE(t->requery_busy);
+    EXPECT_FALSE(t->Requery_busy());
     EXPECT_EQ(t->windowTitle(), "Books (items found: 600)");
     EXPECT_EQ(t->current_item_nr, numbers[500]);
 }
