@@ -114,7 +114,7 @@ Csv_source Csv_bytes_source(QByteArrayView bytes) {
     };
 }
 
-Csv_text_check Check_csv_text(const Csv_source& source) {
+Csv_text_check Check_csv_text(const Csv_source& source, const std::function<void()>& answering) {
     Csv_text_check check;
     QByteArray piece(kRead_piece + 4, Qt::Uninitialized);
     qsizetype carried = 0;  // the start of a character that the previous piece cut off
@@ -134,6 +134,7 @@ Csv_text_check Check_csv_text(const Csv_source& source) {
         if (check.utf8 && !QByteArrayView(piece.constData(), whole).isValidUtf8()) check.utf8 = false;
         carried = size - whole;
         std::memmove(piece.data(), piece.constData() + whole, size_t(carried));
+        if (answering) answering();
     }
     if (carried > 0) check.utf8 = false;
     return check;
