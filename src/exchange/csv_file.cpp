@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include "core/file_copy.h"
 #include "core/program_state.h"
@@ -32,7 +34,17 @@ class Replacing_file {
 public:
     Replacing_file(const QString& path, Written_file kind) : path_(path), out_(path, kind) { Check(out_.Open(&why_)); }
     void Write(QByteArrayView bytes) { Check(out_.Write(bytes, &why_)); }
-    void Commit() { Check(out_.Commit(&why_)); }
+    // Flushing a large file to the disk takes a while: it runs on a thread of its own, which touches nothing but the
+    // file, while the caller's thread runs answering every few milliseconds.
+    void Commit(const std::function<void()>& answering) {
+        if (!answering) {
+            Check(out_.Commit(&why_));
+            return;
+        }
+        std::future<int> done = std::async(std::launch::async, [this] { return out_.Commit(&why_); });
+        while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) answering();
+        Check(done.get());
+    }
 
 private:
     void Check(int number) {
@@ -101,7 +113,7 @@ qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& pat
         if (progress) progress(count);
     });
     file.Write(out);
-    file.Commit();
+    file.Commit(progress ? std::function<void()>([&] { progress(count); }) : std::function<void()>());
     return count;
 }
 
