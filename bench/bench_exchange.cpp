@@ -2,8 +2,8 @@
 // against the sqlcipher command-line tool doing the same work: the sets a synchronisation finds computed with
 // ATTACH and joins, its own CSV export (".mode csv") and import (".import"). The *_command runs go through the
 // user's commands with their progress box, and report the longest time the window did not answer
-// (longest_freeze_ms) and the memory still held when the work is over (held_MB; for the synchronisation, the memory
-// it holds at its first question, first_question_MB).
+// (longest_freeze_ms) and the memory still held when the work is over, against the memory before the first run
+// (held_MB; for the synchronisation, also the memory it holds at its first question, first_question_MB).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "core/collections.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "core/utils.h"
 #include "exchange/csv_commands.h"
 #include "exchange/csv_file.h"
@@ -321,8 +322,9 @@ void BM_sync_command(benchmark::State& state) {
     const Sync_files& files = Files_for(f);
     const QString password = realistic::Password(f);
     double freeze_ms = 0, first_question_mb = 0, held_mb = 0;
+    Release_free_memory();
+    const qint64 before = Resident_kb();
     for (auto _ : state) {
-        const qint64 before = Resident_kb();
         {
             auto local = Db_engine::OpenDatabase(files.local, false, false, password);
             auto foreign = Db_engine::OpenDatabase(files.foreign, true, false, password);
@@ -360,8 +362,9 @@ void BM_csv_export_command(benchmark::State& state) {
     Counting_answerer answers;
     answers.file = Export_target(f, "command");
     double freeze_ms = 0, held_mb = 0;
+    Release_free_memory();
+    const qint64 before = Resident_kb();
     for (auto _ : state) {
-        const qint64 before = Resident_kb();
         Freeze_watch watch;
         Export_csv();
         freeze_ms = std::max(freeze_ms, watch.longest_ms());
@@ -377,12 +380,13 @@ void BM_csv_import_command(benchmark::State& state) {
     Counting_answerer answers;
     answers.file = Export_target(f, "layer");
     double freeze_ms = 0, held_mb = 0;
+    Release_free_memory();
+    const qint64 before = Resident_kb();
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = Fresh_empty_database(f);
         state.ResumeTiming();
         bench::Use_database use(f, [&](Flavour) { return target; });
-        const qint64 before = Resident_kb();
         Freeze_watch watch;
         Import_csv();
         freeze_ms = std::max(freeze_ms, watch.longest_ms());

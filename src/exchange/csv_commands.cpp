@@ -197,7 +197,7 @@ void Import_csv() {
         }
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
-        const Passing_pages pages(*GLB_database);
+        const Passing_pages pages(*GLB_database, Passing_pages::While::own_cache);
         counts = Import_csv_records(
             *GLB_database, file.From_start(), check.utf8, limit,
             [&](qint64 done) { progress->Show_count(done, limit, "records imported"); },

@@ -14,8 +14,8 @@ qint64 Cache_size(Database& db) {
 }
 }  // namespace
 
-Passing_pages::Passing_pages(Database& db) : db_(db), cache_size_(Cache_size(db)) {
-    db_.Execute(QStringLiteral("PRAGMA main.cache_size=-%1").arg(kPassing_cache_kib));
+Passing_pages::Passing_pages(Database& db, While w) : db_(db), cache_size_(Cache_size(db)) {
+    if (w == While::small_cache) db_.Execute(QStringLiteral("PRAGMA main.cache_size=-%1").arg(kPassing_cache_kib));
 }
 
 Passing_pages::~Passing_pages() {
