@@ -1,21 +1,31 @@
 // Synchronising two databases of 100,000 items and exporting and importing them as CSV, plain and encrypted,
 // against the sqlcipher command-line tool doing the same work: the sets a synchronisation finds computed with
-// ATTACH and joins, its own CSV export (".mode csv") and import (".import").
+// ATTACH and joins, its own CSV export (".mode csv") and import (".import"). The *_command runs go through the
+// user's commands with their progress box, and report the longest time the window did not answer
+// (longest_freeze_ms) and the memory still held when the work is over, against the memory before the first run
+// (held_MB; for the synchronisation, also the memory it holds at its first question, first_question_MB).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "bench_support.h"
 #include "core/collections.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "core/utils.h"
+#include "exchange/csv_commands.h"
 #include "exchange/csv_file.h"
+#include "exchange/passing_pages.h"
+#include "exchange/progress_box.h"
 #include "exchange/sync_engine.h"
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
@@ -36,6 +46,7 @@ struct Sync_files {
     QString local;
     QString foreign;
     QStringList collections;
+    QString largest;  // the collection with the most items
 };
 
 const Sync_files& Files_for(Flavour f) {
@@ -52,6 +63,8 @@ const Sync_files& Files_for(Flavour f) {
         db->Execute(QStringLiteral("delete from repos where item_nr % %1 = 1").arg(kStride));
         db->ReadRows("select distinct collection from repos order by collection", {},
                      [&](const Row_view& r) { s.collections << r.Text(0); });
+        db->ReadRows("select collection from repos group by collection order by count(*) desc limit 1", {},
+                     [&](const Row_view& r) { s.largest = r.Text(0); });
     }
     {
         auto db = Db_engine::OpenDatabase(s.foreign, true, false, password);
@@ -63,24 +76,67 @@ const Sync_files& Files_for(Flavour f) {
     return s;
 }
 
-// Answers No to every question of a synchronisation, and counts them by what they offer.
+qint64 Resident_kb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The longest moment the window's thread did not get back to its events while the watch stood, measured by a timer
+// that would run every millisecond.
+class Freeze_watch {
+public:
+    Freeze_watch() {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+        tick_.start();
+        since_.start();
+    }
+    void Tick() {
+        longest_ = std::max(longest_, since_.nsecsElapsed());
+        since_.restart();
+    }
+    double longest_ms() {
+        Tick();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// Answers No to every question of a synchronisation, and counts them by what they offer; a file dialog gets the
+// file given.
 class Counting_answerer : public Dialog_answerer {
 public:
     Counting_answerer() { Set_dialog_answerer(this); }
     ~Counting_answerer() override { Set_dialog_answerer(nullptr); }
     int msg_box(const Msg_request& r) override {
+        if (on_question) on_question();
+        if (cancel) return Mb::cancel;
         if (r.caption == QLatin1String("Importing from foreign database")) ++missing_locally;
         if (r.caption == QLatin1String("Exporting to foreign database")) ++missing_in_foreign;
         if (r.text.endsWith(QLatin1String("FROM FOREIGN TO LOCAL?"))) ++differing;
         return Mb::no;
     }
     std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
+    std::optional<QString> file_dialog(const File_dialog_request&) override {
+        if (file.isEmpty()) return {};
+        return file;
+    }
     std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
     std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
     qint64 missing_locally = 0;
     qint64 missing_in_foreign = 0;
     qint64 differing = 0;
+    QString file;
+    std::function<void()> on_question;
+    bool cancel = false;  // Cancel instead of No
 };
 
 // Runs the tool on a database with a script on its input; what it prints.
@@ -259,6 +315,87 @@ void BM_csv_import_bare(benchmark::State& state) {
     state.counters["added"] = out.value(0).toDouble();
 }
 
+// The synchronisation of the largest collection as its window runs it, up to its first question: the window's longest
+// freeze until then and the memory it holds then.
+void BM_sync_command(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    const Sync_files& files = Files_for(f);
+    const QString password = realistic::Password(f);
+    double freeze_ms = 0, first_question_mb = 0, held_mb = 0;
+    Release_free_memory();
+    const qint64 before = Resident_kb();
+    for (auto _ : state) {
+        {
+            auto local = Db_engine::OpenDatabase(files.local, false, false, password);
+            auto foreign = Db_engine::OpenDatabase(files.foreign, true, false, password);
+            const Passing_pages local_pages(*local);
+            const Passing_pages foreign_pages(*foreign);
+            Progress_box progress(QStringLiteral("Synchronizing local and foreign databases"));
+            Sync_engine engine(*local, *foreign, Sync_options{});
+            engine.set_progress([&](const QString& collection, qint64 done, qint64 total) {
+                progress.Show_count(done, total, "items of collection \"" + collection + "\"");
+            });
+            engine.set_answering([&] { progress.Keep_answering(); });
+            Counting_answerer answers;
+            answers.cancel = true;
+            Freeze_watch watch;
+            bool asked = false;
+            answers.on_question = [&] {
+                if (asked) return;
+                asked = true;
+                freeze_ms = std::max(freeze_ms, watch.longest_ms());
+                first_question_mb = std::max(first_question_mb, double(Resident_kb() - before) / 1024.0);
+            };
+            Sync_counts counts;
+            engine.Synchronize_collection(files.largest, counts);
+        }
+        held_mb = double(Resident_kb() - before) / 1024.0;
+    }
+    state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["first_question_MB"] = first_question_mb;
+    state.counters["held_MB"] = held_mb;
+}
+
+void BM_csv_export_command(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    bench::Use_database use(f, bench::Working_file, true);
+    Counting_answerer answers;
+    answers.file = Export_target(f, "command");
+    double freeze_ms = 0, held_mb = 0;
+    Release_free_memory();
+    const qint64 before = Resident_kb();
+    for (auto _ : state) {
+        Freeze_watch watch;
+        Export_csv();
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
+        held_mb = double(Resident_kb() - before) / 1024.0;
+    }
+    state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["held_MB"] = held_mb;
+}
+
+void BM_csv_import_command(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    Ensure_export(f, "layer");
+    Counting_answerer answers;
+    answers.file = Export_target(f, "layer");
+    double freeze_ms = 0, held_mb = 0;
+    Release_free_memory();
+    const qint64 before = Resident_kb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = Fresh_empty_database(f);
+        state.ResumeTiming();
+        bench::Use_database use(f, [&](Flavour) { return target; });
+        Freeze_watch watch;
+        Import_csv();
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
+        held_mb = double(Resident_kb() - before) / 1024.0;
+    }
+    state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["held_MB"] = held_mb;
+}
+
 void Args(benchmark::internal::Benchmark* b) {
     b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -269,6 +406,9 @@ BENCHMARK(BM_csv_export_layer)->Apply(Args);
 BENCHMARK(BM_csv_export_bare)->Apply(Args);
 BENCHMARK(BM_csv_import_layer)->Apply(Args);
 BENCHMARK(BM_csv_import_bare)->Apply(Args);
+BENCHMARK(BM_sync_command)->Apply(Args);
+BENCHMARK(BM_csv_export_command)->Apply(Args);
+BENCHMARK(BM_csv_import_command)->Apply(Args);
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "exchange/csv_file.h"
+#include "exchange/passing_pages.h"
 #include "exchange/progress_box.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
@@ -131,6 +132,7 @@ void Export_csv() {
         // The export lets window messages through while it reads; nothing that writes runs meanwhile.
         const Reentry_guard exporting(GLB_exchange_running);
         const Hourglass_scope busy;
+        const Passing_pages pages(*GLB_database);
         const qint64 total = GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toLongLong();
         Progress_box progress("Exporting data to " + *path + ".");
         count = Export_recordset_csv(*GLB_database, "select * from repos", *path,
@@ -155,8 +157,11 @@ void Import_csv() {
         // messages through.
         const Reentry_guard importing(GLB_exchange_running);
         Import_file file(*path);
-        const Csv_text_check check = Check_csv_text(file.From_start());
+        std::optional<Progress_box> progress;
+        progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
+        const Csv_text_check check = Check_csv_text(file.From_start(), [&] { progress->Keep_answering(); });
         if (check.nul) {
+            progress.reset();
             Msg_box("The file " + *path +
                         " holds NUL characters, so it is no CSV text file (a file saved as UTF-16 holds them, for "
                         "instance)." +
@@ -164,8 +169,6 @@ void Import_csv() {
                     Mb::exclamation);
             return;
         }
-        std::optional<Progress_box> progress;
-        progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
         std::optional<Hourglass_scope> busy;
         busy.emplace();
         const Csv_import_plan plan = Plan_csv_import(
@@ -194,6 +197,7 @@ void Import_csv() {
         }
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
+        const Passing_pages pages(*GLB_database, Passing_pages::While::own_cache);
         counts = Import_csv_records(
             *GLB_database, file.From_start(), check.utf8, limit,
             [&](qint64 done) { progress->Show_count(done, limit, "records imported"); },

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include "core/file_copy.h"
 #include "core/program_state.h"
@@ -32,7 +34,17 @@ class Replacing_file {
 public:
     Replacing_file(const QString& path, Written_file kind) : path_(path), out_(path, kind) { Check(out_.Open(&why_)); }
     void Write(QByteArrayView bytes) { Check(out_.Write(bytes, &why_)); }
-    void Commit() { Check(out_.Commit(&why_)); }
+    // Flushing a large file to the disk takes a while: it runs on a thread of its own, which touches nothing but the
+    // file, while the caller's thread runs answering every few milliseconds.
+    void Commit(const std::function<void()>& answering) {
+        if (!answering) {
+            Check(out_.Commit(&why_));
+            return;
+        }
+        std::future<int> done = std::async(std::launch::async, [this] { return out_.Commit(&why_); });
+        while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) answering();
+        Check(done.get());
+    }
 
 private:
     void Check(int number) {
@@ -101,7 +113,7 @@ qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& pat
         if (progress) progress(count);
     });
     file.Write(out);
-    file.Commit();
+    file.Commit(progress ? std::function<void()>([&] { progress(count); }) : std::function<void()>());
     return count;
 }
 
@@ -114,7 +126,7 @@ Csv_source Csv_bytes_source(QByteArrayView bytes) {
     };
 }
 
-Csv_text_check Check_csv_text(const Csv_source& source) {
+Csv_text_check Check_csv_text(const Csv_source& source, const std::function<void()>& answering) {
     Csv_text_check check;
     QByteArray piece(kRead_piece + 4, Qt::Uninitialized);
     qsizetype carried = 0;  // the start of a character that the previous piece cut off
@@ -134,6 +146,7 @@ Csv_text_check Check_csv_text(const Csv_source& source) {
         if (check.utf8 && !QByteArrayView(piece.constData(), whole).isValidUtf8()) check.utf8 = false;
         carried = size - whole;
         std::memmove(piece.data(), piece.constData() + whole, size_t(carried));
+        if (answering) answering();
     }
     if (carried > 0) check.utf8 = false;
     return check;

@@ -44,7 +44,8 @@ struct Csv_text_check {
     bool nul = false;  // holds NUL bytes: no text file (UTF-16, for instance)
     bool utf8 = true;  // valid UTF-8, else read as Latin-1
 };
-Csv_text_check Check_csv_text(const Csv_source& source);
+// answering runs after each piece read, so that a window can go on answering meanwhile.
+Csv_text_check Check_csv_text(const Csv_source& source, const std::function<void()>& answering = {});
 
 // One field of the file as the reader splits it.
 struct Csv_field {

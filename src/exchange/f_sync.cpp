@@ -18,6 +18,7 @@
 #include "core/view_events.h"
 #include "exchange/csv_commands.h"
 #include "exchange/foreign_database.h"
+#include "exchange/passing_pages.h"
 #include "exchange/progress_box.h"
 #include "exchange/sync_engine.h"
 #include "platform/db_engine.h"
@@ -314,11 +315,16 @@ void f_sync::Esegui() {
         std::unique_ptr<Database> foreign =
             Open_foreign_database(foreign_database_path, GLB_db_path, GLB_password_entered.value_or(QString()));
         if (foreign) {
+            const Passing_pages local_pages(*GLB_database);
+            const Passing_pages foreign_pages(*foreign);
             std::optional<Progress_box> progress;
             progress.emplace("Synchronizing local and foreign databases\r\nThis may take a few minutes...");
             Sync_engine engine(*GLB_database, *foreign, options);
             engine.set_progress([&](const QString& collection, qint64 done, qint64 total) {
                 progress->Show_count(done, total, "items of collection \"" + collection + "\"");
+            });
+            engine.set_answering([&] {
+                if (progress) progress->Keep_answering();
             });
             setEnabled(false);
             try {

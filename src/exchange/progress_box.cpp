@@ -9,7 +9,9 @@
 #include "shell/f_please_wait.h"
 
 namespace {
+// The count is read by a person; messages are answered well within the 100 ms after which a window feels stuck.
 constexpr qint64 kShow_interval_ms = 200;
+constexpr qint64 kAnswer_interval_ms = 40;
 }  // namespace
 
 Progress_box::Progress_box(const QString& message) : message_(message) {
@@ -21,7 +23,7 @@ Progress_box::Progress_box(const QString& message) : message_(message) {
     font.setBold(false);
     box->Label1->setFont(font);
     Show(message_);
-    last_shown_ms_ = Elapsed_ms();
+    last_shown_ms_ = last_answered_ms_ = Elapsed_ms();
 }
 
 Progress_box::~Progress_box() {
@@ -35,7 +37,10 @@ void Progress_box::Set_message(const QString& message) {
 
 void Progress_box::Show_count(qint64 done, qint64 total, const QString& what) {
     const qint64 now = Elapsed_ms();
-    if (now - last_shown_ms_ < kShow_interval_ms && done != total) return;
+    if (now - last_shown_ms_ < kShow_interval_ms && done != total) {
+        Keep_answering();
+        return;
+    }
     last_shown_ms_ = now;
     const QLocale locale = Regional_locale();
     QString count = locale.toString(done);
@@ -43,7 +48,15 @@ void Progress_box::Show_count(qint64 done, qint64 total, const QString& what) {
     Show(message_ + "\r\n\r\n" + count + " " + what);
 }
 
+void Progress_box::Keep_answering() {
+    const qint64 now = Elapsed_ms();
+    if (now - last_answered_ms_ < kAnswer_interval_ms) return;
+    last_answered_ms_ = now;
+    QCoreApplication::processEvents();
+}
+
 void Progress_box::Show(const QString& text) {
+    last_answered_ms_ = Elapsed_ms();
     if (!Please_wait_loaded()) return;
     f_please_wait* box = Please_wait_box();
     box->Label1->setText(text);

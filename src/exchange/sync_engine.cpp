@@ -218,6 +218,7 @@ struct Sync_engine::Impl {
     std::array<Database*, 2> db;
     Sync_options options;
     Progress progress;
+    std::function<void()> answering;
 
     // The run of one collection.
     QString name;
@@ -271,9 +272,14 @@ struct Sync_engine::Impl {
                 r.refusal = Item_values_refusal({r.collection, r.cat, mark, r.item_id, v.Text(kSeqc), r.title, expiry,
                                                  Column_value(v, kRemindc, true), r.date_ref});
                 side.rows.push_back(std::move(r));
+                if (answering) answering();
             });
         std::sort(side.rows.begin(), side.rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
-        for (int i = 0; i < int(side.rows.size()); ++i) side.Index(i);
+        if (answering) answering();
+        for (int i = 0; i < int(side.rows.size()); ++i) {
+            side.Index(i);
+            if (answering) answering();
+        }
     }
 
     [[noreturn]] void Gone(Side s) const {
@@ -637,6 +643,10 @@ Sync_engine::~Sync_engine() = default;
 
 void Sync_engine::set_progress(Progress progress) {
     d->progress = std::move(progress);
+}
+
+void Sync_engine::set_answering(std::function<void()> answering) {
+    d->answering = std::move(answering);
 }
 
 Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sync_counts& counts) {

@@ -62,6 +62,8 @@ public:
     Sync_engine& operator=(const Sync_engine&) = delete;
 
     void set_progress(Progress progress);
+    // Runs for every row read, before the walk reports its progress: a window lets its messages through there.
+    void set_answering(std::function<void()> answering);
 
     // Both phases of the collection with this display name. Cancel at a question ends the walk at once: the answers
     // given before it are still written. Raises App_error when reading or writing fails; nothing of the collection

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include "core/database.h"
+#include "core/long_work.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "core/view_events.h"
@@ -18,6 +19,15 @@
 #include "support/test_env.h"
 
 namespace {
+
+qint64 Resident_kb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
 
 QByteArray Record(int nr, const QByteArray& title, const QByteArray& collection = "Books") {
     return QByteArray::number(nr) + ",\"" + collection + "\",\"c\",\"\",\"\",\"\",\"" + title +
@@ -223,3 +233,39 @@ TEST_F(Csv_commands, OnlyARegularFileIsImported) {
 }
 
 }  // namespace
+
+// 300 items of 100 KB: 30 MB of pages, which the connection's large page cache would hold on to after the export
+// read them and after the import wrote them.
+TEST_F(Csv_commands, TheExportAndTheImportGiveBackTheMemoryOfTheRowsTheyPassed) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(Test_item("Books", "c", "t" + QString::number(i), QString(100000, QChar('a' + i % 26))));
+    db.add_items(items);
+    const auto cache_size = [] { return GLB_database->OpenRecordset("PRAGMA main.cache_size")->Field(0).toLongLong(); };
+    const qint64 own_cache = cache_size();
+    db.close_glb();
+    db.open_as_glb();
+    const QString path = env.file("out.csv");
+    answers.answer_file(path);
+
+    // What the memory held before is given back first: the pages of the items just added are kept for reuse.
+    Release_free_memory();
+    qint64 before = Resident_kb();
+    Export_csv();
+    ASSERT_TRUE(answers.messages.last().startsWith("End of export. 300 records"));
+    EXPECT_LT(Resident_kb() - before, 12 * 1024);
+    EXPECT_EQ(cache_size(), own_cache);
+
+    db.close_glb();
+    Temp_database empty{Temp_database::Named("empty.mdb")};
+    empty.open_as_glb();
+    answers.answer_file(path);
+    Release_free_memory();
+    before = Resident_kb();
+    Import_csv();
+    ASSERT_TRUE(answers.messages.last().startsWith("End of import. 300 records"));
+    EXPECT_LT(Resident_kb() - before, 12 * 1024);
+    EXPECT_EQ(cache_size(), own_cache);
+    empty.close_glb();
+    db.open_as_glb();
+}

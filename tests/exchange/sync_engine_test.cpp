@@ -564,6 +564,29 @@ TEST_F(Sync, ARowChangedWhileItsQuestionWasOpenIsAskedAboutAgain) {
     }
 }
 
+// The rows of both sides are read before the first question; the window is let answer while each is read, not
+// only once the walk begins.
+TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreRead) {
+    std::vector<Test_item> items;
+    for (int i = 0; i < 40; ++i) items.push_back(Item("c", "t" + QString::number(i)));
+    foreign.add_items(items);
+    local.add_items({Item("c", "t0"), Item("c", "t1")});
+    int answered = 0;
+    int at_first_question = -1;
+    answers.while_message_open = [&] {
+        if (at_first_question < 0) at_first_question = answered;
+    };
+    answers.answer_msg(Mb::cancel);
+    auto l = local.open();
+    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+    Sync_engine engine(*l, *f, {});
+    engine.set_answering([&] { ++answered; });
+
+    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::cancelled);
+
+    EXPECT_GE(at_first_question, 42);
+}
+
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
     Sync_counts counts;
     counts.imported = 3;
