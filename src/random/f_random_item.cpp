@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
@@ -30,6 +32,24 @@
 #include "shell/window_slots.h"
 
 namespace {
+constexpr char kRandom_items_held[] = "random_items_held";
+
+// A random item window stands over the views and never fills the area itself: while one is open, activating a
+// window does not pass a maximised view's state on to it (which would put the view back to its normal size and blow
+// the item window up, or leave the item windows behind the view once it is maximised again).
+void Hold_maximised_view(QObject* item, QMdiSubWindow* frame) {
+    QPointer<QMdiArea> area = frame->mdiArea();
+    if (!area) return;
+    area->setProperty(kRandom_items_held, area->property(kRandom_items_held).toInt() + 1);
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    QObject::connect(item, &QObject::destroyed, area, [area] {
+        if (!area) return;
+        const int held = area->property(kRandom_items_held).toInt() - 1;
+        area->setProperty(kRandom_items_held, held);
+        if (held <= 0) area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+    });
+}
+
 QLabel* New_label(QWidget* parent, const char* name, bool bold) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -85,7 +105,10 @@ f_random_item::~f_random_item() {
 
 bool f_random_item::Form_Load(QString*) {
     // A borderless window: only its labels or its picture show.
-    if (QMdiSubWindow* frame = Frame_of(this)) frame->setWindowFlags(Qt::FramelessWindowHint);
+    if (QMdiSubWindow* frame = Frame_of(this)) {
+        frame->setWindowFlags(Qt::FramelessWindowHint);
+        Hold_maximised_view(this, frame);
+    }
     return open_selection(request_, false);
 }
 

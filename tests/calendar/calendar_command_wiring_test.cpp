@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -215,6 +218,43 @@ TEST_F(Calendar_commands_in_window, SetDoneBesideTheSameTaskDoneBefore) {
     EXPECT_EQ(Field(again, "collection").toString(), "Agenda");
     EXPECT_TRUE(answers.messages.last().contains("already done")) << answers.messages.last().toStdString();
 }
+
+// The Journal that Set done opens is the view in use: it stands in front of the calendar with the keys, also once
+// the main window is activated again after the question.
+class Set_done_in_window : public Calendar_commands_in_window, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Set_done_in_window, OpensTheJournalInFrontOfTheCalendar) {
+    const bool by_key = GetParam();
+    QPointer<QLineEdit> journal;
+    Register_view_factory<Table_request>([&journal](const Table_request&) -> QWidget* {
+        journal = new QLineEdit;
+        return journal;
+    });
+    const qint64 item = Add("Pay rent", At(2005, 1, 8, 18), At(2005, 1, 8, 17));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    QMdiArea* area = Mdiform()->mdi_area();
+    c->shown_item_nr = item;
+    c->List_calendar->setFocus();
+    answers.answer_msg(Mb::yes);
+    if (by_key) {
+        EXPECT_TRUE(c->Handle_key(Qt::Key_F8, Qt::NoModifier));
+    } else {
+        QTest::mouseClick(static_cast<QWidget*>(c->b_done), Qt::LeftButton);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(Field(item, "collection").toString(), "Journal");
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(Mdiform(), &activate);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(journal));
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), Frame_of(journal));
+    EXPECT_EQ(QApplication::focusWidget(), journal.data());
+    Close_view(journal);
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonAndKey, Set_done_in_window, ::testing::Bool());
 
 TEST_F(Calendar_commands_in_window, CtrlShiftTStampsTheTitleAndTheContent) {
     f_calendar* c = Open();

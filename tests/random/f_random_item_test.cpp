@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <set>
 
@@ -30,6 +31,7 @@
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
 #include "shell/view_frame.h"
+#include "shell/view_openers.h"
 #include "shell/view_registry.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
@@ -666,4 +668,48 @@ TEST_F(Random_item_window, TheItemOpensInItsTableAndItsPictureInAPictureWindow) 
     Register_view_factory<Table_request>(nullptr);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Random_item_window, ATouchedWindowStaysInFrontOfAMaximisedMapWhichStaysMaximised) {
+    db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}, {"Books", "Novels", "Ulysses"}});
+    Random_map_request r;
+    r.collection_idx = 7;
+    r.caption = "Novels";
+    r.sql = "select * from repos where collection='Books' order by item_nr";
+    New_random_map_window(r);
+    Flush();
+    QMdiArea* area = Mdiform()->mdi_area();
+    QMdiSubWindow* map = area->activeSubWindow();
+    ASSERT_NE(map, nullptr);
+    map->showMaximized();
+    Flush();
+    f_random_item* a = Open_sql("Select * from repos");
+    f_random_item* b = Open_sql("Select * from repos");
+    ASSERT_TRUE(a && b);
+    Flush();
+    const auto check = [&](const char* when, f_random_item* top) {
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_EQ(order.size(), 3) << when;
+        EXPECT_EQ(order.front(), map) << when << ": the item windows stand in front of the map";
+        EXPECT_EQ(order.back(), Frame_of(top)) << when;
+        EXPECT_TRUE(map->isMaximized()) << when;
+        EXPECT_FALSE(Frame_of(a)->isMaximized() || Frame_of(b)->isMaximized()) << when;
+        EXPECT_LT(Frame_of(a)->width(), map->width() / 2) << when;
+    };
+    check("opened", b);
+    // A real click on the first window's text: it comes to the front, the map stays as it is.
+    QTest::mousePress(a->lab_item, Qt::LeftButton, {}, QPoint(3, 3));
+    Flush();
+    QTest::mouseRelease(a->lab_item, Qt::LeftButton, {}, QPoint(3, 3));
+    Flush();
+    check("clicked", a);
+    EXPECT_EQ(area->activeSubWindow(), Frame_of(a));
+
+    // With the item windows gone the area hands the maximised state on as before.
+    Close_view(a);
+    Close_view(b);
+    Flush();
+    EXPECT_FALSE(area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+}
 }  // namespace

@@ -76,5 +76,92 @@ TEST(Random_map_scenarios, ARandomMapOfACategoryMovesTakesAnItemAndClosesWithEsc
     EXPECT_EQ(rs->Field("cat").toString(), "Novels");
 }
 
+// The pixels of the main window's area and the first row of the area below the toolbar: the first of 30 black rows
+// at its left edge (the area's background is black and nothing stands there).
+struct Area_picture {
+    int top = -1;
+    int width = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Area_picture Area_of(const Session& s, unsigned long main) {
+    Area_picture area;
+    x_client::Rect r;
+    x_client::Screen_image image;
+    if (!s.x().x().geometry(main, r) || !s.x().x().screenshot(image)) return area;
+    const auto at = [&](int x, int y) { return image.pixels[static_cast<size_t>(y) * image.width + x] & 0xffffff; };
+    for (int y = r.y; y + 30 < r.y + r.height && area.top < 0; ++y) {
+        bool black = true;
+        for (int k = 0; k < 30 && black; ++k) black = at(r.x + 40, y + k) == 0;
+        if (black) area.top = y - r.y;
+    }
+    area.width = r.width - 20;
+    for (int y = r.y + std::max(0, area.top); y < r.y + r.height - 10 && y < image.height; ++y) {
+        for (int x = r.x + 10; x < r.x + r.width - 10 && x < image.width; ++x) area.pixels.push_back(at(x, y));
+    }
+    return area;
+}
+
+size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// A random item window opened over a maximised random map and then clicked stays in front of the map at its own
+// small size, and the map stays maximised behind it.
+TEST(Random_map_scenarios, ARandomItemClickedOverAMaximisedMapStaysInFront) {
+    Session s({.topic = "Books:"});
+    ASSERT_TRUE(s.ok());
+    for (const char* title : {"Dune", "Emma", "Ulysses", "Walden", "Candide", "Solaris", "Kim", "Faust"}) {
+        s.db().add_item({"Books", "Novels", title, QString("Notes on ") + title});
+    }
+    s.db().add_gen_param("mind_mgt", "Y");
+    s.db().add_gen_param("show_toolbar", "Y");
+    s.db().add_gen_param("change_interval", "3600");
+    // The map opens at a known place, away from the area's left edge.
+    for (const auto& [suffix, value] : {std::pair{"left", "3000"}, {"top", "0"}, {"width", "6000"}, {"height", "4500"}})
+        s.db().add_gen_param(QString("storm_Books: Novels_") + suffix, value);
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(Wait_until_still(s));
+    ASSERT_TRUE(p.keys_to(main, "r"));
+    ASSERT_TRUE(Wait_until([&] { return Area_of(s, main).top >= 0; }));
+    const int top = Area_of(s, main).top;  // the map's title bar
+    // A double click on the map's title bar maximises it; Escape then stops its motion.
+    ASSERT_TRUE(p.double_click(main, QPoint(200 + 100, top + 10)));
+    ASSERT_TRUE(p.keys_to(main, "Escape"));
+    ASSERT_TRUE(Wait_until_still(s));
+    const Area_picture map = Area_of(s, main);
+    ASSERT_FALSE(map.pixels.empty());
+
+    // The toolbar's "Random item view of active form" (the seventh button after the eleven collections).
+    x_client::Rect r;
+    ASSERT_TRUE(s.x().x().geometry(main, r));
+    ASSERT_TRUE(p.click(main, QPoint(692 - r.x, 35 - r.y)));
+    if (Wait_until([&] { return p.shows("^Quenvale$"); }, Ms(3000))) ASSERT_TRUE(p.answer("^Quenvale$", "1"));
+    ASSERT_TRUE(Wait_until([&] { return Differing(Area_of(s, main).pixels, map.pixels) > 0; }));
+    ASSERT_TRUE(Wait_until_still(s));
+    const Area_picture with_item = Area_of(s, main);
+    ASSERT_EQ(with_item.top, map.top);
+    const size_t item_pixels = Differing(with_item.pixels, map.pixels);
+    EXPECT_LT(item_pixels, map.pixels.size() / 4) << "the item window is small and the map stays maximised";
+
+    // A click on the item window: it stays in front, small, and the map behind it keeps its place.
+    size_t first = 0;
+    while (first < with_item.pixels.size() && with_item.pixels[first] == map.pixels[first]) ++first;
+    ASSERT_LT(first, with_item.pixels.size());
+    const QPoint on_item(10 + static_cast<int>(first % map.width) + 3,
+                         with_item.top + static_cast<int>(first / map.width) + 3);
+    ASSERT_TRUE(p.click(main, on_item));
+    ASSERT_TRUE(Wait_until_still(s));
+    const size_t after = Differing(Area_of(s, main).pixels, map.pixels);
+    EXPECT_GT(after, 0u) << "the item window is not behind the map";
+    EXPECT_LT(after, map.pixels.size() / 4) << "the item window is small and the map stays maximised";
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.quit());
+}
+
 }  // namespace
 }  // namespace scenario
