@@ -234,7 +234,7 @@ TEST_P(Set_done_in_window, OpensTheJournalInFrontOfTheCalendar) {
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
     QMdiArea* area = Mdiform()->mdi_area();
-    c->shown_item_nr = item;
+    c->Show_item_in_panel(item);
     c->List_calendar->setFocus();
     answers.answer_msg(Mb::yes);
     if (by_key) {
