@@ -18,9 +18,11 @@
 #include <QStringListModel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "items/f_file_search.h"
@@ -133,9 +135,16 @@ void BM_file_search_bare(benchmark::State& state) {
             }
             closedir(dir);
         }
-        shown.sort(Qt::CaseInsensitive);
-        found = shown.size();
-        model->setStringList(shown);
+        // Sorted without regard to letter case, each path folded once.
+        std::vector<std::pair<QString, qsizetype>> keys;
+        keys.reserve(size_t(shown.size()));
+        for (qsizetype i = 0; i < shown.size(); ++i) keys.emplace_back(shown[i].toCaseFolded(), i);
+        std::sort(keys.begin(), keys.end());
+        QStringList sorted;
+        sorted.reserve(shown.size());
+        for (const auto& key : keys) sorted << shown[key.second];
+        found = sorted.size();
+        model->setStringList(sorted);
         Paint_pending();
     }
     state.counters["found"] = double(found);
