@@ -1,21 +1,27 @@
 // Synchronising two databases of 100,000 items and exporting and importing them as CSV, plain and encrypted,
 // against the sqlcipher command-line tool doing the same work: the sets a synchronisation finds computed with
-// ATTACH and joins, its own CSV export (".mode csv") and import (".import"). The *_command runs go through the
-// user's commands with their progress box, and report the longest time the window did not answer
-// (longest_freeze_ms) and the memory still held when the work is over, against the memory before the first run
-// (held_MB; for the synchronisation, also the memory it holds at its first question, first_question_MB).
+// ATTACH and joins, and its own CSV export (".mode csv"); the import against a bare connection of the engine making
+// the program's checks and inserts. The *_command runs go through the user's commands with their progress box, and
+// report the longest time the window did not answer (longest_freeze_ms) and the memory still held when the work is
+// over, against the memory before the first run (held_MB; for the synchronisation, also the memory it holds at its
+// first question, first_question_MB).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/collections.h"
@@ -299,20 +305,144 @@ void BM_csv_import_layer(benchmark::State& state) {
     state.counters["added"] = double(counts.added);
 }
 
+// The fields of the CSV record that starts at pos (quotes taken off, doubled quotes made single); pos is left at the
+// next record. False at the end of the file.
+bool Next_csv_record(QByteArrayView file, qsizetype& pos, std::vector<QByteArray>& fields) {
+    fields.clear();
+    if (pos >= file.size()) return false;
+    QByteArray field;
+    bool quoted = false;
+    while (pos < file.size()) {
+        const char c = file[pos++];
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (pos < file.size() && file[pos] == '"') {
+                field += '"';
+                ++pos;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            break;
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    fields.push_back(std::move(field));
+    return true;
+}
+
+// The import as the program makes it of the file the program wrote, on a bare connection of the engine: the file
+// checked to be UTF-8, every record checked first (its number whole and within range, its short texts within their
+// columns), then every record inserted in one transaction through one prepared statement, the number bound as a
+// number and the dates read in the regional format as the export wrote them, a duplicate counted and passed over.
 void BM_csv_import_bare(benchmark::State& state) {
-    if (Tool_missing(state)) return;
     const Flavour f = Flavour_of(state);
-    Ensure_export(f, "bare");
-    const QString script =
-        Key_statement(f) + ".mode csv\n.import " + Export_target(f, "bare") + " repos\nselect count(*) from repos;\n";
-    QStringList out;
+    Ensure_export(f, "layer");
+    const QLocale loc = Regional_locale();
+    QString date_format = loc.dateFormat(QLocale::ShortFormat);
+    if (!date_format.contains(QLatin1String("yyyy"))) date_format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    // Where the day, the month and the year stand among a date's numbers.
+    int order[3] = {0, 1, 2};
+    {
+        const qsizetype d = date_format.indexOf('d'), m = date_format.indexOf('M'), y = date_format.indexOf('y');
+        order[0] = int((d > m) + (d > y));
+        order[1] = int((m > d) + (m > y));
+        order[2] = int((y > d) + (y > m));
+    }
+    const QDate day_zero(1899, 12, 30);
+    QFile file(Export_target(f, "layer"));
+    file.open(QIODevice::ReadOnly);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(file.map(0, file.size())), file.size());
+    constexpr int kFields = 12;
+    qint64 added = 0;
+    std::vector<QByteArray> fields;
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = Fresh_empty_database(f);
         state.ResumeTiming();
-        out = Run_tool(target, script, state);
+        const bench::Bare_connection bare(target, realistic::Password(f));
+        sqlite3* db = bare.get();
+        if (!bytes.isValidUtf8()) {
+            state.SkipWithError("not UTF-8");
+            break;
+        }
+        bool refused = false;
+        for (qsizetype pos = 0; !refused && Next_csv_record(bytes, pos, fields);) {
+            bool numeric = false;
+            fields[0].trimmed().toDouble(&numeric);
+            if (!numeric || fields[0].contains('-')) continue;
+            const double number = std::round(QByteArray(fields[0]).trimmed().toDouble());
+            refused = !(std::abs(number) < 9.0e15);
+            for (int v = 1; v <= 6 && v < int(fields.size()); ++v)
+                refused = refused || QString::fromUtf8(fields[size_t(v)]).size() > 255;
+        }
+        if (refused) {
+            state.SkipWithError("a record is refused");
+            break;
+        }
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "insert into repos (item_nr, collection, cat, mark, item_id, seq, item_title, "
+                           "item_content, date_expiry, date_remind, date_notified, date_ref) values "
+                           "(?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr);
+        added = 0;
+        for (qsizetype pos = 0; Next_csv_record(bytes, pos, fields);) {
+            // What the program passes over: a record without a whole item number, a negative one, and one without
+            // its collection or category.
+            bool numeric = false;
+            fields[0].trimmed().toDouble(&numeric);
+            if (!numeric || fields[0].contains('-') || fields.size() < 3 || fields[1].trimmed().isEmpty() ||
+                fields[2].trimmed().isEmpty())
+                continue;
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+            sqlite3_bind_int64(insert, 1, qint64(std::round(fields[0].trimmed().toDouble())));
+            for (int v = 1; v < kFields && v < int(fields.size()); ++v) {
+                const QByteArray& text = fields[size_t(v)];
+                if (v >= 8) {
+                    // Day, month and year in the regional order, then hours, minutes and seconds.
+                    int parts[6] = {0, 0, 0, 0, 0, 0};
+                    int count = 0;
+                    for (qsizetype i = 0; i < text.size() && count < 6;) {
+                        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+                            ++i;
+                            continue;
+                        }
+                        int n = 0;
+                        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+                            n = n * 10 + (text[i] - '0');
+                        parts[count++] = n;
+                    }
+                    const QDate day(parts[order[2]], parts[order[1]], parts[order[0]]);
+                    if (count >= 3 && day.isValid())
+                        sqlite3_bind_double(
+                            insert, v + 1,
+                            double(day_zero.daysTo(day)) + (parts[3] * 3600 + parts[4] * 60 + parts[5]) / 86400.0);
+                    continue;
+                }
+                sqlite3_bind_text(insert, v + 1, text.constData(), int(text.size()), SQLITE_STATIC);
+            }
+            const int rc = sqlite3_step(insert);
+            if (rc == SQLITE_DONE) {
+                ++added;
+            } else if ((rc & 0xff) != SQLITE_CONSTRAINT) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                break;
+            }
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     }
-    state.counters["added"] = out.value(0).toDouble();
+    state.counters["added"] = double(added);
 }
 
 // The synchronisation of the largest collection as its window runs it, up to its first question: the window's longest

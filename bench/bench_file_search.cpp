@@ -1,17 +1,28 @@
-// The file search's walk over a generated tree of 100,000 entries (or ORVANE_BENCH_FILES), beside `find` with the
-// same filter in the same run: hidden entries pruned, names matched without regard to letter case. The window's
-// case walks the same tree from the file search window and reports the longest moment its event loop did not answer
-// (longest_gap_ms).
+// The file search over a generated tree of 100,000 entries (or ORVANE_BENCH_FILES), as the user waits for it: from
+// the search's start in the file search window until its list of what was found is painted, reporting the longest
+// moment its event loop did not answer (longest_gap_ms). Beside it the bare twin does the same work in the same
+// process with the C library and plain Qt: the same breadth-first walk (hidden entries pruned, names matched without
+// regard to letter case), the paths found sorted as the list shows them, shown in a plain list view of a window of
+// the same size, painted. The walk alone, without a window, is timed too.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
 #include <QTimer>
-#include <cstdio>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "items/f_file_search.h"
@@ -23,6 +34,16 @@
 namespace {
 
 const QString kSearch_text = QStringLiteral("x17");
+
+// What is waiting to be painted painted now, as the platform would at its next frame.
+void Paint_pending() {
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(top, &paint);
+    }
+}
 
 int Entry_count() {
     bool ok = false;
@@ -72,16 +93,59 @@ void BM_file_walk_layer(benchmark::State& state) {
     state.counters["entries"] = double(examined);
 }
 
-void BM_file_walk_bare(benchmark::State& state) {
-    const QByteArray command =
-        "find '" + QFile::encodeName(Tree()) + "' -name '.*' -prune -o -iname '*" + kSearch_text.toUtf8() + "*' -print";
+void BM_file_search_bare(benchmark::State& state) {
+    const QByteArray root = QFile::encodeName(Tree());
+    const QString text = state.range(0) ? QString() : kSearch_text;
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* list = new QListView(&window);
+    auto* model = new QStringListModel(list);
+    // A list of many rows of one line each, as the window's list is.
+    list->setUniformItemSizes(true);
+    list->setModel(model);
+    layout->addWidget(list);
+    window.show();
+    QCoreApplication::processEvents();
     qint64 found = 0;
     for (auto _ : state) {
-        found = 0;
-        FILE* out = popen(command.constData(), "r");
-        char line[4096];
-        while (out && fgets(line, sizeof line, out)) ++found;
-        if (out) pclose(out);
+        QStringList shown;
+        std::deque<QByteArray> folders{root};
+        std::set<std::pair<dev_t, ino_t>> visited;
+        while (!folders.empty()) {
+            const QByteArray folder = std::move(folders.front());
+            folders.pop_front();
+            DIR* dir = opendir(folder.constData());
+            if (!dir) continue;
+            struct stat st {};
+            // A folder reached again through a link is not listed twice.
+            if (fstat(dirfd(dir), &st) == 0 && !visited.emplace(st.st_dev, st.st_ino).second) {
+                closedir(dir);
+                continue;
+            }
+            while (const dirent* entry = readdir(dir)) {
+                const char* name = entry->d_name;
+                if (name[0] == '.') continue;
+                const QByteArray path = folder + '/' + name;
+                bool is_folder = entry->d_type == DT_DIR;
+                if (entry->d_type == DT_UNKNOWN) is_folder = stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+                if (text.isEmpty() || QString::fromUtf8(name).contains(text, Qt::CaseInsensitive))
+                    shown << QFile::decodeName(path);
+                if (is_folder) folders.push_back(path);
+            }
+            closedir(dir);
+        }
+        // Sorted without regard to letter case, each path folded once.
+        std::vector<std::pair<QString, qsizetype>> keys;
+        keys.reserve(size_t(shown.size()));
+        for (qsizetype i = 0; i < shown.size(); ++i) keys.emplace_back(shown[i].toCaseFolded(), i);
+        std::sort(keys.begin(), keys.end());
+        QStringList sorted;
+        sorted.reserve(shown.size());
+        for (const auto& key : keys) sorted << shown[key.second];
+        found = sorted.size();
+        model->setStringList(sorted);
+        Paint_pending();
     }
     state.counters["found"] = double(found);
 }
@@ -94,10 +158,15 @@ void BM_file_search_window(benchmark::State& state) {
     double longest_ms = 0;
     int found = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         f_file_search w;
+        w.resize(800, 600);
         w.t_init_dir_for_search->setText(Tree());
         w.t_search_string_1->setText(state.range(0) ? QString() : kSearch_text);
         w.show();
+        QCoreApplication::processEvents();
+        Paint_pending();
+        state.ResumeTiming();
         QElapsedTimer since;
         qint64 longest = 0;
         QTimer tick;
@@ -110,6 +179,8 @@ void BM_file_search_window(benchmark::State& state) {
         since.start();
         w.search_file();
         while (w.Searching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Until the list of what was found is on screen.
+        Paint_pending();
         longest = std::max(longest, since.nsecsElapsed());
         longest_ms = std::max(longest_ms, double(longest) / 1e6);
         found = w.Result_count();
@@ -119,7 +190,7 @@ void BM_file_search_window(benchmark::State& state) {
 }
 
 BENCHMARK(BM_file_walk_layer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_file_walk_bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_search_bare)->ArgName("everything")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_file_search_window)->ArgName("everything")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // One change of a random item window over all 100,000 items of the realistic database, plain and encrypted: the
 // window draws a record of its item set, reads the item and shows it (what its timer does every few seconds),
-// against the bare engine reading the set's row ids, the drawn record and the item. And the window's opening on the
-// same set until its first item is painted, against the same reads shown in plain labels of a plain window, painted.
+// against the bare engine asking whether the file was written (the row ids, read once, stay while it was not), then
+// reading the drawn record and the item. And the window's opening on the same set until its first item is painted
+// (a large set is drawn from without its row ids, which a worker reads meanwhile), against the same reads shown in
+// plain labels of a plain window, painted.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -62,24 +64,29 @@ void BM_random_item_change_bare(benchmark::State& state) {
     if (!key.isEmpty()) sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     dbi::Register_dialect(db, nullptr);
     bench::Use_program_cache(db);
-    // The set's row ids (the engine takes them from its smallest index), then the drawn row and the item shown.
+    // The set's row ids, read once as the window keeps them; each change asks whether the file was written since,
+    // then reads the drawn row and the item shown.
     sqlite3_stmt* ids = nullptr;
     sqlite3_prepare_v2(db, "select item_nr from repos", -1, &ids, nullptr);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "pragma data_version", -1, &version, nullptr);
     sqlite3_stmt* drawn = nullptr;
     sqlite3_prepare_v2(db, "select item_nr, item_title, cat from repos where item_nr = ?", -1, &drawn, nullptr);
     sqlite3_stmt* item = nullptr;
     sqlite3_prepare_v2(db, "select * from repos where item_nr = ?", -1, &item, nullptr);
     Random().seed(11);
     std::vector<qint64> rows;
-    for (auto _ : state) {
+    while (sqlite3_step(ids) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(ids, 0));
+    const auto n = static_cast<qint64>(rows.size());
+    if (n != realistic::Items()) {
+        state.SkipWithError("wrong count");
         rows.clear();
-        sqlite3_reset(ids);
-        while (sqlite3_step(ids) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(ids, 0));
-        const auto n = static_cast<qint64>(rows.size());
-        if (n != realistic::Items()) {
-            state.SkipWithError("wrong count");
-            break;
-        }
+    }
+    qint64 seen = 0;
+    for (auto _ : state) {
+        if (rows.empty()) break;
+        sqlite3_reset(version);
+        if (sqlite3_step(version) == SQLITE_ROW) seen += sqlite3_column_int64(version, 0);
         qint64 sum = 0;
         sqlite3_reset(drawn);
         sqlite3_bind_int64(drawn, 1, rows[static_cast<size_t>(Rnd() * n)]);
@@ -95,6 +102,8 @@ void BM_random_item_change_bare(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
+    benchmark::DoNotOptimize(seen);
+    sqlite3_finalize(version);
     sqlite3_finalize(ids);
     sqlite3_finalize(drawn);
     sqlite3_finalize(item);
@@ -128,25 +137,33 @@ void BM_random_item_open_layer(benchmark::State& state) {
 }
 
 // The same reads on a bare connection opened as the window's set is (the connection stays open, as the program's
-// does): the set's row ids, the drawn row and the item, its collection, category and text shown in plain labels of a
-// plain window, painted.
+// does): the set's least and greatest row id, the first row at or after a random one between them and the item, its
+// collection, category and text shown in plain labels of a plain window, painted.
 void BM_random_item_open_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
     sqlite3* db = bare.get();
     Random().seed(11);
-    std::vector<qint64> rows;
+    const auto number = [db](const char* sql, qint64 param, bool bind) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (bind) sqlite3_bind_int64(st, 1, param);
+        qint64 value = -1;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    };
     for (auto _ : state) {
-        rows.clear();
-        sqlite3_stmt* ids = nullptr;
-        sqlite3_prepare_v2(db, "select item_nr from repos", -1, &ids, nullptr);
-        while (sqlite3_step(ids) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(ids, 0));
-        sqlite3_finalize(ids);
-        if (rows.empty()) {
+        const qint64 low = number("select min(item_nr) from repos", 0, false);
+        const qint64 high = number("select max(item_nr) from repos", 0, false);
+        if (low < 0) {
             state.SkipWithError("no rows");
             break;
         }
-        const auto pick = rows[static_cast<size_t>(Rnd() * static_cast<double>(rows.size()))];
+        const qint64 probe = low + static_cast<qint64>(Rnd() * static_cast<double>(high - low + 1));
+        qint64 pick = number("select item_nr from repos where item_nr >= ? limit 1", probe, true);
+        if (pick < 0) pick = low;
         sqlite3_stmt* item = nullptr;
         sqlite3_prepare_v2(db, "select collection, cat, item_title, item_content from repos where item_nr = ?", -1,
                            &item, nullptr);

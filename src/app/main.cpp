@@ -5,6 +5,7 @@
 
 #include "calendar/calendar_command_wiring.h"
 #include "calendar/due_check.h"
+#include "core/long_work.h"
 #include "core/new_database.h"
 #include "exchange/f_sync.h"
 #include "items/items_registration.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     int code = 0;
     // The program lives as long as its windows; a start that shows none (or asked to end) is over.
     if (!Program_end_requested() && Any_window_visible()) code = app.exec();
+    // A backup still running stops here and is made at the next start; it must not outlive what it uses.
+    Cancel_background_work();
     Remove_private_temp_folder();
     return code;
 }

@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -21,6 +25,7 @@
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "platform/db_engine.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "random/random_item_drag.h"
@@ -30,6 +35,18 @@
 #include "shell/shell_state.h"
 #include "shell/view_frame.h"
 #include "shell/window_slots.h"
+
+struct Item_id_load {
+    Db_file_spec file;
+    QString sql;
+    std::pair<qint64, qint64> state;
+    std::atomic<bool> cancelled{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool failed = false;
+    std::vector<qint64> ids;
+};
 
 namespace {
 constexpr char kRandom_items_held[] = "random_items_held";
@@ -48,6 +65,14 @@ void Hold_maximised_view(QObject* item, QMdiSubWindow* frame) {
         area->setProperty(kRandom_items_held, held);
         if (held <= 0) area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
     });
+}
+
+// A selection of up to this many items is read at once on the window's thread (a millisecond or two); a larger one
+// is read on a worker while the window draws without its numbers.
+constexpr int kRead_at_once = 2000;
+
+QString Item_nr_sql(const QString& sql) {
+    return "select item_nr from (" + sql + ")";
 }
 
 QLabel* New_label(QWidget* parent, const char* name, bool bold) {
@@ -100,6 +125,7 @@ f_random_item::f_random_item(const Random_item_request& request) : request_(requ
 }
 
 f_random_item::~f_random_item() {
+    stop_id_load();
     if (GLB_random_item_dragged == slot_ && slot_ != 0) Clear_window_drag();
 }
 
@@ -211,16 +237,17 @@ bool f_random_item::Load_item_ids() {
         if (ids_sql_ == sql_ && ids_state_ == state && !sql_.isEmpty()) return true;
         item_ids_.clear();
         ids_sql_.clear();
-        Recordset_ptr rs;
-        if (Query_count(sql_, rs) > 0) {
-            std::vector<qint64> ids = rs->RowIds();
-            // A set whose row ids are not the item numbers gives them one by one.
-            if (ids.empty() || ids.front() != rs->Field("item_nr").toLongLong()) {
-                ids.clear();
-                for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) ids.push_back(rs->Field("item_nr").toLongLong());
-            }
-            item_ids_ = std::move(ids);
+        if (take_loaded_ids(state)) return true;
+        // The worker is already reading them.
+        if (id_load_ && id_load_->sql == sql_ && id_load_->state == state) return true;
+        std::vector<qint64> ids;
+        db.ReadRows(Item_nr_sql(sql_) + " limit " + QString::number(kRead_at_once + 1), {},
+                    [&ids](const Row_view& row) { ids.push_back(row.Int(0)); });
+        if (ids.size() > static_cast<size_t>(kRead_at_once)) {
+            start_id_load(state);
+            return true;
         }
+        item_ids_ = std::move(ids);
         ids_sql_ = sql_;
         ids_state_ = state;
         return true;
@@ -229,6 +256,104 @@ bool f_random_item::Load_item_ids() {
         Show_error(e);
         return false;
     }
+}
+
+bool f_random_item::take_loaded_ids(const std::pair<qint64, qint64>& state) {
+    if (!id_load_) return false;
+    {
+        const std::lock_guard<std::mutex> lock(id_load_->m);
+        if (!id_load_->done) return false;
+    }
+    if (id_thread_.joinable()) id_thread_.join();
+    const std::shared_ptr<Item_id_load> load = std::move(id_load_);
+    if (load->failed || load->sql != sql_ || load->state != state) return false;
+    item_ids_ = std::move(load->ids);
+    ids_sql_ = sql_;
+    ids_state_ = state;
+    return true;
+}
+
+void f_random_item::start_id_load(const std::pair<qint64, qint64>& state) {
+    // One reading at a time: one for an older state is taken (and dropped) at a later change, then this one starts.
+    if (id_load_) return;
+    auto load = std::make_shared<Item_id_load>();
+    load->file = Open_database().Spec();
+    load->sql = sql_;
+    load->state = state;
+    id_load_ = load;
+    id_thread_ = std::thread([load] {
+        std::vector<qint64> ids;
+        bool failed = false;
+        try {
+            // A reader of its own gives way to the window's writes, so that no write waits behind it.
+            const std::unique_ptr<Database> db = Db_engine::OpenReader(load->file);
+            const std::unique_lock<std::mutex> use = db->LockForUse();
+            db->SetCancelCheck([&load] { return load->cancelled.load(std::memory_order_relaxed); });
+            db->ReadRows(
+                Item_nr_sql(load->sql), {}, [&ids](const Row_view& row) { ids.push_back(row.Int(0)); },
+                [&ids] { ids.clear(); });
+            db->SetCancelCheck({});
+            db->Close();
+        } catch (const std::exception&) {
+            // The window goes on drawing without them, and tries again at a later change.
+            failed = true;
+        }
+        const std::lock_guard<std::mutex> lock(load->m);
+        load->ids = std::move(ids);
+        load->failed = failed;
+        load->done = true;
+        load->cv.notify_all();
+    });
+}
+
+void f_random_item::stop_id_load() {
+    if (id_load_) id_load_->cancelled = true;
+    if (id_thread_.joinable()) id_thread_.join();
+    id_load_.reset();
+}
+
+bool f_random_item::Wait_for_item_ids(int ms) {
+    if (id_load_) {
+        std::unique_lock<std::mutex> lock(id_load_->m);
+        id_load_->cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return id_load_->done; });
+        if (!id_load_->done) return false;
+    }
+    return Load_item_ids() && !id_load_;
+}
+
+bool f_random_item::draw_without_ids(Random_item_entry& entry) {
+    Database& db = Open_database();
+    const QString from = "(" + sql_ + ")";
+    // Each on its own: the engine finds a lone least or greatest number in the index without reading the rows.
+    const auto number = [&db](const QString& sql, const QVariantList& params, bool& found) {
+        qint64 value = 0;
+        found = false;
+        db.ReadRows(sql, params, [&](const Row_view& row) {
+            if (row.IsNull(0)) return;
+            found = true;
+            value = row.Int(0);
+        });
+        return value;
+    };
+    bool found = false;
+    const qint64 low = number("select min(item_nr) from " + from, {}, found);
+    if (!found) return false;
+    const qint64 high = number("select max(item_nr) from " + from, {}, found);
+    const qint64 probe = low + Random_record_position(Rnd(), high - low + 1);
+    qint64 item_nr = low;
+    QString cat, title;
+    db.ReadRows("select item_nr, cat, item_title from " + from + " where item_nr >= ? limit 1", {probe},
+                [&](const Row_view& row) {
+                    item_nr = row.Int(0);
+                    cat = row.Text(1);
+                    title = row.Text(2);
+                });
+    if (title.compare(Separator_title(cat), Qt::CaseInsensitive) == 0) {
+        const qint64 after = number(Item_nr_sql(sql_) + " where item_nr > ? limit 1", {item_nr}, found);
+        item_nr = found ? after : low;
+    }
+    entry = item_nr;
+    return true;
 }
 
 void f_random_item::restart_change_timer() {
@@ -282,6 +407,13 @@ bool f_random_item::choose_entry(Random_item_entry& entry) {
         return false;
     };
     if (!Load_item_ids()) return give_up();
+    try {
+        if (ids_sql_.isEmpty() && draw_without_ids(entry)) return true;
+    } catch (const std::exception& e) {
+        Set_hourglass(0);
+        Show_error(e);
+        return give_up();
+    }
     auto count = static_cast<qint64>(item_ids_.size());
     history_.limit_size(count);
     if (count == 0) {
@@ -307,6 +439,7 @@ bool f_random_item::choose_entry(Random_item_entry& entry) {
             // Gone since the numbers were read (another program's write not seen yet): read them again.
             ids_sql_.clear();
             if (!Load_item_ids()) return give_up();
+            if (ids_sql_.isEmpty() && draw_without_ids(entry)) return true;
             count = static_cast<qint64>(item_ids_.size());
             history_.limit_size(count);
             if (count == 0) {
@@ -372,5 +505,6 @@ void f_random_item::closeEvent(QCloseEvent* event) {
     click_delay_->stop();
     if (GLB_random_item_dragged == slot_ && slot_ != 0) Clear_window_drag();
     Stop_sound();
+    stop_id_load();
     event->accept();
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+// A reading of a selection's item numbers on a worker (f_random_item.cpp).
+struct Item_id_load;
 
 // A random item window: one item of an item set, or one picture of a folder, at a time, somewhere on the main
 // window's area, replaced at an interval by another drawn at random. It keeps the last ten entries so that the user
@@ -75,6 +79,10 @@ public:
     void Change_selection_to(const QString& map_key);
 
     QAction* menu_action(const QString& name) const;
+
+    // Waits up to ms for the item numbers being read on the worker and takes them; false while they are still being
+    // read (tests).
+    bool Wait_for_item_ids(int ms);
 
     // What the window shows and how it is set, for the commands and the tests.
     int slot() const { return slot_; }
@@ -121,7 +129,16 @@ private:
     bool open_selection(const Random_item_request& request, bool rerun);
     QString picture_folder_of_item(const QString& reference);
     // The item numbers of the selection, read again only when the file has been written since (by any connection).
+    // A small selection is read at once; a large one on a worker, and item_ids_ stays empty (ids_sql_ too) until they
+    // are there. False after an error, which has been shown.
     bool Load_item_ids();
+    // The worker's numbers, when it is done and they are for sql_ at state.
+    bool take_loaded_ids(const std::pair<qint64, qint64>& state);
+    void start_id_load(const std::pair<qint64, qint64>& state);
+    void stop_id_load();
+    // A draw without the numbers: a random item number between the selection's least and greatest, and the item
+    // of the selection at or after it.
+    bool draw_without_ids(Random_item_entry& entry);
     bool choose_entry(Random_item_entry& entry);
     void restart_change_timer();
     bool changes_paused() const;
@@ -184,6 +201,8 @@ private:
     std::vector<qint64> item_ids_;
     QString ids_sql_;
     std::pair<qint64, qint64> ids_state_{-1, -1};
+    std::shared_ptr<Item_id_load> id_load_;
+    std::thread id_thread_;
     QString picture_folder_;
     QStringList pictures_;
     Picture_cycle picture_cycle_;

@@ -237,6 +237,50 @@ TEST_F(Random_item_window, AChangeDoesNotReadTheWholeSelectionAgain) {
     EXPECT_GT(drawn.size(), 15u);
 }
 
+// The opening, and the first change after a write, draw without reading the whole selection on the window's thread:
+// the numbers are read on a worker meanwhile, and the changes draw from them once they are there.
+TEST_F(Random_item_window, TheOpeningAndAChangeAfterAWriteDoNotReadTheWholeSelection) {
+    db.execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) insert into repos "
+        "(collection, cat, item_title) select 'Books', 'Novels', 'T' || i from n");
+    const struct {
+        const char* sql;
+    } cases[] = {{"Select * from repos"}, {"Select * from repos where collection='Books' and cat='Novels'"}};
+    for (const auto& c : cases) {
+        int looks = 0;
+        GLB_database->SetCancelCheck([&looks] {
+            ++looks;
+            return false;
+        });
+        f_random_item* w = Open_sql(c.sql);
+        GLB_database->SetCancelCheck({});
+        ASSERT_NE(w, nullptr) << c.sql;
+        EXPECT_LT(looks, 3) << c.sql << ": the engine's steps of the opening, in 20,000s";
+        EXPECT_NE(w->Get_item_nr(), 0);
+        ASSERT_TRUE(w->Wait_for_item_ids(10000)) << c.sql;
+
+        // A write: the next change draws again without the list, and a new list is read meanwhile.
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Books', 'Novels', ?)",
+                              {QString("New ") + c.sql});
+        looks = 0;
+        GLB_database->SetCancelCheck([&looks] {
+            ++looks;
+            return false;
+        });
+        std::set<qint64> drawn;
+        for (int i = 0; i < 20; ++i) {
+            w->Next_random_item(true);
+            drawn.insert(w->Get_item_nr());
+        }
+        GLB_database->SetCancelCheck({});
+        EXPECT_LT(looks, 5) << c.sql;
+        EXPECT_GT(drawn.size(), 15u);
+        ASSERT_TRUE(w->Wait_for_item_ids(10000)) << c.sql;
+        Close_view(w);
+        Flush();
+    }
+}
+
 // What another connection (another window, another instance) writes, and what this one deletes, is seen at the
 // next change.
 TEST_F(Random_item_window, AChangeSeesItemsAddedElsewhereAndNoneDeleted) {
