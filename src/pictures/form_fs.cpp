@@ -98,7 +98,7 @@ void form_fs::Form_Load() {
 bool form_fs::Begin_step() {
     QPointer<form_fs> self(this);
     Write_last_picture();
-    picture_path = GLB_current_picture;
+    picture_path = Current_picture();
     QApplication::clipboard()->setText(picture_path);
     GLB_open_in_crop_mode = false;
     if (QWidget* panel = Single_window(Single_kind::viewer_panel);
@@ -140,7 +140,8 @@ bool form_fs::Begin_step() {
             return true;
         }
         engine_.take(choice.slide);
-        picture_path = GLB_current_picture = g_slides.path(choice.slide);
+        picture_path = g_slides.path(choice.slide);
+        Set_current_picture(picture_path);
         QApplication::clipboard()->setText(picture_path);
         update_comment();
     } else {
@@ -352,7 +353,7 @@ void form_fs::m_refresh_picture_Click() {
     GLB_current_slide -= 1;
     GLB_show_backward = false;
     flags.reshow = true;
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     Run_step();
 }
 
@@ -495,7 +496,7 @@ void form_fs::mouseReleaseEvent(QMouseEvent* event) {
     outside_press_ = false;
     if (!rect().contains(event->position().toPoint())) return;
     QPointer<form_fs> self(this);
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     Show_in_borderless_window(picture_path);
     if (self) End_slide_show();
 }

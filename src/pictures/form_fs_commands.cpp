@@ -236,10 +236,10 @@ void form_fs::Double_click_action() {
     GLB_borderless_width = Px_to_twips(Picture1->width());
     GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
     Hand_over_picture(Picture1->picture());
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     QPointer<form_fs> self(this);
     if (GLB_last_picture_window_kind.compare("nf2", Qt::CaseInsensitive) != 0) {
-        GLB_center_picture_window = true;
+        Set_next_window_centered(true);
         New_framed_window();
     } else {
         Show_in_borderless_window(picture_path);
@@ -262,7 +262,7 @@ void form_fs::Delete_command() {
             g_slides.set_path(GLB_current_slide, QString());
         }
         picture_path.clear();
-        GLB_current_picture.clear();
+        Set_current_picture(QString());
         // A write of the deleted picture's name still to come would name it again.
         last_picture_to_write_.reset();
         Write_viewer_setting("last_picture_file", "");

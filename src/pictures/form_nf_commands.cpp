@@ -166,8 +166,8 @@ void form_nf::Rename_command() {
 }
 
 void form_nf::Refresh_command() {
-    GLB_center_picture_window = true;
-    GLB_current_picture = picture_path;
+    Set_next_window_centered(true);
+    Set_current_picture(picture_path);
     offset_ratio_x = offset_ratio_y = 0;
     Reload_in_place();
 }

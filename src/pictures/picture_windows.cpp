@@ -30,6 +30,22 @@
 
 Picture_state g_pictures;
 
+const QString& Current_picture() {
+    return g_pictures.current_picture_;
+}
+
+void Set_current_picture(const QString& path) {
+    g_pictures.current_picture_ = path;
+}
+
+bool Next_window_centered() {
+    return g_pictures.next_window_centered_;
+}
+
+void Set_next_window_centered(bool on) {
+    g_pictures.next_window_centered_ = on;
+}
+
 void Reset_picture_state() {
     g_pictures = Picture_state{};
     Reset_slide_state();
@@ -73,14 +89,14 @@ QString Tmp_dir() {
 
 void Load_viewer_settings() {
     Init_picture_window_metrics();
-    GLB_center_picture_window = true;
+    Set_next_window_centered(true);
     Create_tmp_dir();
     Allow_large_pictures();
 
     GLB_picture_editor = Existing_or_empty(Parametro_da_registro("picture_editor"));
-    GLB_current_picture = Parametro_da_registro("last_picture_file");
-    if (!GLB_current_picture.isEmpty() && !Path_exist(GLB_current_picture)) {
-        GLB_current_picture.clear();
+    Set_current_picture(Parametro_da_registro("last_picture_file"));
+    if (!Current_picture().isEmpty() && !Path_exist(Current_picture())) {
+        Set_current_picture(QString());
         Write_viewer_setting("last_picture_file", "");
     }
     GLB_ssf_path = Existing_or_empty(Parametro_da_registro("last_slide_show"));
@@ -120,8 +136,8 @@ void Open_picture_in_window(const QString& path, bool keep_crop_request) {
     Strip_quotes(p);
     if (p.isEmpty()) return;
     const Hourglass_scope busy;
-    GLB_current_picture = p;
-    GLB_center_picture_window = true;
+    Set_current_picture(p);
+    Set_next_window_centered(true);
     if (!keep_crop_request) GLB_open_in_crop_mode = false;
     New_framed_window();
 }
@@ -198,7 +214,7 @@ bool Delete_picture_keeping_copy(const QString& path) {
 
 form_nf2* Show_in_borderless_window(const QString& path) {
     const Hourglass_scope busy;
-    GLB_current_picture = path;
+    Set_current_picture(path);
     Decoded_picture picture;
     if (GLB_picture_in_form1) {
         picture = Take_handed_over_picture();
@@ -239,8 +255,8 @@ form_nf2* Show_in_borderless_window(const QString& path) {
     w->Picture1->set_picture(std::move(picture));
     w->Picture1->setGeometry(0, 0, shown.width(), shown.height());
     w->resize(shown);
-    if (GLB_center_picture_window) {
-        GLB_center_picture_window = false;
+    if (Next_window_centered()) {
+        Set_next_window_centered(false);
         Center_form(w);
         GLB_borderless_top = Form_top(w);
         GLB_borderless_left = Form_left(w);

@@ -47,10 +47,18 @@ public:
 // Installs the picture windows' services.
 void Register_picture_windows();
 
-struct Picture_state {
-    // Picture-window state handed from one window to the next; geometry in twips.
-    QString GLB_current_picture;
-    bool GLB_center_picture_window = false;
+// The picture the picture windows and the panel work on: the one last shown, chosen or named at start ("" for
+// none). Every window and command that moves to another picture says so here.
+const QString& Current_picture();
+void Set_current_picture(const QString& path);
+// The next picture window opens centred at its picture's natural size instead of at the remembered borderless size
+// and place; the window that opens so, and a window handing its own place over, switch it off.
+bool Next_window_centered();
+void Set_next_window_centered(bool on);
+
+// Picture-window state handed from one window to the next; geometry in twips.
+class Picture_state {
+public:
     bool GLB_open_in_crop_mode = false;  // the next framed window opens with cropping switched on
     double GLB_picture_width = 0;        // natural size of the picture last loaded from its file
     double GLB_picture_height = 0;
@@ -104,14 +112,20 @@ struct Picture_state {
 
     // The picture handed from one picture window to the next without reading its file again.
     Decoded_picture GLB_form1_picture;
+
+private:
+    friend const QString& Current_picture();
+    friend void Set_current_picture(const QString& path);
+    friend bool Next_window_centered();
+    friend void Set_next_window_centered(bool on);
+    QString current_picture_;
+    bool next_window_centered_ = false;
 };
 extern Picture_state g_pictures;
 // Restores this state, the slide table and show state, and the image viewer state that the shell reads
 // (viewer_services.h); open windows stay.
 void Reset_picture_state();
 
-inline auto& GLB_current_picture = g_pictures.GLB_current_picture;
-inline auto& GLB_center_picture_window = g_pictures.GLB_center_picture_window;
 inline auto& GLB_open_in_crop_mode = g_pictures.GLB_open_in_crop_mode;
 inline auto& GLB_picture_width = g_pictures.GLB_picture_width;
 inline auto& GLB_picture_height = g_pictures.GLB_picture_height;
@@ -160,11 +174,11 @@ void Hand_over_picture(Decoded_picture picture);
 // The handed-over picture, once: taking it ends the hand-over.
 Decoded_picture Take_handed_over_picture();
 
-// Creates and shows framed window number GLB_framed_count + 1 on GLB_current_picture; nullptr when the picture
+// Creates and shows framed window number GLB_framed_count + 1 on the current picture; nullptr when the picture
 // could not be shown (the window has then said why and closed).
 form_nf* New_framed_window();
 // Creates and shows full-screen window number GLB_fs_count + 1, which plays the slide table while a show runs and
-// shows GLB_current_picture otherwise; nullptr when it found nothing to show (it has said why and closed).
+// shows the current picture otherwise; nullptr when it found nothing to show (it has said why and closed).
 form_fs* New_full_screen_window();
 form_nf* Framed_window(int number);
 // Ends a running show (its list saved, or offered to be saved) and closes its windows: before another show takes the

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/common.h"
 #include "core/file_copy.h"
@@ -32,7 +33,13 @@
 #include "viewer/thumbnail_lists.h"
 #include "viewer/viewer_commands.h"
 
+namespace {
 QString g_empty_list_folder;
+}
+
+QString Take_empty_list_folder() {
+    return std::exchange(g_empty_list_folder, QString());
+}
 
 // The one widget that paints the sheet's cells.
 class Sheet_canvas : public QWidget {
@@ -305,7 +312,7 @@ void f_provini::seleziona_pic(int index) {
     if (index < 1 || index >= static_cast<int>(cells_.size())) return;
     if (selected_index_ != 0 && selected_index_ != index) previous_selected_ = selected_index_;
     selected_index_ = index;
-    GLB_current_picture = cells_[index].path;
+    Set_current_picture(cells_[index].path);
     canvas_->update();
 }
 
@@ -334,9 +341,9 @@ void f_provini::Canvas_double_click(QMouseEvent* event) {
 void f_provini::Show_normal_size() {
     if (selected_index_ == 0) return;
     const Hourglass_scope busy;
-    GLB_current_picture = cells_[selected_index_].path;
-    Write_viewer_setting("last_picture_file", GLB_current_picture);
-    Open_picture_in_window(GLB_current_picture, false);
+    Set_current_picture(cells_[selected_index_].path);
+    Write_viewer_setting("last_picture_file", Current_picture());
+    Open_picture_in_window(Current_picture(), false);
 }
 
 void f_provini::Rename_file() {
@@ -364,7 +371,7 @@ void f_provini::Rename_file() {
             Show_error(number, why);
             return;
         }
-        GLB_current_picture = target;
+        Set_current_picture(target);
         cell.path = target;
         cell.name = name;
         canvas_->update();
@@ -382,7 +389,7 @@ void f_provini::Edit_file() {
         Msg_box("Path of picture editor is wrong.", Mb::ok_only);
         return;
     }
-    Start_picture_editor(GLB_picture_editor, GLB_current_picture);
+    Start_picture_editor(GLB_picture_editor, Current_picture());
 }
 
 void f_provini::Refresh_file() {
@@ -393,7 +400,7 @@ void f_provini::Refresh_file() {
 void f_provini::Delete_file() {
     if (selected_index_ == 0) return;
     Cell& cell = cells_[selected_index_];
-    GLB_current_picture = cell.path;
+    Set_current_picture(cell.path);
     if (cell.hidden || !QFileInfo::exists(cell.path)) {
         Show_error(53, "File not found: " + cell.path);
         return;
@@ -402,7 +409,7 @@ void f_provini::Delete_file() {
                 Mb::ok_cancel | Mb::question | Mb::default_button2, "Deleting last picture") != Mb::ok)
         return;
     if (!Delete_viewer_picture(cell.path)) return;
-    GLB_current_picture.clear();
+    Set_current_picture(QString());
     Write_viewer_setting("last_picture_file", "");
     cell.hidden = true;
     cell.pixmap = QPixmap();

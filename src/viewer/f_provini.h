@@ -107,8 +107,9 @@ private:
     int rows_ = 0;
 };
 
-// Set by a sheet that found its list file empty: the folder whose thumbnails are to be shown instead.
-extern QString g_empty_list_folder;
+// The folder whose thumbnails are to be shown instead, left by the last sheet that found its list file empty; taking
+// it forgets it.
+QString Take_empty_list_folder();
 
 // Installs the sheet's factory.
 void Register_thumbnail_sheet();

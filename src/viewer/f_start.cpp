@@ -285,7 +285,6 @@ bool f_start::Form_Load(QString*) {
         m_sep_1->setVisible(false);
         m_info->menuAction()->setVisible(false);
     }
-    GLB_viewer_panel_open = true;
     setWindowTitle(Application_title().compare("lumivex", Qt::CaseInsensitive) == 0 ? "Lumivex" : "Image viewer");
     GLB_panel_loading = true;
     c_random->setChecked(Viewer_setting_number("random") == -1);
@@ -318,11 +317,11 @@ bool f_start::Form_Load(QString*) {
 // The backdrop goes behind everything, so the panel is raised over it at once (no yield to the event loop is needed
 // for that; a yield here would let other handlers run while the panel is half loaded).
 void f_start::Follow_black_screen_option() {
-    if (GLB_black_screen && !GLB_black_open) {
+    if (GLB_black_screen && !Black_backdrop_open()) {
         Show_black_backdrop();
         raise();
         activateWindow();
-    } else if (!GLB_black_screen && GLB_black_open) {
+    } else if (!GLB_black_screen && Black_backdrop_open()) {
         Unload_black_backdrop();
     }
 }
@@ -444,7 +443,7 @@ void f_start::Form_Activate() {
                        (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
     GLB_last_view = window_name();
     Record_user_activity();
-    GLB_current_picture = Parametro_da_registro("last_picture_file");
+    Set_current_picture(Parametro_da_registro("last_picture_file"));
     GLB_panel_loading = true;
     o_sort_descending->setChecked(GLB_sort_descending);
     o_sort_ascending->setChecked(!GLB_sort_descending);
@@ -460,13 +459,13 @@ void f_start::Form_Activate() {
     }
     GLB_panel_loading = false;
     b_resume_slide_show->setEnabled(GLB_current_slide != 0);
-    const bool picture = !GLB_current_picture.isEmpty();
+    const bool picture = !Current_picture().isEmpty();
     b_open_last_picture->setEnabled(picture);
     b_delete_last_picture->setEnabled(picture);
     b_edit_last_picture->setEnabled(picture);
-    GLB_center_picture_window = true;
+    Set_next_window_centered(true);
     if (!GLB_picture_editor.trimmed().isEmpty()) t_picture_editor->setText(GLB_picture_editor);
-    t_last_file->setText(GLB_current_picture);
+    t_last_file->setText(Current_picture());
     t_last_slideshow->setText(GLB_ssf_path);
     t_last_thumbnail_file->setText(GLB_tnf_path);
     t_init_dir_for_search->setText(GLB_search_root.trimmed());

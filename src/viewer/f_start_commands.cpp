@@ -32,7 +32,7 @@ constexpr int kMax_show_slides = 10000;
 
 // The picture becomes the current one, as the box and the setting show it.
 void Make_current_picture(f_start* panel, const QString& path) {
-    GLB_current_picture = path;
+    Set_current_picture(path);
     Write_viewer_setting("last_picture_file", path);
     panel->t_last_file->setText(path);
 }
@@ -56,9 +56,9 @@ void f_start::b_open_picture_Click() {
 }
 
 void f_start::b_open_last_picture_Click() {
-    if (!Path_exist(GLB_current_picture)) {
-        Msg_box("File \"" + GLB_current_picture + "\" not found", Mb::ok_only);
-        GLB_current_picture.clear();
+    if (!Path_exist(Current_picture())) {
+        Msg_box("File \"" + Current_picture() + "\" not found", Mb::ok_only);
+        Set_current_picture(QString());
         Write_viewer_setting("last_picture_file", "");
         t_last_file->clear();
         return;
@@ -66,12 +66,12 @@ void f_start::b_open_last_picture_Click() {
     const Hourglass_scope busy;
     if (GLB_show_running) --GLB_current_slide;
     GLB_show_backward = false;
-    Open_picture_in_window(GLB_current_picture, false);
+    Open_picture_in_window(Current_picture(), false);
     hide();
 }
 
 void f_start::b_delete_last_picture_Click() {
-    const QString path = GLB_current_picture;
+    const QString path = Current_picture();
     if (path.isEmpty()) return;
     // Only a picture file is ever offered: the setting may name something else after the files were renamed.
     const QFileInfo info(path);
@@ -83,7 +83,7 @@ void f_start::b_delete_last_picture_Click() {
                 "Deleting last picture") != Mb::ok)
         return;
     if (!Delete_viewer_picture(path)) return;
-    GLB_current_picture.clear();
+    Set_current_picture(QString());
     Write_viewer_setting("last_picture_file", "");
     Form_Activate();
 }
@@ -105,7 +105,7 @@ void f_start::b_edit_last_picture_Click() {
         Write_viewer_setting("picture_editor", editor.trimmed());
         GLB_picture_editor = editor;
     }
-    Start_picture_editor(editor.trimmed(), GLB_current_picture);
+    Start_picture_editor(editor.trimmed(), Current_picture());
 }
 
 void f_start::b_build_slide_show_Click() {
@@ -277,7 +277,7 @@ void f_start::List1_DblClick() {
     if (!index.isValid()) return;
     const Hourglass_scope busy;
     Make_current_picture(this, index.data().toString());
-    Open_picture_in_window(GLB_current_picture, false);
+    Open_picture_in_window(Current_picture(), false);
     hide();
 }
 

@@ -117,10 +117,9 @@ void Reload_thumbnails_window() {
     Unload_single_window(Single_kind::thumbnails);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     GLB_viewer_reloading = false;
-    g_empty_list_folder.clear();
+    Take_empty_list_folder();
     if (Open_single_window(Single_kind::thumbnails, false)) return;
-    const QString folder = g_empty_list_folder;
-    g_empty_list_folder.clear();
+    const QString folder = Take_empty_list_folder();
     if (!folder.isEmpty()) {
         // An empty list leads to its folder's thumbnails once; an empty list there again stops.
         if (g_building_from_empty_list) {
@@ -191,7 +190,7 @@ void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& t
     for (const auto& [before, after] : out.renamed) {
         if (base + before != last) continue;
         Write_viewer_setting("last_picture_file", base + after);
-        if (GLB_current_picture == last) GLB_current_picture = base + after;
+        if (Current_picture() == last) Set_current_picture(base + after);
         break;
     }
     Msg_box(Renaming_report(out), out.passed_over.isEmpty() ? Mb::ok_only : Mb::ok_only | Mb::exclamation);
@@ -217,7 +216,7 @@ void Save_picture_copy_as(const QString& picture_path) {
     File_dialog_request r;
     r.kind = File_dialog_kind::save;
     r.initial_dir =
-        !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(GLB_current_picture);
+        !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(Current_picture());
     r.file_name = File_name_of(picture_path);
     const QString target = Show_file_dialog(r).value_or(QString());
     if (target.isEmpty()) return;

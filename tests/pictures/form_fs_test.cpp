@@ -252,18 +252,18 @@ TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {
 
 TEST_F(Full_screen, AlonePictureClosesWithEscAndLeavesTheOrganiser) {
     GLB_mdiform_open = true;
-    GLB_current_picture = Picture("alone.jpg");
+    Set_current_picture(Picture("alone.jpg"));
     form_fs* w = New_full_screen_window();
     ASSERT_NE(nullptr, w);
     Wait_for_full_screen_pictures();
-    EXPECT_EQ(GLB_current_picture, w->picture_path);
+    EXPECT_EQ(Current_picture(), w->picture_path);
     EXPECT_TRUE(w->Picture1->has_picture());
     Key(w, Qt::Key_Escape);
     EXPECT_EQ("", GLB_fs_windows);
     EXPECT_TRUE(ends.empty());
 
     // A name of another type is refused alone.
-    GLB_current_picture = env.file("x.tif");
+    Set_current_picture(env.file("x.tif"));
     w = New_full_screen_window();
     EXPECT_EQ("Bad file name: " + env.file("x.tif"), answers.messages.value(0));
 }

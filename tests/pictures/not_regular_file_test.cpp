@@ -145,7 +145,7 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
          }},
         {"full-screen window",
          [this] {
-             GLB_current_picture = pipe;
+             Set_current_picture(pipe);
              New_full_screen_window();
              EXPECT_TRUE(answers.messages.join("|").contains("Not a regular file"))
                  << answers.messages.join("|").toStdString();

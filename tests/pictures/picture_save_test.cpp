@@ -368,7 +368,7 @@ TEST_F(Altered_pictures, BorderlessWindowTakesThePictureAndEscClosesOnlyIt) {
 TEST_F(Altered_pictures, EscInABorderlessWindowOfTheViewerAloneEndsItAndEmptiesItsWorkingFolder) {
     const QString path = Picture("a.jpg", 300, 200);
     GLB_mdiform_open = false;
-    GLB_center_picture_window = true;
+    Set_next_window_centered(true);
     const QString tmp = Tmp_dir();
     ASSERT_NE(nullptr, Show_in_borderless_window(path));
     Key(Borderless_window(GLB_borderless_count), Qt::Key_Escape);
@@ -445,13 +445,13 @@ TEST_F(Altered_pictures, BlackBackdropCoversTheScreenAndEscClosesIt) {
     Show_black_backdrop();
     f_black* black = Black_backdrop();
     ASSERT_NE(nullptr, black);
-    EXPECT_TRUE(GLB_black_open);
+    EXPECT_TRUE(Black_backdrop_open());
     EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), black->geometry());
     Show_black_backdrop();
     EXPECT_EQ(black, Black_backdrop());  // one backdrop
     Key(black, Qt::Key_A, "a");
     EXPECT_TRUE(black->isVisible());
     Key(black, Qt::Key_Escape);
-    EXPECT_FALSE(GLB_black_open);
+    EXPECT_FALSE(Black_backdrop_open());
 }
 }  // namespace

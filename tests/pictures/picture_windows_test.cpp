@@ -72,8 +72,8 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
         {"last_thumbnail_file", pic, &GLB_tnf_path, true},
         {"init_dir_for_search", env.file("gone"), &GLB_search_root, false},
         {"init_dir_for_search", folder, &GLB_search_root, true},
-        {"last_picture_file", env.file("gone.jpg"), &GLB_current_picture, false},
-        {"last_picture_file", pic, &GLB_current_picture, true},
+        {"last_picture_file", env.file("gone.jpg"), &Current_picture(), false},
+        {"last_picture_file", pic, &Current_picture(), true},
     };
     for (const Case& c : cases) {
         Scrivi_parametro_in_registro(c.key, c.value);
@@ -90,14 +90,14 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
 
 TEST_F(Picture_windows, ViewerSettingsStartState) {
     GLB_frame_extra_height = GLB_frame_extra_width = GLB_frame_top_offset = GLB_frame_left_offset = 0;
-    GLB_center_picture_window = false;
+    Set_next_window_centered(false);
     for (const auto& [text, want] : std::vector<std::pair<QString, int>>{
              {"", 0}, {"1500", 1500}, {"2500.6 ms", 2501}, {"abc", 0}, {"99999999999999", 2147483647}}) {
         Scrivi_parametro_in_registro("interval", text);
         Load_viewer_settings();
         EXPECT_EQ(want, GLB_slide_interval) << text.toStdString();
     }
-    EXPECT_TRUE(GLB_center_picture_window);
+    EXPECT_TRUE(Next_window_centered());
     EXPECT_EQ(405, GLB_frame_extra_height);
     EXPECT_EQ(120, GLB_frame_extra_width);
     EXPECT_EQ(345, GLB_frame_top_offset);
@@ -119,7 +119,8 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_fs_windows = "|0001";
     GLB_frame_top_offset = 0;
     GLB_picture_ratio = 2;
-    GLB_center_picture_window = GLB_viewer_reloading = true;
+    Set_next_window_centered(true);
+    GLB_viewer_reloading = true;
     GLB_ssf_path = env.file("show.ssf");
     GLB_ssf_save_silently = GLB_viewer_panel_open = true;
     GLB_show_running = true;
@@ -131,7 +132,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     EXPECT_TRUE(No_picture_window());
     EXPECT_EQ(GLB_frame_top_offset, 345);
     EXPECT_EQ(GLB_picture_ratio, 0);
-    EXPECT_FALSE(GLB_center_picture_window || GLB_viewer_reloading || GLB_show_running || GLB_picture_in_form1);
+    EXPECT_FALSE(Next_window_centered() || GLB_viewer_reloading || GLB_show_running || GLB_picture_in_form1);
     EXPECT_EQ(GLB_ssf_path, "");
     EXPECT_EQ(0, g_slides.count());
     EXPECT_FALSE(GLB_ssf_save_silently || GLB_viewer_panel_open);
@@ -155,7 +156,7 @@ TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {
         EXPECT_EQ(path, w->picture_path);
         EXPECT_EQ(path, Parametro_da_registro("last_picture_file"));
         EXPECT_EQ(path, QApplication::clipboard()->text());
-        EXPECT_FALSE(GLB_center_picture_window);  // taken by the window
+        EXPECT_FALSE(Next_window_centered());  // taken by the window
         EXPECT_EQ(80, GLB_jpeg_quality);
     }
     EXPECT_EQ("|0001|0002|0003", GLB_framed_windows);

@@ -143,20 +143,20 @@ TEST_F(Viewer_panel, TheBlackScreenOptionShowsAndClosesTheBackdropBehindThePanel
     Scrivi_parametro_in_registro("black_screen", "-1");
     f_start* panel = Open_panel();
     ASSERT_NE(nullptr, panel);
-    EXPECT_TRUE(GLB_black_open);
+    EXPECT_TRUE(Black_backdrop_open());
     ASSERT_NE(nullptr, Black_backdrop());
     EXPECT_TRUE(Black_backdrop()->isVisible());
 
     panel->c_black_screen->setChecked(false);
-    EXPECT_FALSE(GLB_black_open);
+    EXPECT_FALSE(Black_backdrop_open());
     EXPECT_EQ("0", Parametro_da_registro("black_screen"));
     panel->c_black_screen->setChecked(true);
-    EXPECT_TRUE(GLB_black_open);
+    EXPECT_TRUE(Black_backdrop_open());
     EXPECT_EQ("-1", Parametro_da_registro("black_screen"));
 
     // Esc on the backdrop closes it but leaves the option as it was.
     QTest::keyClick(Black_backdrop(), Qt::Key_Escape);
-    EXPECT_FALSE(GLB_black_open);
+    EXPECT_FALSE(Black_backdrop_open());
     EXPECT_TRUE(panel->c_black_screen->isChecked());
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -599,7 +599,7 @@ TEST_F(Viewer_panel, PictureCommandsOnTheCurrentPicture) {
 
     // The editor box blank: said, nothing started.
     panel->t_picture_editor->clear();
-    GLB_current_picture = env.file("c/beach.JPG");
+    Set_current_picture(env.file("c/beach.JPG"));
     panel->b_edit_last_picture->click();
     EXPECT_EQ("Path of picture editor is missing.", answers.messages.last());
 
@@ -693,7 +693,7 @@ TEST_F(Viewer_panel, EditorChooserTakesOnlyAProgram) {
     panel->Form_Activate();
     panel->b_edit_last_picture->click();
     EXPECT_TRUE(Run_until([&] { return QFile::exists(folder + "/edited"); }));
-    EXPECT_EQ(GLB_current_picture + "\n", Read(folder + "/edited"));
+    EXPECT_EQ(Current_picture() + "\n", Read(folder + "/edited"));
 }
 
 // "run slide show..." refuses a missing list and one that is not a show, plays a show list and hides the panel;
