@@ -181,8 +181,8 @@ void form_nf::Restore_command() {
 bool form_nf::Replaced_by_other_viewer_window() const {
     QString framed = GLB_framed_windows;
     Remove_window_entry(framed, Tag);
-    return GLB_show_running || GLB_thumbnails_open || !framed.isEmpty() || !GLB_fs_windows.isEmpty() ||
-           !GLB_borderless_windows.isEmpty();
+    return GLB_show_running || Single_window_loaded(Single_kind::thumbnails) || !framed.isEmpty() ||
+           !GLB_fs_windows.isEmpty() || !GLB_borderless_windows.isEmpty();
 }
 
 void form_nf::Replace_by(const std::function<void()>& open) {

@@ -319,7 +319,7 @@ Viewer_presence Current_viewer_presence() {
     Viewer_presence p;
     p.picture_window = !No_picture_window();
     p.show_running = GLB_show_running;
-    p.thumbnails_open = GLB_thumbnails_open;
+    p.thumbnails_open = Single_window_loaded(Single_kind::thumbnails);
     p.panel_open = GLB_viewer_panel_open;
     p.mdiform_open = GLB_mdiform_open;
     p.reloading = GLB_viewer_reloading;

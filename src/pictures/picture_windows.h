@@ -95,8 +95,7 @@ public:
     // Set by Esc in the panel: a scan or search that sees it stops and clears it.
     bool GLB_stop_search = false;
 
-    // Other viewer windows, consulted by the end rule.
-    bool GLB_thumbnails_open = false;
+    // Another viewer window replaces the one closing, consulted by the end rule.
     bool GLB_viewer_reloading = false;
 
     // The window tables: numbers are given out once per run from 1 and never reused; [0] stays empty.
@@ -152,7 +151,6 @@ inline auto& GLB_fit_mode = g_pictures.GLB_fit_mode;
 inline auto& GLB_sort_by_datetime = g_pictures.GLB_sort_by_datetime;
 inline auto& GLB_sort_descending = g_pictures.GLB_sort_descending;
 inline auto& GLB_stop_search = g_pictures.GLB_stop_search;
-inline auto& GLB_thumbnails_open = g_pictures.GLB_thumbnails_open;
 inline auto& GLB_viewer_reloading = g_pictures.GLB_viewer_reloading;
 inline auto& GLB_framed_count = g_pictures.GLB_framed_count;
 inline auto& GLB_framed_windows = g_pictures.GLB_framed_windows;

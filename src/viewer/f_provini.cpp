@@ -136,7 +136,6 @@ bool f_provini::Form_Load(QString* why) {
         g_empty_list_folder = Folder_of(GLB_tnf_path);
         return false;
     }
-    GLB_thumbnails_open = true;
     m_resume->setEnabled(false);
     layout_ = Sheet_layout::For_screen(Sheet_screen_width_twips(), GLB_thumbnail_columns);
     set_me_caption();
@@ -494,9 +493,14 @@ void f_provini::closeEvent(QCloseEvent* event) {
     ahead_.stop();
     Set_hourglass(0);
     QMainWindow::closeEvent(event);
-    if (!event->isAccepted()) return;
-    if (GLB_thumbnails_open) {
-        GLB_thumbnails_open = false;
+    closing_ = event->isAccepted();
+}
+
+void f_provini::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // The window manager has let the sheet go by now, so the end rule no longer sees it.
+    if (closing_) {
+        closing_ = false;
         Apply_viewer_end_rule(Viewer_window::thumbnail_sheet);
     }
 }

@@ -76,6 +76,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Page Up and Page Down page the lists, wherever the focus is inside the window.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -100,6 +101,7 @@ private:
     // The decoding the pass waits for; the pass goes on when it has finished.
     QFutureWatcher<Thumbnail_picture>* awaited_ = nullptr;
     bool drawing_ = false;
+    bool closing_ = false;  // closed: the end rule follows once the window manager has let the sheet go
     bool interrupted_ = false;
     int last_drawn_ = 0;
     int selected_index_ = 0;

@@ -133,8 +133,8 @@ void Reload_thumbnails_window() {
 }
 
 void End_viewer_when_nothing_is_open() {
-    if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open &&
-        !GLB_viewer_reloading)
+    if (No_picture_window() && !Single_window_loaded(Single_kind::thumbnails) && !GLB_mdiform_open &&
+        !GLB_viewer_panel_open && !GLB_viewer_reloading)
         Clean_tmp_and_end();
 }
 

@@ -21,6 +21,7 @@
 #include "random/random_item_choice.h"
 #include "random/random_item_picture.h"
 #include "random/storm_tags.h"
+#include "shell/window_slots.h"
 #include "viewer/picture_search.h"
 #include "viewer/thumbnail_decoding.h"
 #include "viewer/viewer_commands.h"
@@ -165,7 +166,7 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
          [this] {
              GLB_tnf_path = sheet_pipe;
              Reload_thumbnails_window();
-             EXPECT_FALSE(GLB_thumbnails_open);
+             EXPECT_FALSE(Single_window_loaded(Single_kind::thumbnails));
              EXPECT_FALSE(answers.messages.isEmpty());
          }},
         {"slide show list",

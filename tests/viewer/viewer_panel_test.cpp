@@ -264,7 +264,7 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     Reload_thumbnails_window();
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
-    EXPECT_TRUE(GLB_thumbnails_open);
+    EXPECT_TRUE(Single_window_loaded(Single_kind::thumbnails));
     EXPECT_EQ("_thumbnails_01.tnf (1 of 2)", sheet->windowTitle());
     EXPECT_FALSE(sheet->m_prev->isEnabled());
     EXPECT_TRUE(sheet->m_next->isEnabled());
@@ -568,7 +568,7 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
         EXPECT_EQ("", Parametro_da_registro("picture_editor"));
         EXPECT_EQ("", Parametro_da_registro("last_saved_as_file"));
         EXPECT_NE(nullptr, Sheet());
-        EXPECT_TRUE(GLB_thumbnails_open);
+        EXPECT_TRUE(Single_window_loaded(Single_kind::thumbnails));
         EXPECT_TRUE(panel->isVisible());
         EXPECT_TRUE(No_picture_window());
     }
