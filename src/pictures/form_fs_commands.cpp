@@ -81,7 +81,7 @@ void form_fs::Build_controls() {
     m_show_folder =
         add("m_show_folder", "Show folder containing this picture (F)", [this] { Run_path(Folder_of(picture_path)); });
     m_normal_view = add("m_normal_view", "Close this view and open normal view (B)", [this] {
-        GLB_show_running = false;
+        Set_show_running(false);
         Double_click_action();
     });
     m_open_with_default_viewer =
@@ -154,7 +154,7 @@ void form_fs::Update_menu_marks() {
     m_hide_mousepointer->setChecked(Viewer_setting_number("hide_mousepointer") != 0);
     for (QAction* a : {m_sep1, m_resume_manual, m_resume_auto, m_random_mode, m_sequential_mode,
                        m_select_next_picture_number, m_save_slide_show_file_as})
-        a->setVisible(GLB_show_running);
+        a->setVisible(Show_running());
 }
 
 void form_fs::Move_pointer_away() {
@@ -227,7 +227,7 @@ void form_fs::Move_picture(int dx, int dy) {
 }
 
 void form_fs::Double_click_action() {
-    if (GLB_show_running) {
+    if (Show_running()) {
         Step_request(false);
         return;
     }
@@ -257,7 +257,7 @@ void form_fs::Delete_command() {
     if (answer != Mb::yes) return;
     if (Delete_picture_keeping_copy(picture_path)) {
         Add_deleted_path(picture_path);
-        if (GLB_show_running && g_slides.valid(GLB_current_slide) && g_slides.path(GLB_current_slide) == picture_path) {
+        if (Show_running() && g_slides.valid(GLB_current_slide) && g_slides.path(GLB_current_slide) == picture_path) {
             g_slides.set_seen(GLB_current_slide, true);
             g_slides.set_path(GLB_current_slide, QString());
         }
@@ -374,7 +374,7 @@ bool form_fs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool form_fs::Form_KeyDown(int key_code, int shift) {
-    const bool show = GLB_show_running;
+    const bool show = Show_running();
     const int step = Twips_to_px(480);
     if (shift == 2 && key_code == 'Z') {
         m_restore_uncropped_image->trigger();
@@ -407,7 +407,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             return true;
         case 'B':
             GLB_auto_show = false;
-            GLB_show_running = false;
+            Set_show_running(false);
             Double_click_action();
             return true;
         case 'C':
@@ -451,7 +451,7 @@ bool form_fs::Form_KeyPress(QChar character) {
     const QChar c = character.toUpper();
     if (c == QChar(27)) {
         // Alone, the picture closes; the organiser and the other windows stay.
-        if (GLB_show_running) {
+        if (Show_running()) {
             setCursor(Qt::ArrowCursor);
             End_slide_show();
         } else {

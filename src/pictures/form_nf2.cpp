@@ -172,7 +172,7 @@ void form_nf2::Back_to_framed_window() {
 }
 
 void form_nf2::Normal_format_command() {
-    GLB_show_running = false;
+    Set_show_running(false);
     unsetCursor();
     Hand_over_picture(Picture1->picture());
     Set_current_picture(picture_path);
@@ -183,7 +183,7 @@ void form_nf2::Normal_format_command() {
 }
 
 void form_nf2::Exit_command() {
-    const bool panel = GLB_show_running || GLB_viewer_panel_open;
+    const bool panel = Show_running() || GLB_viewer_panel_open;
     close();
     if (panel) Open_image_viewer_panel();
 }

@@ -49,7 +49,7 @@ bool Bare_file_name(const QString& name) {
 }  // namespace
 
 void form_nf::Exit_command() {
-    const bool panel = GLB_show_running || GLB_viewer_panel_open;
+    const bool panel = Show_running() || GLB_viewer_panel_open;
     close();
     if (panel) Open_image_viewer_panel();
 }
@@ -181,7 +181,7 @@ void form_nf::Restore_command() {
 bool form_nf::Replaced_by_other_viewer_window() const {
     QString framed = GLB_framed_windows;
     Remove_window_entry(framed, Tag);
-    return GLB_show_running || Single_window_loaded(Single_kind::thumbnails) || !framed.isEmpty() ||
+    return Show_running() || Single_window_loaded(Single_kind::thumbnails) || !framed.isEmpty() ||
            !GLB_fs_windows.isEmpty() || !GLB_borderless_windows.isEmpty();
 }
 

@@ -28,7 +28,7 @@ void form_nf::center_form_nf() {
 }
 
 bool form_nf::Open_picture_dialog() {
-    GLB_show_running = false;
+    Set_show_running(false);
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
     request.filter = Picture_dialog_filter();

@@ -273,11 +273,11 @@ form_nf2* Borderless_window(int number) {
 }
 
 void End_running_show() {
-    if (!GLB_show_running) return;
+    if (!Show_running()) return;
     for (const QPointer<form_fs>& w : std::vector<QPointer<form_fs>>(GLB_fs_forms)) {
         if (w && Has_window_entry(GLB_fs_windows, w->Tag)) w->End_slide_show();
     }
-    GLB_show_running = false;
+    Set_show_running(false);
 }
 
 form_nf* Framed_window(int number) {
@@ -307,7 +307,7 @@ void Unload_framed_windows() {
 bool Full_screen_right_click(int button) {
     if (button != 2) return false;
     Wait_seconds(0.3);
-    if (GLB_show_running || GLB_viewer_panel_open) Open_image_viewer_panel();
+    if (Show_running() || GLB_viewer_panel_open) Open_image_viewer_panel();
     return true;
 }
 
@@ -318,7 +318,7 @@ bool No_picture_window() {
 Viewer_presence Current_viewer_presence() {
     Viewer_presence p;
     p.picture_window = !No_picture_window();
-    p.show_running = GLB_show_running;
+    p.show_running = Show_running();
     p.thumbnails_open = Single_window_loaded(Single_kind::thumbnails);
     p.panel_open = GLB_viewer_panel_open;
     p.mdiform_open = GLB_mdiform_open;

@@ -39,7 +39,7 @@ void Make_current_picture(f_start* panel, const QString& path) {
 }  // namespace
 
 void f_start::b_open_picture_Click() {
-    GLB_show_running = false;
+    Set_show_running(false);
     const QString last = Parametro_da_registro("last_picture_file");
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
@@ -64,7 +64,7 @@ void f_start::b_open_last_picture_Click() {
         return;
     }
     const Hourglass_scope busy;
-    if (GLB_show_running) --GLB_current_slide;
+    if (Show_running()) --GLB_current_slide;
     GLB_show_backward = false;
     Open_picture_in_window(Current_picture(), false);
     hide();
@@ -110,7 +110,7 @@ void f_start::b_edit_last_picture_Click() {
 
 void f_start::b_build_slide_show_Click() {
     Build_slide_show_from_folder(QString(), false);
-    if (GLB_show_running) hide();
+    if (Show_running()) hide();
 }
 
 void f_start::b_open_slide_show_Click() {
@@ -146,7 +146,7 @@ void f_start::b_resume_slide_show_Click() {
     if (GLB_current_slide == 0) return;
     --GLB_current_slide;
     GLB_show_backward = false;
-    GLB_show_running = true;
+    Set_show_running(true);
     GLB_borderless_width = 0;
     New_full_screen_window();
     hide();

@@ -118,7 +118,7 @@ void Open_slide_show_file() {
     }
 
     QCoreApplication::processEvents();
-    GLB_show_running = true;
+    Set_show_running(true);
     g_show.clear_history();
     if (GLB_picture_in_form1) Take_handed_over_picture();
     GLB_borderless_width = 0;

@@ -37,7 +37,7 @@ protected:
         g_slides.clear();
         for (const QString& p : paths) g_slides.add(p, false);
         GLB_ssf_path = list;
-        GLB_show_running = true;
+        Set_show_running(true);
         g_show.clear_history();
         GLB_current_slide = 0;
         form_fs* w = New_full_screen_window();
@@ -76,7 +76,7 @@ TEST_F(Full_screen, KeysStepThroughTheShowAndEscSavesWhatWasSeen) {
     EXPECT_EQ(pics[1] + " (2/3)", w->l_filename->toolTip());
 
     Key(w, Qt::Key_Escape);
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
     // The slide shown counts as not seen, so that the list resumes with it.
     EXPECT_EQ(
@@ -138,7 +138,7 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     g_slides.clear();
     for (const QString& p : pics) g_slides.add(p, false);
     GLB_ssf_path = env.file("l.ssf");
-    GLB_show_running = true;
+    Set_show_running(true);
     g_show.clear_history();
     GLB_current_slide = 0;
     form_fs* w = New_full_screen_window();
@@ -245,7 +245,7 @@ TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {
     EXPECT_EQ(nullptr, w);
     ASSERT_EQ(1, answers.messages.size());
     EXPECT_TRUE(answers.messages[0].startsWith("None of the pictures of this slide show can be shown"));
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
     EXPECT_EQ(QByteArray("keep me\r\n"), Read(list));
 }

@@ -185,7 +185,7 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
             c.run();
             EXPECT_FALSE(watchdog.fired()) << "the reader waited on the pipe";
         }
-        GLB_show_running = false;
+        Set_show_running(false);
         Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -408,7 +408,7 @@ TEST_F(Altered_pictures, FullScreenStatusLineJumpPromptAndDelete) {
     for (const QString& p : pics) g_slides.add(p, false);
     GLB_ssf_path = env.write_file("show.ssf", "");
     GLB_ssf_save_silently = true;
-    GLB_show_running = true;
+    Set_show_running(true);
     GLB_comments_shown = true;
     g_show.clear_history();
     GLB_current_slide = 0;

@@ -123,7 +123,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_viewer_reloading = true;
     GLB_ssf_path = env.file("show.ssf");
     GLB_ssf_save_silently = GLB_viewer_panel_open = true;
-    GLB_show_running = true;
+    Set_show_running(true);
     g_slides.add("/p/a.jpg", true);
     Hand_over_picture(Decoded_picture{});
 
@@ -132,7 +132,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     EXPECT_TRUE(No_picture_window());
     EXPECT_EQ(GLB_frame_top_offset, 345);
     EXPECT_EQ(GLB_picture_ratio, 0);
-    EXPECT_FALSE(Next_window_centered() || GLB_viewer_reloading || GLB_show_running || GLB_picture_in_form1);
+    EXPECT_FALSE(Next_window_centered() || GLB_viewer_reloading || Show_running() || GLB_picture_in_form1);
     EXPECT_EQ(GLB_ssf_path, "");
     EXPECT_EQ(0, g_slides.count());
     EXPECT_FALSE(GLB_ssf_save_silently || GLB_viewer_panel_open);
@@ -554,7 +554,7 @@ TEST_F(Picture_windows, OnlyTheRightButtonOfAFullScreenWindowCallsThePanel) {
     EXPECT_TRUE(answers.messages.isEmpty());
     EXPECT_TRUE(Full_screen_right_click(2));
     EXPECT_TRUE(answers.messages.isEmpty());  // no show, no panel: nothing to bring forward
-    GLB_show_running = true;
+    Set_show_running(true);
     EXPECT_TRUE(Full_screen_right_click(2));
     EXPECT_EQ(1, answers.messages.size());  // the panel's opener, which says the panel is not there yet
 }

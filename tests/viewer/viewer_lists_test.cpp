@@ -122,7 +122,7 @@ TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
     EXPECT_EQ(env.file("show/a.jpg"), g_slides.path(1));
     EXPECT_EQ(env.file("show/sub/b.jpg"), g_slides.path(2));
     EXPECT_TRUE(g_slides.seen(1));
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     ASSERT_NE(nullptr, Show_window());
     EXPECT_EQ(2, GLB_current_slide);
     EXPECT_EQ(env.file("show/sub/b.jpg"), Show_window()->picture_path);
@@ -187,7 +187,7 @@ TEST_F(Viewer_lists, CancelLeavesTheListAsItWasAndStartsNothing) {
     Open_slide_show_file();
     EXPECT_EQ(text, Read(GLB_ssf_path));
     EXPECT_EQ(0, g_slides.count());
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
     EXPECT_TRUE(ends.empty());
 
@@ -210,7 +210,7 @@ TEST_F(Viewer_lists, AListThatCannotBeReadGivesAMessageNotAnEnd) {
         Open_slide_show_file();
         ASSERT_EQ(1, answers.messages.size());
         EXPECT_TRUE(answers.messages[0].startsWith(c.start)) << answers.messages[0].toStdString();
-        EXPECT_FALSE(GLB_show_running);
+        EXPECT_FALSE(Show_running());
         EXPECT_TRUE(ends.empty());
     }
 }
@@ -239,7 +239,7 @@ TEST_F(Viewer_lists, TenThousandEntriesAreReadAndMoreAreKeptInTheList) {
     EXPECT_EQ(kMax_slides, g_slides.count());
     EXPECT_TRUE(answers.messages.isEmpty());
     EXPECT_TRUE(GLB_ssf_save_silently);
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
 
     // One more, and one missing among the first: the message, and the rewrite keeps the one beyond.
@@ -260,19 +260,19 @@ TEST_F(Viewer_lists, AListLeftWithoutPicturesBuildsAShowOfItsFolder) {
     const QString a = Picture("f/a.jpg");
     GLB_ssf_path = env.write_file("f/x.ssf", "*index_of_last_slide_viewed*\r\n3\r\n");
     Open_slide_show_file();
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", GLB_ssf_path);
     ASSERT_EQ(1, g_slides.count());
     EXPECT_EQ(a, g_slides.path(1));
 
     // A folder without pictures says so once; nothing loops.
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
     answers.messages.clear();
     GLB_ssf_path = env.write_file("empty/x.ssf", "");
     Open_slide_show_file();
     EXPECT_TRUE(answers.messages.contains("No pictures found in selected directory."));
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
 }
 
 TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
@@ -285,27 +285,27 @@ TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
     Build_slide_show_from_folder(env.file("pics"), false);
     EXPECT_EQ("Do you want to include files in subfolders?", answers.messages.value(0));
     EXPECT_EQ(0, g_slides.count());
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ(env.file("pics"), Parametro_da_registro("last_slide_show_dir"));
     EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));
 
     answers.answer_msg(Mb::no);
     Build_slide_show_from_folder(env.file("pics") + "/", false);
     EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ((a + "\r\n" + b + "\r\n").toUtf8(), Read(Tmp_dir() + "/_slideshow.ssf"));
     EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", Parametro_da_registro("last_slide_show"));
     EXPECT_FALSE(GLB_ssf_save_silently);
     EXPECT_FALSE(GLB_viewer_reloading);
     EXPECT_EQ("", GLB_please_wait_mode);
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
 
     GLB_sort_by_datetime = true;
     answers.answer_msg(Mb::yes);
     Build_slide_show_from_folder(env.file("pics"), false);
     EXPECT_EQ((QStringList{sub, b, a}), g_slides.GLB_slide_paths);
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
 
     GLB_sort_descending = true;
@@ -313,7 +313,7 @@ TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
     Build_slide_show_from_folder(env.file("pics"), true);  // no question, the folder alone, no show
     EXPECT_TRUE(answers.messages.isEmpty());
     EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
 }
 
 TEST_F(Viewer_lists, FolderPickerAndEmptyFolders) {
@@ -366,7 +366,7 @@ TEST_F(Viewer_lists, FramedWindowHandsOverToAShowOfItsFolder) {
     ASSERT_NE(nullptr, w);
     QKeyEvent s(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
     QCoreApplication::sendEvent(w, &s);
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     ASSERT_NE(nullptr, Show_window());
     EXPECT_EQ("", GLB_framed_windows);
     EXPECT_TRUE(ends.empty());
@@ -379,11 +379,11 @@ TEST_F(Viewer_lists, ANewShowSavesTheOneRunningFirst) {
     GLB_ssf_path = env.write_file("one/x.ssf", (a + "\r\n" + b + "\r\n").toUtf8());
     GLB_ssf_save_silently = true;
     Open_slide_show_file();
-    ASSERT_TRUE(GLB_show_running);
+    ASSERT_TRUE(Show_running());
     Build_slide_show_from_folder(env.file("two"), false);
     EXPECT_EQ((a + "|0\r\n" + b + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(env.file("one/x.ssf")));
     EXPECT_EQ(QStringList{c}, g_slides.GLB_slide_paths);
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ("|0002", GLB_fs_windows);
 }
 

@@ -246,7 +246,7 @@ TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
 
     panel->b_slideshow_from_search_results->click();
     EXPECT_EQ(Slide_list_bytes(panel->results()), Read(Tmp_dir() + "/Show.ssf"));
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(12, g_slides.count());
 }
 
@@ -717,14 +717,14 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     EXPECT_EQ("Not a valid slide show file", answers.messages.last());
     EXPECT_EQ(list, GLB_ssf_path);
     EXPECT_EQ(Slide_list_bytes(slides), Read(other));
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_TRUE(panel->isVisible());
 
     answers.answer_file(list);
     panel->b_open_slide_show->click();
     EXPECT_EQ(list, Parametro_da_registro("last_slide_show"));
     EXPECT_EQ(list, panel->t_last_slideshow->text());
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(3, g_slides.count());
     EXPECT_FALSE(GLB_fs_windows.isEmpty());
     EXPECT_FALSE(panel->isVisible());
@@ -739,7 +739,7 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     again->Form_Activate();
     const int windows_before = GLB_fs_count;
     again->b_resume_slide_show->click();
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(windows_before + 1, GLB_fs_count);
     EXPECT_EQ(2, GLB_current_slide);
     EXPECT_FALSE(again->isVisible());
@@ -753,12 +753,12 @@ TEST_F(Viewer_panel, BuildAndRunSlideShowTakesTheChosenFolder) {
     panel->show();
     answers.answer_folder(std::nullopt);
     panel->b_build_slide_show->click();
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_TRUE(panel->isVisible());
 
     answers.answer_folder(env.file("trip"));
     panel->b_build_slide_show->click();
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(4, g_slides.count());
     EXPECT_EQ(env.file("trip"), Parametro_da_registro("last_slide_show_dir"));
     EXPECT_FALSE(panel->isVisible());
