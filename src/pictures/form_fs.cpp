@@ -435,14 +435,14 @@ void form_fs::Save_slide_show_file_as() {
     const std::optional<QString> chosen = Show_file_dialog(request);
     if (!chosen || chosen->isEmpty()) return;
     Write_slide_show_file(*chosen);
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
 }
 
 void form_fs::End_show_with_save() {
     Set_show_running(false);
     engine_.leave_current_unseen();
-    if (GLB_ssf_save_silently) {
-        Write_slide_show_file(GLB_ssf_path);
+    if (Slide_show_list_silent()) {
+        Write_slide_show_file(Slide_show_list());
         return;
     }
     // The window stays visible behind the question: a viewer running alone is never left without a window.

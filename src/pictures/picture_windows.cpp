@@ -99,8 +99,8 @@ void Load_viewer_settings() {
         Set_current_picture(QString());
         Write_viewer_setting("last_picture_file", "");
     }
-    GLB_ssf_path = Existing_or_empty(Parametro_da_registro("last_slide_show"));
-    GLB_tnf_path = Existing_or_empty(Parametro_da_registro("last_thumbnail_file"));
+    Set_slide_show_list(Existing_or_empty(Parametro_da_registro("last_slide_show")));
+    Set_thumbnail_list(Existing_or_empty(Parametro_da_registro("last_thumbnail_file")));
     GLB_search_root = Existing_or_empty(Parametro_da_registro("init_dir_for_search"));
     GLB_slide_interval = Whole_number(Db_val(Parametro_da_registro("interval")));
 }

@@ -126,14 +126,14 @@ QString f_provini::window_name() const {
 bool f_provini::Form_Load(QString* why) {
     selected_index_ = previous_selected_ = 0;
     Set_thumbnail_grid();
-    if (!QFileInfo(GLB_tnf_path).isFile()) {
+    if (!QFileInfo(Thumbnail_list()).isFile()) {
         Msg_box("File not found", Mb::ok_only);
         return false;
     }
     carica_provini();
     if (cells_.size() <= 1) {
         // An empty list: the opener shows the thumbnails of its folder instead.
-        g_empty_list_folder = Folder_of(GLB_tnf_path);
+        g_empty_list_folder = Folder_of(Thumbnail_list());
         return false;
     }
     m_resume->setEnabled(false);
@@ -142,7 +142,7 @@ bool f_provini::Form_Load(QString* why) {
     canvas_->resize(Px(layout_.client_width()), Px(layout_.cell_size));
     Fit_window(layout_.rows_for(static_cast<int>(cells_.size()) - 1));
     Move_form(this, 0, 0);
-    Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
+    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
     // The pass runs from the event loop, one entry a turn.
     display_provini();
     return true;
@@ -152,7 +152,7 @@ void f_provini::carica_provini() {
     last_drawn_ = 0;
     rows_ = 0;
     QByteArray bytes;
-    if (const std::unique_ptr<QFile> file = Open_regular_file(GLB_tnf_path)) bytes = file->read(4 << 20);
+    if (const std::unique_ptr<QFile> file = Open_regular_file(Thumbnail_list())) bytes = file->read(4 << 20);
     GLB_thumbnail_paths = Read_thumbnail_list(bytes);
     cells_.assign(GLB_thumbnail_paths.size() + 1, Cell{});
     for (int i = 1; i < static_cast<int>(cells_.size()); ++i) {
@@ -416,8 +416,8 @@ void f_provini::Delete_file() {
 }
 
 void f_provini::set_me_caption() {
-    const Thumbnail_set_place place = Thumbnail_place(GLB_tnf_path);
-    setWindowTitle(File_name_of(GLB_tnf_path) + " " + Thumbnail_place_text(place));
+    const Thumbnail_set_place place = Thumbnail_place(Thumbnail_list());
+    setWindowTitle(File_name_of(Thumbnail_list()) + " " + Thumbnail_place_text(place));
     const bool prev = place.numbered && place.number != 1;
     const bool next = place.numbered && place.number != place.size;
     m_prev->setEnabled(prev);
@@ -431,12 +431,12 @@ void f_provini::show_next_previous_tn_file(bool nextfile) {
         interrupt();
         return;
     }
-    const Thumbnail_page page = Page_thumbnail_file(GLB_tnf_path, nextfile);
+    const Thumbnail_page page = Page_thumbnail_file(Thumbnail_list(), nextfile);
     if (!page.message.isEmpty()) {
         Msg_box(page.message, Mb::ok_only);
         return;
     }
-    GLB_tnf_path = page.path;
+    Set_thumbnail_list(page.path);
     // The sheet is loaded anew on the other file, after this handler has returned.
     QTimer::singleShot(0, [] { Reload_thumbnails_window(); });
 }

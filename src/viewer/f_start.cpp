@@ -466,8 +466,8 @@ void f_start::Form_Activate() {
     Set_next_window_centered(true);
     if (!GLB_picture_editor.trimmed().isEmpty()) t_picture_editor->setText(GLB_picture_editor);
     t_last_file->setText(Current_picture());
-    t_last_slideshow->setText(GLB_ssf_path);
-    t_last_thumbnail_file->setText(GLB_tnf_path);
+    t_last_slideshow->setText(Slide_show_list());
+    t_last_thumbnail_file->setText(Thumbnail_list());
     t_init_dir_for_search->setText(GLB_search_root.trimmed());
     if (t_init_dir_for_search->text().isEmpty()) {
         // The home folder stands where a drive's root would.

@@ -133,11 +133,11 @@ void f_start::b_open_slide_show_Click() {
         Msg_box("Not a valid slide show file", Mb::ok_only);
         return;
     }
-    GLB_ssf_path = chosen;
-    Write_viewer_setting("last_slide_show", GLB_ssf_path);
-    t_last_slideshow->setText(GLB_ssf_path);
+    Set_slide_show_list(chosen);
+    Write_viewer_setting("last_slide_show", Slide_show_list());
+    t_last_slideshow->setText(Slide_show_list());
     const Hourglass_scope busy;
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     Open_slide_show_file();
     if (!GLB_fs_windows.isEmpty()) hide();
 }
@@ -174,9 +174,9 @@ void f_start::b_slideshow_from_search_results_Click() {
         Show_error(e.number(), e.description());
         return;
     }
-    GLB_ssf_path = list;
+    Set_slide_show_list(list);
     t_last_slideshow->setText(list);
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     Open_slide_show_file();
 }
 
@@ -186,7 +186,7 @@ void f_start::b_build_and_show_thumbnails_Click() {
 
 void f_start::b_show_thumbnail_file_Click() {
     Select_and_show_thumbnail_file(false);
-    t_last_thumbnail_file->setText(GLB_tnf_path);
+    t_last_thumbnail_file->setText(Thumbnail_list());
 }
 
 void f_start::b_thumbnails_from_search_results_Click() {
@@ -218,7 +218,7 @@ void f_start::b_thumbnails_from_search_results_Click() {
         if (!Write_thumbnail_files(prefix)) return;
     }
     Select_and_show_thumbnail_file(true);
-    t_last_thumbnail_file->setText(GLB_tnf_path);
+    t_last_thumbnail_file->setText(Thumbnail_list());
 }
 
 void f_start::b_rename_last_pic_Click() {

@@ -38,7 +38,8 @@ f_start* Panel() {
 }
 
 void Show_in_panel_box() {
-    if (f_start* panel = Panel(); panel && GLB_viewer_panel_open) panel->t_last_thumbnail_file->setText(GLB_tnf_path);
+    if (f_start* panel = Panel(); panel && GLB_viewer_panel_open)
+        panel->t_last_thumbnail_file->setText(Thumbnail_list());
 }
 
 bool g_building_from_empty_list = false;
@@ -64,7 +65,7 @@ bool Write_thumbnail_files(const QString& prefix) {
     }
     Write_viewer_setting("last_thumbnail_file", files.first());
     Write_viewer_setting("last_picture_file", GLB_thumbnail_paths.first());
-    GLB_tnf_path = files.last();
+    Set_thumbnail_list(files.last());
     Show_in_panel_box();
     return true;
 }
@@ -95,20 +96,20 @@ void Select_and_show_thumbnail_file(bool use_last) {
             r.file_name = QFileInfo(last).isFile() ? File_name_of(last) : QString();
             const std::optional<QString> chosen = Show_file_dialog(r);
             if (!chosen) return;
-            GLB_tnf_path = *chosen;
+            Set_thumbnail_list(*chosen);
         } else {
-            GLB_tnf_path = last;
+            Set_thumbnail_list(last);
         }
-        if (GLB_tnf_path.isEmpty()) return;
-        if (!GLB_tnf_path.endsWith(".tnf", Qt::CaseInsensitive)) {
+        if (Thumbnail_list().isEmpty()) return;
+        if (!Thumbnail_list().endsWith(".tnf", Qt::CaseInsensitive)) {
             Msg_box("Not a valid thumbnail file", Mb::ok_only);
             return;
         }
-        if (QFileInfo(GLB_tnf_path).isFile()) break;
+        if (QFileInfo(Thumbnail_list()).isFile()) break;
         Msg_box("File not found", Mb::ok_only);
         from_dialog = true;
     }
-    Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
+    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
     Reload_thumbnails_window();
 }
 

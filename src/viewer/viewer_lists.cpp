@@ -38,7 +38,7 @@ void Open_slide_show_file() {
     End_running_show();
     GLB_seen_count = 0;
     GLB_show_backward = false;
-    const QString list_path = GLB_ssf_path;
+    const QString list_path = Slide_show_list();
 
     Open_failure failure = Open_failure::none;
     const std::unique_ptr<QFile> opened = Open_regular_file(list_path, &failure);
@@ -114,7 +114,7 @@ void Open_slide_show_file() {
     if (!beyond.isEmpty()) {
         Msg_box("Too many files, only the first 10,000 will be shown.", Mb::ok_only);
         // Saving the show over its list would lose the pictures beyond; the end of the show asks instead.
-        GLB_ssf_save_silently = false;
+        Set_slide_show_list_silent(false);
     }
 
     QCoreApplication::processEvents();

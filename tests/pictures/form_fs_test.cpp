@@ -36,7 +36,7 @@ protected:
     form_fs* Start_show(const QStringList& paths, const QString& list) {
         g_slides.clear();
         for (const QString& p : paths) g_slides.add(p, false);
-        GLB_ssf_path = list;
+        Set_slide_show_list(list);
         Set_show_running(true);
         g_show.clear_history();
         GLB_current_slide = 0;
@@ -60,7 +60,7 @@ TEST_F(Full_screen, KeysStepThroughTheShowAndEscSavesWhatWasSeen) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("1.jpg"), Picture("2.jpg"), Picture("3.bmp")};
     const QString list = env.write_file("show.ssf", "");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     form_fs* w = Start_show(pics, list);
     ASSERT_NE(nullptr, w);
     EXPECT_TRUE(w->isVisible());
@@ -137,7 +137,7 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     });
     g_slides.clear();
     for (const QString& p : pics) g_slides.add(p, false);
-    GLB_ssf_path = env.file("l.ssf");
+    Set_slide_show_list(env.file("l.ssf"));
     Set_show_running(true);
     g_show.clear_history();
     GLB_current_slide = 0;
@@ -222,7 +222,7 @@ TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {
     const QString good = Picture("a.jpg");
     const QString broken = env.write_file("b.jpg", QByteArray(2000, 'x'));
     const QString small = env.write_file("c.jpg", "tiny");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     form_fs* w = Start_show({good, broken, small}, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
     Key(w, Qt::Key_PageDown);
@@ -239,7 +239,7 @@ TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {
 TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {
     GLB_mdiform_open = true;
     const QString list = env.write_file("l.ssf", "keep me\r\n");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     const QString psd = env.write_file("a.psd", "x");
     form_fs* w = Start_show({psd, "", env.file("b.tif")}, list);
     EXPECT_EQ(nullptr, w);

@@ -164,14 +164,14 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
          }},
         {"thumbnail sheet",
          [this] {
-             GLB_tnf_path = sheet_pipe;
+             Set_thumbnail_list(sheet_pipe);
              Reload_thumbnails_window();
              EXPECT_FALSE(Single_window_loaded(Single_kind::thumbnails));
              EXPECT_FALSE(answers.messages.isEmpty());
          }},
         {"slide show list",
          [this] {
-             GLB_ssf_path = list_pipe;
+             Set_slide_show_list(list_pipe);
              Open_slide_show_file();
              EXPECT_EQ("errore 75 - Not a regular file: " + list_pipe, answers.messages.value(0));
          }},

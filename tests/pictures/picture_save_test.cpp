@@ -406,8 +406,8 @@ TEST_F(Altered_pictures, FullScreenStatusLineJumpPromptAndDelete) {
     const QStringList pics = {Picture("1.jpg"), Picture("2.jpg"), Picture("3.jpg")};
     g_slides.clear();
     for (const QString& p : pics) g_slides.add(p, false);
-    GLB_ssf_path = env.write_file("show.ssf", "");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list(env.write_file("show.ssf", ""));
+    Set_slide_show_list_silent(true);
     Set_show_running(true);
     GLB_comments_shown = true;
     g_show.clear_history();

@@ -66,10 +66,10 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
     } cases[] = {
         {"picture_editor", env.file("no-editor"), &GLB_picture_editor, false},
         {"picture_editor", pic, &GLB_picture_editor, true},
-        {"last_slide_show", env.file("gone.ssf"), &GLB_ssf_path, false},
-        {"last_slide_show", pic, &GLB_ssf_path, true},
-        {"last_thumbnail_file", env.file("gone.tnf"), &GLB_tnf_path, false},
-        {"last_thumbnail_file", pic, &GLB_tnf_path, true},
+        {"last_slide_show", env.file("gone.ssf"), &Slide_show_list(), false},
+        {"last_slide_show", pic, &Slide_show_list(), true},
+        {"last_thumbnail_file", env.file("gone.tnf"), &Thumbnail_list(), false},
+        {"last_thumbnail_file", pic, &Thumbnail_list(), true},
         {"init_dir_for_search", env.file("gone"), &GLB_search_root, false},
         {"init_dir_for_search", folder, &GLB_search_root, true},
         {"last_picture_file", env.file("gone.jpg"), &Current_picture(), false},
@@ -121,8 +121,9 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_picture_ratio = 2;
     Set_next_window_centered(true);
     GLB_viewer_reloading = true;
-    GLB_ssf_path = env.file("show.ssf");
-    GLB_ssf_save_silently = GLB_viewer_panel_open = true;
+    Set_slide_show_list(env.file("show.ssf"));
+    Set_slide_show_list_silent(true);
+    GLB_viewer_panel_open = true;
     Set_show_running(true);
     g_slides.add("/p/a.jpg", true);
     Hand_over_picture(Decoded_picture{});
@@ -133,9 +134,9 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     EXPECT_EQ(GLB_frame_top_offset, 345);
     EXPECT_EQ(GLB_picture_ratio, 0);
     EXPECT_FALSE(Next_window_centered() || GLB_viewer_reloading || Show_running() || GLB_picture_in_form1);
-    EXPECT_EQ(GLB_ssf_path, "");
+    EXPECT_EQ(Slide_show_list(), "");
     EXPECT_EQ(0, g_slides.count());
-    EXPECT_FALSE(GLB_ssf_save_silently || GLB_viewer_panel_open);
+    EXPECT_FALSE(Slide_show_list_silent() || GLB_viewer_panel_open);
 }
 
 TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {
@@ -511,7 +512,7 @@ TEST_F(Picture_windows, AFileChangedOnDiskReloadsOnce) {
 TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
     const QString a = Picture("pics/a.jpg"), b = Picture("pics/B.jpg"), c = Picture("pics/c.gif");
     env.write_file("pics/notes.tif", "not a picture type");
-    GLB_ssf_path = env.file("mine.ssf");
+    Set_slide_show_list(env.file("mine.ssf"));
     g_slides.add("/show/1.jpg", true);
     form_nf* w = Open(b);
     ASSERT_NE(nullptr, w);
@@ -522,7 +523,7 @@ TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
     }
     EXPECT_EQ((std::vector<QString>{c, a, c, b, a}), seen);
     EXPECT_EQ(1, GLB_framed_count);
-    EXPECT_EQ(env.file("mine.ssf"), GLB_ssf_path);
+    EXPECT_EQ(env.file("mine.ssf"), Slide_show_list());
     ASSERT_EQ(1, g_slides.count());
     EXPECT_EQ("/show/1.jpg", g_slides.path(1));
     EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));

@@ -234,7 +234,7 @@ TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
     EXPECT_EQ(first, Parametro_da_registro("last_thumbnail_file"));
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
-    EXPECT_EQ(first, GLB_tnf_path);
+    EXPECT_EQ(first, Thumbnail_list());
     EXPECT_EQ("search_or_p$$_01.tnf (1 of 2)", sheet->windowTitle());
     ASSERT_TRUE(Run_until([&] { return sheet->last_drawn() == 10 && !sheet->drawing(); }));
     for (int i = 1; i <= 10; ++i) {
@@ -260,7 +260,7 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     const QStringList files = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", paths, 10);
     Write_thumbnail_set(Tmp_dir(), "_other_", paths.mid(0, 1), 10);
     QFile::copy(files[0], Tmp_dir() + "/_thumbnails_02.tnf");
-    GLB_tnf_path = files[0];
+    Set_thumbnail_list(files[0]);
     Reload_thumbnails_window();
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
@@ -325,7 +325,7 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_EQ(sheet, focused->window());
     QTest::keyClick(focused, Qt::Key_PageDown);
     ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
-    EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", GLB_tnf_path);
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", Thumbnail_list());
     EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
     EXPECT_TRUE(ends.empty());
 }
@@ -341,7 +341,7 @@ TEST_F(Viewer_panel, SheetTakesItsSizeBeforeItIsShownAndScrollsWhenTallerThanThe
         SCOPED_TRACE(count);
         QStringList paths;
         for (int i = 1; i <= count; ++i) paths.append(Picture(QString("t%1/%2.jpg").arg(count).arg(i), 40, 30));
-        GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), QString("_size%1_").arg(count), paths, 1000).value(0);
+        Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), QString("_size%1_").arg(count), paths, 1000).value(0));
         Reload_thumbnails_window();
         f_provini* sheet = Sheet();
         ASSERT_NE(nullptr, sheet);
@@ -382,7 +382,7 @@ TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
         paths.append(path);
     }
     paths.insert(5, "");
-    GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0);
+    Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0));
     Reload_thumbnails_window();
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
@@ -406,24 +406,24 @@ TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
     Picture("f/a.jpg");
     Picture("f/b.BMP");
-    GLB_tnf_path = env.write_file("f/empty.tnf", "");
+    Set_thumbnail_list(env.write_file("f/empty.tnf", ""));
     GLB_mdiform_open = true;
     Reload_thumbnails_window();
     ASSERT_NE(nullptr, Sheet());
-    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", GLB_tnf_path);
-    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.BMP")}), Read(GLB_tnf_path));
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", Thumbnail_list());
+    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.BMP")}), Read(Thumbnail_list()));
     Sheet()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // A folder without pictures whose list is empty: said once, no endless rebuilding.
-    GLB_tnf_path = env.write_file("none/empty.tnf", "");
-    Scrivi_parametro_in_registro("last_thumbnail_file", GLB_tnf_path);
+    Set_thumbnail_list(env.write_file("none/empty.tnf", ""));
+    Scrivi_parametro_in_registro("last_thumbnail_file", Thumbnail_list());
     Reload_thumbnails_window();
     EXPECT_EQ(nullptr, Sheet());
     EXPECT_TRUE(answers.messages.last().startsWith("No pictures found")) << answers.messages.join("|").toStdString();
 
     GLB_mdiform_open = false;
-    GLB_tnf_path = env.file("missing.tnf");
+    Set_thumbnail_list(env.file("missing.tnf"));
     Reload_thumbnails_window();
     EXPECT_EQ("File not found", answers.messages.last());
     EXPECT_EQ(1u, ends.size());
@@ -537,12 +537,12 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
     Scrivi_parametro_in_registro("last_picture_file", pic);
     Create_tmp_dir();
     const QStringList lists = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", {pic}, 10);
-    GLB_tnf_path = lists[0];
+    Set_thumbnail_list(lists[0]);
     Reload_thumbnails_window();
     ASSERT_NE(nullptr, Sheet());
     f_start* panel = Open_panel();
     panel->show();
-    GLB_ssf_path = env.file("k/old.ssf");
+    Set_slide_show_list(env.file("k/old.ssf"));
     const struct {
         const char* what;
         std::function<void()> run;
@@ -562,8 +562,8 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(asked + 1, answers.file_requests.size());
         EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join('|').toStdString();
-        EXPECT_EQ(lists[0], GLB_tnf_path);
-        EXPECT_EQ(env.file("k/old.ssf"), GLB_ssf_path);
+        EXPECT_EQ(lists[0], Thumbnail_list());
+        EXPECT_EQ(env.file("k/old.ssf"), Slide_show_list());
         EXPECT_EQ(pic, Parametro_da_registro("last_picture_file"));
         EXPECT_EQ("", Parametro_da_registro("picture_editor"));
         EXPECT_EQ("", Parametro_da_registro("last_saved_as_file"));
@@ -711,11 +711,11 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     panel->b_open_slide_show->click();
     EXPECT_EQ("File not found", answers.messages.last());
     // A refused file never becomes the show's list (the end of a show would write the list into it).
-    GLB_ssf_path = list;
+    Set_slide_show_list(list);
     answers.answer_file(other);
     panel->b_open_slide_show->click();
     EXPECT_EQ("Not a valid slide show file", answers.messages.last());
-    EXPECT_EQ(list, GLB_ssf_path);
+    EXPECT_EQ(list, Slide_show_list());
     EXPECT_EQ(Slide_list_bytes(slides), Read(other));
     EXPECT_FALSE(Show_running());
     EXPECT_TRUE(panel->isVisible());
