@@ -125,7 +125,7 @@ bool form_fs::Begin_step() {
 
     Slide_choice choice;
     if (Show_running()) {
-        choice = engine_.choose(flags, GLB_random_order != 0);
+        choice = engine_.choose(flags, Show_random_order() != 0);
         Beep_times(choice.beeps);
         if (choice.slide == 0) {
             // Nothing of the list can be shown: the show ends here rather than looking for ever. The list is not
@@ -257,7 +257,7 @@ void form_fs::Place_picture(Decoded_picture picture, QSize shown) {
 void form_fs::End_step(const Slide_choice& choice) {
     if (Show_running() && !choice.from_history) engine_.record(choice.slide);
     set_comments(GLB_comments_shown, false);
-    if (GLB_auto_show && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
+    if (Show_auto_mode() && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
     Set_busy_pointer(false);
     if (Show_running() && !ahead_queued_) {
         // Once the slide is on the screen, the next one is decoded, so that the next step only has to show it.
@@ -291,8 +291,8 @@ bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
 void form_fs::Decode_ahead() {
     ahead_queued_ = false;
     if (!Show_running() || loading) return;
-    const bool backward = GLB_auto_show ? false : GLB_show_backward;
-    const int next = engine_.peek(flags, GLB_random_order != 0, backward);
+    const bool backward = Show_auto_mode() ? false : GLB_show_backward;
+    const int next = engine_.peek(flags, Show_random_order() != 0, backward);
     if (next == 0) return;
     const QString path = g_slides.path(next);
     const Picture_info info = Read_picture_info(path);
@@ -317,12 +317,12 @@ void form_fs::Run_step() {
 
 void form_fs::Step_request(bool backward) {
     GLB_show_backward = backward;
-    GLB_auto_show = false;
+    Set_show_auto_mode(false);
     Run_step();
 }
 
 void form_fs::Timer1_Timer() {
-    if (!Show_running() || !GLB_auto_show) return;
+    if (!Show_running() || !Show_auto_mode()) return;
     Set_busy_pointer(true);
     GLB_show_backward = false;
     Timer1->stop();
@@ -336,7 +336,7 @@ void form_fs::Timer1_Timer() {
 
 void form_fs::restart_timer() {
     Timer1->stop();
-    if (!Show_running() || !GLB_auto_show) return;
+    if (!Show_running() || !Show_auto_mode()) return;
     // The next slide follows at once; the regular interval runs from that step on.
     QTimer::singleShot(1, this, [this] { Timer1_Timer(); });
 }
@@ -344,7 +344,7 @@ void form_fs::restart_timer() {
 void form_fs::Next_slide_manual() {
     if (!Show_running()) return;
     GLB_borderless_width = 0;
-    GLB_auto_show = false;
+    Set_show_auto_mode(false);
     update_comment();
     Run_step();
 }
@@ -370,8 +370,8 @@ void form_fs::update_comment() {
 void form_fs::set_comments(bool truefalse, bool rest_timer) {
     const bool v = truefalse && Show_running();
     l_show_hide->setText(v ? "Hide status (H)" : QString(400, u' '));
-    l_random->setText(GLB_random_order ? " Random " : "Sequential");
-    l_auto->setText(GLB_auto_show ? "Manual/Auto*(F9)" : "Manual*/Auto(F9)");
+    l_random->setText(Show_random_order() ? " Random " : "Sequential");
+    l_auto->setText(Show_auto_mode() ? "Manual/Auto*(F9)" : "Manual*/Auto(F9)");
     l_interval->setText("Interval=" + QString::number(GLB_slide_interval));
     const QString unseen = QString::number(g_slides.count() - GLB_seen_count);
     l_unseen->setText(" Unseen=" + (flags.wrapped ? "(" + unseen + ")" : unseen));
@@ -469,7 +469,7 @@ void form_fs::keyPressEvent(QKeyEvent* event) {
 
 void form_fs::Picture_mouse_down(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        GLB_auto_show = false;
+        Set_show_auto_mode(false);
         Show_popup_menu();
         return;
     }
@@ -479,7 +479,7 @@ void form_fs::Picture_mouse_down(QMouseEvent* event) {
 void form_fs::mousePressEvent(QMouseEvent* event) {
     outside_press_ = false;
     if (event->button() == Qt::RightButton) {
-        GLB_auto_show = false;
+        Set_show_auto_mode(false);
         Show_popup_menu();
         return;
     }

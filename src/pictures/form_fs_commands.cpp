@@ -86,7 +86,7 @@ void form_fs::Build_controls() {
     });
     m_open_with_default_viewer =
         add("m_open_with_default_viewer", "Open normal view without closing this view", [this] {
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             GLB_borderless_height = Px_to_twips(Picture1->height());
             GLB_borderless_width = Px_to_twips(Picture1->width());
             GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
@@ -115,7 +115,7 @@ void form_fs::Build_controls() {
     m_resume_auto = add("m_resume_auto", "Resume in auto mode (U)", [this] { Set_auto_show(true); });
     m_random_mode = add("m_random_mode", "Random mode (R)", [this] {
         Set_random_order(true);
-        if (!GLB_auto_show) Double_click_action();
+        if (!Show_auto_mode()) Double_click_action();
     });
     m_sequential_mode = add("m_sequential_mode", "Sequential mode (S)", [this] {
         Set_random_order(false);
@@ -149,8 +149,8 @@ void form_fs::Build_controls() {
 
 void form_fs::Update_menu_marks() {
     m_hide_show_status_bar->setChecked(!GLB_comments_shown);
-    m_random_mode->setChecked(GLB_random_order != 0);
-    m_sequential_mode->setChecked(GLB_random_order == 0);
+    m_random_mode->setChecked(Show_random_order() != 0);
+    m_sequential_mode->setChecked(Show_random_order() == 0);
     m_hide_mousepointer->setChecked(Viewer_setting_number("hide_mousepointer") != 0);
     for (QAction* a : {m_sep1, m_resume_manual, m_resume_auto, m_random_mode, m_sequential_mode,
                        m_select_next_picture_number, m_save_slide_show_file_as})
@@ -210,7 +210,7 @@ void form_fs::Zoom_out() {
 }
 
 void form_fs::normal_size() {
-    GLB_auto_show = false;
+    Set_show_auto_mode(false);
     const QSize natural(Twips_to_px(GLB_picture_width), Twips_to_px(GLB_picture_height));
     if (Picture1->size() == natural) {
         m_refresh_picture_Click();
@@ -286,13 +286,13 @@ void form_fs::edit_last_picture(const QString& image_file) {
 }
 
 void form_fs::Set_auto_show(bool automatic) {
-    GLB_auto_show = automatic;
+    Set_show_auto_mode(automatic);
     Write_viewer_switch("autom", automatic);
     set_comments(GLB_comments_shown, true);
 }
 
 void form_fs::Set_random_order(bool random) {
-    GLB_random_order = random;
+    Set_show_random_order(random);
     m_random_mode->setChecked(random);
     m_sequential_mode->setChecked(!random);
     Write_viewer_switch("random", random);
@@ -300,8 +300,8 @@ void form_fs::Set_random_order(bool random) {
 }
 
 void form_fs::Interval_prompt() {
-    const int mode = GLB_auto_show;
-    GLB_auto_show = false;
+    const int mode = Show_auto_mode();
+    Set_show_auto_mode(false);
     QPointer<form_fs> self(this);
     const QString answer =
         Input_box("New interval?", "Set new interval in milliseconds", QString::number(GLB_slide_interval));
@@ -311,8 +311,8 @@ void form_fs::Interval_prompt() {
         Write_viewer_setting("interval", QString::number(GLB_slide_interval));
     }
     set_comments(GLB_comments_shown, true);
-    GLB_auto_show = mode;
-    if (GLB_auto_show) restart_timer();
+    Set_show_auto_mode(mode);
+    if (Show_auto_mode()) restart_timer();
 }
 
 void form_fs::Jump_prompt() {
@@ -345,11 +345,11 @@ void form_fs::Status_label_clicked(QLabel* label) {
         set_comments(GLB_comments_shown, false);
         m_refresh_picture_Click();
     } else if (label == l_auto) {
-        Set_auto_show(!GLB_auto_show);
+        Set_auto_show(!Show_auto_mode());
     } else if (label == l_interval) {
         Interval_prompt();
     } else if (label == l_random) {
-        Set_random_order(!GLB_random_order);
+        Set_random_order(!Show_random_order());
     } else if (label == l_exit) {
         Open_image_viewer_panel();
         close();
@@ -402,11 +402,11 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             Show_popup_menu();
             return true;
         case 'A':
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             m_save_as->trigger();
             return true;
         case 'B':
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             Set_show_running(false);
             Double_click_action();
             return true;
@@ -415,7 +415,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             return true;
         case 'M':
             if (!show) return false;
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             m_resume_manual->trigger();
             return true;
         case 'U':
@@ -423,7 +423,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             m_resume_auto->trigger();
             return true;
         case 116:  // F5
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             m_refresh_picture_Click();
             return true;
         case 120:  // F9
@@ -431,7 +431,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             return true;
         case 46:  // Delete
             if (!show) return false;
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             Delete_command();
             return true;
         case 33:  // Page Up

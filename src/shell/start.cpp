@@ -206,8 +206,8 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
                 Mb::exclamation);
         Glb_comando.clear();
     }
-    GLB_random_order = Viewer().Viewer_setting_number("random");
-    GLB_auto_show = Viewer().Viewer_setting_number("autom");
+    Set_show_random_order(Viewer().Viewer_setting_number("random"));
+    Set_show_auto_mode(Viewer().Viewer_setting_number("autom"));
 
     switch (Command_line_branch(Glb_comando)) {
         case Start_branch::picture:

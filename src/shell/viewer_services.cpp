@@ -28,6 +28,22 @@ void Set_thumbnail_list(const QString& path) {
     g_viewer_handover.tnf_path_ = path;
 }
 
+int Show_random_order() {
+    return g_viewer_handover.random_order_;
+}
+
+void Set_show_random_order(int order) {
+    g_viewer_handover.random_order_ = order;
+}
+
+int Show_auto_mode() {
+    return g_viewer_handover.auto_show_;
+}
+
+void Set_show_auto_mode(int mode) {
+    g_viewer_handover.auto_show_ = mode;
+}
+
 void Reset_viewer_handover() {
     g_viewer_handover = Viewer_handover{};
 }

@@ -51,12 +51,15 @@ void Set_slide_show_list_silent(bool on);
 // The thumbnail list to show.
 const QString& Thumbnail_list();
 void Set_thumbnail_list(const QString& path);
+// The show's order (setting "random"; non-zero: random) and its automatic stepping (setting "autom"; non-zero: on).
+int Show_random_order();
+void Set_show_random_order(int order);
+int Show_auto_mode();
+void Set_show_auto_mode(int mode);
 
 // Image viewer state that the start-up and the opening read or set.
 class Viewer_handover {
 public:
-    int GLB_random_order = 0;           // registry "random"
-    int GLB_auto_show = 0;              // registry "autom"
     bool GLB_picture_in_form1 = false;  // a picture waits in the hand-over image
 
 private:
@@ -66,12 +69,16 @@ private:
     friend void Set_slide_show_list_silent(bool on);
     friend const QString& Thumbnail_list();
     friend void Set_thumbnail_list(const QString& path);
+    friend int Show_random_order();
+    friend void Set_show_random_order(int order);
+    friend int Show_auto_mode();
+    friend void Set_show_auto_mode(int mode);
     QString ssf_path_;
     bool ssf_save_silently_ = false;
     QString tnf_path_;
+    int random_order_ = 0;
+    int auto_show_ = 0;
 };
 extern Viewer_handover g_viewer_handover;
 void Reset_viewer_handover();
-inline auto& GLB_random_order = g_viewer_handover.GLB_random_order;
-inline auto& GLB_auto_show = g_viewer_handover.GLB_auto_show;
 inline auto& GLB_picture_in_form1 = g_viewer_handover.GLB_picture_in_form1;

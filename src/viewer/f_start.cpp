@@ -206,8 +206,8 @@ void f_start::Build() {
 
     // Options.
     connect(c_auto_show, &QCheckBox::toggled, this, [this](bool on) {
-        if (GLB_panel_loading || on == (GLB_auto_show != 0)) return;
-        GLB_auto_show = on ? -1 : 0;
+        if (GLB_panel_loading || on == (Show_auto_mode() != 0)) return;
+        Set_show_auto_mode(on ? -1 : 0);
         Write_viewer_switch("autom", on);
         if (on && t_interval->text().trimmed().isEmpty()) t_interval->setText("2000");
     });
@@ -223,8 +223,8 @@ void f_start::Build() {
         Write_viewer_switch("fit_mode", on);
     });
     connect(c_random, &QCheckBox::toggled, this, [](bool on) {
-        if (on == (GLB_random_order != 0)) return;
-        GLB_random_order = on ? -1 : 0;
+        if (on == (Show_random_order() != 0)) return;
+        Set_show_random_order(on ? -1 : 0);
         Write_viewer_switch("random", on);
     });
     connect(o_sort_descending, &QRadioButton::toggled, this, [](bool on) {
@@ -293,8 +293,8 @@ bool f_start::Form_Load(QString*) {
     GLB_fit_mode = Switch_on("fit_mode");
     c_fit_mode->setChecked(GLB_fit_mode);
     c_black_screen->setChecked(GLB_black_screen);
-    GLB_auto_show = Switch_on("autom") ? -1 : 0;
-    c_auto_show->setChecked(GLB_auto_show != 0);
+    Set_show_auto_mode(Switch_on("autom") ? -1 : 0);
+    c_auto_show->setChecked(Show_auto_mode() != 0);
     GLB_sort_descending = false;
     GLB_sort_by_datetime = false;
     o_sort_descending->setChecked(false);
@@ -449,9 +449,9 @@ void f_start::Form_Activate() {
     o_sort_ascending->setChecked(!GLB_sort_descending);
     o_sort_by_datetime->setChecked(GLB_sort_by_datetime);
     o_sort_by_filename->setChecked(!GLB_sort_by_datetime);
-    c_auto_show->setChecked(GLB_auto_show != 0);
+    c_auto_show->setChecked(Show_auto_mode() != 0);
     c_black_screen->setChecked(GLB_black_screen);
-    c_random->setChecked(GLB_random_order != 0);
+    c_random->setChecked(Show_random_order() != 0);
     {
         const bool changed = GLB_interval_changed;
         t_interval->setText(QString::number(GLB_slide_interval));

@@ -77,7 +77,7 @@ bool Collect_folder_pictures(const QString& folder) {
         paths.append(path);
         if (paths.size() >= kMax_thumbnails) break;
     }
-    Order_thumbnail_pictures(paths, GLB_random_order != 0, GLB_sort_by_datetime, GLB_sort_descending,
+    Order_thumbnail_pictures(paths, Show_random_order() != 0, GLB_sort_by_datetime, GLB_sort_descending,
                              [](int n) { return Random().next_int(0, n - 1); });
     GLB_thumbnail_paths = paths;
     return Write_thumbnail_files("_thumbnails_");

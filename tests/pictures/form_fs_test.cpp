@@ -181,7 +181,7 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
     }
     const QString last = Picture("c.jpg");
-    GLB_auto_show = -1;
+    Set_show_auto_mode(-1);
     GLB_slide_interval = 3'600'000;
     form_fs* w = Start_show({good, broken, last}, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
@@ -203,7 +203,7 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
 TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
-    GLB_auto_show = -1;
+    Set_show_auto_mode(-1);
     GLB_slide_interval = 20;
     form_fs* w = Start_show(pics, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
@@ -211,7 +211,7 @@ TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
     EXPECT_EQ(3, GLB_current_slide);
     // A key takes the show back to manual steps.
     Key(w, Qt::Key_PageDown);
-    EXPECT_FALSE(GLB_auto_show);
+    EXPECT_FALSE(Show_auto_mode());
     const int at = GLB_current_slide;
     QTest::qWait(100);
     EXPECT_EQ(at, GLB_current_slide);

@@ -394,8 +394,8 @@ TEST_F(Start, ViewerNumbersFromTheRegistry) {
         Scrivi_parametro_in_registro("random", c.random);
         Scrivi_parametro_in_registro("autom", c.autom);
         Main(env.file("none.mdb"), kLarge_screen);
-        EXPECT_EQ(c.want_random, GLB_random_order) << c.random;
-        EXPECT_EQ(c.want_auto, GLB_auto_show) << c.autom;
+        EXPECT_EQ(c.want_random, Show_random_order()) << c.random;
+        EXPECT_EQ(c.want_auto, Show_auto_mode()) << c.autom;
         if (Mdiform()) Mdiform()->close();
     }
 }
