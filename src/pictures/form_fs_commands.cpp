@@ -271,8 +271,8 @@ void form_fs::Delete_command() {
 }
 
 void form_fs::edit_last_picture(const QString& image_file) {
-    GLB_picture_editor = Parametro_da_registro("picture_editor");
-    if (GLB_picture_editor.isEmpty() || !Path_exist(GLB_picture_editor)) {
+    Set_picture_editor(Parametro_da_registro("picture_editor"));
+    if (Picture_editor().isEmpty() || !Path_exist(Picture_editor())) {
         Msg_box("Path of picture editor is wrong.", Mb::ok_only);
         return;
     }
@@ -281,8 +281,8 @@ void form_fs::edit_last_picture(const QString& image_file) {
         return;
     }
     // The picture goes to the editor as one argument, never through a shell.
-    if (!QProcess::startDetached(GLB_picture_editor, {image_file}, Folder_of(image_file)))
-        Msg_box("The picture editor " + GLB_picture_editor + " could not be started.", Mb::ok_only | Mb::exclamation);
+    if (!QProcess::startDetached(Picture_editor(), {image_file}, Folder_of(image_file)))
+        Msg_box("The picture editor " + Picture_editor() + " could not be started.", Mb::ok_only | Mb::exclamation);
 }
 
 void form_fs::Set_auto_show(bool automatic) {

@@ -117,15 +117,15 @@ void form_nf::Delete_command() {
 }
 
 void form_nf::Edit_command() {
-    GLB_picture_editor = Parametro_da_registro("picture_editor");
-    const QFileInfo editor(GLB_picture_editor);
-    if (GLB_picture_editor.isEmpty() || !editor.isFile() || !editor.isExecutable()) {
+    Set_picture_editor(Parametro_da_registro("picture_editor"));
+    const QFileInfo editor(Picture_editor());
+    if (Picture_editor().isEmpty() || !editor.isFile() || !editor.isExecutable()) {
         Msg_box("Picture editor path not assigned. Go to Image Viewer main panel and assign it.", Mb::ok_only);
         return;
     }
     // The picture goes to the editor as one argument, never through a shell.
-    if (!QProcess::startDetached(GLB_picture_editor, {picture_path}, Folder_of(picture_path)))
-        Msg_box("The picture editor " + GLB_picture_editor + " could not be started.", Mb::ok_only | Mb::exclamation);
+    if (!QProcess::startDetached(Picture_editor(), {picture_path}, Folder_of(picture_path)))
+        Msg_box("The picture editor " + Picture_editor() + " could not be started.", Mb::ok_only | Mb::exclamation);
 }
 
 void form_nf::Rename_command() {

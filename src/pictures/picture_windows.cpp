@@ -46,6 +46,22 @@ void Set_next_window_centered(bool on) {
     g_pictures.next_window_centered_ = on;
 }
 
+const QString& Picture_editor() {
+    return g_pictures.picture_editor_;
+}
+
+void Set_picture_editor(const QString& path) {
+    g_pictures.picture_editor_ = path;
+}
+
+const QString& Search_root() {
+    return g_pictures.search_root_;
+}
+
+void Set_search_root(const QString& folder) {
+    g_pictures.search_root_ = folder;
+}
+
 void Reset_picture_state() {
     g_pictures = Picture_state{};
     Reset_slide_state();
@@ -93,7 +109,7 @@ void Load_viewer_settings() {
     Create_tmp_dir();
     Allow_large_pictures();
 
-    GLB_picture_editor = Existing_or_empty(Parametro_da_registro("picture_editor"));
+    Set_picture_editor(Existing_or_empty(Parametro_da_registro("picture_editor")));
     Set_current_picture(Parametro_da_registro("last_picture_file"));
     if (!Current_picture().isEmpty() && !Path_exist(Current_picture())) {
         Set_current_picture(QString());
@@ -101,7 +117,7 @@ void Load_viewer_settings() {
     }
     Set_slide_show_list(Existing_or_empty(Parametro_da_registro("last_slide_show")));
     Set_thumbnail_list(Existing_or_empty(Parametro_da_registro("last_thumbnail_file")));
-    GLB_search_root = Existing_or_empty(Parametro_da_registro("init_dir_for_search"));
+    Set_search_root(Existing_or_empty(Parametro_da_registro("init_dir_for_search")));
     GLB_slide_interval = Whole_number(Db_val(Parametro_da_registro("interval")));
 }
 

@@ -55,6 +55,11 @@ void Set_current_picture(const QString& path);
 // and place; the window that opens so, and a window handing its own place over, switch it off.
 bool Next_window_centered();
 void Set_next_window_centered(bool on);
+// The viewer settings "picture_editor" and "init_dir_for_search" as the windows and the panel use them.
+const QString& Picture_editor();
+void Set_picture_editor(const QString& path);
+const QString& Search_root();
+void Set_search_root(const QString& folder);
 
 // Picture-window state handed from one window to the next; geometry in twips.
 class Picture_state {
@@ -84,8 +89,6 @@ public:
     double GLB_borderless_drag_y = 0;
 
     // Viewer settings read at start-up.
-    QString GLB_picture_editor;
-    QString GLB_search_root;
     int GLB_slide_interval = 0;  // milliseconds between slides
     int GLB_jpeg_quality = 0;    // of saved JPEG pictures; 0 = not read yet
     // Panel options: small pictures enlarged to the screen; the order of shows built from folders.
@@ -117,8 +120,14 @@ private:
     friend void Set_current_picture(const QString& path);
     friend bool Next_window_centered();
     friend void Set_next_window_centered(bool on);
+    friend const QString& Picture_editor();
+    friend void Set_picture_editor(const QString& path);
+    friend const QString& Search_root();
+    friend void Set_search_root(const QString& folder);
     QString current_picture_;
     bool next_window_centered_ = false;
+    QString picture_editor_;
+    QString search_root_;
 };
 extern Picture_state g_pictures;
 // Restores this state, the slide table and show state, and the image viewer state that the shell reads
@@ -143,8 +152,6 @@ inline auto& GLB_motion_on = g_pictures.GLB_motion_on;
 inline auto& GLB_double_click_guard = g_pictures.GLB_double_click_guard;
 inline auto& GLB_borderless_drag_x = g_pictures.GLB_borderless_drag_x;
 inline auto& GLB_borderless_drag_y = g_pictures.GLB_borderless_drag_y;
-inline auto& GLB_picture_editor = g_pictures.GLB_picture_editor;
-inline auto& GLB_search_root = g_pictures.GLB_search_root;
 inline auto& GLB_slide_interval = g_pictures.GLB_slide_interval;
 inline auto& GLB_jpeg_quality = g_pictures.GLB_jpeg_quality;
 inline auto& GLB_fit_mode = g_pictures.GLB_fit_mode;

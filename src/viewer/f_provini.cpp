@@ -379,16 +379,16 @@ void f_provini::Rename_file() {
 }
 
 void f_provini::Edit_file() {
-    if (GLB_picture_editor.trimmed().isEmpty()) {
+    if (Picture_editor().trimmed().isEmpty()) {
         Msg_box("Path of picture editor is missing. Return to main menu to assign it.", Mb::ok_only);
         return;
     }
-    const QFileInfo editor(GLB_picture_editor);
+    const QFileInfo editor(Picture_editor());
     if (!editor.isFile() || !editor.isExecutable()) {
         Msg_box("Path of picture editor is wrong.", Mb::ok_only);
         return;
     }
-    Start_picture_editor(GLB_picture_editor, Current_picture());
+    Start_picture_editor(Picture_editor(), Current_picture());
 }
 
 void f_provini::Refresh_file() {

@@ -464,16 +464,16 @@ void f_start::Form_Activate() {
     b_delete_last_picture->setEnabled(picture);
     b_edit_last_picture->setEnabled(picture);
     Set_next_window_centered(true);
-    if (!GLB_picture_editor.trimmed().isEmpty()) t_picture_editor->setText(GLB_picture_editor);
+    if (!Picture_editor().trimmed().isEmpty()) t_picture_editor->setText(Picture_editor());
     t_last_file->setText(Current_picture());
     t_last_slideshow->setText(Slide_show_list());
     t_last_thumbnail_file->setText(Thumbnail_list());
-    t_init_dir_for_search->setText(GLB_search_root.trimmed());
+    t_init_dir_for_search->setText(Search_root().trimmed());
     if (t_init_dir_for_search->text().isEmpty()) {
         // The home folder stands where a drive's root would.
         const QString home = QDir::homePath();
         t_init_dir_for_search->setText(home);
-        GLB_search_root = home;
+        Set_search_root(home);
         Write_viewer_setting("init_dir_for_search", home);
     }
 }
@@ -549,7 +549,7 @@ Search_terms f_start::terms() const {
 void f_start::b_search_picture_Click() {
     if (searching()) return;
     const Search_terms t = terms();
-    if (Msg_box(Search_question(t, GLB_search_root), Mb::yes_no | Mb::question) != Mb::yes) return;
+    if (Msg_box(Search_question(t, Search_root()), Mb::yes_no | Mb::question) != Mb::yes) return;
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
     setFocus();
@@ -562,7 +562,7 @@ void f_start::b_search_picture_Click() {
     lab_search_results->setText("Search results (0 files)");
     // A stop asked for while nothing ran must not end this search at its first entry.
     GLB_stop_search = false;
-    search_ = std::make_unique<Picture_search>(GLB_search_root, t);
+    search_ = std::make_unique<Picture_search>(Search_root(), t);
     search_timer_->start();
 }
 

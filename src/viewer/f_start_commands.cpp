@@ -101,9 +101,9 @@ void f_start::b_edit_last_picture_Click() {
         t_picture_editor->setFocus();
         return;
     }
-    if (editor.compare(GLB_picture_editor, Qt::CaseInsensitive) != 0) {
+    if (editor.compare(Picture_editor(), Qt::CaseInsensitive) != 0) {
         Write_viewer_setting("picture_editor", editor.trimmed());
-        GLB_picture_editor = editor;
+        Set_picture_editor(editor);
     }
     Start_picture_editor(editor.trimmed(), Current_picture());
 }
@@ -257,17 +257,17 @@ void f_start::b_change_editor_Click() {
         Msg_box("The file " + path + " is not a program.", Mb::ok_only | Mb::exclamation);
         return;
     }
-    GLB_picture_editor = path;
+    Set_picture_editor(path);
     Write_viewer_setting("picture_editor", path);
     t_picture_editor->setText(path);
 }
 
 void f_start::b_change_init_dir_for_search_Click() {
-    GLB_selected_dir = GLB_search_root;
+    GLB_selected_dir = Search_root();
     Show_folder_picker();
     if (GLB_selected_dir.isEmpty()) return;
     Write_viewer_setting("init_dir_for_search", GLB_selected_dir);
-    GLB_search_root = GLB_selected_dir;
+    Set_search_root(GLB_selected_dir);
     t_init_dir_for_search->setText(GLB_selected_dir);
 }
 

@@ -64,14 +64,14 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
         const QString* kept_in;
         bool kept;
     } cases[] = {
-        {"picture_editor", env.file("no-editor"), &GLB_picture_editor, false},
-        {"picture_editor", pic, &GLB_picture_editor, true},
+        {"picture_editor", env.file("no-editor"), &Picture_editor(), false},
+        {"picture_editor", pic, &Picture_editor(), true},
         {"last_slide_show", env.file("gone.ssf"), &Slide_show_list(), false},
         {"last_slide_show", pic, &Slide_show_list(), true},
         {"last_thumbnail_file", env.file("gone.tnf"), &Thumbnail_list(), false},
         {"last_thumbnail_file", pic, &Thumbnail_list(), true},
-        {"init_dir_for_search", env.file("gone"), &GLB_search_root, false},
-        {"init_dir_for_search", folder, &GLB_search_root, true},
+        {"init_dir_for_search", env.file("gone"), &Search_root(), false},
+        {"init_dir_for_search", folder, &Search_root(), true},
         {"last_picture_file", env.file("gone.jpg"), &Current_picture(), false},
         {"last_picture_file", pic, &Current_picture(), true},
     };

@@ -166,7 +166,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     GLB_mdiform_open = true;
     for (const char* name : {"tree/b.jpg", "tree/A/c.JPG", "tree/a/d.bmp", "tree/z/Rome/e.jpg"}) Picture(name, 8, 6);
     env.write_file("tree/x.tif", "not a picture type");
-    GLB_search_root = env.file("tree");
+    Set_search_root(env.file("tree"));
     f_start* panel = Open_panel();
     answers.answer_msg(Mb::yes);
     panel->b_search_picture->click();
@@ -198,7 +198,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
 TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
     GLB_mdiform_open = true;
     for (int i = 0; i < 30; ++i) Picture(QString("big/%1/p.jpg").arg(i), 4, 4);
-    GLB_search_root = env.file("big");
+    Set_search_root(env.file("big"));
     QPointer<f_start> panel = Open_panel();
     answers.answer_msg(Mb::yes);
     panel->b_search_picture->click();
@@ -214,7 +214,7 @@ TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
 TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
     GLB_mdiform_open = true;
     for (int i = 1; i <= 12; ++i) Picture(QString("pics/p%1.jpg").arg(i, 2, 10, QChar('0')), 30, 20);
-    GLB_search_root = env.file("pics");
+    Set_search_root(env.file("pics"));
     f_start* panel = Open_panel();
     answers.answer_msg(Mb::ok);  // the empty list
     panel->b_slideshow_from_search_results->click();
@@ -269,7 +269,7 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_FALSE(sheet->m_prev->isEnabled());
     EXPECT_TRUE(sheet->m_next->isEnabled());
     EXPECT_EQ("&Previous thumbnail file (Page Up)", sheet->m_show_previous_tn_file->text());
-    GLB_picture_editor.clear();
+    Set_picture_editor(QString());
     sheet->Edit_file();
     EXPECT_EQ("Path of picture editor is missing. Return to main menu to assign it.", answers.messages.value(0));
     answers.messages.clear();
