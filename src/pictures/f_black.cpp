@@ -9,9 +9,9 @@
 
 #include "platform/dialogs.h"
 
-bool GLB_black_open = false;
-
 namespace {
+bool g_black_open = false;
+
 QPointer<f_black>& Backdrop() {
     static QPointer<f_black> backdrop;
     return backdrop;
@@ -47,7 +47,7 @@ f_black::f_black() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt:
     const QScreen* screen = QGuiApplication::primaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 800, 600));
     Keep_below_as_desktop(this);
-    GLB_black_open = true;
+    g_black_open = true;
 }
 
 void f_black::changeEvent(QEvent* event) {
@@ -61,7 +61,7 @@ void f_black::keyPressEvent(QKeyEvent* event) {
 }
 
 void f_black::closeEvent(QCloseEvent* event) {
-    GLB_black_open = false;
+    g_black_open = false;
     // A closed backdrop is deleted later; a backdrop asked for before that must be a new one.
     if (Backdrop() == this) Backdrop() = nullptr;
     event->accept();
@@ -75,7 +75,11 @@ void Show_black_backdrop() {
 
 void Unload_black_backdrop() {
     if (Backdrop()) Backdrop()->close();
-    GLB_black_open = false;
+    g_black_open = false;
+}
+
+bool Black_backdrop_open() {
+    return g_black_open;
 }
 
 f_black* Black_backdrop() {

@@ -16,7 +16,7 @@ protected:
 };
 
 // True while the backdrop is loaded.
-extern bool GLB_black_open;
+bool Black_backdrop_open();
 // Shows the backdrop (once) behind all windows; closes it.
 void Show_black_backdrop();
 void Unload_black_backdrop();

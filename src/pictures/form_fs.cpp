@@ -78,7 +78,7 @@ QSize form_fs::Shown_size(QSize natural) const {
     in.status_height = status_height;
     in.comments_shown = GLB_comments_shown;
     in.fit_mode = GLB_fit_mode;
-    in.show_running = GLB_show_running;
+    in.show_running = Show_running();
     const QSizeF s = Fit_slide(in);
     return QSize(std::max(1, Twips_to_px(s.width())), std::max(1, Twips_to_px(s.height())));
 }
@@ -98,7 +98,7 @@ void form_fs::Form_Load() {
 bool form_fs::Begin_step() {
     QPointer<form_fs> self(this);
     Write_last_picture();
-    picture_path = GLB_current_picture;
+    picture_path = Current_picture();
     QApplication::clipboard()->setText(picture_path);
     GLB_open_in_crop_mode = false;
     if (QWidget* panel = Single_window(Single_kind::viewer_panel);
@@ -124,8 +124,8 @@ bool form_fs::Begin_step() {
     }
 
     Slide_choice choice;
-    if (GLB_show_running) {
-        choice = engine_.choose(flags, GLB_random_order != 0);
+    if (Show_running()) {
+        choice = engine_.choose(flags, Show_random_order() != 0);
         Beep_times(choice.beeps);
         if (choice.slide == 0) {
             // Nothing of the list can be shown: the show ends here rather than looking for ever. The list is not
@@ -135,18 +135,19 @@ bool form_fs::Begin_step() {
                 "None of the pictures of this slide show can be shown (they were removed, deleted or are not "
                 ".jpg, .gif or .bmp pictures). The slide show ends.",
                 Mb::ok_only | Mb::exclamation);
-            GLB_show_running = false;
+            Set_show_running(false);
             if (self) close();
             return true;
         }
         engine_.take(choice.slide);
-        picture_path = GLB_current_picture = g_slides.path(choice.slide);
+        picture_path = g_slides.path(choice.slide);
+        Set_current_picture(picture_path);
         QApplication::clipboard()->setText(picture_path);
         update_comment();
     } else {
         setWindowTitle(File_name_of(picture_path));
     }
-    if (!GLB_show_running && !Is_showable_picture_name(picture_path)) {
+    if (!Show_running() && !Is_showable_picture_name(picture_path)) {
         Set_busy_pointer(false);
         Msg_box("Bad file name: " + picture_path, Mb::ok_only);
         return true;
@@ -162,7 +163,7 @@ bool form_fs::Load_and_fit(const Slide_choice& choice) {
         Decoded_picture picture = Take_handed_over_picture();
         const QSize natural = picture.natural.isValid() ? picture.natural : picture.image.size();
         QSize shown = Shown_size(natural);
-        if (!GLB_show_running && GLB_borderless_width != 0)
+        if (!Show_running() && GLB_borderless_width != 0)
             shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
         Place_picture(std::move(picture), shown);
         End_step(choice);
@@ -180,7 +181,7 @@ bool form_fs::Load_and_fit(const Slide_choice& choice) {
     GLB_picture_height = Px_to_twips(info.natural.height());
     GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
     QSize shown = Shown_size(info.natural);
-    if (!GLB_show_running && GLB_borderless_width != 0)
+    if (!Show_running() && GLB_borderless_width != 0)
         shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
     // The picture decoded ahead, or a decoding started now; the picture on the screen stays until it is done.
     std::optional<QFuture<Decoded_picture>> decoding = ahead_.take(picture_path, shown);
@@ -254,11 +255,11 @@ void form_fs::Place_picture(Decoded_picture picture, QSize shown) {
 }
 
 void form_fs::End_step(const Slide_choice& choice) {
-    if (GLB_show_running && !choice.from_history) engine_.record(choice.slide);
+    if (Show_running() && !choice.from_history) engine_.record(choice.slide);
     set_comments(GLB_comments_shown, false);
-    if (GLB_auto_show && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
+    if (Show_auto_mode() && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
     Set_busy_pointer(false);
-    if (GLB_show_running && !ahead_queued_) {
+    if (Show_running() && !ahead_queued_) {
         // Once the slide is on the screen, the next one is decoded, so that the next step only has to show it.
         ahead_queued_ = true;
         QTimer::singleShot(0, this, [this] { Decode_ahead(); });
@@ -278,7 +279,7 @@ bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
     } else {
         Show_error(error.number, error.description + ": " + picture_path);
     }
-    if (GLB_show_running) {
+    if (Show_running()) {
         // The slide is left out for the rest of the run and of the list written at its end.
         if (g_slides.valid(slide)) g_slides.set_path(slide, QString());
         return false;
@@ -289,9 +290,9 @@ bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
 
 void form_fs::Decode_ahead() {
     ahead_queued_ = false;
-    if (!GLB_show_running || loading) return;
-    const bool backward = GLB_auto_show ? false : GLB_show_backward;
-    const int next = engine_.peek(flags, GLB_random_order != 0, backward);
+    if (!Show_running() || loading) return;
+    const bool backward = Show_auto_mode() ? false : GLB_show_backward;
+    const int next = engine_.peek(flags, Show_random_order() != 0, backward);
     if (next == 0) return;
     const QString path = g_slides.path(next);
     const Picture_info info = Read_picture_info(path);
@@ -316,12 +317,12 @@ void form_fs::Run_step() {
 
 void form_fs::Step_request(bool backward) {
     GLB_show_backward = backward;
-    GLB_auto_show = false;
+    Set_show_auto_mode(false);
     Run_step();
 }
 
 void form_fs::Timer1_Timer() {
-    if (!GLB_show_running || !GLB_auto_show) return;
+    if (!Show_running() || !Show_auto_mode()) return;
     Set_busy_pointer(true);
     GLB_show_backward = false;
     Timer1->stop();
@@ -335,15 +336,15 @@ void form_fs::Timer1_Timer() {
 
 void form_fs::restart_timer() {
     Timer1->stop();
-    if (!GLB_show_running || !GLB_auto_show) return;
+    if (!Show_running() || !Show_auto_mode()) return;
     // The next slide follows at once; the regular interval runs from that step on.
     QTimer::singleShot(1, this, [this] { Timer1_Timer(); });
 }
 
 void form_fs::Next_slide_manual() {
-    if (!GLB_show_running) return;
+    if (!Show_running()) return;
     GLB_borderless_width = 0;
-    GLB_auto_show = false;
+    Set_show_auto_mode(false);
     update_comment();
     Run_step();
 }
@@ -352,7 +353,7 @@ void form_fs::m_refresh_picture_Click() {
     GLB_current_slide -= 1;
     GLB_show_backward = false;
     flags.reshow = true;
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     Run_step();
 }
 
@@ -367,10 +368,10 @@ void form_fs::update_comment() {
 }
 
 void form_fs::set_comments(bool truefalse, bool rest_timer) {
-    const bool v = truefalse && GLB_show_running;
+    const bool v = truefalse && Show_running();
     l_show_hide->setText(v ? "Hide status (H)" : QString(400, u' '));
-    l_random->setText(GLB_random_order ? " Random " : "Sequential");
-    l_auto->setText(GLB_auto_show ? "Manual/Auto*(F9)" : "Manual*/Auto(F9)");
+    l_random->setText(Show_random_order() ? " Random " : "Sequential");
+    l_auto->setText(Show_auto_mode() ? "Manual/Auto*(F9)" : "Manual*/Auto(F9)");
     l_interval->setText("Interval=" + QString::number(GLB_slide_interval));
     const QString unseen = QString::number(g_slides.count() - GLB_seen_count);
     l_unseen->setText(" Unseen=" + (flags.wrapped ? "(" + unseen + ")" : unseen));
@@ -396,13 +397,13 @@ void form_fs::set_comments(bool truefalse, bool rest_timer) {
         label->setVisible(v);
         label->raise();
     }
-    l_show_hide->setVisible(GLB_show_running);
+    l_show_hide->setVisible(Show_running());
     l_show_hide->raise();
     if (rest_timer) restart_timer();
 }
 
 void form_fs::Set_busy_pointer(bool busy) {
-    if (GLB_show_running) {
+    if (Show_running()) {
         setCursor(busy ? Qt::BusyCursor : Qt::BlankCursor);
     } else {
         setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
@@ -434,14 +435,14 @@ void form_fs::Save_slide_show_file_as() {
     const std::optional<QString> chosen = Show_file_dialog(request);
     if (!chosen || chosen->isEmpty()) return;
     Write_slide_show_file(*chosen);
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
 }
 
 void form_fs::End_show_with_save() {
-    GLB_show_running = false;
+    Set_show_running(false);
     engine_.leave_current_unseen();
-    if (GLB_ssf_save_silently) {
-        Write_slide_show_file(GLB_ssf_path);
+    if (Slide_show_list_silent()) {
+        Write_slide_show_file(Slide_show_list());
         return;
     }
     // The window stays visible behind the question: a viewer running alone is never left without a window.
@@ -452,7 +453,7 @@ void form_fs::End_show_with_save() {
 
 void form_fs::End_slide_show() {
     Timer1->stop();
-    if (GLB_show_running) End_show_with_save();
+    if (Show_running()) End_show_with_save();
     setCursor(Qt::ArrowCursor);
     close();
 }
@@ -468,7 +469,7 @@ void form_fs::keyPressEvent(QKeyEvent* event) {
 
 void form_fs::Picture_mouse_down(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        GLB_auto_show = false;
+        Set_show_auto_mode(false);
         Show_popup_menu();
         return;
     }
@@ -478,11 +479,11 @@ void form_fs::Picture_mouse_down(QMouseEvent* event) {
 void form_fs::mousePressEvent(QMouseEvent* event) {
     outside_press_ = false;
     if (event->button() == Qt::RightButton) {
-        GLB_auto_show = false;
+        Set_show_auto_mode(false);
         Show_popup_menu();
         return;
     }
-    if (GLB_show_running) {
+    if (Show_running()) {
         Next_slide_manual();
         return;
     }
@@ -491,11 +492,11 @@ void form_fs::mousePressEvent(QMouseEvent* event) {
 
 void form_fs::mouseReleaseEvent(QMouseEvent* event) {
     // A click beside the picture while no show runs: the picture floats on in a borderless window.
-    if (!outside_press_ || event->button() != Qt::LeftButton || GLB_show_running) return;
+    if (!outside_press_ || event->button() != Qt::LeftButton || Show_running()) return;
     outside_press_ = false;
     if (!rect().contains(event->position().toPoint())) return;
     QPointer<form_fs> self(this);
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     Show_in_borderless_window(picture_path);
     if (self) End_slide_show();
 }
@@ -524,6 +525,6 @@ void form_fs::Unload() {
         panel->show();
     if (!Remove_window_entry(GLB_fs_windows, Tag) && !Tag.isEmpty()) Report_missing_window_entry();
     // A window closed while its show runs still keeps what was seen.
-    if (GLB_show_running) End_show_with_save();
+    if (Show_running()) End_show_with_save();
     Apply_viewer_end_rule(Viewer_window::full_screen);
 }

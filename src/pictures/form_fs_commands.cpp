@@ -81,12 +81,12 @@ void form_fs::Build_controls() {
     m_show_folder =
         add("m_show_folder", "Show folder containing this picture (F)", [this] { Run_path(Folder_of(picture_path)); });
     m_normal_view = add("m_normal_view", "Close this view and open normal view (B)", [this] {
-        GLB_show_running = false;
+        Set_show_running(false);
         Double_click_action();
     });
     m_open_with_default_viewer =
         add("m_open_with_default_viewer", "Open normal view without closing this view", [this] {
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             GLB_borderless_height = Px_to_twips(Picture1->height());
             GLB_borderless_width = Px_to_twips(Picture1->width());
             GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
@@ -115,7 +115,7 @@ void form_fs::Build_controls() {
     m_resume_auto = add("m_resume_auto", "Resume in auto mode (U)", [this] { Set_auto_show(true); });
     m_random_mode = add("m_random_mode", "Random mode (R)", [this] {
         Set_random_order(true);
-        if (!GLB_auto_show) Double_click_action();
+        if (!Show_auto_mode()) Double_click_action();
     });
     m_sequential_mode = add("m_sequential_mode", "Sequential mode (S)", [this] {
         Set_random_order(false);
@@ -149,12 +149,12 @@ void form_fs::Build_controls() {
 
 void form_fs::Update_menu_marks() {
     m_hide_show_status_bar->setChecked(!GLB_comments_shown);
-    m_random_mode->setChecked(GLB_random_order != 0);
-    m_sequential_mode->setChecked(GLB_random_order == 0);
+    m_random_mode->setChecked(Show_random_order() != 0);
+    m_sequential_mode->setChecked(Show_random_order() == 0);
     m_hide_mousepointer->setChecked(Viewer_setting_number("hide_mousepointer") != 0);
     for (QAction* a : {m_sep1, m_resume_manual, m_resume_auto, m_random_mode, m_sequential_mode,
                        m_select_next_picture_number, m_save_slide_show_file_as})
-        a->setVisible(GLB_show_running);
+        a->setVisible(Show_running());
 }
 
 void form_fs::Move_pointer_away() {
@@ -210,7 +210,7 @@ void form_fs::Zoom_out() {
 }
 
 void form_fs::normal_size() {
-    GLB_auto_show = false;
+    Set_show_auto_mode(false);
     const QSize natural(Twips_to_px(GLB_picture_width), Twips_to_px(GLB_picture_height));
     if (Picture1->size() == natural) {
         m_refresh_picture_Click();
@@ -227,7 +227,7 @@ void form_fs::Move_picture(int dx, int dy) {
 }
 
 void form_fs::Double_click_action() {
-    if (GLB_show_running) {
+    if (Show_running()) {
         Step_request(false);
         return;
     }
@@ -236,10 +236,10 @@ void form_fs::Double_click_action() {
     GLB_borderless_width = Px_to_twips(Picture1->width());
     GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
     Hand_over_picture(Picture1->picture());
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     QPointer<form_fs> self(this);
     if (GLB_last_picture_window_kind.compare("nf2", Qt::CaseInsensitive) != 0) {
-        GLB_center_picture_window = true;
+        Set_next_window_centered(true);
         New_framed_window();
     } else {
         Show_in_borderless_window(picture_path);
@@ -257,12 +257,12 @@ void form_fs::Delete_command() {
     if (answer != Mb::yes) return;
     if (Delete_picture_keeping_copy(picture_path)) {
         Add_deleted_path(picture_path);
-        if (GLB_show_running && g_slides.valid(GLB_current_slide) && g_slides.path(GLB_current_slide) == picture_path) {
+        if (Show_running() && g_slides.valid(GLB_current_slide) && g_slides.path(GLB_current_slide) == picture_path) {
             g_slides.set_seen(GLB_current_slide, true);
             g_slides.set_path(GLB_current_slide, QString());
         }
         picture_path.clear();
-        GLB_current_picture.clear();
+        Set_current_picture(QString());
         // A write of the deleted picture's name still to come would name it again.
         last_picture_to_write_.reset();
         Write_viewer_setting("last_picture_file", "");
@@ -271,8 +271,8 @@ void form_fs::Delete_command() {
 }
 
 void form_fs::edit_last_picture(const QString& image_file) {
-    GLB_picture_editor = Parametro_da_registro("picture_editor");
-    if (GLB_picture_editor.isEmpty() || !Path_exist(GLB_picture_editor)) {
+    Set_picture_editor(Parametro_da_registro("picture_editor"));
+    if (Picture_editor().isEmpty() || !Path_exist(Picture_editor())) {
         Msg_box("Path of picture editor is wrong.", Mb::ok_only);
         return;
     }
@@ -281,18 +281,18 @@ void form_fs::edit_last_picture(const QString& image_file) {
         return;
     }
     // The picture goes to the editor as one argument, never through a shell.
-    if (!QProcess::startDetached(GLB_picture_editor, {image_file}, Folder_of(image_file)))
-        Msg_box("The picture editor " + GLB_picture_editor + " could not be started.", Mb::ok_only | Mb::exclamation);
+    if (!QProcess::startDetached(Picture_editor(), {image_file}, Folder_of(image_file)))
+        Msg_box("The picture editor " + Picture_editor() + " could not be started.", Mb::ok_only | Mb::exclamation);
 }
 
 void form_fs::Set_auto_show(bool automatic) {
-    GLB_auto_show = automatic;
+    Set_show_auto_mode(automatic);
     Write_viewer_switch("autom", automatic);
     set_comments(GLB_comments_shown, true);
 }
 
 void form_fs::Set_random_order(bool random) {
-    GLB_random_order = random;
+    Set_show_random_order(random);
     m_random_mode->setChecked(random);
     m_sequential_mode->setChecked(!random);
     Write_viewer_switch("random", random);
@@ -300,8 +300,8 @@ void form_fs::Set_random_order(bool random) {
 }
 
 void form_fs::Interval_prompt() {
-    const int mode = GLB_auto_show;
-    GLB_auto_show = false;
+    const int mode = Show_auto_mode();
+    Set_show_auto_mode(false);
     QPointer<form_fs> self(this);
     const QString answer =
         Input_box("New interval?", "Set new interval in milliseconds", QString::number(GLB_slide_interval));
@@ -311,8 +311,8 @@ void form_fs::Interval_prompt() {
         Write_viewer_setting("interval", QString::number(GLB_slide_interval));
     }
     set_comments(GLB_comments_shown, true);
-    GLB_auto_show = mode;
-    if (GLB_auto_show) restart_timer();
+    Set_show_auto_mode(mode);
+    if (Show_auto_mode()) restart_timer();
 }
 
 void form_fs::Jump_prompt() {
@@ -345,11 +345,11 @@ void form_fs::Status_label_clicked(QLabel* label) {
         set_comments(GLB_comments_shown, false);
         m_refresh_picture_Click();
     } else if (label == l_auto) {
-        Set_auto_show(!GLB_auto_show);
+        Set_auto_show(!Show_auto_mode());
     } else if (label == l_interval) {
         Interval_prompt();
     } else if (label == l_random) {
-        Set_random_order(!GLB_random_order);
+        Set_random_order(!Show_random_order());
     } else if (label == l_exit) {
         Open_image_viewer_panel();
         close();
@@ -374,7 +374,7 @@ bool form_fs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool form_fs::Form_KeyDown(int key_code, int shift) {
-    const bool show = GLB_show_running;
+    const bool show = Show_running();
     const int step = Twips_to_px(480);
     if (shift == 2 && key_code == 'Z') {
         m_restore_uncropped_image->trigger();
@@ -402,12 +402,12 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             Show_popup_menu();
             return true;
         case 'A':
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             m_save_as->trigger();
             return true;
         case 'B':
-            GLB_auto_show = false;
-            GLB_show_running = false;
+            Set_show_auto_mode(false);
+            Set_show_running(false);
             Double_click_action();
             return true;
         case 'C':
@@ -415,7 +415,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             return true;
         case 'M':
             if (!show) return false;
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             m_resume_manual->trigger();
             return true;
         case 'U':
@@ -423,7 +423,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             m_resume_auto->trigger();
             return true;
         case 116:  // F5
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             m_refresh_picture_Click();
             return true;
         case 120:  // F9
@@ -431,7 +431,7 @@ bool form_fs::Form_KeyDown(int key_code, int shift) {
             return true;
         case 46:  // Delete
             if (!show) return false;
-            GLB_auto_show = false;
+            Set_show_auto_mode(false);
             Delete_command();
             return true;
         case 33:  // Page Up
@@ -451,7 +451,7 @@ bool form_fs::Form_KeyPress(QChar character) {
     const QChar c = character.toUpper();
     if (c == QChar(27)) {
         // Alone, the picture closes; the organiser and the other windows stay.
-        if (GLB_show_running) {
+        if (Show_running()) {
             setCursor(Qt::ArrowCursor);
             End_slide_show();
         } else {

@@ -183,7 +183,7 @@ void form_nf::Form_Load() {
     QCoreApplication::processEvents();
     if (!self || unloaded_) return;
     const bool first_load = Tag.isEmpty();
-    const QString path = GLB_current_picture;
+    const QString path = Current_picture();
 
     if (first_load) Tag = Window_tag(number_);
     Add_window_entry(GLB_framed_windows, Tag);
@@ -215,7 +215,7 @@ void form_nf::Form_Load() {
     if (!self || unloaded_) return;
 
     Framed_metrics m = Metrics();
-    const bool natural_size = GLB_center_picture_window || GLB_borderless_width <= 0 || GLB_borderless_height <= 0;
+    const bool natural_size = Next_window_centered() || GLB_borderless_width <= 0 || GLB_borderless_height <= 0;
     const double picture_w = natural_size ? Px_to_twips(info.natural.width()) : GLB_borderless_width;
     const double picture_h = natural_size ? Px_to_twips(info.natural.height()) : GLB_borderless_height;
     const double ratio = picture_h > 0 ? picture_w / picture_h : 0;
@@ -239,7 +239,7 @@ void form_nf::Form_Load() {
             close();
             return;
         }
-        GLB_current_picture = picture_path;
+        Set_current_picture(picture_path);
         return;
     }
 
@@ -274,7 +274,7 @@ void form_nf::Form_Load() {
             Move_form(this, Form_left(this), Form_top(main) + toolbar + 380);
         }
     }
-    GLB_center_picture_window = false;
+    Set_next_window_centered(false);
     crop_mode = false;
     m_allow_cropping->setChecked(false);
     Imagex->unsetCursor();

@@ -22,7 +22,7 @@ public:
     // number: the window's number in GLB_framed_forms, given out by New_framed_window.
     explicit form_nf(int number);
 
-    // The load: shows GLB_current_picture (or the picture handed over), fitted to the screen. It runs at creation
+    // The load: shows the current picture (or the picture handed over), fitted to the screen. It runs at creation
     // and again for every reload of this window. A first load without a picture to show says why and closes the
     // window.
     void Form_Load();

@@ -74,7 +74,7 @@ form_nf2::form_nf2(int number) : QWidget(nullptr, Qt::Window | Qt::FramelessWind
 
 void form_nf2::Form_Load() {
     Tag = Window_tag(number_);
-    picture_path = GLB_current_picture;
+    picture_path = Current_picture();
     QApplication::clipboard()->setText(picture_path);
     // Without a caption bar the title shows only in the desktop's window list.
     setWindowTitle(File_name_of(picture_path));
@@ -163,8 +163,8 @@ void form_nf2::Back_to_framed_window() {
     GLB_borderless_width = Px_to_twips(width());
     GLB_borderless_height = Px_to_twips(height());
     Hand_over_picture(Picture1->picture());
-    GLB_center_picture_window = false;
-    GLB_current_picture = picture_path;
+    Set_next_window_centered(false);
+    Set_current_picture(picture_path);
     QPointer<form_nf2> self(this);
     New_framed_window();
     QCoreApplication::processEvents();
@@ -172,18 +172,18 @@ void form_nf2::Back_to_framed_window() {
 }
 
 void form_nf2::Normal_format_command() {
-    GLB_show_running = false;
+    Set_show_running(false);
     unsetCursor();
     Hand_over_picture(Picture1->picture());
-    GLB_current_picture = picture_path;
-    GLB_center_picture_window = false;
+    Set_current_picture(picture_path);
+    Set_next_window_centered(false);
     QPointer<form_nf2> self(this);
     New_framed_window();
     if (self) close();
 }
 
 void form_nf2::Exit_command() {
-    const bool panel = GLB_show_running || GLB_viewer_panel_open;
+    const bool panel = Show_running() || GLB_viewer_panel_open;
     close();
     if (panel) Open_image_viewer_panel();
 }
@@ -196,7 +196,7 @@ void form_nf2::Full_screen_hand_over() {
     GLB_borderless_left = Form_left(this);
     GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
     Hand_over_picture(Picture1->picture());
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
     QPointer<form_nf2> self(this);
     QPointer<form_fs> fs(New_full_screen_window());
     QCoreApplication::processEvents();
@@ -259,8 +259,8 @@ void form_nf2::mousePressEvent(QMouseEvent* event) {
 void form_nf2::mouseReleaseEvent(QMouseEvent* event) {
     if (!outside_press_ || event->button() != Qt::LeftButton) return;
     outside_press_ = false;
-    GLB_center_picture_window = false;
-    GLB_current_picture = picture_path;
+    Set_next_window_centered(false);
+    Set_current_picture(picture_path);
     QPointer<form_nf2> self(this);
     New_framed_window();
     if (self) close();

@@ -49,7 +49,7 @@ bool Bare_file_name(const QString& name) {
 }  // namespace
 
 void form_nf::Exit_command() {
-    const bool panel = GLB_show_running || GLB_viewer_panel_open;
+    const bool panel = Show_running() || GLB_viewer_panel_open;
     close();
     if (panel) Open_image_viewer_panel();
 }
@@ -117,15 +117,15 @@ void form_nf::Delete_command() {
 }
 
 void form_nf::Edit_command() {
-    GLB_picture_editor = Parametro_da_registro("picture_editor");
-    const QFileInfo editor(GLB_picture_editor);
-    if (GLB_picture_editor.isEmpty() || !editor.isFile() || !editor.isExecutable()) {
+    Set_picture_editor(Parametro_da_registro("picture_editor"));
+    const QFileInfo editor(Picture_editor());
+    if (Picture_editor().isEmpty() || !editor.isFile() || !editor.isExecutable()) {
         Msg_box("Picture editor path not assigned. Go to Image Viewer main panel and assign it.", Mb::ok_only);
         return;
     }
     // The picture goes to the editor as one argument, never through a shell.
-    if (!QProcess::startDetached(GLB_picture_editor, {picture_path}, Folder_of(picture_path)))
-        Msg_box("The picture editor " + GLB_picture_editor + " could not be started.", Mb::ok_only | Mb::exclamation);
+    if (!QProcess::startDetached(Picture_editor(), {picture_path}, Folder_of(picture_path)))
+        Msg_box("The picture editor " + Picture_editor() + " could not be started.", Mb::ok_only | Mb::exclamation);
 }
 
 void form_nf::Rename_command() {
@@ -166,8 +166,8 @@ void form_nf::Rename_command() {
 }
 
 void form_nf::Refresh_command() {
-    GLB_center_picture_window = true;
-    GLB_current_picture = picture_path;
+    Set_next_window_centered(true);
+    Set_current_picture(picture_path);
     offset_ratio_x = offset_ratio_y = 0;
     Reload_in_place();
 }
@@ -181,8 +181,8 @@ void form_nf::Restore_command() {
 bool form_nf::Replaced_by_other_viewer_window() const {
     QString framed = GLB_framed_windows;
     Remove_window_entry(framed, Tag);
-    return GLB_show_running || GLB_thumbnails_open || !framed.isEmpty() || !GLB_fs_windows.isEmpty() ||
-           !GLB_borderless_windows.isEmpty();
+    return Show_running() || Single_window_loaded(Single_kind::thumbnails) || !framed.isEmpty() ||
+           !GLB_fs_windows.isEmpty() || !GLB_borderless_windows.isEmpty();
 }
 
 void form_nf::Replace_by(const std::function<void()>& open) {

@@ -28,7 +28,7 @@ void form_nf::center_form_nf() {
 }
 
 bool form_nf::Open_picture_dialog() {
-    GLB_show_running = false;
+    Set_show_running(false);
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
     request.filter = Picture_dialog_filter();
@@ -70,8 +70,8 @@ void form_nf::Browse_folder_picture(bool forward) {
     }
     // The window takes the next file only once it shows it: a file that cannot be shown leaves the window on its
     // picture, and the next step goes on past it.
-    GLB_center_picture_window = true;
-    GLB_current_picture = browse_list_[browse_index_ - 1];
+    Set_next_window_centered(true);
+    Set_current_picture(browse_list_[browse_index_ - 1]);
     offset_ratio_x = offset_ratio_y = 0;
     Reload_in_place();
 }
@@ -178,13 +178,13 @@ void form_nf::Remember_place_for_hand_over() {
     GLB_borderless_width = Px_to_twips(Imagex->width());
     drag_start_x = drag_start_y = 0;
     Hand_over_picture(Imagex->picture());
-    GLB_current_picture = picture_path;
+    Set_current_picture(picture_path);
 }
 
 void form_nf::no_borders() {
     if (!Imagex->has_picture()) return;
     Remember_place_for_hand_over();
-    GLB_center_picture_window = false;
+    Set_next_window_centered(false);
     QPointer<form_nf> self(this);
     Show_in_borderless_window(picture_path);
     if (self) close();

@@ -98,7 +98,7 @@ void form_nf::Save_altered_image_as(bool resized_resolution) {
             if (!file.remove()) Show_error(Err::path_not_found, other + ": " + file.errorString());
         }
     }
-    if (self && crop_requested && GLB_show_running) {
+    if (self && crop_requested && Show_running()) {
         crop_requested = false;
         close();
     }

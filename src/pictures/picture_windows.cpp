@@ -30,6 +30,38 @@
 
 Picture_state g_pictures;
 
+const QString& Current_picture() {
+    return g_pictures.current_picture_;
+}
+
+void Set_current_picture(const QString& path) {
+    g_pictures.current_picture_ = path;
+}
+
+bool Next_window_centered() {
+    return g_pictures.next_window_centered_;
+}
+
+void Set_next_window_centered(bool on) {
+    g_pictures.next_window_centered_ = on;
+}
+
+const QString& Picture_editor() {
+    return g_pictures.picture_editor_;
+}
+
+void Set_picture_editor(const QString& path) {
+    g_pictures.picture_editor_ = path;
+}
+
+const QString& Search_root() {
+    return g_pictures.search_root_;
+}
+
+void Set_search_root(const QString& folder) {
+    g_pictures.search_root_ = folder;
+}
+
 void Reset_picture_state() {
     g_pictures = Picture_state{};
     Reset_slide_state();
@@ -73,19 +105,19 @@ QString Tmp_dir() {
 
 void Load_viewer_settings() {
     Init_picture_window_metrics();
-    GLB_center_picture_window = true;
+    Set_next_window_centered(true);
     Create_tmp_dir();
     Allow_large_pictures();
 
-    GLB_picture_editor = Existing_or_empty(Parametro_da_registro("picture_editor"));
-    GLB_current_picture = Parametro_da_registro("last_picture_file");
-    if (!GLB_current_picture.isEmpty() && !Path_exist(GLB_current_picture)) {
-        GLB_current_picture.clear();
+    Set_picture_editor(Existing_or_empty(Parametro_da_registro("picture_editor")));
+    Set_current_picture(Parametro_da_registro("last_picture_file"));
+    if (!Current_picture().isEmpty() && !Path_exist(Current_picture())) {
+        Set_current_picture(QString());
         Write_viewer_setting("last_picture_file", "");
     }
-    GLB_ssf_path = Existing_or_empty(Parametro_da_registro("last_slide_show"));
-    GLB_tnf_path = Existing_or_empty(Parametro_da_registro("last_thumbnail_file"));
-    GLB_search_root = Existing_or_empty(Parametro_da_registro("init_dir_for_search"));
+    Set_slide_show_list(Existing_or_empty(Parametro_da_registro("last_slide_show")));
+    Set_thumbnail_list(Existing_or_empty(Parametro_da_registro("last_thumbnail_file")));
+    Set_search_root(Existing_or_empty(Parametro_da_registro("init_dir_for_search")));
     GLB_slide_interval = Whole_number(Db_val(Parametro_da_registro("interval")));
 }
 
@@ -120,8 +152,8 @@ void Open_picture_in_window(const QString& path, bool keep_crop_request) {
     Strip_quotes(p);
     if (p.isEmpty()) return;
     const Hourglass_scope busy;
-    GLB_current_picture = p;
-    GLB_center_picture_window = true;
+    Set_current_picture(p);
+    Set_next_window_centered(true);
     if (!keep_crop_request) GLB_open_in_crop_mode = false;
     New_framed_window();
 }
@@ -198,7 +230,7 @@ bool Delete_picture_keeping_copy(const QString& path) {
 
 form_nf2* Show_in_borderless_window(const QString& path) {
     const Hourglass_scope busy;
-    GLB_current_picture = path;
+    Set_current_picture(path);
     Decoded_picture picture;
     if (GLB_picture_in_form1) {
         picture = Take_handed_over_picture();
@@ -239,8 +271,8 @@ form_nf2* Show_in_borderless_window(const QString& path) {
     w->Picture1->set_picture(std::move(picture));
     w->Picture1->setGeometry(0, 0, shown.width(), shown.height());
     w->resize(shown);
-    if (GLB_center_picture_window) {
-        GLB_center_picture_window = false;
+    if (Next_window_centered()) {
+        Set_next_window_centered(false);
         Center_form(w);
         GLB_borderless_top = Form_top(w);
         GLB_borderless_left = Form_left(w);
@@ -257,11 +289,11 @@ form_nf2* Borderless_window(int number) {
 }
 
 void End_running_show() {
-    if (!GLB_show_running) return;
+    if (!Show_running()) return;
     for (const QPointer<form_fs>& w : std::vector<QPointer<form_fs>>(GLB_fs_forms)) {
         if (w && Has_window_entry(GLB_fs_windows, w->Tag)) w->End_slide_show();
     }
-    GLB_show_running = false;
+    Set_show_running(false);
 }
 
 form_nf* Framed_window(int number) {
@@ -291,7 +323,7 @@ void Unload_framed_windows() {
 bool Full_screen_right_click(int button) {
     if (button != 2) return false;
     Wait_seconds(0.3);
-    if (GLB_show_running || GLB_viewer_panel_open) Open_image_viewer_panel();
+    if (Show_running() || GLB_viewer_panel_open) Open_image_viewer_panel();
     return true;
 }
 
@@ -302,8 +334,8 @@ bool No_picture_window() {
 Viewer_presence Current_viewer_presence() {
     Viewer_presence p;
     p.picture_window = !No_picture_window();
-    p.show_running = GLB_show_running;
-    p.thumbnails_open = GLB_thumbnails_open;
+    p.show_running = Show_running();
+    p.thumbnails_open = Single_window_loaded(Single_kind::thumbnails);
     p.panel_open = GLB_viewer_panel_open;
     p.mdiform_open = GLB_mdiform_open;
     p.reloading = GLB_viewer_reloading;

@@ -47,10 +47,23 @@ public:
 // Installs the picture windows' services.
 void Register_picture_windows();
 
-struct Picture_state {
-    // Picture-window state handed from one window to the next; geometry in twips.
-    QString GLB_current_picture;
-    bool GLB_center_picture_window = false;
+// The picture the picture windows and the panel work on: the one last shown, chosen or named at start ("" for
+// none). Every window and command that moves to another picture says so here.
+const QString& Current_picture();
+void Set_current_picture(const QString& path);
+// The next picture window opens centred at its picture's natural size instead of at the remembered borderless size
+// and place; the window that opens so, and a window handing its own place over, switch it off.
+bool Next_window_centered();
+void Set_next_window_centered(bool on);
+// The viewer settings "picture_editor" and "init_dir_for_search" as the windows and the panel use them.
+const QString& Picture_editor();
+void Set_picture_editor(const QString& path);
+const QString& Search_root();
+void Set_search_root(const QString& folder);
+
+// Picture-window state handed from one window to the next; geometry in twips.
+class Picture_state {
+public:
     bool GLB_open_in_crop_mode = false;  // the next framed window opens with cropping switched on
     double GLB_picture_width = 0;        // natural size of the picture last loaded from its file
     double GLB_picture_height = 0;
@@ -76,8 +89,6 @@ struct Picture_state {
     double GLB_borderless_drag_y = 0;
 
     // Viewer settings read at start-up.
-    QString GLB_picture_editor;
-    QString GLB_search_root;
     int GLB_slide_interval = 0;  // milliseconds between slides
     int GLB_jpeg_quality = 0;    // of saved JPEG pictures; 0 = not read yet
     // Panel options: small pictures enlarged to the screen; the order of shows built from folders.
@@ -87,8 +98,7 @@ struct Picture_state {
     // Set by Esc in the panel: a scan or search that sees it stops and clears it.
     bool GLB_stop_search = false;
 
-    // Other viewer windows, consulted by the end rule.
-    bool GLB_thumbnails_open = false;
+    // Another viewer window replaces the one closing, consulted by the end rule.
     bool GLB_viewer_reloading = false;
 
     // The window tables: numbers are given out once per run from 1 and never reused; [0] stays empty.
@@ -104,14 +114,26 @@ struct Picture_state {
 
     // The picture handed from one picture window to the next without reading its file again.
     Decoded_picture GLB_form1_picture;
+
+private:
+    friend const QString& Current_picture();
+    friend void Set_current_picture(const QString& path);
+    friend bool Next_window_centered();
+    friend void Set_next_window_centered(bool on);
+    friend const QString& Picture_editor();
+    friend void Set_picture_editor(const QString& path);
+    friend const QString& Search_root();
+    friend void Set_search_root(const QString& folder);
+    QString current_picture_;
+    bool next_window_centered_ = false;
+    QString picture_editor_;
+    QString search_root_;
 };
 extern Picture_state g_pictures;
 // Restores this state, the slide table and show state, and the image viewer state that the shell reads
 // (viewer_services.h); open windows stay.
 void Reset_picture_state();
 
-inline auto& GLB_current_picture = g_pictures.GLB_current_picture;
-inline auto& GLB_center_picture_window = g_pictures.GLB_center_picture_window;
 inline auto& GLB_open_in_crop_mode = g_pictures.GLB_open_in_crop_mode;
 inline auto& GLB_picture_width = g_pictures.GLB_picture_width;
 inline auto& GLB_picture_height = g_pictures.GLB_picture_height;
@@ -130,15 +152,12 @@ inline auto& GLB_motion_on = g_pictures.GLB_motion_on;
 inline auto& GLB_double_click_guard = g_pictures.GLB_double_click_guard;
 inline auto& GLB_borderless_drag_x = g_pictures.GLB_borderless_drag_x;
 inline auto& GLB_borderless_drag_y = g_pictures.GLB_borderless_drag_y;
-inline auto& GLB_picture_editor = g_pictures.GLB_picture_editor;
-inline auto& GLB_search_root = g_pictures.GLB_search_root;
 inline auto& GLB_slide_interval = g_pictures.GLB_slide_interval;
 inline auto& GLB_jpeg_quality = g_pictures.GLB_jpeg_quality;
 inline auto& GLB_fit_mode = g_pictures.GLB_fit_mode;
 inline auto& GLB_sort_by_datetime = g_pictures.GLB_sort_by_datetime;
 inline auto& GLB_sort_descending = g_pictures.GLB_sort_descending;
 inline auto& GLB_stop_search = g_pictures.GLB_stop_search;
-inline auto& GLB_thumbnails_open = g_pictures.GLB_thumbnails_open;
 inline auto& GLB_viewer_reloading = g_pictures.GLB_viewer_reloading;
 inline auto& GLB_framed_count = g_pictures.GLB_framed_count;
 inline auto& GLB_framed_windows = g_pictures.GLB_framed_windows;
@@ -160,11 +179,11 @@ void Hand_over_picture(Decoded_picture picture);
 // The handed-over picture, once: taking it ends the hand-over.
 Decoded_picture Take_handed_over_picture();
 
-// Creates and shows framed window number GLB_framed_count + 1 on GLB_current_picture; nullptr when the picture
+// Creates and shows framed window number GLB_framed_count + 1 on the current picture; nullptr when the picture
 // could not be shown (the window has then said why and closed).
 form_nf* New_framed_window();
 // Creates and shows full-screen window number GLB_fs_count + 1, which plays the slide table while a show runs and
-// shows GLB_current_picture otherwise; nullptr when it found nothing to show (it has said why and closed).
+// shows the current picture otherwise; nullptr when it found nothing to show (it has said why and closed).
 form_fs* New_full_screen_window();
 form_nf* Framed_window(int number);
 // Ends a running show (its list saved, or offered to be saved) and closes its windows: before another show takes the

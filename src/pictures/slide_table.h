@@ -35,7 +35,6 @@ struct Slide_table {
 constexpr int kHistory_slots = 20;
 
 struct Show_state {
-    bool GLB_show_running = false;   // a slide show runs; false = one picture alone
     bool GLB_show_backward = false;  // the next step goes towards earlier slides
     // Slots 1..20 hold the slides shown, oldest first; 0 = empty. Index 0 is not used.
     std::array<int, kHistory_slots + 1> GLB_slide_history{};
@@ -45,11 +44,26 @@ struct Show_state {
     bool GLB_comments_shown = false;  // the full-screen status line is shown
 
     void clear_history();
+
+    // A slide show runs; false = one picture alone.
+    bool running() const { return running_; }
+    void set_running(bool on) { running_ = on; }
+
+private:
+    bool running_ = false;
 };
 
 extern Slide_table g_slides;
 extern Show_state g_show;
 void Reset_slide_state();
+
+// Whether the slide show of the full-screen windows runs; starting and ending a show says so here.
+inline bool Show_running() {
+    return g_show.running();
+}
+inline void Set_show_running(bool on) {
+    g_show.set_running(on);
+}
 
 // The path was deleted in a picture window during this run (paths compared exactly).
 bool Is_deleted_path(const QString& path);
@@ -61,7 +75,6 @@ inline auto& GLB_slide_datetimes = g_slides.GLB_slide_datetimes;
 inline auto& GLB_current_slide = g_slides.GLB_current_slide;
 inline auto& GLB_ssf_start_index = g_slides.GLB_ssf_start_index;
 inline auto& GLB_seen_count = g_slides.GLB_seen_count;
-inline auto& GLB_show_running = g_show.GLB_show_running;
 inline auto& GLB_show_backward = g_show.GLB_show_backward;
 inline auto& GLB_slide_history = g_show.GLB_slide_history;
 inline auto& GLB_history_pos = g_show.GLB_history_pos;

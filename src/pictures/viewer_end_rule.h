@@ -8,8 +8,8 @@ enum class Viewer_window { framed, borderless, full_screen, thumbnail_sheet, pan
 // What is still there when a viewer window has closed (and left its list).
 struct Viewer_presence {
     bool picture_window = false;   // a framed, borderless or full-screen window is still open
-    bool show_running = false;     // GLB_show_running
-    bool thumbnails_open = false;  // GLB_thumbnails_open
+    bool show_running = false;     // Show_running()
+    bool thumbnails_open = false;  // the thumbnail sheet is loaded
     bool panel_open = false;       // GLB_viewer_panel_open
     bool mdiform_open = false;     // GLB_mdiform_open: the organiser's main window
     bool reloading = false;        // GLB_viewer_reloading: the window is being replaced by another viewer window

@@ -206,20 +206,20 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
                 Mb::exclamation);
         Glb_comando.clear();
     }
-    GLB_random_order = Viewer().Viewer_setting_number("random");
-    GLB_auto_show = Viewer().Viewer_setting_number("autom");
+    Set_show_random_order(Viewer().Viewer_setting_number("random"));
+    Set_show_auto_mode(Viewer().Viewer_setting_number("autom"));
 
     switch (Command_line_branch(Glb_comando)) {
         case Start_branch::picture:
             Viewer().Open_picture_in_window(Glb_comando, false);
             break;
         case Start_branch::slide_show:
-            GLB_ssf_path = Glb_comando;
-            GLB_ssf_save_silently = true;
+            Set_slide_show_list(Glb_comando);
+            Set_slide_show_list_silent(true);
             Viewer().Open_slide_show_file();
             break;
         case Start_branch::thumbnails:
-            GLB_tnf_path = Glb_comando;
+            Set_thumbnail_list(Glb_comando);
             Viewer().Reload_thumbnails_window();
             break;
         case Start_branch::organiser:

@@ -4,6 +4,46 @@
 
 Viewer_handover g_viewer_handover;
 
+const QString& Slide_show_list() {
+    return g_viewer_handover.ssf_path_;
+}
+
+void Set_slide_show_list(const QString& path) {
+    g_viewer_handover.ssf_path_ = path;
+}
+
+bool Slide_show_list_silent() {
+    return g_viewer_handover.ssf_save_silently_;
+}
+
+void Set_slide_show_list_silent(bool on) {
+    g_viewer_handover.ssf_save_silently_ = on;
+}
+
+const QString& Thumbnail_list() {
+    return g_viewer_handover.tnf_path_;
+}
+
+void Set_thumbnail_list(const QString& path) {
+    g_viewer_handover.tnf_path_ = path;
+}
+
+int Show_random_order() {
+    return g_viewer_handover.random_order_;
+}
+
+void Set_show_random_order(int order) {
+    g_viewer_handover.random_order_ = order;
+}
+
+int Show_auto_mode() {
+    return g_viewer_handover.auto_show_;
+}
+
+void Set_show_auto_mode(int mode) {
+    g_viewer_handover.auto_show_ = mode;
+}
+
 void Reset_viewer_handover() {
     g_viewer_handover = Viewer_handover{};
 }

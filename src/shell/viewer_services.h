@@ -22,9 +22,9 @@ public:
     // Loads a .jpg, .gif or .bmp file into the label. On failure shows "Error N - description" and leaves the
     // label's picture as it was; the result says whether it loaded.
     virtual bool Load_picture_into_control(QLabel* control, const QString& path) { return false; }
-    // Plays the slide-show list GLB_ssf_path.
+    // Plays the slide-show list Slide_show_list().
     virtual void Open_slide_show_file();
-    // Shows the thumbnail list GLB_tnf_path in a fresh thumbnail sheet.
+    // Shows the thumbnail list Thumbnail_list() in a fresh thumbnail sheet.
     virtual void Reload_thumbnails_window();
     // The number of pictures listed in the image viewer panel.
     virtual int Viewer_result_count() { return 0; }
@@ -43,20 +43,42 @@ public:
 void Set_viewer_services(Viewer_services* services);
 Viewer_services& Viewer();
 
+// The slide-show list to play; whether it is saved at the end of the show without asking.
+const QString& Slide_show_list();
+void Set_slide_show_list(const QString& path);
+bool Slide_show_list_silent();
+void Set_slide_show_list_silent(bool on);
+// The thumbnail list to show.
+const QString& Thumbnail_list();
+void Set_thumbnail_list(const QString& path);
+// The show's order (setting "random"; non-zero: random) and its automatic stepping (setting "autom"; non-zero: on).
+int Show_random_order();
+void Set_show_random_order(int order);
+int Show_auto_mode();
+void Set_show_auto_mode(int mode);
+
 // Image viewer state that the start-up and the opening read or set.
-struct Viewer_handover {
-    QString GLB_ssf_path;                // slide-show list to play
-    bool GLB_ssf_save_silently = false;  // save that list at the end of the show without asking
-    QString GLB_tnf_path;                // thumbnail list to show
-    int GLB_random_order = 0;            // registry "random"
-    int GLB_auto_show = 0;               // registry "autom"
-    bool GLB_picture_in_form1 = false;   // a picture waits in the hand-over image
+class Viewer_handover {
+public:
+    bool GLB_picture_in_form1 = false;  // a picture waits in the hand-over image
+
+private:
+    friend const QString& Slide_show_list();
+    friend void Set_slide_show_list(const QString& path);
+    friend bool Slide_show_list_silent();
+    friend void Set_slide_show_list_silent(bool on);
+    friend const QString& Thumbnail_list();
+    friend void Set_thumbnail_list(const QString& path);
+    friend int Show_random_order();
+    friend void Set_show_random_order(int order);
+    friend int Show_auto_mode();
+    friend void Set_show_auto_mode(int mode);
+    QString ssf_path_;
+    bool ssf_save_silently_ = false;
+    QString tnf_path_;
+    int random_order_ = 0;
+    int auto_show_ = 0;
 };
 extern Viewer_handover g_viewer_handover;
 void Reset_viewer_handover();
-inline auto& GLB_ssf_path = g_viewer_handover.GLB_ssf_path;
-inline auto& GLB_ssf_save_silently = g_viewer_handover.GLB_ssf_save_silently;
-inline auto& GLB_tnf_path = g_viewer_handover.GLB_tnf_path;
-inline auto& GLB_random_order = g_viewer_handover.GLB_random_order;
-inline auto& GLB_auto_show = g_viewer_handover.GLB_auto_show;
 inline auto& GLB_picture_in_form1 = g_viewer_handover.GLB_picture_in_form1;

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/common.h"
 #include "core/file_copy.h"
@@ -32,7 +33,13 @@
 #include "viewer/thumbnail_lists.h"
 #include "viewer/viewer_commands.h"
 
+namespace {
 QString g_empty_list_folder;
+}
+
+QString Take_empty_list_folder() {
+    return std::exchange(g_empty_list_folder, QString());
+}
 
 // The one widget that paints the sheet's cells.
 class Sheet_canvas : public QWidget {
@@ -119,24 +126,23 @@ QString f_provini::window_name() const {
 bool f_provini::Form_Load(QString* why) {
     selected_index_ = previous_selected_ = 0;
     Set_thumbnail_grid();
-    if (!QFileInfo(GLB_tnf_path).isFile()) {
+    if (!QFileInfo(Thumbnail_list()).isFile()) {
         Msg_box("File not found", Mb::ok_only);
         return false;
     }
     carica_provini();
     if (cells_.size() <= 1) {
         // An empty list: the opener shows the thumbnails of its folder instead.
-        g_empty_list_folder = Folder_of(GLB_tnf_path);
+        g_empty_list_folder = Folder_of(Thumbnail_list());
         return false;
     }
-    GLB_thumbnails_open = true;
     m_resume->setEnabled(false);
     layout_ = Sheet_layout::For_screen(Sheet_screen_width_twips(), GLB_thumbnail_columns);
     set_me_caption();
     canvas_->resize(Px(layout_.client_width()), Px(layout_.cell_size));
     Fit_window(layout_.rows_for(static_cast<int>(cells_.size()) - 1));
     Move_form(this, 0, 0);
-    Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
+    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
     // The pass runs from the event loop, one entry a turn.
     display_provini();
     return true;
@@ -146,7 +152,7 @@ void f_provini::carica_provini() {
     last_drawn_ = 0;
     rows_ = 0;
     QByteArray bytes;
-    if (const std::unique_ptr<QFile> file = Open_regular_file(GLB_tnf_path)) bytes = file->read(4 << 20);
+    if (const std::unique_ptr<QFile> file = Open_regular_file(Thumbnail_list())) bytes = file->read(4 << 20);
     GLB_thumbnail_paths = Read_thumbnail_list(bytes);
     cells_.assign(GLB_thumbnail_paths.size() + 1, Cell{});
     for (int i = 1; i < static_cast<int>(cells_.size()); ++i) {
@@ -305,7 +311,7 @@ void f_provini::seleziona_pic(int index) {
     if (index < 1 || index >= static_cast<int>(cells_.size())) return;
     if (selected_index_ != 0 && selected_index_ != index) previous_selected_ = selected_index_;
     selected_index_ = index;
-    GLB_current_picture = cells_[index].path;
+    Set_current_picture(cells_[index].path);
     canvas_->update();
 }
 
@@ -334,9 +340,9 @@ void f_provini::Canvas_double_click(QMouseEvent* event) {
 void f_provini::Show_normal_size() {
     if (selected_index_ == 0) return;
     const Hourglass_scope busy;
-    GLB_current_picture = cells_[selected_index_].path;
-    Write_viewer_setting("last_picture_file", GLB_current_picture);
-    Open_picture_in_window(GLB_current_picture, false);
+    Set_current_picture(cells_[selected_index_].path);
+    Write_viewer_setting("last_picture_file", Current_picture());
+    Open_picture_in_window(Current_picture(), false);
 }
 
 void f_provini::Rename_file() {
@@ -364,7 +370,7 @@ void f_provini::Rename_file() {
             Show_error(number, why);
             return;
         }
-        GLB_current_picture = target;
+        Set_current_picture(target);
         cell.path = target;
         cell.name = name;
         canvas_->update();
@@ -373,16 +379,16 @@ void f_provini::Rename_file() {
 }
 
 void f_provini::Edit_file() {
-    if (GLB_picture_editor.trimmed().isEmpty()) {
+    if (Picture_editor().trimmed().isEmpty()) {
         Msg_box("Path of picture editor is missing. Return to main menu to assign it.", Mb::ok_only);
         return;
     }
-    const QFileInfo editor(GLB_picture_editor);
+    const QFileInfo editor(Picture_editor());
     if (!editor.isFile() || !editor.isExecutable()) {
         Msg_box("Path of picture editor is wrong.", Mb::ok_only);
         return;
     }
-    Start_picture_editor(GLB_picture_editor, GLB_current_picture);
+    Start_picture_editor(Picture_editor(), Current_picture());
 }
 
 void f_provini::Refresh_file() {
@@ -393,7 +399,7 @@ void f_provini::Refresh_file() {
 void f_provini::Delete_file() {
     if (selected_index_ == 0) return;
     Cell& cell = cells_[selected_index_];
-    GLB_current_picture = cell.path;
+    Set_current_picture(cell.path);
     if (cell.hidden || !QFileInfo::exists(cell.path)) {
         Show_error(53, "File not found: " + cell.path);
         return;
@@ -402,7 +408,7 @@ void f_provini::Delete_file() {
                 Mb::ok_cancel | Mb::question | Mb::default_button2, "Deleting last picture") != Mb::ok)
         return;
     if (!Delete_viewer_picture(cell.path)) return;
-    GLB_current_picture.clear();
+    Set_current_picture(QString());
     Write_viewer_setting("last_picture_file", "");
     cell.hidden = true;
     cell.pixmap = QPixmap();
@@ -410,8 +416,8 @@ void f_provini::Delete_file() {
 }
 
 void f_provini::set_me_caption() {
-    const Thumbnail_set_place place = Thumbnail_place(GLB_tnf_path);
-    setWindowTitle(File_name_of(GLB_tnf_path) + " " + Thumbnail_place_text(place));
+    const Thumbnail_set_place place = Thumbnail_place(Thumbnail_list());
+    setWindowTitle(File_name_of(Thumbnail_list()) + " " + Thumbnail_place_text(place));
     const bool prev = place.numbered && place.number != 1;
     const bool next = place.numbered && place.number != place.size;
     m_prev->setEnabled(prev);
@@ -425,12 +431,12 @@ void f_provini::show_next_previous_tn_file(bool nextfile) {
         interrupt();
         return;
     }
-    const Thumbnail_page page = Page_thumbnail_file(GLB_tnf_path, nextfile);
+    const Thumbnail_page page = Page_thumbnail_file(Thumbnail_list(), nextfile);
     if (!page.message.isEmpty()) {
         Msg_box(page.message, Mb::ok_only);
         return;
     }
-    GLB_tnf_path = page.path;
+    Set_thumbnail_list(page.path);
     // The sheet is loaded anew on the other file, after this handler has returned.
     QTimer::singleShot(0, [] { Reload_thumbnails_window(); });
 }
@@ -487,9 +493,14 @@ void f_provini::closeEvent(QCloseEvent* event) {
     ahead_.stop();
     Set_hourglass(0);
     QMainWindow::closeEvent(event);
-    if (!event->isAccepted()) return;
-    if (GLB_thumbnails_open) {
-        GLB_thumbnails_open = false;
+    closing_ = event->isAccepted();
+}
+
+void f_provini::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // The window manager has let the sheet go by now, so the end rule no longer sees it.
+    if (closing_) {
+        closing_ = false;
         Apply_viewer_end_rule(Viewer_window::thumbnail_sheet);
     }
 }

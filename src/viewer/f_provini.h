@@ -76,6 +76,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Page Up and Page Down page the lists, wherever the focus is inside the window.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -100,6 +101,7 @@ private:
     // The decoding the pass waits for; the pass goes on when it has finished.
     QFutureWatcher<Thumbnail_picture>* awaited_ = nullptr;
     bool drawing_ = false;
+    bool closing_ = false;  // closed: the end rule follows once the window manager has let the sheet go
     bool interrupted_ = false;
     int last_drawn_ = 0;
     int selected_index_ = 0;
@@ -107,8 +109,9 @@ private:
     int rows_ = 0;
 };
 
-// Set by a sheet that found its list file empty: the folder whose thumbnails are to be shown instead.
-extern QString g_empty_list_folder;
+// The folder whose thumbnails are to be shown instead, left by the last sheet that found its list file empty; taking
+// it forgets it.
+QString Take_empty_list_folder();
 
 // Installs the sheet's factory.
 void Register_thumbnail_sheet();

@@ -206,8 +206,8 @@ void f_start::Build() {
 
     // Options.
     connect(c_auto_show, &QCheckBox::toggled, this, [this](bool on) {
-        if (GLB_panel_loading || on == (GLB_auto_show != 0)) return;
-        GLB_auto_show = on ? -1 : 0;
+        if (GLB_panel_loading || on == (Show_auto_mode() != 0)) return;
+        Set_show_auto_mode(on ? -1 : 0);
         Write_viewer_switch("autom", on);
         if (on && t_interval->text().trimmed().isEmpty()) t_interval->setText("2000");
     });
@@ -223,8 +223,8 @@ void f_start::Build() {
         Write_viewer_switch("fit_mode", on);
     });
     connect(c_random, &QCheckBox::toggled, this, [](bool on) {
-        if (on == (GLB_random_order != 0)) return;
-        GLB_random_order = on ? -1 : 0;
+        if (on == (Show_random_order() != 0)) return;
+        Set_show_random_order(on ? -1 : 0);
         Write_viewer_switch("random", on);
     });
     connect(o_sort_descending, &QRadioButton::toggled, this, [](bool on) {
@@ -285,7 +285,6 @@ bool f_start::Form_Load(QString*) {
         m_sep_1->setVisible(false);
         m_info->menuAction()->setVisible(false);
     }
-    GLB_viewer_panel_open = true;
     setWindowTitle(Application_title().compare("lumivex", Qt::CaseInsensitive) == 0 ? "Lumivex" : "Image viewer");
     GLB_panel_loading = true;
     c_random->setChecked(Viewer_setting_number("random") == -1);
@@ -294,8 +293,8 @@ bool f_start::Form_Load(QString*) {
     GLB_fit_mode = Switch_on("fit_mode");
     c_fit_mode->setChecked(GLB_fit_mode);
     c_black_screen->setChecked(GLB_black_screen);
-    GLB_auto_show = Switch_on("autom") ? -1 : 0;
-    c_auto_show->setChecked(GLB_auto_show != 0);
+    Set_show_auto_mode(Switch_on("autom") ? -1 : 0);
+    c_auto_show->setChecked(Show_auto_mode() != 0);
     GLB_sort_descending = false;
     GLB_sort_by_datetime = false;
     o_sort_descending->setChecked(false);
@@ -318,11 +317,11 @@ bool f_start::Form_Load(QString*) {
 // The backdrop goes behind everything, so the panel is raised over it at once (no yield to the event loop is needed
 // for that; a yield here would let other handlers run while the panel is half loaded).
 void f_start::Follow_black_screen_option() {
-    if (GLB_black_screen && !GLB_black_open) {
+    if (GLB_black_screen && !Black_backdrop_open()) {
         Show_black_backdrop();
         raise();
         activateWindow();
-    } else if (!GLB_black_screen && GLB_black_open) {
+    } else if (!GLB_black_screen && Black_backdrop_open()) {
         Unload_black_backdrop();
     }
 }
@@ -444,15 +443,15 @@ void f_start::Form_Activate() {
                        (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
     GLB_last_view = window_name();
     Record_user_activity();
-    GLB_current_picture = Parametro_da_registro("last_picture_file");
+    Set_current_picture(Parametro_da_registro("last_picture_file"));
     GLB_panel_loading = true;
     o_sort_descending->setChecked(GLB_sort_descending);
     o_sort_ascending->setChecked(!GLB_sort_descending);
     o_sort_by_datetime->setChecked(GLB_sort_by_datetime);
     o_sort_by_filename->setChecked(!GLB_sort_by_datetime);
-    c_auto_show->setChecked(GLB_auto_show != 0);
+    c_auto_show->setChecked(Show_auto_mode() != 0);
     c_black_screen->setChecked(GLB_black_screen);
-    c_random->setChecked(GLB_random_order != 0);
+    c_random->setChecked(Show_random_order() != 0);
     {
         const bool changed = GLB_interval_changed;
         t_interval->setText(QString::number(GLB_slide_interval));
@@ -460,21 +459,21 @@ void f_start::Form_Activate() {
     }
     GLB_panel_loading = false;
     b_resume_slide_show->setEnabled(GLB_current_slide != 0);
-    const bool picture = !GLB_current_picture.isEmpty();
+    const bool picture = !Current_picture().isEmpty();
     b_open_last_picture->setEnabled(picture);
     b_delete_last_picture->setEnabled(picture);
     b_edit_last_picture->setEnabled(picture);
-    GLB_center_picture_window = true;
-    if (!GLB_picture_editor.trimmed().isEmpty()) t_picture_editor->setText(GLB_picture_editor);
-    t_last_file->setText(GLB_current_picture);
-    t_last_slideshow->setText(GLB_ssf_path);
-    t_last_thumbnail_file->setText(GLB_tnf_path);
-    t_init_dir_for_search->setText(GLB_search_root.trimmed());
+    Set_next_window_centered(true);
+    if (!Picture_editor().trimmed().isEmpty()) t_picture_editor->setText(Picture_editor());
+    t_last_file->setText(Current_picture());
+    t_last_slideshow->setText(Slide_show_list());
+    t_last_thumbnail_file->setText(Thumbnail_list());
+    t_init_dir_for_search->setText(Search_root().trimmed());
     if (t_init_dir_for_search->text().isEmpty()) {
         // The home folder stands where a drive's root would.
         const QString home = QDir::homePath();
         t_init_dir_for_search->setText(home);
-        GLB_search_root = home;
+        Set_search_root(home);
         Write_viewer_setting("init_dir_for_search", home);
     }
 }
@@ -550,7 +549,7 @@ Search_terms f_start::terms() const {
 void f_start::b_search_picture_Click() {
     if (searching()) return;
     const Search_terms t = terms();
-    if (Msg_box(Search_question(t, GLB_search_root), Mb::yes_no | Mb::question) != Mb::yes) return;
+    if (Msg_box(Search_question(t, Search_root()), Mb::yes_no | Mb::question) != Mb::yes) return;
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
     setFocus();
@@ -563,7 +562,7 @@ void f_start::b_search_picture_Click() {
     lab_search_results->setText("Search results (0 files)");
     // A stop asked for while nothing ran must not end this search at its first entry.
     GLB_stop_search = false;
-    search_ = std::make_unique<Picture_search>(GLB_search_root, t);
+    search_ = std::make_unique<Picture_search>(Search_root(), t);
     search_timer_->start();
 }
 

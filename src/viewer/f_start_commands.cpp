@@ -32,14 +32,14 @@ constexpr int kMax_show_slides = 10000;
 
 // The picture becomes the current one, as the box and the setting show it.
 void Make_current_picture(f_start* panel, const QString& path) {
-    GLB_current_picture = path;
+    Set_current_picture(path);
     Write_viewer_setting("last_picture_file", path);
     panel->t_last_file->setText(path);
 }
 }  // namespace
 
 void f_start::b_open_picture_Click() {
-    GLB_show_running = false;
+    Set_show_running(false);
     const QString last = Parametro_da_registro("last_picture_file");
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
@@ -56,22 +56,22 @@ void f_start::b_open_picture_Click() {
 }
 
 void f_start::b_open_last_picture_Click() {
-    if (!Path_exist(GLB_current_picture)) {
-        Msg_box("File \"" + GLB_current_picture + "\" not found", Mb::ok_only);
-        GLB_current_picture.clear();
+    if (!Path_exist(Current_picture())) {
+        Msg_box("File \"" + Current_picture() + "\" not found", Mb::ok_only);
+        Set_current_picture(QString());
         Write_viewer_setting("last_picture_file", "");
         t_last_file->clear();
         return;
     }
     const Hourglass_scope busy;
-    if (GLB_show_running) --GLB_current_slide;
+    if (Show_running()) --GLB_current_slide;
     GLB_show_backward = false;
-    Open_picture_in_window(GLB_current_picture, false);
+    Open_picture_in_window(Current_picture(), false);
     hide();
 }
 
 void f_start::b_delete_last_picture_Click() {
-    const QString path = GLB_current_picture;
+    const QString path = Current_picture();
     if (path.isEmpty()) return;
     // Only a picture file is ever offered: the setting may name something else after the files were renamed.
     const QFileInfo info(path);
@@ -83,7 +83,7 @@ void f_start::b_delete_last_picture_Click() {
                 "Deleting last picture") != Mb::ok)
         return;
     if (!Delete_viewer_picture(path)) return;
-    GLB_current_picture.clear();
+    Set_current_picture(QString());
     Write_viewer_setting("last_picture_file", "");
     Form_Activate();
 }
@@ -101,16 +101,16 @@ void f_start::b_edit_last_picture_Click() {
         t_picture_editor->setFocus();
         return;
     }
-    if (editor.compare(GLB_picture_editor, Qt::CaseInsensitive) != 0) {
+    if (editor.compare(Picture_editor(), Qt::CaseInsensitive) != 0) {
         Write_viewer_setting("picture_editor", editor.trimmed());
-        GLB_picture_editor = editor;
+        Set_picture_editor(editor);
     }
-    Start_picture_editor(editor.trimmed(), GLB_current_picture);
+    Start_picture_editor(editor.trimmed(), Current_picture());
 }
 
 void f_start::b_build_slide_show_Click() {
     Build_slide_show_from_folder(QString(), false);
-    if (GLB_show_running) hide();
+    if (Show_running()) hide();
 }
 
 void f_start::b_open_slide_show_Click() {
@@ -133,11 +133,11 @@ void f_start::b_open_slide_show_Click() {
         Msg_box("Not a valid slide show file", Mb::ok_only);
         return;
     }
-    GLB_ssf_path = chosen;
-    Write_viewer_setting("last_slide_show", GLB_ssf_path);
-    t_last_slideshow->setText(GLB_ssf_path);
+    Set_slide_show_list(chosen);
+    Write_viewer_setting("last_slide_show", Slide_show_list());
+    t_last_slideshow->setText(Slide_show_list());
     const Hourglass_scope busy;
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     Open_slide_show_file();
     if (!GLB_fs_windows.isEmpty()) hide();
 }
@@ -146,7 +146,7 @@ void f_start::b_resume_slide_show_Click() {
     if (GLB_current_slide == 0) return;
     --GLB_current_slide;
     GLB_show_backward = false;
-    GLB_show_running = true;
+    Set_show_running(true);
     GLB_borderless_width = 0;
     New_full_screen_window();
     hide();
@@ -174,9 +174,9 @@ void f_start::b_slideshow_from_search_results_Click() {
         Show_error(e.number(), e.description());
         return;
     }
-    GLB_ssf_path = list;
+    Set_slide_show_list(list);
     t_last_slideshow->setText(list);
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     Open_slide_show_file();
 }
 
@@ -186,7 +186,7 @@ void f_start::b_build_and_show_thumbnails_Click() {
 
 void f_start::b_show_thumbnail_file_Click() {
     Select_and_show_thumbnail_file(false);
-    t_last_thumbnail_file->setText(GLB_tnf_path);
+    t_last_thumbnail_file->setText(Thumbnail_list());
 }
 
 void f_start::b_thumbnails_from_search_results_Click() {
@@ -218,7 +218,7 @@ void f_start::b_thumbnails_from_search_results_Click() {
         if (!Write_thumbnail_files(prefix)) return;
     }
     Select_and_show_thumbnail_file(true);
-    t_last_thumbnail_file->setText(GLB_tnf_path);
+    t_last_thumbnail_file->setText(Thumbnail_list());
 }
 
 void f_start::b_rename_last_pic_Click() {
@@ -257,17 +257,17 @@ void f_start::b_change_editor_Click() {
         Msg_box("The file " + path + " is not a program.", Mb::ok_only | Mb::exclamation);
         return;
     }
-    GLB_picture_editor = path;
+    Set_picture_editor(path);
     Write_viewer_setting("picture_editor", path);
     t_picture_editor->setText(path);
 }
 
 void f_start::b_change_init_dir_for_search_Click() {
-    GLB_selected_dir = GLB_search_root;
+    GLB_selected_dir = Search_root();
     Show_folder_picker();
     if (GLB_selected_dir.isEmpty()) return;
     Write_viewer_setting("init_dir_for_search", GLB_selected_dir);
-    GLB_search_root = GLB_selected_dir;
+    Set_search_root(GLB_selected_dir);
     t_init_dir_for_search->setText(GLB_selected_dir);
 }
 
@@ -277,7 +277,7 @@ void f_start::List1_DblClick() {
     if (!index.isValid()) return;
     const Hourglass_scope busy;
     Make_current_picture(this, index.data().toString());
-    Open_picture_in_window(GLB_current_picture, false);
+    Open_picture_in_window(Current_picture(), false);
     hide();
 }
 

@@ -139,8 +139,8 @@ bool Build_slide_list(const QString& folder, bool tree) {
         Scrivi_parametro_in_registro("last_slide_show", list_path);
         Write_list_file(list_path, Slide_list_bytes(paths));
         Finish_stages();
-        GLB_ssf_path = list_path;
-        GLB_ssf_save_silently = false;
+        Set_slide_show_list(list_path);
+        Set_slide_show_list_silent(false);
         return true;
     } catch (const App_error& e) {
         Finish_stages();

@@ -38,7 +38,8 @@ f_start* Panel() {
 }
 
 void Show_in_panel_box() {
-    if (f_start* panel = Panel(); panel && GLB_viewer_panel_open) panel->t_last_thumbnail_file->setText(GLB_tnf_path);
+    if (f_start* panel = Panel(); panel && GLB_viewer_panel_open)
+        panel->t_last_thumbnail_file->setText(Thumbnail_list());
 }
 
 bool g_building_from_empty_list = false;
@@ -64,7 +65,7 @@ bool Write_thumbnail_files(const QString& prefix) {
     }
     Write_viewer_setting("last_thumbnail_file", files.first());
     Write_viewer_setting("last_picture_file", GLB_thumbnail_paths.first());
-    GLB_tnf_path = files.last();
+    Set_thumbnail_list(files.last());
     Show_in_panel_box();
     return true;
 }
@@ -76,7 +77,7 @@ bool Collect_folder_pictures(const QString& folder) {
         paths.append(path);
         if (paths.size() >= kMax_thumbnails) break;
     }
-    Order_thumbnail_pictures(paths, GLB_random_order != 0, GLB_sort_by_datetime, GLB_sort_descending,
+    Order_thumbnail_pictures(paths, Show_random_order() != 0, GLB_sort_by_datetime, GLB_sort_descending,
                              [](int n) { return Random().next_int(0, n - 1); });
     GLB_thumbnail_paths = paths;
     return Write_thumbnail_files("_thumbnails_");
@@ -95,20 +96,20 @@ void Select_and_show_thumbnail_file(bool use_last) {
             r.file_name = QFileInfo(last).isFile() ? File_name_of(last) : QString();
             const std::optional<QString> chosen = Show_file_dialog(r);
             if (!chosen) return;
-            GLB_tnf_path = *chosen;
+            Set_thumbnail_list(*chosen);
         } else {
-            GLB_tnf_path = last;
+            Set_thumbnail_list(last);
         }
-        if (GLB_tnf_path.isEmpty()) return;
-        if (!GLB_tnf_path.endsWith(".tnf", Qt::CaseInsensitive)) {
+        if (Thumbnail_list().isEmpty()) return;
+        if (!Thumbnail_list().endsWith(".tnf", Qt::CaseInsensitive)) {
             Msg_box("Not a valid thumbnail file", Mb::ok_only);
             return;
         }
-        if (QFileInfo(GLB_tnf_path).isFile()) break;
+        if (QFileInfo(Thumbnail_list()).isFile()) break;
         Msg_box("File not found", Mb::ok_only);
         from_dialog = true;
     }
-    Write_viewer_setting("last_thumbnail_file", GLB_tnf_path);
+    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
     Reload_thumbnails_window();
 }
 
@@ -117,10 +118,9 @@ void Reload_thumbnails_window() {
     Unload_single_window(Single_kind::thumbnails);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     GLB_viewer_reloading = false;
-    g_empty_list_folder.clear();
+    Take_empty_list_folder();
     if (Open_single_window(Single_kind::thumbnails, false)) return;
-    const QString folder = g_empty_list_folder;
-    g_empty_list_folder.clear();
+    const QString folder = Take_empty_list_folder();
     if (!folder.isEmpty()) {
         // An empty list leads to its folder's thumbnails once; an empty list there again stops.
         if (g_building_from_empty_list) {
@@ -134,8 +134,8 @@ void Reload_thumbnails_window() {
 }
 
 void End_viewer_when_nothing_is_open() {
-    if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open &&
-        !GLB_viewer_reloading)
+    if (No_picture_window() && !Single_window_loaded(Single_kind::thumbnails) && !GLB_mdiform_open &&
+        !GLB_viewer_panel_open && !GLB_viewer_reloading)
         Clean_tmp_and_end();
 }
 
@@ -191,7 +191,7 @@ void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& t
     for (const auto& [before, after] : out.renamed) {
         if (base + before != last) continue;
         Write_viewer_setting("last_picture_file", base + after);
-        if (GLB_current_picture == last) GLB_current_picture = base + after;
+        if (Current_picture() == last) Set_current_picture(base + after);
         break;
     }
     Msg_box(Renaming_report(out), out.passed_over.isEmpty() ? Mb::ok_only : Mb::ok_only | Mb::exclamation);
@@ -217,7 +217,7 @@ void Save_picture_copy_as(const QString& picture_path) {
     File_dialog_request r;
     r.kind = File_dialog_kind::save;
     r.initial_dir =
-        !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(GLB_current_picture);
+        !last.isEmpty() && QFileInfo(Folder_of(last)).isDir() ? Folder_of(last) : Folder_of(Current_picture());
     r.file_name = File_name_of(picture_path);
     const QString target = Show_file_dialog(r).value_or(QString());
     if (target.isEmpty()) return;

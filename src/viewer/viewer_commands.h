@@ -18,14 +18,14 @@ void Reset_thumbnail_state();
 // Sets the grid from the screen width.
 void Set_thumbnail_grid();
 // Writes GLB_thumbnail_paths as the set of that prefix in the viewer's working folder; the first file and the
-// first picture are remembered and GLB_tnf_path names the last file. False, after saying why, when a file could
+// first picture are remembered and Thumbnail_list() names the last file. False, after saying why, when a file could
 // not be written.
 bool Write_thumbnail_files(const QString& prefix);
 // The pictures of the folder (no subfolders), at most 1000, in the panel's order, written as "_thumbnails_".
 bool Collect_folder_pictures(const QString& folder);
 // Opens the sheet on the remembered list file when use_last and it exists, otherwise on one the user chooses.
 void Select_and_show_thumbnail_file(bool use_last);
-// Closes the sheet, if open, and opens it anew on GLB_tnf_path.
+// Closes the sheet, if open, and opens it anew on Thumbnail_list().
 void Reload_thumbnails_window();
 // A viewer started alone that has no window left ends.
 void End_viewer_when_nothing_is_open();

@@ -21,8 +21,8 @@
 namespace {
 // A viewer started alone for a list that opened nothing has nothing left to show.
 void End_when_nothing_is_open() {
-    if (No_picture_window() && !GLB_thumbnails_open && !GLB_mdiform_open && !GLB_viewer_panel_open &&
-        !GLB_viewer_reloading)
+    if (No_picture_window() && !Single_window_loaded(Single_kind::thumbnails) && !GLB_mdiform_open &&
+        !GLB_viewer_panel_open && !GLB_viewer_reloading)
         Clean_tmp_and_end();
 }
 
@@ -38,7 +38,7 @@ void Open_slide_show_file() {
     End_running_show();
     GLB_seen_count = 0;
     GLB_show_backward = false;
-    const QString list_path = GLB_ssf_path;
+    const QString list_path = Slide_show_list();
 
     Open_failure failure = Open_failure::none;
     const std::unique_ptr<QFile> opened = Open_regular_file(list_path, &failure);
@@ -114,11 +114,11 @@ void Open_slide_show_file() {
     if (!beyond.isEmpty()) {
         Msg_box("Too many files, only the first 10,000 will be shown.", Mb::ok_only);
         // Saving the show over its list would lose the pictures beyond; the end of the show asks instead.
-        GLB_ssf_save_silently = false;
+        Set_slide_show_list_silent(false);
     }
 
     QCoreApplication::processEvents();
-    GLB_show_running = true;
+    Set_show_running(true);
     g_show.clear_history();
     if (GLB_picture_in_form1) Take_handed_over_picture();
     GLB_borderless_width = 0;

@@ -5,9 +5,9 @@
 #include "pictures/picture_windows.h"
 #include "viewer/viewer_commands.h"
 
-// Plays the slide-show list GLB_ssf_path: reads it into the slide table, offers to drop the pictures that are gone
-// (rewriting the list without them), and starts the full-screen show at the first picture not yet seen. A list that
-// leaves no picture builds a show of its folder instead.
+// Plays the slide-show list Slide_show_list(): reads it into the slide table, offers to drop the pictures that are
+// gone (rewriting the list without them), and starts the full-screen show at the first picture not yet seen. A list
+// that leaves no picture builds a show of its folder instead.
 void Open_slide_show_file();
 
 // Fills the slide table with the pictures of the folder (asking for one when folder is empty), and on request of

@@ -36,8 +36,8 @@ protected:
     form_fs* Start_show(const QStringList& paths, const QString& list) {
         g_slides.clear();
         for (const QString& p : paths) g_slides.add(p, false);
-        GLB_ssf_path = list;
-        GLB_show_running = true;
+        Set_slide_show_list(list);
+        Set_show_running(true);
         g_show.clear_history();
         GLB_current_slide = 0;
         form_fs* w = New_full_screen_window();
@@ -60,7 +60,7 @@ TEST_F(Full_screen, KeysStepThroughTheShowAndEscSavesWhatWasSeen) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("1.jpg"), Picture("2.jpg"), Picture("3.bmp")};
     const QString list = env.write_file("show.ssf", "");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     form_fs* w = Start_show(pics, list);
     ASSERT_NE(nullptr, w);
     EXPECT_TRUE(w->isVisible());
@@ -76,7 +76,7 @@ TEST_F(Full_screen, KeysStepThroughTheShowAndEscSavesWhatWasSeen) {
     EXPECT_EQ(pics[1] + " (2/3)", w->l_filename->toolTip());
 
     Key(w, Qt::Key_Escape);
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
     // The slide shown counts as not seen, so that the list resumes with it.
     EXPECT_EQ(
@@ -137,8 +137,8 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     });
     g_slides.clear();
     for (const QString& p : pics) g_slides.add(p, false);
-    GLB_ssf_path = env.file("l.ssf");
-    GLB_show_running = true;
+    Set_slide_show_list(env.file("l.ssf"));
+    Set_show_running(true);
     g_show.clear_history();
     GLB_current_slide = 0;
     form_fs* w = New_full_screen_window();
@@ -181,7 +181,7 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
     }
     const QString last = Picture("c.jpg");
-    GLB_auto_show = -1;
+    Set_show_auto_mode(-1);
     GLB_slide_interval = 3'600'000;
     form_fs* w = Start_show({good, broken, last}, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
@@ -203,7 +203,7 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
 TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
-    GLB_auto_show = -1;
+    Set_show_auto_mode(-1);
     GLB_slide_interval = 20;
     form_fs* w = Start_show(pics, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
@@ -211,7 +211,7 @@ TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
     EXPECT_EQ(3, GLB_current_slide);
     // A key takes the show back to manual steps.
     Key(w, Qt::Key_PageDown);
-    EXPECT_FALSE(GLB_auto_show);
+    EXPECT_FALSE(Show_auto_mode());
     const int at = GLB_current_slide;
     QTest::qWait(100);
     EXPECT_EQ(at, GLB_current_slide);
@@ -222,7 +222,7 @@ TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {
     const QString good = Picture("a.jpg");
     const QString broken = env.write_file("b.jpg", QByteArray(2000, 'x'));
     const QString small = env.write_file("c.jpg", "tiny");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     form_fs* w = Start_show({good, broken, small}, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
     Key(w, Qt::Key_PageDown);
@@ -239,31 +239,31 @@ TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {
 TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {
     GLB_mdiform_open = true;
     const QString list = env.write_file("l.ssf", "keep me\r\n");
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list_silent(true);
     const QString psd = env.write_file("a.psd", "x");
     form_fs* w = Start_show({psd, "", env.file("b.tif")}, list);
     EXPECT_EQ(nullptr, w);
     ASSERT_EQ(1, answers.messages.size());
     EXPECT_TRUE(answers.messages[0].startsWith("None of the pictures of this slide show can be shown"));
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
     EXPECT_EQ(QByteArray("keep me\r\n"), Read(list));
 }
 
 TEST_F(Full_screen, AlonePictureClosesWithEscAndLeavesTheOrganiser) {
     GLB_mdiform_open = true;
-    GLB_current_picture = Picture("alone.jpg");
+    Set_current_picture(Picture("alone.jpg"));
     form_fs* w = New_full_screen_window();
     ASSERT_NE(nullptr, w);
     Wait_for_full_screen_pictures();
-    EXPECT_EQ(GLB_current_picture, w->picture_path);
+    EXPECT_EQ(Current_picture(), w->picture_path);
     EXPECT_TRUE(w->Picture1->has_picture());
     Key(w, Qt::Key_Escape);
     EXPECT_EQ("", GLB_fs_windows);
     EXPECT_TRUE(ends.empty());
 
     // A name of another type is refused alone.
-    GLB_current_picture = env.file("x.tif");
+    Set_current_picture(env.file("x.tif"));
     w = New_full_screen_window();
     EXPECT_EQ("Bad file name: " + env.file("x.tif"), answers.messages.value(0));
 }

@@ -21,6 +21,7 @@
 #include "random/random_item_choice.h"
 #include "random/random_item_picture.h"
 #include "random/storm_tags.h"
+#include "shell/window_slots.h"
 #include "viewer/picture_search.h"
 #include "viewer/thumbnail_decoding.h"
 #include "viewer/viewer_commands.h"
@@ -145,7 +146,7 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
          }},
         {"full-screen window",
          [this] {
-             GLB_current_picture = pipe;
+             Set_current_picture(pipe);
              New_full_screen_window();
              EXPECT_TRUE(answers.messages.join("|").contains("Not a regular file"))
                  << answers.messages.join("|").toStdString();
@@ -163,14 +164,14 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
          }},
         {"thumbnail sheet",
          [this] {
-             GLB_tnf_path = sheet_pipe;
+             Set_thumbnail_list(sheet_pipe);
              Reload_thumbnails_window();
-             EXPECT_FALSE(GLB_thumbnails_open);
+             EXPECT_FALSE(Single_window_loaded(Single_kind::thumbnails));
              EXPECT_FALSE(answers.messages.isEmpty());
          }},
         {"slide show list",
          [this] {
-             GLB_ssf_path = list_pipe;
+             Set_slide_show_list(list_pipe);
              Open_slide_show_file();
              EXPECT_EQ("errore 75 - Not a regular file: " + list_pipe, answers.messages.value(0));
          }},
@@ -184,7 +185,7 @@ TEST_F(Not_regular_file, EveryReaderComesBackAndLeavesThePipeOut) {
             c.run();
             EXPECT_FALSE(watchdog.fired()) << "the reader waited on the pipe";
         }
-        GLB_show_running = false;
+        Set_show_running(false);
         Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

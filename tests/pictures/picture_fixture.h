@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         // A show still running would ask whether to save its list as its window closes.
-        GLB_show_running = false;
+        Set_show_running(false);
         Close_visible_top_level_windows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Reset_main_window_state();

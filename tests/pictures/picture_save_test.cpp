@@ -368,7 +368,7 @@ TEST_F(Altered_pictures, BorderlessWindowTakesThePictureAndEscClosesOnlyIt) {
 TEST_F(Altered_pictures, EscInABorderlessWindowOfTheViewerAloneEndsItAndEmptiesItsWorkingFolder) {
     const QString path = Picture("a.jpg", 300, 200);
     GLB_mdiform_open = false;
-    GLB_center_picture_window = true;
+    Set_next_window_centered(true);
     const QString tmp = Tmp_dir();
     ASSERT_NE(nullptr, Show_in_borderless_window(path));
     Key(Borderless_window(GLB_borderless_count), Qt::Key_Escape);
@@ -406,9 +406,9 @@ TEST_F(Altered_pictures, FullScreenStatusLineJumpPromptAndDelete) {
     const QStringList pics = {Picture("1.jpg"), Picture("2.jpg"), Picture("3.jpg")};
     g_slides.clear();
     for (const QString& p : pics) g_slides.add(p, false);
-    GLB_ssf_path = env.write_file("show.ssf", "");
-    GLB_ssf_save_silently = true;
-    GLB_show_running = true;
+    Set_slide_show_list(env.write_file("show.ssf", ""));
+    Set_slide_show_list_silent(true);
+    Set_show_running(true);
     GLB_comments_shown = true;
     g_show.clear_history();
     GLB_current_slide = 0;
@@ -445,13 +445,13 @@ TEST_F(Altered_pictures, BlackBackdropCoversTheScreenAndEscClosesIt) {
     Show_black_backdrop();
     f_black* black = Black_backdrop();
     ASSERT_NE(nullptr, black);
-    EXPECT_TRUE(GLB_black_open);
+    EXPECT_TRUE(Black_backdrop_open());
     EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), black->geometry());
     Show_black_backdrop();
     EXPECT_EQ(black, Black_backdrop());  // one backdrop
     Key(black, Qt::Key_A, "a");
     EXPECT_TRUE(black->isVisible());
     Key(black, Qt::Key_Escape);
-    EXPECT_FALSE(GLB_black_open);
+    EXPECT_FALSE(Black_backdrop_open());
 }
 }  // namespace

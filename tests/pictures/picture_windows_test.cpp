@@ -64,16 +64,16 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
         const QString* kept_in;
         bool kept;
     } cases[] = {
-        {"picture_editor", env.file("no-editor"), &GLB_picture_editor, false},
-        {"picture_editor", pic, &GLB_picture_editor, true},
-        {"last_slide_show", env.file("gone.ssf"), &GLB_ssf_path, false},
-        {"last_slide_show", pic, &GLB_ssf_path, true},
-        {"last_thumbnail_file", env.file("gone.tnf"), &GLB_tnf_path, false},
-        {"last_thumbnail_file", pic, &GLB_tnf_path, true},
-        {"init_dir_for_search", env.file("gone"), &GLB_search_root, false},
-        {"init_dir_for_search", folder, &GLB_search_root, true},
-        {"last_picture_file", env.file("gone.jpg"), &GLB_current_picture, false},
-        {"last_picture_file", pic, &GLB_current_picture, true},
+        {"picture_editor", env.file("no-editor"), &Picture_editor(), false},
+        {"picture_editor", pic, &Picture_editor(), true},
+        {"last_slide_show", env.file("gone.ssf"), &Slide_show_list(), false},
+        {"last_slide_show", pic, &Slide_show_list(), true},
+        {"last_thumbnail_file", env.file("gone.tnf"), &Thumbnail_list(), false},
+        {"last_thumbnail_file", pic, &Thumbnail_list(), true},
+        {"init_dir_for_search", env.file("gone"), &Search_root(), false},
+        {"init_dir_for_search", folder, &Search_root(), true},
+        {"last_picture_file", env.file("gone.jpg"), &Current_picture(), false},
+        {"last_picture_file", pic, &Current_picture(), true},
     };
     for (const Case& c : cases) {
         Scrivi_parametro_in_registro(c.key, c.value);
@@ -90,14 +90,14 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
 
 TEST_F(Picture_windows, ViewerSettingsStartState) {
     GLB_frame_extra_height = GLB_frame_extra_width = GLB_frame_top_offset = GLB_frame_left_offset = 0;
-    GLB_center_picture_window = false;
+    Set_next_window_centered(false);
     for (const auto& [text, want] : std::vector<std::pair<QString, int>>{
              {"", 0}, {"1500", 1500}, {"2500.6 ms", 2501}, {"abc", 0}, {"99999999999999", 2147483647}}) {
         Scrivi_parametro_in_registro("interval", text);
         Load_viewer_settings();
         EXPECT_EQ(want, GLB_slide_interval) << text.toStdString();
     }
-    EXPECT_TRUE(GLB_center_picture_window);
+    EXPECT_TRUE(Next_window_centered());
     EXPECT_EQ(405, GLB_frame_extra_height);
     EXPECT_EQ(120, GLB_frame_extra_width);
     EXPECT_EQ(345, GLB_frame_top_offset);
@@ -119,10 +119,12 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_fs_windows = "|0001";
     GLB_frame_top_offset = 0;
     GLB_picture_ratio = 2;
-    GLB_center_picture_window = GLB_viewer_reloading = true;
-    GLB_ssf_path = env.file("show.ssf");
-    GLB_ssf_save_silently = GLB_viewer_panel_open = true;
-    GLB_show_running = true;
+    Set_next_window_centered(true);
+    GLB_viewer_reloading = true;
+    Set_slide_show_list(env.file("show.ssf"));
+    Set_slide_show_list_silent(true);
+    GLB_viewer_panel_open = true;
+    Set_show_running(true);
     g_slides.add("/p/a.jpg", true);
     Hand_over_picture(Decoded_picture{});
 
@@ -131,10 +133,10 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     EXPECT_TRUE(No_picture_window());
     EXPECT_EQ(GLB_frame_top_offset, 345);
     EXPECT_EQ(GLB_picture_ratio, 0);
-    EXPECT_FALSE(GLB_center_picture_window || GLB_viewer_reloading || GLB_show_running || GLB_picture_in_form1);
-    EXPECT_EQ(GLB_ssf_path, "");
+    EXPECT_FALSE(Next_window_centered() || GLB_viewer_reloading || Show_running() || GLB_picture_in_form1);
+    EXPECT_EQ(Slide_show_list(), "");
     EXPECT_EQ(0, g_slides.count());
-    EXPECT_FALSE(GLB_ssf_save_silently || GLB_viewer_panel_open);
+    EXPECT_FALSE(Slide_show_list_silent() || GLB_viewer_panel_open);
 }
 
 TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {
@@ -155,7 +157,7 @@ TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {
         EXPECT_EQ(path, w->picture_path);
         EXPECT_EQ(path, Parametro_da_registro("last_picture_file"));
         EXPECT_EQ(path, QApplication::clipboard()->text());
-        EXPECT_FALSE(GLB_center_picture_window);  // taken by the window
+        EXPECT_FALSE(Next_window_centered());  // taken by the window
         EXPECT_EQ(80, GLB_jpeg_quality);
     }
     EXPECT_EQ("|0001|0002|0003", GLB_framed_windows);
@@ -510,7 +512,7 @@ TEST_F(Picture_windows, AFileChangedOnDiskReloadsOnce) {
 TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
     const QString a = Picture("pics/a.jpg"), b = Picture("pics/B.jpg"), c = Picture("pics/c.gif");
     env.write_file("pics/notes.tif", "not a picture type");
-    GLB_ssf_path = env.file("mine.ssf");
+    Set_slide_show_list(env.file("mine.ssf"));
     g_slides.add("/show/1.jpg", true);
     form_nf* w = Open(b);
     ASSERT_NE(nullptr, w);
@@ -521,7 +523,7 @@ TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
     }
     EXPECT_EQ((std::vector<QString>{c, a, c, b, a}), seen);
     EXPECT_EQ(1, GLB_framed_count);
-    EXPECT_EQ(env.file("mine.ssf"), GLB_ssf_path);
+    EXPECT_EQ(env.file("mine.ssf"), Slide_show_list());
     ASSERT_EQ(1, g_slides.count());
     EXPECT_EQ("/show/1.jpg", g_slides.path(1));
     EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));
@@ -553,7 +555,7 @@ TEST_F(Picture_windows, OnlyTheRightButtonOfAFullScreenWindowCallsThePanel) {
     EXPECT_TRUE(answers.messages.isEmpty());
     EXPECT_TRUE(Full_screen_right_click(2));
     EXPECT_TRUE(answers.messages.isEmpty());  // no show, no panel: nothing to bring forward
-    GLB_show_running = true;
+    Set_show_running(true);
     EXPECT_TRUE(Full_screen_right_click(2));
     EXPECT_EQ(1, answers.messages.size());  // the panel's opener, which says the panel is not there yet
 }

@@ -259,8 +259,8 @@ TEST_F(Start, MissingPictureAndDatabaseLinesGoToTheOrganiser) {
 TEST_F(Start, SlideShowListTakesItsBranchEvenWhenMissing) {
     const QString list = env.file("show.SSF");
     Main(list, kLarge_screen);
-    EXPECT_EQ(list, GLB_ssf_path);
-    EXPECT_TRUE(GLB_ssf_save_silently);
+    EXPECT_EQ(list, Slide_show_list());
+    EXPECT_TRUE(Slide_show_list_silent());
     ASSERT_EQ(1, answers.messages.size());
     EXPECT_EQ("errore 53 - File not found: " + list, answers.messages[0]);
     EXPECT_TRUE(Visible_windows("MDIForm1").empty());
@@ -272,7 +272,7 @@ TEST_F(Start, SlideShowListTakesItsBranchEvenWhenMissing) {
 TEST_F(Start, ThumbnailListTakesItsBranch) {
     const QString list = env.file("sheet.tnf");
     Main("\"" + list + "\"", kLarge_screen);
-    EXPECT_EQ(list, GLB_tnf_path);
+    EXPECT_EQ(list, Thumbnail_list());
     // The list does not exist: said once, and the viewer started for it ends.
     ASSERT_EQ(1, answers.messages.size());
     EXPECT_EQ("File not found", answers.messages[0]);
@@ -394,8 +394,8 @@ TEST_F(Start, ViewerNumbersFromTheRegistry) {
         Scrivi_parametro_in_registro("random", c.random);
         Scrivi_parametro_in_registro("autom", c.autom);
         Main(env.file("none.mdb"), kLarge_screen);
-        EXPECT_EQ(c.want_random, GLB_random_order) << c.random;
-        EXPECT_EQ(c.want_auto, GLB_auto_show) << c.autom;
+        EXPECT_EQ(c.want_random, Show_random_order()) << c.random;
+        EXPECT_EQ(c.want_auto, Show_auto_mode()) << c.autom;
         if (Mdiform()) Mdiform()->close();
     }
 }

@@ -116,17 +116,17 @@ TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
     Picture("show/sub/b.jpg");
     Picture("show/c.jpg");
     const QByteArray text = "*\\a.jpg|1\r\n*/sub/b.jpg|0\r\n" + env.file("show/c.jpg").toUtf8() + "\r\n";
-    GLB_ssf_path = env.write_file("show/x.ssf", text);
+    Set_slide_show_list(env.write_file("show/x.ssf", text));
     Open_slide_show_file();
     ASSERT_EQ(3, g_slides.count());
     EXPECT_EQ(env.file("show/a.jpg"), g_slides.path(1));
     EXPECT_EQ(env.file("show/sub/b.jpg"), g_slides.path(2));
     EXPECT_TRUE(g_slides.seen(1));
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     ASSERT_NE(nullptr, Show_window());
     EXPECT_EQ(2, GLB_current_slide);
     EXPECT_EQ(env.file("show/sub/b.jpg"), Show_window()->picture_path);
-    EXPECT_EQ(text, Read(GLB_ssf_path));
+    EXPECT_EQ(text, Read(Slide_show_list()));
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
@@ -135,7 +135,7 @@ TEST_F(Viewer_lists, TheIndexAfterTheMarkerWins) {
     QByteArray text;
     for (int i = 1; i <= 12; ++i) text += Picture(QString("p%1.jpg").arg(i, 2, 10, QChar('0'))).toUtf8() + "|1\r\n";
     text += "*INDEX_OF_LAST_SLIDE_VIEWED*\r\n7\r\n0\r\nnot a number\r\n12\r\n" + env.file("late.jpg").toUtf8() + "\r\n";
-    GLB_ssf_path = env.write_file("x.ssf", text);
+    Set_slide_show_list(env.write_file("x.ssf", text));
     Open_slide_show_file();
     EXPECT_EQ(12, g_slides.count());
     EXPECT_EQ(0, GLB_ssf_start_index);  // taken by the first step
@@ -146,10 +146,10 @@ TEST_F(Viewer_lists, TheIndexAfterTheMarkerWins) {
 TEST_F(Viewer_lists, MissingPicturesAreDroppedOnRequestAndTheListRewritten) {
     GLB_mdiform_open = true;
     const QString a = Picture("a.jpg"), c = Picture("c.jpg");
-    GLB_ssf_path =
+    Set_slide_show_list(
         env.write_file("x.ssf", (a + "|1\r\n" + env.file("gone1.jpg") + "|1\r\n\r\n" + env.file("gone2.jpg") +
                                  "|0\r\n" + c + "\r\n*index_of_last_slide_viewed*\r\n2\r\n")
-                                    .toUtf8());
+                                    .toUtf8()));
     answers.answer_msg(Mb::ok);
     answers.answer_msg(Mb::no);  // the other missing ones are asked about one by one
     answers.answer_msg(Mb::ok);  // ""
@@ -161,7 +161,7 @@ TEST_F(Viewer_lists, MissingPicturesAreDroppedOnRequestAndTheListRewritten) {
                      "Path  not found. Do you want to remove it from slide show file?",
                      "Path " + env.file("gone2.jpg") + " not found. Do you want to remove it from slide show file?"}),
         answers.messages);
-    EXPECT_EQ((a + "|1\r\n" + c + "|0\r\n").toUtf8(), Read(GLB_ssf_path));
+    EXPECT_EQ((a + "|1\r\n" + c + "|0\r\n").toUtf8(), Read(Slide_show_list()));
     EXPECT_EQ(2, g_slides.count());
     // The seen mark of a dropped picture counts, up to the pictures there are.
     EXPECT_EQ(2, GLB_seen_count);
@@ -171,23 +171,23 @@ TEST_F(Viewer_lists, MissingPicturesAreDroppedOnRequestAndTheListRewritten) {
 TEST_F(Viewer_lists, DropAllAsksOnce) {
     GLB_mdiform_open = true;
     const QString a = Picture("a.jpg");
-    GLB_ssf_path =
-        env.write_file("x.ssf", (env.file("g1.jpg") + "\r\n" + env.file("g2.jpg") + "\r\n" + a + "\r\n").toUtf8());
+    Set_slide_show_list(
+        env.write_file("x.ssf", (env.file("g1.jpg") + "\r\n" + env.file("g2.jpg") + "\r\n" + a + "\r\n").toUtf8()));
     Open_slide_show_file();  // OK, then Yes by default
     EXPECT_EQ(2, answers.messages.size());
-    EXPECT_EQ((a + "|0\r\n").toUtf8(), Read(GLB_ssf_path));
+    EXPECT_EQ((a + "|0\r\n").toUtf8(), Read(Slide_show_list()));
 }
 
 TEST_F(Viewer_lists, CancelLeavesTheListAsItWasAndStartsNothing) {
     const QString a = Picture("a.jpg");
     const QByteArray text = (env.file("gone.jpg") + "|1\r\n" + a + "\n").toUtf8();
-    GLB_ssf_path = env.write_file("x.ssf", text);
+    Set_slide_show_list(env.write_file("x.ssf", text));
     GLB_mdiform_open = true;
     answers.answer_msg(Mb::cancel);
     Open_slide_show_file();
-    EXPECT_EQ(text, Read(GLB_ssf_path));
+    EXPECT_EQ(text, Read(Slide_show_list()));
     EXPECT_EQ(0, g_slides.count());
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
     EXPECT_TRUE(ends.empty());
 
@@ -206,11 +206,11 @@ TEST_F(Viewer_lists, AListThatCannotBeReadGivesAMessageNotAnEnd) {
     } cases[] = {{env.file("none.ssf"), "errore 53 - File not found: "}, {env.folder(), "errore "}};
     for (const Case& c : cases) {
         answers.messages.clear();
-        GLB_ssf_path = c.path;
+        Set_slide_show_list(c.path);
         Open_slide_show_file();
         ASSERT_EQ(1, answers.messages.size());
         EXPECT_TRUE(answers.messages[0].startsWith(c.start)) << answers.messages[0].toStdString();
-        EXPECT_FALSE(GLB_show_running);
+        EXPECT_FALSE(Show_running());
         EXPECT_TRUE(ends.empty());
     }
 }
@@ -221,11 +221,11 @@ TEST_F(Viewer_lists, GarbageWindows1252AndLineEndsOfEveryKind) {
     // A list written on another system: Windows-1252, LF and CR line ends, lines of garbage.
     QByteArray text = QFile::encodeName(env.folder()) + "/caf\xe9.jpg|1\n\x01\x02 garbage \xff\r";
     text += "|||\r\n";
-    GLB_ssf_path = env.write_file("x.ssf", text);
+    Set_slide_show_list(env.write_file("x.ssf", text));
     Open_slide_show_file();  // the garbage lines are missing pictures, dropped by the default answers
     ASSERT_EQ(1, g_slides.count());
     EXPECT_EQ(pic, g_slides.path(1));
-    EXPECT_EQ((pic + "|1\r\n").toUtf8(), Read(GLB_ssf_path));
+    EXPECT_EQ((pic + "|1\r\n").toUtf8(), Read(Slide_show_list()));
 }
 
 TEST_F(Viewer_lists, TenThousandEntriesAreReadAndMoreAreKeptInTheList) {
@@ -233,24 +233,24 @@ TEST_F(Viewer_lists, TenThousandEntriesAreReadAndMoreAreKeptInTheList) {
     const QString a = Picture("a.jpg");
     QByteArray text;
     for (int i = 0; i < kMax_slides; ++i) text += a.toUtf8() + "|0\r\n";
-    GLB_ssf_path = env.write_file("x.ssf", text);
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list(env.write_file("x.ssf", text));
+    Set_slide_show_list_silent(true);
     Open_slide_show_file();
     EXPECT_EQ(kMax_slides, g_slides.count());
     EXPECT_TRUE(answers.messages.isEmpty());
-    EXPECT_TRUE(GLB_ssf_save_silently);
-    GLB_show_running = false;
+    EXPECT_TRUE(Slide_show_list_silent());
+    Set_show_running(false);
     Close_visible_top_level_windows();
 
     // One more, and one missing among the first: the message, and the rewrite keeps the one beyond.
     text = env.file("gone.jpg").toUtf8() + "\r\n" + text + "/beyond/b.jpg|1\r\n/beyond/c.jpg\r\n";
-    GLB_ssf_path = env.write_file("y.ssf", text);
+    Set_slide_show_list(env.write_file("y.ssf", text));
     answers.messages.clear();
     Open_slide_show_file();
     EXPECT_EQ(kMax_slides, g_slides.count());
     EXPECT_TRUE(answers.messages.contains("Too many files, only the first 10,000 will be shown."));
-    EXPECT_FALSE(GLB_ssf_save_silently);
-    const QByteArray rewritten = Read(GLB_ssf_path);
+    EXPECT_FALSE(Slide_show_list_silent());
+    const QByteArray rewritten = Read(Slide_show_list());
     EXPECT_TRUE(rewritten.endsWith(a.toUtf8() + "|0\r\n/beyond/b.jpg|1\r\n/beyond/c.jpg\r\n"));
     EXPECT_EQ(kMax_slides + 2, rewritten.count('\n'));
 }
@@ -258,21 +258,21 @@ TEST_F(Viewer_lists, TenThousandEntriesAreReadAndMoreAreKeptInTheList) {
 TEST_F(Viewer_lists, AListLeftWithoutPicturesBuildsAShowOfItsFolder) {
     GLB_mdiform_open = true;
     const QString a = Picture("f/a.jpg");
-    GLB_ssf_path = env.write_file("f/x.ssf", "*index_of_last_slide_viewed*\r\n3\r\n");
+    Set_slide_show_list(env.write_file("f/x.ssf", "*index_of_last_slide_viewed*\r\n3\r\n"));
     Open_slide_show_file();
-    EXPECT_TRUE(GLB_show_running);
-    EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", GLB_ssf_path);
+    EXPECT_TRUE(Show_running());
+    EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", Slide_show_list());
     ASSERT_EQ(1, g_slides.count());
     EXPECT_EQ(a, g_slides.path(1));
 
     // A folder without pictures says so once; nothing loops.
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
     answers.messages.clear();
-    GLB_ssf_path = env.write_file("empty/x.ssf", "");
+    Set_slide_show_list(env.write_file("empty/x.ssf", ""));
     Open_slide_show_file();
     EXPECT_TRUE(answers.messages.contains("No pictures found in selected directory."));
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
 }
 
 TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
@@ -285,27 +285,27 @@ TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
     Build_slide_show_from_folder(env.file("pics"), false);
     EXPECT_EQ("Do you want to include files in subfolders?", answers.messages.value(0));
     EXPECT_EQ(0, g_slides.count());
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_EQ(env.file("pics"), Parametro_da_registro("last_slide_show_dir"));
     EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_slideshow.ssf"));
 
     answers.answer_msg(Mb::no);
     Build_slide_show_from_folder(env.file("pics") + "/", false);
     EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ((a + "\r\n" + b + "\r\n").toUtf8(), Read(Tmp_dir() + "/_slideshow.ssf"));
     EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", Parametro_da_registro("last_slide_show"));
-    EXPECT_FALSE(GLB_ssf_save_silently);
+    EXPECT_FALSE(Slide_show_list_silent());
     EXPECT_FALSE(GLB_viewer_reloading);
     EXPECT_EQ("", GLB_please_wait_mode);
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
 
     GLB_sort_by_datetime = true;
     answers.answer_msg(Mb::yes);
     Build_slide_show_from_folder(env.file("pics"), false);
     EXPECT_EQ((QStringList{sub, b, a}), g_slides.GLB_slide_paths);
-    GLB_show_running = false;
+    Set_show_running(false);
     Close_visible_top_level_windows();
 
     GLB_sort_descending = true;
@@ -313,7 +313,7 @@ TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
     Build_slide_show_from_folder(env.file("pics"), true);  // no question, the folder alone, no show
     EXPECT_TRUE(answers.messages.isEmpty());
     EXPECT_EQ((QStringList{a, b}), g_slides.GLB_slide_paths);
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
 }
 
 TEST_F(Viewer_lists, FolderPickerAndEmptyFolders) {
@@ -366,7 +366,7 @@ TEST_F(Viewer_lists, FramedWindowHandsOverToAShowOfItsFolder) {
     ASSERT_NE(nullptr, w);
     QKeyEvent s(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
     QCoreApplication::sendEvent(w, &s);
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     ASSERT_NE(nullptr, Show_window());
     EXPECT_EQ("", GLB_framed_windows);
     EXPECT_TRUE(ends.empty());
@@ -376,14 +376,14 @@ TEST_F(Viewer_lists, FramedWindowHandsOverToAShowOfItsFolder) {
 TEST_F(Viewer_lists, ANewShowSavesTheOneRunningFirst) {
     GLB_mdiform_open = true;
     const QString a = Picture("one/a.jpg"), b = Picture("one/b.jpg"), c = Picture("two/c.jpg");
-    GLB_ssf_path = env.write_file("one/x.ssf", (a + "\r\n" + b + "\r\n").toUtf8());
-    GLB_ssf_save_silently = true;
+    Set_slide_show_list(env.write_file("one/x.ssf", (a + "\r\n" + b + "\r\n").toUtf8()));
+    Set_slide_show_list_silent(true);
     Open_slide_show_file();
-    ASSERT_TRUE(GLB_show_running);
+    ASSERT_TRUE(Show_running());
     Build_slide_show_from_folder(env.file("two"), false);
     EXPECT_EQ((a + "|0\r\n" + b + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(env.file("one/x.ssf")));
     EXPECT_EQ(QStringList{c}, g_slides.GLB_slide_paths);
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ("|0002", GLB_fs_windows);
 }
 

@@ -143,20 +143,20 @@ TEST_F(Viewer_panel, TheBlackScreenOptionShowsAndClosesTheBackdropBehindThePanel
     Scrivi_parametro_in_registro("black_screen", "-1");
     f_start* panel = Open_panel();
     ASSERT_NE(nullptr, panel);
-    EXPECT_TRUE(GLB_black_open);
+    EXPECT_TRUE(Black_backdrop_open());
     ASSERT_NE(nullptr, Black_backdrop());
     EXPECT_TRUE(Black_backdrop()->isVisible());
 
     panel->c_black_screen->setChecked(false);
-    EXPECT_FALSE(GLB_black_open);
+    EXPECT_FALSE(Black_backdrop_open());
     EXPECT_EQ("0", Parametro_da_registro("black_screen"));
     panel->c_black_screen->setChecked(true);
-    EXPECT_TRUE(GLB_black_open);
+    EXPECT_TRUE(Black_backdrop_open());
     EXPECT_EQ("-1", Parametro_da_registro("black_screen"));
 
     // Esc on the backdrop closes it but leaves the option as it was.
     QTest::keyClick(Black_backdrop(), Qt::Key_Escape);
-    EXPECT_FALSE(GLB_black_open);
+    EXPECT_FALSE(Black_backdrop_open());
     EXPECT_TRUE(panel->c_black_screen->isChecked());
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -166,7 +166,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     GLB_mdiform_open = true;
     for (const char* name : {"tree/b.jpg", "tree/A/c.JPG", "tree/a/d.bmp", "tree/z/Rome/e.jpg"}) Picture(name, 8, 6);
     env.write_file("tree/x.tif", "not a picture type");
-    GLB_search_root = env.file("tree");
+    Set_search_root(env.file("tree"));
     f_start* panel = Open_panel();
     answers.answer_msg(Mb::yes);
     panel->b_search_picture->click();
@@ -198,7 +198,7 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
 TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
     GLB_mdiform_open = true;
     for (int i = 0; i < 30; ++i) Picture(QString("big/%1/p.jpg").arg(i), 4, 4);
-    GLB_search_root = env.file("big");
+    Set_search_root(env.file("big"));
     QPointer<f_start> panel = Open_panel();
     answers.answer_msg(Mb::yes);
     panel->b_search_picture->click();
@@ -214,7 +214,7 @@ TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
 TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
     GLB_mdiform_open = true;
     for (int i = 1; i <= 12; ++i) Picture(QString("pics/p%1.jpg").arg(i, 2, 10, QChar('0')), 30, 20);
-    GLB_search_root = env.file("pics");
+    Set_search_root(env.file("pics"));
     f_start* panel = Open_panel();
     answers.answer_msg(Mb::ok);  // the empty list
     panel->b_slideshow_from_search_results->click();
@@ -234,7 +234,7 @@ TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
     EXPECT_EQ(first, Parametro_da_registro("last_thumbnail_file"));
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
-    EXPECT_EQ(first, GLB_tnf_path);
+    EXPECT_EQ(first, Thumbnail_list());
     EXPECT_EQ("search_or_p$$_01.tnf (1 of 2)", sheet->windowTitle());
     ASSERT_TRUE(Run_until([&] { return sheet->last_drawn() == 10 && !sheet->drawing(); }));
     for (int i = 1; i <= 10; ++i) {
@@ -246,7 +246,7 @@ TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
 
     panel->b_slideshow_from_search_results->click();
     EXPECT_EQ(Slide_list_bytes(panel->results()), Read(Tmp_dir() + "/Show.ssf"));
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(12, g_slides.count());
 }
 
@@ -260,16 +260,16 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     const QStringList files = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", paths, 10);
     Write_thumbnail_set(Tmp_dir(), "_other_", paths.mid(0, 1), 10);
     QFile::copy(files[0], Tmp_dir() + "/_thumbnails_02.tnf");
-    GLB_tnf_path = files[0];
+    Set_thumbnail_list(files[0]);
     Reload_thumbnails_window();
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
-    EXPECT_TRUE(GLB_thumbnails_open);
+    EXPECT_TRUE(Single_window_loaded(Single_kind::thumbnails));
     EXPECT_EQ("_thumbnails_01.tnf (1 of 2)", sheet->windowTitle());
     EXPECT_FALSE(sheet->m_prev->isEnabled());
     EXPECT_TRUE(sheet->m_next->isEnabled());
     EXPECT_EQ("&Previous thumbnail file (Page Up)", sheet->m_show_previous_tn_file->text());
-    GLB_picture_editor.clear();
+    Set_picture_editor(QString());
     sheet->Edit_file();
     EXPECT_EQ("Path of picture editor is missing. Return to main menu to assign it.", answers.messages.value(0));
     answers.messages.clear();
@@ -325,7 +325,7 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_EQ(sheet, focused->window());
     QTest::keyClick(focused, Qt::Key_PageDown);
     ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
-    EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", GLB_tnf_path);
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", Thumbnail_list());
     EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
     EXPECT_TRUE(ends.empty());
 }
@@ -341,7 +341,7 @@ TEST_F(Viewer_panel, SheetTakesItsSizeBeforeItIsShownAndScrollsWhenTallerThanThe
         SCOPED_TRACE(count);
         QStringList paths;
         for (int i = 1; i <= count; ++i) paths.append(Picture(QString("t%1/%2.jpg").arg(count).arg(i), 40, 30));
-        GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), QString("_size%1_").arg(count), paths, 1000).value(0);
+        Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), QString("_size%1_").arg(count), paths, 1000).value(0));
         Reload_thumbnails_window();
         f_provini* sheet = Sheet();
         ASSERT_NE(nullptr, sheet);
@@ -382,7 +382,7 @@ TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
         paths.append(path);
     }
     paths.insert(5, "");
-    GLB_tnf_path = Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0);
+    Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0));
     Reload_thumbnails_window();
     f_provini* sheet = Sheet();
     ASSERT_NE(nullptr, sheet);
@@ -406,24 +406,24 @@ TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
     Picture("f/a.jpg");
     Picture("f/b.BMP");
-    GLB_tnf_path = env.write_file("f/empty.tnf", "");
+    Set_thumbnail_list(env.write_file("f/empty.tnf", ""));
     GLB_mdiform_open = true;
     Reload_thumbnails_window();
     ASSERT_NE(nullptr, Sheet());
-    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", GLB_tnf_path);
-    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.BMP")}), Read(GLB_tnf_path));
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", Thumbnail_list());
+    EXPECT_EQ(Thumbnail_list_bytes({env.file("f/a.jpg"), env.file("f/b.BMP")}), Read(Thumbnail_list()));
     Sheet()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // A folder without pictures whose list is empty: said once, no endless rebuilding.
-    GLB_tnf_path = env.write_file("none/empty.tnf", "");
-    Scrivi_parametro_in_registro("last_thumbnail_file", GLB_tnf_path);
+    Set_thumbnail_list(env.write_file("none/empty.tnf", ""));
+    Scrivi_parametro_in_registro("last_thumbnail_file", Thumbnail_list());
     Reload_thumbnails_window();
     EXPECT_EQ(nullptr, Sheet());
     EXPECT_TRUE(answers.messages.last().startsWith("No pictures found")) << answers.messages.join("|").toStdString();
 
     GLB_mdiform_open = false;
-    GLB_tnf_path = env.file("missing.tnf");
+    Set_thumbnail_list(env.file("missing.tnf"));
     Reload_thumbnails_window();
     EXPECT_EQ("File not found", answers.messages.last());
     EXPECT_EQ(1u, ends.size());
@@ -537,12 +537,12 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
     Scrivi_parametro_in_registro("last_picture_file", pic);
     Create_tmp_dir();
     const QStringList lists = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", {pic}, 10);
-    GLB_tnf_path = lists[0];
+    Set_thumbnail_list(lists[0]);
     Reload_thumbnails_window();
     ASSERT_NE(nullptr, Sheet());
     f_start* panel = Open_panel();
     panel->show();
-    GLB_ssf_path = env.file("k/old.ssf");
+    Set_slide_show_list(env.file("k/old.ssf"));
     const struct {
         const char* what;
         std::function<void()> run;
@@ -562,13 +562,13 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(asked + 1, answers.file_requests.size());
         EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join('|').toStdString();
-        EXPECT_EQ(lists[0], GLB_tnf_path);
-        EXPECT_EQ(env.file("k/old.ssf"), GLB_ssf_path);
+        EXPECT_EQ(lists[0], Thumbnail_list());
+        EXPECT_EQ(env.file("k/old.ssf"), Slide_show_list());
         EXPECT_EQ(pic, Parametro_da_registro("last_picture_file"));
         EXPECT_EQ("", Parametro_da_registro("picture_editor"));
         EXPECT_EQ("", Parametro_da_registro("last_saved_as_file"));
         EXPECT_NE(nullptr, Sheet());
-        EXPECT_TRUE(GLB_thumbnails_open);
+        EXPECT_TRUE(Single_window_loaded(Single_kind::thumbnails));
         EXPECT_TRUE(panel->isVisible());
         EXPECT_TRUE(No_picture_window());
     }
@@ -599,7 +599,7 @@ TEST_F(Viewer_panel, PictureCommandsOnTheCurrentPicture) {
 
     // The editor box blank: said, nothing started.
     panel->t_picture_editor->clear();
-    GLB_current_picture = env.file("c/beach.JPG");
+    Set_current_picture(env.file("c/beach.JPG"));
     panel->b_edit_last_picture->click();
     EXPECT_EQ("Path of picture editor is missing.", answers.messages.last());
 
@@ -693,7 +693,7 @@ TEST_F(Viewer_panel, EditorChooserTakesOnlyAProgram) {
     panel->Form_Activate();
     panel->b_edit_last_picture->click();
     EXPECT_TRUE(Run_until([&] { return QFile::exists(folder + "/edited"); }));
-    EXPECT_EQ(GLB_current_picture + "\n", Read(folder + "/edited"));
+    EXPECT_EQ(Current_picture() + "\n", Read(folder + "/edited"));
 }
 
 // "run slide show..." refuses a missing list and one that is not a show, plays a show list and hides the panel;
@@ -711,20 +711,20 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     panel->b_open_slide_show->click();
     EXPECT_EQ("File not found", answers.messages.last());
     // A refused file never becomes the show's list (the end of a show would write the list into it).
-    GLB_ssf_path = list;
+    Set_slide_show_list(list);
     answers.answer_file(other);
     panel->b_open_slide_show->click();
     EXPECT_EQ("Not a valid slide show file", answers.messages.last());
-    EXPECT_EQ(list, GLB_ssf_path);
+    EXPECT_EQ(list, Slide_show_list());
     EXPECT_EQ(Slide_list_bytes(slides), Read(other));
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_TRUE(panel->isVisible());
 
     answers.answer_file(list);
     panel->b_open_slide_show->click();
     EXPECT_EQ(list, Parametro_da_registro("last_slide_show"));
     EXPECT_EQ(list, panel->t_last_slideshow->text());
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(3, g_slides.count());
     EXPECT_FALSE(GLB_fs_windows.isEmpty());
     EXPECT_FALSE(panel->isVisible());
@@ -739,7 +739,7 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     again->Form_Activate();
     const int windows_before = GLB_fs_count;
     again->b_resume_slide_show->click();
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(windows_before + 1, GLB_fs_count);
     EXPECT_EQ(2, GLB_current_slide);
     EXPECT_FALSE(again->isVisible());
@@ -753,12 +753,12 @@ TEST_F(Viewer_panel, BuildAndRunSlideShowTakesTheChosenFolder) {
     panel->show();
     answers.answer_folder(std::nullopt);
     panel->b_build_slide_show->click();
-    EXPECT_FALSE(GLB_show_running);
+    EXPECT_FALSE(Show_running());
     EXPECT_TRUE(panel->isVisible());
 
     answers.answer_folder(env.file("trip"));
     panel->b_build_slide_show->click();
-    EXPECT_TRUE(GLB_show_running);
+    EXPECT_TRUE(Show_running());
     EXPECT_EQ(4, g_slides.count());
     EXPECT_EQ(env.file("trip"), Parametro_da_registro("last_slide_show_dir"));
     EXPECT_FALSE(panel->isVisible());
