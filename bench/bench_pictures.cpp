@@ -158,11 +158,11 @@ void BM_slide_step_layer(benchmark::State& state) {
     Reset_picture_state();
     GLB_mdiform_open = true;
     for (const QString& p : photos) g_slides.add(p, false);
-    GLB_show_running = true;
+    Set_show_running(true);
     QPointer<form_fs> w = New_full_screen_window();
     // The show ends here whatever happens, so that the next case does not find it running and ask whether to save it.
     const auto end_show = qScopeGuard([&w] {
-        GLB_show_running = false;
+        Set_show_running(false);
         if (w) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });

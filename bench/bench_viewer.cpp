@@ -24,6 +24,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "shell/shell_state.h"
+#include "shell/viewer_services.h"
 #include "shell/window_slots.h"
 #include "viewer/f_provini.h"
 #include "viewer/picture_search.h"
@@ -96,7 +97,7 @@ QStringList Photos(const QString& folder, int count) {
 
 // Opens the sheet on the list file and waits until every cell is drawn.
 bool Draw_sheet(const QString& list) {
-    GLB_tnf_path = list;
+    Set_thumbnail_list(list);
     Reload_thumbnails_window();
     auto* sheet = Single_window_as<f_provini>(Single_kind::thumbnails);
     if (!sheet) return false;
