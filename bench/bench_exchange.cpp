@@ -39,6 +39,8 @@
 #include "platform/settings_store.h"
 #include "realistic_db.h"
 
+using bench::Freeze_watch;
+
 namespace {
 
 using bench::Flavour_of;
@@ -90,31 +92,6 @@ qint64 Resident_kb() {
     }
     return 0;
 }
-
-// The longest moment the window's thread did not get back to its events while the watch stood, measured by a timer
-// that would run every millisecond.
-class Freeze_watch {
-public:
-    Freeze_watch() {
-        tick_.setInterval(1);
-        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
-        tick_.start();
-        since_.start();
-    }
-    void Tick() {
-        longest_ = std::max(longest_, since_.nsecsElapsed());
-        since_.restart();
-    }
-    double longest_ms() {
-        Tick();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer tick_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 // Answers No to every question of a synchronisation, and counts them by what they offer; a file dialog gets the
 // file given.

@@ -42,6 +42,8 @@
 #include "table/table_model.h"
 #include "table/table_query.h"
 
+using bench::Freeze_watch;
+
 namespace {
 
 using bench::Flavour_of;
@@ -64,30 +66,6 @@ void Paint_pending() {
         QCoreApplication::sendEvent(top, &paint);
     }
 }
-
-// The longest moment the window's thread did not get back to its events while the watch stood.
-class Freeze_watch {
-public:
-    Freeze_watch() {
-        tick_.setInterval(1);
-        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
-        tick_.start();
-        since_.start();
-    }
-    void Tick() {
-        longest_ = std::max(longest_, since_.nsecsElapsed());
-        since_.restart();
-    }
-    double longest_ms() {
-        Tick();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer tick_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 // Answers every question at once (the program folder of the benchmark holds no collection icons, which the table
 // would otherwise report in a box waiting for the user), and counts them.

@@ -6,9 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "core/database.h"
@@ -110,6 +113,31 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// The longest moment the window's thread did not get back to its events while the watch stood, measured by a timer
+// that would run every millisecond.
+class Freeze_watch {
+public:
+    Freeze_watch() {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+        tick_.start();
+        since_.start();
+    }
+    void Tick() {
+        longest_ = std::max(longest_, since_.nsecsElapsed());
+        since_.restart();
+    }
+    double longest_ms() {
+        Tick();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
 };
 
 }  // namespace bench

@@ -40,6 +40,8 @@
 #include "table/table_model.h"
 #include "table/table_query.h"
 
+using bench::Freeze_watch;
+
 namespace {
 
 using bench::Flavour_of;
@@ -56,31 +58,6 @@ int Collection_of(const benchmark::State& state) {
 }
 
 QMdiArea* g_area = nullptr;
-
-// The longest moment the window's thread did not get back to its events while the watch stood, measured by a timer
-// that would run every millisecond.
-class Freeze_watch {
-public:
-    Freeze_watch() {
-        tick_.setInterval(1);
-        QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
-        tick_.start();
-        since_.start();
-    }
-    void Tick() {
-        longest_ = std::max(longest_, since_.nsecsElapsed());
-        since_.restart();
-    }
-    double longest_ms() {
-        Tick();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer tick_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 // Runs the window's events until the table's rows have come.
 void Wait_for_rows(f_gentabx* table) {
