@@ -168,17 +168,7 @@ struct First_screen_of_search {
     First_screen_of_search() {
         f_gentabx* table = Search_to_first_screen(nullptr);
         if (!table || !table->model()) return;
-        Table_filters f;
-        f.mark = table->t_filter_mark->text();
-        f.collection = table->t_filter_collection->text();
-        f.cat = table->t_filter_cat->text();
-        f.item_id = table->t_filter_id->text();
-        f.title = table->t_filter_title->text();
-        f.content = table->t_filter_content->text();
-        f.date_ref = table->t_filter_date_ref->text();
-        f.use_or = table->o_or->isChecked();
-        f.scheduled_mode = table->scheduled_mode;
-        q = Build_table_query(table->setup, f, table->sort, table->content_limit);
+        q = Build_table_query(table->setup, table->Filters_from_boxes(), table->sort, table->content_limit);
         setup = table->setup;
         screen_rows = table->model()->First_rows();
         Close_tables();

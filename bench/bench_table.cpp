@@ -92,17 +92,7 @@ struct Open_table_window {
     }
     // The query of its rows as the window would build it now.
     Table_query Query() const {
-        Table_filters f;
-        f.mark = table->t_filter_mark->text();
-        f.collection = table->t_filter_collection->text();
-        f.cat = table->t_filter_cat->text();
-        f.item_id = table->t_filter_id->text();
-        f.title = table->t_filter_title->text();
-        f.content = table->t_filter_content->text();
-        f.date_ref = table->t_filter_date_ref->text();
-        f.use_or = table->o_or->isChecked();
-        f.scheduled_mode = table->scheduled_mode;
-        return Build_table_query(table->setup, f, table->sort, table->content_limit);
+        return Build_table_query(table->setup, table->Filters_from_boxes(), table->sort, table->content_limit);
     }
     ~Open_table_window() {
         frame->close();

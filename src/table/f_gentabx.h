@@ -216,6 +216,9 @@ public:
     // An object that watches or drives the window's controls on its behalf: it goes before the controls do.
     void keep_helper(QObject* helper) { helpers_.emplace_back(helper); }
 
+    // The filters as the boxes hold them now.
+    Table_filters Filters_from_boxes() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -228,7 +231,6 @@ protected:
 private:
     void Build_controls();
     void Wire_filter_row();
-    Table_filters Filters_from_boxes() const;
     void Apply_columns_to_grid();
     void Columns_from_grid();
     void grid_ColResize(int column, int new_px);
