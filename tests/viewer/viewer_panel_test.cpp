@@ -102,11 +102,11 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
     panel->c_auto_show->setChecked(false);
     panel->c_auto_show->setChecked(true);
     EXPECT_EQ("2000", panel->t_interval->text());
-    EXPECT_EQ(2000, GLB_slide_interval);
+    EXPECT_EQ(2000, Slide_interval());
     EXPECT_EQ("-1", Parametro_da_registro("autom"));
     panel->o_sort_descending->setChecked(true);
     panel->o_sort_by_datetime->setChecked(true);
-    EXPECT_TRUE(GLB_sort_descending && GLB_sort_by_datetime);
+    EXPECT_TRUE(Sort_descending() && Sort_by_datetime());
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ("2000", Parametro_da_registro("interval"));
@@ -116,7 +116,7 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
     panel = Open_panel();
     EXPECT_TRUE(panel->m_orvane_main_panel->isVisible());
     EXPECT_TRUE(panel->m_info->menuAction()->isVisible());
-    EXPECT_FALSE(GLB_sort_descending || GLB_sort_by_datetime);
+    EXPECT_FALSE(Sort_descending() || Sort_by_datetime());
     EXPECT_TRUE(panel->o_sort_ascending->isChecked());
     EXPECT_TRUE(ends.empty());
     // Closed alone with nothing else open: the viewer ends.
@@ -735,13 +735,13 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     f_start* again = Open_panel();
     ASSERT_NE(nullptr, again);
     again->show();
-    GLB_current_slide = 2;
+    g_slides.set_current(2);
     again->Form_Activate();
     const int windows_before = GLB_fs_count;
     again->b_resume_slide_show->click();
     EXPECT_TRUE(Show_running());
     EXPECT_EQ(windows_before + 1, GLB_fs_count);
-    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(2, g_slides.current());
     EXPECT_FALSE(again->isVisible());
 }
 
