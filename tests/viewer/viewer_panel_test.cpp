@@ -32,6 +32,7 @@
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
 #include "pictures/picture_fixture.h"
+#include "pictures/picture_view.h"
 #include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
 #include "shell/shell_state.h"
@@ -401,6 +402,27 @@ TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
         EXPECT_EQ(alone.image.convertToFormat(QImage::Format_RGB32),
                   cell.pixmap.toImage().convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST_F(Viewer_panel, ASheetDrawnMeanwhileLeavesTheFullScreenPictureItsNaturalSize) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    // Larger than any screen, so that the window shows it fitted and "/" has a size to go to.
+    Set_current_picture(Picture("big.jpg", 4000, 3000));
+    form_fs* w = New_full_screen_window();
+    ASSERT_NE(nullptr, w);
+    Wait_for_full_screen_pictures();
+    ASSERT_NE(QSize(4000, 3000), w->Picture1->size());
+
+    const QStringList paths = {Picture("s/a.jpg", 300, 200), Picture("s/b.jpg", 120, 90)};
+    Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0));
+    Reload_thumbnails_window();
+    f_provini* sheet = Sheet();
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_TRUE(Run_until([&] { return !sheet->drawing() && sheet->last_drawn() == 2; }));
+
+    w->normal_size();
+    EXPECT_EQ(QSize(4000, 3000), w->Picture1->size());
 }
 
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
