@@ -60,14 +60,15 @@ const QString& Picture_editor();
 void Set_picture_editor(const QString& path);
 const QString& Search_root();
 void Set_search_root(const QString& folder);
-// Natural size, in twips, of the picture a picture window last loaded from its file.
+// Natural size, in twips, of the picture a picture window last loaded from its file; only that window sets it.
 double Picture_width();
 double Picture_height();
 void Set_picture_size(double width, double height);
-// The display width handed from one picture window to the next, with GLB_borderless_height; 0 = none.
+// The display width handed from one picture window to the next, with GLB_borderless_height; 0 = none. The picture
+// windows set it as they hand over.
 double Borderless_width();
 void Set_borderless_width(double width);
-// Forgets the width handed over: the next full-screen picture is fitted to the screen.
+// Forgets the width handed over: the next full-screen picture is fitted to the screen. What a new show does.
 void Drop_handed_size();
 // The panel's option that enlarges small pictures to the screen.
 bool Fit_mode();
