@@ -182,7 +182,7 @@ void BM_slide_step_layer(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kShow_pictures; ++i) {
             if (!back_to_back) turns.until([&w] { return !w || w->ahead().ready(); });
-            expected = g_slides.path(GLB_current_slide % g_slides.count() + 1);
+            expected = g_slides.path(g_slides.current() % g_slides.count() + 1);
             watch.start();
             QElapsedTimer key;
             key.start();

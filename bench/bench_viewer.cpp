@@ -107,10 +107,10 @@ bool Draw_sheet(const QString& list) {
 }
 
 void Close_sheet() {
-    GLB_viewer_reloading = true;
+    Begin_viewer_reload();
     Unload_single_window(Single_kind::thumbnails);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    GLB_viewer_reloading = false;
+    End_viewer_reload();
 }
 
 // The side of a cell in twips and where a picture of that size lies in it: what both sides decode the pictures to.

@@ -77,7 +77,7 @@ QSize form_fs::Shown_size(QSize natural) const {
     in.screen_height = Px_to_twips(screen.height());
     in.status_height = status_height;
     in.comments_shown = GLB_comments_shown;
-    in.fit_mode = GLB_fit_mode;
+    in.fit_mode = Fit_mode();
     in.show_running = Show_running();
     const QSizeF s = Fit_slide(in);
     return QSize(std::max(1, Twips_to_px(s.width())), std::max(1, Twips_to_px(s.height())));
@@ -159,12 +159,12 @@ bool form_fs::Load_and_fit(const Slide_choice& choice) {
     // The time of the file shown is known again once it is shown: a step that fails leaves no time of another
     // picture behind, which the next activation would take for a change of this one.
     file_time = QDateTime();
-    if (GLB_picture_in_form1) {
+    if (Picture_handed_over()) {
         Decoded_picture picture = Take_handed_over_picture();
         const QSize natural = picture.natural.isValid() ? picture.natural : picture.image.size();
         QSize shown = Shown_size(natural);
-        if (!Show_running() && GLB_borderless_width != 0)
-            shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
+        if (!Show_running() && Borderless_width() != 0)
+            shown = QSize(Twips_to_px(Borderless_width()), Twips_to_px(GLB_borderless_height));
         Place_picture(std::move(picture), shown);
         End_step(choice);
         return true;
@@ -177,12 +177,11 @@ bool form_fs::Load_and_fit(const Slide_choice& choice) {
         Finish_load(choice, QSize(), std::move(failed));
         return true;
     }
-    GLB_picture_width = Px_to_twips(info.natural.width());
-    GLB_picture_height = Px_to_twips(info.natural.height());
-    GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
+    Set_picture_size(Px_to_twips(info.natural.width()), Px_to_twips(info.natural.height()));
+    GLB_picture_ratio = Picture_width() / Picture_height();
     QSize shown = Shown_size(info.natural);
-    if (!Show_running() && GLB_borderless_width != 0)
-        shown = QSize(Twips_to_px(GLB_borderless_width), Twips_to_px(GLB_borderless_height));
+    if (!Show_running() && Borderless_width() != 0)
+        shown = QSize(Twips_to_px(Borderless_width()), Twips_to_px(GLB_borderless_height));
     // The picture decoded ahead, or a decoding started now; the picture on the screen stays until it is done.
     std::optional<QFuture<Decoded_picture>> decoding = ahead_.take(picture_path, shown);
     if (!decoding) decoding = Decode_picture_later(picture_path, shown);
@@ -257,7 +256,7 @@ void form_fs::Place_picture(Decoded_picture picture, QSize shown) {
 void form_fs::End_step(const Slide_choice& choice) {
     if (Show_running() && !choice.from_history) engine_.record(choice.slide);
     set_comments(GLB_comments_shown, false);
-    if (Show_auto_mode() && GLB_slide_interval > 0) Timer1->start(GLB_slide_interval);
+    if (Show_auto_mode() && Slide_interval() > 0) Timer1->start(Slide_interval());
     Set_busy_pointer(false);
     if (Show_running() && !ahead_queued_) {
         // Once the slide is on the screen, the next one is decoded, so that the next step only has to show it.
@@ -291,7 +290,7 @@ bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
 void form_fs::Decode_ahead() {
     ahead_queued_ = false;
     if (!Show_running() || loading) return;
-    const bool backward = Show_auto_mode() ? false : GLB_show_backward;
+    const bool backward = Show_auto_mode() ? false : g_show.backward();
     const int next = engine_.peek(flags, Show_random_order() != 0, backward);
     if (next == 0) return;
     const QString path = g_slides.path(next);
@@ -316,7 +315,7 @@ void form_fs::Run_step() {
 }
 
 void form_fs::Step_request(bool backward) {
-    GLB_show_backward = backward;
+    g_show.set_backward(backward);
     Set_show_auto_mode(false);
     Run_step();
 }
@@ -324,7 +323,7 @@ void form_fs::Step_request(bool backward) {
 void form_fs::Timer1_Timer() {
     if (!Show_running() || !Show_auto_mode()) return;
     Set_busy_pointer(true);
-    GLB_show_backward = false;
+    g_show.set_backward(false);
     Timer1->stop();
     QPointer<form_fs> self(this);
     QCoreApplication::processEvents();
@@ -343,22 +342,21 @@ void form_fs::restart_timer() {
 
 void form_fs::Next_slide_manual() {
     if (!Show_running()) return;
-    GLB_borderless_width = 0;
+    Drop_handed_size();
     Set_show_auto_mode(false);
     update_comment();
     Run_step();
 }
 
 void form_fs::m_refresh_picture_Click() {
-    GLB_current_slide -= 1;
-    GLB_show_backward = false;
+    Repeat_current_slide();
     flags.reshow = true;
     Set_current_picture(picture_path);
     Run_step();
 }
 
 void form_fs::update_comment() {
-    const QString number = " (" + QString::number(GLB_current_slide) + "/" + QString::number(g_slides.count()) + ")";
+    const QString number = " (" + QString::number(g_slides.current()) + "/" + QString::number(g_slides.count()) + ")";
     const QString text = picture_path + number;
     // Without a title bar the caption shows only in the window list of the desktop.
     setWindowTitle(File_name_of(picture_path) + number);
@@ -372,8 +370,8 @@ void form_fs::set_comments(bool truefalse, bool rest_timer) {
     l_show_hide->setText(v ? "Hide status (H)" : QString(400, u' '));
     l_random->setText(Show_random_order() ? " Random " : "Sequential");
     l_auto->setText(Show_auto_mode() ? "Manual/Auto*(F9)" : "Manual*/Auto(F9)");
-    l_interval->setText("Interval=" + QString::number(GLB_slide_interval));
-    const QString unseen = QString::number(g_slides.count() - GLB_seen_count);
+    l_interval->setText("Interval=" + QString::number(Slide_interval()));
+    const QString unseen = QString::number(g_slides.count() - g_slides.seen_count());
     l_unseen->setText(" Unseen=" + (flags.wrapped ? "(" + unseen + ")" : unseen));
     l_exit->setText(" Exit ");
     QLabel* const labels[] = {l_show_hide, l_auto,     l_interval, l_random,  l_exit,

@@ -88,7 +88,7 @@ void form_fs::Build_controls() {
         add("m_open_with_default_viewer", "Open normal view without closing this view", [this] {
             Set_show_auto_mode(false);
             GLB_borderless_height = Px_to_twips(Picture1->height());
-            GLB_borderless_width = Px_to_twips(Picture1->width());
+            Set_borderless_width(Px_to_twips(Picture1->width()));
             GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
             Hand_over_picture(Picture1->picture());
             QPointer<form_fs> self(this);
@@ -119,7 +119,7 @@ void form_fs::Build_controls() {
     });
     m_sequential_mode = add("m_sequential_mode", "Sequential mode (S)", [this] {
         Set_random_order(false);
-        GLB_current_slide = 0;
+        g_slides.set_current(0);
         Double_click_action();
     });
     m_random_mode->setCheckable(true);
@@ -183,7 +183,7 @@ void form_fs::Refit() {
     if (!self) return;
     QSize s = Picture1->size();
     if (GLB_picture_ratio > 0) {
-        if (GLB_picture_width > GLB_picture_height)
+        if (Picture_width() > Picture_height())
             s.setHeight(std::max(1, int(std::lround(s.width() / GLB_picture_ratio))));
         else
             s.setWidth(std::max(1, int(std::lround(s.height() * GLB_picture_ratio))));
@@ -195,7 +195,7 @@ void form_fs::Refit() {
 void form_fs::Zoom(bool zoom_in) {
     Picture1->hide();
     const QSizeF z =
-        Full_screen_zoom(QSizeF(Picture1->size()), GLB_picture_ratio, GLB_picture_width > GLB_picture_height, zoom_in);
+        Full_screen_zoom(QSizeF(Picture1->size()), GLB_picture_ratio, Picture_width() > Picture_height(), zoom_in);
     const QSize s(std::max(1, int(std::lround(z.width()))), std::max(1, int(std::lround(z.height()))));
     Picture1->setGeometry((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
     Picture1->show();
@@ -211,7 +211,7 @@ void form_fs::Zoom_out() {
 
 void form_fs::normal_size() {
     Set_show_auto_mode(false);
-    const QSize natural(Twips_to_px(GLB_picture_width), Twips_to_px(GLB_picture_height));
+    const QSize natural(Twips_to_px(Picture_width()), Twips_to_px(Picture_height()));
     if (Picture1->size() == natural) {
         m_refresh_picture_Click();
         return;
@@ -233,7 +233,7 @@ void form_fs::Double_click_action() {
     }
     if (!Picture1->has_picture()) return;
     GLB_borderless_height = Px_to_twips(Picture1->height());
-    GLB_borderless_width = Px_to_twips(Picture1->width());
+    Set_borderless_width(Px_to_twips(Picture1->width()));
     GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
     Hand_over_picture(Picture1->picture());
     Set_current_picture(picture_path);
@@ -257,9 +257,9 @@ void form_fs::Delete_command() {
     if (answer != Mb::yes) return;
     if (Delete_picture_keeping_copy(picture_path)) {
         Add_deleted_path(picture_path);
-        if (Show_running() && g_slides.valid(GLB_current_slide) && g_slides.path(GLB_current_slide) == picture_path) {
-            g_slides.set_seen(GLB_current_slide, true);
-            g_slides.set_path(GLB_current_slide, QString());
+        if (Show_running() && g_slides.valid(g_slides.current()) && g_slides.path(g_slides.current()) == picture_path) {
+            g_slides.set_seen(g_slides.current(), true);
+            g_slides.set_path(g_slides.current(), QString());
         }
         picture_path.clear();
         Set_current_picture(QString());
@@ -304,11 +304,11 @@ void form_fs::Interval_prompt() {
     Set_show_auto_mode(false);
     QPointer<form_fs> self(this);
     const QString answer =
-        Input_box("New interval?", "Set new interval in milliseconds", QString::number(GLB_slide_interval));
+        Input_box("New interval?", "Set new interval in milliseconds", QString::number(Slide_interval()));
     if (!self) return;
     if (const std::optional<double> v = Number_in(answer); v && *v >= 1 && *v <= 86'400'000) {
-        GLB_slide_interval = static_cast<int>(std::lround(*v));
-        Write_viewer_setting("interval", QString::number(GLB_slide_interval));
+        Set_slide_interval(static_cast<int>(std::lround(*v)));
+        Write_viewer_setting("interval", QString::number(Slide_interval()));
     }
     set_comments(GLB_comments_shown, true);
     Set_show_auto_mode(mode);
@@ -320,7 +320,7 @@ void form_fs::Jump_prompt() {
     for (;;) {
         const QString answer =
             Input_box("Picture number? (type a number from 1 to " + QString::number(g_slides.count()) + ")",
-                      "Select next picture number", QString::number(GLB_current_slide));
+                      "Select next picture number", QString::number(g_slides.current()));
         if (!self || answer.trimmed().isEmpty()) return;
         const std::optional<double> v = Number_in(answer);
         if (!v) {
@@ -332,7 +332,7 @@ void form_fs::Jump_prompt() {
             Msg_box("Numeber not allowed", Mb::ok_only);
             continue;
         }
-        GLB_ssf_start_index = static_cast<int>(n);
+        g_slides.start_at(static_cast<int>(n));
         Status_label_clicked(l_forward);
         return;
     }
@@ -356,7 +356,7 @@ void form_fs::Status_label_clicked(QLabel* label) {
     } else if (label == l_backward) {
         Step_request(true);
     } else if (label == l_forward) {
-        GLB_show_backward = false;
+        g_show.set_backward(false);
         Run_step();
     } else if (label == l_filename) {
         Jump_prompt();

@@ -201,7 +201,7 @@ void form_nf::Form_Load() {
     // The picture: handed over by another window, or read from its file at the size it will be shown.
     Decoded_picture picture;
     Picture_info info;
-    if (GLB_picture_in_form1) {
+    if (Picture_handed_over()) {
         picture = Take_handed_over_picture();
         info.natural = picture.natural.isValid() ? picture.natural : picture.image.size();
         if (!picture.ok()) info.error = {Picture_err::invalid_picture, "Invalid picture"};
@@ -215,8 +215,8 @@ void form_nf::Form_Load() {
     if (!self || unloaded_) return;
 
     Framed_metrics m = Metrics();
-    const bool natural_size = Next_window_centered() || GLB_borderless_width <= 0 || GLB_borderless_height <= 0;
-    const double picture_w = natural_size ? Px_to_twips(info.natural.width()) : GLB_borderless_width;
+    const bool natural_size = Next_window_centered() || Borderless_width() <= 0 || GLB_borderless_height <= 0;
+    const double picture_w = natural_size ? Px_to_twips(info.natural.width()) : Borderless_width();
     const double picture_h = natural_size ? Px_to_twips(info.natural.height()) : GLB_borderless_height;
     const double ratio = picture_h > 0 ? picture_w / picture_h : 0;
     std::optional<double> main_height;
@@ -253,8 +253,7 @@ void form_nf::Form_Load() {
     Write_viewer_setting("last_picture_file", picture_path);
 
     if (natural_size) {
-        GLB_picture_width = picture_w;
-        GLB_picture_height = picture_h;
+        Set_picture_size(picture_w, picture_h);
         m_original_resolution->setText("Original resolution " + QString::number(info.natural.width()) + " x " +
                                        QString::number(info.natural.height()) + " (/)");
     }
@@ -306,15 +305,15 @@ void form_nf::Form_Resize() {
     resized = true;
     GLB_suppress_resize = true;
     const Framed_refit r =
-        Refit_framed_window(Window_rect(), Imagex_rect(), GLB_picture_width, GLB_picture_height, GLB_picture_ratio,
-                            GLB_fit_mode, offset_ratio_x, offset_ratio_y, Metrics());
+        Refit_framed_window(Window_rect(), Imagex_rect(), Picture_width(), Picture_height(), GLB_picture_ratio,
+                            Fit_mode(), offset_ratio_x, offset_ratio_y, Metrics());
     Apply_window_rect(r.window);
     Apply_imagex_rect(r.picture);
     offset_ratio_x = r.offset_ratio_x;
     offset_ratio_y = r.offset_ratio_y;
     GLB_suppress_resize = false;
-    GLB_borderless_height = GLB_picture_height;
-    GLB_borderless_width = GLB_picture_width;
+    GLB_borderless_height = Picture_height();
+    Set_borderless_width(Picture_width());
     setWindowTitle(Framed_caption(File_name_of(picture_path), r.picture.width, r.picture.height));
 }
 

@@ -97,7 +97,7 @@ void form_nf2::sopra() {
 
 void form_nf2::normal_size() {
     Picture1->hide();
-    const QSize natural(Twips_to_px(GLB_picture_width), Twips_to_px(GLB_picture_height));
+    const QSize natural(Twips_to_px(Picture_width()), Twips_to_px(Picture_height()));
     resize(natural);
     Picture1->setGeometry(0, 0, natural.width(), natural.height());
     Picture1->show();
@@ -106,12 +106,12 @@ void form_nf2::normal_size() {
 void form_nf2::Resize_then_fit(const QRectF& window) {
     Picture1->hide();
     Move_form(this, window.left(), window.top());
-    const QSizeF fit = Borderless_fit(window.size(), GLB_picture_width, GLB_picture_height, GLB_picture_ratio);
+    const QSizeF fit = Borderless_fit(window.size(), Picture_width(), Picture_height(), GLB_picture_ratio);
     const QSize px(std::max(1, Twips_to_px(fit.width())), std::max(1, Twips_to_px(fit.height())));
     resize(px);
     Picture1->setGeometry(0, 0, px.width(), px.height());
     GLB_borderless_height = Px_to_twips(px.height());
-    GLB_borderless_width = Px_to_twips(px.width());
+    Set_borderless_width(Px_to_twips(px.width()));
     Picture1->show();
 }
 
@@ -160,7 +160,7 @@ void form_nf2::Back_to_framed_window() {
     GLB_borderless_drag_x = GLB_borderless_drag_y = 0;
     GLB_borderless_top = Form_top(this);
     GLB_borderless_left = Form_left(this);
-    GLB_borderless_width = Px_to_twips(width());
+    Set_borderless_width(Px_to_twips(width()));
     GLB_borderless_height = Px_to_twips(height());
     Hand_over_picture(Picture1->picture());
     Set_next_window_centered(false);
@@ -191,7 +191,7 @@ void form_nf2::Exit_command() {
 void form_nf2::Full_screen_hand_over() {
     GLB_double_click_guard = true;
     GLB_borderless_height = Px_to_twips(Picture1->height());
-    GLB_borderless_width = Px_to_twips(Picture1->width());
+    Set_borderless_width(Px_to_twips(Picture1->width()));
     GLB_borderless_top = Form_top(this);
     GLB_borderless_left = Form_left(this);
     GLB_borderless_drag_x = GLB_borderless_drag_y = 0;

@@ -188,7 +188,7 @@ bool form_nf::Replaced_by_other_viewer_window() const {
 void form_nf::Replace_by(const std::function<void()>& open) {
     QPointer<form_nf> self(this);
     {
-        const Reentry_guard reloading(GLB_viewer_reloading);
+        const Viewer_reload_scope reloading;
         Show_please_wait("Please wait...");
         QCoreApplication::processEvents();
     }
@@ -202,7 +202,7 @@ void form_nf::Replace_by(const std::function<void()>& open) {
         activateWindow();
         return;
     }
-    const Reentry_guard reloading(GLB_viewer_reloading);
+    const Viewer_reload_scope reloading;
     close();
 }
 

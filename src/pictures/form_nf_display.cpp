@@ -51,8 +51,8 @@ void form_nf::Browse_folder_picture(bool forward) {
         const Hourglass_scope busy;
         Picture_listing listing = List_folder_pictures(Folder_of(picture_path), {}, kMax_slides);
         QList<QDateTime> times;
-        if (GLB_sort_by_datetime) times = File_datetimes(listing.paths);
-        Sort_pictures(listing.paths, times, GLB_sort_by_datetime, GLB_sort_descending);
+        if (Sort_by_datetime()) times = File_datetimes(listing.paths);
+        Sort_pictures(listing.paths, times, Sort_by_datetime(), Sort_descending());
         const qsizetype at = listing.paths.indexOf(picture_path);
         if (at < 0) {
             Msg_box("File not found", Mb::ok_only);
@@ -118,7 +118,7 @@ void form_nf::Imagex_mouse_up(QMouseEvent* event) {
 }
 
 void form_nf::normal_size() {
-    if (Imagex->width() == Twips_to_px(GLB_picture_width) && Imagex->height() == Twips_to_px(GLB_picture_height)) {
+    if (Imagex->width() == Twips_to_px(Picture_width()) && Imagex->height() == Twips_to_px(Picture_height())) {
         Refresh_command();
         return;
     }
@@ -127,8 +127,8 @@ void form_nf::normal_size() {
     const Framed_rect w = Window_rect();
     const Natural_place place =
         Natural_size_place(Crop_frame_width(w.width, Metrics()), Crop_frame_height(w.height, Metrics()),
-                           GLB_picture_width, GLB_picture_height, offset_ratio_x);
-    Apply_imagex_rect({place.left, place.top, GLB_picture_width, GLB_picture_height});
+                           Picture_width(), Picture_height(), offset_ratio_x);
+    Apply_imagex_rect({place.left, place.top, Picture_width(), Picture_height()});
     offset_ratio_x = place.offset_ratio_x;
     offset_ratio_y = place.offset_ratio_y;
     Imagex->show();
@@ -138,7 +138,7 @@ void form_nf::normal_size() {
 void form_nf::Web_size() {
     GLB_suppress_resize = true;
     Imagex->hide();
-    const QSizeF s = Web_size_fit(GLB_picture_width, GLB_picture_height, GLB_picture_ratio);
+    const QSizeF s = Web_size_fit(Picture_width(), Picture_height(), GLB_picture_ratio);
     Apply_imagex_rect({0, 0, s.width(), s.height()});
     offset_ratio_x = offset_ratio_y = 0;
     Framed_rect w = Window_rect();
@@ -175,7 +175,7 @@ void form_nf::Remember_place_for_hand_over() {
     GLB_borderless_left = Form_left(this) + GLB_frame_left_offset;
     GLB_borderless_top = Form_top(this) + GLB_frame_top_offset;
     GLB_borderless_height = Px_to_twips(Imagex->height());
-    GLB_borderless_width = Px_to_twips(Imagex->width());
+    Set_borderless_width(Px_to_twips(Imagex->width()));
     drag_start_x = drag_start_y = 0;
     Hand_over_picture(Imagex->picture());
     Set_current_picture(picture_path);

@@ -47,7 +47,7 @@ struct Framed_refit {
 
 // The resize handler's fit: the picture fills the window as its proportions allow, the window follows it and stays
 // within the screen (or fills it in fit mode), and a picture moved by the user keeps its relative place.
-// picture_width and picture_height are the natural size (GLB_picture_width, GLB_picture_height); current_picture
+// picture_width and picture_height are the natural size (Picture_width(), Picture_height()); current_picture
 // the present Imagex.
 Framed_refit Refit_framed_window(const Framed_rect& window, const Framed_rect& current_picture, double picture_width,
                                  double picture_height, double ratio, bool fit_mode, double offset_ratio_x,

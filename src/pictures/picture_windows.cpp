@@ -62,6 +62,67 @@ void Set_search_root(const QString& folder) {
     g_pictures.search_root_ = folder;
 }
 
+double Picture_width() {
+    return g_pictures.picture_width_;
+}
+
+double Picture_height() {
+    return g_pictures.picture_height_;
+}
+
+void Set_picture_size(double width, double height) {
+    g_pictures.picture_width_ = width;
+    g_pictures.picture_height_ = height;
+}
+
+double Borderless_width() {
+    return g_pictures.borderless_width_;
+}
+
+void Set_borderless_width(double width) {
+    g_pictures.borderless_width_ = width;
+}
+
+void Drop_handed_size() {
+    Set_borderless_width(0);
+}
+
+bool Fit_mode() {
+    return g_pictures.fit_mode_;
+}
+
+void Set_fit_mode(bool on) {
+    g_pictures.fit_mode_ = on;
+}
+
+bool Sort_by_datetime() {
+    return g_pictures.sort_by_datetime_;
+}
+
+void Set_sort_by_datetime(bool on) {
+    g_pictures.sort_by_datetime_ = on;
+}
+
+bool Sort_descending() {
+    return g_pictures.sort_descending_;
+}
+
+void Set_sort_descending(bool on) {
+    g_pictures.sort_descending_ = on;
+}
+
+bool Viewer_reloading() {
+    return g_pictures.viewer_reloading_;
+}
+
+void Begin_viewer_reload() {
+    g_pictures.viewer_reloading_ = true;
+}
+
+void End_viewer_reload() {
+    g_pictures.viewer_reloading_ = false;
+}
+
 void Reset_picture_state() {
     g_pictures = Picture_state{};
     Reset_slide_state();
@@ -118,7 +179,7 @@ void Load_viewer_settings() {
     Set_slide_show_list(Existing_or_empty(Parametro_da_registro("last_slide_show")));
     Set_thumbnail_list(Existing_or_empty(Parametro_da_registro("last_thumbnail_file")));
     Set_search_root(Existing_or_empty(Parametro_da_registro("init_dir_for_search")));
-    GLB_slide_interval = Whole_number(Db_val(Parametro_da_registro("interval")));
+    Set_slide_interval(Whole_number(Db_val(Parametro_da_registro("interval"))));
 }
 
 int Viewer_setting_number(const QString& key) {
@@ -138,13 +199,17 @@ void Write_viewer_switch(const QString& key, bool on) {
 }
 
 void Hand_over_picture(Decoded_picture picture) {
-    g_pictures.GLB_form1_picture = std::move(picture);
-    GLB_picture_in_form1 = true;
+    g_pictures.handed_over_ = std::move(picture);
+    g_pictures.picture_handed_over_ = true;
+}
+
+bool Picture_handed_over() {
+    return g_pictures.picture_handed_over_;
 }
 
 Decoded_picture Take_handed_over_picture() {
-    GLB_picture_in_form1 = false;
-    return std::exchange(g_pictures.GLB_form1_picture, Decoded_picture{});
+    g_pictures.picture_handed_over_ = false;
+    return std::exchange(g_pictures.handed_over_, Decoded_picture{});
 }
 
 void Open_picture_in_window(const QString& path, bool keep_crop_request) {
@@ -232,7 +297,7 @@ form_nf2* Show_in_borderless_window(const QString& path) {
     const Hourglass_scope busy;
     Set_current_picture(path);
     Decoded_picture picture;
-    if (GLB_picture_in_form1) {
+    if (Picture_handed_over()) {
         picture = Take_handed_over_picture();
     } else {
         const Picture_info info = Read_picture_info(path);
@@ -241,19 +306,18 @@ form_nf2* Show_in_borderless_window(const QString& path) {
             return nullptr;
         }
         Write_viewer_setting("last_picture_file", path);
-        GLB_picture_width = Px_to_twips(info.natural.width());
-        GLB_picture_height = Px_to_twips(info.natural.height());
-        GLB_picture_ratio = GLB_picture_width / GLB_picture_height;
+        Set_picture_size(Px_to_twips(info.natural.width()), Px_to_twips(info.natural.height()));
+        GLB_picture_ratio = Picture_width() / Picture_height();
     }
     QSize shown;
     if (GLB_borderless_height != 0) {
-        shown = QSize(std::max(1, Twips_to_px(GLB_borderless_width)), std::max(1, Twips_to_px(GLB_borderless_height)));
+        shown = QSize(std::max(1, Twips_to_px(Borderless_width())), std::max(1, Twips_to_px(GLB_borderless_height)));
     } else {
         // The first borderless picture of a run fixes the size later ones take; it never starts beyond the screen.
-        const QSize natural(Twips_to_px(GLB_picture_width), Twips_to_px(GLB_picture_height));
+        const QSize natural(Twips_to_px(Picture_width()), Twips_to_px(Picture_height()));
         const QScreen* screen = QGuiApplication::primaryScreen();
         shown = screen ? Fit_inside(natural, screen->availableGeometry().size()) : natural;
-        GLB_borderless_width = Px_to_twips(shown.width());
+        Set_borderless_width(Px_to_twips(shown.width()));
         GLB_borderless_height = Px_to_twips(shown.height());
     }
     if (!picture.ok()) {
@@ -338,7 +402,7 @@ Viewer_presence Current_viewer_presence() {
     p.thumbnails_open = Single_window_loaded(Single_kind::thumbnails);
     p.panel_open = GLB_viewer_panel_open;
     p.mdiform_open = GLB_mdiform_open;
-    p.reloading = GLB_viewer_reloading;
+    p.reloading = Viewer_reloading();
     return p;
 }
 

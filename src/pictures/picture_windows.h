@@ -60,16 +60,48 @@ const QString& Picture_editor();
 void Set_picture_editor(const QString& path);
 const QString& Search_root();
 void Set_search_root(const QString& folder);
+// Natural size, in twips, of the picture a picture window last loaded from its file; only that window sets it.
+double Picture_width();
+double Picture_height();
+void Set_picture_size(double width, double height);
+// The display width handed from one picture window to the next, with GLB_borderless_height; 0 = none. The picture
+// windows set it as they hand over.
+double Borderless_width();
+void Set_borderless_width(double width);
+// Forgets the width handed over: the next full-screen picture is fitted to the screen. What a new show does.
+void Drop_handed_size();
+// The panel's option that enlarges small pictures to the screen.
+bool Fit_mode();
+void Set_fit_mode(bool on);
+// The panel's order for pictures listed from a folder: by date-time instead of name, descending.
+bool Sort_by_datetime();
+void Set_sort_by_datetime(bool on);
+bool Sort_descending();
+void Set_sort_descending(bool on);
+// Another viewer window is about to replace the one closing: the end rule does not end the program meanwhile.
+bool Viewer_reloading();
+void Begin_viewer_reload();
+void End_viewer_reload();
+// A reload for the scope; a scope inside another leaves the outer one's reload standing.
+class Viewer_reload_scope {
+public:
+    Viewer_reload_scope() : outer_(Viewer_reloading()) { Begin_viewer_reload(); }
+    ~Viewer_reload_scope() {
+        if (!outer_) End_viewer_reload();
+    }
+    Viewer_reload_scope(const Viewer_reload_scope&) = delete;
+    Viewer_reload_scope& operator=(const Viewer_reload_scope&) = delete;
+
+private:
+    bool outer_;
+};
 
 // Picture-window state handed from one window to the next; geometry in twips.
 class Picture_state {
 public:
     bool GLB_open_in_crop_mode = false;  // the next framed window opens with cropping switched on
-    double GLB_picture_width = 0;        // natural size of the picture last loaded from its file
-    double GLB_picture_height = 0;
-    double GLB_picture_ratio = 0;  // width / height of the picture shown; 0 = not known yet
-    // The display size and screen place of a picture between window kinds; width 0 = none remembered.
-    double GLB_borderless_width = 0;
+    double GLB_picture_ratio = 0;        // width / height of the picture shown; 0 = not known yet
+    // The display height and screen place of a picture between window kinds (the width: Borderless_width()).
     double GLB_borderless_height = 0;
     double GLB_borderless_top = 0;
     double GLB_borderless_left = 0;
@@ -88,18 +120,7 @@ public:
     double GLB_borderless_drag_x = 0;
     double GLB_borderless_drag_y = 0;
 
-    // Viewer settings read at start-up.
-    int GLB_slide_interval = 0;  // milliseconds between slides
-    int GLB_jpeg_quality = 0;    // of saved JPEG pictures; 0 = not read yet
-    // Panel options: small pictures enlarged to the screen; the order of shows built from folders.
-    bool GLB_fit_mode = false;
-    bool GLB_sort_by_datetime = false;
-    bool GLB_sort_descending = false;
-    // Set by Esc in the panel: a scan or search that sees it stops and clears it.
-    bool GLB_stop_search = false;
-
-    // Another viewer window replaces the one closing, consulted by the end rule.
-    bool GLB_viewer_reloading = false;
+    int GLB_jpeg_quality = 0;  // of saved JPEG pictures; 0 = not read yet
 
     // The window tables: numbers are given out once per run from 1 and never reused; [0] stays empty.
     int GLB_framed_count = 0;
@@ -112,9 +133,6 @@ public:
     QString GLB_borderless_windows;
     std::vector<QPointer<form_nf2>> GLB_borderless_forms;
 
-    // The picture handed from one picture window to the next without reading its file again.
-    Decoded_picture GLB_form1_picture;
-
 private:
     friend const QString& Current_picture();
     friend void Set_current_picture(const QString& path);
@@ -124,10 +142,37 @@ private:
     friend void Set_picture_editor(const QString& path);
     friend const QString& Search_root();
     friend void Set_search_root(const QString& folder);
+    friend double Picture_width();
+    friend double Picture_height();
+    friend void Set_picture_size(double width, double height);
+    friend double Borderless_width();
+    friend void Set_borderless_width(double width);
+    friend bool Fit_mode();
+    friend void Set_fit_mode(bool on);
+    friend bool Sort_by_datetime();
+    friend void Set_sort_by_datetime(bool on);
+    friend bool Sort_descending();
+    friend void Set_sort_descending(bool on);
+    friend bool Viewer_reloading();
+    friend void Begin_viewer_reload();
+    friend void End_viewer_reload();
+    friend bool Picture_handed_over();
+    friend void Hand_over_picture(Decoded_picture picture);
+    friend Decoded_picture Take_handed_over_picture();
     QString current_picture_;
     bool next_window_centered_ = false;
     QString picture_editor_;
     QString search_root_;
+    double picture_width_ = 0;
+    double picture_height_ = 0;
+    double borderless_width_ = 0;
+    bool fit_mode_ = false;
+    bool sort_by_datetime_ = false;
+    bool sort_descending_ = false;
+    bool viewer_reloading_ = false;
+    // The picture handed from one picture window to the next without reading its file again.
+    bool picture_handed_over_ = false;
+    Decoded_picture handed_over_;
 };
 extern Picture_state g_pictures;
 // Restores this state, the slide table and show state, and the image viewer state that the shell reads
@@ -135,10 +180,7 @@ extern Picture_state g_pictures;
 void Reset_picture_state();
 
 inline auto& GLB_open_in_crop_mode = g_pictures.GLB_open_in_crop_mode;
-inline auto& GLB_picture_width = g_pictures.GLB_picture_width;
-inline auto& GLB_picture_height = g_pictures.GLB_picture_height;
 inline auto& GLB_picture_ratio = g_pictures.GLB_picture_ratio;
-inline auto& GLB_borderless_width = g_pictures.GLB_borderless_width;
 inline auto& GLB_borderless_height = g_pictures.GLB_borderless_height;
 inline auto& GLB_borderless_top = g_pictures.GLB_borderless_top;
 inline auto& GLB_borderless_left = g_pictures.GLB_borderless_left;
@@ -152,13 +194,7 @@ inline auto& GLB_motion_on = g_pictures.GLB_motion_on;
 inline auto& GLB_double_click_guard = g_pictures.GLB_double_click_guard;
 inline auto& GLB_borderless_drag_x = g_pictures.GLB_borderless_drag_x;
 inline auto& GLB_borderless_drag_y = g_pictures.GLB_borderless_drag_y;
-inline auto& GLB_slide_interval = g_pictures.GLB_slide_interval;
 inline auto& GLB_jpeg_quality = g_pictures.GLB_jpeg_quality;
-inline auto& GLB_fit_mode = g_pictures.GLB_fit_mode;
-inline auto& GLB_sort_by_datetime = g_pictures.GLB_sort_by_datetime;
-inline auto& GLB_sort_descending = g_pictures.GLB_sort_descending;
-inline auto& GLB_stop_search = g_pictures.GLB_stop_search;
-inline auto& GLB_viewer_reloading = g_pictures.GLB_viewer_reloading;
 inline auto& GLB_framed_count = g_pictures.GLB_framed_count;
 inline auto& GLB_framed_windows = g_pictures.GLB_framed_windows;
 inline auto& GLB_framed_forms = g_pictures.GLB_framed_forms;
@@ -174,9 +210,11 @@ void Init_picture_window_metrics();
 void Create_tmp_dir();
 QString Tmp_dir();
 
-// Hands a picture to the next picture window, which takes it instead of reading the file (GLB_picture_in_form1).
+// Hands a picture to the next picture window, which takes it instead of reading the file.
 void Hand_over_picture(Decoded_picture picture);
-// The handed-over picture, once: taking it ends the hand-over.
+// A picture waits to be taken by the next picture window.
+bool Picture_handed_over();
+// The handed-over picture, once: taking it ends the hand-over (also when no window is to show it).
 Decoded_picture Take_handed_over_picture();
 
 // Creates and shows framed window number GLB_framed_count + 1 on the current picture; nullptr when the picture

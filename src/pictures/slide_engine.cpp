@@ -44,7 +44,7 @@ int Slide_engine::random_pick(Show_window_flags& flags, Slide_choice& out) {
         table_.clear_seen();
         ++out.beeps;
         flags.wrapped = true;
-        table_.GLB_seen_count = 0;
+        table_.set_seen_count(0);
     }
     return 0;
 }
@@ -52,7 +52,6 @@ int Slide_engine::random_pick(Show_window_flags& flags, Slide_choice& out) {
 Slide_choice Slide_engine::choose(Show_window_flags& flags, bool random_order) {
     if (!any_showable()) return {};
     const int n = table_.count();
-    int& current = table_.GLB_current_slide;
     auto& history = show_.GLB_slide_history;
     int& pos = show_.GLB_history_pos;
     Slide_choice out;
@@ -62,21 +61,21 @@ Slide_choice Slide_engine::choose(Show_window_flags& flags, bool random_order) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         int slide = 0;
         bool from_history = false;
-        if (table_.GLB_ssf_start_index != 0) {
-            slide = std::exchange(table_.GLB_ssf_start_index, 0);
+        if (table_.start_index() != 0) {
+            slide = table_.take_start();
         } else if (random_order) {
             if (flags.reshow) {
                 flags.reshow = false;
                 if (pos >= 1) slide = history[pos];
-            } else if (!show_.GLB_show_backward && pos < kHistory_slots && history[pos + 1] != 0) {
+            } else if (!show_.backward() && pos < kHistory_slots && history[pos + 1] != 0) {
                 slide = history[++pos];
-            } else if (show_.GLB_show_backward) {
+            } else if (show_.backward()) {
                 if (pos > 1 && history[pos - 1] != 0) {
                     slide = history[--pos];
                 } else if (pos <= 1) {
                     // The start of the history: the oldest slide again, and the direction turns forward.
                     ++out.beeps;
-                    show_.GLB_show_backward = false;
+                    show_.set_backward(false);
                     slide = history[1];
                 }
             }
@@ -85,23 +84,27 @@ Slide_choice Slide_engine::choose(Show_window_flags& flags, bool random_order) {
                 slide = random_pick(flags, out);
                 if (slide == 0) return {};
             }
-        } else if (show_.GLB_show_backward) {
-            show_.GLB_show_backward = false;
+        } else if (show_.backward()) {
+            show_.set_backward(false);
             for (int step = 0; step < n; ++step) {
-                if (--current < 1) current += n;
+                int current = table_.current() - 1;
+                if (current < 1) current += n;
+                table_.set_current(current);
                 if (showable(current)) {
                     slide = current;
                     break;
                 }
             }
         } else {
-            if (++current > n) {
+            int current = table_.current() + 1;
+            if (current > n) {
                 current = 1;
                 ++out.beeps;
                 table_.clear_seen();
-                table_.GLB_seen_count = 0;
+                table_.set_seen_count(0);
                 flags.wrapped = true;
             }
+            table_.set_current(current);
             slide = current;
         }
         if (showable(slide)) {
@@ -117,7 +120,7 @@ int Slide_engine::peek(const Show_window_flags& flags, bool random_order, bool b
     if (!pending_random_) pending_random_ = random_();
     Slide_table table = table_;
     Show_state show = show_;
-    show.GLB_show_backward = backward;
+    show.set_backward(backward);
     Show_window_flags f = flags;
     const double r = *pending_random_;
     bool first = true;
@@ -127,7 +130,7 @@ int Slide_engine::peek(const Show_window_flags& flags, bool random_order, bool b
 }
 
 void Slide_engine::take(int slide) {
-    table_.GLB_current_slide = slide;
+    table_.set_current(slide);
     table_.set_seen(slide, true);
 }
 
@@ -141,11 +144,11 @@ void Slide_engine::record(int slide) {
         std::move(history.begin() + 2, history.end(), history.begin() + 1);
     }
     history[pos] = slide;
-    table_.GLB_seen_count = std::min(table_.GLB_seen_count + 1, table_.count());
+    table_.count_one_seen();
 }
 
 void Slide_engine::leave_current_unseen() {
-    if (table_.valid(table_.GLB_current_slide)) table_.set_seen(table_.GLB_current_slide, false);
+    if (table_.valid(table_.current())) table_.set_seen(table_.current(), false);
 }
 
 QSizeF Fit_slide(const Slide_fit_input& in) {

@@ -28,7 +28,7 @@ class Slide_engine {
 public:
     Slide_engine(Slide_table& table, Show_state& show, std::function<double()> random);
 
-    // The choice of the next slide in the order in force and the direction of GLB_show_backward. Slides that
+    // The choice of the next slide in the order in force and the show's direction. Slides that
     // cannot be shown (removed during the run, deleted in a picture window, of another file type) are passed
     // over; when no slide of the table can be shown the result's slide is 0 and nothing changed.
     Slide_choice choose(Show_window_flags& flags, bool random_order);
@@ -66,7 +66,7 @@ struct Slide_fit_input {
     bool comments_shown = false;
     bool fit_mode = false;
     bool show_running = false;
-    double handed_width = 0;  // GLB_borderless_width and GLB_borderless_height; 0 = none
+    double handed_width = 0;  // the remembered borderless size; width 0 = none
     double handed_height = 0;
 };
 QSizeF Fit_slide(const Slide_fit_input& in);

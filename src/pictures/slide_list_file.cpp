@@ -138,9 +138,9 @@ QByteArray Slide_table_list_bytes() {
         if (g_slides.path(i).isEmpty()) continue;
         paths.append(g_slides.path(i));
         seen.append(g_slides.seen(i));
-        if (i < GLB_current_slide) index = static_cast<int>(paths.size());
+        if (i < g_slides.current()) index = static_cast<int>(paths.size());
     }
-    if (GLB_current_slide > 0 && !paths.isEmpty()) index = std::min(index + 1, static_cast<int>(paths.size()));
+    if (g_slides.current() > 0 && !paths.isEmpty()) index = std::min(index + 1, static_cast<int>(paths.size()));
     return Slide_list_bytes(paths, &seen, index);
 }
 

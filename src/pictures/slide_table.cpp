@@ -29,6 +29,11 @@ void Reset_slide_state() {
     g_show = Show_state{};
 }
 
+void Repeat_current_slide() {
+    g_slides.set_current(g_slides.current() - 1);
+    g_show.set_backward(false);
+}
+
 bool Is_deleted_path(const QString& path) {
     return !path.isEmpty() && GLB_deleted_paths.contains(path);
 }

@@ -12,7 +12,7 @@ struct Viewer_presence {
     bool thumbnails_open = false;  // the thumbnail sheet is loaded
     bool panel_open = false;       // GLB_viewer_panel_open
     bool mdiform_open = false;     // GLB_mdiform_open: the organiser's main window
-    bool reloading = false;        // GLB_viewer_reloading: the window is being replaced by another viewer window
+    bool reloading = false;        // Viewer_reloading(): the window is being replaced by another viewer window
 };
 
 struct Viewer_end_decision {

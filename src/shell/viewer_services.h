@@ -59,9 +59,6 @@ void Set_show_auto_mode(int mode);
 
 // Image viewer state that the start-up and the opening read or set.
 class Viewer_handover {
-public:
-    bool GLB_picture_in_form1 = false;  // a picture waits in the hand-over image
-
 private:
     friend const QString& Slide_show_list();
     friend void Set_slide_show_list(const QString& path);
@@ -81,4 +78,3 @@ private:
 };
 extern Viewer_handover g_viewer_handover;
 void Reset_viewer_handover();
-inline auto& GLB_picture_in_form1 = g_viewer_handover.GLB_picture_in_form1;

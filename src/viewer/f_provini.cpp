@@ -272,10 +272,6 @@ void f_provini::display_singolo_provino(int indice, const QString& fotografia) {
     if (!shown) shown = Decode_thumbnail(fotografia, box);
     cell.picture = shown->picture;
     cell.pixmap = shown->image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(shown->image));
-    if (!shown->natural.isEmpty()) {
-        GLB_picture_width = shown->natural.width();
-        GLB_picture_height = shown->natural.height();
-    }
     // Only the cell and its name are painted again, not the whole sheet for every picture.
     canvas_->update(Px_rect(box).adjusted(0, 0, 1, Px(Sheet_layout::kName_band)));
 }

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/common.h"
 #include "core/utils.h"
@@ -44,6 +45,22 @@ Viewer_panel_state g_viewer_panel;
 
 void Reset_viewer_panel_state() {
     g_viewer_panel = Viewer_panel_state{};
+}
+
+void Stop_search() {
+    g_viewer_panel.stop_search_ = true;
+}
+
+bool Stop_search_requested() {
+    return g_viewer_panel.stop_search_;
+}
+
+bool Take_stop_search() {
+    return std::exchange(g_viewer_panel.stop_search_, false);
+}
+
+void Clear_stop_search() {
+    g_viewer_panel.stop_search_ = false;
 }
 
 bool Result_less(const QString& a, const QString& b) {
@@ -219,7 +236,7 @@ void f_start::Build() {
     });
     connect(c_fit_mode, &QCheckBox::toggled, this, [](bool on) {
         if (GLB_panel_loading) return;
-        GLB_fit_mode = on;
+        Set_fit_mode(on);
         Write_viewer_switch("fit_mode", on);
     });
     connect(c_random, &QCheckBox::toggled, this, [](bool on) {
@@ -228,19 +245,19 @@ void f_start::Build() {
         Write_viewer_switch("random", on);
     });
     connect(o_sort_descending, &QRadioButton::toggled, this, [](bool on) {
-        if (!GLB_panel_loading) GLB_sort_descending = on;
+        if (!GLB_panel_loading) Set_sort_descending(on);
     });
     connect(o_sort_by_datetime, &QRadioButton::toggled, this, [](bool on) {
-        if (!GLB_panel_loading) GLB_sort_by_datetime = on;
+        if (!GLB_panel_loading) Set_sort_by_datetime(on);
     });
     connect(t_interval, &QLineEdit::textChanged, this, [](const QString& text) {
         GLB_interval_changed = true;
         int value = 0;
-        if (Interval_value(text, value)) GLB_slide_interval = value;
+        if (Interval_value(text, value)) Set_slide_interval(value);
     });
     connect(t_interval, &QLineEdit::editingFinished, this, [] {
         if (!GLB_interval_changed) return;
-        Write_viewer_setting("interval", QString::number(GLB_slide_interval));
+        Write_viewer_setting("interval", QString::number(Slide_interval()));
         GLB_interval_changed = false;
     });
     connect(t_last_file, &QLineEdit::textChanged, this,
@@ -288,15 +305,15 @@ bool f_start::Form_Load(QString*) {
     setWindowTitle(Application_title().compare("lumivex", Qt::CaseInsensitive) == 0 ? "Lumivex" : "Image viewer");
     GLB_panel_loading = true;
     c_random->setChecked(Viewer_setting_number("random") == -1);
-    t_interval->setText(QString::number(GLB_slide_interval));
+    t_interval->setText(QString::number(Slide_interval()));
     GLB_black_screen = Switch_on("black_screen");
-    GLB_fit_mode = Switch_on("fit_mode");
-    c_fit_mode->setChecked(GLB_fit_mode);
+    Set_fit_mode(Switch_on("fit_mode"));
+    c_fit_mode->setChecked(Fit_mode());
     c_black_screen->setChecked(GLB_black_screen);
     Set_show_auto_mode(Switch_on("autom") ? -1 : 0);
     c_auto_show->setChecked(Show_auto_mode() != 0);
-    GLB_sort_descending = false;
-    GLB_sort_by_datetime = false;
+    Set_sort_descending(false);
+    Set_sort_by_datetime(false);
     o_sort_descending->setChecked(false);
     o_sort_ascending->setChecked(true);
     o_sort_by_datetime->setChecked(false);
@@ -445,20 +462,20 @@ void f_start::Form_Activate() {
     Record_user_activity();
     Set_current_picture(Parametro_da_registro("last_picture_file"));
     GLB_panel_loading = true;
-    o_sort_descending->setChecked(GLB_sort_descending);
-    o_sort_ascending->setChecked(!GLB_sort_descending);
-    o_sort_by_datetime->setChecked(GLB_sort_by_datetime);
-    o_sort_by_filename->setChecked(!GLB_sort_by_datetime);
+    o_sort_descending->setChecked(Sort_descending());
+    o_sort_ascending->setChecked(!Sort_descending());
+    o_sort_by_datetime->setChecked(Sort_by_datetime());
+    o_sort_by_filename->setChecked(!Sort_by_datetime());
     c_auto_show->setChecked(Show_auto_mode() != 0);
     c_black_screen->setChecked(GLB_black_screen);
     c_random->setChecked(Show_random_order() != 0);
     {
         const bool changed = GLB_interval_changed;
-        t_interval->setText(QString::number(GLB_slide_interval));
+        t_interval->setText(QString::number(Slide_interval()));
         GLB_interval_changed = changed;
     }
     GLB_panel_loading = false;
-    b_resume_slide_show->setEnabled(GLB_current_slide != 0);
+    b_resume_slide_show->setEnabled(g_slides.current() != 0);
     const bool picture = !Current_picture().isEmpty();
     b_open_last_picture->setEnabled(picture);
     b_delete_last_picture->setEnabled(picture);
@@ -494,7 +511,7 @@ bool f_start::eventFilter(QObject* watched, QEvent* e) {
 
 bool f_start::Key_preview(QKeyEvent* key) {
     if (key->key() == Qt::Key_Escape) {
-        GLB_stop_search = true;
+        Stop_search();
         stop_search();
         close();
         return true;
@@ -526,7 +543,7 @@ void f_start::Paste_picture() {
 void f_start::closeEvent(QCloseEvent* event) {
     stop_search();
     if (GLB_interval_changed) {
-        Write_viewer_setting("interval", QString::number(GLB_slide_interval));
+        Write_viewer_setting("interval", QString::number(Slide_interval()));
         GLB_interval_changed = false;
     }
     QMainWindow::closeEvent(event);
@@ -561,7 +578,7 @@ void f_start::b_search_picture_Click() {
     results_model_->setStringList({});
     lab_search_results->setText("Search results (0 files)");
     // A stop asked for while nothing ran must not end this search at its first entry.
-    GLB_stop_search = false;
+    Clear_stop_search();
     search_ = std::make_unique<Picture_search>(Search_root(), t);
     search_timer_->start();
 }
@@ -581,15 +598,12 @@ void f_start::Search_tick() {
     clock.start();
     bool going = true;
     while (going && clock.elapsed() < kSearch_slice_ms) {
-        if (GLB_stop_search) break;
+        if (Stop_search_requested()) break;
         going = search_->step(512);
     }
     Add_results(search_->take_found());
     lab_search_results->setText(Search_progress_text(search_->folders(), search_->entries(), results_.size()));
-    if (GLB_stop_search) {
-        GLB_stop_search = false;
-        going = false;
-    }
+    if (Take_stop_search()) going = false;
     if (!going) Finish_search();
 }
 

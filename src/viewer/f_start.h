@@ -19,11 +19,26 @@ class QRadioButton;
 class QStringListModel;
 class QTimer;
 
+// Esc in the panel asks the picture search or folder walk under way to stop. A walk clears an earlier request as it
+// starts, and the one that sees the request stops and takes it.
+void Stop_search();
+bool Stop_search_requested();
+// True when a stop was asked for, which is then taken.
+bool Take_stop_search();
+void Clear_stop_search();
+
 // Panel options that live while the program runs.
 struct Viewer_panel_state {
     bool GLB_panel_loading = false;
     bool GLB_black_screen = false;
     bool GLB_interval_changed = false;
+
+private:
+    friend void Stop_search();
+    friend bool Stop_search_requested();
+    friend bool Take_stop_search();
+    friend void Clear_stop_search();
+    bool stop_search_ = false;
 };
 extern Viewer_panel_state g_viewer_panel;
 inline auto& GLB_panel_loading = g_viewer_panel.GLB_panel_loading;

@@ -64,8 +64,8 @@ void f_start::b_open_last_picture_Click() {
         return;
     }
     const Hourglass_scope busy;
-    if (Show_running()) --GLB_current_slide;
-    GLB_show_backward = false;
+    if (Show_running()) Repeat_current_slide();
+    g_show.set_backward(false);
     Open_picture_in_window(Current_picture(), false);
     hide();
 }
@@ -143,11 +143,10 @@ void f_start::b_open_slide_show_Click() {
 }
 
 void f_start::b_resume_slide_show_Click() {
-    if (GLB_current_slide == 0) return;
-    --GLB_current_slide;
-    GLB_show_backward = false;
+    if (g_slides.current() == 0) return;
+    Repeat_current_slide();
     Set_show_running(true);
-    GLB_borderless_width = 0;
+    Drop_handed_size();
     New_full_screen_window();
     hide();
 }

@@ -14,6 +14,7 @@
 #include "shell/f_please_wait.h"
 #include "shell/folder_picker.h"
 #include "shell/shell_state.h"
+#include "viewer/f_start.h"
 #include "viewer/viewer_lists.h"
 
 namespace {
@@ -33,10 +34,7 @@ void Show_stage(const QString& text) {
 bool Keep_going() {
     QCoreApplication::processEvents();
     if (GLB_please_wait_mode == kPlease_wait_cancel_pressed) return false;
-    if (GLB_stop_search) {
-        GLB_stop_search = false;
-        return false;
-    }
+    if (Take_stop_search()) return false;
     return true;
 }
 
@@ -49,7 +47,7 @@ void Report_unlisted(int count) {
 }
 
 void Finish_stages() {
-    GLB_viewer_reloading = false;
+    End_viewer_reload();
     GLB_please_wait_mode.clear();
     Unload_please_wait();
 }
@@ -58,7 +56,7 @@ void Finish_stages() {
 int Scan_folders_to_file(const QString& root, const QString& filter, const QString& out_file, int limit) {
     const Hourglass_scope busy;
     // A stop asked for by an earlier walk must not end this one at its first entry.
-    GLB_stop_search = false;
+    Clear_stop_search();
     Show_stage("Scanning folders, this may take some time...\r\n(click Cancel to stop scanning)");
     const Picture_listing listing = Scan_picture_tree(root, filter, Keep_going, limit);
     QByteArray text;
@@ -79,7 +77,7 @@ bool Build_slide_list(const QString& folder, bool tree) {
     g_slides.clear();
     // What an earlier operation left must not stop this one at its first entry.
     GLB_please_wait_mode.clear();
-    GLB_stop_search = false;
+    Clear_stop_search();
     try {
         QStringList paths;
         int unlisted = 0;
@@ -119,7 +117,7 @@ bool Build_slide_list(const QString& folder, bool tree) {
         Report_unlisted(unlisted);
 
         Set_hourglass(-1);
-        GLB_viewer_reloading = true;
+        Begin_viewer_reload();
         Show_stage(
             "Sorting pictures, this may take some time...\r\n(click on Cancel if you will run the slide show "
             "only in random mode)");
@@ -130,8 +128,8 @@ bool Build_slide_list(const QString& folder, bool tree) {
             return false;
         }
         QList<QDateTime> times;
-        if (GLB_sort_by_datetime) times = File_datetimes(paths);
-        if (Keep_going()) Sort_pictures(paths, times, GLB_sort_by_datetime, GLB_sort_descending);
+        if (Sort_by_datetime()) times = File_datetimes(paths);
+        if (Keep_going()) Sort_pictures(paths, times, Sort_by_datetime(), Sort_descending());
         times.resize(paths.size());
         for (qsizetype i = 0; i < paths.size(); ++i) g_slides.add(paths[i], false, times[i]);
 

@@ -77,7 +77,7 @@ bool Collect_folder_pictures(const QString& folder) {
         paths.append(path);
         if (paths.size() >= kMax_thumbnails) break;
     }
-    Order_thumbnail_pictures(paths, Show_random_order() != 0, GLB_sort_by_datetime, GLB_sort_descending,
+    Order_thumbnail_pictures(paths, Show_random_order() != 0, Sort_by_datetime(), Sort_descending(),
                              [](int n) { return Random().next_int(0, n - 1); });
     GLB_thumbnail_paths = paths;
     return Write_thumbnail_files("_thumbnails_");
@@ -114,10 +114,10 @@ void Select_and_show_thumbnail_file(bool use_last) {
 }
 
 void Reload_thumbnails_window() {
-    GLB_viewer_reloading = true;
+    Begin_viewer_reload();
     Unload_single_window(Single_kind::thumbnails);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    GLB_viewer_reloading = false;
+    End_viewer_reload();
     Take_empty_list_folder();
     if (Open_single_window(Single_kind::thumbnails, false)) return;
     const QString folder = Take_empty_list_folder();
@@ -135,7 +135,7 @@ void Reload_thumbnails_window() {
 
 void End_viewer_when_nothing_is_open() {
     if (No_picture_window() && !Single_window_loaded(Single_kind::thumbnails) && !GLB_mdiform_open &&
-        !GLB_viewer_panel_open && !GLB_viewer_reloading)
+        !GLB_viewer_panel_open && !Viewer_reloading())
         Clean_tmp_and_end();
 }
 

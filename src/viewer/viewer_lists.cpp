@@ -22,7 +22,7 @@ namespace {
 // A viewer started alone for a list that opened nothing has nothing left to show.
 void End_when_nothing_is_open() {
     if (No_picture_window() && !Single_window_loaded(Single_kind::thumbnails) && !GLB_mdiform_open &&
-        !GLB_viewer_panel_open && !GLB_viewer_reloading)
+        !GLB_viewer_panel_open && !Viewer_reloading())
         Clean_tmp_and_end();
 }
 
@@ -36,8 +36,8 @@ bool g_building_from_list_folder = false;
 
 void Open_slide_show_file() {
     End_running_show();
-    GLB_seen_count = 0;
-    GLB_show_backward = false;
+    g_slides.set_seen_count(0);
+    g_show.set_backward(false);
     const QString list_path = Slide_show_list();
 
     Open_failure failure = Open_failure::none;
@@ -85,8 +85,8 @@ void Open_slide_show_file() {
         g_slides.add(entry.path, entry.seen);
         if (first_unseen == 0 && !entry.seen) first_unseen = g_slides.count();
     }
-    if (list.start_index != 0) GLB_ssf_start_index = list.start_index;
-    GLB_seen_count = std::min(list.seen_count, g_slides.count());
+    if (list.start_index != 0) g_slides.start_at(list.start_index);
+    g_slides.set_seen_count(list.seen_count);
     const QStringList& beyond = list.beyond;
 
     if (list.dropped) {
@@ -120,8 +120,8 @@ void Open_slide_show_file() {
     QCoreApplication::processEvents();
     Set_show_running(true);
     g_show.clear_history();
-    if (GLB_picture_in_form1) Take_handed_over_picture();
-    GLB_borderless_width = 0;
-    GLB_current_slide = std::max(first_unseen - 1, 0);
+    Take_handed_over_picture();
+    Drop_handed_size();
+    g_slides.set_current(std::max(first_unseen - 1, 0));
     New_full_screen_window();
 }

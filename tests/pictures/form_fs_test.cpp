@@ -39,7 +39,7 @@ protected:
         Set_slide_show_list(list);
         Set_show_running(true);
         g_show.clear_history();
-        GLB_current_slide = 0;
+        g_slides.set_current(0);
         form_fs* w = New_full_screen_window();
         Wait_for_full_screen_pictures();
         return w;
@@ -140,7 +140,7 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     Set_slide_show_list(env.file("l.ssf"));
     Set_show_running(true);
     g_show.clear_history();
-    GLB_current_slide = 0;
+    g_slides.set_current(0);
     form_fs* w = New_full_screen_window();
     ASSERT_NE(nullptr, w);
     EXPECT_TRUE(w->isVisible());
@@ -164,7 +164,7 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     Wait_for_full_screen_pictures();
     EXPECT_FALSE(w->loading);
     EXPECT_EQ(pics[1], w->Picture1->path());
-    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(2, g_slides.current());
     EXPECT_EQ(pics[1], Parametro_da_registro("last_picture_file"));
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
@@ -182,7 +182,7 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
     }
     const QString last = Picture("c.jpg");
     Set_show_auto_mode(-1);
-    GLB_slide_interval = 3'600'000;
+    Set_slide_interval(3'600'000);
     form_fs* w = Start_show({good, broken, last}, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
     ASSERT_EQ(good, w->picture_path);
@@ -195,7 +195,7 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
     w->Reload_if_file_changed();
     Wait_for_full_screen_pictures();
     EXPECT_EQ(broken, w->picture_path);
-    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(2, g_slides.current());
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(1, answers.messages.size());
 }
@@ -204,17 +204,17 @@ TEST_F(Full_screen, AutomaticShowMovesOnByItsTimer) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
     Set_show_auto_mode(-1);
-    GLB_slide_interval = 20;
+    Set_slide_interval(20);
     form_fs* w = Start_show(pics, env.file("l.ssf"));
     ASSERT_NE(nullptr, w);
-    for (int i = 0; i < 300 && GLB_current_slide != 3; ++i) QTest::qWait(10);
-    EXPECT_EQ(3, GLB_current_slide);
+    for (int i = 0; i < 300 && g_slides.current() != 3; ++i) QTest::qWait(10);
+    EXPECT_EQ(3, g_slides.current());
     // A key takes the show back to manual steps.
     Key(w, Qt::Key_PageDown);
     EXPECT_FALSE(Show_auto_mode());
-    const int at = GLB_current_slide;
+    const int at = g_slides.current();
     QTest::qWait(100);
-    EXPECT_EQ(at, GLB_current_slide);
+    EXPECT_EQ(at, g_slides.current());
 }
 
 TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {

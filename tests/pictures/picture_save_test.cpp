@@ -411,7 +411,7 @@ TEST_F(Altered_pictures, FullScreenStatusLineJumpPromptAndDelete) {
     Set_show_running(true);
     GLB_comments_shown = true;
     g_show.clear_history();
-    GLB_current_slide = 0;
+    g_slides.set_current(0);
     form_fs* fs = New_full_screen_window();
     ASSERT_NE(nullptr, fs);
     Wait_for_full_screen_pictures();

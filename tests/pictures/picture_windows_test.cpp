@@ -95,7 +95,7 @@ TEST_F(Picture_windows, ViewerSettingsStartState) {
              {"", 0}, {"1500", 1500}, {"2500.6 ms", 2501}, {"abc", 0}, {"99999999999999", 2147483647}}) {
         Scrivi_parametro_in_registro("interval", text);
         Load_viewer_settings();
-        EXPECT_EQ(want, GLB_slide_interval) << text.toStdString();
+        EXPECT_EQ(want, Slide_interval()) << text.toStdString();
     }
     EXPECT_TRUE(Next_window_centered());
     EXPECT_EQ(405, GLB_frame_extra_height);
@@ -120,7 +120,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_frame_top_offset = 0;
     GLB_picture_ratio = 2;
     Set_next_window_centered(true);
-    GLB_viewer_reloading = true;
+    Begin_viewer_reload();
     Set_slide_show_list(env.file("show.ssf"));
     Set_slide_show_list_silent(true);
     GLB_viewer_panel_open = true;
@@ -133,7 +133,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     EXPECT_TRUE(No_picture_window());
     EXPECT_EQ(GLB_frame_top_offset, 345);
     EXPECT_EQ(GLB_picture_ratio, 0);
-    EXPECT_FALSE(Next_window_centered() || GLB_viewer_reloading || Show_running() || GLB_picture_in_form1);
+    EXPECT_FALSE(Next_window_centered() || Viewer_reloading() || Show_running() || Picture_handed_over());
     EXPECT_EQ(Slide_show_list(), "");
     EXPECT_EQ(0, g_slides.count());
     EXPECT_FALSE(Slide_show_list_silent() || GLB_viewer_panel_open);
@@ -271,10 +271,10 @@ TEST_F(Picture_windows, LastWindowEndsTheViewerOnlyWhenItRunsAlone) {
     Open_picture_in_window(path, false);
     Framed_window(2)->close();
     EXPECT_TRUE(ends.empty());
-    GLB_viewer_reloading = true;  // a window replaced by another viewer window
+    Begin_viewer_reload();  // a window replaced by another viewer window
     Framed_window(3)->close();
     EXPECT_TRUE(ends.empty());
-    GLB_viewer_reloading = false;
+    End_viewer_reload();
 
     Open_picture_in_window(path, false);
     Key(Framed_window(4), Qt::Key_Escape);

@@ -52,43 +52,43 @@ TEST_F(Slide_engine_test, SequentialForwardWrapsWithOneBeepAndClearsTheSeenFlags
     EXPECT_TRUE(flags.wrapped);
     EXPECT_TRUE(table.seen(1));
     EXPECT_FALSE(table.seen(2) || table.seen(3));
-    EXPECT_EQ(1, table.GLB_seen_count);
+    EXPECT_EQ(1, table.seen_count());
 }
 
 TEST_F(Slide_engine_test, OneSlideShowBeepsEveryTimeAndCountsItOnce) {
     Fill(1);
     EXPECT_EQ(1, Step().slide);
-    EXPECT_EQ(1, table.GLB_seen_count);
+    EXPECT_EQ(1, table.seen_count());
     for (int i = 0; i < 3; ++i) {
         const Slide_choice c = Step();
         EXPECT_EQ(1, c.slide);
         EXPECT_EQ(1, c.beeps);
         // The history already ends with slide 1, so the count that the wrap cleared stays 0.
-        EXPECT_EQ(0, table.GLB_seen_count);
+        EXPECT_EQ(0, table.seen_count());
     }
     EXPECT_TRUE(flags.wrapped);
 }
 
 TEST_F(Slide_engine_test, SequentialBackwardWrapsSilentlyAndSkipsWhatIsGone) {
     Fill(10);
-    table.GLB_current_slide = 1;
-    show.GLB_show_backward = true;
+    table.set_current(1);
+    show.set_backward(true);
     Slide_choice c = Step();
     EXPECT_EQ(10, c.slide);
     EXPECT_EQ(0, c.beeps);
-    EXPECT_FALSE(show.GLB_show_backward);
+    EXPECT_FALSE(show.backward());
 
     // Slide 9 was deleted in another window, slide 8 removed during the run, slide 7 is no picture.
     show.GLB_deleted_paths << "/p/9.jpg";
     table.set_path(8, "");
     table.set_path(7, "/p/7.tif");
-    show.GLB_show_backward = true;
+    show.set_backward(true);
     EXPECT_EQ(6, Step().slide);
 }
 
 TEST_F(Slide_engine_test, ForwardPassesOverDeletedRemovedAndOtherFilesToo) {
     Fill(5);
-    table.GLB_current_slide = 1;
+    table.set_current(1);
     show.GLB_deleted_paths << "/p/2.jpg";
     table.set_path(3, "");
     table.set_path(4, "/p/4.tif");
@@ -102,14 +102,14 @@ TEST_F(Slide_engine_test, ForwardPassesOverDeletedRemovedAndOtherFilesToo) {
 
 TEST_F(Slide_engine_test, StartIndexComesFirstAndIsTakenOnce) {
     Fill(10);
-    table.GLB_ssf_start_index = 7;
+    table.start_at(7);
     EXPECT_EQ(7, Step(true).slide);
-    EXPECT_EQ(0, table.GLB_ssf_start_index);
+    EXPECT_EQ(0, table.start_index());
     EXPECT_EQ(1, show.GLB_history_pos);
     EXPECT_EQ(7, show.GLB_slide_history[1]);
-    EXPECT_EQ(1, table.GLB_seen_count);
+    EXPECT_EQ(1, table.seen_count());
     // An index beyond the table names no slide: the order in force goes on.
-    table.GLB_ssf_start_index = 99;
+    table.start_at(99);
     EXPECT_EQ(8, Step().slide);
 }
 
@@ -123,9 +123,9 @@ TEST_F(Slide_engine_test, RandomHistoryKeepsTheLastTwentyAndPreviousWalksBack) {
     for (int s = 6; s <= 25; ++s) last20.push_back(s);
     EXPECT_EQ(last20, History());
     EXPECT_EQ(20, show.GLB_history_pos);
-    EXPECT_EQ(25, table.GLB_seen_count);
+    EXPECT_EQ(25, table.seen_count());
 
-    show.GLB_show_backward = true;
+    show.set_backward(true);
     for (int s = 24; s >= 6; --s) {
         const Slide_choice c = Step(true);
         EXPECT_EQ(s, c.slide);
@@ -136,11 +136,11 @@ TEST_F(Slide_engine_test, RandomHistoryKeepsTheLastTwentyAndPreviousWalksBack) {
     Slide_choice c = Step(true);
     EXPECT_EQ(6, c.slide);
     EXPECT_EQ(1, c.beeps);
-    EXPECT_FALSE(show.GLB_show_backward);
+    EXPECT_FALSE(show.backward());
     // Forward steps replay the history before new picks.
     EXPECT_EQ(7, Step(true).slide);
     EXPECT_EQ(8, Step(true).slide);
-    EXPECT_EQ(25, table.GLB_seen_count);
+    EXPECT_EQ(25, table.seen_count());
 }
 
 TEST_F(Slide_engine_test, RandomPickProbesForAnUnseenSlideAndWrapsWhenAllAreSeen) {
@@ -162,22 +162,22 @@ TEST_F(Slide_engine_test, RefreshShowsTheSameSlideAndCountsItOnce) {
     Fill(5);
     Step();
     Step();
-    ASSERT_EQ(2, table.GLB_current_slide);
-    ASSERT_EQ(2, table.GLB_seen_count);
+    ASSERT_EQ(2, table.current());
+    ASSERT_EQ(2, table.seen_count());
     // Sequential: one back, then Next.
-    table.GLB_current_slide -= 1;
+    table.set_current(table.current() - 1);
     flags.reshow = true;
     EXPECT_EQ(2, Step().slide);
-    EXPECT_EQ(2, table.GLB_seen_count);
+    EXPECT_EQ(2, table.seen_count());
     // Random: the history slot again.
     EXPECT_EQ(2, Step(true).slide);
     EXPECT_FALSE(flags.reshow);
-    EXPECT_EQ(2, table.GLB_seen_count);
+    EXPECT_EQ(2, table.seen_count());
 }
 
 TEST_F(Slide_engine_test, PreviousWithAnEmptyHistoryNeverTakesSlideZero) {
     Fill(3);
-    show.GLB_show_backward = true;
+    show.set_backward(true);
     randoms = {0.7};
     const Slide_choice c = Step(true);
     EXPECT_EQ(3, c.slide);
@@ -202,7 +202,7 @@ TEST_F(Slide_engine_test, NothingShowableEndsTheChoiceInsteadOfLooping) {
         for (const QString& p : c.paths) table.add(p, false);
         show = Show_state{};
         show.GLB_deleted_paths << "/p/d.jpg";
-        table.GLB_current_slide = 0;
+        table.set_current(0);
         const Slide_choice choice = engine.choose(flags, c.random);
         EXPECT_EQ(0, choice.slide) << c.what;
         EXPECT_FALSE(engine.any_showable()) << c.what;
@@ -214,11 +214,11 @@ TEST_F(Slide_engine_test, PeekForetellsTheNextChoiceWithoutChangingAnything) {
     for (const bool random : {false, true}) {
         for (int i = 0; i < 10; ++i) {
             randoms.push_back((i * 7 % 50 + 0.5) / 50.0);
-            const int seen = table.GLB_seen_count;
-            const int current = table.GLB_current_slide;
-            const int peeked = engine.peek(flags, random, show.GLB_show_backward);
-            EXPECT_EQ(seen, table.GLB_seen_count);
-            EXPECT_EQ(current, table.GLB_current_slide);
+            const int seen = table.seen_count();
+            const int current = table.current();
+            const int peeked = engine.peek(flags, random, show.backward());
+            EXPECT_EQ(seen, table.seen_count());
+            EXPECT_EQ(current, table.current());
             EXPECT_EQ(peeked, Step(random).slide) << random << " " << i;
         }
     }

@@ -106,7 +106,7 @@ TEST(Slide_list, TheEndOfAShowCountsTheSlideShownAmongTheSlidesWritten) {
         int index;
     } cases[] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {2, 2}};
     for (const Case& c : cases) {
-        GLB_current_slide = c.current;
+        g_slides.set_current(c.current);
         const Slide_list list = Parse_slide_list(List_file_lines(Slide_table_list_bytes()), "/x.ssf");
         ASSERT_EQ(3u, list.pictures.size());
         EXPECT_EQ("/p/3.jpg", list.pictures[1].path);

@@ -124,7 +124,7 @@ TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
     EXPECT_TRUE(g_slides.seen(1));
     EXPECT_TRUE(Show_running());
     ASSERT_NE(nullptr, Show_window());
-    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(2, g_slides.current());
     EXPECT_EQ(env.file("show/sub/b.jpg"), Show_window()->picture_path);
     EXPECT_EQ(text, Read(Slide_show_list()));
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
@@ -138,9 +138,9 @@ TEST_F(Viewer_lists, TheIndexAfterTheMarkerWins) {
     Set_slide_show_list(env.write_file("x.ssf", text));
     Open_slide_show_file();
     EXPECT_EQ(12, g_slides.count());
-    EXPECT_EQ(0, GLB_ssf_start_index);  // taken by the first step
-    EXPECT_EQ(12, GLB_current_slide);
-    EXPECT_EQ(12, GLB_seen_count);
+    EXPECT_EQ(0, g_slides.start_index());  // taken by the first step
+    EXPECT_EQ(12, g_slides.current());
+    EXPECT_EQ(12, g_slides.seen_count());
 }
 
 TEST_F(Viewer_lists, MissingPicturesAreDroppedOnRequestAndTheListRewritten) {
@@ -164,7 +164,7 @@ TEST_F(Viewer_lists, MissingPicturesAreDroppedOnRequestAndTheListRewritten) {
     EXPECT_EQ((a + "|1\r\n" + c + "|0\r\n").toUtf8(), Read(Slide_show_list()));
     EXPECT_EQ(2, g_slides.count());
     // The seen mark of a dropped picture counts, up to the pictures there are.
-    EXPECT_EQ(2, GLB_seen_count);
+    EXPECT_EQ(2, g_slides.seen_count());
     EXPECT_EQ(QStringList{"x.ssf"}, QDir(env.folder()).entryList({"x.ssf*", ".x.ssf*"}, QDir::Files | QDir::Hidden));
 }
 
@@ -296,19 +296,19 @@ TEST_F(Viewer_lists, FolderShowKeepsNamesAndAsksAboutSubfolders) {
     EXPECT_EQ((a + "\r\n" + b + "\r\n").toUtf8(), Read(Tmp_dir() + "/_slideshow.ssf"));
     EXPECT_EQ(Tmp_dir() + "/_slideshow.ssf", Parametro_da_registro("last_slide_show"));
     EXPECT_FALSE(Slide_show_list_silent());
-    EXPECT_FALSE(GLB_viewer_reloading);
+    EXPECT_FALSE(Viewer_reloading());
     EXPECT_EQ("", GLB_please_wait_mode);
     Set_show_running(false);
     Close_visible_top_level_windows();
 
-    GLB_sort_by_datetime = true;
+    Set_sort_by_datetime(true);
     answers.answer_msg(Mb::yes);
     Build_slide_show_from_folder(env.file("pics"), false);
     EXPECT_EQ((QStringList{sub, b, a}), g_slides.GLB_slide_paths);
     Set_show_running(false);
     Close_visible_top_level_windows();
 
-    GLB_sort_descending = true;
+    Set_sort_descending(true);
     answers.messages.clear();
     Build_slide_show_from_folder(env.file("pics"), true);  // no question, the folder alone, no show
     EXPECT_TRUE(answers.messages.isEmpty());
@@ -327,7 +327,7 @@ TEST_F(Viewer_lists, FolderPickerAndEmptyFolders) {
     answers.answer_folder(env.file("nothing"));
     Build_slide_show_from_folder(QString(), false);
     EXPECT_EQ(QStringList{"No pictures found in selected directory."}, answers.messages);
-    EXPECT_FALSE(GLB_viewer_reloading);
+    EXPECT_FALSE(Viewer_reloading());
 }
 
 TEST_F(Viewer_lists, MoreThanTenThousandPicturesAreCutWithOneMessage) {

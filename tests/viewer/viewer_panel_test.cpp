@@ -32,6 +32,7 @@
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
 #include "pictures/picture_fixture.h"
+#include "pictures/picture_view.h"
 #include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
 #include "shell/shell_state.h"
@@ -102,11 +103,11 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
     panel->c_auto_show->setChecked(false);
     panel->c_auto_show->setChecked(true);
     EXPECT_EQ("2000", panel->t_interval->text());
-    EXPECT_EQ(2000, GLB_slide_interval);
+    EXPECT_EQ(2000, Slide_interval());
     EXPECT_EQ("-1", Parametro_da_registro("autom"));
     panel->o_sort_descending->setChecked(true);
     panel->o_sort_by_datetime->setChecked(true);
-    EXPECT_TRUE(GLB_sort_descending && GLB_sort_by_datetime);
+    EXPECT_TRUE(Sort_descending() && Sort_by_datetime());
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ("2000", Parametro_da_registro("interval"));
@@ -116,7 +117,7 @@ TEST_F(Viewer_panel, LoadedInsideTheOrganiserOrAloneAndItsOptions) {
     panel = Open_panel();
     EXPECT_TRUE(panel->m_orvane_main_panel->isVisible());
     EXPECT_TRUE(panel->m_info->menuAction()->isVisible());
-    EXPECT_FALSE(GLB_sort_descending || GLB_sort_by_datetime);
+    EXPECT_FALSE(Sort_descending() || Sort_by_datetime());
     EXPECT_TRUE(panel->o_sort_ascending->isChecked());
     EXPECT_TRUE(ends.empty());
     // Closed alone with nothing else open: the viewer ends.
@@ -401,6 +402,27 @@ TEST_F(Viewer_panel, EveryCellShowsItsOwnPictureAtItsSize) {
         EXPECT_EQ(alone.image.convertToFormat(QImage::Format_RGB32),
                   cell.pixmap.toImage().convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST_F(Viewer_panel, ASheetDrawnMeanwhileLeavesTheFullScreenPictureItsNaturalSize) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    // Larger than any screen, so that the window shows it fitted and "/" has a size to go to.
+    Set_current_picture(Picture("big.jpg", 4000, 3000));
+    form_fs* w = New_full_screen_window();
+    ASSERT_NE(nullptr, w);
+    Wait_for_full_screen_pictures();
+    ASSERT_NE(QSize(4000, 3000), w->Picture1->size());
+
+    const QStringList paths = {Picture("s/a.jpg", 300, 200), Picture("s/b.jpg", 120, 90)};
+    Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), "_own_", paths, 1000).value(0));
+    Reload_thumbnails_window();
+    f_provini* sheet = Sheet();
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_TRUE(Run_until([&] { return !sheet->drawing() && sheet->last_drawn() == 2; }));
+
+    w->normal_size();
+    EXPECT_EQ(QSize(4000, 3000), w->Picture1->size());
 }
 
 TEST_F(Viewer_panel, AnEmptyListShowsItsFolderAndAMissingOneEndsAViewerAlone) {
@@ -735,13 +757,13 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     f_start* again = Open_panel();
     ASSERT_NE(nullptr, again);
     again->show();
-    GLB_current_slide = 2;
+    g_slides.set_current(2);
     again->Form_Activate();
     const int windows_before = GLB_fs_count;
     again->b_resume_slide_show->click();
     EXPECT_TRUE(Show_running());
     EXPECT_EQ(windows_before + 1, GLB_fs_count);
-    EXPECT_EQ(2, GLB_current_slide);
+    EXPECT_EQ(2, g_slides.current());
     EXPECT_FALSE(again->isVisible());
 }
 
