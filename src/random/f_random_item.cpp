@@ -54,7 +54,8 @@ constexpr char kRandom_items_held[] = "random_items_held";
 
 std::function<void(const std::atomic<bool>&)> g_id_load_hook;
 
-// How a window lets the file go: its worker is stopped and joined, so its connection is closed.
+// How a window lets the file go: its worker is stopped and joined, so its connection is closed. The file is let go on
+// the window's thread, which owns the worker.
 class Id_load_readers : public Database_readers {
 public:
     explicit Id_load_readers(std::function<void()> stop) : stop_(std::move(stop)) { Add_database_readers(this); }
