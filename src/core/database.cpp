@@ -1,21 +1,34 @@
 #include "core/database.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/db_transaction.h"
 
 Connection_state g_connection;
 
 namespace {
-Database_readers* g_readers = nullptr;
+// Held while the readers are let go, so that none is removed (and destroyed) halfway.
+std::mutex g_readers_mutex;
+std::vector<Database_readers*> g_readers;
 }  // namespace
 
-void Set_database_readers(Database_readers* readers) {
-    g_readers = readers;
+void Add_database_readers(Database_readers* readers) {
+    const std::lock_guard<std::mutex> lock(g_readers_mutex);
+    if (readers && std::find(g_readers.begin(), g_readers.end(), readers) == g_readers.end())
+        g_readers.push_back(readers);
+}
+
+void Remove_database_readers(Database_readers* readers) {
+    const std::lock_guard<std::mutex> lock(g_readers_mutex);
+    std::erase(g_readers, readers);
 }
 
 void Release_database_readers() {
-    if (g_readers) g_readers->Let_go();
+    const std::lock_guard<std::mutex> lock(g_readers_mutex);
+    for (Database_readers* readers : g_readers) readers->Let_go();
 }
 
 void Reset_connection_state() {

@@ -17,18 +17,20 @@ extern Connection_state g_connection;
 // is the opening's to release.
 void Reset_connection_state();
 
-// A thread of its own that keeps a connection to the open file between its uses (the tables' reader, whose cache of
-// pages then serves one table after the other) installs how it lets it go.
+// A thread of its own that reads the open file through a connection of its own (the tables' reader, whose cache of
+// pages then serves one table after the other; a random item window's worker) registers how it lets it go.
 class Database_readers {
 public:
     virtual ~Database_readers() = default;
     // Closes every such connection before returning; the next use opens one again.
     virtual void Let_go() {}
 };
-// Installs the readers (nullptr: none); the caller keeps ownership.
-void Set_database_readers(Database_readers* readers);
+// Registers readers until they are removed; the caller keeps ownership.
+void Add_database_readers(Database_readers* readers);
+void Remove_database_readers(Database_readers* readers);
 // Called whenever the file must be let go: the database closes, or something is about to need the file alone
-// (compaction, a change of password) or to put another file in its place.
+// (compaction, a change of password) or to put another file in its place. Every registered reader has closed its
+// connection when it returns.
 void Release_database_readers();
 
 inline auto& GLB_database = g_connection.GLB_database;

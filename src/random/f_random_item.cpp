@@ -46,10 +46,25 @@ struct Item_id_load {
     bool done = false;
     bool failed = false;
     std::vector<qint64> ids;
+    std::function<void(const std::atomic<bool>&)> opened_hook;
 };
 
 namespace {
 constexpr char kRandom_items_held[] = "random_items_held";
+
+std::function<void(const std::atomic<bool>&)> g_id_load_hook;
+
+// How a window lets the file go: its worker is stopped and joined, so its connection is closed. The file is let go on
+// the window's thread, which owns the worker.
+class Id_load_readers : public Database_readers {
+public:
+    explicit Id_load_readers(std::function<void()> stop) : stop_(std::move(stop)) { Add_database_readers(this); }
+    ~Id_load_readers() override { Remove_database_readers(this); }
+    void Let_go() override { stop_(); }
+
+private:
+    std::function<void()> stop_;
+};
 
 // A random item window stands over the views and never fills the area itself: while one is open, activating a
 // window does not pass a maximised view's state on to it (which would put the view back to its normal size and blow
@@ -122,9 +137,11 @@ f_random_item::f_random_item(const Random_item_request& request) : request_(requ
     on_tick(timer_special, &f_random_item::timer_special_Timer);
     on_tick(click_delay_, &f_random_item::Display_next_item);
     build_menu();
+    id_readers_ = std::make_unique<Id_load_readers>([this] { stop_id_load(); });
 }
 
 f_random_item::~f_random_item() {
+    id_readers_.reset();
     stop_id_load();
     if (GLB_random_item_dragged == slot_ && slot_ != 0) Clear_window_drag();
 }
@@ -280,6 +297,7 @@ void f_random_item::start_id_load(const std::pair<qint64, qint64>& state) {
     load->file = Open_database().Spec();
     load->sql = sql_;
     load->state = state;
+    load->opened_hook = g_id_load_hook;
     id_load_ = load;
     id_thread_ = std::thread([load] {
         std::vector<qint64> ids;
@@ -289,6 +307,7 @@ void f_random_item::start_id_load(const std::pair<qint64, qint64>& state) {
             const std::unique_ptr<Database> db = Db_engine::OpenReader(load->file);
             const std::unique_lock<std::mutex> use = db->LockForUse();
             db->SetCancelCheck([&load] { return load->cancelled.load(std::memory_order_relaxed); });
+            if (load->opened_hook) load->opened_hook(load->cancelled);
             db->ReadRows(
                 Item_nr_sql(load->sql), {}, [&ids](const Row_view& row) { ids.push_back(row.Int(0)); },
                 [&ids] { ids.clear(); });
@@ -304,6 +323,10 @@ void f_random_item::start_id_load(const std::pair<qint64, qint64>& state) {
         load->done = true;
         load->cv.notify_all();
     });
+}
+
+void Set_item_id_load_hook(std::function<void(const std::atomic<bool>& stop)> hook) {
+    g_id_load_hook = std::move(hook);
 }
 
 void f_random_item::stop_id_load() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -38,6 +39,10 @@ class QMenu;
 class QTimer;
 // A reading of a selection's item numbers on a worker (f_random_item.cpp).
 struct Item_id_load;
+class Database_readers;
+
+// Tests: runs on the worker once its connection is open, with the flag that tells it to stop (nullptr: nothing).
+void Set_item_id_load_hook(std::function<void(const std::atomic<bool>& stop)> hook);
 
 // A random item window: one item of an item set, or one picture of a folder, at a time, somewhere on the main
 // window's area, replaced at an interval by another drawn at random. It keeps the last ten entries so that the user
@@ -203,6 +208,8 @@ private:
     std::pair<qint64, qint64> ids_state_{-1, -1};
     std::shared_ptr<Item_id_load> id_load_;
     std::thread id_thread_;
+    // Stops the worker whenever the file must be let go (Release_database_readers); a later change reads again.
+    std::unique_ptr<Database_readers> id_readers_;
     QString picture_folder_;
     QStringList pictures_;
     Picture_cycle picture_cycle_;

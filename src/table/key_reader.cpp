@@ -103,11 +103,11 @@ Key_reader& Key_reader::Instance() {
 
 // Whoever reads through it has made it, so the file is let go wherever the database closes.
 Key_reader::Key_reader() {
-    Set_database_readers(this);
+    Add_database_readers(this);
 }
 
 Key_reader::~Key_reader() {
-    Set_database_readers(nullptr);
+    Remove_database_readers(this);
     {
         const std::lock_guard<std::mutex> lock(m_);
         quit_ = true;

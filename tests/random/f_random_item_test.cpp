@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <set>
 
 #include "core/collections.h"
@@ -279,6 +281,42 @@ TEST_F(Random_item_window, TheOpeningAndAChangeAfterAWriteDoNotReadTheWholeSelec
         Close_view(w);
         Flush();
     }
+}
+
+// The worker that reads a large selection's numbers has a connection of its own: letting the file go (before a
+// compaction, a change of password or of database) stops it, so that the file can then be opened alone. The window
+// reads the numbers again at its next change.
+TEST_F(Random_item_window, LettingTheFileGoStopsTheWorkerSoTheFileCanBeOpenedAlone) {
+    db.execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) insert into repos "
+        "(collection, cat, item_title) select 'Books', 'Novels', 'T' || i from n");
+    // The worker stands still with its connection open until it is told to stop (or the test has long failed).
+    std::atomic<bool> opened{false};
+    std::atomic<bool> stopped{false};
+    Set_item_id_load_hook([&](const std::atomic<bool>& stop) {
+        opened = true;
+        for (int i = 0; i < 30000 && !stop; ++i) QThread::msleep(1);
+        stopped = stop.load();
+    });
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 10000 && !opened; ++i) QThread::msleep(1);
+    ASSERT_TRUE(opened) << "the selection is read on the worker";
+    Set_item_id_load_hook(nullptr);
+
+    Release_database_readers();
+    EXPECT_TRUE(stopped);
+    GLB_database->Close();
+    try {
+        Db_engine::OpenDatabase(db.path(), true, false, db.password())->Close();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the file is still in use: " << e.what();
+    }
+
+    db.open_as_glb();
+    w->Next_random_item(true);
+    EXPECT_NE(w->Get_item_nr(), 0);
+    EXPECT_TRUE(w->Wait_for_item_ids(10000)) << "the numbers are read again";
 }
 
 // What another connection (another window, another instance) writes, and what this one deletes, is seen at the

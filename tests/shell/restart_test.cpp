@@ -50,6 +50,8 @@ protected:
         for (const QFileInfo& f : QDir(ORVANE_DATA_DIR "/icons").entryInfoList(QDir::Files))
             QFile::copy(f.filePath(), env.file("icons/" + f.fileName()));
         Reset_opening_state();
+        // Never the per-user default database, which every run of the tests would share.
+        Set_default_database_folder(env.folder());
         Scrivi_parametro_in_registro("last_db_file", first.path());
         start_or_restart(true);
         ASSERT_TRUE(GLB_db_is_open);
@@ -62,6 +64,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         GLB_mdi_rebuilding = false;
         Opening_hooks() = {};
+        Set_default_database_folder(QString());
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
     }
