@@ -24,6 +24,12 @@ void Test_global_environment::SetUp() {
     Set_settings_file(g_global_dir->path() + "/settings/orvane.ini");
 }
 
+// The run's program folder goes with the run: each test process would otherwise leave one behind in /tmp.
+void Test_global_environment::TearDown() {
+    delete g_global_dir;
+    g_global_dir = nullptr;
+}
+
 Temp_program_env::Temp_program_env() : old_folder_(Program_folder()) {
     Set_program_folder(dir_.path());
     Set_settings_file(dir_.path() + "/settings/orvane.ini");

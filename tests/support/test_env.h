@@ -18,6 +18,7 @@
 class Test_global_environment : public ::testing::Environment {
 public:
     void SetUp() override;
+    void TearDown() override;
 };
 
 // A temporary program folder and settings file, installed for the lifetime of the object.
