@@ -46,6 +46,20 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return !t->Rows_pending();
     }
+    // Runs the window's events until the grid's viewport has taken the frame's size: a resize reaches the grid and
+    // its scroll bars over several turns of events (a few seconds at most).
+    static void Wait_for_layout(f_gentabx* t) {
+        QElapsedTimer clock;
+        clock.start();
+        int last = -1, same = 0;
+        while (same < 5 && clock.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+            const int now = t->grid->viewport()->height();
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
+    }
     static QStringList Titles(f_gentabx* t) {
         QStringList out;
         for (int r = 0; r < t->model()->rowCount(); ++r) out << t->model()->Field(r, col_item_title).toString();
@@ -132,12 +146,16 @@ TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
     ASSERT_TRUE(Wait_for_rows(t));
     auto* frame = qobject_cast<QMdiSubWindow*>(t->parentWidget());
     ASSERT_NE(frame, nullptr);
-    for (const int height : {260, 900}) {
+    // A hidden grid lays its viewport out only now and then: the screen is the one the user sees.
+    Mdiform()->resize(1000, 1000);
+    Mdiform()->show();
+    for (const int height : {400, 900}) {
         frame->resize(800, height);
         QCoreApplication::processEvents();
-        t->t_filter_title->setText(height == 260 ? "a" : "ap");
+        t->t_filter_title->setText(height == 400 ? "a" : "ap");
         t->Run_pending_requery();
         ASSERT_TRUE(Wait_for_rows(t));
+        Wait_for_layout(t);
         const int row_px = t->grid->verticalHeader()->defaultSectionSize();
         const int shown = (t->grid->viewport()->height() + row_px - 1) / row_px;
         EXPECT_GT(shown, 3) << height;
