@@ -175,10 +175,12 @@ TEST_F(Table_rows_behind, ALongListReachesTheGridInSlicesWithTheWindowsEventsBet
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
     Table_model* m = t->model();
-    m->Set_slice_rows(50);
-    std::vector<int> slices;
-    QObject::connect(m, &QAbstractItemModel::rowsInserted, m,
-                     [&slices](const QModelIndex&, int first, int last) { slices.push_back(last - first + 1); });
+    m->Set_slice_rows(10);
+    // Each slice: the rows the grid held before it, and how many it brought.
+    std::vector<std::pair<int, int>> slices;
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [&slices](const QModelIndex&, int first, int last) {
+        slices.emplace_back(first, last - first + 1);
+    });
     Let_go();
     // One pass of the window's events at a time: the rows grow between passes, never all in one.
     std::vector<int> counts_seen;
@@ -192,8 +194,11 @@ TEST_F(Table_rows_behind, ALongListReachesTheGridInSlicesWithTheWindowsEventsBet
     EXPECT_EQ(m->rowCount(), 300);
     EXPECT_EQ(t->windowTitle(), "Books (items found: 300)");
     EXPECT_GE(counts_seen.size(), 5u);
+    // Each slice lays the grid out and repaints it, and costs its header in proportion to the rows it holds: a slice
+    // at most as long as the rows held (or the fewest a slice takes) keeps each short, and the slices few.
     ASSERT_FALSE(slices.empty());
-    for (const int n : slices) EXPECT_LE(n, 50);
+    for (const auto& [held, n] : slices) EXPECT_LE(n, std::max(10, held)) << held;
+    EXPECT_LE(slices.size(), 6u);
     EXPECT_EQ(Titles(t).front(), "T000");
     EXPECT_EQ(Titles(t).back(), "T299");
 
