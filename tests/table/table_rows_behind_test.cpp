@@ -9,8 +9,10 @@
 #include <QTableView>
 #include <QThread>
 
+#include "core/collections.h"
 #include "core/database.h"
 #include "platform/clock.h"
+#include "platform/page_memory.h"
 #include "shell/opening.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -262,6 +264,43 @@ TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLeavesTheFileToTheRead
     Close_shared_database();
     EXPECT_NO_THROW(db.open(true)->Execute("update repos set mark='x'"));
     db.open_as_glb();
+}
+
+// The pages the tables' connections read (the reader's index pages, the window's rows) go back a moment after the last
+// table has closed; while a table is open they stay for it.
+TEST_F(Table_rows_behind, TheTablesPagesGoBackAMomentAfterTheLastTableCloses) {
+    std::vector<Test_item> items;
+    // Long titles: the index the keys are read from spans many pages.
+    for (int i = 0; i < 150; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1 ").arg(i, 3, 10, QChar('0')) + QString(300, 'x')));
+    db.add_items(items);
+    const auto settle = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    f_gentabx* first = Open(7);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Wait_for_rows(first));
+    f_gentabx* second = Open(kAll_collections);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(Wait_for_rows(second));
+    const size_t open = dbi::Page_lines_in_use();
+    // One table closed, one open: its pages stay.
+    first->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(1500);
+    EXPECT_GE(dbi::Page_lines_in_use() + 2, open);
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(1500);
+    EXPECT_LE(dbi::Page_lines_in_use() + 20, open) << dbi::Page_lines_in_use() << " " << open;
+    // The next table reads them again.
+    f_gentabx* again = Open(7);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(Wait_for_rows(again));
+    EXPECT_EQ(again->model()->rowCount(), 150);
+    EXPECT_TRUE(again->model()->Field(149, col_item_title).toString().startsWith("T149"));
 }
 
 // After the first rows the reader waits until the window has shown them (or wants them all), so that reading the rest
