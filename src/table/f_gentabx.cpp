@@ -61,11 +61,12 @@ constexpr int kDeadlines_picture = 64;
 // How long after the last table closed the memory its reading took goes back to the system.
 constexpr int kRelease_delay_ms = 1000;
 
+// The table windows in existence.
+int g_tables_alive = 0;
+
 // The memory of the tables' readings, the pages their connections keep among it, given back once no table has opened
 // for a moment: given back at once, the next table's reading (a table opened right after another closed) would take
 // it from the system again, page by page.
-int g_tables_alive = 0;
-
 QTimer& Release_timer() {
     static QPointer<QTimer> timer;
     if (!timer) {
