@@ -312,39 +312,6 @@ void BM_sort_change_bare(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(q[++flip % 2], setup));
 }
 
-// The global search: the table of all collections opened on a text that its category, title and content filters
-// hold, until the first screen shows, beside the bare engine's like scan of the same rows.
-Table_request Global_search_request() {
-    Table_request r;
-    r.collection_idx = kAll_collections;
-    r.find_text = QStringLiteral("ka");
-    r.global_find = true;
-    return r;
-}
-
-void BM_global_search_layer(benchmark::State& state) {
-    Use_database use(Flavour_of(state), Working_file);
-    double freeze_ms = 0, close_ms = 0;
-    for (auto _ : state) {
-        Freeze_watch watch;
-        std::optional<Open_table_window> w(std::in_place, Global_search_request());
-        state.PauseTiming();
-        freeze_ms = std::max(freeze_ms, watch.longest_ms());
-        if (w->table->model()) state.counters["rows"] = static_cast<double>(w->table->model()->Item_count());
-        close_ms = std::max(close_ms, Close_window(w));
-        state.ResumeTiming();
-    }
-    state.counters["longest_freeze_ms"] = freeze_ms;
-    state.counters["longest_close_ms"] = close_ms;
-}
-
-void BM_global_search_bare(benchmark::State& state) {
-    Use_database use(Flavour_of(state), Working_file);
-    const First_screen_of first(Global_search_request());
-    Bare bare(Flavour_of(state), first.screen_rows);
-    for (auto _ : state) benchmark::DoNotOptimize(bare.First_screen(first.q, first.setup));
-}
-
 // How much the process grows with the table of all items open and scrolled from top to bottom, and what it keeps once
 // the window has closed.
 void BM_memory_all_collections(benchmark::State& state) {
@@ -358,6 +325,7 @@ void BM_memory_all_collections(benchmark::State& state) {
             w.Show_first_screen();
             QCoreApplication::processEvents();
             state.counters["grown_MB"] = static_cast<double>(Resident_kb() - before) / 1024.0;
+            state.counters["keys_MB"] = static_cast<double>(w.table->model()->Key_bytes()) / 1048576.0;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The memory goes back a moment after the last table has closed.
@@ -382,8 +350,6 @@ BENCHMARK(BM_filter_change_layer)->Apply(Args);
 BENCHMARK(BM_filter_change_bare)->Apply(Args);
 BENCHMARK(BM_sort_change_layer)->Apply(Args);
 BENCHMARK(BM_sort_change_bare)->Apply(Args);
-BENCHMARK(BM_global_search_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_global_search_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_memory_all_collections)
     ->ArgName("encrypted")
     ->Arg(0)

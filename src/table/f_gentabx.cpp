@@ -61,15 +61,22 @@ constexpr int kDeadlines_picture = 64;
 // How long after the last table closed the memory its reading took goes back to the system.
 constexpr int kRelease_delay_ms = 1000;
 
-// The memory of the tables' readings, given back once no table has opened for a moment: given back at once, the next
-// table's reading (a table opened right after another closed) would take it from the system again, page by page.
+// The table windows in existence.
+int g_tables_alive = 0;
+
+// The memory of the tables' readings, the pages their connections keep among it, given back once no table has opened
+// for a moment: given back at once, the next table's reading (a table opened right after another closed) would take
+// it from the system again, page by page.
 QTimer& Release_timer() {
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(kRelease_delay_ms);
-        QObject::connect(timer, &QTimer::timeout, &Release_free_memory);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (g_tables_alive == 0) Key_reader::Instance().Release_caches();
+            Release_free_memory();
+        });
     }
     return *timer;
 }
@@ -109,6 +116,7 @@ void Place(QWidget* w, const Ctl_rect& r) {
 }  // namespace
 
 f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
+    ++g_tables_alive;
     Release_timer().stop();
     Start_rows_early();
     setObjectName("f_gentabx");
@@ -139,6 +147,7 @@ f_gentabx::f_gentabx(const Table_request& request) : request_(request) {
 }
 
 f_gentabx::~f_gentabx() {
+    --g_tables_alive;
     if (early_rows_) early_rows_->Cancel();
     // The controls are destroyed after this part of the window, and destroying them sends events and signals
     // (focus, hiding, a model's reset): from here on none may reach the window or a helper acting on it.

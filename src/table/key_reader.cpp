@@ -146,6 +146,19 @@ std::shared_ptr<Database> Key_reader::Rows_connection(const Database& open) {
     return rows_db_;
 }
 
+void Key_reader::Release_caches() {
+    try {
+        if (rows_db_ && rows_db_->IsOpen()) rows_db_->Execute(QStringLiteral("PRAGMA shrink_memory"));
+    } catch (const std::exception&) {
+        // The pages stay until the connection closes.
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    if (!connected_ || reading_ || letting_go_) return;
+    releasing_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return !releasing_; });
+}
+
 void Key_reader::Hold(bool held) {
     {
         const std::lock_guard<std::mutex> lock(m_);
@@ -157,8 +170,16 @@ void Key_reader::Hold(bool held) {
 void Key_reader::Run() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-        cv_.wait(lock, [this] { return quit_ || letting_go_ || (!queue_.empty() && !held_); });
+        cv_.wait(lock, [this] { return quit_ || letting_go_ || releasing_ || (!queue_.empty() && !held_); });
         if (quit_) break;
+        if (releasing_) {
+            lock.unlock();
+            Release_cache();
+            lock.lock();
+            releasing_ = false;
+            cv_.notify_all();
+            continue;
+        }
         if (letting_go_) {
             // Before any further job: that one opens the file again, as it is then.
             lock.unlock();
@@ -184,7 +205,18 @@ void Key_reader::Run() {
     lock.lock();
     connected_ = false;
     letting_go_ = false;
+    releasing_ = false;
     cv_.notify_all();
+}
+
+void Key_reader::Release_cache() {
+    if (!db_) return;
+    try {
+        const std::unique_lock<std::mutex> use = db_->LockForUse();
+        if (db_->IsOpen()) db_->Execute(QStringLiteral("PRAGMA shrink_memory"));
+    } catch (const std::exception&) {
+        // Kept until the connection closes.
+    }
 }
 
 void Key_reader::Close_connection() {

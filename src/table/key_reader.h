@@ -96,6 +96,9 @@ public:
     std::shared_ptr<Database> Rows_connection(const Database& open);
     // While held, the reader starts no job (tests see the windows answer while rows are read).
     void Hold(bool held);
+    // Gives back the pages the reader's and the windows' connections keep, once no table is open: the connections
+    // stay open, and read what the next table needs again. Does nothing while the reader reads.
+    void Release_caches();
 
 private:
     Key_reader();
@@ -103,6 +106,8 @@ private:
     void Read(Key_job& job);
     // Closes the connection while no other thread uses it, and lets it go.
     void Close_connection();
+    // Gives back the pages its connection keeps.
+    void Release_cache();
 
     std::mutex m_;
     std::condition_variable cv_;
@@ -113,6 +118,8 @@ private:
     bool reading_ = false;
     // Let_go waits for the reader to close its connection.
     bool letting_go_ = false;
+    // Release_caches waits for the reader to give back its pages.
+    bool releasing_ = false;
     bool held_ = false;
     std::thread thread_;
     // The window's thread only.

@@ -41,8 +41,12 @@ Table_model::~Table_model() {
 void Table_model::Drop_job() {
     if (job_) job_->Cancel();
     job_.reset();
+    Drop_rest();
+}
+
+void Table_model::Drop_rest() {
     rest_timer_->stop();
-    std::vector<qint64>().swap(rest_);
+    if (keys_.size() > static_cast<size_t>(held_)) keys_.resize(static_cast<size_t>(held_));
 }
 
 std::shared_ptr<Key_job> Table_model::Start_early(const Db_file_spec& file, const Sql_part& key_sql) {
@@ -89,18 +93,13 @@ void Table_model::Take_first_rows() {
     std::vector<qint64> keys = job->Take_keys(&state);
     const bool done = state == Key_job::State::done;
     rest_timer_->stop();
-    std::vector<qint64>().swap(rest_);
     beginResetModel();
     // A long list that has come whole already goes to the grid a slice at a time, as the rest of one would.
     const size_t first = static_cast<size_t>(std::max(first_rows_, slice_rows_));
-    if (done && keys.size() > first) {
-        rest_ = std::move(keys);
-        keys_.assign(rest_.begin(), rest_.begin() + static_cast<std::ptrdiff_t>(first));
-    } else {
-        keys_ = std::move(keys);
-    }
+    keys_ = std::move(keys);
+    held_ = static_cast<int>(done ? std::min(keys_.size(), first) : keys_.size());
     first_taken_ = true;
-    complete_ = done && rest_.empty();
+    complete_ = done && static_cast<size_t>(held_) == keys_.size();
     blocks_.clear();
     block_order_.clear();
     endResetModel();
@@ -153,9 +152,11 @@ void Table_model::Take_rest() {
     job_.reset();
     if (state == Key_job::State::done) {
         std::vector<qint64> all = job->Take_keys(&state);
-        // One reading gave both, so the first rows lead the rest.
-        if (all.size() > keys_.size()) {
-            rest_ = std::move(all);
+        // One reading gave both, so the first rows lead the rest; the rows the grid shows keep their items (a
+        // reading begun again after a write may have found others).
+        if (all.size() > static_cast<size_t>(held_)) {
+            std::copy(keys_.begin(), keys_.begin() + held_, all.begin());
+            keys_ = std::move(all);
             Insert_rest(false);
             return;
         }
@@ -167,22 +168,18 @@ void Table_model::Take_rest() {
 
 void Table_model::Insert_rest(bool whole) {
     rest_timer_->stop();
-    if (rest_.empty()) return;
-    const size_t from = keys_.size();
-    const size_t to = whole ? rest_.size() : std::min(rest_.size(), from + static_cast<size_t>(slice_rows_));
-    // Room for every row at once: growing step by step would copy the list into fresh memory at each step.
-    keys_.reserve(rest_.size());
-    if (to > from) {
-        beginInsertRows({}, static_cast<int>(from), static_cast<int>(to) - 1);
-        keys_.insert(keys_.end(), rest_.begin() + static_cast<std::ptrdiff_t>(from),
-                     rest_.begin() + static_cast<std::ptrdiff_t>(to));
-        endInsertRows();
-    }
-    if (to < rest_.size()) {
+    const size_t all = keys_.size();
+    const size_t from = static_cast<size_t>(held_);
+    if (all <= from) return;
+    const size_t slice = std::max(from, static_cast<size_t>(slice_rows_));
+    const size_t to = whole ? all : std::min(all, from + slice);
+    beginInsertRows({}, static_cast<int>(from), static_cast<int>(to) - 1);
+    held_ = static_cast<int>(to);
+    endInsertRows();
+    if (to < all) {
         rest_timer_->start();
         return;
     }
-    std::vector<qint64>().swap(rest_);
     complete_ = true;
     if (on_completed) on_completed();
 }
@@ -203,7 +200,7 @@ bool Table_model::Complete() {
     }
     if (complete_) return true;
     if (!job_) {
-        if (rest_.empty()) return false;
+        if (keys_.size() <= static_cast<size_t>(held_)) return false;
         Insert_rest(true);
         return true;
     }
@@ -217,33 +214,34 @@ bool Table_model::Complete() {
 void Table_model::Forget_rows() {
     blocks_.clear();
     block_order_.clear();
-    if (!keys_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kTable_columns - 1));
+    if (held_ > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kTable_columns - 1));
 }
 
 qint64 Table_model::Item_nr(int row) const {
-    return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<size_t>(row)] : 0;
+    return row >= 0 && row < held_ ? keys_[static_cast<size_t>(row)] : 0;
 }
 
 int Table_model::Row_of_read(qint64 item_nr) const {
-    const auto it = std::find(keys_.begin(), keys_.end(), item_nr);
-    return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
+    const auto end = keys_.begin() + held_;
+    const auto it = std::find(keys_.begin(), end, item_nr);
+    return it == end ? -1 : static_cast<int>(it - keys_.begin());
 }
 
 int Table_model::Row_of(qint64 item_nr) {
     // The rows of a query still running are the ones asked about.
     if (Query_pending()) Complete();
-    auto it = std::find(keys_.begin(), keys_.end(), item_nr);
-    if (it == keys_.end() && !complete_) {
+    int row = Row_of_read(item_nr);
+    if (row < 0 && !complete_) {
         Complete();
-        it = std::find(keys_.begin(), keys_.end(), item_nr);
+        row = Row_of_read(item_nr);
     }
-    return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
+    return row;
 }
 
 const Table_model::Block& Table_model::Block_of(int row) const {
     const int b = row / kBlock_rows;
     const int first = b * kBlock_rows;
-    const int n = std::min<int>(kBlock_rows, static_cast<int>(keys_.size()) - first);
+    const int n = std::min<int>(kBlock_rows, held_ - first);
     auto found = blocks_.find(b);
     if (found != blocks_.end()) {
         const auto pos = std::find(block_order_.begin(), block_order_.end(), b);
@@ -287,7 +285,7 @@ const Table_model::Block& Table_model::Block_of(int row) const {
 }
 
 QVariant Table_model::Field(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(keys_.size()) || column < 0 || column >= kTable_columns) return {};
+    if (row < 0 || row >= held_ || column < 0 || column >= kTable_columns) return {};
     if (column == col_item_nr) return keys_[static_cast<size_t>(row)];
     const Block& b = Block_of(row);
     const Row& r = b[static_cast<size_t>(row % kBlock_rows)];
@@ -300,7 +298,7 @@ void Table_model::Set_captions(const std::array<QString, kTable_columns>& captio
 }
 
 int Table_model::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(keys_.size());
+    return parent.isValid() ? 0 : held_;
 }
 
 int Table_model::columnCount(const QModelIndex& parent) const {

@@ -22,15 +22,18 @@
 // The item numbers are read by the tables' reader on a thread of its own (Key_reader), once per query: its first
 // rows come as soon as they are known, so that the first screen shows at once, the rest (and with it the count)
 // follow, handed to the grid a slice at a time between events so that a long list never holds the window. Until a
-// query's first rows come the model keeps showing the rows of the one before.
+// query's first rows come the model keeps showing the rows of the one before. The item numbers are held once: the
+// grid is told of more of them at a time, each slice as long as the rows it holds already, so that the grid lays
+// itself out and repaints a few times per query rather than once per fixed number of rows.
 class Table_model : public QAbstractTableModel {
 public:
     static constexpr int kBlock_rows = 64;
     static constexpr int kKept_blocks = 12;
     // The rows handed over first unless the window says how many its screen shows.
     static constexpr int kFirst_rows = 256;
-    // The most rows handed to the grid in one go: taking a row costs the grid's header some work, and a slice of this
-    // size keeps that to a few milliseconds.
+    // The fewest rows handed to the grid in one go after the first screen. Each slice costs the grid a layout and a
+    // repaint, and its header work in proportion to the rows it holds: a slice as long as the rows held (at least
+    // this many) keeps the whole to a few slices and each slice to a few milliseconds.
     static constexpr int kSlice_rows = 32768;
 
     Table_model(Database* connection, const Table_setup& setup, QObject* parent = nullptr);
@@ -52,7 +55,7 @@ public:
     // them as soon as they are known; the rest are read behind.
     void Set_first_rows(int rows) { first_rows_ = std::max(1, rows); }
     int First_rows() const { return first_rows_; }
-    // How many rows the grid takes in one go (kSlice_rows unless a test says otherwise).
+    // The fewest rows the grid takes in one go (kSlice_rows unless a test says otherwise).
     void Set_slice_rows(int rows) { slice_rows_ = std::max(1, rows); }
     // A query whose first rows have not been taken yet.
     bool Query_pending() const { return static_cast<bool>(job_) && !first_taken_; }
@@ -80,10 +83,12 @@ public:
     // ran gives Null fields.
     QVariant Field(int row, int column) const;
     // The number of rows of the query (those read so far until the model is complete).
-    qint64 Item_count() const { return static_cast<qint64>(keys_.size()); }
+    qint64 Item_count() const { return held_; }
     // Rows read from the database since the model was made (for measuring what a screen costs).
     qint64 Rows_read() const { return rows_read_; }
     int Blocks_kept() const { return static_cast<int>(blocks_.size()); }
+    // The memory the item numbers of the query take (for measuring what a long list costs).
+    qint64 Key_bytes() const { return static_cast<qint64>(keys_.capacity() * sizeof(qint64)); }
 
     // Column captions, with "*" after the sort column.
     void Set_captions(const std::array<QString, kTable_columns>& captions);
@@ -117,12 +122,14 @@ private:
     // Hands the grid the next slice of the rows read (all of them when whole), then the next slice after the
     // window's events; once none is left the model is complete.
     void Insert_rest(bool whole);
+    // Drops the keys the grid has not been told of.
+    void Drop_rest();
 
     Database* db_;
     Table_setup setup_;
+    // The item numbers read; the grid holds the first held_ of them, the rest are handed over a slice at a time.
     std::vector<qint64> keys_;
-    // Every row of the query once read, while the grid does not hold them all yet.
-    std::vector<qint64> rest_;
+    int held_ = 0;
     QTimer* rest_timer_ = nullptr;
     std::shared_ptr<Key_job> job_;
     // Started before the window was built (Offer_job), until Start_query takes it or drops it.

@@ -9,8 +9,10 @@
 #include <QTableView>
 #include <QThread>
 
+#include "core/collections.h"
 #include "core/database.h"
 #include "platform/clock.h"
+#include "platform/page_memory.h"
 #include "shell/opening.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -45,6 +47,20 @@ protected:
         while ((t->Rows_pending() || !t->model()->Is_complete()) && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return !t->Rows_pending();
+    }
+    // Runs the window's events until the grid's viewport has taken the frame's size: a resize reaches the grid and
+    // its scroll bars over several turns of events (a few seconds at most).
+    static void Wait_for_layout(f_gentabx* t) {
+        QElapsedTimer clock;
+        clock.start();
+        int last = -1, same = 0;
+        while (same < 5 && clock.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+            const int now = t->grid->viewport()->height();
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
     }
     static QStringList Titles(f_gentabx* t) {
         QStringList out;
@@ -132,12 +148,16 @@ TEST_F(Table_rows_behind, TheFirstRowsFillTheScreenAtEachSize) {
     ASSERT_TRUE(Wait_for_rows(t));
     auto* frame = qobject_cast<QMdiSubWindow*>(t->parentWidget());
     ASSERT_NE(frame, nullptr);
-    for (const int height : {260, 900}) {
+    // A hidden grid lays its viewport out only now and then: the screen is the one the user sees.
+    Mdiform()->resize(1000, 1000);
+    Mdiform()->show();
+    for (const int height : {400, 900}) {
         frame->resize(800, height);
         QCoreApplication::processEvents();
-        t->t_filter_title->setText(height == 260 ? "a" : "ap");
+        t->t_filter_title->setText(height == 400 ? "a" : "ap");
         t->Run_pending_requery();
         ASSERT_TRUE(Wait_for_rows(t));
+        Wait_for_layout(t);
         const int row_px = t->grid->verticalHeader()->defaultSectionSize();
         const int shown = (t->grid->viewport()->height() + row_px - 1) / row_px;
         EXPECT_GT(shown, 3) << height;
@@ -157,10 +177,12 @@ TEST_F(Table_rows_behind, ALongListReachesTheGridInSlicesWithTheWindowsEventsBet
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
     Table_model* m = t->model();
-    m->Set_slice_rows(50);
-    std::vector<int> slices;
-    QObject::connect(m, &QAbstractItemModel::rowsInserted, m,
-                     [&slices](const QModelIndex&, int first, int last) { slices.push_back(last - first + 1); });
+    m->Set_slice_rows(10);
+    // Each slice: the rows the grid held before it, and how many it brought.
+    std::vector<std::pair<int, int>> slices;
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [&slices](const QModelIndex&, int first, int last) {
+        slices.emplace_back(first, last - first + 1);
+    });
     Let_go();
     // One pass of the window's events at a time: the rows grow between passes, never all in one.
     std::vector<int> counts_seen;
@@ -174,8 +196,11 @@ TEST_F(Table_rows_behind, ALongListReachesTheGridInSlicesWithTheWindowsEventsBet
     EXPECT_EQ(m->rowCount(), 300);
     EXPECT_EQ(t->windowTitle(), "Books (items found: 300)");
     EXPECT_GE(counts_seen.size(), 5u);
+    // Each slice lays the grid out and repaints it, and costs its header in proportion to the rows it holds: a slice
+    // at most as long as the rows held (or the fewest a slice takes) keeps each short, and the slices few.
     ASSERT_FALSE(slices.empty());
-    for (const int n : slices) EXPECT_LE(n, 50);
+    for (const auto& [held, n] : slices) EXPECT_LE(n, std::max(10, held)) << held;
+    EXPECT_LE(slices.size(), 6u);
     EXPECT_EQ(Titles(t).front(), "T000");
     EXPECT_EQ(Titles(t).back(), "T299");
 
@@ -239,6 +264,43 @@ TEST_F(Table_rows_behind, AWindowClosedWhileItsRowsAreReadLeavesTheFileToTheRead
     Close_shared_database();
     EXPECT_NO_THROW(db.open(true)->Execute("update repos set mark='x'"));
     db.open_as_glb();
+}
+
+// The pages the tables' connections read (the reader's index pages, the window's rows) go back a moment after the last
+// table has closed; while a table is open they stay for it.
+TEST_F(Table_rows_behind, TheTablesPagesGoBackAMomentAfterTheLastTableCloses) {
+    std::vector<Test_item> items;
+    // Long titles: the index the keys are read from spans many pages.
+    for (int i = 0; i < 150; ++i)
+        items.push_back(Test_item("Books", "Novels", QString("T%1 ").arg(i, 3, 10, QChar('0')) + QString(300, 'x')));
+    db.add_items(items);
+    const auto settle = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    f_gentabx* first = Open(7);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Wait_for_rows(first));
+    f_gentabx* second = Open(kAll_collections);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(Wait_for_rows(second));
+    const size_t open = dbi::Page_lines_in_use();
+    // One table closed, one open: its pages stay.
+    first->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(1500);
+    EXPECT_GE(dbi::Page_lines_in_use() + 2, open);
+    Unload_all_tables();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(1500);
+    EXPECT_LE(dbi::Page_lines_in_use() + 20, open) << dbi::Page_lines_in_use() << " " << open;
+    // The next table reads them again.
+    f_gentabx* again = Open(7);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(Wait_for_rows(again));
+    EXPECT_EQ(again->model()->rowCount(), 150);
+    EXPECT_TRUE(again->model()->Field(149, col_item_title).toString().startsWith("T149"));
 }
 
 // After the first rows the reader waits until the window has shown them (or wants them all), so that reading the rest
