@@ -1,6 +1,8 @@
 #include "core/database.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <vector>
 
 #include "platform/db_transaction.h"
 
@@ -8,14 +10,25 @@ Connection_state g_connection;
 
 namespace {
 Database_readers* g_readers = nullptr;
+std::vector<Database_readers*> g_more_readers;
 }  // namespace
 
 void Set_database_readers(Database_readers* readers) {
     g_readers = readers;
 }
 
+void Add_database_readers(Database_readers* readers) {
+    if (readers && std::find(g_more_readers.begin(), g_more_readers.end(), readers) == g_more_readers.end())
+        g_more_readers.push_back(readers);
+}
+
+void Remove_database_readers(Database_readers* readers) {
+    std::erase(g_more_readers, readers);
+}
+
 void Release_database_readers() {
     if (g_readers) g_readers->Let_go();
+    for (Database_readers* r : std::vector<Database_readers*>(g_more_readers)) r->Let_go();
 }
 
 void Reset_connection_state() {

@@ -27,6 +27,9 @@ public:
 };
 // Installs the readers (nullptr: none); the caller keeps ownership.
 void Set_database_readers(Database_readers* readers);
+// Further readers beside those installed (the calendar's strip); each removes itself before it goes.
+void Add_database_readers(Database_readers* readers);
+void Remove_database_readers(Database_readers* readers);
 // Called whenever the file must be let go: the database closes, or something is about to need the file alone
 // (compaction, a change of password) or to put another file in its place.
 void Release_database_readers();
