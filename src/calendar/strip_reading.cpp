@@ -94,7 +94,8 @@ void Strip_reading::Deliver(const std::shared_ptr<Job>& job) {
     if (job != job_) return;
     if (thread_.joinable()) thread_.join();
     job_.reset();
+    // One that ended as the file was let go may have read the file it let go of: it is read again.
     std::optional<Strip_days> days;
-    if (!job->failed) days = std::move(job->days);
+    if (!job->failed && !job->let_go) days = std::move(job->days);
     done_(std::move(days), job->let_go);
 }

@@ -129,6 +129,8 @@ TEST_F(Calendar_strip, AReadingStoppedToLetTheFileGoIsMadeAgain) {
     Open_calendar_window(Calendar_request{});
     f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
     ASSERT_NE(c, nullptr);
+    // A reading under way, whether or not the one of the opening has ended.
+    c->Build_histogram();
     Release_database_readers();
     Add("Also tomorrow", At(2005, 1, 16, 10), At(2005, 1, 16, 10));
     EXPECT_TRUE(QTest::qWaitFor([c] { return Count(c->Lab_histo[2]) == "2"; }, 10000))
