@@ -50,10 +50,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/program_start.h"
 #include "bare_calendar.h"
 #include "bench_support.h"
 #include "calendar/calendar_command_wiring.h"
 #include "calendar/due_check.h"
+#include "calendar/f_calendar.h"
 #include "core/cleanup.h"
 #include "core/collections.h"
 #include "core/common.h"
@@ -277,15 +279,10 @@ void Install_program() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    Install_shell_services();
-    Register_tagmap_views();
-    Register_table_windows();
-    Register_calendar_services();
-    Register_item_windows();
-    Register_random_windows();
-    Register_picture_windows();
-    Register_viewer_windows();
-    Register_exchange_windows();
+    // As the program prepares itself, with no file on its command line.
+    QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    char* program_argv[] = {program.data(), nullptr};
+    Prepare_program(1, program_argv);
     Opening_services& hooks = Opening_hooks();
     auto show = hooks.show_main_window;
     hooks.show_main_window = [show] {
@@ -627,7 +624,8 @@ void BM_start_compact_bare(benchmark::State& state) {
 
 // After "ready": how long the window's thread was kept from its events while the due backup ran behind it, over a
 // second at most (a million items take longer to copy; the copy is given up then, as at the end of a session).
-// Says "answering <longest gap in ms> <1 if the backup ran>" and ends.
+// Says "answering <longest gap in ms> <1 if the backup ran> <ms to the strip's counts shown, -1 for never>" and
+// ends. The calendar reads its strip's days behind the window: they show some time after it answers.
 void Watch_answering() {
     constexpr int kTick_ms = 5;
     constexpr qint64 kWatch_ms = 1000;
@@ -636,14 +634,25 @@ void Watch_answering() {
     clock->start();
     auto last = std::make_shared<qint64>(0);
     auto longest = std::make_shared<qint64>(0);
+    auto strip = std::make_shared<qint64>(-1);
     const bool backup = Background_work_running();
+    const auto strip_shown = [] {
+        const f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
+        if (!c) return true;
+        if (!c->Lab_histo_expired->text().isEmpty() || !c->lab_histo_more->text().isEmpty()) return true;
+        for (int i = 1; i <= kStrip_days; ++i)
+            if (!c->Lab_histo[i]->text().isEmpty()) return true;
+        return false;
+    };
     QObject::connect(timer, &QTimer::timeout, [=] {
         const qint64 now = clock->elapsed();
         *longest = std::max(*longest, now - *last - kTick_ms);
         *last = now;
-        if (now < kWatch_ms && Background_work_running()) return;
+        if (*strip < 0 && strip_shown()) *strip = now;
+        if (now < kWatch_ms && (Background_work_running() || *strip < 0)) return;
         timer->stop();
-        std::printf("answering %lld %d\n", static_cast<long long>(*longest), backup ? 1 : 0);
+        std::printf("answering %lld %d %lld\n", static_cast<long long>(*longest), backup ? 1 : 0,
+                    static_cast<long long>(*strip));
         std::fflush(stdout);
         delete clock;
         Cancel_background_work();
@@ -703,16 +712,10 @@ int Run_child(int argc, char** argv) {
     Set_clock(&Bench_clock());
     std::unique_ptr<QMainWindow> bare_window;
     if (mode == "layer") {
-        Install_shell_services();
-        Register_tagmap_views();
-        Register_table_windows();
-        Register_calendar_services();
-        Register_calendar_commands();
-        Register_item_windows();
-        Register_random_windows();
-        Register_picture_windows();
-        Register_viewer_windows();
-        Register_exchange_windows();
+        // Prepared as the program prepares itself, with the file named on its command line.
+        QByteArray program = argv[0], file = argv[3];
+        char* program_argv[] = {program.data(), file.data(), nullptr};
+        Prepare_program(2, program_argv);
         Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
         // As the due check opens it without this hook; timed, so the calendar's share of the start is seen.
         Set_open_calendar_handler([] {
@@ -723,7 +726,7 @@ int Run_child(int argc, char** argv) {
         });
         // The file is named on the command line, which the start does not write into the settings: the child writes
         // nothing there either (a settings write waits for the disk).
-        Main(path);
+        Main(Join_command_line({path}));
     } else {
         Set_edition();
         Init_collections();
@@ -760,6 +763,7 @@ struct Child_report {
     double cpu_ms = 0;          // the processor time of the child to its answering window, all its threads
     double longest_gap_ms = 0;  // the longest time the window did not answer while the backup ran behind it
     bool backup_ran = false;
+    double strip_ms = 0;  // after it answered, until the calendar's strip showed its counts (-1: not within a second)
 };
 
 // The number after word in what the child said, or -1.
@@ -799,6 +803,7 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
         report->cpu_ms = Said(said, "ready", 1);
         report->longest_gap_ms = Said(said, "answering");
         report->backup_ran = Said(said, "answering", 1) == 1;
+        report->strip_ms = Said(said, "answering", 2);
     }
     // A child that never answers (a question it asks) is ended.
     if (ms < 0) child.kill();
@@ -814,7 +819,7 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // has run them before. (The generated file's indexes are already those of this version: nothing is rebuilt.)
     bool failed = false;
     Process_start_ms(state, mode, &failed);
-    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0;
+    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0, strip_ms = 0;
     for (auto _ : state) {
         Child_report report;
         const double ms = Process_start_ms(state, mode, &failed, &report);
@@ -827,6 +832,7 @@ void Process_start_case(benchmark::State& state, const char* mode) {
         cpu_ms += report.cpu_ms;
         longest_gap_ms = std::max(longest_gap_ms, report.longest_gap_ms);
         backups += report.backup_ran;
+        strip_ms = std::max(strip_ms, report.strip_ms < 0 ? 1000.0 : report.strip_ms);
     }
     // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
     state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
@@ -836,6 +842,9 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // starts the due backup ran behind it meanwhile (the layer's; the bare makes none).
     state.counters["longest_gap_ms"] = longest_gap_ms;
     state.counters["backups"] = backups;
+    // The longest wait, after the window answered, for the calendar's strip to show its counts (read behind the
+    // window; the bare reads them before its window shows, within the time).
+    if (std::strcmp(mode, "layer") == 0) state.counters["strip_after_ms"] = strip_ms;
     // A million items take 1.7 GB: the copy goes with the case.
     QFile::remove(Working_file(f, false));
 }

@@ -107,6 +107,8 @@ f_calendar::f_calendar(const Calendar_request& request) : request_(request) {
     setObjectName(window_name());
     Build_controls();
     Build_popup();
+    strip_reading_ = std::make_unique<Strip_reading>(
+        this, [this](std::optional<Strip_days> days, bool let_go) { Strip_days_read(std::move(days), let_go); });
     // The rows of its lists go back to the system once the window is gone.
     connect(this, &QObject::destroyed, [] { QTimer::singleShot(0, &Release_free_memory); });
 }
@@ -635,6 +637,7 @@ void f_calendar::closeEvent(QCloseEvent* event) {
         if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(false);
     }
     calendar_rs.reset();
+    strip_reading_->Cancel();
     event->accept();
 }
 

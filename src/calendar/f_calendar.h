@@ -13,6 +13,7 @@
 #include "calendar/calendar_layout.h"
 #include "calendar/calendar_saving.h"
 #include "calendar/day_lists.h"
+#include "calendar/strip_reading.h"
 #include "platform/db_fwd.h"
 #include "shell/single_windows.h"
 #include "shell/view.h"
@@ -150,7 +151,11 @@ public:
     // smaller font, down to kMin_strip_points.
     void Fit_strip_text(QLabel* label) const;
     void Fit_strip_texts();
+    // Shows the strip's counts and the month's bold days from the days last read, and reads them anew behind the
+    // window; they show once they have arrived.
     void Build_histogram();
+    // Waits up to ms for the strip's reading under way and shows what it read (tests); false when it has not ended.
+    bool Wait_for_strip(int ms = 10000);
     void Show_next_free_day();
     void Show_previous_free_day();
     void Show_next_occupied_day();
@@ -240,6 +245,8 @@ public:
     bool in_set_layout = false;
     // The day the strip was last counted from.
     QDate strip_day;
+    // The days with entries as last read; empty until the first reading arrives.
+    Strip_days strip_days_;
     bool filling_panel = false;
     bool selecting_item = false;
     // While the lists refill behind a pending entry: no row selected meanwhile replaces the panel.
@@ -315,6 +322,10 @@ private:
     bool shown_once_ = false;
     bool frame_watched_ = false;
     double picker_width_ = 1900;
+    void Show_strip_days();
+    void Strip_days_read(std::optional<Strip_days> days, bool let_go);
+    // Last: it stops its thread before the controls it fills go.
+    std::unique_ptr<Strip_reading> strip_reading_;
 };
 
 constexpr double kMin_strip_points = 5;

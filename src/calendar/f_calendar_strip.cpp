@@ -12,6 +12,7 @@
 
 #include "calendar/f_calendar.h"
 #include "calendar/month_days.h"
+#include "core/common.h"
 #include "core/database.h"
 #include "core/utils.h"
 #include "platform/clock.h"
@@ -92,23 +93,48 @@ void f_calendar::Color_day_strip() {
 }
 
 void f_calendar::Build_histogram() {
-    const QDate today = Today();
-    strip_day = today;
+    strip_day = Today();
+    Show_strip_days();
+    // Reading every dated item takes long at a million items: the window goes on meanwhile.
+    if (GLB_database && GLB_database->IsOpen()) strip_reading_->Start(GLB_database->Spec());
+}
+
+bool f_calendar::Wait_for_strip(int ms) {
+    return strip_reading_->Finish(ms);
+}
+
+void f_calendar::Strip_days_read(std::optional<Strip_days> days, bool let_go) {
+    if (!days) {
+        if (!GLB_database || !GLB_database->IsOpen()) return;
+        // Stopped while the file was let go: the file as it is now is read.
+        if (let_go) {
+            strip_reading_->Start(GLB_database->Spec());
+            return;
+        }
+        // A reader of its own could not open the file (held alone by the window's connection): it is read there.
+        try {
+            days = Read_strip_days(*GLB_database);
+        } catch (const std::exception& e) {
+            Show_error(e);
+            return;
+        }
+    }
+    strip_days_ = std::move(*days);
+    Show_strip_days();
+}
+
+void f_calendar::Show_strip_days() {
+    const QDate today = strip_day.isValid() ? strip_day : Today();
     std::map<int, qint64> counts;  // strip position (0: "<", 41: ">") -> entries
     const std::array<QDate, 42> visible =
         Visible_month_days(monthview->yearShown(), monthview->monthShown(), monthview->firstDayOfWeek());
     monthview->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    if (GLB_database && GLB_database->IsOpen()) {
-        // Counted per day as read: thousands of items fall on one day.
-        Strip_day_counter days;
-        GLB_database->ReadRows(Strip_days_sql(), {}, [&days](const Row_view& row) { days.add(row); });
-        for (const auto& [d, n] : days.days()) {
-            if (d >= visible.front() && d <= visible.back()) monthview->setDateTextFormat(d, bold);
-            const qint64 k = today.daysTo(d);
-            counts[k < 0 ? 0 : k >= kStrip_days ? kStrip_days + 1 : static_cast<int>(k) + 1] += n;
-        }
+    for (const auto& [d, n] : strip_days_) {
+        if (d >= visible.front() && d <= visible.back()) monthview->setDateTextFormat(d, bold);
+        const qint64 k = today.daysTo(d);
+        counts[k < 0 ? 0 : k >= kStrip_days ? kStrip_days + 1 : static_cast<int>(k) + 1] += n;
     }
     const auto caption = [&counts](int position) {
         const auto it = counts.find(position);

@@ -213,10 +213,20 @@ void Remove_private_temp_folder() {
 
 void Remove_stale_private_temp_folders() {
     const QDir temp(QDir::tempPath());
-    const QString prefix = Private_prefix();
-    for (const QString& name : temp.entryList({prefix + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    // The shared temporary folder may hold tens of thousands of entries: their names are compared as they are read,
+    // and only the few of this user's private folders are looked at further (a listing by Qt looks at each).
+    const QByteArray prefix = QFile::encodeName(Private_prefix());
+    QStringList names;
+    if (DIR* dir = ::opendir(QFile::encodeName(temp.path()).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
+                names << QFile::decodeName(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    for (const QString& name : names) {
         const QString path = temp.filePath(name);
-        if (path == g_temp.path) continue;
+        if (path == g_temp.path || !QFileInfo(path).isDir()) continue;
         // A running instance holds its folder's lock; only a folder nobody holds is left over.
         Remove_private_folder(path, Lock_private_folder(path));
     }

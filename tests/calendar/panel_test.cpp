@@ -402,6 +402,7 @@ TEST_F(Calendar_panel, ARenewalWhileTheCalendarIsOpenShowsTheNextOccurrence) {
     c->Fill_list(QDate(2005, 1, 25), List_kind::calendar);
     ASSERT_EQ(f_calendar::List_count(c->List_calendar), 0);
     ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
+    ASSERT_TRUE(c->Wait_for_strip());
     ASSERT_TRUE(c->Lab_histo[8]->text().isEmpty());
 
     clock.advance_ms(31 * 60 * 1000);
@@ -412,6 +413,7 @@ TEST_F(Calendar_panel, ARenewalWhileTheCalendarIsOpenShowsTheNextOccurrence) {
     ASSERT_EQ(f_calendar::List_count(c->List_calendar), 1);
     EXPECT_TRUE(f_calendar::Row_text(c->List_calendar, 0).endsWith("[+7] Weekly"))
         << f_calendar::Row_text(c->List_calendar, 0).toStdString();
+    ASSERT_TRUE(c->Wait_for_strip());
     EXPECT_EQ(c->Lab_histo[8]->text(), "1") << "the strip counts the 25th";
     EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 25)).fontWeight(), QFont::Bold);
     ASSERT_EQ(f_calendar::List_count(c->list_today), 1);
@@ -429,11 +431,13 @@ TEST_F(Calendar_panel, ARenewalWithoutAMessageShowsTheNextOccurrence) {
     weekly.date_notified = At(2005, 1, 18, 10);
     db.add_item(weekly);
     c->Rinfresca();
+    ASSERT_TRUE(c->Wait_for_strip());
     ASSERT_TRUE(c->Lab_histo[8]->text().isEmpty());
     Check_expired_items(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
     ASSERT_EQ(Count(), 2);
+    ASSERT_TRUE(c->Wait_for_strip());
     EXPECT_EQ(c->Lab_histo[8]->text(), "1") << "the strip counts the 25th";
     EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 25)).fontWeight(), QFont::Bold);
     c->Set_month_value(QDate(2005, 1, 25));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "core/database.h"
 #include "core/geometry.h"
 #include "core/utils.h"
+#include "platform/db_engine.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/window_manager.h"
@@ -53,9 +55,12 @@ protected:
         it.date_notified = expiry;
         return db.add_item(it);
     }
+    // The window with its strip counted.
     f_calendar* Open() {
         Open_calendar_window(Calendar_request{});
-        return Single_window_as<f_calendar>(Single_kind::calendar);
+        f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
+        if (c) EXPECT_TRUE(c->Wait_for_strip());
+        return c;
     }
     static QString Count(const QLabel* l) { return l->text(); }
 
@@ -100,6 +105,52 @@ TEST_F(Calendar_strip, CountsEntriesOfExpiryAndOtherDayReminders) {
     EXPECT_FALSE(c->Timer1->isActive());
 }
 
+// Every dated item is read behind the window: it opens with its strip empty, and the counts and bold days come
+// through its events once read.
+TEST_F(Calendar_strip, TheWindowOpensBeforeItsStripIsCounted) {
+    Add("Tomorrow", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    Add("Yesterday", At(2005, 1, 14, 9), At(2005, 1, 14, 9));
+    Open_calendar_window(Calendar_request{});
+    f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Count(c->Lab_histo[2]), "");
+    EXPECT_EQ(Count(c->Lab_histo_expired), "");
+    EXPECT_NE(c->monthview->dateTextFormat(QDate(2005, 1, 16)).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(QTest::qWaitFor([c] { return !Count(c->Lab_histo[2]).isEmpty(); }, 10000));
+    EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    EXPECT_EQ(Count(c->Lab_histo_expired), "1");
+    EXPECT_EQ(c->monthview->dateTextFormat(QDate(2005, 1, 16)).fontWeight(), QFont::Bold);
+}
+
+// A reading stopped because the file had to be let go (a compaction, a change of password) is made again after it,
+// on the file as it is then.
+TEST_F(Calendar_strip, AReadingStoppedToLetTheFileGoIsMadeAgain) {
+    Add("Tomorrow", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    Open_calendar_window(Calendar_request{});
+    f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
+    ASSERT_NE(c, nullptr);
+    // A reading under way, whether or not the one of the opening has ended.
+    c->Build_histogram();
+    Release_database_readers();
+    Add("Also tomorrow", At(2005, 1, 16, 10), At(2005, 1, 16, 10));
+    EXPECT_TRUE(QTest::qWaitFor([c] { return Count(c->Lab_histo[2]) == "2"; }, 10000))
+        << Count(c->Lab_histo[2]).toStdString();
+}
+
+// A file the window's connection holds alone cannot be read by another: the strip is counted on the window's own.
+TEST_F(Calendar_strip, AFileHeldAloneIsCountedOnTheWindowsConnection) {
+    Add("Tomorrow", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    db.close_glb();
+    GLB_database = Db_engine::OpenDatabase(db.path(), true, false, QString());
+    GLB_db_path = db.path();
+    GLB_db_is_open = true;
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    Unload_single_window(Single_kind::calendar);
+    Reset_connection_state();
+}
+
 // Resizing (the first show included) refits the strip's texts without reading every dated item again; once the day
 // has moved on, the strip is counted anew from it.
 TEST_F(Calendar_strip, AResizeCountsTheStripAgainOnlyOnANewDay) {
@@ -121,6 +172,7 @@ TEST_F(Calendar_strip, AResizeCountsTheStripAgainOnlyOnANewDay) {
     clock.set(At(2005, 1, 16, 8));
     Resize_form(c, width + 1200, height + 1200);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(c->Wait_for_strip());
     ASSERT_EQ(Form_width(c), width + 1200);
     EXPECT_EQ(Count(c->Lab_histo[1]), "2");
     EXPECT_EQ(Count(c->Lab_histo[2]), "");
