@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +79,8 @@ const QString& Tree() {
             }
         }
     }
+    // On the disk before any walk: otherwise the first side to run walks while the kernel writes the new entries out.
+    ::sync();
     return root;
 }
 
