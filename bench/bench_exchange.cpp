@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,8 +65,9 @@ const Sync_files& Files_for(Flavour f) {
     const QString password = realistic::Password(f);
     s.local = Folder().filePath(QStringLiteral("local-%1.mdb").arg(realistic::Name(f)));
     s.foreign = Folder().filePath(QStringLiteral("foreign-%1.mdb").arg(realistic::Name(f)));
-    realistic::Copy(f, s.local);
-    realistic::Copy(f, s.foreign);
+    // Files of their own: both are changed below, and at a million items a plain copy is the shared cached file.
+    realistic::Copy(f, s.local, true);
+    realistic::Copy(f, s.foreign, true);
     {
         auto db = Db_engine::OpenDatabase(s.local, true, false, password);
         db->Execute(QStringLiteral("delete from repos where item_nr % %1 = 1").arg(kStride));
@@ -264,6 +266,29 @@ void Ensure_export(Flavour f, const char* who) {
     tool.waitForFinished(-1);
 }
 
+// What an import left in its database, to show that both sides of the pair stored the same: the rows, the dates
+// among their values and their sum in days, and the characters of their texts.
+void Count_imported(benchmark::State& state, const QString& target, Flavour f) {
+    const bench::Bare_connection bare(target, realistic::Password(f));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(bare.get(),
+                       "select count(*), count(date_expiry) + count(date_remind) + count(date_notified) + "
+                       "count(date_ref), total(date_expiry) + total(date_remind) + total(date_notified) + "
+                       "total(date_ref), total(length(collection) + length(cat) + ifnull(length(mark), 0) + "
+                       "ifnull(length(item_id), 0) + ifnull(length(seq), 0) + ifnull(length(item_title), 0) + "
+                       "ifnull(length(item_content), 0)) from repos",
+                       -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        state.counters["rows"] = double(sqlite3_column_int64(st, 0));
+        state.counters["dates"] = double(sqlite3_column_int64(st, 1));
+        state.counters["date_days"] = sqlite3_column_double(st, 2);
+        state.counters["text_chars"] = sqlite3_column_double(st, 3);
+    }
+    sqlite3_finalize(st);
+}
+
+// The import as the user's command makes it once the file is chosen, on the database the program has open: the file
+// checked for NUL bytes and UTF-8, every record read and checked, then read again and inserted.
 void BM_csv_import_layer(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     Ensure_export(f, "layer");
@@ -271,47 +296,76 @@ void BM_csv_import_layer(benchmark::State& state) {
     file.open(QIODevice::ReadOnly);
     const QByteArrayView bytes(reinterpret_cast<const char*>(file.map(0, file.size())), file.size());
     Csv_import_counts counts;
+    QString target;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString target = Fresh_empty_database(f);
-        state.ResumeTiming();
+        target = Fresh_empty_database(f);
         auto db = Db_engine::OpenDatabase(target, false, false, realistic::Password(f));
-        const Csv_import_plan plan = Plan_csv_import(bytes);
-        counts = Import_csv_records(*db, bytes, plan.records);
+        state.ResumeTiming();
+        const Csv_text_check check = Check_csv_text(Csv_bytes_source(bytes));
+        if (check.nul) {
+            state.SkipWithError("NUL bytes");
+            break;
+        }
+        const Csv_import_plan plan = Plan_csv_import(Csv_bytes_source(bytes), check.utf8);
+        counts = Import_csv_records(*db, Csv_bytes_source(bytes), check.utf8, plan.records);
     }
     state.counters["added"] = double(counts.added);
+    Count_imported(state, target, f);
 }
 
-// The fields of the CSV record that starts at pos (quotes taken off, doubled quotes made single); pos is left at the
-// next record. False at the end of the file.
-bool Next_csv_record(QByteArrayView file, qsizetype& pos, std::vector<QByteArray>& fields) {
+// The fields of the CSV record that starts at pos, as views of the file (quotes taken off); a field with doubled
+// quotes is made single into a buffer of its own in `unescaped`. pos is left at the next record. False at the end of
+// the file.
+bool Next_csv_record(QByteArrayView file, qsizetype& pos, std::vector<QByteArrayView>& fields,
+                     std::vector<QByteArray>& unescaped) {
     fields.clear();
+    unescaped.clear();
     if (pos >= file.size()) return false;
-    QByteArray field;
-    bool quoted = false;
-    while (pos < file.size()) {
-        const char c = file[pos++];
-        if (quoted) {
-            if (c != '"') {
-                field += c;
-            } else if (pos < file.size() && file[pos] == '"') {
-                field += '"';
-                ++pos;
-            } else {
-                quoted = false;
+    const char* const end = file.data() + file.size();
+    const char* p = file.data() + pos;
+    for (;;) {
+        if (p < end && *p == '"') {
+            const char* const start = ++p;
+            bool doubled = false;
+            const char* close = end;  // an unterminated value runs to the end of the file
+            for (;;) {
+                const auto* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+                if (!quote) {
+                    p = end;
+                    break;
+                }
+                if (quote + 1 < end && quote[1] == '"') {
+                    doubled = true;
+                    p = quote + 2;
+                    continue;
+                }
+                close = quote;
+                p = quote + 1;
+                break;
             }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\n') {
-            break;
-        } else if (c != '\r') {
-            field += c;
+            QByteArrayView value(start, close - start);
+            if (doubled) {
+                unescaped.push_back(value.toByteArray().replace("\"\"", "\""));
+                value = unescaped.back();
+            }
+            fields.push_back(value);
+            // Anything between the closing quote and the separator, which the program's export never writes.
+            while (p < end && *p != ',' && *p != '\r' && *p != '\n') ++p;
+        } else {
+            const char* const start = p;
+            while (p < end && *p != ',' && *p != '\r' && *p != '\n') ++p;
+            fields.emplace_back(start, p - start);
         }
+        if (p < end && *p == ',') {
+            ++p;
+            continue;
+        }
+        if (p < end && *p == '\r') ++p;
+        if (p < end && *p == '\n') ++p;
+        break;
     }
-    fields.push_back(std::move(field));
+    pos = p - file.data();
     return true;
 }
 
@@ -339,26 +393,30 @@ void BM_csv_import_bare(benchmark::State& state) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(file.map(0, file.size())), file.size());
     constexpr int kFields = 12;
     qint64 added = 0;
-    std::vector<QByteArray> fields;
+    std::vector<QByteArrayView> fields;
+    std::vector<QByteArray> unescaped;
+    QString target;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString target = Fresh_empty_database(f);
-        state.ResumeTiming();
+        target = Fresh_empty_database(f);
         const bench::Bare_connection bare(target, realistic::Password(f));
         sqlite3* db = bare.get();
-        if (!bytes.isValidUtf8()) {
-            state.SkipWithError("not UTF-8");
+        // The program has its database open before the user chooses the file: the key is applied by now.
+        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        if (std::memchr(bytes.data(), 0, size_t(bytes.size())) || !bytes.isValidUtf8()) {
+            state.SkipWithError("NUL bytes or not UTF-8");
             break;
         }
         bool refused = false;
-        for (qsizetype pos = 0; !refused && Next_csv_record(bytes, pos, fields);) {
+        for (qsizetype pos = 0; !refused && Next_csv_record(bytes, pos, fields, unescaped);) {
             bool numeric = false;
-            fields[0].trimmed().toDouble(&numeric);
+            const double number = fields[0].trimmed().toDouble(&numeric);
             if (!numeric || fields[0].contains('-')) continue;
-            const double number = std::round(QByteArray(fields[0]).trimmed().toDouble());
-            refused = !(std::abs(number) < 9.0e15);
-            for (int v = 1; v <= 6 && v < int(fields.size()); ++v)
-                refused = refused || QString::fromUtf8(fields[size_t(v)]).size() > 255;
+            refused = !(std::abs(std::round(number)) < 9.0e15);
+            // A text of no more than 255 bytes has no more than 255 characters.
+            for (size_t v = 1; v <= 6 && v < fields.size(); ++v)
+                refused = refused || (fields[v].size() > 255 && QString::fromUtf8(fields[v]).size() > 255);
         }
         if (refused) {
             state.SkipWithError("a record is refused");
@@ -372,19 +430,19 @@ void BM_csv_import_bare(benchmark::State& state) {
                            "(?,?,?,?,?,?,?,?,?,?,?,?)",
                            -1, &insert, nullptr);
         added = 0;
-        for (qsizetype pos = 0; Next_csv_record(bytes, pos, fields);) {
+        for (qsizetype pos = 0; Next_csv_record(bytes, pos, fields, unescaped);) {
             // What the program passes over: a record without a whole item number, a negative one, and one without
             // its collection or category.
             bool numeric = false;
-            fields[0].trimmed().toDouble(&numeric);
+            const double number = fields[0].trimmed().toDouble(&numeric);
             if (!numeric || fields[0].contains('-') || fields.size() < 3 || fields[1].trimmed().isEmpty() ||
                 fields[2].trimmed().isEmpty())
                 continue;
             sqlite3_reset(insert);
             sqlite3_clear_bindings(insert);
-            sqlite3_bind_int64(insert, 1, qint64(std::round(fields[0].trimmed().toDouble())));
+            sqlite3_bind_int64(insert, 1, qint64(std::round(number)));
             for (int v = 1; v < kFields && v < int(fields.size()); ++v) {
-                const QByteArray& text = fields[size_t(v)];
+                const QByteArrayView text = fields[size_t(v)];
                 if (v >= 8) {
                     // Day, month and year in the regional order, then hours, minutes and seconds.
                     int parts[6] = {0, 0, 0, 0, 0, 0};
@@ -406,7 +464,7 @@ void BM_csv_import_bare(benchmark::State& state) {
                             double(day_zero.daysTo(day)) + (parts[3] * 3600 + parts[4] * 60 + parts[5]) / 86400.0);
                     continue;
                 }
-                sqlite3_bind_text(insert, v + 1, text.constData(), int(text.size()), SQLITE_STATIC);
+                sqlite3_bind_text(insert, v + 1, text.data(), int(text.size()), SQLITE_STATIC);
             }
             const int rc = sqlite3_step(insert);
             if (rc == SQLITE_DONE) {
@@ -420,6 +478,7 @@ void BM_csv_import_bare(benchmark::State& state) {
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     }
     state.counters["added"] = double(added);
+    Count_imported(state, target, f);
 }
 
 // The synchronisation of the largest collection as its window runs it, up to its first question: the window's longest
@@ -503,8 +562,13 @@ void BM_csv_import_command(benchmark::State& state) {
     state.counters["held_MB"] = held_mb;
 }
 
+// A run over a million items takes minutes: one is enough there.
 void Args(benchmark::internal::Benchmark* b) {
-    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+    b->ArgName("encrypted")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(realistic::Items() > realistic::kDefault_items ? 1 : 3);
 }
 
 BENCHMARK(BM_sync_layer)->Apply(Args);

@@ -2,12 +2,17 @@
 // the search's start in the file search window until its list of what was found is painted, reporting the longest
 // moment its event loop did not answer (longest_gap_ms). Beside it the bare twin does the same work in the same
 // process with the C library and plain Qt: the same breadth-first walk (hidden entries pruned, names matched without
-// regard to letter case), the paths found sorted as the list shows them, shown in a plain list view of a window of
-// the same size, painted. The walk alone, without a window, is timed too.
+// regard to letter case, a folder on its whole path as the window matches it), the paths found sorted as the list
+// shows them, shown in a plain list view of a window of the same size, painted. The walk alone, without a window, is
+// timed too.
+//
+// Both sides warm up first: the first search of a process pays for growing its heap and for the file system's
+// caches, and without the warm-up whichever side happened to run first would be charged for it.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <utility>
@@ -73,6 +79,8 @@ const QString& Tree() {
             }
         }
     }
+    // On the disk before any walk: otherwise the first side to run walks while the kernel writes the new entries out.
+    ::sync();
     return root;
 }
 
@@ -112,6 +120,9 @@ void BM_file_search_bare(benchmark::State& state) {
         QStringList shown;
         std::deque<QByteArray> folders{root};
         std::set<std::pair<dev_t, ino_t>> visited;
+        const auto matches = [&](const QByteArray& name) {
+            return text.isEmpty() || QString::fromUtf8(name).contains(text, Qt::CaseInsensitive);
+        };
         while (!folders.empty()) {
             const QByteArray folder = std::move(folders.front());
             folders.pop_front();
@@ -123,23 +134,30 @@ void BM_file_search_bare(benchmark::State& state) {
                 closedir(dir);
                 continue;
             }
+            if (matches(folder)) shown << QFile::decodeName(folder) + '/';
             while (const dirent* entry = readdir(dir)) {
                 const char* name = entry->d_name;
                 if (name[0] == '.') continue;
-                const QByteArray path = folder + '/' + name;
+                QByteArray path = folder + '/' + name;
                 bool is_folder = entry->d_type == DT_DIR;
-                if (entry->d_type == DT_UNKNOWN) is_folder = stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-                if (text.isEmpty() || QString::fromUtf8(name).contains(text, Qt::CaseInsensitive))
+                if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
+                    is_folder = stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+                if (is_folder) {
+                    folders.push_back(std::move(path));
+                } else if (matches(QByteArray::fromRawData(name, qsizetype(strlen(name))))) {
                     shown << QFile::decodeName(path);
-                if (is_folder) folders.push_back(path);
+                }
             }
             closedir(dir);
         }
-        // Sorted without regard to letter case, each path folded once.
+        // Sorted without regard to letter case, each path folded once and each pair of paths compared once.
         std::vector<std::pair<QString, qsizetype>> keys;
         keys.reserve(size_t(shown.size()));
         for (qsizetype i = 0; i < shown.size(); ++i) keys.emplace_back(shown[i].toCaseFolded(), i);
-        std::sort(keys.begin(), keys.end());
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+            const int c = a.first.compare(b.first);
+            return c != 0 ? c < 0 : a.second < b.second;
+        });
         QStringList sorted;
         sorted.reserve(shown.size());
         for (const auto& key : keys) sorted << shown[key.second];
@@ -190,8 +208,13 @@ void BM_file_search_window(benchmark::State& state) {
 }
 
 BENCHMARK(BM_file_walk_layer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_file_search_bare)->ArgName("everything")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_file_search_window)->ArgName("everything")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_search_bare)->ArgName("everything")->Arg(0)->Arg(1)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_search_window)
+    ->ArgName("everything")
+    ->Arg(0)
+    ->Arg(1)
+    ->MinWarmUpTime(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
