@@ -358,9 +358,13 @@ private:
         const Bare_sync_side& theirs = sides_[other];
         std::vector<int> matches;
         for (const Bare_sync_row& r : mine.rows) {
-            matches = theirs.by_key.value(r.key);
+            const auto found = theirs.by_key.constFind(r.key);
+            if (found == theirs.by_key.cend())
+                matches.clear();
+            else
+                matches = *found;
             // A title that recurs on other days is one item per date.
-            if (matches.size() > 1 || (!matches.empty() && mine.by_key.value(r.key).size() > 1)) {
+            if (matches.size() > 1 || (!matches.empty() && mine.by_key.constFind(r.key)->size() > 1)) {
                 std::erase_if(matches, [&](int m) {
                     const Bare_sync_row& o = theirs.rows[size_t(m)];
                     return !Same_date(o.has_expiry, o.expiry, r.has_expiry, r.expiry) ||
