@@ -1,27 +1,29 @@
 // Synchronising two databases of 100,000 items and exporting and importing them as CSV, plain and encrypted,
-// against the sqlcipher command-line tool doing the same work: the sets a synchronisation finds computed with
-// ATTACH and joins, and its own CSV export (".mode csv"); the import against a bare connection of the engine making
-// the program's checks and inserts. The *_command runs go through the user's commands with their progress box, and
-// report the longest time the window did not answer (longest_freeze_ms) and the memory still held when the work is
-// over, against the memory before the first run (held_MB; for the synchronisation, also the memory it holds at its
-// first question, first_question_MB).
+// against the engine's own connections doing the same work: the synchronisation's matching, comparing and questions,
+// the export's file, and the import's checks and inserts. The *_command runs go through the user's commands with
+// their progress box, and report the longest time the window did not answer (longest_freeze_ms) and the memory still
+// held when the work is over, against the memory before the first run (held_MB; for the synchronisation, also the
+// memory it holds at its first question, first_question_MB).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QSaveFile>
 #include <QStringList>
+#include <QTime>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "bench_support.h"
@@ -124,33 +126,40 @@ public:
     bool cancel = false;  // Cancel instead of No
 };
 
-// Runs the tool on a database with a script on its input; what it prints.
-QByteArray Run_tool_bytes(const QString& db, const QString& script, benchmark::State& state) {
-    QProcess tool;
-    tool.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), db});
-    tool.write(script.toUtf8());
-    tool.closeWriteChannel();
-    if (!tool.waitForFinished(-1) || tool.exitCode() != 0) {
-        state.SkipWithError(("sqlcipher failed: " + tool.readAllStandardError()).constData());
-        return {};
+// A stored date as the program writes it: days since 30 December 1899 with their fraction, in the regional short
+// date with four-digit years and the time with seconds; the time alone on day zero, the date alone at midnight.
+class Bare_date_text {
+public:
+    Bare_date_text() : loc_(Regional_locale()) {
+        date_format_ = loc_.dateFormat(QLocale::ShortFormat);
+        if (!date_format_.contains(QLatin1String("yyyy")))
+            date_format_.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        bool twelve_hours = false, quoted = false;
+        for (const QChar c : loc_.timeFormat(QLocale::ShortFormat)) {
+            if (c == u'\'') quoted = !quoted;
+            if (!quoted && (c == u'a' || c == u'A')) twelve_hours = true;
+        }
+        time_format_ = twelve_hours ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss");
     }
-    return tool.readAllStandardOutput();
-}
+    QString operator()(double value) const {
+        constexpr qint64 kMs_per_day = 86400000;
+        qint64 days = qint64(std::trunc(value));
+        qint64 ms = std::llround(std::fabs(value - double(days)) * double(kMs_per_day));
+        if (ms >= kMs_per_day) {
+            ms -= kMs_per_day;
+            days += value >= 0 ? 1 : -1;
+        }
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+        if (days == 0) return loc_.toString(time, time_format_);
+        const QString date = loc_.toString(QDate(1899, 12, 30).addDays(days), date_format_);
+        return ms == 0 ? date : date + ' ' + loc_.toString(time, time_format_);
+    }
 
-// The lines the tool prints.
-QStringList Run_tool(const QString& db, const QString& script, benchmark::State& state) {
-    return QString::fromUtf8(Run_tool_bytes(db, script, state)).split('\n', Qt::SkipEmptyParts);
-}
-
-QString Key_statement(Flavour f) {
-    return f == Flavour::encrypted ? "PRAGMA key = '" + realistic::kPassword + "';\n" : QString();
-}
-
-bool Tool_missing(benchmark::State& state) {
-    if (!QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty()) return false;
-    state.SkipWithError("the sqlcipher tool is not installed (scripts/install-deps.sh --benchmarks)");
-    return true;
-}
+private:
+    QLocale loc_;
+    QString date_format_;
+    QString time_format_;
+};
 
 void BM_sync_layer(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
@@ -173,44 +182,285 @@ void BM_sync_layer(benchmark::State& state) {
     state.counters["differing"] = double(answers.differing / runs);
 }
 
-// The same sets, with what the questions show of them: the foreign items without a local match and the local ones
-// without a foreign match (category, date and title), and the pairs whose compared columns differ (both sides'
-// collection, category, title and the compared values up to the length a question shows), matched ignoring case
-// through the title's index. Each set's rows are counted by their tag; fields and rows are separated by control
-// characters, as contents hold line ends.
+enum Bare_side { kBare_local = 0, kBare_foreign = 1 };
+
+// A row of a collection as the bare synchronisation holds it: its texts as stored (UTF-8, Null as empty), its dates.
+struct Bare_sync_row {
+    qint64 nr = 0;
+    QByteArray key;  // category and title with ASCII letters in lower case, as the engine's NOCASE matches them
+    QByteArray cat, title, mark, item_id, content;
+    bool has_expiry = false, has_date_ref = false;
+    double expiry = 0, date_ref = 0;
+    bool storable = true;  // the program would store these values
+};
+
+struct Bare_sync_side {
+    std::vector<Bare_sync_row> rows;
+    QHash<QByteArray, std::vector<int>> by_key;
+};
+
+bool Short_text(const QByteArray& text) {
+    return text.size() <= 255 || QString::fromUtf8(text).size() <= 255;
+}
+
+// Null, or a number of days within the years 1900 to 9999.
+bool Storable_date(sqlite3_stmt* st, int c) {
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL) return true;
+    if (type == SQLITE_TEXT) return sqlite3_column_bytes(st, c) == 0;
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+    const double days = sqlite3_column_double(st, c);
+    return days >= 2 && days < 2958466;
+}
+
+// The rows of a collection in the order of their numbers, indexed by category and title. False when the database
+// cannot be read.
+bool Read_bare_side(sqlite3* db, const QString& collection, Bare_sync_side& side) {
+    side = {};
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select item_nr, collection, cat, item_title, mark, item_id, seq, date_expiry, date_remind, "
+                           "date_ref, item_content from repos where collection = ?",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray name = collection.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    const auto text = [st](int c) {
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    };
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        Bare_sync_row r;
+        r.nr = sqlite3_column_int64(st, 0);
+        const QByteArray stored_collection = text(1);
+        const QByteArray seq = text(6);
+        r.cat = text(2);
+        r.title = text(3);
+        r.mark = text(4);
+        r.item_id = text(5);
+        r.has_expiry = sqlite3_column_type(st, 7) != SQLITE_NULL;
+        r.expiry = sqlite3_column_double(st, 7);
+        r.has_date_ref = sqlite3_column_type(st, 9) != SQLITE_NULL;
+        r.date_ref = sqlite3_column_double(st, 9);
+        r.content = text(10);
+        r.key = r.cat + '\x1f' + r.title;
+        for (char& c : r.key) {
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        }
+        r.storable = !stored_collection.trimmed().isEmpty() && !r.cat.trimmed().isEmpty() &&
+                     !r.title.trimmed().isEmpty() && Short_text(stored_collection) && Short_text(r.cat) &&
+                     Short_text(r.mark) && Short_text(r.item_id) && Short_text(seq) && Short_text(r.title) &&
+                     Storable_date(st, 7) && Storable_date(st, 8) && Storable_date(st, 9);
+        side.rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return false;
+    std::sort(side.rows.begin(), side.rows.end(),
+              [](const Bare_sync_row& a, const Bare_sync_row& b) { return a.nr < b.nr; });
+    for (int i = 0; i < int(side.rows.size()); ++i) side.by_key[side.rows[size_t(i)].key].push_back(i);
+    return true;
+}
+
+QByteArrayView Without_spaces(QByteArrayView text) {
+    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
+    return text;
+}
+
+// Equal without spaces at either end and ignoring case.
+bool Same_text(QByteArrayView a, QByteArrayView b) {
+    a = Without_spaces(a);
+    b = Without_spaces(b);
+    return a == b || QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+
+bool Same_date(bool has_a, double a, bool has_b, double b) {
+    return has_a == has_b && (!has_a || a == b);
+}
+
+bool Agree(const Bare_sync_row& a, const Bare_sync_row& b) {
+    return Same_text(a.content, b.content) && Same_text(a.mark, b.mark) && Same_text(a.item_id, b.item_id) &&
+           Same_date(a.has_date_ref, a.date_ref, b.has_date_ref, b.date_ref);
+}
+
+// The questions of a synchronisation, all answered No: their texts are made, as the user reads them, and counted.
+struct Bare_questions {
+    qint64 missing_locally = 0;
+    qint64 missing_in_foreign = 0;
+    qint64 differing = 0;
+    bool Ask(const QString& text, const QString& title) {
+        benchmark::DoNotOptimize(text.constData());
+        benchmark::DoNotOptimize(title.constData());
+        return false;
+    }
+};
+
+// One collection of the synchronisation on the engine's own connections.
+class Bare_sync {
+public:
+    Bare_sync(const QString& name, const Bare_date_text& date_text, Bare_questions& questions)
+        : name_(name), date_text_(date_text), questions_(questions) {}
+
+    bool Run(sqlite3* local, sqlite3* foreign) {
+        if (!Read_bare_side(foreign, name_, sides_[kBare_foreign]) ||
+            !Read_bare_side(local, name_, sides_[kBare_local]))
+            return false;
+        Walk(kBare_foreign);
+        Walk(kBare_local);
+        if (!refused_.empty())
+            questions_.Ask(QString::number(refused_.size()) + " items of collection \"" + name_ +
+                               "\" cannot be synchronised: the program does not store such items.\r\n\r\n" +
+                               refusal_lines_.join("\r\n"),
+                           {});
+        return true;
+    }
+
+private:
+    QString Describe(const Bare_sync_row& r) const {
+        QString text = "Collection: " + name_ + "\r\nCat: " + QString::fromUtf8(r.cat);
+        if (r.has_date_ref) text += "\r\nDate: " + date_text_(r.date_ref);
+        return text + "\r\nItem title: " + QString::fromUtf8(r.title);
+    }
+
+    static QString Excerpt(const QString& text) { return text.size() > 511 ? text.left(511) + "..." : text; }
+
+    QString Difference(const Bare_sync_row& l, const Bare_sync_row& f) const {
+        QString text = "Item found with different values in local and foreign databases\r\n\r\nCollection: " + name_ +
+                       "\r\nCat: " + QString::fromUtf8(l.cat) + "\r\nItem title: " + QString::fromUtf8(l.title) +
+                       "\r\n";
+        const auto field = [&](const char* column, const QString& lv, const QString& fv) {
+            text += "\r\nField: " + QLatin1String(column) + "\r\n\r\n--------- Value in local database:    \r\n" +
+                    Excerpt(lv) + "\r\n\r\n--------- Value in foreign database: \r\n" + Excerpt(fv) + "\r\n";
+        };
+        if (!Same_text(l.content, f.content))
+            field("item_content", QString::fromUtf8(l.content), QString::fromUtf8(f.content));
+        if (!Same_text(l.mark, f.mark)) field("mark", QString::fromUtf8(l.mark), QString::fromUtf8(f.mark));
+        if (!Same_text(l.item_id, f.item_id))
+            field("item_id", QString::fromUtf8(l.item_id), QString::fromUtf8(f.item_id));
+        if (!Same_date(l.has_date_ref, l.date_ref, f.has_date_ref, f.date_ref))
+            field("date_ref", l.has_date_ref ? date_text_(l.date_ref) : QString(),
+                  f.has_date_ref ? date_text_(f.date_ref) : QString());
+        return text;
+    }
+
+    void Refuse(int side, const Bare_sync_row& r) {
+        if (refused_.insert({side, r.nr}).second && refusal_lines_.size() < 10)
+            refusal_lines_ << Describe(r).replace("\r\n", " / ");
+    }
+
+    // The rows of walked against the rows of the other side: a row without a match is offered to the other side, a
+    // pair that differs is offered to be copied either way.
+    void Walk(Bare_side walked) {
+        const Bare_side other = walked == kBare_local ? kBare_foreign : kBare_local;
+        const Bare_sync_side& mine = sides_[walked];
+        const Bare_sync_side& theirs = sides_[other];
+        std::vector<int> matches;
+        for (const Bare_sync_row& r : mine.rows) {
+            const auto found = theirs.by_key.constFind(r.key);
+            if (found == theirs.by_key.cend())
+                matches.clear();
+            else
+                matches = *found;
+            // A title that recurs on other days is one item per date.
+            if (matches.size() > 1 || (!matches.empty() && mine.by_key.constFind(r.key)->size() > 1)) {
+                std::erase_if(matches, [&](int m) {
+                    const Bare_sync_row& o = theirs.rows[size_t(m)];
+                    return !Same_date(o.has_expiry, o.expiry, r.has_expiry, r.expiry) ||
+                           !Same_date(o.has_date_ref, o.date_ref, r.has_date_ref, r.date_ref);
+                });
+            }
+            if (matches.empty()) {
+                if (!r.storable) {
+                    Refuse(walked, r);
+                    continue;
+                }
+                if (walked == kBare_foreign) {
+                    ++questions_.missing_locally;
+                    questions_.Ask(
+                        "The following item does not exist in the local database. Do you want to import "
+                        "it?\r\n\r\n" +
+                            Describe(r),
+                        QStringLiteral("Importing from foreign database"));
+                } else {
+                    ++questions_.missing_in_foreign;
+                    questions_.Ask(
+                        "The following item does not exist in the foreign database. Do you want to export "
+                        "it?\r\n\r\n" +
+                            Describe(r),
+                        QStringLiteral("Exporting to foreign database"));
+                }
+                continue;
+            }
+            if (std::any_of(matches.begin(), matches.end(), [&](int m) { return Agree(theirs.rows[size_t(m)], r); }))
+                continue;
+            if (matches.size() > 1) {
+                questions_.Ask("The following item is found " + QString::number(matches.size()) + " times in the " +
+                                   (other == kBare_local ? "local" : "foreign") +
+                                   " database, each time with other values.\r\n\r\n" + Describe(r),
+                               {});
+                continue;
+            }
+            const Bare_sync_row& m = theirs.rows[size_t(matches.front())];
+            const Bare_sync_row& l = walked == kBare_local ? r : m;
+            const Bare_sync_row& f = walked == kBare_foreign ? r : m;
+            const QString difference = Difference(l, f);
+            const QString title = QStringLiteral("Synchronizing local and foreign databases");
+            if (!f.storable) {
+                Refuse(kBare_foreign, f);
+            } else {
+                if (walked == kBare_foreign) ++questions_.differing;
+                questions_.Ask(difference + "\r\n" +
+                                   (walked == kBare_foreign ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
+                                                            : "Do you want to copy from foreign to local?"),
+                               title);
+            }
+            if (!l.storable) {
+                Refuse(kBare_local, l);
+                continue;
+            }
+            questions_.Ask(difference + "\r\n" +
+                               (walked == kBare_foreign ? "Do you want to copy item FROM LOCAL TO FOREIGN?"
+                                                        : "Do you want to copy from local to foreign?"),
+                           title);
+        }
+    }
+
+    const QString& name_;
+    const Bare_date_text& date_text_;
+    Bare_questions& questions_;
+    Bare_sync_side sides_[2];
+    std::set<std::pair<int, qint64>> refused_;
+    QStringList refusal_lines_;
+};
+
+// The synchronisation of every collection on the engine's own connections to the two files, opened as the program
+// opens them for it: each collection's rows read from both, matched by category and title ignoring case (and by
+// their dates where a title recurs), each side walked against the other, and every question the program asks made
+// and answered No, so that nothing is copied.
 void BM_sync_bare(benchmark::State& state) {
-    if (Tool_missing(state)) return;
     const Flavour f = Flavour_of(state);
     const Sync_files& files = Files_for(f);
-    const QString key = f == Flavour::encrypted ? " KEY '" + realistic::kPassword + "'" : QString(" KEY ''");
-    const QString match = "%1.item_title = %2.item_title AND %1.collection = %2.collection AND %1.cat = %2.cat";
-    const QString differs = "trim(ifnull(l.%1, '')) <> trim(ifnull(r.%1, '')) COLLATE NOCASE";
-    const QString shown =
-        "%1.collection, %1.cat, %1.item_title, substr(%1.item_content, 1, 512), %1.mark, "
-        "%1.item_id, %1.date_ref";
-    const QString script =
-        Key_statement(f) + "ATTACH DATABASE '" + files.foreign + "' AS f" + key + ";\n" +
-        ".separator \"\\037\" \"\\036\"\n" +
-        "SELECT 'L', r.cat, r.date_ref, r.item_title FROM f.repos AS r WHERE NOT EXISTS (SELECT 1 FROM main.repos "
-        "AS l INDEXED BY repos_title WHERE " +
-        match.arg("l", "r") + ");\n" +
-        "SELECT 'F', l.cat, l.date_ref, l.item_title FROM main.repos AS l WHERE NOT EXISTS (SELECT 1 FROM f.repos "
-        "AS r INDEXED BY repos_title WHERE " +
-        match.arg("r", "l") + ");\n" + "SELECT 'D', " + shown.arg("l") + ", " + shown.arg("r") +
-        " FROM main.repos AS l JOIN f.repos AS r INDEXED BY repos_title ON " + match.arg("r", "l") + " WHERE " +
-        differs.arg("item_content") + " OR " + differs.arg("mark") + " OR " + differs.arg("item_id") +
-        " OR ifnull(l.date_ref, '') <> ifnull(r.date_ref, '');\n";
-    QByteArray out;
-    for (auto _ : state) out = Run_tool_bytes(files.local, script, state);
-    double counts[3] = {0, 0, 0};
-    for (const QByteArray& row : out.split('\036')) {
-        if (row.startsWith("L\037")) ++counts[0];
-        if (row.startsWith("F\037")) ++counts[1];
-        if (row.startsWith("D\037")) ++counts[2];
+    const QString password = realistic::Password(f);
+    const Bare_date_text date_text;
+    Bare_questions questions;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        const bench::Bare_connection local(files.local, password);
+        const bench::Bare_connection foreign(files.foreign, password);
+        for (const QString& collection : files.collections) {
+            Bare_sync sync(collection, date_text, questions);
+            if (!sync.Run(local.get(), foreign.get())) {
+                state.SkipWithError("a database cannot be read");
+                return;
+            }
+        }
+        ++runs;
     }
-    state.counters["missing_locally"] = counts[0];
-    state.counters["missing_in_foreign"] = counts[1];
-    state.counters["differing"] = counts[2];
+    state.counters["missing_locally"] = double(questions.missing_locally / runs);
+    state.counters["missing_in_foreign"] = double(questions.missing_in_foreign / runs);
+    state.counters["differing"] = double(questions.differing / runs);
 }
 
 QString Export_target(Flavour f, const char* who) {
@@ -226,13 +476,98 @@ void BM_csv_export_layer(benchmark::State& state) {
     state.counters["file_MB"] = double(QFile(Export_target(f, "layer")).size()) / (1024.0 * 1024.0);
 }
 
+bool Same_bytes(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+    }
+    return true;
+}
+
+// Appends a value in quotes, a quote in it doubled, and the comma after it.
+void Append_quoted(QByteArray& out, QByteArrayView value) {
+    out += '"';
+    for (qsizetype quote; (quote = value.indexOf('"')) >= 0; value = value.sliced(quote + 1)) {
+        out += value.first(quote + 1);
+        out += '"';
+    }
+    out += value;
+    out += "\",";
+}
+
+// The export on the engine's own connection to the database the program has open: every row of the table in the
+// file, as the program writes it (the header of column names, every value quoted and followed by a comma, a Null as
+// an empty value, a date as the program shows it, CR LF after each row), into a new file that is given its name
+// once it is whole on the disk, readable by its owner alone.
 void BM_csv_export_bare(benchmark::State& state) {
-    if (Tool_missing(state)) return;
     const Flavour f = Flavour_of(state);
     const QString target = Export_target(f, "bare");
-    const QString script = Key_statement(f) + ".headers off\n.mode csv\n.once " + target + "\nselect * from repos;\n";
-    for (auto _ : state) Run_tool(bench::Working_file(f), script, state);
+    const bench::Bare_connection bare(bench::Working_file(f), realistic::Password(f));
+    sqlite3* db = bare.get();
+    // The program has its database open before the user asks for the export: the key is applied by now.
+    sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    const Bare_date_text date_text;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select * from repos", -1, &st, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
+        QByteArray out;
+        const int columns = sqlite3_column_count(st);
+        std::vector<bool> is_date(size_t(columns), false);
+        for (int c = 0; c < columns; ++c) {
+            const QByteArray type = QByteArray(sqlite3_column_decltype(st, c)).toUpper();
+            is_date[size_t(c)] = type.contains("DATE") || type.contains("TIME");
+            Append_quoted(out, sqlite3_column_name(st, c));
+        }
+        out += "\r\n";
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly)) {
+            sqlite3_finalize(st);
+            state.SkipWithError(file.errorString().toUtf8().constData());
+            break;
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const int type = sqlite3_column_type(st, c);
+                if (type == SQLITE_NULL) {
+                    out += "\"\",";
+                } else if (is_date[size_t(c)] && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
+                    Append_quoted(out, date_text(sqlite3_column_double(st, c)).toUtf8());
+                } else {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    Append_quoted(out, QByteArrayView(text, sqlite3_column_bytes(st, c)));
+                }
+            }
+            out += "\r\n";
+            ++rows;
+            if (out.size() >= (1 << 20)) {
+                file.write(out);
+                out.resize(0);
+            }
+        }
+        sqlite3_finalize(st);
+        file.write(out);
+        if (rc != SQLITE_DONE) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
+        if (!file.commit()) {
+            state.SkipWithError(file.errorString().toUtf8().constData());
+            break;
+        }
+    }
+    state.counters["rows"] = double(rows);
     state.counters["file_MB"] = double(QFile(target).size()) / (1024.0 * 1024.0);
+    // Both sides wrote the same bytes (when the layer's run came first).
+    if (QFile::exists(Export_target(f, "layer")))
+        state.counters["same_as_layer"] = Same_bytes(target, Export_target(f, "layer")) ? 1 : 0;
 }
 
 // An empty database of the organiser for an import to fill, made anew before each run.
@@ -252,18 +587,8 @@ QString Fresh_empty_database(Flavour f) {
 // The file each side imports is the one its own export wrote.
 void Ensure_export(Flavour f, const char* who) {
     if (QFile::exists(Export_target(f, who))) return;
-    if (QLatin1String(who) == QLatin1String("layer")) {
-        bench::Use_database use(f, bench::Working_file, true);
-        Export_recordset_csv(*GLB_database, "select * from repos", Export_target(f, who));
-        return;
-    }
-    QProcess tool;
-    tool.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), bench::Working_file(f)});
-    tool.write(
-        (Key_statement(f) + ".headers off\n.mode csv\n.once " + Export_target(f, who) + "\nselect * from repos;\n")
-            .toUtf8());
-    tool.closeWriteChannel();
-    tool.waitForFinished(-1);
+    bench::Use_database use(f, bench::Working_file, true);
+    Export_recordset_csv(*GLB_database, "select * from repos", Export_target(f, who));
 }
 
 // What an import left in its database, to show that both sides of the pair stored the same: the rows, the dates

@@ -17,9 +17,8 @@ packages=(
 for option in "$@"; do
     case "$option" in
         --screenshots) packages+=(imagemagick) ;;
-        # What the benchmarks compare with (a picture scaler, the engine's command-line tool); the program never
-        # runs them.
-        --benchmarks) packages+=(libvips-tools sqlcipher) ;;
+        # What the benchmarks compare with (a picture scaler); the program never runs it.
+        --benchmarks) packages+=(libvips-tools) ;;
     esac
 done
 
