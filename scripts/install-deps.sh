@@ -17,8 +17,6 @@ packages=(
 for option in "$@"; do
     case "$option" in
         --screenshots) packages+=(imagemagick) ;;
-        # What the benchmarks compare with (a picture scaler); the program never runs it.
-        --benchmarks) packages+=(libvips-tools) ;;
     esac
 done
 
