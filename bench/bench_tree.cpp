@@ -1,5 +1,6 @@
 // Opening the tree and expanding the largest category of the realistic database of 100,000 items (with its
-// collection) to its first screen, plain and encrypted, against the bare engine running the same queries.
+// collection) to its first screen painted, plain and encrypted, against the bare engine running the same queries
+// and a plain QTreeWidget showing the same nodes.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -124,6 +125,9 @@ void BM_tree_first_screen_layer(benchmark::State& state) {
             delete tree;
             break;
         }
+        // The frame the user sees: the window shown and its outline painted.
+        tree->show();
+        tree->TreeView1->viewport()->repaint();
         state.PauseTiming();
         held = double(mallinfo2().uordblks) - double(heap_before);
         nodes = Node_count(*tree);
@@ -214,23 +218,10 @@ private:
     QByteArray roots_sql_;
 };
 
+// The same reads, and the same nodes shown and painted in a plain QTreeWidget with no code of the tree's (titles as
+// captions, one shared icon, expanders where a branch has rows): what the engine and the toolkit alone cost for this
+// screen. Reading the rows without building the nodes the user waits for would leave out half of the work.
 void BM_tree_first_screen_bare(benchmark::State& state) {
-    Bare_tree_reads reads(Flavour_of(state));
-    for (auto _ : state) {
-        qint64 sum = 0;
-        reads.run([&sum](const QString& v) { sum += v.size(); }, [&sum](qint64 place) { sum += place; },
-                  [&sum](const QString& cat) { sum += cat.size(); },
-                  [&sum](const Bare_tree_reads::Item& i) {
-                      sum += i.item_nr + i.title.size() + i.content.size() + qint64(i.expiry);
-                  });
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
-// A floor beside the pair, not in place of the bare side: the same reads, and the same nodes shown in a plain
-// QTreeWidget with no code of the tree's (titles as captions, one shared icon, expanders where a branch has rows).
-// It shows what the toolkit alone costs for this screen.
-void BM_tree_first_screen_floor(benchmark::State& state) {
     Bare_tree_reads reads(Flavour_of(state));
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::darkYellow);
@@ -244,7 +235,8 @@ void BM_tree_first_screen_floor(benchmark::State& state) {
         QList<QTreeWidgetItem*> cats;
         QList<QTreeWidgetItem*> items;
         std::vector<bool> any(size_t(reads.roots().size() / 2), false);
-        reads.run([](const QString&) {},
+        qint64 sum = 0;
+        reads.run([&sum](const QString& v) { sum += v.size(); },
                   [&any](qint64 place) {
                       if (place >= 0 && place < qint64(any.size())) any[size_t(place)] = true;
                   },
@@ -257,8 +249,11 @@ void BM_tree_first_screen_floor(benchmark::State& state) {
                   [&](const Bare_tree_reads::Item& i) {
                       auto* n = new QTreeWidgetItem(QStringList{i.title});
                       n->setIcon(0, icon);
+                      n->setData(0, Qt::UserRole, i.item_nr);
+                      sum += i.content.size() + qint64(i.expiry);
                       items << n;
                   });
+        benchmark::DoNotOptimize(sum);
         for (qsizetype r = 0; r < reads.roots().size(); r += 2) {
             auto* n = new QTreeWidgetItem(QStringList{reads.roots()[r + 1]});
             n->setIcon(0, icon);
@@ -284,6 +279,8 @@ void BM_tree_first_screen_floor(benchmark::State& state) {
         }
         cat->addChildren(items);
         view->expandItem(cat);
+        view->show();
+        view->viewport()->repaint();
         state.PauseTiming();
         delete view;
         QCoreApplication::processEvents();
@@ -303,7 +300,6 @@ void Plain_and_encrypted(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_tree_first_screen_layer)->Apply(Plain_and_encrypted);
 BENCHMARK(BM_tree_first_screen_bare)->Apply(Plain_and_encrypted);
-BENCHMARK(BM_tree_first_screen_floor)->Apply(Plain_and_encrypted);
 
 }  // namespace
 

@@ -298,10 +298,11 @@ QString f_tree::Key_of(const QTreeWidgetItem* node) {
 }
 
 QTreeWidgetItem* f_tree::New_node(const QString& key, const QString& text, int image, int icon) {
-    if (nodes_.contains(key)) return nullptr;
-    auto* node = new Tree_node(key, text, image, icon < 0 ? image : icon);
-    nodes_.insert(key, node);
-    return node;
+    // One look-up for both the check and the insertion: a long category makes thousands of nodes at once.
+    QTreeWidgetItem*& slot = nodes_[key];
+    if (slot) return nullptr;
+    slot = new Tree_node(key, text, image, icon < 0 ? image : icon);
+    return slot;
 }
 
 void f_tree::Attach_nodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes) {
@@ -391,6 +392,7 @@ bool f_tree::Expand_branch(QTreeWidgetItem* node) {
                 if (items.empty()) return false;
                 QList<QTreeWidgetItem*> added;
                 added.reserve(qsizetype(items.size()));
+                nodes_.reserve(nodes_.size() + qsizetype(items.size()));
                 for (const Tree_item_node& item : items) {
                     const QString k = Tree_item_key(item.item_nr);
                     if (QTreeWidgetItem* n = New_node(k, item.caption, idx, item.image)) {
