@@ -1,0 +1,64 @@
+#include "exchange/pages_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/db_engine.h"
+
+void Pages_ahead::Sync_file_to_disk(const QString& path) {
+    // Any descriptor of the file syncs what the system holds of it; a failure here shows at the commit's own sync.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+Pages_ahead::Pages_ahead(Database& db, Sync_file sync)
+    : db_(db), sync_(std::move(sync)), last_written_ms_(Elapsed_ms()) {}
+
+void Pages_ahead::Now_and_then() {
+    if (Elapsed_ms() - last_written_ms_ < interval_ms_) return;
+    const qint64 started = Elapsed_ms();
+    Write();
+    const qint64 took = Elapsed_ms() - started;
+    // Fewer pages at a time when a writing took long; more when it was quick (a page changed again between two
+    // writings is written twice).
+    if (took > kLongest_writing_ms) {
+        interval_ms_ = std::max(kShortest_interval_ms, interval_ms_ / 2);
+    } else if (took < kLongest_writing_ms / 3) {
+        interval_ms_ = std::min(kLongest_interval_ms, interval_ms_ * 2);
+    }
+}
+
+void Pages_ahead::Before_commit() {
+    Write();
+    std::atomic<bool> synced{false};
+    QEventLoop loop;
+    std::thread syncing([&] {
+        try {
+            sync_(db_.Name());
+        } catch (...) {
+            // The commit syncs the file itself and reports what fails.
+        }
+        synced = true;
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    if (!synced) loop.exec();
+    // Joined before the loop goes, so the quit it posted is dropped with it.
+    syncing.join();
+}
+
+void Pages_ahead::Write() {
+    // A reader of another connection that holds the file lets it go at its next look; the pages wait until then.
+    db_.WriteChangedPages();
+    last_written_ms_ = Elapsed_ms();
+}
