@@ -41,10 +41,11 @@ void Pages_ahead::Now_and_then() {
 void Pages_ahead::Before_commit() {
     Write();
     std::atomic<bool> synced{false};
+    const QString path = db_.Name();
     QEventLoop loop;
     std::thread syncing([&] {
         try {
-            sync_(db_.Name());
+            sync_(path);
         } catch (...) {
             // The commit syncs the file itself and reports what fails.
         }
@@ -58,7 +59,7 @@ void Pages_ahead::Before_commit() {
 }
 
 void Pages_ahead::Write() {
-    // A reader of another connection that holds the file lets it go at its next look; the pages wait until then.
+    // When another connection holds the file beyond the engine's wait, the pages stay for the next time or the commit.
     db_.WriteChangedPages();
     last_written_ms_ = Elapsed_ms();
 }
