@@ -14,10 +14,11 @@
 #include "platform/db_engine.h"
 
 void Pages_ahead::Sync_file_to_disk(const QString& path) {
-    // Any descriptor of the file syncs what the system holds of it; a failure here shows at the commit's own sync.
+    // The whole file system: a sync of one file can wait for everything else the system has yet to write there. A
+    // failure here shows at the engine's own sync.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fdatasync(fd);
+    ::syncfs(fd);
     ::close(fd);
 }
 
@@ -26,8 +27,11 @@ Pages_ahead::Pages_ahead(Database& db, Sync_file sync)
 
 void Pages_ahead::Now_and_then() {
     if (Elapsed_ms() - last_written_ms_ < interval_ms_) return;
+    // The first writing syncs the new journal, which waits for whatever the system still had to write.
+    if (!written_) Sync_meanwhile();
     const qint64 started = Elapsed_ms();
     Write();
+    written_ = true;
     const qint64 took = Elapsed_ms() - started;
     // Fewer pages at a time when a writing took long; more when it was quick (a page changed again between two
     // writings is written twice).
@@ -40,6 +44,10 @@ void Pages_ahead::Now_and_then() {
 
 void Pages_ahead::Before_commit() {
     Write();
+    Sync_meanwhile();
+}
+
+void Pages_ahead::Sync_meanwhile() {
     std::atomic<bool> synced{false};
     const QString path = db_.Name();
     QEventLoop loop;
@@ -47,7 +55,7 @@ void Pages_ahead::Before_commit() {
         try {
             sync_(path);
         } catch (...) {
-            // The commit syncs the file itself and reports what fails.
+            // The engine syncs the file itself and reports what fails.
         }
         synced = true;
         QMetaObject::invokeMethod(

@@ -7,12 +7,14 @@
 class Database;
 
 // A large write in one transaction (an import), put into the file while it runs instead of all at its commit: the
-// changed pages are written now and then, a few at a time, and before the commit the system puts the file on disk
-// on a thread of its own while the window keeps answering. The commit then has only the last pages to write and
-// little left to sync. What is written before the commit is still the transaction's: a rollback undoes it.
+// changed pages are written now and then, a few at a time, and before the first of them and before the commit the
+// system puts the file's file system on disk on a thread of its own while the window keeps answering. The commit then
+// has only the last pages to write and little left to sync. What is written before the commit is still the
+// transaction's: a rollback undoes it.
 class Pages_ahead {
 public:
-    // Puts the file at the path on disk; runs on a thread of its own and must touch no connection.
+    // Puts the file at the path, and what else waits to be written beside it, on disk; runs on a thread of its own and
+    // must touch no connection.
     using Sync_file = std::function<void(const QString& path)>;
     static void Sync_file_to_disk(const QString& path);
 
@@ -34,9 +36,12 @@ public:
 
 private:
     void Write();
+    // Runs sync_ on a thread of its own while the window's thread answers.
+    void Sync_meanwhile();
 
     Database& db_;
     Sync_file sync_;
     qint64 interval_ms_ = 200;
     qint64 last_written_ms_ = 0;
+    bool written_ = false;
 };

@@ -75,29 +75,43 @@ TEST(Pages_ahead, PagesReachTheFileBeforeTheCommitAndTheTransactionStaysWhole) {
     }
 }
 
-// The file is put on disk on a thread of its own: a message posted to the window meanwhile is answered before the
-// sync ends, and the commit comes after it.
+// The file system is put on disk on a thread of its own, before the first writing (which syncs the new journal) and
+// before the commit: a message posted to the window meanwhile is answered before the sync ends.
 TEST(Pages_ahead, TheWindowAnswersWhileTheFileIsSynced) {
-    Temp_program_env env;
-    Temp_database file;
-    auto db = file.open();
-    Transaction transaction(*db);
-    Insert(*db, 50);
-    QObject window;
-    QSemaphore answered;
-    std::atomic<bool> answered_during_sync{false};
-    QString synced_path;
-    Pages_ahead ahead(*db, [&](const QString& path) {
-        synced_path = path;
-        QMetaObject::invokeMethod(
-            &window, [&] { answered.release(); }, Qt::QueuedConnection);
-        answered_during_sync = answered.tryAcquire(1, 10000);
-    });
-    ahead.Before_commit();
-    EXPECT_TRUE(answered_during_sync);
-    EXPECT_EQ(synced_path, file.path());
-    transaction.Commit();
-    EXPECT_EQ(Rows(*db), 50);
+    for (const bool first_writing : {true, false}) {
+        SCOPED_TRACE(first_writing ? "first writing" : "before the commit");
+        Temp_program_env env;
+        Fake_clock clock;
+        Temp_database file;
+        auto db = file.open();
+        Transaction transaction(*db);
+        Insert(*db, 50);
+        QObject window;
+        QSemaphore answered;
+        int syncs = 0;
+        bool answered_during_every_sync = true;
+        QString synced_path;
+        Pages_ahead ahead(*db, [&](const QString& path) {
+            ++syncs;
+            synced_path = path;
+            QMetaObject::invokeMethod(
+                &window, [&] { answered.release(); }, Qt::QueuedConnection);
+            if (!answered.tryAcquire(1, 10000)) answered_during_every_sync = false;
+        });
+        if (first_writing) {
+            clock.advance_ms(ahead.interval_ms());
+            ahead.Now_and_then();
+            clock.advance_ms(ahead.interval_ms());
+            ahead.Now_and_then();  // only the first writing waits for a sync
+        } else {
+            ahead.Before_commit();
+        }
+        EXPECT_EQ(syncs, 1);
+        EXPECT_TRUE(answered_during_every_sync);
+        EXPECT_EQ(synced_path, file.path());
+        transaction.Commit();
+        EXPECT_EQ(Rows(*db), 50);
+    }
 }
 
 // The whole import, as the user runs it: while the box counts its records the file already grows, so the commit at
