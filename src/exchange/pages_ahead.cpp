@@ -33,13 +33,11 @@ void Pages_ahead::Now_and_then() {
     Write();
     written_ = true;
     const qint64 took = Elapsed_ms() - started;
-    // Fewer pages at a time when a writing took long; more when it was quick (a page changed again between two
-    // writings is written twice).
-    if (took > kLongest_writing_ms) {
-        interval_ms_ = std::max(kShortest_interval_ms, interval_ms_ / 2);
-    } else if (took < kLongest_writing_ms / 3) {
-        interval_ms_ = std::min(kLongest_interval_ms, interval_ms_ * 2);
-    }
+    // The next interval in proportion to what this writing took against its aim: fewer pages at a time when it took
+    // long, more when it was quick (a page changed again between two writings is written twice). Growth is gradual,
+    // so one quick writing by chance does not make the next one long.
+    const qint64 aimed = took <= 0 ? interval_ms_ * 2 : interval_ms_ * kAimed_writing_ms / took;
+    interval_ms_ = std::clamp(std::min(aimed, interval_ms_ * 2), kShortest_interval_ms, kLongest_interval_ms);
 }
 
 void Pages_ahead::Before_commit() {

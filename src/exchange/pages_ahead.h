@@ -30,9 +30,9 @@ public:
     // Work between two writings of the pages (ms, by Elapsed_ms), adapted so that one writing stays well within a
     // frame or two however fast the file takes them.
     qint64 interval_ms() const { return interval_ms_; }
-    static constexpr qint64 kLongest_writing_ms = 30;
+    static constexpr qint64 kAimed_writing_ms = 25;
     static constexpr qint64 kShortest_interval_ms = 20;
-    static constexpr qint64 kLongest_interval_ms = 2000;
+    static constexpr qint64 kLongest_interval_ms = 1000;
 
 private:
     void Write();
