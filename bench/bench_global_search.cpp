@@ -28,6 +28,7 @@
 #include "core/collections.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "items/f_global_find.h"
 #include "items/items_registration.h"
 #include "platform/db_dialect.h"
@@ -140,10 +141,28 @@ f_gentabx* Search_to_first_screen(benchmark::State* state) {
     return table;
 }
 
+qint64 Resident_kb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 void BM_global_search_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
     Main_window();
-    double freeze_ms = 0;
+    double freeze_ms = 0, shown_mb = 0, held_mb = 0;
+    // Measured from before the first search of the flavour (the framework runs a case more than once), with what
+    // earlier work left given back: the searches after it find the same pages.
+    static qint64 before_of[2] = {-1, -1};
+    qint64& before = before_of[state.range(0) != 0];
+    if (before < 0) {
+        Settle();
+        Release_free_memory();
+        before = Resident_kb();
+    }
     for (auto _ : state) {
         Freeze_watch watch;
         f_gentabx* table = Search_to_first_screen(&state);
@@ -154,10 +173,21 @@ void BM_global_search_layer(benchmark::State& state) {
             break;
         }
         state.counters["first_rows"] = std::min<double>(table->model()->rowCount(), table->model()->First_rows());
+        // The memory once the search has read every row it found, and what stays once the table is closed.
+        for (QElapsedTimer waited; !table->model()->Is_complete();) {
+            if (!waited.isValid()) waited.start();
+            if (waited.elapsed() > 600000) break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        Settle();
+        shown_mb = std::max(shown_mb, double(Resident_kb() - before) / 1024.0);
         Close_tables();
+        held_mb = std::max(held_mb, double(Resident_kb() - before) / 1024.0);
         state.ResumeTiming();
     }
     state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["shown_MB"] = shown_mb;
+    state.counters["held_MB"] = held_mb;
 }
 
 // What the search's table shows first: its query, its set-up and how many rows its screen shows.

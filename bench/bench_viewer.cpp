@@ -175,14 +175,29 @@ void BM_thumbnail_sheet_layer(benchmark::State& state) {
     GLB_thumbnail_paths = Photos("sheet", kSheet_pictures);
     Write_thumbnail_files("_bench_");
     const QString list = Thumbnail_file_path(Tmp_dir(), "_bench_", 1);
+    double freeze_ms = 0;
     for (auto _ : state) {
+        bench::Freeze_watch watch;
         if (!Draw_sheet(list)) {
             state.SkipWithError("the sheet did not draw its 28 cells");
             break;
         }
         Close_sheet();
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
     }
     state.SetItemsProcessed(state.iterations() * kSheet_pictures);
+    state.counters["longest_freeze_ms"] = freeze_ms;
+    // The sheet closed while its pictures are being decoded, once its first cell is drawn.
+    Set_thumbnail_list(list);
+    Reload_thumbnails_window();
+    if (auto* sheet = Single_window_as<f_provini>(Single_kind::thumbnails)) {
+        while (sheet->drawing() && sheet->last_drawn() < 1)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QElapsedTimer closing;
+        closing.start();
+        Close_sheet();
+        state.counters["close_while_decoding_ms"] = static_cast<double>(closing.nsecsElapsed()) / 1e6;
+    }
 }
 
 void BM_thumbnail_sheet_bare(benchmark::State& state) {
@@ -213,7 +228,9 @@ void BM_thumbnail_sheet_bare(benchmark::State& state) {
 void BM_thumbnail_folder_layer(benchmark::State& state) {
     Photos("folder", kFolder_pictures);
     const QString folder = Folder().filePath("folder");
+    double freeze_ms = 0;
     for (auto _ : state) {
+        bench::Freeze_watch watch;
         if (!Collect_folder_pictures(folder)) {
             state.SkipWithError("the folder's lists were not written");
             break;
@@ -223,8 +240,10 @@ void BM_thumbnail_folder_layer(benchmark::State& state) {
             if (!Draw_sheet(Thumbnail_file_path(Tmp_dir(), "_thumbnails_", n))) state.SkipWithError("a sheet failed");
         }
         Close_sheet();
+        freeze_ms = std::max(freeze_ms, watch.longest_ms());
     }
     state.SetItemsProcessed(state.iterations() * kFolder_pictures);
+    state.counters["longest_freeze_ms"] = freeze_ms;
 }
 
 // The same pictures sheet after sheet, as many to a sheet as the program puts on one: a sheet is drawn when it is

@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "exchange/csv_file.h"
+#include "exchange/pages_ahead.h"
 #include "exchange/passing_pages.h"
 #include "exchange/progress_box.h"
 #include "platform/app_error.h"
@@ -198,10 +199,18 @@ void Import_csv() {
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
         const Passing_pages pages(*GLB_database, Passing_pages::While::own_cache);
+        // The pages go into the file under the progress box, so that the commit does not hold the window.
+        Pages_ahead ahead(*GLB_database);
         counts = Import_csv_records(
             *GLB_database, file.From_start(), check.utf8, limit,
-            [&](qint64 done) { progress->Show_count(done, limit, "records imported"); },
-            [&] { file.Check_unchanged(); });
+            [&](qint64 done) {
+                progress->Show_count(done, limit, "records imported");
+                ahead.Now_and_then();
+            },
+            [&] {
+                file.Check_unchanged();
+                ahead.Before_commit();
+            });
         incomplete = reached_end && plan.incomplete;
         // An import that read the whole file passed over every negative record in it.
         if (reached_end) counts.negative_passed_over = plan.negative_passed_over;

@@ -1296,6 +1296,15 @@ qint64 Database::ChangeCount() const {
     return sqlite3_total_changes(conn_->db);
 }
 
+bool Database::WriteChangedPages() {
+    Connection& c = *conn_;
+    c.Require_open();
+    const int rc = sqlite3_db_cacheflush(c.db);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xFF) == SQLITE_BUSY) return false;
+    c.Fail(rc, QStringLiteral("writing the changed pages"));
+}
+
 double Database::FreePageShare() {
     conn_->Require_open();
     return Free_share(*conn_);

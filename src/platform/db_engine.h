@@ -264,6 +264,10 @@ public:
     // The rows this connection has inserted, changed or deleted since it was opened: with DataVersion, whether
     // anything was written to the file since a caller last looked.
     qint64 ChangeCount() const;
+    // Inside a transaction: writes the pages it has changed so far into the file (not yet committed; a rollback
+    // still undoes them), so that the commit has only the rest to write. False when another connection holds the
+    // file meanwhile and nothing was written.
+    bool WriteChangedPages();
     // Only on an exclusive connection: writes a compacted copy of the file into target, which must not exist, as
     // Db_engine::CompactDatabase does, then closes this connection. On a failure it stays open as it was.
     void CompactInto(const QString& target, const std::function<void(double done)>& progress = {});

@@ -483,10 +483,11 @@ bool f_provini::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void f_provini::closeEvent(QCloseEvent* event) {
-    // The pass runs on the event loop, so closing during it simply ends it; no decoding outlives the window.
+    // The pass runs on the event loop, so closing during it simply ends it. A decoding still running is not waited
+    // for: it ends on its own thread and its picture is dropped.
     drawing_ = false;
     pass_timer_->stop();
-    ahead_.stop();
+    ahead_.clear();
     Set_hourglass(0);
     QMainWindow::closeEvent(event);
     closing_ = event->isAccepted();

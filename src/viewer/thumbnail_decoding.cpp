@@ -1,8 +1,11 @@
 #include "viewer/thumbnail_decoding.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <memory>
 
@@ -41,20 +44,35 @@ Thumbnail_picture Decode_thumbnail(const QString& path, const QRectF& box) {
     return out;
 }
 
-Thumbnails_ahead::Thumbnails_ahead(int threads) {
+namespace {
+// The threads every sheet decodes on, owned by the application so that its end waits for the last decodings.
+QThreadPool& Decoding_threads(int at_least) {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    }
+    if (pool->maxThreadCount() < at_least) pool->setMaxThreadCount(at_least);
+    return *pool;
+}
+}  // namespace
+
+Thumbnails_ahead::Thumbnails_ahead(int threads, Decoder decode)
+    : threads_(threads > 0 ? threads : std::max(1, QThread::idealThreadCount())),
+      decode_(std::move(decode)),
+      dropped_(std::make_shared<std::atomic<bool>>(false)) {
     // The limit is set here, before any decoding thread reads it.
     Allow_large_pictures();
-    pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
 }
 
 Thumbnails_ahead::~Thumbnails_ahead() {
-    stop();
+    clear();
 }
 
 int Thumbnails_ahead::depth() const {
     // Enough queued that no thread waits while the window draws the entries in order; what waits holds only a
     // thumbnail.
-    return pool_.maxThreadCount() * 4;
+    return threads_ * 4;
 }
 
 void Thumbnails_ahead::start(int index, const QString& path, const QRectF& box) {
@@ -62,8 +80,8 @@ void Thumbnails_ahead::start(int index, const QString& path, const QRectF& box) 
     auto promise = std::make_shared<QPromise<Thumbnail_picture>>();
     promise->start();
     entries_[index] = {path, box, promise->future()};
-    pool_.start([promise, path, box] {
-        promise->addResult(Decode_thumbnail(path, box));
+    Decoding_threads(threads_).start([promise, path, box, decode = decode_, dropped = dropped_] {
+        if (!dropped->load()) promise->addResult(decode(path, box));
         promise->finish();
     });
 }
@@ -84,10 +102,6 @@ std::optional<Thumbnail_picture> Thumbnails_ahead::take(int index, const QString
 
 void Thumbnails_ahead::clear() {
     entries_.clear();
-    pool_.clear();
-}
-
-void Thumbnails_ahead::stop() {
-    clear();
-    pool_.waitForDone();
+    dropped_->store(true);
+    dropped_ = std::make_shared<std::atomic<bool>>(false);
 }

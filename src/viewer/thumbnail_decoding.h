@@ -5,8 +5,10 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 // A sheet decodes the pictures of the cells ahead of the one it draws, several at a time on threads of its own, so
@@ -23,11 +25,18 @@ struct Thumbnail_picture {
 // the decodings of all threads together hold at most the memory one picture may take (kPicture_memory_cap_mb).
 Thumbnail_picture Decode_thumbnail(const QString& path, const QRectF& box);
 
-// The decodings running ahead of a sheet's pass, by entry number.
+// The decodings running ahead of a sheet's pass, by entry number. They run on threads shared by every sheet, so that
+// a sheet that closes never waits for a decoding: one already running finishes on its own thread and its picture is
+// dropped there; it touches nothing of the sheet.
 class Thumbnails_ahead {
 public:
-    explicit Thumbnails_ahead(int threads = 0);  // 0: one per processor core
+    using Decoder = std::function<Thumbnail_picture(const QString& path, const QRectF& box)>;
+    // threads: how many decode at once (0: one per processor core).
+    explicit Thumbnails_ahead(int threads = 0, Decoder decode = Decode_thumbnail);
+    // Returns at once: see clear.
     ~Thumbnails_ahead();
+    Thumbnails_ahead(const Thumbnails_ahead&) = delete;
+    Thumbnails_ahead& operator=(const Thumbnails_ahead&) = delete;
 
     // How many entries ahead of the drawn one are decoded at once.
     int depth() const;
@@ -37,10 +46,9 @@ public:
     std::optional<QFuture<Thumbnail_picture>> find(int index, const QString& path, const QRectF& box) const;
     // The entry's finished picture for this path and box; the entry is forgotten either way.
     std::optional<Thumbnail_picture> take(int index, const QString& path, const QRectF& box);
-    // Forgets every entry and drops the decodings not yet begun; those already running finish unseen.
+    // Forgets every entry without waiting: the decodings not yet begun never begin, those already running finish
+    // unseen.
     void clear();
-    // As clear, and waits for the running ones.
-    void stop();
 
 private:
     struct Entry {
@@ -48,6 +56,9 @@ private:
         QRectF box;
         QFuture<Thumbnail_picture> future;
     };
-    QThreadPool pool_;
+    int threads_;
+    Decoder decode_;
+    // Set when the entries started until then are dropped; each decoding holds the flag of its time.
+    std::shared_ptr<std::atomic<bool>> dropped_;
     std::map<int, Entry> entries_;
 };

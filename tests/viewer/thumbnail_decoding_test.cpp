@@ -5,9 +5,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "pictures/picture_loading.h"
 #include "viewer/sheet_layout.h"
@@ -156,6 +159,40 @@ TEST(Thumbnails_ahead, PicturesAboveTheMemoryCapAreRefusedWhileTheOthersDecode) 
         } else {
             EXPECT_EQ(QSize(100, 75), t->image.size());
         }
+    }
+}
+
+// A sheet that closes while large pictures are being decoded goes at once: the decodings go on on their own threads
+// and their pictures are dropped. Entries still queued are never decoded.
+TEST(Thumbnails_ahead, LettingGoNeverWaitsForARunningDecoding) {
+    constexpr int kQueued = 200;
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "cleared");
+        QSemaphore begun, go, ended;
+        std::atomic<bool> waited_for{false};
+        std::atomic<int> decoded{0};
+        auto ahead = std::make_unique<Thumbnails_ahead>(1, [&](const QString&, const QRectF&) {
+            ++decoded;
+            begun.release();
+            // Goes on only when the test lets it, which it does once the sheet has let go.
+            if (!go.tryAcquire(1, 5000)) waited_for = true;
+            ended.release();
+            return Thumbnail_picture{};
+        });
+        for (int i = 1; i <= kQueued; ++i) ahead->start(i, QString("p%1.jpg").arg(i), kCell);
+        ASSERT_TRUE(begun.tryAcquire(1, 10000));
+        if (destroyed) {
+            ahead.reset();
+        } else {
+            ahead->clear();
+            EXPECT_FALSE(ahead->find(1, "p1.jpg", kCell));
+        }
+        go.release(kQueued);
+        ASSERT_TRUE(Wait_until([&] { return ended.available() == decoded; }));
+        QThread::msleep(50);
+        EXPECT_FALSE(waited_for) << "letting go waited for a decoding";
+        EXPECT_EQ(ended.available(), decoded.load());
+        EXPECT_LE(decoded, QThread::idealThreadCount());
     }
 }
 

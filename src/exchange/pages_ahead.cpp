@@ -1,0 +1,71 @@
+#include "exchange/pages_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/db_engine.h"
+
+void Pages_ahead::Sync_file_to_disk(const QString& path) {
+    // The whole file system: a sync of one file can wait for everything else the system has yet to write there. A
+    // failure here shows at the engine's own sync.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+Pages_ahead::Pages_ahead(Database& db, Sync_file sync)
+    : db_(db), sync_(std::move(sync)), last_written_ms_(Elapsed_ms()) {}
+
+void Pages_ahead::Now_and_then() {
+    if (Elapsed_ms() - last_written_ms_ < interval_ms_) return;
+    // The first writing syncs the new journal, which waits for whatever the system still had to write.
+    if (!written_) Sync_meanwhile();
+    const qint64 started = Elapsed_ms();
+    Write();
+    written_ = true;
+    const qint64 took = Elapsed_ms() - started;
+    // The next interval in proportion to what this writing took against its aim: fewer pages at a time when it took
+    // long, more when it was quick (a page changed again between two writings is written twice). Growth is gradual,
+    // so one quick writing by chance does not make the next one long.
+    const qint64 aimed = took <= 0 ? interval_ms_ * 2 : interval_ms_ * kAimed_writing_ms / took;
+    interval_ms_ = std::clamp(std::min(aimed, interval_ms_ * 2), kShortest_interval_ms, kLongest_interval_ms);
+}
+
+void Pages_ahead::Before_commit() {
+    Write();
+    Sync_meanwhile();
+}
+
+void Pages_ahead::Sync_meanwhile() {
+    std::atomic<bool> synced{false};
+    const QString path = db_.Name();
+    QEventLoop loop;
+    std::thread syncing([&] {
+        try {
+            sync_(path);
+        } catch (...) {
+            // The engine syncs the file itself and reports what fails.
+        }
+        synced = true;
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    if (!synced) loop.exec();
+    // Joined before the loop goes, so the quit it posted is dropped with it.
+    syncing.join();
+}
+
+void Pages_ahead::Write() {
+    // When another connection holds the file beyond the engine's wait, the pages stay for the next time or the commit.
+    db_.WriteChangedPages();
+    last_written_ms_ = Elapsed_ms();
+}
