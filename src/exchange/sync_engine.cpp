@@ -3,8 +3,10 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/common.h"
@@ -12,6 +14,7 @@
 #include "core/reentry_guard.h"
 #include "core/row_guard.h"
 #include "core/utils.h"
+#include "exchange/give_way_sort.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -136,7 +139,8 @@ QString Key(const QString& cat, const QString& title) {
 }
 
 struct Side_rows {
-    std::vector<Row> rows;
+    // A deque: growing, it never moves the rows already read all at once.
+    std::deque<Row> rows;
     QHash<QString, std::vector<int>> by_key;
     // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
     QHash<QString, std::vector<int>> by_prefix;
@@ -274,11 +278,43 @@ struct Sync_engine::Impl {
                 side.rows.push_back(std::move(r));
                 if (answering) answering();
             });
-        std::sort(side.rows.begin(), side.rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
-        if (answering) answering();
+        Put_in_order(side.rows);
+        // Reserved at once, the indexes are not rebuilt over and over while they grow.
+        side.by_key.reserve(qsizetype(side.rows.size()));
+        side.unique_keys.reserve(qsizetype(side.rows.size()));
         for (int i = 0; i < int(side.rows.size()); ++i) {
             side.Index(i);
             if (answering) answering();
+        }
+    }
+
+    void Give_way() const {
+        if (answering) answering();
+    }
+
+    // Sorts the rows by their numbers in steps short enough for the window to answer between them: the numbers are
+    // sorted apart from the rows, then the rows are moved into their places one by one, in place, so that the
+    // collection is not held twice meanwhile.
+    void Put_in_order(std::deque<Row>& rows) const {
+        std::vector<std::pair<qint64, int>> order;
+        order.reserve(rows.size());
+        for (const Row& r : rows) order.emplace_back(r.rowid, int(order.size()));
+        const auto by_number = [](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
+            return a.first < b.first;
+        };
+        if (std::is_sorted(order.begin(), order.end(), by_number)) return;
+        Sort_giving_way(order, by_number, [this] { Give_way(); });
+        // order[k].second: the row that belongs at k; once moved there, k itself.
+        for (int start = 0; start < int(order.size()); ++start) {
+            if (order[size_t(start)].second == start) continue;
+            Row held = std::move(rows[size_t(start)]);
+            for (int k = start;;) {
+                const int from = std::exchange(order[size_t(k)].second, k);
+                rows[size_t(k)] = from == start ? std::move(held) : std::move(rows[size_t(from)]);
+                Give_way();
+                if (from == start) break;
+                k = from;
+            }
         }
     }
 
