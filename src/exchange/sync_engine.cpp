@@ -144,12 +144,19 @@ struct Side_rows {
     QHash<QString, std::vector<int>> by_key;
     // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
     QHash<QString, std::vector<int>> by_prefix;
-    // The rows of each key of the table's unique index (collection, category, title, id and the two dates), which
-    // no change may give two rows.
-    QHash<QString, int> unique_keys;
 
-    static QString Unique_key(const Row& r) {
-        return Db_fold(r.collection) + QChar(0x1f) + r.key + QChar(0x1f) + Db_fold(r.item_id) + QChar(0x1f) + r.dates;
+    // Whether a row of this side holds what r holds in the table's unique index (collection, category, title, id and
+    // the two dates), which no change may give two rows. Such a row has r's category and title: only those are
+    // looked at, so that no key of the index need be held for every row.
+    bool Unique_taken(const Row& r) const {
+        const auto it = by_key.constFind(r.key);
+        if (it == by_key.cend()) return false;
+        const QString id = Db_fold(r.item_id);
+        const QString collection = Db_fold(r.collection);
+        return std::any_of(it->begin(), it->end(), [&](int i) {
+            const Row& o = rows[size_t(i)];
+            return o.dates == r.dates && Db_fold(o.item_id) == id && Db_fold(o.collection) == collection;
+        });
     }
 
     // Whether another row of this side has the row's category and title.
@@ -163,7 +170,6 @@ struct Side_rows {
         by_key[r.key].push_back(i);
         if (r.title.size() > kPrefix_title_length)
             by_prefix[Key(r.cat, r.title.left(kPrefix_title_length))].push_back(i);
-        ++unique_keys[Unique_key(r)];
     }
 
     void Unindex(int i) {
@@ -176,7 +182,6 @@ struct Side_rows {
         };
         drop(by_key, r.key);
         if (r.title.size() > kPrefix_title_length) drop(by_prefix, Key(r.cat, r.title.left(kPrefix_title_length)));
-        if (--unique_keys[Unique_key(r)] <= 0) unique_keys.remove(Unique_key(r));
     }
 
     // The rows that match a row of the other side, in the order they were read, into found; other_recurs: the other
@@ -279,9 +284,8 @@ struct Sync_engine::Impl {
                 if (answering) answering();
             });
         Put_in_order(side.rows);
-        // Reserved at once, the indexes are not rebuilt over and over while they grow.
+        // Reserved at once, the index is not rebuilt over and over while it grows.
         side.by_key.reserve(qsizetype(side.rows.size()));
-        side.unique_keys.reserve(qsizetype(side.rows.size()));
         for (int i = 0; i < int(side.rows.size()); ++i) {
             side.Index(i);
             if (answering) answering();
@@ -418,7 +422,7 @@ struct Sync_engine::Impl {
         changed.rowid = side.rows[size_t(target)].rowid;
         changed.write = true;
         side.Unindex(target);
-        if (side.unique_keys.contains(Side_rows::Unique_key(changed))) {
+        if (side.Unique_taken(changed)) {
             side.Index(target);
             Msg_box("The following item cannot be copied to the " + QString(Side_name(to)) +
                     " database: another item there has the same category, title, Id and dates." + kNl + kNl +
