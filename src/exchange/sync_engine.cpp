@@ -322,6 +322,24 @@ struct Sync_engine::Impl {
         }
     }
 
+    // The rows are let go a few at a time, the window answering in between: a collection's worth at once holds it
+    // up as long as reading them would.
+    void Release() {
+        for (Side_rows& side : sides) {
+            for (auto* map : {&side.by_key, &side.by_prefix}) {
+                for (auto it = map->begin(); it != map->end();) {
+                    it = map->erase(it);
+                    Give_way();
+                }
+            }
+            while (!side.rows.empty()) {
+                side.rows.pop_back();
+                Give_way();
+            }
+        }
+        sides = {};
+    }
+
     [[noreturn]] void Gone(Side s) const {
         throw App_error(Db_err::record_deleted, QStringLiteral("An item of collection \"%1\" is no longer in the %2 "
                                                                "database; the synchronisation of the collection "
@@ -708,7 +726,7 @@ Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sy
     }
     if (!d->Write()) finished = false;
     d->Tell_refusals();
-    d->sides = {};
+    d->Release();
     d->shown.clear();
     return finished ? Outcome::done : Outcome::cancelled;
 }
