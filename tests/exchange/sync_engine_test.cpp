@@ -620,6 +620,29 @@ TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsArePutInOrder) {
     EXPECT_EQ(asked, cats);
 }
 
+// After the last answer the rows read are let go a few at a time, the window answering in between.
+TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreLetGo) {
+    constexpr int kRows = 40;
+    std::vector<Test_item> items;
+    for (int i = 0; i < kRows; ++i) items.push_back(Item("c", "t" + QString::number(i)));
+    foreign.add_items(items);
+    int answered = 0;
+    int at_first_question = -1;
+    answers.while_message_open = [&] {
+        if (at_first_question < 0) at_first_question = answered;
+    };
+    answers.answer_msg(Mb::cancel);
+    auto l = local.open();
+    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+    Sync_engine engine(*l, *f, {});
+    engine.set_answering([&] { ++answered; });
+
+    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::cancelled);
+
+    ASSERT_GE(at_first_question, 0);
+    EXPECT_GE(answered - at_first_question, kRows);
+}
+
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
     Sync_counts counts;
     counts.imported = 3;
