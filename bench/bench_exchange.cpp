@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -812,7 +813,7 @@ void BM_sync_command(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const Sync_files& files = Files_for(f);
     const QString password = realistic::Password(f);
-    double freeze_ms = 0, first_question_mb = 0, held_mb = 0;
+    double freeze_ms = 0, after_ms = 0, first_question_mb = 0, held_mb = 0;
     Release_free_memory();
     const qint64 before = Resident_kb();
     for (auto _ : state) {
@@ -830,19 +831,22 @@ void BM_sync_command(benchmark::State& state) {
             Counting_answerer answers;
             answers.cancel = true;
             Freeze_watch watch;
-            bool asked = false;
+            // From the answer to the first question (a Cancel) until the run is over.
+            std::optional<Freeze_watch> after;
             answers.on_question = [&] {
-                if (asked) return;
-                asked = true;
+                if (after) return;
                 freeze_ms = std::max(freeze_ms, watch.longest_ms());
                 first_question_mb = std::max(first_question_mb, double(Resident_kb() - before) / 1024.0);
+                after.emplace();
             };
             Sync_counts counts;
             engine.Synchronize_collection(files.largest, counts);
+            if (after) after_ms = std::max(after_ms, after->longest_ms());
         }
         held_mb = double(Resident_kb() - before) / 1024.0;
     }
     state.counters["longest_freeze_ms"] = freeze_ms;
+    state.counters["freeze_after_question_ms"] = after_ms;
     state.counters["first_question_MB"] = first_question_mb;
     state.counters["held_MB"] = held_mb;
 }

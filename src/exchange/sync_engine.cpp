@@ -3,8 +3,10 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/common.h"
@@ -12,6 +14,7 @@
 #include "core/reentry_guard.h"
 #include "core/row_guard.h"
 #include "core/utils.h"
+#include "exchange/give_way_sort.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -136,16 +139,24 @@ QString Key(const QString& cat, const QString& title) {
 }
 
 struct Side_rows {
-    std::vector<Row> rows;
+    // A deque: growing, it never moves the rows already read all at once.
+    std::deque<Row> rows;
     QHash<QString, std::vector<int>> by_key;
     // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
     QHash<QString, std::vector<int>> by_prefix;
-    // The rows of each key of the table's unique index (collection, category, title, id and the two dates), which
-    // no change may give two rows.
-    QHash<QString, int> unique_keys;
 
-    static QString Unique_key(const Row& r) {
-        return Db_fold(r.collection) + QChar(0x1f) + r.key + QChar(0x1f) + Db_fold(r.item_id) + QChar(0x1f) + r.dates;
+    // Whether a row of this side holds what r holds in the table's unique index (collection, category, title, id and
+    // the two dates), which no change may give two rows. Such a row has r's category and title: only those are
+    // looked at, so that no key of the index need be held for every row.
+    bool Unique_taken(const Row& r) const {
+        const auto it = by_key.constFind(r.key);
+        if (it == by_key.cend()) return false;
+        const QString id = Db_fold(r.item_id);
+        const QString collection = Db_fold(r.collection);
+        return std::any_of(it->begin(), it->end(), [&](int i) {
+            const Row& o = rows[size_t(i)];
+            return o.dates == r.dates && Db_fold(o.item_id) == id && Db_fold(o.collection) == collection;
+        });
     }
 
     // Whether another row of this side has the row's category and title.
@@ -159,7 +170,6 @@ struct Side_rows {
         by_key[r.key].push_back(i);
         if (r.title.size() > kPrefix_title_length)
             by_prefix[Key(r.cat, r.title.left(kPrefix_title_length))].push_back(i);
-        ++unique_keys[Unique_key(r)];
     }
 
     void Unindex(int i) {
@@ -172,7 +182,6 @@ struct Side_rows {
         };
         drop(by_key, r.key);
         if (r.title.size() > kPrefix_title_length) drop(by_prefix, Key(r.cat, r.title.left(kPrefix_title_length)));
-        if (--unique_keys[Unique_key(r)] <= 0) unique_keys.remove(Unique_key(r));
     }
 
     // The rows that match a row of the other side, in the order they were read, into found; other_recurs: the other
@@ -274,12 +283,61 @@ struct Sync_engine::Impl {
                 side.rows.push_back(std::move(r));
                 if (answering) answering();
             });
-        std::sort(side.rows.begin(), side.rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
-        if (answering) answering();
+        Put_in_order(side.rows);
+        // Reserved at once, the index is not rebuilt over and over while it grows.
+        side.by_key.reserve(qsizetype(side.rows.size()));
         for (int i = 0; i < int(side.rows.size()); ++i) {
             side.Index(i);
             if (answering) answering();
         }
+    }
+
+    void Give_way() const {
+        if (answering) answering();
+    }
+
+    // Sorts the rows by their numbers in steps short enough for the window to answer between them: the numbers are
+    // sorted apart from the rows, then the rows are moved into their places one by one, in place, so that the
+    // collection is not held twice meanwhile.
+    void Put_in_order(std::deque<Row>& rows) const {
+        std::vector<std::pair<qint64, int>> order;
+        order.reserve(rows.size());
+        for (const Row& r : rows) order.emplace_back(r.rowid, int(order.size()));
+        const auto by_number = [](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
+            return a.first < b.first;
+        };
+        if (std::is_sorted(order.begin(), order.end(), by_number)) return;
+        Sort_giving_way(order, by_number, [this] { Give_way(); });
+        // order[k].second: the row that belongs at k; once moved there, k itself.
+        for (int start = 0; start < int(order.size()); ++start) {
+            if (order[size_t(start)].second == start) continue;
+            Row held = std::move(rows[size_t(start)]);
+            for (int k = start;;) {
+                const int from = std::exchange(order[size_t(k)].second, k);
+                rows[size_t(k)] = from == start ? std::move(held) : std::move(rows[size_t(from)]);
+                Give_way();
+                if (from == start) break;
+                k = from;
+            }
+        }
+    }
+
+    // The rows are let go a few at a time, the window answering in between: a collection's worth at once holds it
+    // up as long as reading them would.
+    void Release() {
+        for (Side_rows& side : sides) {
+            for (auto* map : {&side.by_key, &side.by_prefix}) {
+                for (auto it = map->begin(); it != map->end();) {
+                    it = map->erase(it);
+                    Give_way();
+                }
+            }
+            while (!side.rows.empty()) {
+                side.rows.pop_back();
+                Give_way();
+            }
+        }
+        sides = {};
     }
 
     [[noreturn]] void Gone(Side s) const {
@@ -382,7 +440,7 @@ struct Sync_engine::Impl {
         changed.rowid = side.rows[size_t(target)].rowid;
         changed.write = true;
         side.Unindex(target);
-        if (side.unique_keys.contains(Side_rows::Unique_key(changed))) {
+        if (side.Unique_taken(changed)) {
             side.Index(target);
             Msg_box("The following item cannot be copied to the " + QString(Side_name(to)) +
                     " database: another item there has the same category, title, Id and dates." + kNl + kNl +
@@ -668,7 +726,7 @@ Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sy
     }
     if (!d->Write()) finished = false;
     d->Tell_refusals();
-    d->sides = {};
+    d->Release();
     d->shown.clear();
     return finished ? Outcome::done : Outcome::cancelled;
 }

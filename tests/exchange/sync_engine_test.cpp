@@ -587,6 +587,62 @@ TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreRead) {
     EXPECT_GE(at_first_question, 42);
 }
 
+// Rows the index hands over out of the order of their numbers are put in order a row at a time, the window answering
+// in between, not in one step over the whole collection.
+TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsArePutInOrder) {
+    constexpr int kRows = 40;
+    std::vector<Test_item> items;
+    QStringList cats;
+    // Categories in a scrambled order that leaves no row in its place: the collection's index reads the rows in that
+    // order, not by number.
+    for (int i = 0; i < kRows; ++i) {
+        cats << QString("c%1").arg((i * 17 + 1) % kRows, 2, 10, QChar('0'));
+        items.push_back(Item(cats.back(), "t"));
+    }
+    foreign.add_items(items);
+    int answered = 0;
+    int at_first_question = -1;
+    answers.while_message_open = [&] {
+        if (at_first_question < 0) at_first_question = answered;
+    };
+    for (int i = 0; i < kRows; ++i) answers.answer_msg(Mb::no);
+    auto l = local.open();
+    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+    Sync_engine engine(*l, *f, {});
+    engine.set_answering([&] { ++answered; });
+
+    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::done);
+
+    // Once per row read, per row put in its place and per row indexed.
+    EXPECT_GE(at_first_question, 3 * kRows);
+    QStringList asked;
+    for (const QString& m : answers.messages) asked << m.section("Cat: ", 1).section("\r\n", 0, 0);
+    EXPECT_EQ(asked, cats);
+}
+
+// After the last answer the rows read are let go a few at a time, the window answering in between.
+TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreLetGo) {
+    constexpr int kRows = 40;
+    std::vector<Test_item> items;
+    for (int i = 0; i < kRows; ++i) items.push_back(Item("c", "t" + QString::number(i)));
+    foreign.add_items(items);
+    int answered = 0;
+    int at_first_question = -1;
+    answers.while_message_open = [&] {
+        if (at_first_question < 0) at_first_question = answered;
+    };
+    answers.answer_msg(Mb::cancel);
+    auto l = local.open();
+    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+    Sync_engine engine(*l, *f, {});
+    engine.set_answering([&] { ++answered; });
+
+    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::cancelled);
+
+    ASSERT_GE(at_first_question, 0);
+    EXPECT_GE(answered - at_first_question, kRows);
+}
+
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
     Sync_counts counts;
     counts.imported = 3;
