@@ -209,69 +209,135 @@ void Key_reader::Run() {
     cv_.notify_all();
 }
 
+namespace {
+
+// Ends the reading on the first connection once it has what it reads there for.
+struct First_rows_read {};
+
+}  // namespace
+
 void Key_reader::Release_cache() {
-    if (!db_) return;
-    try {
-        const std::unique_lock<std::mutex> use = db_->LockForUse();
-        if (db_->IsOpen()) db_->Execute(QStringLiteral("PRAGMA shrink_memory"));
-    } catch (const std::exception&) {
-        // Kept until the connection closes.
+    for (Database* db : {db_.get(), rest_db_.get()}) {
+        if (!db) continue;
+        try {
+            const std::unique_lock<std::mutex> use = db->LockForUse();
+            if (db->IsOpen()) db->Execute(QStringLiteral("PRAGMA shrink_memory"));
+        } catch (const std::exception&) {
+            // Kept until the connection closes.
+        }
     }
 }
 
 void Key_reader::Close_connection() {
-    if (!db_) return;
-    {
-        // A password change on the window's thread may be closing and opening it again right now.
-        const std::unique_lock<std::mutex> use = db_->LockForUse();
-        db_->Close();
+    for (std::unique_ptr<Database>* db : {&rest_db_, &db_}) {
+        if (!*db) continue;
+        {
+            // A password change on the window's thread may be closing and opening it again right now.
+            const std::unique_lock<std::mutex> use = (*db)->LockForUse();
+            (*db)->Close();
+        }
+        db->reset();
     }
-    db_.reset();
+}
+
+void Key_reader::Connect(const Db_file_spec& file) {
+    if (db_ && !(spec_ == file)) Close_connection();
+    if (db_) {
+        // A password change that could not open them again leaves them closed.
+        bool open = true;
+        for (Database* db : {db_.get(), rest_db_.get()}) {
+            if (!db) continue;
+            const std::unique_lock<std::mutex> use = db->LockForUse();
+            open = open && db->IsOpen();
+        }
+        if (!open) Close_connection();
+    }
+    if (!db_) {
+        db_ = Db_engine::OpenReader(file);
+        spec_ = file;
+        const std::lock_guard<std::mutex> lock(m_);
+        connected_ = true;
+    }
+}
+
+bool Key_reader::Reads_on_after_first_rows(const Key_job& job) {
+    bool sorts_all = false;
+    try {
+        db_->ReadRows("explain query plan " + job.sql, job.params, [&sorts_all](const Row_view& row) {
+            // A sort of only the right part of the ordering hands over each group as the index reaches its end.
+            if (row.Text(3).startsWith(QLatin1String("USE TEMP B-TREE FOR ORDER BY"))) sorts_all = true;
+        });
+    } catch (const std::exception&) {
+        // The reading itself tells what is wrong with the statement.
+    }
+    return !sorts_all;
 }
 
 void Key_reader::Read(Key_job& job) {
     try {
-        if (db_ && !(spec_ == job.file)) Close_connection();
-        if (db_) {
-            // A password change that could not open it again leaves it closed.
-            bool open = false;
-            {
-                const std::unique_lock<std::mutex> use = db_->LockForUse();
-                open = db_->IsOpen();
-            }
-            if (!open) Close_connection();
-        }
-        if (!db_) {
-            db_ = Db_engine::OpenReader(job.file);
-            spec_ = job.file;
-            const std::lock_guard<std::mutex> lock(m_);
-            connected_ = true;
-        }
+        Connect(job.file);
         std::vector<qint64> keys;
         bool first_told = false;
+        // Hands over the first rows once the window has told how many; true when it did now.
+        const auto tell_first = [&] {
+            const int first = first_told ? 0 : job.first_rows();
+            if (first <= 0 || static_cast<int>(keys.size()) < first) return false;
+            first_told = true;
+            job.Publish_first(keys);
+            return true;
+        };
+        // A write of the window's thread stops a reading, which then begins again: the keys read so far may have
+        // changed.
+        const auto again = [&keys] { keys.clear(); };
+        bool rest_apart = false;
         {
             const std::unique_lock<std::mutex> use = db_->LockForUse();
             db_->SetCancelCheck([&job] { return job.Cancelled(); });
             try {
-                // A write of the window's thread stops the reading, which then begins again: the keys read so far
-                // may have changed.
+                const bool reads_on = Reads_on_after_first_rows(job);
                 db_->ReadRows(
                     job.sql, job.params,
                     [&](const Row_view& row) {
                         keys.push_back(row.Int(0));
-                        const int first = first_told ? 0 : job.first_rows();
-                        if (first > 0 && static_cast<int>(keys.size()) >= first) {
-                            first_told = true;
-                            job.Publish_first(keys);
+                        if (tell_first()) {
+                            if (reads_on) throw First_rows_read{};
                             job.Pause_after_first_rows();
+                        } else if (reads_on && !first_told && static_cast<int>(keys.size()) >= kFirst_connection_rows) {
+                            throw First_rows_read{};
                         }
                     },
-                    [&keys] { keys.clear(); });
+                    again);
+            } catch (const First_rows_read&) {
+                rest_apart = true;
             } catch (...) {
                 db_->SetCancelCheck({});
                 throw;
             }
             db_->SetCancelCheck({});
+        }
+        if (rest_apart) {
+            // Paused with no statement open: a write meanwhile waits for nothing.
+            if (first_told) job.Pause_after_first_rows();
+            // The whole list again from its first row, so that it is one reading's.
+            keys.clear();
+            if (!rest_db_) rest_db_ = Db_engine::OpenReader(spec_);
+            const std::unique_lock<std::mutex> use = rest_db_->LockForUse();
+            // Set each time: a password change opens the connection again with the usual cache.
+            rest_db_->Execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kRest_cache_kib));
+            rest_db_->SetCancelCheck([&job] { return job.Cancelled(); });
+            try {
+                rest_db_->ReadRows(
+                    job.sql, job.params,
+                    [&](const Row_view& row) {
+                        keys.push_back(row.Int(0));
+                        if (tell_first()) job.Pause_after_first_rows();
+                    },
+                    again);
+            } catch (...) {
+                rest_db_->SetCancelCheck({});
+                throw;
+            }
+            rest_db_->SetCancelCheck({});
         }
         job.Publish_done(std::move(keys));
     } catch (const App_error& e) {

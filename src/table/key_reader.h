@@ -81,6 +81,10 @@ private:
 // the order they come; a cancelled one is dropped or stopped. The connection, and with it its cache, stays from one
 // table to the next while the database is open: the database's closing and whatever needs the file alone let it go
 // (Release_database_readers).
+// The rest of a list whose reading goes on through the index after the first rows is read on a second connection
+// with a small cache: read through the first one, the whole index (larger than its cache at a million items) pushed
+// out the first screen's pages, which the next table then read again, and kept that cache full while a table was
+// open.
 class Key_reader : public Database_readers {
 public:
     static Key_reader& Instance();
@@ -106,9 +110,21 @@ private:
     void Read(Key_job& job);
     // Closes the connection while no other thread uses it, and lets it go.
     void Close_connection();
-    // Gives back the pages its connection keeps.
+    // Gives back the pages its connections keep.
     void Release_cache();
+    // Opens the connections for file, or keeps them when they are open on it.
+    void Connect(const Db_file_spec& file);
+    // Whether reading the statement's rows after its first ones still reads pages of the file (it does not when the
+    // engine sorts all of them before the first).
+    bool Reads_on_after_first_rows(const Key_job& job);
 
+public:
+    // The page cache of the rest's connection (KiB): a few MB, enough for the engine's sorts of a group of rows.
+    static constexpr int kRest_cache_kib = 4 * 1024;
+    // Rows read through the first connection at most while the window has not yet told how many its screen shows.
+    static constexpr int kFirst_connection_rows = 4096;
+
+private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::shared_ptr<Key_job>> queue_;
@@ -124,7 +140,8 @@ private:
     std::thread thread_;
     // The window's thread only.
     std::shared_ptr<Database> rows_db_;
-    // The reader's thread only.
+    // The reader's thread only: the first rows, and the rest where the statement reads on.
     std::unique_ptr<Database> db_;
+    std::unique_ptr<Database> rest_db_;
     Db_file_spec spec_;
 };

@@ -331,6 +331,41 @@ TEST(Key_reader_pause, TheRestIsReadOnlyWhenTheWindowLetsItGoOnOrAsksForAll) {
     Release_database_readers();
 }
 
+// A list read on through the index after its first rows (here the items in their stored order, 1 KB each, about 16 MB
+// of pages) leaves only a few MB of pages held by the reader once it is read whole, and a write while the first rows
+// are shown reaches the rest of the list.
+TEST(Key_reader_pause, TheWholeListLeavesFewPagesHeldAndTheRestSeesAWriteMadeWhileTheFirstRowsShow) {
+    Temp_database db;
+    std::vector<qint64> numbers;
+    {
+        const auto conn = db.open();
+        conn->BeginTrans();
+        for (int i = 0; i < 12000; ++i) {
+            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
+                          {"Books", "Novels", QString("T%1").arg(i), QString(1000, 'x')});
+            numbers.push_back(conn->LastInsertId());
+        }
+        conn->CommitTrans();
+    }
+    Release_database_readers();
+    const size_t before = dbi::Page_lines_in_use();
+    auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                         "select item_nr from repos order by item_nr", QVariantList{}, 30);
+    job->longest_pause_ms = 60000;
+    Key_reader::Instance().Submit(job);
+    ASSERT_EQ(job->Wait(5000), Key_job::State::first_rows);
+    db.execute("delete from repos where item_nr = ?", {numbers.back()});
+    job->Go_on();
+    ASSERT_EQ(job->Wait(10000, true), Key_job::State::done);
+    Key_job::State state;
+    const std::vector<qint64> keys = job->Take_keys(&state);
+    EXPECT_EQ(keys, std::vector<qint64>(numbers.begin(), numbers.end() - 1));
+    // 8 MB of page lines at most (a plain file's line is a little over 4 KB); the whole table is twice that.
+    const size_t held = dbi::Page_lines_in_use() - before;
+    EXPECT_LT(held, 2000u) << held;
+    Release_database_readers();
+}
+
 // The key queries of the tables read the index of their orders and filters alone, never the items: for all
 // collections, a collection, each sort column and the title filter.
 TEST(Table_key_query, ReadsTheIndexOfTheTablesAlone) {
