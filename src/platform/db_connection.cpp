@@ -850,6 +850,10 @@ void Database::SetCancelCheck(std::function<bool()> cancelled) {
     conn_->cancel_check = std::move(cancelled);
     Install_cancel_check(*conn_);
 }
+bool Database::WriteWaiting() const {
+    const Connection& c = *conn_;
+    return c.may_give_way && c.write_wanted && c.write_wanted->load(std::memory_order_relaxed) > c.reading_since;
+}
 bool Database::Exclusive() const {
     return conn_->exclusive;
 }

@@ -217,6 +217,10 @@ public:
     // Asked every few thousand steps of a running statement; true stops it with error 3059 (cancelled). Called on
     // the thread that runs the statement. An empty function removes the check.
     void SetCancelCheck(std::function<bool()> cancelled);
+    // On a reader that gives way (Db_engine::OpenReader), inside ReadRows: whether a write of another connection of
+    // the process waits for the file this reading holds. A caller that waits between two rows stops waiting then, so
+    // that the reading's next steps let the file go.
+    bool WriteWaiting() const;
 
     // A select, or a table name for all of its rows. Parameters bind to "?" in order.
     Recordset_ptr OpenRecordset(const QString& sql, const QVariantList& params = {});

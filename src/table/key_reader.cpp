@@ -57,9 +57,18 @@ void Key_job::Cancel() {
     cv_.notify_all();
 }
 
-void Key_job::Pause_after_first_rows() {
+void Key_job::Pause_after_first_rows(const std::function<bool()>& write_waiting) {
     std::unique_lock<std::mutex> lock(m_);
-    cv_.wait_for(lock, std::chrono::milliseconds(longest_pause_ms), [this] { return go_on_ || Cancelled(); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(longest_pause_ms);
+    const auto ends = [this] { return go_on_ || Cancelled(); };
+    if (!write_waiting) {
+        cv_.wait_until(lock, until, ends);
+        return;
+    }
+    // A pause inside an open statement holds the file: a write that waits for it ends the pause within a
+    // millisecond, and the reading's next steps give way to it.
+    while (!ends() && !write_waiting() && std::chrono::steady_clock::now() < until)
+        cv_.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 void Key_job::Set_listener(std::function<void()> listener) {
@@ -301,7 +310,7 @@ void Key_reader::Read(Key_job& job) {
                         keys.push_back(row.Int(0));
                         if (tell_first()) {
                             if (reads_on) throw First_rows_read{};
-                            job.Pause_after_first_rows();
+                            job.Pause_after_first_rows([this] { return db_->WriteWaiting(); });
                         } else if (reads_on && !first_told && static_cast<int>(keys.size()) >= kFirst_connection_rows) {
                             throw First_rows_read{};
                         }
@@ -330,7 +339,7 @@ void Key_reader::Read(Key_job& job) {
                     job.sql, job.params,
                     [&](const Row_view& row) {
                         keys.push_back(row.Int(0));
-                        if (tell_first()) job.Pause_after_first_rows();
+                        if (tell_first()) job.Pause_after_first_rows([this] { return rest_db_->WriteWaiting(); });
                     },
                     again);
             } catch (...) {

@@ -43,7 +43,8 @@ public:
 
     // The reader pauses after the first rows until the window has shown them (or asks for all of them: Wait with
     // all), so that reading the rest does not compete with the first screen; it goes on by itself after
-    // kLongest_pause_ms, since its reading holds off the writes to the file meanwhile.
+    // kLongest_pause_ms, since its reading holds off the writes to the file meanwhile, and at once when a write waits
+    // for the file (write_waiting).
     static constexpr int kLongest_pause_ms = 100;
     // Set before the job is submitted (tests).
     int longest_pause_ms = kLongest_pause_ms;
@@ -59,7 +60,7 @@ public:
     void Publish_first(const std::vector<qint64>& keys);
     void Publish_done(std::vector<qint64> keys);
     void Publish_failed(int number, const QString& text);
-    void Pause_after_first_rows();
+    void Pause_after_first_rows(const std::function<bool()>& write_waiting = {});
 
 private:
     void Changed(std::unique_lock<std::mutex>& lock);

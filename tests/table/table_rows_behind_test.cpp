@@ -366,6 +366,37 @@ TEST(Key_reader_pause, TheWholeListLeavesFewPagesHeldAndTheRestSeesAWriteMadeWhi
     Release_database_readers();
 }
 
+// A list whose order is sorted whole before its first row pauses inside its statement after the first rows: a write
+// then goes through at once (the reading lets the file go and reads again), and the list comes back without the row
+// it deleted.
+TEST(Key_reader_pause, AWriteWhileASortedListsFirstRowsShowDoesNotWaitForThePause) {
+    Temp_database db;
+    std::vector<qint64> numbers;
+    {
+        const auto conn = db.open();
+        conn->BeginTrans();
+        for (int i = 0; i < 3000; ++i) {
+            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
+                          {"Books", "Novels", QString("T%1").arg(i), QString("c%1").arg(i, 5, 10, QChar('0'))});
+            numbers.push_back(conn->LastInsertId());
+        }
+        conn->CommitTrans();
+    }
+    Release_database_readers();
+    auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                         "select item_nr from repos order by item_content", QVariantList{}, 30);
+    // Far longer than the engine's wait for a busy file: a write that waited for the pause would fail.
+    job->longest_pause_ms = 60000;
+    Key_reader::Instance().Submit(job);
+    ASSERT_EQ(job->Wait(5000), Key_job::State::first_rows);
+    EXPECT_NO_THROW(db.execute("delete from repos where item_nr = ?", {numbers.front()}));
+    job->Go_on();
+    ASSERT_EQ(job->Wait(10000, true), Key_job::State::done);
+    Key_job::State state;
+    EXPECT_EQ(job->Take_keys(&state), std::vector<qint64>(numbers.begin() + 1, numbers.end()));
+    Release_database_readers();
+}
+
 // The key queries of the tables read the index of their orders and filters alone, never the items: for all
 // collections, a collection, each sort column and the title filter.
 TEST(Table_key_query, ReadsTheIndexOfTheTablesAlone) {
