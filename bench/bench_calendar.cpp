@@ -55,12 +55,7 @@ realistic::Fixed_clock& Bench_clock() {
 }
 
 double Resident_mb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * 4 / 1024;
+    return static_cast<double>(bench::Resident_kb()) / 1024;
 }
 
 void Settle() {

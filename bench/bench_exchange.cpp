@@ -89,14 +89,7 @@ const Sync_files& Files_for(Flavour f) {
     return s;
 }
 
-qint64 Resident_kb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
+using bench::Resident_kb;
 
 // Answers No to every question of a synchronisation, and counts them by what they offer; a file dialog gets the
 // file given.

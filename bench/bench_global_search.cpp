@@ -141,14 +141,7 @@ f_gentabx* Search_to_first_screen(benchmark::State* state) {
     return table;
 }
 
-qint64 Resident_kb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
+using bench::Resident_kb;
 
 void BM_global_search_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);

@@ -79,15 +79,7 @@ QStringList Photos() {
 }
 
 // The resident memory now and at its peak since the peak was last reset, in bytes.
-qint64 Status_kb(const char* field) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ')[0].toLongLong();
-    }
-    return 0;
-}
+using bench::Status_kb;
 void Reset_peak_memory() {
     QFile f("/proc/self/clear_refs");
     if (f.open(QIODevice::WriteOnly)) f.write("5");

@@ -140,4 +140,18 @@ private:
     qint64 longest_ = 0;
 };
 
+// A field of this process's /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
+inline qint64 Status_kb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ')[0].toLongLong();
+    }
+    return 0;
+}
+inline qint64 Resident_kb() {
+    return Status_kb("VmRSS:");
+}
+
 }  // namespace bench

@@ -154,14 +154,7 @@ double Close_window(std::optional<Open_table_window>& w) {
     return static_cast<double>(held.nsecsElapsed()) / 1e6;
 }
 
-long Resident_kb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4;
-}
+using bench::Resident_kb;
 
 void BM_open_table_layer(benchmark::State& state) {
     Use_database use(Flavour_of(state), Working_file);
