@@ -173,8 +173,24 @@ long Connection::pid_of(unsigned long window) const {
     return ok() ? Window_pid(d->xdo->xdpy, static_cast<Window>(window)) : 0;
 }
 
+// Asked of the window manager as a pager asks it. Not through xdo: its activation reads the window's desktop
+// unchecked and crashes when the window went away meanwhile.
 bool Connection::activate(unsigned long window) const {
-    return ok() && xdo_activate_window(d->xdo, static_cast<Window>(window)) == XDO_SUCCESS;
+    if (!ok()) return false;
+    Display* dpy = d->xdo->xdpy;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.send_event = True;
+    event.xclient.display = dpy;
+    event.xclient.window = static_cast<Window>(window);
+    event.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent =
+        XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &event) != 0;
+    XFlush(dpy);
+    return sent;
 }
 
 namespace {
