@@ -284,8 +284,13 @@ void form_nf::Form_Load() {
     setPalette(palette);
     center_form_nf();
     show();
-    raise();
-    activateWindow();
+    // A reload (a restore, a file changed on disk) finishing after the user moved to another window of the program
+    // leaves that window in front.
+    const QWidget* active = QApplication::activeWindow();
+    if (first_load || !active || active == this) {
+        raise();
+        activateWindow();
+    }
     file_time = QFileInfo(picture_path).lastModified();
     loading = false;
     Set_hourglass(0);

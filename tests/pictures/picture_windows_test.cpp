@@ -509,6 +509,25 @@ TEST_F(Picture_windows, AFileChangedOnDiskReloadsOnce) {
     EXPECT_EQ(QSize(80, 30), w->Imagex->natural_size());
 }
 
+// A picture window whose reload finishes after the user moved to another window of the program stays behind it.
+TEST_F(Picture_windows, AReloadLeavesTheWindowTheUserMovedToInFront) {
+    form_nf* a = Open(Picture("front_a.bmp"));
+    form_nf* b = Open(Picture("front_b.bmp"));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == b; }, 2000));
+    a->Reload_in_place();
+    QTest::qWait(50);
+    EXPECT_EQ(b, QApplication::activeWindow());
+    // Its own reload, with the window in use, keeps it in front.
+    a->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == a; }, 2000));
+    a->Reload_in_place();
+    QTest::qWait(50);
+    EXPECT_EQ(a, QApplication::activeWindow());
+}
+
 TEST_F(Picture_windows, PageKeysBrowseTheFolderAndLeaveAShowAlone) {
     const QString a = Picture("pics/a.jpg"), b = Picture("pics/B.jpg"), c = Picture("pics/c.gif");
     env.write_file("pics/notes.tif", "not a picture type");
