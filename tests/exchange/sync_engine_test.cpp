@@ -47,6 +47,26 @@ protected:
         return engine.Synchronize_collection(collection, counts);
     }
 
+    // The times the window was let answer during a run of the books, and how many of them came before the first
+    // question (-1: none was asked).
+    struct Answering {
+        int answered = 0;
+        int at_first_question = -1;
+    };
+    Answering Run_counting_answers(Sync_engine::Outcome expected) {
+        Answering n;
+        answers.while_message_open = [&n] {
+            if (n.at_first_question < 0) n.at_first_question = n.answered;
+        };
+        auto l = local.open();
+        auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+        Sync_engine engine(*l, *f, {});
+        engine.set_answering([&n] { ++n.answered; });
+        EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), expected);
+        answers.while_message_open = nullptr;
+        return n;
+    }
+
     Temp_program_env env;
     Scripted_answerer answers;
     Temp_database local{Temp_database::Named("local.mdb")};
@@ -571,20 +591,8 @@ TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreRead) {
     for (int i = 0; i < 40; ++i) items.push_back(Item("c", "t" + QString::number(i)));
     foreign.add_items(items);
     local.add_items({Item("c", "t0"), Item("c", "t1")});
-    int answered = 0;
-    int at_first_question = -1;
-    answers.while_message_open = [&] {
-        if (at_first_question < 0) at_first_question = answered;
-    };
     answers.answer_msg(Mb::cancel);
-    auto l = local.open();
-    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
-    Sync_engine engine(*l, *f, {});
-    engine.set_answering([&] { ++answered; });
-
-    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::cancelled);
-
-    EXPECT_GE(at_first_question, 42);
+    EXPECT_GE(Run_counting_answers(Sync_engine::Outcome::cancelled).at_first_question, 42);
 }
 
 // Rows the index hands over out of the order of their numbers are put in order a row at a time, the window answering
@@ -600,21 +608,10 @@ TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsArePutInOrder) {
         items.push_back(Item(cats.back(), "t"));
     }
     foreign.add_items(items);
-    int answered = 0;
-    int at_first_question = -1;
-    answers.while_message_open = [&] {
-        if (at_first_question < 0) at_first_question = answered;
-    };
     for (int i = 0; i < kRows; ++i) answers.answer_msg(Mb::no);
-    auto l = local.open();
-    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
-    Sync_engine engine(*l, *f, {});
-    engine.set_answering([&] { ++answered; });
-
-    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::done);
-
+    const Answering n = Run_counting_answers(Sync_engine::Outcome::done);
     // Once per row read, per row put in its place and per row indexed.
-    EXPECT_GE(at_first_question, 3 * kRows);
+    EXPECT_GE(n.at_first_question, 3 * kRows);
     QStringList asked;
     for (const QString& m : answers.messages) asked << m.section("Cat: ", 1).section("\r\n", 0, 0);
     EXPECT_EQ(asked, cats);
@@ -626,21 +623,10 @@ TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreLetGo) {
     std::vector<Test_item> items;
     for (int i = 0; i < kRows; ++i) items.push_back(Item("c", "t" + QString::number(i)));
     foreign.add_items(items);
-    int answered = 0;
-    int at_first_question = -1;
-    answers.while_message_open = [&] {
-        if (at_first_question < 0) at_first_question = answered;
-    };
     answers.answer_msg(Mb::cancel);
-    auto l = local.open();
-    auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
-    Sync_engine engine(*l, *f, {});
-    engine.set_answering([&] { ++answered; });
-
-    EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::cancelled);
-
-    ASSERT_GE(at_first_question, 0);
-    EXPECT_GE(answered - at_first_question, kRows);
+    const Answering n = Run_counting_answers(Sync_engine::Outcome::cancelled);
+    ASSERT_GE(n.at_first_question, 0);
+    EXPECT_GE(n.answered - n.at_first_question, kRows);
 }
 
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
