@@ -33,6 +33,7 @@
 #include "core/window_frame.h"
 #include "items/edit_content_box.h"
 #include "items/edit_layout.h"
+#include "items/form_place.h"
 #include "platform/clock.h"
 #include "platform/twips.h"
 #include "shell/drag_record.h"
@@ -758,30 +759,15 @@ bool f_edit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void f_edit::closeEvent(QCloseEvent* event) {
-    if (!loaded_ || closing_done_) {
-        event->accept();
-        return;
-    }
     // No pending events run here: a quit (Ctrl+Q) typed right after Esc would otherwise start inside this closing
     // and close this window a second time.
-    QPointer<f_edit> self(this);
-    if (Has_unsaved_changes()) {
-        if (!Save_item(true)) {
-            // Nothing could be written: the window stays, with the user's text.
-            event->ignore();
-            return;
-        }
-        if (!self) return;
-        Announce_items_changed();
-        if (!self) return;
-    }
-    closing_done_ = true;
-    try {
-        Salva_posizione_non_tagmap_window();
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
-    event->accept();
+    Close_after_saving(this, event, loaded_, closing_done_, [this] {
+        if (!Has_unsaved_changes()) return true;
+        const QPointer<f_edit> self(this);
+        if (!Save_item(true)) return false;
+        if (self) Announce_items_changed();
+        return true;
+    });
 }
 
 f_edit* Open_edit_window(qint64 item_nr, bool sticky) {

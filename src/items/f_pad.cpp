@@ -264,24 +264,7 @@ bool f_pad::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void f_pad::closeEvent(QCloseEvent* event) {
-    if (!loaded_ || closing_done_) {
-        event->accept();
-        return;
-    }
-    const QPointer<f_pad> self(this);
-    if (!Save_pad(true)) {
-        // Nothing could be written: the pad stays, with the user's text.
-        if (self) event->ignore();
-        return;
-    }
-    if (!self) return;
-    closing_done_ = true;
-    try {
-        Salva_posizione_non_tagmap_window();
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
-    event->accept();
+    Close_after_saving(this, event, loaded_, closing_done_, [this] { return Save_pad(true); });
 }
 
 void Register_pad_window() {

@@ -1015,24 +1015,7 @@ bool f_tree::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void f_tree::closeEvent(QCloseEvent* event) {
-    if (!loaded_ || closing_done_) {
-        event->accept();
-        return;
-    }
-    const QPointer<f_tree> self(this);
-    if (!Save_current_item(true)) {
-        // Nothing could be written: the tree stays, with the user's text.
-        if (self) event->ignore();
-        return;
-    }
-    if (!self) return;
-    closing_done_ = true;
-    try {
-        Salva_posizione_non_tagmap_window();
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
-    event->accept();
+    Close_after_saving(this, event, loaded_, closing_done_, [this] { return Save_current_item(true); });
 }
 
 void Register_tree_window() {
