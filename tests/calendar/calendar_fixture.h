@@ -13,6 +13,7 @@
 #include "core/view_events.h"
 #include "shell/view_registry.h"
 #include "shell/window_slots.h"
+#include "support/noted_views.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -30,26 +31,11 @@ protected:
         Reset_general_prefs_state();
         Reset_window_tables();
         db.open_as_glb();
-        Register_view_factory<Table_request>([this](const Table_request& r) -> QWidget* {
-            tables.push_back(r);
-            return nullptr;
-        });
-        Register_view_factory<Edit_request>([this](const Edit_request& r) -> QWidget* {
-            editors.push_back(r);
-            return nullptr;
-        });
-        Register_view_factory<Map_request>([this](const Map_request& r) -> QWidget* {
-            maps.push_back(r);
-            return nullptr;
-        });
-        Register_view_factory<Random_map_request>([this](const Random_map_request& r) -> QWidget* {
-            random_maps.push_back(r);
-            return nullptr;
-        });
-        Register_view_factory<Random_item_request>([this](const Random_item_request& r) -> QWidget* {
-            random_items.push_back(r);
-            return nullptr;
-        });
+        Note_view_requests(tables);
+        Note_view_requests(editors);
+        Note_view_requests(maps);
+        Note_view_requests(random_maps);
+        Note_view_requests(random_items);
     }
     void TearDown() override {
         Clear_window_factories();

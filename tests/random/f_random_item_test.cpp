@@ -37,6 +37,7 @@
 #include "shell/view_registry.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
+#include "support/noted_views.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -714,10 +715,7 @@ struct Viewer_log : Viewer_services {
 
 TEST_F(Random_item_window, TheItemOpensInItsTableAndItsPictureInAPictureWindow) {
     std::vector<Table_request> tables;
-    Register_view_factory<Table_request>([&tables](const Table_request& r) -> QWidget* {
-        tables.push_back(r);
-        return nullptr;
-    });
+    Note_view_requests(tables);
     Viewer_log viewer;
     Set_viewer_services(&viewer);
     QTemporaryDir dir;

@@ -21,6 +21,7 @@
 #include "shell/active_view.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
+#include "support/noted_views.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
@@ -43,10 +44,7 @@ protected:
         Reset_general_prefs_state();
         db.open_as_glb();
         Register_table_windows();
-        Register_view_factory<Random_map_request>([this](const Random_map_request& r) -> QWidget* {
-            random_maps.push_back(r);
-            return nullptr;
-        });
+        Note_view_requests(random_maps);
         ASSERT_TRUE(QDir(pictures.path()).mkpath("."));
         Touch(pictures.path() + "/beach.JPG");
         Touch(no_pictures.path() + "/notes.txt");

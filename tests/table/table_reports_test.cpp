@@ -26,6 +26,7 @@
 #include "items/items_registration.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
+#include "support/noted_views.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
@@ -103,18 +104,9 @@ protected:
             maps << r.reference;
             return nullptr;
         });
-        Register_view_factory<Random_map_request>([this](const Random_map_request& r) -> QWidget* {
-            random_maps.push_back(r);
-            return nullptr;
-        });
-        Register_view_factory<Random_item_request>([this](const Random_item_request& r) -> QWidget* {
-            random_items.push_back(r);
-            return nullptr;
-        });
-        Register_view_factory<Edit_request>([this](const Edit_request& r) -> QWidget* {
-            editors.push_back(r);
-            return nullptr;
-        });
+        Note_view_requests(random_maps);
+        Note_view_requests(random_items);
+        Note_view_requests(editors);
         Set_desktop_launcher([this](const QUrl& url, std::function<void(bool)> done) {
             opened << url;
             done(true);
