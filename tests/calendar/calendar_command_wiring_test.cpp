@@ -77,32 +77,7 @@ TEST_F(Calendar_commands_in_window, ThePopupHoldsTheEntriesInTheirOrder) {
     ASSERT_NE(c, nullptr);
     QStringList names;
     for (QAction* a : c->m_popup->actions()) names << a->objectName();
-    EXPECT_EQ(names, (QStringList{"m_run",
-                                  "m_delete_item",
-                                  "m_sticky_note",
-                                  "m_random_map_of_expired_items",
-                                  "m_random_item_of_expired_items",
-                                  "m876",
-                                  "set_expired_items_exp_date_today",
-                                  "m_set_today_selected_item",
-                                  "m_set_all_today",
-                                  "m944",
-                                  "m_zoom",
-                                  "m_bar_before_set_recurrence",
-                                  "m_set_recurrence",
-                                  "m09",
-                                  "m_hide_expired_today",
-                                  "m1010",
-                                  "m_next_occ",
-                                  "m_prev_occ",
-                                  "m_next_free",
-                                  "m_prev_free",
-                                  "m999",
-                                  "m_calendar_start_day",
-                                  "m90909",
-                                  "m_print_calendar",
-                                  "m8334",
-                                  "m_select_today"}));
+    EXPECT_EQ(names, Calendar_popup_entry_names());
     auto* sub = c->m_popup->findChild<QMenu*>("m_set_recurrence");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(c->popup_action("m_set_recurrence"), sub->menuAction());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QStringList>
 #include <vector>
 
 #include "core/collections.h"
@@ -23,6 +24,36 @@ inline QDateTime At(int y, int m, int d, int h = 0, int min = 0) {
 
 // A database open as the shared connection, a fake clock, scripted dialogs, and view factories that only record
 // what they were asked to open.
+// The calendar popup's entries, in their order.
+inline QStringList Calendar_popup_entry_names() {
+    return {"m_run",
+            "m_delete_item",
+            "m_sticky_note",
+            "m_random_map_of_expired_items",
+            "m_random_item_of_expired_items",
+            "m876",
+            "set_expired_items_exp_date_today",
+            "m_set_today_selected_item",
+            "m_set_all_today",
+            "m944",
+            "m_zoom",
+            "m_bar_before_set_recurrence",
+            "m_set_recurrence",
+            "m09",
+            "m_hide_expired_today",
+            "m1010",
+            "m_next_occ",
+            "m_prev_occ",
+            "m_next_free",
+            "m_prev_free",
+            "m999",
+            "m_calendar_start_day",
+            "m90909",
+            "m_print_calendar",
+            "m8334",
+            "m_select_today"};
+}
+
 class Calendar_test : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -39,32 +39,7 @@ protected:
 TEST_F(Calendar_menu_test, EntriesStandInTheirOrderWithTheRecurrenceSubmenu) {
     QStringList names;
     for (QAction* a : menu->actions()) names << a->objectName();
-    EXPECT_EQ(names, (QStringList{"m_run",
-                                  "m_delete_item",
-                                  "m_sticky_note",
-                                  "m_random_map_of_expired_items",
-                                  "m_random_item_of_expired_items",
-                                  "m876",
-                                  "set_expired_items_exp_date_today",
-                                  "m_set_today_selected_item",
-                                  "m_set_all_today",
-                                  "m944",
-                                  "m_zoom",
-                                  "m_bar_before_set_recurrence",
-                                  "m_set_recurrence",
-                                  "m09",
-                                  "m_hide_expired_today",
-                                  "m1010",
-                                  "m_next_occ",
-                                  "m_prev_occ",
-                                  "m_next_free",
-                                  "m_prev_free",
-                                  "m999",
-                                  "m_calendar_start_day",
-                                  "m90909",
-                                  "m_print_calendar",
-                                  "m8334",
-                                  "m_select_today"}));
+    EXPECT_EQ(names, Calendar_popup_entry_names());
     QStringList sub;
     for (QAction* a : menu->findChild<QMenu*>("m_set_recurrence")->actions()) sub << a->text();
     EXPECT_EQ(sub, (QStringList{"1 day", "n days", "1 week", "1 month", "1 year", "Remove recurrence"}));
