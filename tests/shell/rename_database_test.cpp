@@ -15,6 +15,7 @@
 #include "shell/restart.h"
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
+#include "started_program.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -24,12 +25,7 @@ namespace {
 class Rename : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset_edition_state(true);
-        Set_program_end_handler([this](int) { ++ended; });
-        Reset_program_end_request();
-        Opening_hooks() = {};
-        Opening_hooks().show_tip = [] {};
-        Opening_hooks().start_backup = Make_backup_at_once;
+        Prepare_real_start(ended);
         Reset_opening_state();
         Install_shell_services();
         db.add_item({"Books", "novels", "Emma"});
@@ -38,13 +34,7 @@ protected:
         ASSERT_TRUE(GLB_db_is_open);
     }
     void TearDown() override {
-        Reset_connection_state();
-        Release_database_lock();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GLB_mdi_rebuilding = false;
-        Opening_hooks() = {};
+        Close_started_program();
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
     }

@@ -30,6 +30,7 @@
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
 #include "shell/window_slots.h"
+#include "started_program.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -38,12 +39,7 @@ namespace {
 class Restart : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset_edition_state(true);
-        Set_program_end_handler([this](int) { ++ended; });
-        Reset_program_end_request();
-        Opening_hooks() = {};
-        Opening_hooks().show_tip = [] {};
-        Opening_hooks().start_backup = Make_backup_at_once;
+        Prepare_real_start(ended);
         Register_item_windows();
         // The shipped icons, so that the windows opened here find their collection's icon.
         QDir(env.folder()).mkpath("icons");
@@ -57,13 +53,7 @@ protected:
         ASSERT_TRUE(GLB_db_is_open);
     }
     void TearDown() override {
-        Reset_connection_state();
-        Release_database_lock();
-        GLB_mdi_rebuilding = true;
-        if (MDIForm1* main = Mdiform()) main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GLB_mdi_rebuilding = false;
-        Opening_hooks() = {};
+        Close_started_program();
         Set_default_database_folder(QString());
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
