@@ -147,8 +147,6 @@ BENCHMARK(BM_rename_category_bare)->Apply(All);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

@@ -369,9 +369,7 @@ int main(int argc, char** argv) {
     bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     bench::Use_own_program_folder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     Close_all_windows();
     Settle();
     GLB_recordset.reset();

@@ -912,9 +912,6 @@ int main(int argc, char** argv) {
     Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     realistic::File(Flavour::plain);
     realistic::File(Flavour::encrypted);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

@@ -222,8 +222,6 @@ int main(int argc, char** argv) {
     bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     bench::Use_own_program_folder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

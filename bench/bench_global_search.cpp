@@ -273,9 +273,7 @@ int main(int argc, char** argv) {
     GLB_full_edition = true;
     Init_collections();
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     Close_all_windows();
     Settle();
     GLB_recordset.reset();

@@ -100,8 +100,6 @@ int main(int argc, char** argv) {
     Init_collections();
     realistic::File(Flavour::plain);
     realistic::File(Flavour::encrypted);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

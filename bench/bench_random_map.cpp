@@ -234,9 +234,7 @@ int main(int argc, char** argv) {
     Install_shell_services();
     Register_random_windows();
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     Close_all_windows();
     GLB_mdi_rebuilding = true;
     if (MDIForm1* main = Mdiform()) main->close();

@@ -880,10 +880,7 @@ int main(int argc, char** argv) {
     Set_edition();
     Init_collections();
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     Set_clock(nullptr);
     return 0;
 }

@@ -28,6 +28,15 @@ inline realistic::Flavour Flavour_of(const benchmark::State& state) {
     return state.range(0) ? realistic::Flavour::encrypted : realistic::Flavour::plain;
 }
 
+// Runs the cases the command line names; false, having said so, when it holds an argument no case understands.
+inline bool Run_benchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return true;
+}
+
 // Removed with the process.
 inline QTemporaryDir& Folder() {
     static QTemporaryDir dir;

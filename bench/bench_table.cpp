@@ -363,8 +363,6 @@ int main(int argc, char** argv) {
     GLB_full_edition = true;
     Init_collections();
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

@@ -139,8 +139,6 @@ int main(int argc, char** argv) {
     // The export file is written; nothing is opened.
     Set_desktop_launcher([](const QUrl&, std::function<void(bool)> done) { done(true); });
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

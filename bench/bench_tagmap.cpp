@@ -225,8 +225,6 @@ int main(int argc, char** argv) {
     Init_collections();
     for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];
     realistic::File(Flavour::plain);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }

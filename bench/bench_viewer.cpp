@@ -338,8 +338,6 @@ int main(int argc, char** argv) {
     GLB_mdiform_open = true;  // no sheet closing ends the benchmark
     Register_picture_windows();
     Register_viewer_windows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;
 }
