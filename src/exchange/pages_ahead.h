@@ -26,6 +26,8 @@ public:
     void Now_and_then();
     // Right before the commit: the rest written and the file synced, the window answering meanwhile.
     void Before_commit();
+    // Runs before each writing of the pages, on the thread that writes them: tests put a slow disk there.
+    static void Set_writing_hook(std::function<void()> hook);
 
     // Work between two writings of the pages (ms, by Elapsed_ms), adapted so that one writing stays well within a
     // frame or two however fast the file takes them.
@@ -36,7 +38,7 @@ public:
 
 private:
     void Write();
-    // Runs sync_ on a thread of its own while the window's thread answers.
+    // Runs sync_ on a thread of its own while the window's thread answers (off the window's thread, at once).
     void Sync_meanwhile();
 
     Database& db_;
