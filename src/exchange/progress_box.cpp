@@ -20,17 +20,17 @@ constexpr int kFollow_interval_ms = 50;
 
 Progress_box::Progress_box(const QString& message) : message_(message) {
     Unload_please_wait();
-    Load();
+    Load(message_);
 }
 
-void Progress_box::Load() {
+void Progress_box::Load(const QString& text) {
     f_please_wait* box = Please_wait_box();
     box->setWindowModality(Qt::ApplicationModal);
     QFont font = box->Label1->font();
     font.setPointSize(10);
     font.setBold(false);
     box->Label1->setFont(font);
-    Show(message_);
+    Show(text);
     last_shown_ms_ = last_answered_ms_ = Elapsed_ms();
 }
 
@@ -65,6 +65,8 @@ void Progress_box::Keep_answering() {
 }
 
 void Progress_box::Run(const QString& what, const std::function<void(Work_count&)>& work) {
+    if (taken_ && !Please_wait_loaded()) Load(message_);
+    taken_ = false;
     const bool loaded = Please_wait_loaded();
     Work_count count;
     QTimer follow;
@@ -84,12 +86,16 @@ void Progress_box::Run(const QString& what, const std::function<void(Work_count&
     }
     running_ = false;
     follow.stop();
-    // The long work's display takes the box with it when it is over; the run may go on (with a question).
-    if (loaded && !Please_wait_loaded()) Load();
-    if (const qint64 done = count.done.load()) Show_count(done, count.total.load(), what);
+    // The long work's display takes the box with it when it is over; it is shown again when the run goes on.
+    taken_ = loaded && !Please_wait_loaded();
 }
 
 void Progress_box::Show(const QString& text) {
+    if (taken_ && !Please_wait_loaded()) {
+        taken_ = false;
+        Load(text);
+        return;
+    }
     last_answered_ms_ = Elapsed_ms();
     if (!Please_wait_loaded()) return;
     f_please_wait* box = Please_wait_box();

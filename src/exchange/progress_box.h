@@ -36,11 +36,12 @@ public:
     void Run(const QString& what, const std::function<void(Work_count&)>& work);
 
 private:
-    void Load();
+    void Load(const QString& text);
     void Show(const QString& text);
 
     QString message_;
     qint64 last_shown_ms_ = 0;
     qint64 last_answered_ms_ = 0;
     bool running_ = false;
+    bool taken_ = false;  // the long work's display took the box with it
 };
