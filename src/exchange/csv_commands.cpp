@@ -130,14 +130,17 @@ void Export_csv() {
     }
     qint64 count = 0;
     try {
-        // The export lets window messages through while it reads; nothing that writes runs meanwhile.
         const Reentry_guard exporting(GLB_exchange_running);
         const Hourglass_scope busy;
-        const Passing_pages pages(*GLB_database);
-        const qint64 total = GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toLongLong();
         Progress_box progress("Exporting data to " + *path + ".");
-        count = Export_recordset_csv(*GLB_database, "select * from repos", *path,
-                                     [&](qint64 done) { progress.Show_count(done, total, "records"); });
+        // The rows are read and the file written on a thread of its own: a busy disk stalls the export, never the
+        // window. Nothing that writes runs meanwhile.
+        progress.Run("records", [&](Progress_box::Work_count& work) {
+            const Passing_pages pages(*GLB_database);
+            work.total = GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toLongLong();
+            count = Export_recordset_csv(*GLB_database, "select * from repos", *path,
+                                         [&](qint64 done) { work.done.store(done, std::memory_order_relaxed); });
+        });
     } catch (const std::exception& e) {
         Msg_box("Error: " + Error_text(e) + "\r\n\r\nThe file " + *path + " was not written.");
         return;
@@ -160,7 +163,16 @@ void Import_csv() {
         Import_file file(*path);
         std::optional<Progress_box> progress;
         progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
-        const Csv_text_check check = Check_csv_text(file.From_start(), [&] { progress->Keep_answering(); });
+        // The file is read, and later the records written, on a thread of its own: a busy disk stalls the import,
+        // never the window.
+        Csv_text_check check;
+        Csv_import_plan plan;
+        progress->Run("records read", [&](Progress_box::Work_count& work) {
+            check = Check_csv_text(file.From_start());
+            if (check.nul) return;
+            plan = Plan_csv_import(file.From_start(), check.utf8,
+                                   [&](qint64 done) { work.done.store(done, std::memory_order_relaxed); });
+        });
         if (check.nul) {
             progress.reset();
             Msg_box("The file " + *path +
@@ -172,8 +184,6 @@ void Import_csv() {
         }
         std::optional<Hourglass_scope> busy;
         busy.emplace();
-        const Csv_import_plan plan = Plan_csv_import(
-            file.From_start(), check.utf8, [&](qint64 done) { progress->Show_count(done, 0, "records read"); });
         // The questions come before anything is written.
         qint64 limit = plan.records;
         bool reached_end = true;
@@ -198,19 +208,24 @@ void Import_csv() {
         }
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
-        const Passing_pages pages(*GLB_database, Passing_pages::While::own_cache);
-        // The pages go into the file under the progress box, so that the commit does not hold the window.
-        Pages_ahead ahead(*GLB_database);
-        counts = Import_csv_records(
-            *GLB_database, file.From_start(), check.utf8, limit,
-            [&](qint64 done) {
-                progress->Show_count(done, limit, "records imported");
-                ahead.Now_and_then();
-            },
-            [&] {
-                file.Check_unchanged();
-                ahead.Before_commit();
-            });
+        // The whole transaction, its commit or its rollback included, is the work's: the window asks nothing and
+        // writes nothing meanwhile.
+        progress->Run("records imported", [&](Progress_box::Work_count& work) {
+            work.total = limit;
+            const Passing_pages pages(*GLB_database, Passing_pages::While::own_cache);
+            // The pages go into the file as the records are added, so that the commit has little left to write.
+            Pages_ahead ahead(*GLB_database);
+            counts = Import_csv_records(
+                *GLB_database, file.From_start(), check.utf8, limit,
+                [&](qint64 done) {
+                    work.done.store(done, std::memory_order_relaxed);
+                    ahead.Now_and_then();
+                },
+                [&] {
+                    file.Check_unchanged();
+                    ahead.Before_commit();
+                });
+        });
         incomplete = reached_end && plan.incomplete;
         // An import that read the whole file passed over every negative record in it.
         if (reached_end) counts.negative_passed_over = plan.negative_passed_over;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <optional>
 
 #include "core/file_copy.h"
 #include "core/program_state.h"
@@ -29,11 +30,16 @@ constexpr qsizetype kRead_piece = 1 << 20;
 constexpr qsizetype kShort_text_length = 255;
 constexpr int kField_too_small = 3163;
 
+std::function<void()> g_export_write_hook;
+
 // The export's file, written through the program's one file writer; a failure raises App_error.
 class Replacing_file {
 public:
     Replacing_file(const QString& path, Written_file kind) : path_(path), out_(path, kind) { Check(out_.Open(&why_)); }
-    void Write(QByteArrayView bytes) { Check(out_.Write(bytes, &why_)); }
+    void Write(QByteArrayView bytes) {
+        if (g_export_write_hook) g_export_write_hook();
+        Check(out_.Write(bytes, &why_));
+    }
     // Flushing a large file to the disk takes a while: it runs on a thread of its own, which touches nothing but the
     // file, while the caller's thread runs answering every few milliseconds.
     void Commit(const std::function<void()>& answering) {
@@ -115,6 +121,10 @@ qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& pat
     file.Write(out);
     file.Commit(progress ? std::function<void()>([&] { progress(count); }) : std::function<void()>());
     return count;
+}
+
+void Set_csv_export_write_hook(std::function<void()> hook) {
+    g_export_write_hook = std::move(hook);
 }
 
 Csv_source Csv_bytes_source(QByteArrayView bytes) {
@@ -453,7 +463,9 @@ Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, boo
     Csv_import_counts counts;
     Csv_record_reader reader(source, utf8);
     Csv_record record;
-    const Reentry_guard importing(GLB_exchange_running);
+    // Set already when the user's command runs this on a thread of its own: left alone then.
+    std::optional<Reentry_guard> importing;
+    if (!GLB_exchange_running) importing.emplace(GLB_exchange_running);
     Transaction transaction(db);
     for (qint64 n = 0; n < record_limit && reader.Next(record); ++n) {
         try {

@@ -28,6 +28,8 @@ using Csv_progress = std::function<void(qint64 done)>;
 // keeps the owner and the permissions of the file it replaces, and is readable by its owner alone when db is
 // encrypted. Raises App_error when it cannot be written.
 qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& path, const Csv_progress& progress = {});
+// Runs before each piece of the export's file is written, on the thread that writes it: tests put a slow disk there.
+void Set_csv_export_write_hook(std::function<void()> hook);
 
 // Where the reader takes a file's bytes from, a piece at a time: fills at most `most` bytes at `into` and returns
 // how many, 0 at the end of the file. Raises App_error when the file cannot be read.

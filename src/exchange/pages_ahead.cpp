@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -45,9 +46,27 @@ void Pages_ahead::Before_commit() {
     Sync_meanwhile();
 }
 
+namespace {
+std::function<void()> g_writing_hook;
+}  // namespace
+
+void Pages_ahead::Set_writing_hook(std::function<void()> hook) {
+    g_writing_hook = std::move(hook);
+}
+
 void Pages_ahead::Sync_meanwhile() {
-    std::atomic<bool> synced{false};
     const QString path = db_.Name();
+    // Work on a thread of its own waits for the sync itself: no window waits behind it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        try {
+            sync_(path);
+        } catch (...) {
+            // As below: the engine's own sync reports what fails.
+        }
+        return;
+    }
+    std::atomic<bool> synced{false};
     QEventLoop loop;
     std::thread syncing([&] {
         try {
@@ -65,6 +84,7 @@ void Pages_ahead::Sync_meanwhile() {
 }
 
 void Pages_ahead::Write() {
+    if (g_writing_hook) g_writing_hook();
     // When another connection holds the file beyond the engine's wait, the pages stay for the next time or the commit.
     db_.WriteChangedPages();
     last_written_ms_ = Elapsed_ms();

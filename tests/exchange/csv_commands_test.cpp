@@ -6,14 +6,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <memory>
 
 #include "core/database.h"
 #include "core/long_work.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "core/view_events.h"
+#include "exchange/csv_file.h"
+#include "exchange/pages_ahead.h"
 #include "platform/db_engine.h"
+#include "platform/db_transaction.h"
 #include "shell/f_please_wait.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -220,6 +225,96 @@ TEST_F(Csv_commands, AFileChangedWhileTheImportAsksImportsNothing) {
     EXPECT_TRUE(answers.messages[1].endsWith("Nothing was imported."));
     EXPECT_EQ(Count(), 0);
     EXPECT_FALSE(GLB_exchange_running);
+}
+
+// A disk that takes its time over each write: the write waits until a message posted to the window meanwhile has
+// been answered, or gives up after a few seconds.
+struct Slow_disk {
+    void operator()() {
+        ++writes;
+        const auto answered = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            &window, [answered] { answered->release(); }, Qt::QueuedConnection);
+        if (!answered->tryAcquire(1, 5000)) answered_every_time = false;
+        if (fail) throw App_error(Db_err::disk_full, "Disk full.");
+    }
+    QObject window;
+    int writes = 0;
+    bool answered_every_time = true;
+    bool fail = false;
+};
+
+// The hooks of the export's file and of the import's pages, for the scope of a test.
+struct Disk_hooks {
+    explicit Disk_hooks(Slow_disk& disk) {
+        Set_csv_export_write_hook([&disk] { disk(); });
+        Pages_ahead::Set_writing_hook([&disk] { disk(); });
+    }
+    ~Disk_hooks() {
+        Set_csv_export_write_hook({});
+        Pages_ahead::Set_writing_hook({});
+    }
+};
+
+// However long the disk takes over a write of the export or the import, the window answers meanwhile, and the
+// command stores what it would have stored on a quick disk.
+TEST_F(Csv_commands, TheWindowAnswersWhileTheDiskTakesItsTime) {
+    db.add_items({Test_item("Books", "c", "one"), Test_item("Books", "c", "two")});
+    const QString path = env.file("out.csv");
+    for (const bool exporting : {true, false}) {
+        SCOPED_TRACE(exporting ? "export" : "import");
+        if (!exporting) db.execute("delete from repos");
+        answers.messages.clear();
+        answers.answer_file(path);
+        Slow_disk disk;
+        {
+            const Disk_hooks hooks(disk);
+            exporting ? Export_csv() : Import_csv();
+        }
+        EXPECT_GE(disk.writes, 1);
+        EXPECT_TRUE(disk.answered_every_time);
+        EXPECT_EQ(answers.messages, QStringList({exporting ? "End of export. 2 records exported."
+                                                           : "End of import. 2 records imported."}));
+        EXPECT_FALSE(Please_wait_loaded());
+    }
+    EXPECT_EQ(Count(), 2);
+}
+
+// A write that fails on the export's or the import's own thread ends the command as a failure on the window's
+// thread: no file for the export, no record and no open transaction for the import.
+TEST_F(Csv_commands, AFailingWriteOnTheWorksThreadLeavesNothingBehind) {
+    db.add_items({Test_item("Books", "c", "one"), Test_item("Books", "c", "two")});
+    const QString csv = env.file("in.csv");
+    answers.answer_file(csv);
+    Export_csv();
+    const QString path = env.file("out.csv");
+    for (const bool exporting : {true, false}) {
+        SCOPED_TRACE(exporting ? "export" : "import");
+        if (!exporting) db.execute("delete from repos");
+        answers.messages.clear();
+        answers.answer_file(exporting ? path : csv);
+        Slow_disk disk;
+        disk.fail = true;
+        {
+            const Disk_hooks hooks(disk);
+            exporting ? Export_csv() : Import_csv();
+        }
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].contains("Disk full.")) << answers.messages[0].toStdString();
+        EXPECT_TRUE(answers.messages[0].endsWith(exporting ? "The file " + path + " was not written."
+                                                           : QString("Nothing was imported.")))
+            << answers.messages[0].toStdString();
+        EXPECT_FALSE(Transaction::Any_open());
+        EXPECT_FALSE(GLB_exchange_running);
+        EXPECT_FALSE(Please_wait_loaded());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(Count(), 0);
+    // The connection goes on as before.
+    answers.messages.clear();
+    answers.answer_file(csv);
+    Import_csv();
+    EXPECT_EQ(answers.messages, QStringList({"End of import. 2 records imported."}));
 }
 
 TEST_F(Csv_commands, OnlyARegularFileIsImported) {

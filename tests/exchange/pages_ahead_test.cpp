@@ -21,7 +21,7 @@
 
 namespace {
 
-// A clock whose time goes on by a millisecond at every look, as it would while work runs.
+// A clock whose time goes on by a millisecond at every look, as it would while work runs (on any thread).
 class Running_clock : public Clock {
 public:
     Running_clock() { Set_clock(this); }
@@ -30,7 +30,7 @@ public:
     qint64 elapsed_ms() const override { return ++elapsed_; }
 
 private:
-    mutable qint64 elapsed_ = 0;
+    mutable std::atomic<qint64> elapsed_{0};
 };
 
 qint64 Rows(Database& db) {
