@@ -70,6 +70,11 @@ public:
     // is written then.
     Outcome Synchronize_collection(const QString& name, Sync_counts& counts);
 
+    // The most rows the last collection's run held whole at once: those of the groups of category and title in which
+    // something was to be offered or told, and the rows it added. The others are kept only as a number and two
+    // digests until they are found alike on both sides.
+    qint64 Rows_held_at_most() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
