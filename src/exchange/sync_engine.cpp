@@ -47,6 +47,9 @@ struct Read_row {
     QVariantList stored;
 };
 
+// The entries of the rows that take so much memory are given back as soon as they are let go.
+constexpr qint64 kGive_back_bytes = 1 << 20;
+
 // The most refused rows a message names one by one.
 constexpr int kRefusals_named = 10;
 
@@ -860,6 +863,7 @@ Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sy
     d->counts = &counts;
     d->done = 0;
     d->rows_held_at_most = 0;
+    bool large = false;
     {
         std::array<std::vector<Entry>, 2> entries;
         d->Read_entries(kForeign, entries[kForeign]);
@@ -869,9 +873,11 @@ Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sy
         d->Read_walked(kForeign, walked[kForeign], count[kForeign]);
         d->Read_walked(kLocal, walked[kLocal], count[kLocal]);
         d->total = count[kForeign] + count[kLocal];
+        large = qint64(sizeof(Entry)) * d->total >= kGive_back_bytes;
     }
-    // What the entries took is given back before the first question.
-    Release_free_memory();
+    // What a large collection's entries took is given back before the first question; a small one's is kept for the
+    // next collection, as giving it back and taking it again costs more than reading the collection.
+    if (large) Release_free_memory();
     d->shown.clear();
     d->refused.clear();
     d->refusal_lines.clear();
