@@ -205,32 +205,43 @@ QString Key(const QString& cat, const QString& title) {
 // category and title, and a digest of its compared values.
 struct Entry {
     qint64 rowid = 0;
+    // The group as two digests of 64 and 32 bits (the second in the room the first would leave unused), so that two
+    // groups are not taken for one.
     quint64 group = 0;
     Digest agree{};
+    quint32 group_check = 0;
     bool walked = false;  // its group holds something to offer or to tell, so the phases walk it
+
+    bool Same_group(const Entry& o) const { return group == o.group && group_check == o.group_check; }
+    bool Group_before(const Entry& o) const {
+        return group < o.group || (group == o.group && group_check < o.group_check);
+    }
 };
 
-// The group of a row: a digest of its category and the first 255 characters of its title as rows are matched by
-// (Key), so that rows that match always share it. The lowest bit says that the title has 255 characters or more:
-// such a title may match others that begin alike.
-quint64 Group_of(QByteArrayView cat, QByteArrayView title, QByteArray& buffer) {
-    constexpr size_t kSeed = 0x6a09e667;
+// The group of a row: digests of its category and the first 255 characters of its title as rows are matched by
+// (Key), so that rows that match always share it. The lowest bit of the first says that the title has 255
+// characters or more: such a title may match others that begin alike.
+void Group_of(QByteArrayView cat, QByteArrayView title, QByteArray& buffer, Entry& e) {
+    constexpr size_t kSeed = 0x6a09e667, kCheck_seed = 0xbb67ae85;
     bool long_title = false;
-    size_t digest = 0;
     const QByteArrayView title_start = title.first(std::min(title.size(), kPrefix_title_length));
     buffer.resize(cat.size() + 1 + title_start.size());
     buffer[cat.size()] = '\x1f';
+    QByteArrayView key;
+    QString text_key;
     // Where the category and the title's first 255 bytes are ASCII, those bytes are its first 255 characters.
     if (Copy_folded(cat.data(), cat.size(), buffer.data()) &&
         Copy_folded(title_start.data(), title_start.size(), buffer.data() + cat.size() + 1)) {
         long_title = title.size() >= kPrefix_title_length;
-        digest = qHash(QByteArrayView(buffer), kSeed);
+        key = buffer;
     } else {
         const QString t = QString::fromUtf8(title);
         long_title = t.size() >= kPrefix_title_length;
-        digest = qHash(Key(QString::fromUtf8(cat), t.left(kPrefix_title_length)), kSeed);
+        text_key = Key(QString::fromUtf8(cat), t.left(kPrefix_title_length));
+        key = QByteArrayView(reinterpret_cast<const char*>(text_key.constData()), text_key.size() * 2);
     }
-    return (quint64(digest) & ~quint64(1)) | quint64(long_title);
+    e.group = (quint64(qHash(key, kSeed)) & ~quint64(1)) | quint64(long_title);
+    e.group_check = quint32(qHash(key, kCheck_seed));
 }
 
 // The rows of a side that the phases walk, with their indexes.
@@ -350,7 +361,7 @@ struct Sync_engine::Impl {
             {name}, [&](const Row_view& v) {
                 Entry e;
                 e.rowid = v.Int(kNr);
-                e.group = Group_of(v.Utf8(kCatc), v.Utf8(kTitlec), group_buffer);
+                Group_of(v.Utf8(kCatc), v.Utf8(kTitlec), group_buffer, e);
                 forms.resize(0);
                 Append_form(forms, v.Utf8(kContentc));
                 Append_form(forms, v.Utf8(kMarkc));
@@ -372,16 +383,17 @@ struct Sync_engine::Impl {
         const auto give_way = [this] { Give_way(); };
         for (std::vector<Entry>& side : entries) {
             Sort_giving_way(
-                side, [](const Entry& a, const Entry& b) { return a.group < b.group; }, give_way);
+                side, [](const Entry& a, const Entry& b) { return a.Group_before(b); }, give_way);
         }
         std::vector<Entry>& f = entries[kForeign];
         std::vector<Entry>& l = entries[kLocal];
         for (size_t i = 0, j = 0; i < f.size() || j < l.size();) {
-            const quint64 group = j == l.size() || (i < f.size() && f[i].group < l[j].group) ? f[i].group : l[j].group;
+            const Entry& first = j == l.size() || (i < f.size() && f[i].Group_before(l[j])) ? f[i] : l[j];
             size_t i_end = i, j_end = j;
-            while (i_end < f.size() && f[i_end].group == group) ++i_end;
-            while (j_end < l.size() && l[j_end].group == group) ++j_end;
-            const bool agreeing_pair = i_end - i == 1 && j_end - j == 1 && (group & 1) == 0 && f[i].agree == l[j].agree;
+            while (i_end < f.size() && f[i_end].Same_group(first)) ++i_end;
+            while (j_end < l.size() && l[j_end].Same_group(first)) ++j_end;
+            const bool agreeing_pair =
+                i_end - i == 1 && j_end - j == 1 && (first.group & 1) == 0 && f[i].agree == l[j].agree;
             for (; i < i_end; ++i) {
                 f[i].walked = !agreeing_pair;
                 Give_way();
