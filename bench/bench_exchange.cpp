@@ -801,12 +801,12 @@ void BM_csv_import_bare(benchmark::State& state) {
 }
 
 // The synchronisation of the largest collection as its window runs it, up to its first question: the window's longest
-// freeze until then and the memory it holds then.
+// freeze until then and the memory it holds then, with the rows it holds whole (rows_held).
 void BM_sync_command(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     const Sync_files& files = Files_for(f);
     const QString password = realistic::Password(f);
-    double freeze_ms = 0, after_ms = 0, first_question_mb = 0, held_mb = 0;
+    double freeze_ms = 0, after_ms = 0, first_question_mb = 0, held_mb = 0, rows_held = 0;
     Release_free_memory();
     const qint64 before = Resident_kb();
     for (auto _ : state) {
@@ -835,6 +835,7 @@ void BM_sync_command(benchmark::State& state) {
             Sync_counts counts;
             engine.Synchronize_collection(files.largest, counts);
             if (after) after_ms = std::max(after_ms, after->longest_ms());
+            rows_held = std::max(rows_held, double(engine.Rows_held_at_most()));
         }
         held_mb = double(Resident_kb() - before) / 1024.0;
     }
@@ -842,6 +843,7 @@ void BM_sync_command(benchmark::State& state) {
     state.counters["freeze_after_question_ms"] = after_ms;
     state.counters["first_question_MB"] = first_question_mb;
     state.counters["held_MB"] = held_mb;
+    state.counters["rows_held"] = rows_held;
 }
 
 void BM_csv_export_command(benchmark::State& state) {

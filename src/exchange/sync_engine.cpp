@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "core/common.h"
 #include "core/item_rules.h"
+#include "core/long_work.h"
 #include "core/reentry_guard.h"
 #include "core/row_guard.h"
 #include "core/utils.h"
@@ -44,6 +46,9 @@ struct Read_row {
     Values values;
     QVariantList stored;
 };
+
+// The entries of the rows that take so much memory are given back as soon as they are let go.
+constexpr qint64 kGive_back_bytes = 1 << 20;
 
 // The most refused rows a message names one by one.
 constexpr int kRefusals_named = 10;
@@ -88,25 +93,82 @@ QString Compare_form(const QString& text) {
 
 using Digest = std::array<size_t, 2>;
 
-// A content is compared through a digest of its compare form, so that a collection's contents need not be held. The
-// form is built in the caller's buffer, which keeps its room from row to row.
-Digest Content_digest(QByteArrayView utf8, QByteArray& form) {
-    const bool ascii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        qsizetype first = 0, last = utf8.size();
-        while (first < last && utf8[first] == ' ') ++first;
-        while (last > first && utf8[last - 1] == ' ') --last;
-        form.resize(last - first);
-        char* out = form.data();
-        for (qsizetype i = first; i < last; ++i) {
-            const char c = utf8[i];
-            *out++ = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-        }
-    } else {
-        form = Compare_form(QString::fromUtf8(utf8)).toUtf8();
+constexpr quint64 kEvery_byte = 0x0101010101010101;
+
+quint64 Word_at(const char* p) {
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Copies text with its ASCII capitals in lower case, eight bytes at a time: a byte is a capital when adding
+// 0x80 - 'A' sets its top bit and adding 0x7f - 'Z' does not, which holds for bytes below 0x80. False when the text
+// is not ASCII; what was copied then is of no use.
+bool Copy_folded(const char* from, qsizetype n, char* to) {
+    constexpr quint64 kTop_bits = 0x80 * kEvery_byte;
+    quint64 bits = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const quint64 w = Word_at(from + i);
+        bits |= w;
+        const quint64 capital = (w + (0x80 - 'A') * kEvery_byte) & ~(w + (0x7f - 'Z') * kEvery_byte) & kTop_bits;
+        const quint64 folded = w | (capital >> 2);
+        std::memcpy(to + i, &folded, sizeof folded);
     }
-    return {qHash(QByteArrayView(form), 0x5eed), qHash(QByteArrayView(form), 0xc0ffee)};
+    for (; i < n; ++i) {
+        const char c = from[i];
+        bits |= static_cast<unsigned char>(c);
+        to[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    }
+    return (bits & kTop_bits) == 0;
+}
+
+// Appends the compare form of a stored text (Compare_form) as UTF-8, after its length, so that the forms of several
+// values put one after the other cannot be taken for those of others.
+void Append_form(QByteArray& out, QByteArrayView utf8) {
+    const qsizetype at = out.size();
+    // Room for a form of n bytes, after its length.
+    const auto room = [&out, at](qsizetype n) {
+        const qint64 length = n;
+        out.resize(at + qsizetype(sizeof length) + n);
+        char* to = out.data() + at;
+        std::memcpy(to, &length, sizeof length);
+        return to + sizeof length;
+    };
+    QByteArrayView trimmed = utf8;
+    while (!trimmed.isEmpty() && trimmed.front() == ' ') trimmed = trimmed.sliced(1);
+    while (!trimmed.isEmpty() && trimmed.back() == ' ') trimmed.chop(1);
+    if (Copy_folded(trimmed.data(), trimmed.size(), room(trimmed.size()))) return;
+    const QByteArray form = Compare_form(QString::fromUtf8(utf8)).toUtf8();
+    std::memcpy(room(form.size()), form.constData(), size_t(form.size()));
+}
+
+// Appends a form of a stored date that two values share only when their compare forms are equal: a date by its day
+// and its second (and whether it is midnight exactly, which shows no time), so that no date need be written out as
+// text; a text that is no date by its compare form.
+void Append_date_form(QByteArray& out, const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid()) {
+        const QDateTime d = value.toDateTime();
+        const int ms = d.time().msecsSinceStartOfDay();
+        const qint64 day_and_second[] = {d.date().toJulianDay(), ms == 0 ? -1 : ms / 1000};
+        out.append('D');
+        out.append(reinterpret_cast<const char*>(day_and_second), sizeof day_and_second);
+        return;
+    }
+    out.append('T');
+    Append_form(out, Sync_value_text(value).toUtf8());
+}
+
+Digest Digest_of(QByteArrayView bytes) {
+    return {qHash(bytes, 0x5eed), qHash(bytes, 0xc0ffee)};
+}
+
+// A content is compared through a digest of its compare form, so that the contents need not be held. The form is
+// built in the caller's buffer, which keeps its room from row to row.
+Digest Content_digest(QByteArrayView utf8, QByteArray& form) {
+    form.resize(0);
+    Append_form(form, utf8);
+    return Digest_of(form);
 }
 
 QString Excerpt(const QString& text) {
@@ -131,6 +193,7 @@ struct Row {
     QString item_id_form;
     QString date_ref_form;
     Digest content_digest{};
+    qint64 place = 0;  // among the rows of its side in the order of their numbers, for the progress display
     bool write = false;
 };
 
@@ -138,9 +201,54 @@ QString Key(const QString& cat, const QString& title) {
     return Db_fold(cat) + QChar(0x1f) + Db_fold(title);
 }
 
+// What the first reading of a side keeps of each row, whatever the collection's size: its number, the group of its
+// category and title, and a digest of its compared values.
+struct Entry {
+    qint64 rowid = 0;
+    // The group as two digests of 64 and 32 bits (the second in the room the first would leave unused), so that two
+    // groups are not taken for one.
+    quint64 group = 0;
+    Digest agree{};
+    quint32 group_check = 0;
+    bool walked = false;  // its group holds something to offer or to tell, so the phases walk it
+
+    bool Same_group(const Entry& o) const { return group == o.group && group_check == o.group_check; }
+    bool Group_before(const Entry& o) const {
+        return group < o.group || (group == o.group && group_check < o.group_check);
+    }
+};
+
+// The group of a row: digests of its category and the first 255 characters of its title as rows are matched by
+// (Key), so that rows that match always share it. The lowest bit of the first says that the title has 255
+// characters or more: such a title may match others that begin alike.
+void Group_of(QByteArrayView cat, QByteArrayView title, QByteArray& buffer, Entry& e) {
+    constexpr size_t kSeed = 0x6a09e667, kCheck_seed = 0xbb67ae85;
+    bool long_title = false;
+    const QByteArrayView title_start = title.first(std::min(title.size(), kPrefix_title_length));
+    buffer.resize(cat.size() + 1 + title_start.size());
+    buffer[cat.size()] = '\x1f';
+    QByteArrayView key;
+    QString text_key;
+    // Where the category and the title's first 255 bytes are ASCII, those bytes are its first 255 characters.
+    if (Copy_folded(cat.data(), cat.size(), buffer.data()) &&
+        Copy_folded(title_start.data(), title_start.size(), buffer.data() + cat.size() + 1)) {
+        long_title = title.size() >= kPrefix_title_length;
+        key = buffer;
+    } else {
+        const QString t = QString::fromUtf8(title);
+        long_title = t.size() >= kPrefix_title_length;
+        text_key = Key(QString::fromUtf8(cat), t.left(kPrefix_title_length));
+        key = QByteArrayView(reinterpret_cast<const char*>(text_key.constData()), text_key.size() * 2);
+    }
+    e.group = (quint64(qHash(key, kSeed)) & ~quint64(1)) | quint64(long_title);
+    e.group_check = quint32(qHash(key, kCheck_seed));
+}
+
+// The rows of a side that the phases walk, with their indexes.
 struct Side_rows {
     // A deque: growing, it never moves the rows already read all at once.
     std::deque<Row> rows;
+    qint64 count = 0;  // the side's rows in the collection, walked or not, with those the run adds
     QHash<QString, std::vector<int>> by_key;
     // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
     QHash<QString, std::vector<int>> by_prefix;
@@ -241,85 +349,126 @@ struct Sync_engine::Impl {
     // The rows the program would not store, as the message about them names them.
     std::set<std::pair<int, qint64>> refused;
     QStringList refusal_lines;
+    qint64 rows_held_at_most = 0;
 
-    void Read_side(Side s) {
+    // The first reading of a side: an entry for each of the collection's rows, in the order the engine gives them.
+    void Read_entries(Side s, std::vector<Entry>& entries) {
+        enum { kNr, kCatc, kTitlec, kMarkc, kIdc, kRefc, kContentc };
+        QByteArray group_buffer;
+        QByteArray forms;
+        db[s]->ReadRows(
+            "select item_nr, cat, item_title, mark, item_id, date_ref, item_content from repos where collection = ?",
+            {name}, [&](const Row_view& v) {
+                Entry e;
+                e.rowid = v.Int(kNr);
+                Group_of(v.Utf8(kCatc), v.Utf8(kTitlec), group_buffer, e);
+                forms.resize(0);
+                Append_form(forms, v.Utf8(kContentc));
+                Append_form(forms, v.Utf8(kMarkc));
+                Append_form(forms, v.Utf8(kIdc));
+                Append_date_form(forms, Column_value(v, kRefc, true));
+                e.agree = Digest_of(forms);
+                entries.push_back(e);
+                Give_way();
+            });
+    }
+
+    // Picks the rows the phases walk: those of every group but the ones that hold a single row on each side, with a
+    // title shorter than 255 characters, the two agreeing. Such a pair matches and agrees in both phases, and what
+    // the phases do elsewhere never reaches it: a copy or an addition stays in the group of its rows. For each side,
+    // the walked rows' numbers with their places among the side's rows in the order of their numbers; the entries are
+    // let go.
+    using Walked = std::vector<std::pair<qint64, qint64>>;
+    std::array<Walked, 2> Choose_walked(std::array<std::vector<Entry>, 2>& entries) {
+        const auto give_way = [this] { Give_way(); };
+        for (std::vector<Entry>& side : entries) {
+            Sort_giving_way(
+                side, [](const Entry& a, const Entry& b) { return a.Group_before(b); }, give_way);
+        }
+        std::vector<Entry>& f = entries[kForeign];
+        std::vector<Entry>& l = entries[kLocal];
+        for (size_t i = 0, j = 0; i < f.size() || j < l.size();) {
+            const Entry& first = j == l.size() || (i < f.size() && f[i].Group_before(l[j])) ? f[i] : l[j];
+            size_t i_end = i, j_end = j;
+            while (i_end < f.size() && f[i_end].Same_group(first)) ++i_end;
+            while (j_end < l.size() && l[j_end].Same_group(first)) ++j_end;
+            const bool agreeing_pair =
+                i_end - i == 1 && j_end - j == 1 && (first.group & 1) == 0 && f[i].agree == l[j].agree;
+            for (; i < i_end; ++i) {
+                f[i].walked = !agreeing_pair;
+                Give_way();
+            }
+            for (; j < j_end; ++j) {
+                l[j].walked = !agreeing_pair;
+                Give_way();
+            }
+        }
+        std::array<Walked, 2> walked;
+        for (const Side s : {kForeign, kLocal}) {
+            std::vector<Entry>& side = entries[s];
+            Sort_giving_way(
+                side, [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; }, give_way);
+            for (size_t k = 0; k < side.size(); ++k) {
+                if (side[k].walked) walked[s].emplace_back(side[k].rowid, qint64(k));
+                Give_way();
+            }
+            std::vector<Entry>().swap(side);
+        }
+        return walked;
+    }
+
+    // The walked rows of a side, read now one by one, in the order of their numbers. A row gone meanwhile, or moved
+    // to another collection, is left out as if it had gone before.
+    void Read_walked(Side s, const Walked& walked, qint64 count) {
         Side_rows& side = sides[s];
         side = Side_rows{};
+        side.count = count;
         enum { kNr, kColl, kCatc, kTitlec, kMarkc, kIdc, kSeqc, kExpiryc, kRemindc, kRefc, kContentc };
-        // The rows of a collection mostly spell its name alike: one text serves them.
-        QByteArray collection_bytes;
-        QString collection;
         QByteArray form;
-        // In the order of their numbers, put in order here: an "order by" would have the engine sort the rows
-        // with their contents.
-        db[s]->ReadRows(
-            "select item_nr, collection, cat, item_title, mark, item_id, seq, date_expiry, date_remind, date_ref, "
-            "item_content from repos where collection = ?",
-            {name}, [&](const Row_view& v) {
-                Row r;
-                r.rowid = v.Int(kNr);
-                r.source_side = s;
-                r.source_rowid = r.rowid;
-                const QByteArrayView c = v.Utf8(kColl);
-                if (side.rows.empty() || c != collection_bytes) {
-                    collection_bytes = c.toByteArray();
-                    collection = QString::fromUtf8(c);
-                }
-                r.collection = collection;
-                r.cat = v.Text(kCatc);
-                r.title = v.Text(kTitlec);
-                r.key = Key(r.cat, r.title);
-                r.item_id = v.Text(kIdc);
-                const QVariant expiry = Column_value(v, kExpiryc, true);
-                r.date_ref = Column_value(v, kRefc, true);
-                r.dates = Sync_value_text(expiry) + QChar(0x1f) + Sync_value_text(r.date_ref);
-                const QString mark = v.Text(kMarkc);
-                r.mark_form = Compare_form(mark);
-                r.item_id_form = Compare_form(r.item_id);
-                r.date_ref_form = Compare_form(Sync_value_text(r.date_ref));
-                r.content_digest = Content_digest(v.Utf8(kContentc), form);
-                r.refusal = Item_values_refusal({r.collection, r.cat, mark, r.item_id, v.Text(kSeqc), r.title, expiry,
-                                                 Column_value(v, kRemindc, true), r.date_ref});
-                side.rows.push_back(std::move(r));
-                if (answering) answering();
-            });
-        Put_in_order(side.rows);
-        // Reserved at once, the index is not rebuilt over and over while it grows.
+        for (const auto& [rowid, place] : walked) {
+            db[s]->ReadRows(
+                "select item_nr, collection, cat, item_title, mark, item_id, seq, date_expiry, date_remind, date_ref, "
+                "item_content from repos where item_nr = ? and collection = ?",
+                {rowid, name}, [&](const Row_view& v) {
+                    Row r;
+                    r.rowid = v.Int(kNr);
+                    r.source_side = s;
+                    r.source_rowid = r.rowid;
+                    r.place = place;
+                    r.collection = v.Text(kColl);
+                    r.cat = v.Text(kCatc);
+                    r.title = v.Text(kTitlec);
+                    r.key = Key(r.cat, r.title);
+                    r.item_id = v.Text(kIdc);
+                    const QVariant expiry = Column_value(v, kExpiryc, true);
+                    r.date_ref = Column_value(v, kRefc, true);
+                    r.dates = Sync_value_text(expiry) + QChar(0x1f) + Sync_value_text(r.date_ref);
+                    const QString mark = v.Text(kMarkc);
+                    r.mark_form = Compare_form(mark);
+                    r.item_id_form = Compare_form(r.item_id);
+                    r.date_ref_form = Compare_form(Sync_value_text(r.date_ref));
+                    r.content_digest = Content_digest(v.Utf8(kContentc), form);
+                    r.refusal = Item_values_refusal({r.collection, r.cat, mark, r.item_id, v.Text(kSeqc), r.title,
+                                                     expiry, Column_value(v, kRemindc, true), r.date_ref});
+                    side.rows.push_back(std::move(r));
+                });
+            Give_way();
+        }
         side.by_key.reserve(qsizetype(side.rows.size()));
         for (int i = 0; i < int(side.rows.size()); ++i) {
             side.Index(i);
-            if (answering) answering();
+            Give_way();
         }
+        Note_rows_held();
     }
 
     void Give_way() const {
         if (answering) answering();
     }
 
-    // Sorts the rows by their numbers in steps short enough for the window to answer between them: the numbers are
-    // sorted apart from the rows, then the rows are moved into their places one by one, in place, so that the
-    // collection is not held twice meanwhile.
-    void Put_in_order(std::deque<Row>& rows) const {
-        std::vector<std::pair<qint64, int>> order;
-        order.reserve(rows.size());
-        for (const Row& r : rows) order.emplace_back(r.rowid, int(order.size()));
-        const auto by_number = [](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
-            return a.first < b.first;
-        };
-        if (std::is_sorted(order.begin(), order.end(), by_number)) return;
-        Sort_giving_way(order, by_number, [this] { Give_way(); });
-        // order[k].second: the row that belongs at k; once moved there, k itself.
-        for (int start = 0; start < int(order.size()); ++start) {
-            if (order[size_t(start)].second == start) continue;
-            Row held = std::move(rows[size_t(start)]);
-            for (int k = start;;) {
-                const int from = std::exchange(order[size_t(k)].second, k);
-                rows[size_t(k)] = from == start ? std::move(held) : std::move(rows[size_t(from)]);
-                Give_way();
-                if (from == start) break;
-                k = from;
-            }
-        }
+    void Note_rows_held() {
+        rows_held_at_most =
+            std::max(rows_held_at_most, qint64(sides[kLocal].rows.size() + sides[kForeign].rows.size()));
     }
 
     // The rows are let go a few at a time, the window answering in between: a collection's worth at once holds it
@@ -438,6 +587,7 @@ struct Sync_engine::Impl {
         Side_rows& side = sides[to];
         Row changed = from;
         changed.rowid = side.rows[size_t(target)].rowid;
+        changed.place = side.rows[size_t(target)].place;
         changed.write = true;
         side.Unindex(target);
         if (side.Unique_taken(changed)) {
@@ -457,13 +607,17 @@ struct Sync_engine::Impl {
     void Add_copy(Side to, const Row& from) {
         Row added = from;
         added.rowid = 0;
+        added.place = sides[to].count++;
         added.write = true;
         sides[to].rows.push_back(std::move(added));
         sides[to].Index(int(sides[to].rows.size()) - 1);
+        Note_rows_held();
     }
 
-    void Step() {
-        ++done;
+    void Step() { Step_to(done + 1); }
+
+    void Step_to(qint64 now_done) {
+        done = now_done;
         if (progress) progress(name, done, total);
     }
 
@@ -485,10 +639,13 @@ struct Sync_engine::Impl {
         const Side other = walked == kLocal ? kForeign : kLocal;
         const bool adding = walked == kForeign ? options.import_new : options.export_new;
         const size_t count = sides[walked].rows.size();
+        // The rows not walked are counted as looked at where they stand among the walked ones.
+        const qint64 first = done;
+        const qint64 side_count = sides[walked].count;
         std::vector<int> matches;
         for (size_t i = 0; i < count; ++i) {
-            Step();
             const Row r = sides[walked].rows[i];
+            Step_to(first + r.place + 1);
             sides[other].Matches(r, sides[walked].Recurs(r), matches);
             if (matches.empty()) {
                 if (!adding) continue;
@@ -553,6 +710,7 @@ struct Sync_engine::Impl {
                     ++counts->overwritten_foreign;
             }
         }
+        if (done != first + side_count) Step_to(first + side_count);
         return true;
     }
 
@@ -707,21 +865,38 @@ void Sync_engine::set_answering(std::function<void()> answering) {
     d->answering = std::move(answering);
 }
 
+qint64 Sync_engine::Rows_held_at_most() const {
+    return d->rows_held_at_most;
+}
+
 Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sync_counts& counts) {
     const Hourglass_scope busy;
     d->name = name;
     d->counts = &counts;
     d->done = 0;
-    d->Read_side(kForeign);
-    d->Read_side(kLocal);
-    d->total = qint64(d->sides[kForeign].rows.size() + d->sides[kLocal].rows.size());
+    d->rows_held_at_most = 0;
+    bool large = false;
+    {
+        std::array<std::vector<Entry>, 2> entries;
+        d->Read_entries(kForeign, entries[kForeign]);
+        d->Read_entries(kLocal, entries[kLocal]);
+        const std::array<qint64, 2> count{qint64(entries[kLocal].size()), qint64(entries[kForeign].size())};
+        const std::array<Impl::Walked, 2> walked = d->Choose_walked(entries);
+        d->Read_walked(kForeign, walked[kForeign], count[kForeign]);
+        d->Read_walked(kLocal, walked[kLocal], count[kLocal]);
+        d->total = count[kForeign] + count[kLocal];
+        large = qint64(sizeof(Entry)) * d->total >= kGive_back_bytes;
+    }
+    // What a large collection's entries took is given back before the first question; a small one's is kept for the
+    // next collection, as giving it back and taking it again costs more than reading the collection.
+    if (large) Release_free_memory();
     d->shown.clear();
     d->refused.clear();
     d->refusal_lines.clear();
     bool finished = d->Phase(kForeign);
     if (finished) {
         // The rows imported in phase A are walked in phase B as well.
-        d->total = d->done + qint64(d->sides[kLocal].rows.size());
+        d->total = d->done + d->sides[kLocal].count;
         finished = d->Phase(kLocal);
     }
     if (!d->Write()) finished = false;

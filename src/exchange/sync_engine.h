@@ -35,20 +35,21 @@ QString Sync_report_text(const QString& collection, const Sync_counts& counts);
 // date in the general date form.
 QString Sync_value_text(const QVariant& value);
 
-// Brings one collection of the open (local) database and a foreign database into agreement, item by item, after
-// the user's answers (message boxes of platform/dialogs.h). Rows match when their category and title are equal
-// ignoring the case of ASCII letters, as the database compares text, Null counting as empty; a title of exactly 255
-// characters matches every title that begins with it. A title may recur on other days (the item key holds the expiry
-// and reference dates): where either side holds a category and title more than once, rows match by those two dates
-// too. Phase A walks the foreign rows and offers to import those missing locally and to overwrite differing pairs
-// either way; phase B does the same from the local rows. A row the program would not store (Item_values_refusal) is
-// neither offered nor copied; one message names such rows. The rows both phases walk are read before anything
-// changes and every question is asked before anything is written: the answers are then written in one transaction on
-// each database, so that each of them holds either all of the collection's changes or none, and each row with the
-// values the user was shown, only while the rows involved still hold what was shown. A row that another instance of
-// the program changed meanwhile is asked about again, after the transactions, as it stands now. A row matched by
-// several rows of the other side is left alone with a message, as it cannot be told which of them to compare it
-// with.
+// Brings one collection of the open (local) database and a foreign database into agreement, item by item, after the
+// user's answers (message boxes of platform/dialogs.h). Rows match when their category and title are equal ignoring the
+// case of ASCII letters, as the database compares text, Null counting as empty; a title of exactly 255 characters
+// matches every title that begins with it. A title may recur on other days (the item key holds the expiry and reference
+// dates): where either side holds a category and title more than once, rows match by those two dates too. Phase A walks
+// the foreign rows and offers to import those missing locally and to overwrite differing pairs either way; phase B does
+// the same from the local rows. A row the program would not store (Item_values_refusal) is neither offered nor copied;
+// one message names such rows. Of a category and title that holds one row on each side, the two agreeing, nothing is
+// held but a number and digests: only the rows of the others are read whole, and the phases walk those alone. The rows
+// both phases walk are read before anything changes and every question is asked before anything is written: the answers
+// are then written in one transaction on each database, so that each of them holds either all of the collection's
+// changes or none, and each row with the values the user was shown, only while the rows involved still hold what was
+// shown. A row that another instance of the program changed meanwhile is asked about again, after the transactions, as
+// it stands now. A row matched by several rows of the other side is left alone with a message, as it cannot be told
+// which of them to compare it with.
 class Sync_engine {
 public:
     enum class Outcome { done, cancelled };
@@ -69,6 +70,11 @@ public:
     // given before it are still written. Raises App_error when reading or writing fails; nothing of the collection
     // is written then.
     Outcome Synchronize_collection(const QString& name, Sync_counts& counts);
+
+    // The most rows the last collection's run held whole at once: those of the groups of category and title in which
+    // something was to be offered or told, and the rows it added. The others are kept only as a number and two
+    // digests until they are found alike on both sides.
+    qint64 Rows_held_at_most() const;
 
 private:
     struct Impl;

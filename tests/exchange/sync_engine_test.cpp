@@ -629,6 +629,76 @@ TEST_F(Sync, TheWindowIsLetAnswerWhileTheRowsAreLetGo) {
     EXPECT_GE(n.answered - n.at_first_question, kRows);
 }
 
+// The rows that agree on both sides are kept as digests only: the run holds whole just the rows it offers or tells
+// about, however many others the collection has.
+TEST_F(Sync, TheRowsHeldWholeDoNotGrowWithTheRowsThatAgree) {
+    for (const int agreeing : {10, 300}) {
+        SCOPED_TRACE(agreeing);
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        std::vector<Test_item> items;
+        for (int i = 0; i < agreeing; ++i) items.push_back(Item("c", "same " + QString::number(i), "text"));
+        local.add_items(items);
+        foreign.add_items(items);
+        local.add_item(Item("c", "differs", "local text"));
+        foreign.add_items({Item("c", "differs", "foreign text"), Item("c", "foreign only")});
+        answers.messages.clear();
+        for (int i = 0; i < 5; ++i) answers.answer_msg(Mb::no);
+
+        auto l = local.open();
+        auto f = Db_engine::OpenDatabase(foreign.path(), true, false, foreign.password());
+        Sync_engine engine(*l, *f, {});
+        EXPECT_EQ(engine.Synchronize_collection(kBooks, counts), Sync_engine::Outcome::done);
+
+        // Phase A: the foreign row missing locally, the differing pair both ways; phase B: the pair both ways again.
+        EXPECT_EQ(answers.messages.size(), 5);
+        EXPECT_EQ(engine.Rows_held_at_most(), 3);
+    }
+}
+
+// Rows whose values are only told apart by the first reading's digests are compared as the run compares them: alike
+// where their text forms are, different where they are not.
+TEST_F(Sync, RowsAreComparedByTheirTextFormsWhateverHowTheyAreStored) {
+    const struct {
+        const char* what;
+        const char* local_values;  // cat, item_title, item_content, mark, date_ref
+        const char* foreign_values;
+        int questions;  // 0: alike; 1: a differing pair (copied from foreign); 2: two items, each missing on one side
+    } cases[] = {
+        {"dates within the same second", "'c', 'T', 'x', null, 45352.5", "'c', 'T', 'x', null, 45352.5000003", 0},
+        {"a date stored as text and as a number", "'c', 'T', 'x', null, '01/03/2024'", "'c', 'T', 'x', null, 45352", 0},
+        {"midnight and a moment after it", "'c', 'T', 'x', null, 45352", "'c', 'T', 'x', null, 45352.000005", 1},
+        {"a date and the same date as text with blanks", "'c', 'T', 'x', null, 45352",
+         "'c', 'T', 'x', null, ' 01/03/2024 '", 0},
+        {"a Null and an empty date", "'c', 'T', 'x', null, null", "'c', 'T', 'x', null, ''", 0},
+        {"the case of letters beyond ASCII in a mark", "'c', 'T', 'x', 'ÉTÉ', null", "'c', 'T', 'x', 'été', null", 0},
+        {"the case of letters beyond ASCII in a title", "'c', 'Ärger', 'x', null, null",
+         "'c', 'ärger', 'x', null, null", 2},
+        {"the case of ASCII letters in a title beyond ASCII", "'c', 'Été X', 'x', null, null",
+         "'C', 'Été x', 'x', null, null", 0},
+        {"long contents that differ in case and blanks", "'c', 'T', '  Some Longer Content @[`{ Z ', null, null",
+         "'c', 'T', 'some longer content @[`{ z', null, null", 0},
+        {"the signs next to the capitals", "'c', 'T', '@@@@@@@@[[[[[[[[', null, null",
+         "'c', 'T', '````````{{{{{{{{', null, null", 1},
+        {"a tab is no blank", "'c', 'T', 'x' || char(9), null, null", "'c', 'T', 'x', null, null", 1},
+        {"a content that is a number", "'c', 'T', 12, null, null", "'c', 'T', '12', null, null", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        const QString insert =
+            "insert into repos (collection, cat, item_title, item_content, mark, date_ref) values ('Books', %1)";
+        local.execute(insert.arg(QString::fromUtf8(c.local_values)));
+        foreign.execute(insert.arg(QString::fromUtf8(c.foreign_values)));
+        answers.messages.clear();
+
+        Run();
+
+        EXPECT_EQ(answers.messages.size(), c.questions) << answers.messages.join("\n---\n").toStdString();
+    }
+}
+
 TEST(Sync_report, CountsEachDirectionOnItsLine) {
     Sync_counts counts;
     counts.imported = 3;
