@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -375,14 +376,17 @@ Step Opening::Password() {
 
 Step Opening::Compact() {
     Unload_please_wait();
-    Show_please_wait("Please wait...");
     GLB_db_already_open = false;
     compacted_ = false;
     compacting_ = true;
-    // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
-    Release_database_readers();
     QString error;
-    switch (Acquire_database_lock(GLB_db_path, &error)) {
+    // The box shows while the lock file reaches the disk.
+    const Lock_result locked = Acquire_database_lock_while(GLB_db_path, &error, [] {
+        Show_please_wait("Please wait...");
+        // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
+        Release_database_readers();
+    });
+    switch (locked) {
         case Lock_result::acquired:
             break;
         case Lock_result::held_elsewhere:
@@ -958,7 +962,15 @@ std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QStr
 }
 
 Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
-    if (Holds_database_lock(db_path)) return Lock_result::acquired;
+    return Acquire_database_lock_while(db_path, error, {});
+}
+
+Lock_result Acquire_database_lock_while(const QString& db_path, QString* error,
+                                        const std::function<void()>& meanwhile) {
+    if (Holds_database_lock(db_path)) {
+        if (meanwhile) meanwhile();
+        return Lock_result::acquired;
+    }
     Release_database_lock();
     const QString read_only_folder =
         "The folder of the database '" + db_path +
@@ -966,6 +978,7 @@ Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
         "you may write to, or choose another database.";
     // Checked by the permission bits, which bind the superuser as well.
     if (!dbi::Folder_is_writable(dbi::Real_path(db_path))) {
+        if (meanwhile) meanwhile();
         if (error) *error = read_only_folder;
         return Lock_result::failed;
     }
@@ -974,7 +987,21 @@ Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
     auto lock = std::make_unique<QLockFile>(lock_path);
     // A lock of a crashed instance is found stale by its process number; its age does not matter.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    const auto take = [lock = lock.get(), told = Opening_hooks().writing_lock] {
+        if (told) told();
+        return lock->tryLock(0);
+    };
+    bool taken = false;
+    if (meanwhile) {
+        // The lock file is synced to the disk as it is written: the window's thread does its part meanwhile. Should
+        // that part throw, the future's end waits for the writing, and the lock then goes with its object.
+        std::future<bool> writing = std::async(std::launch::async, take);
+        meanwhile();
+        taken = writing.get();
+    } else {
+        taken = take();
+    }
+    if (taken) {
         // It names the program and the machine that use the database: for the owner's eyes only.
         QFile::setPermissions(lock_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         g_lock = std::move(lock);

@@ -29,6 +29,8 @@ struct Opening_services {
     std::function<void()> show_tip;
     // Makes the due backup of the opened file; by default behind the working windows (Start_backup_behind).
     std::function<void(const QString& db_path, const QString& password)> start_backup;
+    // Told on the thread that writes the database's lock file, just before it does (tests).
+    std::function<void()> writing_lock;
 };
 Opening_services& Opening_hooks();
 
@@ -87,6 +89,9 @@ std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QStr
 // The lock file held beside the open database for the whole session: a second instance finds it held.
 enum class Lock_result { acquired, held_elsewhere, failed };
 Lock_result Acquire_database_lock(const QString& db_path, QString* error = nullptr);
+// The same, with meanwhile run on the calling thread while another writes the lock file and waits for the disk to
+// have it (which a busy disk may take a tenth of a second or more for).
+Lock_result Acquire_database_lock_while(const QString& db_path, QString* error, const std::function<void()>& meanwhile);
 bool Holds_database_lock(const QString& db_path);
 void Release_database_lock();
 // Closes the program's connection and its record set, stops the file watch and drops the windows still to open;

@@ -16,6 +16,8 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -572,6 +574,28 @@ TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade
     EXPECT_FALSE(Has_date_ref(db.path()));
     EXPECT_FALSE(Has_index(db.path(), "repos_ref_target"));
     EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
+}
+
+TEST_F(Opening, LockFileReachesTheDiskOffTheWindowsThread) {
+    // Its sync waits for a busy disk; the window's thread shows the box meanwhile.
+    Temp_database db;
+    Remember(db.path());
+    std::atomic<int> writings{0};
+    std::atomic<bool> on_window_thread{false};
+    Opening_hooks().writing_lock = [&] {
+        ++writings;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) on_window_thread = true;
+    };
+
+    start_or_restart(true);
+
+    EXPECT_EQ(writings.load(), 1);
+    EXPECT_FALSE(on_window_thread.load());
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(Holds_database_lock(db.path()));
+    EXPECT_TRUE(QFileInfo::exists(Lock_file_path(db.path())));
+    Close_glb();
+    EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
 }
 
 TEST_F(Opening, ReadOnlyFolderIsReportedAndNothingIsWritten) {
