@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <memory>
 #include <thread>
@@ -379,12 +380,21 @@ Step Opening::Compact() {
     GLB_db_already_open = false;
     compacted_ = false;
     compacting_ = true;
+    exclusive_.reset();
     QString error;
-    // The box shows while the lock file reaches the disk.
-    const Lock_result locked = Acquire_database_lock_while(GLB_db_path, &error, [] {
+    std::unique_ptr<Database> opened;
+    std::exception_ptr open_failure;
+    // The box shows and the file is opened (an encrypted file's key derived) while the lock file reaches the disk.
+    const Lock_result locked = Acquire_database_lock_while(GLB_db_path, &error, [&] {
         Show_please_wait("Please wait...");
         // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
         Release_database_readers();
+        // Nothing is written to a file before it is known to be ours; a failure counts once the lock is known.
+        try {
+            opened = Open_organiser_file(GLB_db_path, password_);
+        } catch (...) {
+            open_failure = std::current_exception();
+        }
     });
     switch (locked) {
         case Lock_result::acquired:
@@ -396,15 +406,16 @@ Step Opening::Compact() {
             throw App_error(Db_err::cannot_open, error);
     }
     compacting_ = false;
-    exclusive_.reset();
-    // Nothing is written to a file before it is known to be ours.
-    try {
-        exclusive_ = Open_organiser_file(GLB_db_path, password_);
-    } catch (const App_error& e) {
-        // A file another program holds gets the question whether to go on without compaction, as before.
-        compacting_ = Database_in_use_error(e.number());
-        throw;
+    if (open_failure) {
+        try {
+            std::rethrow_exception(open_failure);
+        } catch (const App_error& e) {
+            // A file another program holds gets the question whether to go on without compaction, as before.
+            compacting_ = Database_in_use_error(e.number());
+            throw;
+        }
     }
+    exclusive_ = std::move(opened);
     Remove_crash_leftovers(GLB_db_path);
     const QString real = dbi::Real_path(GLB_db_path);
     if (const int names = dbi::Link_count(real); names > 1) {

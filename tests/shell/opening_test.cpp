@@ -30,6 +30,7 @@
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "platform/db_internal.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
 #include "shell/start.h"
@@ -596,6 +597,31 @@ TEST_F(Opening, LockFileReachesTheDiskOffTheWindowsThread) {
     EXPECT_TRUE(QFileInfo::exists(Lock_file_path(db.path())));
     Close_glb();
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
+}
+
+TEST_F(Opening, EncryptedFileIsOpenedWhileItsLockFileReachesTheDisk) {
+    Temp_database db(Protected("secret"));
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    Scrivi_parametro_in_registro("skip_login", "N");
+    passwords = {QString("secret")};
+    const int before = dbi::Key_derivations();
+    std::atomic<bool> derived_meanwhile{false};
+    Opening_hooks().writing_lock = [&] {
+        // The lock's writing is held back until the key has been derived, five seconds at most.
+        for (int i = 0; i < 500 && dbi::Key_derivations() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        derived_meanwhile = dbi::Key_derivations() > before;
+    };
+
+    start_or_restart(true);
+
+    EXPECT_TRUE(derived_meanwhile.load());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(Holds_database_lock(db.path()));
+    Close_glb();
+    EXPECT_EQ(Rows(db.path(), "secret"), 1);
 }
 
 TEST_F(Opening, ReadOnlyFolderIsReportedAndNothingIsWritten) {
