@@ -49,7 +49,7 @@
 
 namespace {
 
-void Start_backup_once_answering(const QString& db_path, const QString& password);
+void Start_backup_once_answering(const QString& db_path, const QString& password, const QStringList& leftovers);
 
 const QString kLast_db_key = QStringLiteral("last_db_file");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
@@ -116,8 +116,18 @@ void Show_cleanup_box(const QString& message) {
     Yield();
 }
 
+// Removes what a crash left (see Leftover_files); those it could not remove stay in files.
+void Remove_leftovers(QStringList& files) {
+    QStringList kept;
+    for (const QString& file : files) {
+        if (!dbi::Remove_leftover(file)) kept << file + ": " + qt_error_string(errno);
+    }
+    files = kept;
+}
+
 // Compacts the database that db holds open exclusively when its free pages are worth it; db is closed when it did.
-bool Compact_open_database(Database& db, const QString& db_path) {
+// What a crash left beside it goes first, so that the copy has its room.
+bool Compact_open_database(Database& db, const QString& db_path, QStringList& leftovers) {
     const QString real = dbi::Real_path(db_path);
     const QString tmp = Compaction_file(real);
     // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
@@ -125,6 +135,9 @@ bool Compact_open_database(Database& db, const QString& db_path) {
         throw App_error(Db_err::cannot_open,
                         QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
     if (db.FreePageShare() <= kCompaction_free_share) return false;
+    Remove_leftovers(leftovers);
+    for (const QString& kept : leftovers) Write_trace("start_or_restart cannot remove the leftover " + kept);
+    leftovers.clear();
     Run_long_work(QStringLiteral("Compacting the database"), [&db, &tmp](Work_progress& progress) {
         db.CompactInto(tmp, [&progress](double done) { progress.Fraction(done); });
     });
@@ -180,6 +193,9 @@ private:
     int failures_ = 0;
     bool compacting_ = false;
     bool backup_due_ = false;
+    // What a crash left beside the database: overwriting a copy of a large file takes seconds, which the window does
+    // not wait for; it is removed behind it.
+    QStringList leftovers_;
     // The file was rewritten by this pass's compaction, which rebuilt its indexes too.
     bool compacted_ = false;
     // After an error the next choice asks, so that a database that fails every time cannot hold the user in a loop.
@@ -376,6 +392,7 @@ Step Opening::Password() {
 }
 
 Step Opening::Compact() {
+    leftovers_.clear();
     Unload_please_wait();
     GLB_db_already_open = false;
     compacted_ = false;
@@ -416,8 +433,8 @@ Step Opening::Compact() {
         }
     }
     exclusive_ = std::move(opened);
-    Remove_crash_leftovers(GLB_db_path);
     const QString real = dbi::Real_path(GLB_db_path);
+    leftovers_ = dbi::Leftover_files(real);
     if (const int names = dbi::Link_count(real); names > 1) {
         // A rewrite would give this name a new file and leave the other names with the old one.
         Write_trace(
@@ -428,7 +445,7 @@ Step Opening::Compact() {
     bool compacted = false;
     try {
         Write_trace("start_or_restart starting CompactDatabase");
-        compacted = Compact_open_database(*exclusive_, GLB_db_path);
+        compacted = Compact_open_database(*exclusive_, GLB_db_path, leftovers_);
         Write_trace(compacted ? "start_or_restart finished CompactDatabase"
                               : "start_or_restart CompactDatabase skipped: little free space");
     } catch (const App_error& e) {
@@ -595,13 +612,15 @@ Step Opening::Start_sequence() {
         }
         Write_trace("f_tip.Show - end");
     }
-    if (backup_due_ && GLB_db_is_open) {
+    if (GLB_db_is_open && (backup_due_ || !leftovers_.isEmpty())) {
         if (hooks.start_backup) {
-            hooks.start_backup(GLB_db_path, password_);
+            Remove_leftovers(leftovers_);
+            if (backup_due_) hooks.start_backup(GLB_db_path, password_);
         } else {
-            Start_backup_once_answering(GLB_db_path, password_);
+            Start_backup_once_answering(GLB_db_path, password_, leftovers_);
         }
     }
+    leftovers_.clear();
     return Step::done;
 }
 
@@ -822,21 +841,31 @@ namespace {
 constexpr int kBackup_delay_ms = 500;
 constexpr int kBackup_wait_ms = 2000;
 
-// The backup behind the windows; answered (when given) holds it back until it is set, or kBackup_wait_ms have passed.
-void Start_backup(const QString& db_path, const QString& password, std::shared_ptr<std::atomic<bool>> answered) {
-    if (!Backup_is_due(db_path, Now())) return;
+// The backup behind the windows, after what a crash left beside the database (leftovers) is removed; answered (when
+// given) holds both back until it is set, or kBackup_wait_ms have passed.
+void Start_backup(const QString& db_path, const QString& password, std::shared_ptr<std::atomic<bool>> answered,
+                  const QStringList& leftovers = {}) {
+    const bool due = Backup_is_due(db_path, Now());
+    if (!due && leftovers.isEmpty()) return;
     const QDateTime now = Now();
+    auto kept = std::make_shared<QStringList>(leftovers);
     Start_background_work(
-        QStringLiteral("making the backup of the database"),
-        [db_path, password, now, answered](Work_progress& progress) {
+        due ? QStringLiteral("making the backup of the database")
+            : QStringLiteral("removing what an interrupted run left"),
+        [db_path, password, now, answered, due, kept](Work_progress& progress) {
             for (int waited = 0; answered && !answered->load() && waited < kBackup_wait_ms && !progress.Cancelled();
                  waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (progress.Cancelled()) return;
+            // Those left now are tried again at the next start.
+            Remove_leftovers(*kept);
+            if (!due) return;
             // A connection of its own tells whether the windows wrote to the file while it was copied.
             const std::unique_ptr<Database> watch = Db_engine::OpenReader({db_path, password});
             Make_backups(db_path, now, &progress, [&watch] { return watch->DataVersion(); });
         },
-        [db_path](int number, const QString& error) {
+        [db_path, kept](int number, const QString& error) {
+            for (const QString& file : *kept) Write_trace("start_or_restart cannot remove the leftover " + file);
             if (number == 0) return;
             Write_trace("backup failed: " + error);
             // A backup stopped for the end of the session is made at the next start; nothing needs saying.
@@ -847,11 +876,11 @@ void Start_backup(const QString& db_path, const QString& password, std::shared_p
         });
 }
 
-// The backup of a start: behind the windows, once the window answers.
-void Start_backup_once_answering(const QString& db_path, const QString& password) {
+// The backup of a start, and the removal of what a crash left: behind the windows, once the window answers.
+void Start_backup_once_answering(const QString& db_path, const QString& password, const QStringList& leftovers) {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     QTimer::singleShot(kBackup_delay_ms, QCoreApplication::instance(), [answered] { answered->store(true); });
-    Start_backup(db_path, password, answered);
+    Start_backup(db_path, password, answered, leftovers);
 }
 
 }  // namespace

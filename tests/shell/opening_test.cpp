@@ -1021,6 +1021,41 @@ TEST_F(Opening, WhatACrashLeftBesideTheDatabaseIsRemovedAndWhatIsInTheClearOverw
     EXPECT_EQ(seen, QByteArray(plain.size(), '\0'));
 }
 
+TEST_F(Opening, WhatACrashLeftIsOverwrittenBehindTheWindowNotBeforeIt) {
+    // A half-made backup of a large file takes seconds to overwrite.
+    Temp_database db;
+    db.add_item({"Books", "x", "secret title"});
+    const QByteArray plain = db.bytes();
+    const QString half_backup = db.path() + ".~Qq99Rr";
+    {
+        QFile f(half_backup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plain);
+    }
+    const int fd = ::open(QFile::encodeName(half_backup).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    bool there_when_shown = false;
+    Opening_hooks().show_main_window = [&] { there_when_shown = QFileInfo::exists(half_backup); };
+    // As a start makes them: behind the windows, once they answer.
+    Opening_hooks().start_backup = nullptr;
+    Remember(db.path());
+
+    start_or_restart(true);
+    EXPECT_TRUE(there_when_shown);
+    Wait_for_background_work();
+
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(half_backup));
+    QByteArray seen(plain.size(), 'x');
+    ASSERT_EQ(::pread(fd, seen.data(), seen.size(), 0), plain.size());
+    ::close(fd);
+    EXPECT_EQ(seen, QByteArray(plain.size(), '\0'));
+    // The due backup was made after it.
+    EXPECT_EQ(Bytes(Backup_file(db.path(), 1)), Bytes(db.path()));
+    Close_glb();
+}
+
 TEST_F(Opening, NullAndUnusableParameterValuesReadAsMissing) {
     Temp_database db;
     for (const char* key : {"show_tips_on_startup", "sound_path_startup", "date_last_cleanup", "lock_interval",
