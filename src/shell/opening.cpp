@@ -762,7 +762,7 @@ bool Backup_is_due(const QString& path, const QDateTime& now) {
 }
 
 void Make_backups(const QString& path, const QDateTime& now, Work_progress* progress,
-                  const std::function<qint64()>& version) {
+                  const std::function<qint64()>& version, qint64 synced_piece) {
     const QString db_path = dbi::Real_path(path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
     if (!Backup_is_due(path, now)) return;
@@ -784,11 +784,24 @@ void Make_backups(const QString& path, const QDateTime& now, Work_progress* prog
             QFile target(temp);
             if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw App_error(Db_err::cannot_open, "Cannot write '" + temp + "': " + target.errorString());
+            qint64 unsynced = 0;
             // Read through the engine's file layer: the connections open on the file keep their locks.
             dbi::Read_file_through_engine(db_path, 1 << 20, [&](QByteArrayView piece, qint64 size) {
                 if (target.write(piece.data(), piece.size()) != piece.size())
                     throw App_error(Db_err::disk_full,
                                     "Cannot write the backup of '" + db_path + "': " + target.errorString());
+                unsynced += piece.size();
+                if (synced_piece > 0 && unsynced >= synced_piece) {
+                    // Synced at the end only, gigabytes would be written out at once, and every sync of the windows'
+                    // connections meanwhile would wait for them.
+                    if (!target.flush() || ::fdatasync(target.handle()) != 0) {
+                        const int saved = errno;
+                        throw App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
+                                        "Cannot write the backup of '" + db_path + "': " + qt_error_string(saved));
+                    }
+                    unsynced = 0;
+                    Backup_step_done(0);
+                }
                 if (progress) {
                     progress->Fraction(static_cast<double>(target.pos()) / static_cast<double>(size));
                     if (progress->Cancelled())

@@ -800,6 +800,24 @@ TEST(Backups, RotateAtMostEveryTwelveHours) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 }
 
+TEST(Backups, CopyReachesTheDiskPieceByPiece) {
+    // Synced only at its end, a large copy would hold every sync of the windows meanwhile.
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 * (1 << 20) + 100, 'd'));
+    }
+    QList<int> steps;
+    Set_backup_step_hook([&steps](int step) { steps << step; });
+    Make_backups(db, At(2005, 1, 18, 12), nullptr, {}, 1 << 20);
+    Set_backup_step_hook(nullptr);
+    // Three pieces synced as they were copied, then the rotation.
+    EXPECT_EQ(steps, (QList<int>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), Bytes(db));
+}
+
 TEST(Backups, FirstBackupAndReadOnlyFolder) {
     QTemporaryDir dir;
     const QString db = dir.path() + "/home.mdb";
