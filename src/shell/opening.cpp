@@ -1,5 +1,7 @@
 #include "shell/opening.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -854,6 +857,42 @@ namespace {
 constexpr int kBackup_delay_ms = 500;
 constexpr int kBackup_wait_ms = 2000;
 
+// Removes a leftover behind the windows as Remove_leftover does, overwriting one in the clear piece by piece, each
+// piece synced (a sync of the whole at its end would hold the windows' commits meanwhile). Cancelled, it stops
+// between pieces and leaves the file to the next start. False (errno set) when the file stays.
+bool Remove_leftover_behind(const QString& path, const Work_progress& progress) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !dbi::Looks_encrypted(path)) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            const QByteArray zeros(1 << 20, '\0');
+            qint64 unsynced = 0;
+            for (qint64 at = 0; at < st.st_size;) {
+                if (progress.Cancelled()) {
+                    ::fdatasync(fd);
+                    ::close(fd);
+                    errno = ECANCELED;
+                    return false;
+                }
+                const auto n = static_cast<size_t>(std::min<qint64>(zeros.size(), st.st_size - at));
+                if (::pwrite(fd, zeros.constData(), n, at) != static_cast<ssize_t>(n)) break;
+                at += static_cast<qint64>(n);
+                unsynced += static_cast<qint64>(n);
+                if (unsynced >= kBackup_synced_piece) {
+                    ::fdatasync(fd);
+                    unsynced = 0;
+                    Backup_step_done(0);
+                }
+            }
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
+    return ::unlink(name.constData()) == 0;
+}
+
 // The backup behind the windows, after what a crash left beside the database (leftovers) is removed; answered (when
 // given) holds both back until it is set, or kBackup_wait_ms have passed.
 void Start_backup(const QString& db_path, const QString& password, std::shared_ptr<std::atomic<bool>> answered,
@@ -871,7 +910,13 @@ void Start_backup(const QString& db_path, const QString& password, std::shared_p
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (progress.Cancelled()) return;
             // Those left now are tried again at the next start.
-            Remove_leftovers(*kept);
+            QStringList left;
+            for (const QString& file : *kept) {
+                if (!Remove_leftover_behind(file, progress) && errno != ECANCELED)
+                    left << file + ": " + qt_error_string(errno);
+            }
+            *kept = left;
+            if (progress.Cancelled()) return;
             if (!due) return;
             // A connection of its own tells whether the windows wrote to the file while it was copied.
             const std::unique_ptr<Database> watch = Db_engine::OpenReader({db_path, password});

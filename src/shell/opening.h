@@ -67,7 +67,7 @@ void Start_backup_behind(const QString& db_path, const QString& password);
 // made when it returns).
 void Make_backup_at_once(const QString& db_path, const QString& password);
 // Called after each step of the rotation of backups (tests end the process there to play a crash), and with step 0
-// each time a piece of the copy has reached the disk.
+// each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk.
 void Set_backup_step_hook(std::function<void(int step)> hook);
 // After the password of the database changed from old_password to new_password (either may be empty), every backup
 // generation is written anew with the new password, so that no copy stays readable without it (or with a password

@@ -1074,6 +1074,34 @@ TEST_F(Opening, WhatACrashLeftIsOverwrittenBehindTheWindowNotBeforeIt) {
     Close_glb();
 }
 
+TEST_F(Opening, ALargeLeftoverIsOverwrittenPieceByPiece) {
+    // Synced only at its end, the overwriting would hold every sync of the windows meanwhile.
+    Temp_database db;
+    const QString half_backup = db.path() + ".~Lg55Xx";
+    {
+        QFile f(half_backup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3", 16);
+        ASSERT_TRUE(f.resize(kBackup_synced_piece + 100));
+    }
+    std::atomic<int> pieces{0};
+    Set_backup_step_hook([&pieces](int step) {
+        if (step == 0) ++pieces;
+    });
+    Opening_hooks().start_backup = nullptr;
+    Remember(db.path());
+
+    start_or_restart(true);
+    Wait_for_background_work();
+    Set_backup_step_hook(nullptr);
+
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_FALSE(QFileInfo::exists(half_backup));
+    // One whole piece of the overwriting; the backup of this small file is synced once, at its end.
+    EXPECT_EQ(pieces.load(), 1);
+    Close_glb();
+}
+
 TEST_F(Opening, NullAndUnusableParameterValuesReadAsMissing) {
     Temp_database db;
     for (const char* key : {"show_tips_on_startup", "sound_path_startup", "date_last_cleanup", "lock_interval",
