@@ -624,8 +624,10 @@ void BM_start_compact_bare(benchmark::State& state) {
 
 // After "ready": how long the window's thread was kept from its events while the due backup ran behind it, over a
 // second at most (a million items take longer to copy; the copy is given up then, as at the end of a session).
-// Says "answering <longest gap in ms> <1 if the backup ran> <ms to the strip's counts shown, -1 for never>" and
-// ends. The calendar reads its strip's days behind the window: they show some time after it answers.
+// Once the copy has run a while, the window's thread writes a preference, as a window closing does, and times it: a
+// write must not wait behind the copy. Says "answering <longest gap in ms> <1 if the backup ran> <ms to the strip's
+// counts shown, -1 for never> <ms of that write, -1 for none>" and ends. The calendar reads its strip's days behind
+// the window: they show some time after it answers.
 void Watch_answering() {
     constexpr int kTick_ms = 5;
     constexpr qint64 kWatch_ms = 1000;
@@ -635,7 +637,10 @@ void Watch_answering() {
     auto last = std::make_shared<qint64>(0);
     auto longest = std::make_shared<qint64>(0);
     auto strip = std::make_shared<qint64>(-1);
+    auto write_ms = std::make_shared<double>(-1);
     const bool backup = Background_work_running();
+    // The backup begins half a second after the window answers.
+    constexpr qint64 kWrite_at_ms = 800;
     const auto strip_shown = [] {
         const f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
         if (!c) return true;
@@ -649,10 +654,17 @@ void Watch_answering() {
         *longest = std::max(*longest, now - *last - kTick_ms);
         *last = now;
         if (*strip < 0 && strip_shown()) *strip = now;
+        if (*write_ms < 0 && now >= kWrite_at_ms && Background_work_running() && GLB_db_is_open) {
+            QElapsedTimer write;
+            write.start();
+            Set_gen_param("bench_written_during_backup", QString::number(now));
+            *write_ms = static_cast<double>(write.nsecsElapsed()) / 1e6;
+            *last = clock->elapsed();
+        }
         if (now < kWatch_ms && (Background_work_running() || *strip < 0)) return;
         timer->stop();
-        std::printf("answering %lld %d %lld\n", static_cast<long long>(*longest), backup ? 1 : 0,
-                    static_cast<long long>(*strip));
+        std::printf("answering %lld %d %lld %.1f\n", static_cast<long long>(*longest), backup ? 1 : 0,
+                    static_cast<long long>(*strip), *write_ms);
         std::fflush(stdout);
         delete clock;
         Cancel_background_work();
@@ -763,7 +775,8 @@ struct Child_report {
     double cpu_ms = 0;          // the processor time of the child to its answering window, all its threads
     double longest_gap_ms = 0;  // the longest time the window did not answer while the backup ran behind it
     bool backup_ran = false;
-    double strip_ms = 0;  // after it answered, until the calendar's strip showed its counts (-1: not within a second)
+    double strip_ms = 0;   // after it answered, until the calendar's strip showed its counts (-1: not within a second)
+    double write_ms = -1;  // a preference written by the window's thread while the backup copied (-1: none)
 };
 
 // The number after word in what the child said, or -1.
@@ -804,6 +817,7 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
         report->longest_gap_ms = Said(said, "answering");
         report->backup_ran = Said(said, "answering", 1) == 1;
         report->strip_ms = Said(said, "answering", 2);
+        report->write_ms = Said(said, "answering", 3);
     }
     // A child that never answers (a question it asks) is ended.
     if (ms < 0) child.kill();
@@ -819,7 +833,7 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // has run them before. (The generated file's indexes are already those of this version: nothing is rebuilt.)
     bool failed = false;
     Process_start_ms(state, mode, &failed);
-    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0, strip_ms = 0;
+    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0, strip_ms = 0, write_ms = -1;
     for (auto _ : state) {
         Child_report report;
         const double ms = Process_start_ms(state, mode, &failed, &report);
@@ -833,6 +847,7 @@ void Process_start_case(benchmark::State& state, const char* mode) {
         longest_gap_ms = std::max(longest_gap_ms, report.longest_gap_ms);
         backups += report.backup_ran;
         strip_ms = std::max(strip_ms, report.strip_ms < 0 ? 1000.0 : report.strip_ms);
+        write_ms = std::max(write_ms, report.write_ms);
     }
     // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
     state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
@@ -845,6 +860,8 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // The longest wait, after the window answered, for the calendar's strip to show its counts (read behind the
     // window; the bare reads them before its window shows, within the time).
     if (std::strcmp(mode, "layer") == 0) state.counters["strip_after_ms"] = strip_ms;
+    // The longest the window's thread took to write a preference while the backup copied (the layer's).
+    if (std::strcmp(mode, "layer") == 0) state.counters["write_during_backup_ms"] = write_ms;
     // A million items take 1.7 GB: the copy goes with the case.
     QFile::remove(Working_file(f, false));
 }

@@ -1,5 +1,7 @@
 #include "shell/opening.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,8 +12,11 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -47,7 +52,7 @@
 
 namespace {
 
-void Start_backup_once_answering(const QString& db_path, const QString& password);
+void Start_backup_once_answering(const QString& db_path, const QString& password, const QStringList& leftovers);
 
 const QString kLast_db_key = QStringLiteral("last_db_file");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
@@ -114,8 +119,18 @@ void Show_cleanup_box(const QString& message) {
     Yield();
 }
 
+// Removes what a crash left (see Leftover_files); those it could not remove stay in files.
+void Remove_leftovers(QStringList& files) {
+    QStringList kept;
+    for (const QString& file : files) {
+        if (!dbi::Remove_leftover(file)) kept << file + ": " + qt_error_string(errno);
+    }
+    files = kept;
+}
+
 // Compacts the database that db holds open exclusively when its free pages are worth it; db is closed when it did.
-bool Compact_open_database(Database& db, const QString& db_path) {
+// What a crash left beside it goes first, so that the copy has its room.
+bool Compact_open_database(Database& db, const QString& db_path, QStringList& leftovers) {
     const QString real = dbi::Real_path(db_path);
     const QString tmp = Compaction_file(real);
     // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
@@ -123,6 +138,9 @@ bool Compact_open_database(Database& db, const QString& db_path) {
         throw App_error(Db_err::cannot_open,
                         QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
     if (db.FreePageShare() <= kCompaction_free_share) return false;
+    Remove_leftovers(leftovers);
+    for (const QString& kept : leftovers) Write_trace("start_or_restart cannot remove the leftover " + kept);
+    leftovers.clear();
     Run_long_work(QStringLiteral("Compacting the database"), [&db, &tmp](Work_progress& progress) {
         db.CompactInto(tmp, [&progress](double done) { progress.Fraction(done); });
     });
@@ -178,6 +196,9 @@ private:
     int failures_ = 0;
     bool compacting_ = false;
     bool backup_due_ = false;
+    // What a crash left beside the database: overwriting a copy of a large file takes seconds, which the window does
+    // not wait for; it is removed behind it.
+    QStringList leftovers_;
     // The file was rewritten by this pass's compaction, which rebuilt its indexes too.
     bool compacted_ = false;
     // After an error the next choice asks, so that a database that fails every time cannot hold the user in a loop.
@@ -374,15 +395,28 @@ Step Opening::Password() {
 }
 
 Step Opening::Compact() {
+    leftovers_.clear();
     Unload_please_wait();
-    Show_please_wait("Please wait...");
     GLB_db_already_open = false;
     compacted_ = false;
     compacting_ = true;
-    // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
-    Release_database_readers();
+    exclusive_.reset();
     QString error;
-    switch (Acquire_database_lock(GLB_db_path, &error)) {
+    std::unique_ptr<Database> opened;
+    std::exception_ptr open_failure;
+    // The box shows and the file is opened (an encrypted file's key derived) while the lock file reaches the disk.
+    const Lock_result locked = Acquire_database_lock_while(GLB_db_path, &error, [&] {
+        Show_please_wait("Please wait...");
+        // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
+        Release_database_readers();
+        // Nothing is written to a file before it is known to be ours; a failure counts once the lock is known.
+        try {
+            opened = Open_organiser_file(GLB_db_path, password_);
+        } catch (...) {
+            open_failure = std::current_exception();
+        }
+    });
+    switch (locked) {
         case Lock_result::acquired:
             break;
         case Lock_result::held_elsewhere:
@@ -392,17 +426,18 @@ Step Opening::Compact() {
             throw App_error(Db_err::cannot_open, error);
     }
     compacting_ = false;
-    exclusive_.reset();
-    // Nothing is written to a file before it is known to be ours.
-    try {
-        exclusive_ = Open_organiser_file(GLB_db_path, password_);
-    } catch (const App_error& e) {
-        // A file another program holds gets the question whether to go on without compaction, as before.
-        compacting_ = Database_in_use_error(e.number());
-        throw;
+    if (open_failure) {
+        try {
+            std::rethrow_exception(open_failure);
+        } catch (const App_error& e) {
+            // A file another program holds gets the question whether to go on without compaction, as before.
+            compacting_ = Database_in_use_error(e.number());
+            throw;
+        }
     }
-    Remove_crash_leftovers(GLB_db_path);
+    exclusive_ = std::move(opened);
     const QString real = dbi::Real_path(GLB_db_path);
+    leftovers_ = dbi::Leftover_files(real);
     if (const int names = dbi::Link_count(real); names > 1) {
         // A rewrite would give this name a new file and leave the other names with the old one.
         Write_trace(
@@ -413,7 +448,7 @@ Step Opening::Compact() {
     bool compacted = false;
     try {
         Write_trace("start_or_restart starting CompactDatabase");
-        compacted = Compact_open_database(*exclusive_, GLB_db_path);
+        compacted = Compact_open_database(*exclusive_, GLB_db_path, leftovers_);
         Write_trace(compacted ? "start_or_restart finished CompactDatabase"
                               : "start_or_restart CompactDatabase skipped: little free space");
     } catch (const App_error& e) {
@@ -580,13 +615,15 @@ Step Opening::Start_sequence() {
         }
         Write_trace("f_tip.Show - end");
     }
-    if (backup_due_ && GLB_db_is_open) {
+    if (GLB_db_is_open && (backup_due_ || !leftovers_.isEmpty())) {
         if (hooks.start_backup) {
-            hooks.start_backup(GLB_db_path, password_);
+            Remove_leftovers(leftovers_);
+            if (backup_due_) hooks.start_backup(GLB_db_path, password_);
         } else {
-            Start_backup_once_answering(GLB_db_path, password_);
+            Start_backup_once_answering(GLB_db_path, password_, leftovers_);
         }
     }
+    leftovers_.clear();
     return Step::done;
 }
 
@@ -728,7 +765,7 @@ bool Backup_is_due(const QString& path, const QDateTime& now) {
 }
 
 void Make_backups(const QString& path, const QDateTime& now, Work_progress* progress,
-                  const std::function<qint64()>& version) {
+                  const std::function<qint64()>& version, qint64 synced_piece) {
     const QString db_path = dbi::Real_path(path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
     if (!Backup_is_due(path, now)) return;
@@ -750,11 +787,24 @@ void Make_backups(const QString& path, const QDateTime& now, Work_progress* prog
             QFile target(temp);
             if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw App_error(Db_err::cannot_open, "Cannot write '" + temp + "': " + target.errorString());
+            qint64 unsynced = 0;
             // Read through the engine's file layer: the connections open on the file keep their locks.
             dbi::Read_file_through_engine(db_path, 1 << 20, [&](QByteArrayView piece, qint64 size) {
                 if (target.write(piece.data(), piece.size()) != piece.size())
                     throw App_error(Db_err::disk_full,
                                     "Cannot write the backup of '" + db_path + "': " + target.errorString());
+                unsynced += piece.size();
+                if (synced_piece > 0 && unsynced >= synced_piece) {
+                    // Synced at the end only, gigabytes would be written out at once, and every sync of the windows'
+                    // connections meanwhile would wait for them.
+                    if (!target.flush() || ::fdatasync(target.handle()) != 0) {
+                        const int saved = errno;
+                        throw App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
+                                        "Cannot write the backup of '" + db_path + "': " + qt_error_string(saved));
+                    }
+                    unsynced = 0;
+                    Backup_step_done(0);
+                }
                 if (progress) {
                     progress->Fraction(static_cast<double>(target.pos()) / static_cast<double>(size));
                     if (progress->Cancelled())
@@ -807,21 +857,73 @@ namespace {
 constexpr int kBackup_delay_ms = 500;
 constexpr int kBackup_wait_ms = 2000;
 
-// The backup behind the windows; answered (when given) holds it back until it is set, or kBackup_wait_ms have passed.
-void Start_backup(const QString& db_path, const QString& password, std::shared_ptr<std::atomic<bool>> answered) {
-    if (!Backup_is_due(db_path, Now())) return;
+// Removes a leftover behind the windows as Remove_leftover does, overwriting one in the clear piece by piece, each
+// piece synced (a sync of the whole at its end would hold the windows' commits meanwhile). Cancelled, it stops
+// between pieces and leaves the file to the next start. False (errno set) when the file stays.
+bool Remove_leftover_behind(const QString& path, const Work_progress& progress) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !dbi::Looks_encrypted(path)) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            const QByteArray zeros(1 << 20, '\0');
+            qint64 unsynced = 0;
+            for (qint64 at = 0; at < st.st_size;) {
+                if (progress.Cancelled()) {
+                    ::fdatasync(fd);
+                    ::close(fd);
+                    errno = ECANCELED;
+                    return false;
+                }
+                const auto n = static_cast<size_t>(std::min<qint64>(zeros.size(), st.st_size - at));
+                if (::pwrite(fd, zeros.constData(), n, at) != static_cast<ssize_t>(n)) break;
+                at += static_cast<qint64>(n);
+                unsynced += static_cast<qint64>(n);
+                if (unsynced >= kBackup_synced_piece) {
+                    ::fdatasync(fd);
+                    unsynced = 0;
+                    Backup_step_done(0);
+                }
+            }
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
+    return ::unlink(name.constData()) == 0;
+}
+
+// The backup behind the windows, after what a crash left beside the database (leftovers) is removed; answered (when
+// given) holds both back until it is set, or kBackup_wait_ms have passed.
+void Start_backup(const QString& db_path, const QString& password, std::shared_ptr<std::atomic<bool>> answered,
+                  const QStringList& leftovers = {}) {
+    const bool due = Backup_is_due(db_path, Now());
+    if (!due && leftovers.isEmpty()) return;
     const QDateTime now = Now();
+    auto kept = std::make_shared<QStringList>(leftovers);
     Start_background_work(
-        QStringLiteral("making the backup of the database"),
-        [db_path, password, now, answered](Work_progress& progress) {
+        due ? QStringLiteral("making the backup of the database")
+            : QStringLiteral("removing what an interrupted run left"),
+        [db_path, password, now, answered, due, kept](Work_progress& progress) {
             for (int waited = 0; answered && !answered->load() && waited < kBackup_wait_ms && !progress.Cancelled();
                  waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (progress.Cancelled()) return;
+            // Those left now are tried again at the next start.
+            QStringList left;
+            for (const QString& file : *kept) {
+                if (!Remove_leftover_behind(file, progress) && errno != ECANCELED)
+                    left << file + ": " + qt_error_string(errno);
+            }
+            *kept = left;
+            if (progress.Cancelled()) return;
+            if (!due) return;
             // A connection of its own tells whether the windows wrote to the file while it was copied.
             const std::unique_ptr<Database> watch = Db_engine::OpenReader({db_path, password});
             Make_backups(db_path, now, &progress, [&watch] { return watch->DataVersion(); });
         },
-        [db_path](int number, const QString& error) {
+        [db_path, kept](int number, const QString& error) {
+            for (const QString& file : *kept) Write_trace("start_or_restart cannot remove the leftover " + file);
             if (number == 0) return;
             Write_trace("backup failed: " + error);
             // A backup stopped for the end of the session is made at the next start; nothing needs saying.
@@ -832,11 +934,11 @@ void Start_backup(const QString& db_path, const QString& password, std::shared_p
         });
 }
 
-// The backup of a start: behind the windows, once the window answers.
-void Start_backup_once_answering(const QString& db_path, const QString& password) {
+// The backup of a start, and the removal of what a crash left: behind the windows, once the window answers.
+void Start_backup_once_answering(const QString& db_path, const QString& password, const QStringList& leftovers) {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     QTimer::singleShot(kBackup_delay_ms, QCoreApplication::instance(), [answered] { answered->store(true); });
-    Start_backup(db_path, password, answered);
+    Start_backup(db_path, password, answered, leftovers);
 }
 
 }  // namespace
@@ -958,7 +1060,15 @@ std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QStr
 }
 
 Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
-    if (Holds_database_lock(db_path)) return Lock_result::acquired;
+    return Acquire_database_lock_while(db_path, error, {});
+}
+
+Lock_result Acquire_database_lock_while(const QString& db_path, QString* error,
+                                        const std::function<void()>& meanwhile) {
+    if (Holds_database_lock(db_path)) {
+        if (meanwhile) meanwhile();
+        return Lock_result::acquired;
+    }
     Release_database_lock();
     const QString read_only_folder =
         "The folder of the database '" + db_path +
@@ -966,6 +1076,7 @@ Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
         "you may write to, or choose another database.";
     // Checked by the permission bits, which bind the superuser as well.
     if (!dbi::Folder_is_writable(dbi::Real_path(db_path))) {
+        if (meanwhile) meanwhile();
         if (error) *error = read_only_folder;
         return Lock_result::failed;
     }
@@ -974,7 +1085,21 @@ Lock_result Acquire_database_lock(const QString& db_path, QString* error) {
     auto lock = std::make_unique<QLockFile>(lock_path);
     // A lock of a crashed instance is found stale by its process number; its age does not matter.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    const auto take = [lock = lock.get(), told = Opening_hooks().writing_lock] {
+        if (told) told();
+        return lock->tryLock(0);
+    };
+    bool taken = false;
+    if (meanwhile) {
+        // The lock file is synced to the disk as it is written: the window's thread does its part meanwhile. Should
+        // that part throw, the future's end waits for the writing, and the lock then goes with its object.
+        std::future<bool> writing = std::async(std::launch::async, take);
+        meanwhile();
+        taken = writing.get();
+    } else {
+        taken = take();
+    }
+    if (taken) {
         // It names the program and the machine that use the database: for the owner's eyes only.
         QFile::setPermissions(lock_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         g_lock = std::move(lock);

@@ -29,6 +29,8 @@ struct Opening_services {
     std::function<void()> show_tip;
     // Makes the due backup of the opened file; by default behind the working windows (Start_backup_behind).
     std::function<void(const QString& db_path, const QString& password)> start_backup;
+    // Told on the thread that writes the database's lock file, just before it does (tests).
+    std::function<void()> writing_lock;
 };
 Opening_services& Opening_hooks();
 
@@ -53,16 +55,19 @@ bool Backup_is_due(const QString& path, const QDateTime& now);
 // The database may be open and written meanwhile: version, when given, is a number that changes when the file is
 // written (Database::DataVersion of a connection of the caller's); a copy made while it changed is made again,
 // three times at most. progress, when given, hears how far the copy is, and its cancel stops the backup (3059),
-// leaving every generation as it was.
+// leaving every generation as it was. The copy reaches the disk piece by piece (synced_piece bytes), so that a write
+// of the windows meanwhile never waits for the whole copy of a large file to be synced.
+constexpr qint64 kBackup_synced_piece = qint64(32) << 20;
 void Make_backups(const QString& db_path, const QDateTime& now, Work_progress* progress = nullptr,
-                  const std::function<qint64()>& version = {});
+                  const std::function<qint64()>& version = {}, qint64 synced_piece = kBackup_synced_piece);
 // Makes the backup when it is due, behind the working windows (its progress shows after the main caption); a failure
 // is said when it is over.
 void Start_backup_behind(const QString& db_path, const QString& password);
 // The same, waiting until it is over (tests set it as Opening_services::start_backup, so that a start has its backup
 // made when it returns).
 void Make_backup_at_once(const QString& db_path, const QString& password);
-// Called after each step of the rotation of backups (tests end the process there to play a crash).
+// Called after each step of the rotation of backups (tests end the process there to play a crash), and with step 0
+// each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk.
 void Set_backup_step_hook(std::function<void(int step)> hook);
 // After the password of the database changed from old_password to new_password (either may be empty), every backup
 // generation is written anew with the new password, so that no copy stays readable without it (or with a password
@@ -87,6 +92,9 @@ std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QStr
 // The lock file held beside the open database for the whole session: a second instance finds it held.
 enum class Lock_result { acquired, held_elsewhere, failed };
 Lock_result Acquire_database_lock(const QString& db_path, QString* error = nullptr);
+// The same, with meanwhile run on the calling thread while another writes the lock file and waits for the disk to
+// have it (which a busy disk may take a tenth of a second or more for).
+Lock_result Acquire_database_lock_while(const QString& db_path, QString* error, const std::function<void()>& meanwhile);
 bool Holds_database_lock(const QString& db_path);
 void Release_database_lock();
 // Closes the program's connection and its record set, stops the file watch and drops the windows still to open;

@@ -16,6 +16,8 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -28,6 +30,7 @@
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "platform/db_internal.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
 #include "shell/start.h"
@@ -574,6 +577,53 @@ TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade
     EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
 }
 
+TEST_F(Opening, LockFileReachesTheDiskOffTheWindowsThread) {
+    // Its sync waits for a busy disk; the window's thread shows the box meanwhile.
+    Temp_database db;
+    Remember(db.path());
+    std::atomic<int> writings{0};
+    std::atomic<bool> on_window_thread{false};
+    Opening_hooks().writing_lock = [&] {
+        ++writings;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) on_window_thread = true;
+    };
+
+    start_or_restart(true);
+
+    EXPECT_EQ(writings.load(), 1);
+    EXPECT_FALSE(on_window_thread.load());
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(Holds_database_lock(db.path()));
+    EXPECT_TRUE(QFileInfo::exists(Lock_file_path(db.path())));
+    Close_glb();
+    EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
+}
+
+TEST_F(Opening, EncryptedFileIsOpenedWhileItsLockFileReachesTheDisk) {
+    Temp_database db(Protected("secret"));
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    Scrivi_parametro_in_registro("skip_login", "N");
+    passwords = {QString("secret")};
+    const int before = dbi::Key_derivations();
+    std::atomic<bool> derived_meanwhile{false};
+    Opening_hooks().writing_lock = [&] {
+        // The lock's writing is held back until the key has been derived, five seconds at most.
+        for (int i = 0; i < 500 && dbi::Key_derivations() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        derived_meanwhile = dbi::Key_derivations() > before;
+    };
+
+    start_or_restart(true);
+
+    EXPECT_TRUE(derived_meanwhile.load());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(Holds_database_lock(db.path()));
+    Close_glb();
+    EXPECT_EQ(Rows(db.path(), "secret"), 1);
+}
+
 TEST_F(Opening, ReadOnlyFolderIsReportedAndNothingIsWritten) {
     Temp_database db;
     db.add_item({"Books", "x", "Dune"});
@@ -748,6 +798,24 @@ TEST(Backups, RotateAtMostEveryTwelveHours) {
     EXPECT_EQ(Bytes(Backup_file(db, 3)), "two");
     EXPECT_EQ(QFileInfo(Backup_file(db, 1)).lastModified(), now.addSecs(2 * 3600));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+TEST(Backups, CopyReachesTheDiskPieceByPiece) {
+    // Synced only at its end, a large copy would hold every sync of the windows meanwhile.
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 * (1 << 20) + 100, 'd'));
+    }
+    QList<int> steps;
+    Set_backup_step_hook([&steps](int step) { steps << step; });
+    Make_backups(db, At(2005, 1, 18, 12), nullptr, {}, 1 << 20);
+    Set_backup_step_hook(nullptr);
+    // Three pieces synced as they were copied, then the rotation.
+    EXPECT_EQ(steps, (QList<int>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), Bytes(db));
 }
 
 TEST(Backups, FirstBackupAndReadOnlyFolder) {
@@ -969,6 +1037,69 @@ TEST_F(Opening, WhatACrashLeftBesideTheDatabaseIsRemovedAndWhatIsInTheClearOverw
     ASSERT_EQ(::pread(fd, seen.data(), seen.size(), 0), plain.size());
     ::close(fd);
     EXPECT_EQ(seen, QByteArray(plain.size(), '\0'));
+}
+
+TEST_F(Opening, WhatACrashLeftIsOverwrittenBehindTheWindowNotBeforeIt) {
+    // A half-made backup of a large file takes seconds to overwrite.
+    Temp_database db;
+    db.add_item({"Books", "x", "secret title"});
+    const QByteArray plain = db.bytes();
+    const QString half_backup = db.path() + ".~Qq99Rr";
+    {
+        QFile f(half_backup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plain);
+    }
+    const int fd = ::open(QFile::encodeName(half_backup).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    bool there_when_shown = false;
+    Opening_hooks().show_main_window = [&] { there_when_shown = QFileInfo::exists(half_backup); };
+    // As a start makes them: behind the windows, once they answer.
+    Opening_hooks().start_backup = nullptr;
+    Remember(db.path());
+
+    start_or_restart(true);
+    EXPECT_TRUE(there_when_shown);
+    Wait_for_background_work();
+
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(half_backup));
+    QByteArray seen(plain.size(), 'x');
+    ASSERT_EQ(::pread(fd, seen.data(), seen.size(), 0), plain.size());
+    ::close(fd);
+    EXPECT_EQ(seen, QByteArray(plain.size(), '\0'));
+    // The due backup was made after it.
+    EXPECT_EQ(Bytes(Backup_file(db.path(), 1)), Bytes(db.path()));
+    Close_glb();
+}
+
+TEST_F(Opening, ALargeLeftoverIsOverwrittenPieceByPiece) {
+    // Synced only at its end, the overwriting would hold every sync of the windows meanwhile.
+    Temp_database db;
+    const QString half_backup = db.path() + ".~Lg55Xx";
+    {
+        QFile f(half_backup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3", 16);
+        ASSERT_TRUE(f.resize(kBackup_synced_piece + 100));
+    }
+    std::atomic<int> pieces{0};
+    Set_backup_step_hook([&pieces](int step) {
+        if (step == 0) ++pieces;
+    });
+    Opening_hooks().start_backup = nullptr;
+    Remember(db.path());
+
+    start_or_restart(true);
+    Wait_for_background_work();
+    Set_backup_step_hook(nullptr);
+
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_FALSE(QFileInfo::exists(half_backup));
+    // One whole piece of the overwriting; the backup of this small file is synced once, at its end.
+    EXPECT_EQ(pieces.load(), 1);
+    Close_glb();
 }
 
 TEST_F(Opening, NullAndUnusableParameterValuesReadAsMissing) {
