@@ -242,8 +242,7 @@ void form_fs::Finish_load(const Slide_choice& choice, QSize shown, Decoded_pictu
 void form_fs::Write_last_picture() {
     if (!last_picture_to_write_) return;
     const QString path = *std::exchange(last_picture_to_write_, std::nullopt);
-    // The disk may keep a write waiting for a long time: the show goes on meanwhile.
-    Write_viewer_setting_soon("last_picture_file", path);
+    Write_viewer_setting("last_picture_file", path);
 }
 
 void form_fs::Place_picture(Decoded_picture picture, QSize shown) {

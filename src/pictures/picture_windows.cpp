@@ -189,14 +189,6 @@ int Viewer_setting_number(const QString& key) {
 }
 
 void Write_viewer_setting(const QString& key, const QString& value) {
-    try {
-        Scrivi_parametro_in_registro(key, value);
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
-}
-
-void Write_viewer_setting_soon(const QString& key, const QString& value) {
     Settings_write_soon(key, value, [](const App_error& e) { Show_error(e); });
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -171,6 +172,8 @@ void Settings_write_soon(const QString& key, const QString& value, std::function
             Write_to_file(path, key, value, true);
         } catch (const App_error& e) {
             error = e;
+        } catch (const std::exception&) {
+            error = App_error(75, "Path/File access error: cannot write the settings file " + path);
         }
         {
             const QMutexLocker lock(&w.mutex);

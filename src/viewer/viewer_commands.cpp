@@ -71,8 +71,8 @@ bool Write_thumbnail_files(const QString& prefix) {
         Show_error(e.number(), "The thumbnail list cannot be written: " + e.description());
         return false;
     }
-    Write_viewer_setting_soon("last_thumbnail_file", files.first());
-    Write_viewer_setting_soon("last_picture_file", GLB_thumbnail_paths.first());
+    Write_viewer_setting("last_thumbnail_file", files.first());
+    Write_viewer_setting("last_picture_file", GLB_thumbnail_paths.first());
     Set_thumbnail_list(files.last());
     Show_in_panel_box();
     return true;

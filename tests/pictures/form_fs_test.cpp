@@ -9,14 +9,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLockFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
-#include <atomic>
-#include <memory>
 
 #include "core/common.h"
 #include "pictures/picture_fixture.h"
@@ -185,26 +181,15 @@ TEST_F(Full_screen, AStepGoesOnWhileTheSettingsFileCannotBeWritten) {
     const QString settings = Settings_file_path();
     ASSERT_TRUE(Read(settings).contains(pics[0].toUtf8()));
 
-    QLockFile held(settings + ".lock");
-    ASSERT_TRUE(held.tryLock(0));
-    // Should a write wait on the window's thread, the lock goes after a while, so that the test ends and says so.
-    QSemaphore finished;
-    std::atomic<bool> forced{false};
-    std::unique_ptr<QThread> watchdog(QThread::create([&] {
-        if (finished.tryAcquire(1, 10000)) return;
-        forced = true;
-        held.unlock();
-    }));
-    watchdog->start();
+    Held_settings_lock held;
+    ASSERT_TRUE(held.held());
     Key(w, Qt::Key_PageDown);
     Key(w, Qt::Key_PageDown);
-    const bool window_went_on = !forced;
+    const bool window_went_on = !held.released_by_watchdog();
     EXPECT_EQ(pics[2], w->Picture1->path());
     EXPECT_EQ(pics[2], Parametro_da_registro("last_picture_file"));
     const QByteArray on_disk = Read(settings);
-    finished.release();
-    watchdog->wait();
-    if (!forced) held.unlock();
+    held.release();
     EXPECT_TRUE(window_went_on);
     EXPECT_FALSE(on_disk.contains(pics[2].toUtf8()));
 

@@ -39,6 +39,7 @@
 #include "pictures/picture_view.h"
 #include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
+#include "platform/settings_store.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_slots.h"
@@ -277,7 +278,14 @@ TEST_F(Viewer_panel, AFolderIsReadWhileTheWindowAnswersAndItsPicturesShowInOrder
         answered = true;
         gate.release();
     });
+    // Nor does the window wait for the settings file, which another instance may be writing.
+    Held_settings_lock held;
+    ASSERT_TRUE(held.held());
     Build_and_show_thumbnails(env.file("f"));
+    const bool window_went_on = !held.released_by_watchdog();
+    held.release();
+    Settings_wait_for_writes();
+    EXPECT_TRUE(window_went_on);
     EXPECT_TRUE(answered_while_reading);
     const QStringList expected = {pictures[1], pictures[0], pictures[2]};
     EXPECT_EQ(expected, GLB_thumbnail_paths);
