@@ -93,6 +93,8 @@ void Write_to_file(const QString& path, const QString& key, const QString& value
     const std::function<void(const QString&)> fail = [&](const QString& why) {
         throw App_error(75, "Path/File access error: cannot write the settings file " + path + why);
     };
+    // Anything but a regular file is never read: a pipe would hold the write up for ever.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) fail(" (it is not a regular file)");
     {
         // A damaged file is kept aside before a fresh one takes its name; one that cannot be moved is not touched.
         const std::unique_ptr<QSettings> s = Open_store(path);
@@ -107,13 +109,17 @@ void Write_to_file(const QString& path, const QString& key, const QString& value
     }
     QLockFile lock(path + ".lock");
     if (!lock.lock()) fail(" (its lock cannot be taken)");
+    // A link to the settings file keeps pointing at it: the copy takes the place of the file it leads to.
+    const QFileInfo file(path);
+    const QString target = file.isSymLink() && !file.canonicalFilePath().isEmpty() ? file.canonicalFilePath() : path;
+    const bool exists = QFileInfo::exists(target);
     static std::atomic<quint64> copies{0};
     const QString copy =
-        path + ".writing." + QString::number(QCoreApplication::applicationPid()) + "." + QString::number(++copies);
+        target + ".writing." + QString::number(QCoreApplication::applicationPid()) + "." + QString::number(++copies);
     const auto remove_copy = qScopeGuard([&copy] { QFile::remove(copy); });
-    if (QFileInfo::exists(path) && !QFile::copy(path, copy)) fail(QString());
+    if (exists && !QFile::copy(target, copy)) fail(QString());
     Set_value(copy, key, value, fail);
-    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) fail(QString());
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(target).constData()) != 0) fail(QString());
 }
 
 // The writes handed to the worker: the latest value of each key not yet in the file, which reads see meanwhile.

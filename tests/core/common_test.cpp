@@ -1,5 +1,7 @@
 #include "core/common.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -170,6 +172,36 @@ TEST(Registry, A_background_write_that_fails_is_reported_and_reads_as_before) {
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(failures[0].contains("cannot write the settings file")) << failures[0].toStdString();
+}
+
+TEST(Registry, A_background_write_through_a_link_keeps_the_link_and_refuses_what_is_no_regular_file) {
+    Temp_program_env env;
+    Scripted_answerer answers;
+    const QString real = env.file("real.ini");
+    Set_settings_file(real);
+    Scrivi_parametro_in_registro("kept", "1");
+    const QString link = env.file("link.ini");
+    ASSERT_TRUE(QFile::link(real, link));
+    Set_settings_file(link);
+    std::vector<QString> failures;
+    const auto failed = [&failures](const App_error& e) { failures.push_back(e.description()); };
+    Settings_write_soon("k", "v", failed);
+    Settings_wait_for_writes();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(Read_all(real).contains("k=v")) << Read_all(real).toStdString();
+    EXPECT_TRUE(Read_all(real).contains("kept=1"));
+
+    const QString pipe = env.file("pipe.ini");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    Set_settings_file(pipe);
+    Settings_write_soon("k", "w", failed);
+    Settings_wait_for_writes();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].contains("not a regular file")) << failures[0].toStdString();
+    EXPECT_THROW(Scrivi_parametro_in_registro("k", "w"), App_error);
+    EXPECT_EQ(Parametro_da_registro("k"), "");
+    EXPECT_TRUE(answers.messages.value(0).contains("cannot be read")) << answers.messages.join("|").toStdString();
 }
 
 class Trace_test : public ::testing::Test {
