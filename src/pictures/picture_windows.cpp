@@ -18,9 +18,11 @@
 #include "pictures/form_nf2.h"
 #include "pictures/picture_view.h"
 #include "pictures/slide_table.h"
+#include "platform/app_error.h"
 #include "platform/db_dialect.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "shell/shell_state.h"
 #include "shell/start.h"
@@ -187,11 +189,7 @@ int Viewer_setting_number(const QString& key) {
 }
 
 void Write_viewer_setting(const QString& key, const QString& value) {
-    try {
-        Scrivi_parametro_in_registro(key, value);
-    } catch (const std::exception& e) {
-        Show_error(e);
-    }
+    Settings_write_soon(key, value, [](const App_error& e) { Show_error(e); });
 }
 
 void Write_viewer_switch(const QString& key, bool on) {

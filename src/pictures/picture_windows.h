@@ -17,7 +17,8 @@ class QWidget;
 
 // A viewer setting read as the number at the start of its text (0 when none), to the nearest whole number.
 int Viewer_setting_number(const QString& key);
-// Stores a viewer setting; a store that fails is reported and the viewer goes on.
+// Stores a viewer setting: reads see it at once and the file gets it on a worker thread, so the viewer never waits
+// for the disk; a store that fails is reported when it does, and the viewer goes on.
 void Write_viewer_setting(const QString& key, const QString& value);
 // A viewer switch: "-1" when on, "0" when off.
 void Write_viewer_switch(const QString& key, bool on);

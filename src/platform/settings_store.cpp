@@ -1,12 +1,22 @@
 #include "platform/settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/app_error.h"
 #include "platform/db_files.h"
@@ -64,7 +74,127 @@ std::unique_ptr<QSettings> Open_store(const QString& path) {
     if (file.exists() && file.isFile() && file.size() > kLargest_settings_file) return nullptr;
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
+
+// The value written into `target` (the settings file or a copy of it) through QSettings.
+void Set_value(const QString& target, const QString& key, const QString& value,
+               const std::function<void(const QString&)>& fail) {
+    QSettings s(target, QSettings::IniFormat);
+    s.beginGroup(kSection);
+    s.setValue(key, value);
+    s.endGroup();
+    s.sync();
+    if (s.status() == QSettings::AccessError) fail(QString());
+}
+
+// beside: the value goes into a copy of the file that then takes its place, under the file's own lock. Qt guards
+// each file's values with one lock that a write holds while the disk takes its time; a copy has a lock of its own,
+// so reads of the settings on the window's thread never wait behind a write of a worker thread.
+void Write_to_file(const QString& path, const QString& key, const QString& value, bool beside) {
+    const std::function<void(const QString&)> fail = [&](const QString& why) {
+        throw App_error(75, "Path/File access error: cannot write the settings file " + path + why);
+    };
+    // Anything but a regular file is never read: a pipe would hold the write up for ever.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) fail(" (it is not a regular file)");
+    {
+        // A damaged file is kept aside before a fresh one takes its name; one that cannot be moved is not touched.
+        const std::unique_ptr<QSettings> s = Open_store(path);
+        const QString problem = s ? Problem_of(path, s.get()) : QStringLiteral("it is too large to be a settings file");
+        if (Is_damaged(problem) && Keep_aside(path).isEmpty())
+            fail(" (" + problem + ", and it could not be kept aside)");
+    }
+    dbi::Make_private_folders(QFileInfo(path).path());
+    if (!beside) {
+        Set_value(path, key, value, fail);
+        return;
+    }
+    QLockFile lock(path + ".lock");
+    if (!lock.lock()) fail(" (its lock cannot be taken)");
+    // A link to the settings file keeps pointing at it: the copy takes the place of the file it leads to.
+    const QFileInfo file(path);
+    const QString target = file.isSymLink() && !file.canonicalFilePath().isEmpty() ? file.canonicalFilePath() : path;
+    const bool exists = QFileInfo::exists(target);
+    static std::atomic<quint64> copies{0};
+    const QString copy =
+        target + ".writing." + QString::number(QCoreApplication::applicationPid()) + "." + QString::number(++copies);
+    const auto remove_copy = qScopeGuard([&copy] { QFile::remove(copy); });
+    if (exists && !QFile::copy(target, copy)) fail(QString());
+    Set_value(copy, key, value, fail);
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(target).constData()) != 0) fail(QString());
+}
+
+// The writes handed to the worker: the latest value of each key not yet in the file, which reads see meanwhile.
+struct Background_writes {
+    struct Pending {
+        QString value;
+        quint64 serial = 0;
+    };
+    QMutex mutex;
+    QHash<QString, Pending> pending;
+    quint64 serial = 0;
+    // Last, so that it is gone first: its end waits for the writes still queued.
+    QThreadPool worker;
+
+    Background_writes() {
+        // One thread: the writes reach the file in the order they were asked for.
+        worker.setMaxThreadCount(1);
+    }
+};
+
+Background_writes& Writes() {
+    static Background_writes writes;
+    return writes;
+}
+
+std::optional<QString> Pending_value(const QString& key) {
+    Background_writes& w = Writes();
+    const QMutexLocker lock(&w.mutex);
+    const auto it = w.pending.constFind(key);
+    if (it == w.pending.constEnd()) return std::nullopt;
+    return it->value;
+}
 }  // namespace
+
+void Settings_write_soon(const QString& key, const QString& value, std::function<void(const App_error&)> failed) {
+    Background_writes& w = Writes();
+    if (QCoreApplication::instance()) {
+        // The writes end before the program's objects do.
+        static const bool registered = [] {
+            qAddPostRoutine(Settings_wait_for_writes);
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+    quint64 serial = 0;
+    {
+        const QMutexLocker lock(&w.mutex);
+        serial = ++w.serial;
+        w.pending.insert(key, {value, serial});
+    }
+    const QString path = Settings_file_path();
+    QObject* const asker = QCoreApplication::instance();
+    w.worker.start([&w, path, key, value, serial, failed = std::move(failed), asker] {
+        std::optional<App_error> error;
+        try {
+            Write_to_file(path, key, value, true);
+        } catch (const App_error& e) {
+            error = e;
+        } catch (const std::exception&) {
+            error = App_error(75, "Path/File access error: cannot write the settings file " + path);
+        }
+        {
+            const QMutexLocker lock(&w.mutex);
+            const auto it = w.pending.find(key);
+            if (it != w.pending.end() && it->serial == serial) w.pending.erase(it);
+        }
+        if (error && failed && asker)
+            QMetaObject::invokeMethod(
+                asker, [failed, e = *error] { failed(e); }, Qt::QueuedConnection);
+    });
+}
+
+void Settings_wait_for_writes() {
+    Writes().worker.waitForDone();
+}
 
 QString Settings_file_path() {
     if (g_path.isEmpty()) {
@@ -76,6 +206,7 @@ QString Settings_file_path() {
 }
 
 void Set_settings_file(const QString& path) {
+    Settings_wait_for_writes();
     g_path = path;
 }
 
@@ -91,6 +222,7 @@ QString Settings_read(const QString& key) {
     const QString path = Settings_file_path();
     g_read_problem.clear();
     g_kept_aside.clear();
+    if (const std::optional<QString> pending = Pending_value(key)) return *pending;
     const QFileInfo file(path);
     if (file.exists() && (!file.isFile() || !file.isReadable())) {
         g_read_problem = "it cannot be read";
@@ -111,22 +243,7 @@ QString Settings_read(const QString& key) {
 }
 
 void Settings_write(const QString& key, const QString& value) {
-    const QString path = Settings_file_path();
-    const auto fail = [&](const QString& why) {
-        throw App_error(75, "Path/File access error: cannot write the settings file " + path + why);
-    };
-    {
-        // A damaged file is kept aside before a fresh one takes its name; one that cannot be moved is not touched.
-        const std::unique_ptr<QSettings> s = Open_store(path);
-        const QString problem = s ? Problem_of(path, s.get()) : QStringLiteral("it is too large to be a settings file");
-        if (Is_damaged(problem) && Keep_aside(path).isEmpty())
-            fail(" (" + problem + ", and it could not be kept aside)");
-    }
-    dbi::Make_private_folders(QFileInfo(path).path());
-    QSettings s(path, QSettings::IniFormat);
-    s.beginGroup(kSection);
-    s.setValue(key, value);
-    s.endGroup();
-    s.sync();
-    if (s.status() == QSettings::AccessError) fail(QString());
+    // After the background writes, so that an older value of theirs cannot follow this one into the file.
+    Settings_wait_for_writes();
+    Write_to_file(Settings_file_path(), key, value, false);
 }

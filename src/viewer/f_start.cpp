@@ -542,6 +542,7 @@ void f_start::Paste_picture() {
 
 void f_start::closeEvent(QCloseEvent* event) {
     stop_search();
+    Stop_collecting_folder_pictures();
     if (GLB_interval_changed) {
         Write_viewer_setting("interval", QString::number(Slide_interval()));
         GLB_interval_changed = false;

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <atomic>
+#include <functional>
 
 #include "core/common.h"
 #include "core/file_copy.h"
+#include "core/long_work.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "pictures/picture_folders.h"
@@ -56,9 +59,14 @@ bool Write_thumbnail_files(const QString& prefix) {
     if (GLB_thumbnail_paths.isEmpty()) return true;
     Create_tmp_dir();
     GLB_selected_dir = Tmp_dir();
+    const QString folder = Tmp_dir();
+    const QStringList paths = GLB_thumbnail_paths;
+    const int per_file = GLB_thumbnails_per_file;
     QStringList files;
     try {
-        files = Write_thumbnail_set(Tmp_dir(), prefix, GLB_thumbnail_paths, GLB_thumbnails_per_file);
+        // Each list file waits for the disk: the window answers meanwhile.
+        Run_long_work("Writing the thumbnail lists",
+                      [&](Work_progress&) { files = Write_thumbnail_set(folder, prefix, paths, per_file); });
     } catch (const App_error& e) {
         Show_error(e.number(), "The thumbnail list cannot be written: " + e.description());
         return false;
@@ -70,17 +78,52 @@ bool Write_thumbnail_files(const QString& prefix) {
     return true;
 }
 
+namespace {
+std::atomic<bool> g_stop_collecting{false};
+
+std::function<void()>& Listing_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+}  // namespace
+
+void Set_folder_listing_hook(std::function<void()> hook) {
+    Listing_hook() = std::move(hook);
+}
+
+void Stop_collecting_folder_pictures() {
+    g_stop_collecting = true;
+}
+
 bool Collect_folder_pictures(const QString& folder) {
+    g_stop_collecting = false;
+    const bool random = Show_random_order() != 0;
+    const bool by_datetime = Sort_by_datetime();
+    const bool descending = Sort_descending();
     QStringList paths;
-    for (const QString& path : List_folder_pictures(folder, {}, -1).paths) {
-        if (File_name_of(path).startsWith('.')) continue;
-        paths.append(path);
-        if (paths.size() >= kMax_thumbnails) break;
-    }
-    Order_thumbnail_pictures(paths, Show_random_order() != 0, Sort_by_datetime(), Sort_descending(),
-                             [](int n) { return Random().next_int(0, n - 1); });
+    bool stopped = false;
+    // The folder is read (and its pictures' times, to sort them) on a thread of its own: a large folder, or one on a
+    // slow disk, leaves the window answering.
+    Run_long_work("Collecting the pictures", [&, hook = Listing_hook()](Work_progress&) {
+        if (hook) hook();
+        const Picture_listing listing = List_folder_pictures(
+            folder, [] { return !g_stop_collecting; }, -1);
+        stopped = listing.stopped || g_stop_collecting;
+        if (stopped) return;
+        for (const QString& path : listing.paths) {
+            if (File_name_of(path).startsWith('.')) continue;
+            paths.append(path);
+            if (paths.size() >= kMax_thumbnails) break;
+        }
+        if (!random) Order_thumbnail_pictures(paths, false, by_datetime, descending, {});
+    });
+    if (stopped || g_stop_collecting) return false;
+    // The shuffle draws from the program's random source, which belongs to the window's thread.
+    if (random)
+        Order_thumbnail_pictures(paths, true, by_datetime, descending,
+                                 [](int n) { return Random().next_int(0, n - 1); });
     GLB_thumbnail_paths = paths;
-    return Write_thumbnail_files("_thumbnails_");
+    return Write_thumbnail_files("_thumbnails_") && !g_stop_collecting;
 }
 
 void Select_and_show_thumbnail_file(bool use_last) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The thumbnail list shared by the panel, the builders and the sheet.
 struct Thumbnail_state {
@@ -21,8 +22,14 @@ void Set_thumbnail_grid();
 // first picture are remembered and Thumbnail_list() names the last file. False, after saying why, when a file could
 // not be written.
 bool Write_thumbnail_files(const QString& prefix);
-// The pictures of the folder (no subfolders), at most 1000, in the panel's order, written as "_thumbnails_".
+// The pictures of the folder (no subfolders), at most 1000, in the panel's order, written as "_thumbnails_". The
+// folder is read and the lists written on a worker thread while the window answers; false when that failed or was
+// stopped.
 bool Collect_folder_pictures(const QString& folder);
+// Stops a collection under way (the panel closed): nothing more of it is written and no sheet opens.
+void Stop_collecting_folder_pictures();
+// Runs on the worker thread before the folder is read (tests hold a collection back with it); empty: nothing.
+void Set_folder_listing_hook(std::function<void()> hook);
 // Opens the sheet on the remembered list file when use_last and it exists, otherwise on one the user chooses.
 void Select_and_show_thumbnail_file(bool use_last);
 // Closes the sheet, if open, and opens it anew on Thumbnail_list().

@@ -1,5 +1,8 @@
 #include "core/common.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QTimer>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -133,6 +137,71 @@ TEST(Registry, A_store_that_cannot_be_written_fails_and_reads_empty) {
     Set_settings_file(blocker + "/sub/orvane.ini");
     EXPECT_THROW(Scrivi_parametro_in_registro("k", "v"), App_error);
     EXPECT_EQ(Parametro_da_registro("k"), "");
+}
+
+TEST(Registry, Background_writes_read_at_once_reach_the_file_in_order_and_keep_other_values) {
+    Temp_program_env env;
+    Scrivi_parametro_in_registro("kept", "1");
+    std::vector<QString> failures;
+    const auto failed = [&failures](const App_error& e) { failures.push_back(e.description()); };
+    for (const QString& value : {"a", "b", "c"}) Settings_write_soon("last", value, failed);
+    EXPECT_EQ(Parametro_da_registro("last"), "c");
+    Settings_write_soon("other", "x", failed);
+    // A write of the window's thread comes after them: an older value never follows it into the file.
+    Scrivi_parametro_in_registro("last", "d");
+    Settings_wait_for_writes();
+    const QString restarted = env.file("restarted.ini");
+    ASSERT_TRUE(QFile::copy(Settings_file_path(), restarted));
+    Set_settings_file(restarted);
+    EXPECT_EQ(Parametro_da_registro("last"), "d");
+    EXPECT_EQ(Parametro_da_registro("other"), "x");
+    EXPECT_EQ(Parametro_da_registro("kept"), "1");
+    EXPECT_TRUE(failures.empty());
+    // No copy of the file is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(restarted).path()).entryList({"*.writing.*"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+TEST(Registry, A_background_write_that_fails_is_reported_and_reads_as_before) {
+    Temp_program_env env;
+    const QString blocker = env.write_file("blocker", "x");
+    Set_settings_file(blocker + "/sub/orvane.ini");
+    std::vector<QString> failures;
+    Settings_write_soon("k", "v", [&failures](const App_error& e) { failures.push_back(e.description()); });
+    Settings_wait_for_writes();
+    EXPECT_EQ(Parametro_da_registro("k"), "");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].contains("cannot write the settings file")) << failures[0].toStdString();
+}
+
+TEST(Registry, A_background_write_through_a_link_keeps_the_link_and_refuses_what_is_no_regular_file) {
+    Temp_program_env env;
+    Scripted_answerer answers;
+    const QString real = env.file("real.ini");
+    Set_settings_file(real);
+    Scrivi_parametro_in_registro("kept", "1");
+    const QString link = env.file("link.ini");
+    ASSERT_TRUE(QFile::link(real, link));
+    Set_settings_file(link);
+    std::vector<QString> failures;
+    const auto failed = [&failures](const App_error& e) { failures.push_back(e.description()); };
+    Settings_write_soon("k", "v", failed);
+    Settings_wait_for_writes();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(Read_all(real).contains("k=v")) << Read_all(real).toStdString();
+    EXPECT_TRUE(Read_all(real).contains("kept=1"));
+
+    const QString pipe = env.file("pipe.ini");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    Set_settings_file(pipe);
+    Settings_write_soon("k", "w", failed);
+    Settings_wait_for_writes();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].contains("not a regular file")) << failures[0].toStdString();
+    EXPECT_THROW(Scrivi_parametro_in_registro("k", "w"), App_error);
+    EXPECT_EQ(Parametro_da_registro("k"), "");
+    EXPECT_TRUE(answers.messages.value(0).contains("cannot be read")) << answers.messages.join("|").toStdString();
 }
 
 class Trace_test : public ::testing::Test {

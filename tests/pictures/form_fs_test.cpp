@@ -22,6 +22,7 @@
 #include "pictures/slide_table.h"
 #include "platform/program_folder.h"
 #include "platform/random_source.h"
+#include "platform/settings_store.h"
 #include "shell/shell_state.h"
 #include "shell/start.h"
 #include "shell/window_slots.h"
@@ -166,6 +167,35 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     EXPECT_EQ(pics[1], w->Picture1->path());
     EXPECT_EQ(2, g_slides.current());
     EXPECT_EQ(pics[1], Parametro_da_registro("last_picture_file"));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// The disk may hold the settings file's write up for long (another instance holding its lock, a busy disk): the
+// show goes on meanwhile, the setting reads as written at once and reaches the file once the disk lets it.
+TEST_F(Full_screen, AStepGoesOnWhileTheSettingsFileCannotBeWritten) {
+    GLB_mdiform_open = true;
+    const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    form_fs* w = Start_show(pics, env.file("l.ssf"));
+    ASSERT_NE(nullptr, w);
+    Settings_wait_for_writes();
+    const QString settings = Settings_file_path();
+    ASSERT_TRUE(Read(settings).contains(pics[0].toUtf8()));
+
+    Held_settings_lock held;
+    ASSERT_TRUE(held.held());
+    Key(w, Qt::Key_PageDown);
+    Key(w, Qt::Key_PageDown);
+    const bool window_went_on = !held.released_by_watchdog();
+    EXPECT_EQ(pics[2], w->Picture1->path());
+    EXPECT_EQ(pics[2], Parametro_da_registro("last_picture_file"));
+    const QByteArray on_disk = Read(settings);
+    held.release();
+    EXPECT_TRUE(window_went_on);
+    EXPECT_FALSE(on_disk.contains(pics[2].toUtf8()));
+
+    Settings_wait_for_writes();
+    EXPECT_TRUE(Read(settings).contains(pics[2].toUtf8()));
+    EXPECT_EQ(pics[2], Parametro_da_registro("last_picture_file"));
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 

@@ -8,7 +8,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
+#include <QSemaphore>
 #include <QThread>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "core/program_state.h"
@@ -17,6 +21,7 @@
 #include "pictures/slide_table.h"
 #include "platform/program_folder.h"
 #include "platform/random_source.h"
+#include "platform/settings_store.h"
 #include "shell/shell_state.h"
 #include "shell/start.h"
 #include "support/test_env.h"
@@ -42,6 +47,40 @@ inline void Wait_for_full_screen_pictures() {
     }
     QCoreApplication::processEvents();
 }
+
+// Holds the settings file's lock, as another instance of the program writing its settings would: writes of the
+// file wait meanwhile. Should the window's thread wait for one, the lock goes after 10 s so that the test ends, and
+// released_by_watchdog() says so.
+class Held_settings_lock {
+public:
+    Held_settings_lock() : lock_(Settings_file_path() + ".lock") {
+        QDir().mkpath(QFileInfo(Settings_file_path()).path());
+        held_ = lock_.tryLock(0);
+        watchdog_.reset(QThread::create([this] {
+            if (finished_.tryAcquire(1, 10000)) return;
+            forced_ = true;
+            lock_.unlock();
+        }));
+        watchdog_->start();
+    }
+    ~Held_settings_lock() { release(); }
+    bool held() const { return held_; }
+    bool released_by_watchdog() const { return forced_; }
+    void release() {
+        if (!watchdog_) return;
+        finished_.release();
+        watchdog_->wait();
+        watchdog_.reset();
+        if (!forced_) lock_.unlock();
+    }
+
+private:
+    QLockFile lock_;
+    bool held_ = false;
+    QSemaphore finished_;
+    std::atomic<bool> forced_{false};
+    std::unique_ptr<QThread> watchdog_;
+};
 
 // The picture windows' tests: a program folder of their own, scripted dialogs, the program's end recorded instead
 // of done, and every window and the viewer's state gone afterwards.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,10 +18,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 
@@ -35,6 +39,7 @@
 #include "pictures/picture_view.h"
 #include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
+#include "platform/settings_store.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_slots.h"
@@ -249,6 +254,76 @@ TEST_F(Viewer_panel, ResultsBecomeAShowOrThumbnailSheets) {
     EXPECT_EQ(Slide_list_bytes(panel->results()), Read(Tmp_dir() + "/Show.ssf"));
     EXPECT_TRUE(Show_running());
     EXPECT_EQ(12, g_slides.count());
+}
+
+// The folder is read on a worker thread while the window answers; its pictures come in the panel's order, only
+// regular files of picture types whose names are not hidden, and the sheet opens on them.
+TEST_F(Viewer_panel, AFolderIsReadWhileTheWindowAnswersAndItsPicturesShowInOrder) {
+    GLB_mdiform_open = true;
+    Set_sort_by_datetime(false);
+    Set_sort_descending(false);
+    const QStringList pictures = {Picture("f/b.jpg"), Picture("f/A.JPG"), Picture("f/c.bmp"), Picture("f/.hidden.jpg")};
+    env.write_file("f/notes.txt", "x");
+    QDir().mkpath(env.file("f/folder.jpg"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(env.file("f/pipe.jpg")).constData(), 0600));
+    bool answered = false;
+    bool answered_while_reading = false;
+    QSemaphore gate;
+    Set_folder_listing_hook([&] {
+        // Held until the window's thread has handled an event posted before the collection began.
+        answered_while_reading = gate.tryAcquire(1, 5000) && answered;
+    });
+    const auto restore = qScopeGuard([] { Set_folder_listing_hook({}); });
+    QTimer::singleShot(0, [&] {
+        answered = true;
+        gate.release();
+    });
+    // Nor does the window wait for the settings file, which another instance may be writing.
+    Held_settings_lock held;
+    ASSERT_TRUE(held.held());
+    Build_and_show_thumbnails(env.file("f"));
+    const bool window_went_on = !held.released_by_watchdog();
+    held.release();
+    Settings_wait_for_writes();
+    EXPECT_TRUE(window_went_on);
+    EXPECT_TRUE(answered_while_reading);
+    const QStringList expected = {pictures[1], pictures[0], pictures[2]};
+    EXPECT_EQ(expected, GLB_thumbnail_paths);
+    EXPECT_EQ(Thumbnail_list_bytes(expected), Read(Tmp_dir() + "/_thumbnails_01.tnf"));
+    EXPECT_EQ(pictures[1], Parametro_da_registro("last_picture_file"));
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", Parametro_da_registro("last_thumbnail_file"));
+    ASSERT_NE(nullptr, Sheet());
+    EXPECT_EQ(Tmp_dir() + "/_thumbnails_01.tnf", Thumbnail_list());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// The panel closed while its folder is read: the collection ends there, with no list written and no sheet.
+TEST_F(Viewer_panel, ClosingThePanelWhileItsFolderIsReadEndsTheCollection) {
+    GLB_mdiform_open = true;
+    Picture("f/a.jpg");
+    Picture("f/b.jpg");
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    QSemaphore gate;
+    Set_folder_listing_hook([&gate] { gate.tryAcquire(1, 5000); });
+    const auto restore = qScopeGuard([] { Set_folder_listing_hook({}); });
+    QTimer::singleShot(0, panel, [&gate, panel] {
+        panel->close();
+        gate.release();
+    });
+    Build_and_show_thumbnails(env.file("f"));
+    EXPECT_FALSE(GLB_viewer_panel_open);
+    EXPECT_EQ(nullptr, Sheet());
+    EXPECT_FALSE(QFileInfo::exists(Tmp_dir() + "/_thumbnails_01.tnf"));
+    EXPECT_TRUE(GLB_thumbnail_paths.isEmpty());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(ends.empty());
+
+    // The next collection is not stopped by the last one's end.
+    Set_folder_listing_hook({});
+    Build_and_show_thumbnails(env.file("f"));
+    EXPECT_EQ(2, GLB_thumbnail_paths.size());
+    EXPECT_NE(nullptr, Sheet());
 }
 
 TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
