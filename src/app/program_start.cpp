@@ -11,6 +11,7 @@
 #include "items/items_registration.h"
 #include "pictures/picture_windows.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "random/random_registration.h"
 #include "shell/shell_wiring.h"
 #include "shell/start.h"
@@ -21,6 +22,8 @@
 void Prepare_program(int argc, char** argv) {
     // What an earlier run left in its private temporary folder when it did not end by itself (exported item text).
     Remove_stale_private_temp_folders();
+    // A copy of the settings file that a run killed in the middle of writing a setting left beside it.
+    Remove_stale_settings_copies();
     // Every window without an icon of its own, dialogs and message boxes included, shows the program's.
     QApplication::setWindowIcon(QIcon(Program_file(QStringLiteral("icons/pic70.png"))));
     QList<QByteArray> raw_args;

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -194,6 +195,24 @@ void Settings_write_soon(const QString& key, const QString& value, std::function
 
 void Settings_wait_for_writes() {
     Writes().worker.waitForDone();
+}
+
+void Remove_stale_settings_copies() {
+    const QFileInfo file(Settings_file_path());
+    const QString target =
+        file.isSymLink() && !file.canonicalFilePath().isEmpty() ? file.canonicalFilePath() : file.absoluteFilePath();
+    const QFileInfo settings(target);
+    const QString prefix = settings.fileName() + ".writing.";
+    QDir dir = settings.absoluteDir();
+    for (const QFileInfo& copy : dir.entryInfoList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System)) {
+        // Named <file>.writing.<pid>.<n>: only a copy whose writer is no longer running is stale.
+        const QStringList parts = copy.fileName().mid(prefix.size()).split('.');
+        bool number = false;
+        const qint64 pid = parts.value(0).toLongLong(&number);
+        if (!number || pid <= 0 || parts.size() != 2 || copy.isSymLink()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        QFile::remove(copy.absoluteFilePath());
+    }
 }
 
 QString Settings_file_path() {

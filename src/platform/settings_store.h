@@ -16,6 +16,8 @@ void Settings_write(const QString& key, const QString& value);  // raises App_er
 void Settings_write_soon(const QString& key, const QString& value, std::function<void(const App_error&)> failed);
 // Waits until every background write has reached the file (or failed).
 void Settings_wait_for_writes();
+// Removes the copies of the settings file that a run ended in the middle of a background write left beside it.
+void Remove_stale_settings_copies();
 
 // Why the last read found the settings file unusable ("" when it was fine or absent).
 QString Settings_read_problem();

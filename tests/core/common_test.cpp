@@ -161,6 +161,26 @@ TEST(Registry, Background_writes_read_at_once_reach_the_file_in_order_and_keep_o
     EXPECT_EQ(QDir(QFileInfo(restarted).path()).entryList({"*.writing.*"}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
+TEST(Registry, Copies_left_by_a_run_that_ended_while_writing_go_and_a_running_writers_stay) {
+    Temp_program_env env;
+    Scrivi_parametro_in_registro("kept", "1");
+    const QString path = Settings_file_path();
+    // Above the largest pid Linux hands out: no process runs with it.
+    const QString dead = path + ".writing.999999999.3";
+    const QString alive = path + ".writing." + QString::number(QCoreApplication::applicationPid()) + ".1";
+    const QString other = path + ".writing.notes";
+    for (const QString& f : {dead, alive, other}) {
+        QFile copy(f);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("x");
+    }
+    Remove_stale_settings_copies();
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(alive));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(Parametro_da_registro("kept"), "1");
+}
+
 TEST(Registry, A_background_write_that_fails_is_reported_and_reads_as_before) {
     Temp_program_env env;
     const QString blocker = env.write_file("blocker", "x");
