@@ -1,6 +1,7 @@
 #include "table/key_reader.h"
 
 #include <chrono>
+#include <cstdlib>
 
 Key_job::Key_job(Db_file_spec file_, QString sql_, QVariantList params_, int rows)
     : file(std::move(file_)), sql(std::move(sql_)), params(std::move(params_)), first_rows_(rows) {}
@@ -205,6 +206,7 @@ void Key_reader::Run() {
         reading_ = true;
         lock.unlock();
         Read(*job);
+        Gather_freed_blocks();
         lock.lock();
         reading_ = false;
         cv_.notify_all();
@@ -224,6 +226,14 @@ namespace {
 struct First_rows_read {};
 
 }  // namespace
+
+void Key_reader::Gather_freed_blocks() {
+    // A large request: the C library gathers this thread's freed small blocks before serving it.
+    void* block = std::malloc(kGather_request_bytes);
+    // Kept from being left out as unused.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
 
 void Key_reader::Release_cache() {
     for (Database* db : {db_.get(), rest_db_.get()}) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QThread>
+#include <malloc.h>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -394,6 +395,33 @@ TEST(Key_reader_pause, AWriteWhileASortedListsFirstRowsShowDoesNotWaitForThePaus
     ASSERT_EQ(job->Wait(10000, true), Key_job::State::done);
     Key_job::State state;
     EXPECT_EQ(job->Take_keys(&state), std::vector<qint64>(numbers.begin() + 1, numbers.end()));
+    Release_database_readers();
+}
+
+// The small blocks a reading freed on the reader's thread are gathered while the reader waits for the next table, not
+// at the start of that table's reading (at a million rows that took a few milliseconds before its first row).
+TEST(Key_reader_memory, TheSmallBlocksAReadingFreedAreGatheredWhileTheReaderWaits) {
+    Temp_database db;
+    for (int i = 0; i < 10; ++i) db.add_item(Test_item("Books", "Novels", QString("T%1").arg(i)));
+    const auto freed_small = [] { return mallinfo2().fsmblks; };
+    const size_t before = freed_small();
+    // Told of nothing first: the listener hears only of the end, on the reader's thread, which then frees as a long
+    // reading does: many small blocks.
+    auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                         "select item_nr from repos order by item_nr", QVariantList{}, 0);
+    constexpr int kBlocks = 20000;
+    // Held apart: a large block freed on the reader's thread would gather them itself.
+    std::vector<void*> blocks(kBlocks);
+    job->Set_listener([&blocks] {
+        for (void*& b : blocks) b = std::malloc(40);
+        for (void* b : blocks) std::free(b);
+    });
+    Key_reader::Instance().Submit(job);
+    ASSERT_EQ(job->Wait(5000, true), Key_job::State::done);
+    QElapsedTimer clock;
+    clock.start();
+    while (freed_small() > before + kBlocks * 8 && clock.elapsed() < 2000) QThread::msleep(5);
+    EXPECT_LE(freed_small(), before + kBlocks * 8) << freed_small() << " " << before;
     Release_database_readers();
 }
 
