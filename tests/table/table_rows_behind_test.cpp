@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QThread>
-#include <malloc.h>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -362,6 +362,37 @@ TEST(Key_reader_pause, TheWholeListLeavesFewPagesHeldAndTheRestSeesAWriteMadeWhi
     const std::vector<qint64> keys = job->Take_keys(&state);
     EXPECT_EQ(keys, std::vector<qint64>(numbers.begin(), numbers.end() - 1));
     // 8 MB of page lines at most (a plain file's line is a little over 4 KB); the whole table is twice that.
+    const size_t held = dbi::Page_lines_in_use() - before;
+    EXPECT_LT(held, 2000u) << held;
+    Release_database_readers();
+}
+
+// A list sorted whole before its first row (here the items in the order of their 1 KB contents, which no index holds:
+// about 16 MB of pages read for the first row) comes in its order and leaves only a few MB of pages held, as a list
+// read on through an index does.
+TEST(Key_reader_pause, AListSortedWholeLeavesFewPagesHeld) {
+    Temp_database db;
+    std::vector<qint64> numbers;
+    {
+        const auto conn = db.open();
+        conn->BeginTrans();
+        for (int i = 0; i < 12000; ++i) {
+            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
+                          {"Books", "Novels", QString("T%1").arg(i),
+                           QString("c%1").arg(11999 - i, 5, 10, QChar('0')) + QString(1000, 'x')});
+            numbers.push_back(conn->LastInsertId());
+        }
+        conn->CommitTrans();
+    }
+    Release_database_readers();
+    const size_t before = dbi::Page_lines_in_use();
+    auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                         "select item_nr from repos order by item_content", QVariantList{}, 30);
+    Key_reader::Instance().Submit(job);
+    ASSERT_EQ(job->Wait(10000, true), Key_job::State::done);
+    Key_job::State state;
+    EXPECT_EQ(job->Take_keys(&state), std::vector<qint64>(numbers.rbegin(), numbers.rend()));
+    // 8 MB of page lines at most, as for a list read on through its index.
     const size_t held = dbi::Page_lines_in_use() - before;
     EXPECT_LT(held, 2000u) << held;
     Release_database_readers();
