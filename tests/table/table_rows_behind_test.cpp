@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QThread>
@@ -94,6 +95,26 @@ TEST_F(Table_rows_behind, TheWindowOpensAndAnswersBeforeItsRowsComeAndTheyFillIt
     EXPECT_FALSE(t->Requery_busy());
     EXPECT_EQ(t->windowTitle(), "Books (items found: 600)");
     EXPECT_EQ(t->current_item_nr, numbers[500]);
+}
+
+// The requery that fills the window shows its current record once: the edit area reads the whole record, its content
+// included, and lays the content out.
+TEST_F(Table_rows_behind, TheFirstRowsShowTheCurrentRecordOnce) {
+    db.add_items({Test_item("Books", "Novels", "T1", "First content"), Test_item("Books", "Novels", "T2", "Second")});
+    Hold_the_reader();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    int shown = 0;
+    QObject::connect(t->t_item_content, &QPlainTextEdit::textChanged, t, [&shown] { ++shown; });
+    Let_go();
+    ASSERT_TRUE(Wait_for_rows(t));
+    EXPECT_EQ(t->t_item_content->toPlainText(), "First content");
+    EXPECT_EQ(shown, 1);
+    // A requery that stays on its row shows the record as it is now.
+    db.execute("update repos set item_content = 'Changed' where item_title = 'T1'");
+    t->Refresh_table();
+    ASSERT_TRUE(Wait_for_rows(t));
+    EXPECT_EQ(t->t_item_content->toPlainText(), "Changed");
 }
 
 // Typing while a requery waits for its rows is paced as any typing; the text typed last is what the rows show.
