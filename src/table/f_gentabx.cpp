@@ -545,6 +545,7 @@ bool f_gentabx::Finish_requery() {
         // The boxes follow the columns: a window whose rows came after its opening was laid out without them.
         if (!loading) set_layout(false);
         Update_col_headers();
+        const int shown = records_shown_;
         const qint64 wanted = std::exchange(item_to_select_, 0);
         int wanted_row = wanted != 0 ? model_->Row_of_read(wanted) : -1;
         // Further down than the first rows: a requery that waits finds it now, one that answers when the rest come.
@@ -559,7 +560,8 @@ bool f_gentabx::Finish_requery() {
         }
         if (current_row() < 0) {
             Clear_edit_area();
-        } else {
+        } else if (records_shown_ == shown) {
+            // Not moved to another row, or not shown when it did: the row's fields may have changed.
             Show_current_record();
         }
         Update_count_and_caption();
@@ -899,6 +901,7 @@ void f_gentabx::Show_current_record() {
     t_item_content->setPlainText(content);
     b_save->setEnabled(false);
     Publish_current_record(*this);
+    ++records_shown_;
 }
 
 void f_gentabx::Clear_edit_area() {

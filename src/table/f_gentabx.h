@@ -293,6 +293,8 @@ private:
     qint64 selected_item_nr_ = 0;
     std::optional<Record_fields> read_row_;
     bool force_show_ = false;
+    // How often the edit area has shown a record: a requery that moved to its row has shown it already.
+    int records_shown_ = 0;
     QTimer* pacer_ = nullptr;
     QTimer* col_resize_timer_ = nullptr;
     std::vector<QPointer<QObject>> helpers_;

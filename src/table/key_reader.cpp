@@ -1,6 +1,8 @@
 #include "table/key_reader.h"
 
+#include <QScopeGuard>
 #include <chrono>
+#include <cstdlib>
 
 Key_job::Key_job(Db_file_spec file_, QString sql_, QVariantList params_, int rows)
     : file(std::move(file_)), sql(std::move(sql_)), params(std::move(params_)), first_rows_(rows) {}
@@ -205,6 +207,7 @@ void Key_reader::Run() {
         reading_ = true;
         lock.unlock();
         Read(*job);
+        Gather_freed_blocks();
         lock.lock();
         reading_ = false;
         cv_.notify_all();
@@ -224,6 +227,14 @@ namespace {
 struct First_rows_read {};
 
 }  // namespace
+
+void Key_reader::Gather_freed_blocks() {
+    // A large request: the C library gathers this thread's freed small blocks before serving it.
+    void* block = std::malloc(kGather_request_bytes);
+    // Kept from being left out as unused.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
 
 void Key_reader::Release_cache() {
     for (Database* db : {db_.get(), rest_db_.get()}) {
@@ -299,40 +310,53 @@ void Key_reader::Read(Key_job& job) {
         // changed.
         const auto again = [&keys] { keys.clear(); };
         bool rest_apart = false;
+        bool sorted_whole = false;
         {
             const std::unique_lock<std::mutex> use = db_->LockForUse();
-            db_->SetCancelCheck([&job] { return job.Cancelled(); });
-            try {
-                const bool reads_on = Reads_on_after_first_rows(job);
-                db_->ReadRows(
-                    job.sql, job.params,
-                    [&](const Row_view& row) {
-                        keys.push_back(row.Int(0));
-                        if (tell_first()) {
-                            if (reads_on) throw First_rows_read{};
-                            job.Pause_after_first_rows([this] { return db_->WriteWaiting(); });
-                        } else if (reads_on && !first_told && static_cast<int>(keys.size()) >= kFirst_connection_rows) {
-                            throw First_rows_read{};
-                        }
-                    },
-                    again);
-            } catch (const First_rows_read&) {
-                rest_apart = true;
-            } catch (...) {
+            sorted_whole = !Reads_on_after_first_rows(job);
+            if (!sorted_whole) {
+                db_->SetCancelCheck([&job] { return job.Cancelled(); });
+                try {
+                    db_->ReadRows(
+                        job.sql, job.params,
+                        [&](const Row_view& row) {
+                            keys.push_back(row.Int(0));
+                            if (tell_first() ||
+                                (!first_told && static_cast<int>(keys.size()) >= kFirst_connection_rows))
+                                throw First_rows_read{};
+                        },
+                        again);
+                } catch (const First_rows_read&) {
+                    rest_apart = true;
+                } catch (...) {
+                    db_->SetCancelCheck({});
+                    throw;
+                }
                 db_->SetCancelCheck({});
-                throw;
             }
-            db_->SetCancelCheck({});
         }
-        if (rest_apart) {
+        // A list sorted whole before its first row reads every page of its index or table for that row: read on the
+        // rest's connection too, it leaves the first connection's pages (the first screens of the other tables) in
+        // place.
+        if (rest_apart || sorted_whole) {
             // Paused with no statement open: a write meanwhile waits for nothing.
             if (first_told) job.Pause_after_first_rows();
             // The whole list again from its first row, so that it is one reading's.
             keys.clear();
             if (!rest_db_) rest_db_ = Db_engine::OpenReader(spec_);
             const std::unique_lock<std::mutex> use = rest_db_->LockForUse();
-            // Set each time: a password change opens the connection again with the usual cache.
-            rest_db_->Execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kRest_cache_kib));
+            // Set each time: a password change opens the connection again with the usual cache. The engine sorts in
+            // memory as much as its cache holds: a whole sort has the usual cache, whose pages go back at its end.
+            const auto cache_of = [](int kib) { return QStringLiteral("PRAGMA cache_size=-%1").arg(kib); };
+            rest_db_->Execute(cache_of(sorted_whole ? kSort_cache_kib : kRest_cache_kib));
+            const auto small_cache = qScopeGuard([&] {
+                if (!sorted_whole) return;
+                try {
+                    rest_db_->Execute(cache_of(kRest_cache_kib));
+                } catch (const std::exception&) {
+                    // Set again before the next reading.
+                }
+            });
             rest_db_->SetCancelCheck([&job] { return job.Cancelled(); });
             try {
                 rest_db_->ReadRows(

@@ -85,7 +85,7 @@ private:
 // The rest of a list whose reading goes on through the index after the first rows is read on a second connection
 // with a small cache: read through the first one, the whole index (larger than its cache at a million items) pushed
 // out the first screen's pages, which the next table then read again, and kept that cache full while a table was
-// open.
+// open. A list the engine sorts whole before its first row is read there from the start, for the same reason.
 class Key_reader : public Database_readers {
 public:
     static Key_reader& Instance();
@@ -113,6 +113,10 @@ private:
     void Close_connection();
     // Gives back the pages its connections keep.
     void Release_cache();
+    // The C library gathers the small blocks a thread has freed at that thread's next request of a large block: after
+    // a reading of a million rows that took 4 ms, paid by the next table before its first row. Made after each
+    // reading instead, while the reader waits for the next.
+    static void Gather_freed_blocks();
     // Opens the connections for file, or keeps them when they are open on it.
     void Connect(const Db_file_spec& file);
     // Whether reading the statement's rows after its first ones still reads pages of the file (it does not when the
@@ -122,6 +126,11 @@ private:
 public:
     // The page cache of the rest's connection (KiB): a few MB, enough for the engine's sorts of a group of rows.
     static constexpr int kRest_cache_kib = 4 * 1024;
+    // Its cache while it sorts a whole list: as large as the other connections' (64 MB), so that the engine sorts in
+    // memory as it does there and not in many pieces written out and merged (twice as long at a million items).
+    static constexpr int kSort_cache_kib = 64 * 1024;
+    // Large enough for the C library to gather freed blocks first, and served from its heap, not a mapping of its own.
+    static constexpr size_t kGather_request_bytes = 64 * 1024;
     // Rows read through the first connection at most while the window has not yet told how many its screen shows.
     static constexpr int kFirst_connection_rows = 4096;
 

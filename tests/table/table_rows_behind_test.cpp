@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QThread>
@@ -93,6 +95,26 @@ TEST_F(Table_rows_behind, TheWindowOpensAndAnswersBeforeItsRowsComeAndTheyFillIt
     EXPECT_FALSE(t->Requery_busy());
     EXPECT_EQ(t->windowTitle(), "Books (items found: 600)");
     EXPECT_EQ(t->current_item_nr, numbers[500]);
+}
+
+// The requery that fills the window shows its current record once: the edit area reads the whole record, its content
+// included, and lays the content out.
+TEST_F(Table_rows_behind, TheFirstRowsShowTheCurrentRecordOnce) {
+    db.add_items({Test_item("Books", "Novels", "T1", "First content"), Test_item("Books", "Novels", "T2", "Second")});
+    Hold_the_reader();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    int shown = 0;
+    QObject::connect(t->t_item_content, &QPlainTextEdit::textChanged, t, [&shown] { ++shown; });
+    Let_go();
+    ASSERT_TRUE(Wait_for_rows(t));
+    EXPECT_EQ(t->t_item_content->toPlainText(), "First content");
+    EXPECT_EQ(shown, 1);
+    // A requery that stays on its row shows the record as it is now.
+    db.execute("update repos set item_content = 'Changed' where item_title = 'T1'");
+    t->Refresh_table();
+    ASSERT_TRUE(Wait_for_rows(t));
+    EXPECT_EQ(t->t_item_content->toPlainText(), "Changed");
 }
 
 // Typing while a requery waits for its rows is paced as any typing; the text typed last is what the rows show.
@@ -366,6 +388,37 @@ TEST(Key_reader_pause, TheWholeListLeavesFewPagesHeldAndTheRestSeesAWriteMadeWhi
     Release_database_readers();
 }
 
+// A list sorted whole before its first row (here the items in the order of their 1 KB contents, which no index holds:
+// about 16 MB of pages read for the first row) comes in its order and leaves only a few MB of pages held, as a list
+// read on through an index does.
+TEST(Key_reader_pause, AListSortedWholeLeavesFewPagesHeld) {
+    Temp_database db;
+    std::vector<qint64> numbers;
+    {
+        const auto conn = db.open();
+        conn->BeginTrans();
+        for (int i = 0; i < 12000; ++i) {
+            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
+                          {"Books", "Novels", QString("T%1").arg(i),
+                           QString("c%1").arg(11999 - i, 5, 10, QChar('0')) + QString(1000, 'x')});
+            numbers.push_back(conn->LastInsertId());
+        }
+        conn->CommitTrans();
+    }
+    Release_database_readers();
+    const size_t before = dbi::Page_lines_in_use();
+    auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                         "select item_nr from repos order by item_content", QVariantList{}, 30);
+    Key_reader::Instance().Submit(job);
+    ASSERT_EQ(job->Wait(10000, true), Key_job::State::done);
+    Key_job::State state;
+    EXPECT_EQ(job->Take_keys(&state), std::vector<qint64>(numbers.rbegin(), numbers.rend()));
+    // 8 MB of page lines at most, as for a list read on through its index.
+    const size_t held = dbi::Page_lines_in_use() - before;
+    EXPECT_LT(held, 2000u) << held;
+    Release_database_readers();
+}
+
 // A list whose order is sorted whole before its first row pauses inside its statement after the first rows: a write
 // then goes through at once (the reading lets the file go and reads again), and the list comes back without the row
 // it deleted.
@@ -394,6 +447,33 @@ TEST(Key_reader_pause, AWriteWhileASortedListsFirstRowsShowDoesNotWaitForThePaus
     ASSERT_EQ(job->Wait(10000, true), Key_job::State::done);
     Key_job::State state;
     EXPECT_EQ(job->Take_keys(&state), std::vector<qint64>(numbers.begin() + 1, numbers.end()));
+    Release_database_readers();
+}
+
+// The small blocks a reading freed on the reader's thread are gathered while the reader waits for the next table, not
+// at the start of that table's reading (at a million rows that took a few milliseconds before its first row).
+TEST(Key_reader_memory, TheSmallBlocksAReadingFreedAreGatheredWhileTheReaderWaits) {
+    Temp_database db;
+    for (int i = 0; i < 10; ++i) db.add_item(Test_item("Books", "Novels", QString("T%1").arg(i)));
+    const auto freed_small = [] { return mallinfo2().fsmblks; };
+    const size_t before = freed_small();
+    // Told of nothing first: the listener hears only of the end, on the reader's thread, which then frees as a long
+    // reading does: many small blocks.
+    auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                         "select item_nr from repos order by item_nr", QVariantList{}, 0);
+    constexpr int kBlocks = 20000;
+    // Held apart: a large block freed on the reader's thread would gather them itself.
+    std::vector<void*> blocks(kBlocks);
+    job->Set_listener([&blocks] {
+        for (void*& b : blocks) b = std::malloc(40);
+        for (void* b : blocks) std::free(b);
+    });
+    Key_reader::Instance().Submit(job);
+    ASSERT_EQ(job->Wait(5000, true), Key_job::State::done);
+    QElapsedTimer clock;
+    clock.start();
+    while (freed_small() > before + kBlocks * 8 && clock.elapsed() < 2000) QThread::msleep(5);
+    EXPECT_LE(freed_small(), before + kBlocks * 8) << freed_small() << " " << before;
     Release_database_readers();
 }
 
