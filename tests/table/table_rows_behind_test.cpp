@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QThread>
+#include <functional>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -353,22 +354,26 @@ TEST(Key_reader_pause, TheRestIsReadOnlyWhenTheWindowLetsItGoOnOrAsksForAll) {
     Release_database_readers();
 }
 
+// 12,000 items of about 1 KB each, content_of(i) their contents; their numbers in the order they were added.
+std::vector<qint64> Add_large_items(Temp_database& db, const std::function<QString(int)>& content_of) {
+    std::vector<qint64> numbers;
+    const auto conn = db.open();
+    conn->BeginTrans();
+    for (int i = 0; i < 12000; ++i) {
+        conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
+                      {"Books", "Novels", QString("T%1").arg(i), content_of(i)});
+        numbers.push_back(conn->LastInsertId());
+    }
+    conn->CommitTrans();
+    return numbers;
+}
+
 // A list read on through the index after its first rows (here the items in their stored order, 1 KB each, about 16 MB
 // of pages) leaves only a few MB of pages held by the reader once it is read whole, and a write while the first rows
 // are shown reaches the rest of the list.
 TEST(Key_reader_pause, TheWholeListLeavesFewPagesHeldAndTheRestSeesAWriteMadeWhileTheFirstRowsShow) {
     Temp_database db;
-    std::vector<qint64> numbers;
-    {
-        const auto conn = db.open();
-        conn->BeginTrans();
-        for (int i = 0; i < 12000; ++i) {
-            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
-                          {"Books", "Novels", QString("T%1").arg(i), QString(1000, 'x')});
-            numbers.push_back(conn->LastInsertId());
-        }
-        conn->CommitTrans();
-    }
+    const std::vector<qint64> numbers = Add_large_items(db, [](int) { return QString(1000, 'x'); });
     Release_database_readers();
     const size_t before = dbi::Page_lines_in_use();
     auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
@@ -393,18 +398,8 @@ TEST(Key_reader_pause, TheWholeListLeavesFewPagesHeldAndTheRestSeesAWriteMadeWhi
 // read on through an index does.
 TEST(Key_reader_pause, AListSortedWholeLeavesFewPagesHeld) {
     Temp_database db;
-    std::vector<qint64> numbers;
-    {
-        const auto conn = db.open();
-        conn->BeginTrans();
-        for (int i = 0; i < 12000; ++i) {
-            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
-                          {"Books", "Novels", QString("T%1").arg(i),
-                           QString("c%1").arg(11999 - i, 5, 10, QChar('0')) + QString(1000, 'x')});
-            numbers.push_back(conn->LastInsertId());
-        }
-        conn->CommitTrans();
-    }
+    const std::vector<qint64> numbers = Add_large_items(
+        db, [](int i) { return QString("c%1").arg(11999 - i, 5, 10, QChar('0')) + QString(1000, 'x'); });
     Release_database_readers();
     const size_t before = dbi::Page_lines_in_use();
     auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
