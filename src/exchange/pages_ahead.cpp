@@ -56,24 +56,23 @@ void Pages_ahead::Set_writing_hook(std::function<void()> hook) {
 
 void Pages_ahead::Sync_meanwhile() {
     const QString path = db_.Name();
-    // Work on a thread of its own waits for the sync itself: no window waits behind it.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        try {
-            sync_(path);
-        } catch (...) {
-            // As below: the engine's own sync reports what fails.
-        }
-        return;
-    }
-    std::atomic<bool> synced{false};
-    QEventLoop loop;
-    std::thread syncing([&] {
+    const auto sync = [&] {
         try {
             sync_(path);
         } catch (...) {
             // The engine syncs the file itself and reports what fails.
         }
+    };
+    // Work on a thread of its own waits for the sync itself: no window waits behind it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        sync();
+        return;
+    }
+    std::atomic<bool> synced{false};
+    QEventLoop loop;
+    std::thread syncing([&] {
+        sync();
         synced = true;
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
