@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLockFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -203,13 +205,18 @@ void Remove_stale_settings_copies() {
         file.isSymLink() && !file.canonicalFilePath().isEmpty() ? file.canonicalFilePath() : file.absoluteFilePath();
     const QFileInfo settings(target);
     const QString prefix = settings.fileName() + ".writing.";
+    // <file>.writing.<pid>.<n>, and what a write into that copy leaves when it is stopped: the save's temporary
+    // (<copy>.XXXXXX) and the copy's lock (<copy>.lock).
+    static const QRegularExpression own_name(
+        QStringLiteral("^([1-9][0-9]{0,9})\\.[1-9][0-9]{0,18}"
+                       "(\\.lock|\\.[A-Za-z0-9]{6})?$"));
     QDir dir = settings.absoluteDir();
     for (const QFileInfo& copy : dir.entryInfoList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System)) {
-        // Named <file>.writing.<pid>.<n>: only a copy whose writer is no longer running is stale.
-        const QStringList parts = copy.fileName().mid(prefix.size()).split('.');
-        bool number = false;
-        const qint64 pid = parts.value(0).toLongLong(&number);
-        if (!number || pid <= 0 || parts.size() != 2 || copy.isSymLink()) continue;
+        const QRegularExpressionMatch name = own_name.match(copy.fileName().mid(prefix.size()));
+        if (!name.hasMatch() || copy.isSymLink()) continue;
+        // Only what a writer that is no longer running left.
+        const qint64 pid = name.captured(1).toLongLong();
+        if (pid > std::numeric_limits<pid_t>::max()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         QFile::remove(copy.absoluteFilePath());
     }

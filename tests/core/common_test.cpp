@@ -168,16 +168,45 @@ TEST(Registry, Copies_left_by_a_run_that_ended_while_writing_go_and_a_running_wr
     // Above the largest pid Linux hands out: no process runs with it.
     const QString dead = path + ".writing.999999999.3";
     const QString alive = path + ".writing." + QString::number(QCoreApplication::applicationPid()) + ".1";
-    const QString other = path + ".writing.notes";
-    for (const QString& f : {dead, alive, other}) {
-        QFile copy(f);
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    const struct {
+        QString name;
+        bool removed;
+    } cases[] = {
+        {dead, true},
+        // A write stopped inside its copy leaves the save's temporary and the copy's lock beside it.
+        {dead + ".aB3xYz", true},
+        {dead + ".lock", true},
+        {alive, false},
+        {alive + ".aB3xYz", false},
+        {alive + ".lock", false},
+        // Not of the program's own form.
+        {path + ".writing.notes", false},
+        {dead + ".aB3xY", false},
+        {dead + ".aB3xYz7", false},
+        {dead + ".a-3xYz", false},
+        {dead + ".lock.old", false},
+        {dead + ".aB3xYz.lock", false},
+        {path + ".writing.999999999", false},
+        {path + ".writing.999999999.3.", false},
+        {path + ".writing.+999999999.3", false},
+        {path + ".writing.0999999999.3", false},
+        {path + ".writing.999999999.0", false},
+        {path + ".writing.99999999999.3", false},
+        {path + ".writingX999999999.3", false},
+        {path + ".old.writing.999999999.3", false},
+    };
+    for (const auto& c : cases) {
+        QFile copy(c.name);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly)) << c.name.toStdString();
         copy.write("x");
     }
+    // A link of that form is not the writer's own file.
+    const QString link = dead + ".lInKed";
+    ASSERT_TRUE(QFile::link(env.write_file("elsewhere", "x"), link));
     Remove_stale_settings_copies();
-    EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_TRUE(QFileInfo::exists(alive));
-    EXPECT_TRUE(QFileInfo::exists(other));
+    for (const auto& c : cases) EXPECT_EQ(QFileInfo::exists(c.name), !c.removed) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(env.file("elsewhere")));
     EXPECT_EQ(Parametro_da_registro("kept"), "1");
 }
 
