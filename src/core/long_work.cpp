@@ -44,7 +44,8 @@ struct Background {
     QPointer<QTimer> timer;
     QString shown;
 };
-std::unique_ptr<Background> g_background;
+// Shared: whoever waits for it keeps it while its own loop of events runs, where Finish_background drops it.
+std::shared_ptr<Background> g_background;
 
 void Show(const Work_display& display, const QString& text, QString& shown) {
     if (text == shown || !display.show) return;
@@ -54,7 +55,7 @@ void Show(const Work_display& display, const QString& text, QString& shown) {
 
 void Finish_background() {
     if (!g_background || !g_background->finished) return;
-    std::unique_ptr<Background> b = std::move(g_background);
+    const std::shared_ptr<Background> b = std::move(g_background);
     b->thread.join();
     delete b->timer;
     if (g_background_display.hide) g_background_display.hide();
@@ -97,6 +98,19 @@ void Follow(QEventLoop& loop, const Work_display& display, const std::function<Q
     // could close the database under it or start a write it would not see. The input is delivered afterwards.
     if (!finished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (showing && display.hide) display.hide();
+}
+
+// Waits for the work behind the windows, and for any that its end starts (its done may): once none runs, nothing
+// started meanwhile can run behind long work or the database's closing. cancel asks each to stop first.
+void Wait_for_background(bool cancel) {
+    while (const std::shared_ptr<Background> b = g_background) {
+        if (cancel) b->progress.Cancel();
+        QEventLoop loop;
+        Follow(
+            loop, g_long_display, [&b] { return QStringLiteral("Waiting for it to finish: ") + b->progress.Text(); },
+            [&b] { return b->finished.load(); });
+        Finish_background();
+    }
 }
 
 }  // namespace
@@ -166,7 +180,7 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
 void Start_background_work(const QString& first_stage, std::function<void(Work_progress&)> work,
                            std::function<void(int error_number, const QString& error)> done) {
     Wait_for_background_work();
-    auto b = std::make_unique<Background>();
+    auto b = std::make_shared<Background>();
     b->progress.Stage(first_stage);
     b->done = std::move(done);
     Background* raw = b.get();
@@ -190,13 +204,7 @@ void Start_background_work(const QString& first_stage, std::function<void(Work_p
 }
 
 void Wait_for_background_work() {
-    if (!g_background) return;
-    Background* b = g_background.get();
-    QEventLoop loop;
-    Follow(
-        loop, g_long_display, [b] { return QStringLiteral("Waiting for it to finish: ") + b->progress.Text(); },
-        [b] { return b->finished.load(); });
-    Finish_background();
+    Wait_for_background(false);
 }
 
 void Release_free_memory() {
@@ -205,7 +213,5 @@ void Release_free_memory() {
 }
 
 void Cancel_background_work() {
-    if (!g_background) return;
-    g_background->progress.Cancel();
-    Wait_for_background_work();
+    Wait_for_background(true);
 }

@@ -47,7 +47,8 @@ void Start_background_work(const QString& first_stage, std::function<void(Work_p
 // True while long work or work behind the windows runs: timers that write, and checks of the database file, wait.
 bool Long_work_running();
 bool Background_work_running();
-// Waits (showing its progress with the long-work display) until the work behind the windows is over.
+// Waits (showing its progress with the long-work display) until the work behind the windows is over, and any that
+// its end starts.
 void Wait_for_background_work();
 // Asks the work behind the windows to stop and waits until it has (before the database closes).
 void Cancel_background_work();

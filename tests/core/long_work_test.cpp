@@ -101,4 +101,40 @@ TEST_F(Long_work, WorkBehindTheWindowsIsWaitedForAndCanBeStopped) {
     EXPECT_FALSE(Background_work_running());
 }
 
+// The work waited for ends inside the wait's own loop of events, and its end starts more: the wait lasts until none
+// runs, so that long work never runs beside it and the database never closes under it.
+TEST_F(Long_work, WorkThatTheEndOfTheAwaitedWorkStartsIsAwaitedToo) {
+    std::atomic<bool> next_finished{false};
+    bool next_done = false;
+    const auto then_more = [&](int, const QString&) {
+        Start_background_work(
+            "Backing up again",
+            [&next_finished](Work_progress&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                next_finished = true;
+            },
+            [&next_done](int, const QString&) { next_done = true; });
+    };
+    const auto briefly = [](Work_progress&) { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+    Start_background_work("Backing up", briefly, then_more);
+    Run_long_work("Exporting", [&next_finished](Work_progress&) { EXPECT_TRUE(next_finished); });
+    EXPECT_TRUE(next_done);
+    EXPECT_FALSE(Background_work_running());
+
+    // Stopped the same way: what the stopped work's end starts is stopped as well.
+    bool stopped = false;
+    Start_background_work("Backing up", briefly, [&stopped](int, const QString&) {
+        Start_background_work(
+            "Backing up again",
+            [](Work_progress& progress) {
+                while (!progress.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            [&stopped](int, const QString&) { stopped = true; });
+    });
+    Cancel_background_work();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(Background_work_running());
+    Cancel_background_work();
+}
+
 }  // namespace
