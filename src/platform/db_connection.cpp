@@ -827,7 +827,10 @@ using namespace dbi;
 Database::Database(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
 
 Database::~Database() {
-    if (conn_) conn_->Close();
+    if (!conn_) return;
+    // A password change on another thread may be closing and opening the connection again right now.
+    const std::lock_guard<std::mutex> use(conn_->use);
+    conn_->Close();
 }
 
 const QString& Database::Name() const {
@@ -1051,16 +1054,7 @@ Password_change::~Password_change() {
 
 std::unique_ptr<Password_change> Db_engine::BeginPasswordChange(const QString& path, const QString& old_password,
                                                                 const QString& new_password) {
-    for (const auto& c : Open_connections_to(path)) {
-        if (c->transaction_depth > 0) {
-            Throw(Db_err::locked, QStringLiteral("Cannot change the password of '%1' now: a window is in the middle "
-                                                 "of writing to it. Try again when it has finished.")
-                                      .arg(path));
-        }
-        if (c->key != old_password) {
-            Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(path));
-        }
-    }
+    Require_key_changeable(Hold_open_connections_to(path), path, old_password);
     auto d = std::make_unique<Password_change::Impl>();
     d->path = path;
     // A link stays a link: the file it leads to is the one rewritten.

@@ -130,8 +130,15 @@ void Register_rowid_collector(sqlite3* db, Connection* conn);
 
 // The connections of this process, so that a password change can close and reopen every one that uses a file.
 void Track_connection(const std::shared_ptr<Connection>& c);
-// The open connections of this process to the file path leads to.
-std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path);
+// The open connections of this process to the file path leads to, each held under its lock (its thread waits) until
+// the list goes.
+struct Held_connections {
+    std::vector<std::shared_ptr<Connection>> connections;
+    std::vector<std::unique_lock<std::mutex>> in_use;
+};
+Held_connections Hold_open_connections_to(const QString& path);
+// Fails (3260) when one of them is inside a transaction, and 3031 when one holds another key than old_key.
+void Require_key_changeable(const Held_connections& held, const QString& path, const QString& old_key);
 // Closes every connection of this process to the file path leads to (a reader of another thread finishes what it
 // reads first), runs swap, which gives the file its new contents, and opens them again on new_key; when swap fails,
 // on old_key. Fails (3260) when one of them is inside a transaction, and 3031 when one holds another key.

@@ -42,16 +42,38 @@ void Track_connection(const std::shared_ptr<Connection>& c) {
     list.push_back(c);
 }
 
-std::vector<std::shared_ptr<Connection>> Open_connections_to(const QString& path) {
+Held_connections Hold_open_connections_to(const QString& path) {
+    Held_connections held;
     const auto id = File_id(path);
-    std::vector<std::shared_ptr<Connection>> out;
-    if (id == std::pair<dev_t, ino_t>{0, 0}) return out;
-    const std::lock_guard<std::mutex> lock(Tracked_lock());
-    for (const auto& w : Tracked()) {
-        auto c = w.lock();
-        if (c && c->Is_open() && File_id(c->path) == id) out.push_back(std::move(c));
+    if (id == std::pair<dev_t, ino_t>{0, 0}) return held;
+    std::vector<std::shared_ptr<Connection>> tracked;
+    {
+        const std::lock_guard<std::mutex> lock(Tracked_lock());
+        for (const auto& w : Tracked())
+            if (auto c = w.lock()) tracked.push_back(std::move(c));
     }
-    return out;
+    // Whether one is open is told under its lock: its own thread opens and closes it under that lock. Taken outside
+    // the list's lock, since a reader that holds its connection may open another meanwhile.
+    for (auto& c : tracked) {
+        std::unique_lock<std::mutex> use(c->use);
+        if (!c->Is_open() || File_id(c->path) != id) continue;
+        held.connections.push_back(std::move(c));
+        held.in_use.push_back(std::move(use));
+    }
+    return held;
+}
+
+void Require_key_changeable(const Held_connections& held, const QString& path, const QString& old_key) {
+    for (const auto& c : held.connections) {
+        if (c->transaction_depth > 0) {
+            Throw(Db_err::locked, QStringLiteral("Cannot change the password of '%1' now: a window is in the middle "
+                                                 "of writing to it. Try again when it has finished.")
+                                      .arg(path));
+        }
+        if (c->key != old_key) {
+            Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(path));
+        }
+    }
 }
 
 }  // namespace dbi
@@ -62,20 +84,10 @@ namespace dbi {
 
 void Swap_file_under_connections(const QString& path, const QString& old_key, const QString& new_key,
                                  const std::function<void()>& swap) {
-    const auto connections = Open_connections_to(path);
     // A reader on a thread of its own finishes what it reads first; it waits for the change afterwards.
-    std::vector<std::unique_lock<std::mutex>> in_use;
-    for (const auto& c : connections) in_use.emplace_back(c->use);
-    for (const auto& c : connections) {
-        if (c->transaction_depth > 0) {
-            Throw(Db_err::locked, QStringLiteral("Cannot change the password of '%1' now: a window is in the middle "
-                                                 "of writing to it. Try again when it has finished.")
-                                      .arg(path));
-        }
-        if (c->key != old_key) {
-            Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(path));
-        }
-    }
+    const Held_connections held = Hold_open_connections_to(path);
+    const auto& connections = held.connections;
+    Require_key_changeable(held, path, old_key);
     // Every connection lets go of the file, so that the change can hold it alone.
     for (const auto& c : connections) c->Close();
     // The key kept for the file goes with its password, whatever becomes of the change.

@@ -142,7 +142,8 @@ void Key_reader::Submit(std::shared_ptr<Key_job> job) {
 void Key_reader::Let_go() {
     rows_db_.reset();
     std::unique_lock<std::mutex> lock(m_);
-    if (!connected_ && !reading_) return;
+    // A job still queued would open the file after the return: it is read first (a held reader starts none).
+    if (!connected_ && !reading_ && (queue_.empty() || held_)) return;
     letting_go_ = true;
     cv_.notify_all();
     cv_.wait(lock, [this] { return !letting_go_; });
@@ -191,8 +192,9 @@ void Key_reader::Run() {
             cv_.notify_all();
             continue;
         }
-        if (letting_go_) {
-            // Before any further job: that one opens the file again, as it is then.
+        // The jobs queued before the file is let go are read first: none opens it after Let_go has returned.
+        std::erase_if(queue_, [](const auto& j) { return j->Cancelled(); });
+        if (letting_go_ && (queue_.empty() || held_)) {
             lock.unlock();
             Close_connection();
             lock.lock();
@@ -201,9 +203,9 @@ void Key_reader::Run() {
             cv_.notify_all();
             continue;
         }
+        if (queue_.empty() || held_) continue;
         std::shared_ptr<Key_job> job = std::move(queue_.front());
         queue_.pop_front();
-        if (job->Cancelled()) continue;
         reading_ = true;
         lock.unlock();
         Read(*job);

@@ -92,7 +92,8 @@ public:
     ~Key_reader() override;
 
     void Submit(std::shared_ptr<Key_job> job);
-    // Closes the connection before returning, once the job being read (if any) has ended; the next job opens it again.
+    // Closes the connection before returning, once the job being read and those queued (if any) have been read (a held
+    // reader reads none); the next job submitted opens it again.
     // The table windows' connection is dropped too (a window still open keeps it until it closes).
     void Let_go() override;
     // The connection the table windows read their rows' fields through and write their edits with, on the window's

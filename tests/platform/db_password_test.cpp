@@ -331,6 +331,31 @@ TEST(Db_password, AReaderOfAnotherThreadFinishesFirstAndFollows) {
     EXPECT_EQ(Items(*reader), 4);
 }
 
+// A reader that lets the file go while the change waits for it (closing its connection under its lock, as the
+// tables' reader does) stays closed: the change opens again only the connections open once it holds them.
+TEST(Db_password, AReaderClosedWhileTheChangeWaitsForItStaysClosed) {
+    Temp_database f;
+    Fill(f);
+    auto reader = Db_engine::OpenReader({f.path(), QString()});
+    auto change = Db_engine::BeginPasswordChange(f.path(), "", "secret");
+    change->Copy([](double) {});
+    std::atomic<bool> holding{false};
+    std::thread thread([&] {
+        const std::unique_lock<std::mutex> use = reader->LockForUse();
+        holding = true;
+        // Long enough for the change to reach its wait for this connection.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader->Close();
+    });
+    while (!holding) std::this_thread::yield();
+    change->Commit();
+    thread.join();
+    EXPECT_FALSE(reader->IsOpen());
+    EXPECT_FALSE(Db_engine::IsPlainDatabaseFile(f.path()));
+    // Nothing holds the file: it opens alone on the new password.
+    EXPECT_NO_THROW(Db_engine::OpenDatabase(f.path(), true, false, "secret"));
+}
+
 // The copy is made while the connections go on; what another connection wrote meanwhile would be missing from it,
 // so the swap is refused and the file keeps its password and the write.
 TEST(Db_password, AWriteDuringTheCopyCancelsTheSwap) {

@@ -354,6 +354,31 @@ TEST(Key_reader_pause, TheRestIsReadOnlyWhenTheWindowLetsItGoOnOrAsksForAll) {
     Release_database_readers();
 }
 
+// A job queued behind the one being read when the file is let go is read before the letting go returns: none opens
+// the file afterwards, while it is being replaced or given a new password.
+TEST(Key_reader_pause, AJobQueuedBehindTheReadingIsReadBeforeTheFileIsLetGo) {
+    Temp_database db;
+    for (int i = 0; i < 10; ++i) db.add_item(Test_item("Books", "Novels", QString("T%1").arg(i)));
+    Release_database_readers();
+    const auto job_of = [&db] {
+        auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                             "select item_nr from repos order by item_nr", QVariantList{}, 3);
+        // The reading pauses after its first rows, while the next job waits behind it.
+        job->longest_pause_ms = 300;
+        Key_reader::Instance().Submit(job);
+        return job;
+    };
+    const auto reading = job_of();
+    ASSERT_EQ(reading->Wait(5000), Key_job::State::first_rows);
+    const auto queued = job_of();
+    Release_database_readers();
+    EXPECT_EQ(reading->state(), Key_job::State::done);
+    EXPECT_EQ(queued->state(), Key_job::State::done);
+    ASSERT_EQ(queued->Wait(5000, true), Key_job::State::done);
+    // Nothing holds the file: it opens alone.
+    EXPECT_NO_THROW(Db_engine::OpenDatabase(db.path(), true, false, db.password()));
+}
+
 // 12,000 items of about 1 KB each, content_of(i) their contents; their numbers in the order they were added.
 std::vector<qint64> Add_large_items(Temp_database& db, const std::function<QString(int)>& content_of) {
     std::vector<qint64> numbers;
