@@ -5,14 +5,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/app_error.h"
 #include "platform/page_memory.h"
@@ -26,6 +29,7 @@ constexpr qint64 kShow_after_ms = 150;
 constexpr int kOther_error = 3000;
 
 Work_display g_long_display;
+std::function<bool(QObject*, QEvent*)> g_input_watch;
 Work_display g_background_display;
 bool g_long_running = false;
 
@@ -75,6 +79,75 @@ std::pair<int, QString> Error_of(const std::exception_ptr& error) {
     }
 }
 
+// Holds back the user's input to the windows while long work runs, and delivers it afterwards: a click meanwhile
+// could close the database under the work or start a write it would not see. Held here rather than by the event loop,
+// so that a quit asked meanwhile is seen (Set_long_work_input_watch) and not only once the work is over, when a
+// message box may stand in its way.
+class Input_hold : public QObject {
+public:
+    Input_hold() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    ~Input_hold() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+    Input_hold(const Input_hold&) = delete;
+    Input_hold& operator=(const Input_hold&) = delete;
+
+    // What was held goes to its windows when the window's thread next runs its events, as the window system's own
+    // input would: not to a window that has gone or that a modal window blocks by then, and held again by long work
+    // running then.
+    void Deliver() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        for (auto& [window, event] : held_) {
+            if (!window) continue;
+            QMetaObject::invokeMethod(
+                window.data(),
+                [window = window.data(), event = std::shared_ptr<QEvent>(std::move(event))] {
+                    const QWindow* modal = QGuiApplication::modalWindow();
+                    const auto* to = qobject_cast<const QWindow*>(window);
+                    if (modal && to && modal != to && !modal->isAncestorOf(to)) return;
+                    QCoreApplication::sendEvent(window, event.get());
+                },
+                Qt::QueuedConnection);
+        }
+        held_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        // The windows get the input first and pass it on to their widgets: held there, it is held once.
+        if (!receiver->isWindowType()) return false;
+        switch (event->type()) {
+            case QEvent::MouseMove:
+                // Only where the pointer was: nothing to deliver afterwards.
+                return true;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::Close:
+                if (g_input_watch && g_input_watch(receiver, event)) return true;
+                // Not closed now (a close the window asked for itself returns false): it closes when delivered.
+                if (event->type() == QEvent::Close) event->ignore();
+                held_.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+};
+
 // Runs the window's events in loop until it is quit (or finished says the work is over), showing the work's text with
 // display once it has taken a moment: work that is over at once shows nothing.
 void Follow(QEventLoop& loop, const Work_display& display, const std::function<QString()>& text,
@@ -94,10 +167,11 @@ void Follow(QEventLoop& loop, const Work_display& display, const std::function<Q
         Show(display, text(), shown);
     });
     tick.start(kDisplay_interval_ms);
-    // The windows repaint and answer the window manager, but take no input until the work is over: a click meanwhile
-    // could close the database under it or start a write it would not see. The input is delivered afterwards.
-    if (!finished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The windows repaint and answer the window manager, but take no input until the work is over.
+    Input_hold input;
+    if (!finished()) loop.exec();
     if (showing && display.hide) display.hide();
+    input.Deliver();
 }
 
 // Waits for the work behind the windows, and for any that its end starts (its done may): once none runs, nothing
@@ -134,6 +208,10 @@ QString Work_progress::Text() const {
 
 void Set_long_work_display(Work_display display) {
     g_long_display = std::move(display);
+}
+
+void Set_long_work_input_watch(std::function<bool(QObject* window, QEvent* event)> watch) {
+    g_input_watch = std::move(watch);
 }
 
 void Set_background_work_display(Work_display display) {

@@ -5,6 +5,9 @@
 #include <functional>
 #include <mutex>
 
+class QEvent;
+class QObject;
+
 // What long work tells the window about itself while it runs on its own thread.
 class Work_progress {
 public:
@@ -30,15 +33,19 @@ struct Work_display {
     std::function<void(const QString& text)> show;
     std::function<void()> hide;
 };
-// The display of work the user waits for (by default nowhere; the shell installs the please-wait box, modal while
-// the work runs), and of work behind the working windows (the shell shows it in the main caption).
+// The display of work the user waits for (by default nowhere; the shell installs the please-wait box), and of work
+// behind the working windows (the shell shows it in the main caption).
 void Set_long_work_display(Work_display display);
 void Set_background_work_display(Work_display display);
+// Sees each input event to a window (a key, a click, the window manager's close) that long work holds back until it
+// is over; true: the watch took it, and it is not delivered afterwards (a CSV import or export takes a quit asked
+// meanwhile).
+void Set_long_work_input_watch(std::function<bool(QObject* window, QEvent* event)> watch);
 
 // Runs work on a thread of its own and returns when it is over, raising what it raised. Meanwhile the window's
-// thread shows its progress and goes on painting and answering the window manager, while the user's input waits
-// (the display is modal). The work must use nothing of the window's thread: no widget, no connection the windows
-// use (it opens its own). Work running behind the windows is waited for first.
+// thread shows its progress and goes on painting and answering the window manager, while the user's input to every
+// window waits, to be delivered afterwards. The work must use nothing of the window's thread: no widget, no connection
+// the windows use (it opens its own). Work running behind the windows is waited for first.
 void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work);
 // Starts work behind the working windows; its progress shows in the background display. done runs on the window's
 // thread when it is over, with the number and text of the error it raised (0 and "" when none).

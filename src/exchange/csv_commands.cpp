@@ -110,6 +110,13 @@ QString Export_file_name(const QString& chosen) {
     return path;
 }
 
+// Shows a line in the progress box, while there is one.
+std::function<void(const QString&)> Note_in(std::optional<Progress_box>& progress) {
+    return [&progress](const QString& note) {
+        if (progress) progress->Set_note(note);
+    };
+}
+
 QString Error_text(const std::exception& e) {
     const auto* app = dynamic_cast<const App_error*>(&e);
     return app ? app->description() : QString::fromUtf8(e.what());
@@ -129,23 +136,27 @@ void Export_csv() {
         return;
     }
     qint64 count = 0;
+    std::optional<Progress_box> progress;
+    Quit_after_command quit("The export finishes first; then the program ends.", Note_in(progress));
     try {
         const Reentry_guard exporting(GLB_exchange_running);
         const Hourglass_scope busy;
-        Progress_box progress("Exporting data to " + *path + ".");
+        progress.emplace("Exporting data to " + *path + ".");
         // The rows are read and the file written on a thread of its own: a busy disk stalls the export, never the
         // window. Nothing that writes runs meanwhile.
-        progress.Run("records", [&](Progress_box::Work_count& work) {
+        progress->Run("records", [&](Progress_box::Work_count& work) {
             const Passing_pages pages(*GLB_database);
             work.total = GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toLongLong();
             count = Export_recordset_csv(*GLB_database, "select * from repos", *path,
                                          [&](qint64 done) { work.done.store(done, std::memory_order_relaxed); });
         });
+        progress.reset();
     } catch (const std::exception& e) {
-        Msg_box("Error: " + Error_text(e) + "\r\n\r\nThe file " + *path + " was not written.");
+        progress.reset();
+        quit.End_with("Error: " + Error_text(e) + "\r\n\r\nThe file " + *path + " was not written.");
         return;
     }
-    Msg_box("End of export. " + Records(count) + " exported.");
+    quit.End_with("End of export. " + Records(count) + " exported.");
 }
 
 void Import_csv() {
@@ -156,12 +167,14 @@ void Import_csv() {
     const QString nothing = "\r\n\r\nNothing was imported.";
     Csv_import_counts counts;
     bool incomplete = false;
+    std::optional<Progress_box> progress;
+    // The import is never broken off: its transaction is the work's, and it asks before it begins.
+    Quit_after_command quit("The import finishes first; then the program ends.", Note_in(progress));
     try {
         // The shared connection stays as it is until the import is over, whatever runs while it lets window
         // messages through.
         const Reentry_guard importing(GLB_exchange_running);
         Import_file file(*path);
-        std::optional<Progress_box> progress;
         progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
         // The file is read, and later the records written, on a thread of its own: a busy disk stalls the import,
         // never the window.
@@ -175,11 +188,11 @@ void Import_csv() {
         });
         if (check.nul) {
             progress.reset();
-            Msg_box("The file " + *path +
-                        " holds NUL characters, so it is no CSV text file (a file saved as UTF-16 holds them, for "
-                        "instance)." +
-                        nothing,
-                    Mb::exclamation);
+            quit.End_with("The file " + *path +
+                              " holds NUL characters, so it is no CSV text file (a file saved as UTF-16 holds them, "
+                              "for instance)." +
+                              nothing,
+                          Mb::exclamation);
             return;
         }
         std::optional<Hourglass_scope> busy;
@@ -204,6 +217,7 @@ void Import_csv() {
             progress.reset();
             busy.reset();
             Show_error(plan.failure_number, plan.failure + nothing);
+            quit.Offer();
             return;
         }
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
@@ -229,9 +243,12 @@ void Import_csv() {
         incomplete = reached_end && plan.incomplete;
         // An import that read the whole file passed over every negative record in it.
         if (reached_end) counts.negative_passed_over = plan.negative_passed_over;
+        progress.reset();
     } catch (const std::exception& e) {
+        progress.reset();
         const auto* app = dynamic_cast<const App_error*>(&e);
         Show_error(app ? app->number() : Db_err::reserved, Error_text(e) + nothing);
+        quit.Offer();
         return;
     }
     if (counts.added > 0) Announce_items_changed();
@@ -242,5 +259,5 @@ void Import_csv() {
                 (counts.duplicates == 1 ? " duplicate record." : " duplicate records.");
     if (counts.negative_passed_over > 0)
         text += "\r\n" + Records(counts.negative_passed_over) + " with a negative item number passed over.";
-    Msg_box(text);
+    quit.End_with(text);
 }

@@ -1,14 +1,19 @@
 #include "exchange/progress_box.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/long_work.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "shell/f_please_wait.h"
+#include "shell/mdiform.h"
+#include "shell/restart.h"
 
 namespace {
 // The count is read by a person; messages are answered well within the 100 ms after which a window feels stuck.
@@ -68,6 +73,15 @@ void Progress_box::Run(const QString& what, const std::function<void(Work_count&
     if (taken_ && !Please_wait_loaded()) Load(message_);
     taken_ = false;
     const bool loaded = Please_wait_loaded();
+    // The long work holds the user's input itself, and sees a quit asked meanwhile: a modal box would keep the main
+    // window's close from it.
+    if (loaded && Please_wait_box()->isModal()) {
+        f_please_wait* box = Please_wait_box();
+        const bool shown = box->isVisible();
+        box->hide();
+        box->setWindowModality(Qt::NonModal);
+        if (shown) box->show();
+    }
     Work_count count;
     QTimer follow;
     follow.setInterval(kFollow_interval_ms);
@@ -90,7 +104,13 @@ void Progress_box::Run(const QString& what, const std::function<void(Work_count&
     taken_ = loaded && !Please_wait_loaded();
 }
 
+void Progress_box::Set_note(const QString& note) {
+    note_ = note;
+    Show(last_text_.isEmpty() ? message_ : last_text_);
+}
+
 void Progress_box::Show(const QString& text) {
+    last_text_ = text;
     if (taken_ && !Please_wait_loaded()) {
         taken_ = false;
         Load(text);
@@ -99,9 +119,46 @@ void Progress_box::Show(const QString& text) {
     last_answered_ms_ = Elapsed_ms();
     if (!Please_wait_loaded()) return;
     f_please_wait* box = Please_wait_box();
-    box->Label1->setText(text);
+    box->Label1->setText(note_.isEmpty() ? text : text + "\r\n\r\n" + note_);
     if (!box->isVisible()) box->show();
     box->set_layout();
     // While work runs on its own thread the long work's loop paints the box, and holds the user's input.
     if (!running_) QCoreApplication::processEvents();
+}
+
+Quit_after_command::Quit_after_command(QString finishes_first, std::function<void(const QString&)> tell)
+    : finishes_first_(std::move(finishes_first)), tell_(std::move(tell)) {
+    Set_long_work_input_watch([this](QObject* window, QEvent* event) {
+        const bool ctrl_q = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Q &&
+                            static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier;
+        const MDIForm1* main = Mdiform();
+        const bool closing = event->type() == QEvent::Close && main && main->windowHandle() == window;
+        if (!ctrl_q && !closing) return false;
+        if (closing) event->ignore();
+        if (!wished_ && tell_) tell_(finishes_first_);
+        wished_ = true;
+        return true;
+    });
+}
+
+Quit_after_command::~Quit_after_command() {
+    Set_long_work_input_watch({});
+}
+
+void Quit_after_command::End_with(const QString& text, int icon) {
+    if (!wished_) {
+        Msg_box(text, icon);
+        return;
+    }
+    Quit_if(Msg_box(text + "\r\n\r\nQuit the program now?", Mb::yes_no | (icon ? icon : Mb::question)) == Mb::yes);
+}
+
+void Quit_after_command::Offer() {
+    if (wished_) Quit_if(Msg_box("Quit the program now?", Mb::yes_no | Mb::question) == Mb::yes);
+}
+
+void Quit_after_command::Quit_if(bool yes) {
+    wished_ = false;
+    // Once the command has returned: the quit closes the database it still holds.
+    if (yes) QTimer::singleShot(0, [] { Quit_program(); });
 }

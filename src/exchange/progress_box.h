@@ -6,9 +6,10 @@
 #include <functional>
 
 // The please-wait box as the progress display of a long run: shown for the lifetime of the object with its message
-// in 10-point type, followed by the count done. It blocks the other windows meanwhile, so that nothing else starts
-// while the run's work is half done; window messages are let through every few hundredths of a second, so the
-// program keeps painting and answering the window manager within a frame or two.
+// in 10-point type, followed by the count done. It blocks the other windows meanwhile (work on a thread of its own
+// holds their input instead), so that nothing else starts while the run's work is half done; window messages are let
+// through every few hundredths of a second, so the program keeps painting and answering the window manager within a
+// frame or two.
 class Progress_box {
 public:
     // What work running on a thread of its own tells the box: how many it has done, of how many (0: not known).
@@ -23,6 +24,8 @@ public:
     Progress_box& operator=(const Progress_box&) = delete;
 
     void Set_message(const QString& message);
+    // A line shown below the message and the count from now on.
+    void Set_note(const QString& note);
     // The count line reads "done of total" (total 0: the count alone) followed by what; shown at most every few
     // tenths of a second.
     void Show_count(qint64 done, qint64 total, const QString& what);
@@ -40,8 +43,37 @@ private:
     void Show(const QString& text);
 
     QString message_;
+    QString note_;
+    QString last_text_;
     qint64 last_shown_ms_ = 0;
     qint64 last_answered_ms_ = 0;
     bool running_ = false;
     bool taken_ = false;  // the long work's display took the box with it
+};
+
+// A quit asked while an exchange command runs (Ctrl+Q, or closing the main window, during its long work): the work is
+// never broken off halfway; the user is told that the command finishes first, and once it is over (and no transaction
+// is open any more) asked whether to quit now. Watches for the lifetime of the object.
+class Quit_after_command {
+public:
+    // finishes_first: what the user is told at once ("The export finishes first; then the program ends.").
+    // tell: shows it without waiting for an answer (the progress box's note).
+    Quit_after_command(QString finishes_first, std::function<void(const QString&)> tell);
+    ~Quit_after_command();
+    Quit_after_command(const Quit_after_command&) = delete;
+    Quit_after_command& operator=(const Quit_after_command&) = delete;
+
+    bool Wished() const { return wished_; }
+    // The command's last message: when a quit was asked, it asks as well whether to quit now, and the program quits
+    // once the command has returned.
+    void End_with(const QString& text, int icon = 0);
+    // After a last message told otherwise (an error): asks whether to quit now, when a quit was asked.
+    void Offer();
+
+private:
+    void Quit_if(bool yes);
+
+    QString finishes_first_;
+    std::function<void(const QString&)> tell_;
+    bool wished_ = false;
 };

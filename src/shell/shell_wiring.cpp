@@ -100,14 +100,11 @@ void Install_shell_services() {
     static Please_wait_for_dial dial_wait;
     Set_dial_wait_window(&dial_wait);
     Install_inactivity_lock();
-    // Long work the user waits for shows in the please-wait box, which holds the user's input meanwhile; work behind
-    // the windows (the backup at start) after the main caption.
+    // Long work the user waits for shows in the please-wait box (the long work holds the user's input meanwhile, and
+    // sees a quit asked meanwhile: a modal box would leave the main window's close unseen); work behind the windows
+    // (the backup at start) after the main caption.
     Set_long_work_display({[](const QString& text) {
                                f_please_wait* box = Please_wait_box();
-                               if (!box->isModal()) {
-                                   box->hide();
-                                   box->setWindowModality(Qt::ApplicationModal);
-                               }
                                box->Label1->setText(text);
                                box->show();
                                box->set_layout();

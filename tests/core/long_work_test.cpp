@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -135,6 +138,40 @@ TEST_F(Long_work, WorkThatTheEndOfTheAwaitedWorkStartsIsAwaitedToo) {
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(Background_work_running());
     Cancel_background_work();
+}
+
+// Keys typed into a window while the work runs reach it once the work is over, in their order; the watch sees each
+// first and may take it (the quit of an export), which then never reaches the window.
+TEST_F(Long_work, InputWaitsUntilTheWorkIsOverAndTheWatchMayTakeIt) {
+    struct Keys : QWidget {
+        void keyPressEvent(QKeyEvent* e) override { typed << QString("%1%2").arg(Long_work_running()).arg(e->text()); }
+        QStringList typed;
+    } window;
+    window.setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    window.activateWindow();
+    window.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList watched;
+    Set_long_work_input_watch([&watched](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        watched << static_cast<QKeyEvent*>(e)->text();
+        return static_cast<QKeyEvent*>(e)->key() == Qt::Key_Q;
+    });
+    QTimer typing;
+    int next = 0;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (next < 3) QTest::keyClick(window.windowHandle(), QString("aqb").at(next++).toLatin1());
+    });
+    typing.start(20);
+    Run_long_work("Working", [&next](Work_progress&) {
+        while (next < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    Set_long_work_input_watch({});
+    EXPECT_EQ(watched, QStringList({"a", "q", "b"}));
+    EXPECT_TRUE(window.typed.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.typed, QStringList({"0a", "0b"}));
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
 #include <memory>
 
+#include "core/common.h"
 #include "core/database.h"
 #include "core/long_work.h"
 #include "core/program_state.h"
@@ -19,7 +23,11 @@
 #include "exchange/pages_ahead.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
+#include "platform/dialogs.h"
 #include "shell/f_please_wait.h"
+#include "shell/mdiform.h"
+#include "shell/opening.h"
+#include "shell/started_program.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -363,4 +371,97 @@ TEST_F(Csv_commands, TheExportAndTheImportGiveBackTheMemoryOfTheRowsTheyPassed) 
     EXPECT_EQ(cache_size(), own_cache);
     empty.close_glb();
     db.open_as_glb();
+}
+
+// The organiser started for real, with its main window: a quit asked while an export or an import runs (Ctrl+Q, or
+// the window manager's close of the main window, both through the window system as X brings them).
+class Csv_quit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Prepare_real_start(ended);
+        Reset_opening_state();
+        Set_default_database_folder(env.folder());
+        Scrivi_parametro_in_registro("last_db_file", db.path());
+        db.add_items({Test_item("Books", "c", "one"), Test_item("Books", "c", "two")});
+        start_or_restart(true);
+        ASSERT_TRUE(GLB_db_is_open);
+        ASSERT_NE(Mdiform(), nullptr);
+    }
+    void TearDown() override {
+        Set_csv_export_write_hook({});
+        Pages_ahead::Set_writing_hook({});
+        Close_started_program();
+        Set_default_database_folder(QString());
+        Set_program_end_handler(nullptr);
+        Reset_program_end_request();
+    }
+
+    // Each write of the command's work asks for the quit on the window's thread, and waits until it was handled.
+    void Quit_while_writing(bool by_close) {
+        const auto ask = [by_close] {
+            const auto handled = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(
+                Mdiform(),
+                [by_close, handled] {
+                    QWindow* main = Mdiform()->windowHandle();
+                    by_close ? void(main->close()) : QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+                    notes << Please_wait_box()->Label1->text();
+                    handled->release();
+                },
+                Qt::QueuedConnection);
+            handled->acquire();
+        };
+        Set_csv_export_write_hook(ask);
+        Pages_ahead::Set_writing_hook(ask);
+    }
+
+    Temp_program_env env;
+    Scripted_answerer answers;
+    Temp_database db{Temp_database::Named("home.mdb")};
+    int ended = 0;
+    static inline QStringList notes;
+};
+
+// The command runs to its end, the box says meanwhile that it finishes first, and at its end (no transaction open)
+// the user is asked whether to quit now: No goes on, Yes quits once the command has returned.
+TEST_F(Csv_quit, AQuitAskedDuringTheExportOrImportComesWhenItIsOverIfStillWanted) {
+    const QString path = env.file("out.csv");
+    const struct {
+        bool exporting;
+        bool by_close;
+        int answer;
+    } cases[] = {{true, false, Mb::no}, {false, true, Mb::no}, {false, false, Mb::no}, {true, true, Mb::yes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3")
+                         .arg(c.exporting ? "export" : "import", c.by_close ? "close" : "ctrl+q",
+                              c.answer == Mb::yes ? "yes" : "no")
+                         .toStdString());
+        if (!c.exporting) Open_database().Execute("delete from repos");
+        answers.messages.clear();
+        notes.clear();
+        ended = 0;
+        answers.answer_file(path);
+        answers.answer_msg(c.answer);
+        Quit_while_writing(c.by_close);
+        c.exporting ? Export_csv() : Import_csv();
+        Set_csv_export_write_hook({});
+        Pages_ahead::Set_writing_hook({});
+        ASSERT_FALSE(notes.isEmpty());
+        const QString finishes = c.exporting ? "The export finishes first; then the program ends."
+                                             : "The import finishes first; then the program ends.";
+        EXPECT_TRUE(notes.last().endsWith(finishes)) << notes.last().toStdString();
+        const QString end = c.exporting ? "End of export. 2 records exported." : "End of import. 2 records imported.";
+        EXPECT_EQ(answers.messages, QStringList{end + "\r\n\r\nQuit the program now?"});
+        // The command was whole: the file has both records, the database both items.
+        EXPECT_EQ(Open_database().OpenRecordset("select count(*) from repos")->Field(0).toLongLong(), 2);
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(GLB_db_is_open);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ended, c.answer == Mb::yes ? 1 : 0);
+        if (ended) {
+            EXPECT_FALSE(GLB_db_is_open);
+        } else {
+            EXPECT_TRUE(Mdiform()->isVisible());
+        }
+    }
 }
