@@ -408,6 +408,43 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     EXPECT_TRUE(ends.empty());
 }
 
+// Each page is a sheet loaded anew while the sheet it replaces is the window in use: the keys still go back, when
+// the last sheet closes, to the panel the first one was opened from.
+TEST_F(Viewer_panel, APagedSheetGivesTheKeysBackToThePanelItWasOpenedFrom) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    const QStringList files =
+        Write_thumbnail_set(Tmp_dir(), "_thumbnails_", {Picture("s/1.jpg", 40, 30), Picture("s/2.jpg", 40, 30)}, 1);
+    ASSERT_EQ(2, files.size());
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    Set_thumbnail_list(files[0]);
+    Reload_thumbnails_window();
+    ASSERT_NE(nullptr, Sheet());
+    EXPECT_EQ(panel, Keys_return_of(Sheet()));
+    for (const auto& [key, title] : {std::pair{Qt::Key_PageDown, "_thumbnails_02.tnf (2 of 2)"},
+                                     std::pair{Qt::Key_PageUp, "_thumbnails_01.tnf (1 of 2)"}}) {
+        SCOPED_TRACE(title);
+        f_provini* sheet = Sheet();
+        // A key while the sheet is drawn stops the drawing instead.
+        ASSERT_TRUE(Run_until([&] { return !sheet->drawing(); }));
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QTest::keyClick(sheet, key);
+        ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle() == title; }));
+        EXPECT_EQ(panel, Keys_return_of(Sheet()));
+    }
+    f_provini* last = Sheet();
+    last->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(last));
+    last->close();
+    EXPECT_TRUE(Run_until([&] { return QApplication::activeWindow() == panel; }));
+    EXPECT_TRUE(ends.empty());
+}
+
 // The window takes its size for every row before it is shown and keeps it while the pass draws (a window resized
 // before the window manager has framed it lands with its title bar off the screen); a sheet taller than the screen
 // stops at the screen and scrolls.
