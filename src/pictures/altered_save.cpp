@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "core/common.h"
 #include "core/file_copy.h"
@@ -13,6 +14,12 @@
 namespace {
 // Invalid procedure call: the window leaves nothing to save.
 constexpr int kEmpty_crop_error = 5;
+
+// The backups a restore swapped the altered picture into, the original being back at the picture's own file.
+QSet<QString>& Swapped_backups() {
+    static QSet<QString> backups;
+    return backups;
+}
 }  // namespace
 
 void Render_altered_picture(cDIBSection& out, const QImage& full, const Visible_part& part, QSize client, bool resized,
@@ -65,6 +72,14 @@ bool Has_backup_of(const QString& path) {
     return !path.isEmpty() && QFileInfo(Backup_path_of(path)).isFile();
 }
 
+bool Backup_holds_original(const QString& path) {
+    return Has_backup_of(path) && !Swapped_backups().contains(Backup_path_of(path));
+}
+
+void Note_backup_taken(const QString& path) {
+    Swapped_backups().remove(Backup_path_of(path));
+}
+
 bool Restore_original_image(const QString& path) {
     if (!Has_backup_of(path)) {
         Msg_box("Backup file with same file name not found", Mb::ok_only);
@@ -83,5 +98,6 @@ bool Restore_original_image(const QString& path) {
         return false;
     }
     QFile::remove(aside);
+    if (!Swapped_backups().remove(backup)) Swapped_backups().insert(backup);
     return true;
 }

@@ -25,6 +25,12 @@ int Replace_by_copy_of(const QString& source, const QString& target, QString* wh
 QString Backup_path_of(const QString& path);
 bool Has_backup_of(const QString& path);
 
+// Whether the picture's backup holds the picture as it was before its first kept change (not the altered one a
+// restore swapped into it): a later save over the picture then leaves the backup as it is.
+bool Backup_holds_original(const QString& path);
+// A save has just kept the picture's present file as its backup.
+void Note_backup_taken(const QString& path);
+
 // Swaps the picture with its own backup in the working folder, so a second swap brings the altered picture back.
 // Says so when the picture has no backup of its own; a failed step is reported and leaves both files whole. True
 // when swapped.

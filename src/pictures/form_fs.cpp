@@ -150,6 +150,7 @@ bool form_fs::Begin_step() {
     if (!Show_running() && !Is_showable_picture_name(picture_path)) {
         Set_busy_pointer(false);
         Msg_box("Bad file name: " + picture_path, Mb::ok_only);
+        if (self && !unloaded_) Keep_shown_picture();
         return true;
     }
     return Load_and_fit(choice);
@@ -222,12 +223,17 @@ void form_fs::Finish_load(const Slide_choice& choice, QSize shown, Decoded_pictu
         if (picture.error.number == 0) picture.error = {Picture_err::invalid_picture, "Invalid picture"};
         const bool go_on = Handle_load_failure(choice.slide, picture.error);
         if (!self || unloaded_) return;
-        if (go_on) {
-            // Alone, a file that is no picture leaves the window empty.
-            Picture1->hide();
-            Picture1->clear_picture();
-            End_step(choice);
+        if (!go_on) {
+            Keep_shown_picture();
+            return;
         }
+        // Alone, a file that is no picture leaves the window empty: the window stands for that file.
+        Picture1->hide();
+        Picture1->clear_picture();
+        shown_path_ = picture_path;
+        shown_time_ = QDateTime();
+        shown_slide_ = 0;
+        End_step(choice);
         return;
     }
     file_time = QFileInfo(picture_path).lastModified();
@@ -246,6 +252,9 @@ void form_fs::Write_last_picture() {
 }
 
 void form_fs::Place_picture(Decoded_picture picture, QSize shown) {
+    shown_path_ = picture_path;
+    shown_time_ = file_time;
+    shown_slide_ = Show_running() ? g_slides.current() : 0;
     Picture1->hide();
     Picture1->set_picture(std::move(picture));
     Picture1->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(),
@@ -285,6 +294,20 @@ bool form_fs::Handle_load_failure(int slide, const Picture_error& error) {
     }
     // Alone, a file that is no picture leaves the window empty; the step goes on.
     return error.number == Picture_err::invalid_picture;
+}
+
+void form_fs::Keep_shown_picture() {
+    picture_path = shown_path_;
+    file_time = shown_time_;
+    Set_current_picture(picture_path);
+    QApplication::clipboard()->setText(picture_path);
+    if (Show_running()) {
+        // The next step goes on from the slide shown; the slide that failed is left out already.
+        if (g_slides.valid(shown_slide_)) g_slides.set_current(shown_slide_);
+        update_comment();
+    } else {
+        setWindowTitle(File_name_of(picture_path));
+    }
 }
 
 void form_fs::Decode_ahead() {
@@ -495,7 +518,8 @@ void form_fs::mouseReleaseEvent(QMouseEvent* event) {
     if (!rect().contains(event->position().toPoint())) return;
     QPointer<form_fs> self(this);
     Set_current_picture(picture_path);
-    Show_in_borderless_window(picture_path);
+    // A picture that cannot be shown there (its file changed meanwhile) has said so and stays here.
+    if (!Show_in_borderless_window(picture_path)) return;
     if (self) End_slide_show();
 }
 

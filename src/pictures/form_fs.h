@@ -143,6 +143,9 @@ private:
     void End_step(const Slide_choice& choice);
     // Reports a picture that could not be loaded; true when the step goes on all the same.
     bool Handle_load_failure(int slide, const Picture_error& error);
+    // A step that ended without showing its picture: the window's file, caption and slide go back to the picture
+    // still on the screen, so that no command acts on a file other than the one shown.
+    void Keep_shown_picture();
     QSize Shown_size(QSize natural) const;
     void Decode_ahead();
     void End_show_with_save();
@@ -169,6 +172,10 @@ private:
     Slide_choice waiting_choice_;
     QSize waiting_size_;
     std::optional<QString> last_picture_to_write_;
+    // The picture on the screen: its file, the time of its file and its slide (0 outside a show).
+    QString shown_path_;
+    QDateTime shown_time_;
+    int shown_slide_ = 0;
     bool panel_hidden_ = false;
     bool unloaded_ = false;
     bool outside_press_ = false;

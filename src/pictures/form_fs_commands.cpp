@@ -262,6 +262,7 @@ void form_fs::Delete_command() {
             g_slides.set_path(g_slides.current(), QString());
         }
         picture_path.clear();
+        shown_path_.clear();
         Set_current_picture(QString());
         // A write of the deleted picture's name still to come would name it again.
         last_picture_to_write_.reset();

@@ -153,8 +153,12 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
     if (newest == this) newest = nullptr;
     Write_viewer_setting("last_saved_file", target);
     const bool same = self && QFileInfo(target).absoluteFilePath() == QFileInfo(picture_path).absoluteFilePath();
-    // A file the saving replaces is kept in the working folder, so that the alteration can be undone.
+    // A file the saving replaces is kept in the working folder, so that the alteration can be undone. A backup that
+    // holds the picture as it was before its first change stays until the program closes: a later save over the
+    // same file keeps it rather than the picture of the save before.
     const bool replaces = QFileInfo(target).isFile();
+    const bool keeps_earlier_backup = replaces && Backup_holds_original(target);
+    const bool takes_backup = replaces && !keeps_earlier_backup;
     QString question;
     if (same) {
         question = "Do you want to replace " + target + " with the new picture?";
@@ -163,7 +167,11 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
         question = "Do you want to keep the new picture?";
         if (replaces) question += "\n\nIt replaces " + target + ".";
     }
-    if (replaces) {
+    if (keeps_earlier_backup) {
+        question +=
+            "\n\nThe picture as it was before its first change can be brought back (Ctrl+Z) only until the "
+            "program closes; the picture it replaces now cannot be brought back.";
+    } else if (replaces) {
         question +=
             "\n\nThe picture it replaces can be brought back (Ctrl+Z) only until the program closes; after "
             "that it cannot be brought back.";
@@ -184,23 +192,24 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
     Create_tmp_dir();
     const QString backup = Backup_path_of(target);
     std::optional<QByteArray> earlier_backup;
-    if (QFile old(backup); replaces && old.open(QIODevice::ReadOnly)) earlier_backup = old.readAll();
+    if (QFile old(backup); takes_backup && old.open(QIODevice::ReadOnly)) earlier_backup = old.readAll();
     QString why;
     int number = 0;
-    if (replaces) number = Replace_by_copy_of(target, backup, &why);
+    if (takes_backup) number = Replace_by_copy_of(target, backup, &why);
     if (number == 0) number = Replace_by_copy_of(temporary, target, &why);
     if (number != 0) {
         // A save that failed leaves the backup as it was before.
-        if (replaces && earlier_backup) {
+        if (takes_backup && earlier_backup) {
             QString ignored;
             Replace_file_contents(backup, *earlier_backup, &ignored);
-        } else if (replaces) {
+        } else if (takes_backup) {
             QFile::remove(backup);
         }
         Show_error(number, why);
         if (newest) newest->close();
         return false;
     }
+    if (takes_backup) Note_backup_taken(target);
     QFile::remove(temporary);
     QCoreApplication::processEvents();
     if (same) {

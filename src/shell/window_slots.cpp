@@ -96,13 +96,15 @@ bool Inside(const QWidget* view, const QWidget* w) {
 // as a whole, when the user comes back.
 class Focus_memory : public QObject {
 public:
-    explicit Focus_memory(QWidget* view) : QObject(view), view_(view) {
+    Focus_memory(QWidget* view, QWidget* came_from) : QObject(view), view_(view), came_from_(came_from) {
         setObjectName(kName);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             if (view_ && Inside(view_, old) && !Inside(view_, now)) last_ = old;
         });
     }
     QWidget* last() const { return last_; }
+    // The view in use when this one opened: the keys go back there when it closes.
+    QWidget* came_from() const { return came_from_; }
     static Focus_memory* of(const QWidget* view) {
         return dynamic_cast<Focus_memory*>(view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
     }
@@ -110,8 +112,13 @@ public:
 private:
     static constexpr const char* kName = "focus_memory";
     QPointer<QWidget> view_;
+    QPointer<QWidget> came_from_;
     QPointer<QWidget> last_;
 };
+
+// Set while a Keys_return_scope lives: the view the keys of a view opened meanwhile go back to.
+bool g_keys_return_set = false;
+QPointer<QWidget> g_keys_return;
 
 bool Can_take_keys(const QWidget* view, const QWidget* w) {
     return Inside(view, w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
@@ -182,8 +189,9 @@ std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const
 void Record(QWidget* view, const View_place& place) {
     QPointer<QWidget> guarded(view);
     const auto* raw = static_cast<const QWidget*>(view);
-    new Focus_memory(view);
-    const auto return_focus = Return_focus_after(guarded, QPointer<QWidget>(Current_view()));
+    const QPointer<QWidget> came_from(g_keys_return_set ? g_keys_return.data() : Current_view());
+    new Focus_memory(view, came_from);
+    const auto return_focus = Return_focus_after(guarded, came_from);
     if (place.is_single) {
         const Single_kind kind = place.single_kind;
         g_singles[kind] = view;
@@ -328,6 +336,21 @@ View* Single_view(Single_kind kind) {
 bool Unload_single_window(Single_kind kind) {
     QWidget* w = Single_window(kind);
     return !w || Close_view(w);
+}
+
+QWidget* Keys_return_of(const QWidget* view) {
+    const Focus_memory* memory = view ? Focus_memory::of(view) : nullptr;
+    return memory ? memory->came_from() : nullptr;
+}
+
+Keys_return_scope::Keys_return_scope(QWidget* from) : outer_active_(g_keys_return_set), outer_(g_keys_return) {
+    g_keys_return_set = true;
+    g_keys_return = from;
+}
+
+Keys_return_scope::~Keys_return_scope() {
+    g_keys_return_set = outer_active_;
+    g_keys_return = outer_;
 }
 
 void Reset_window_slots() {

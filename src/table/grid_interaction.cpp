@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -55,11 +56,23 @@ protected:
             case QEvent::FocusIn:
                 if (watched == table_->grid) Grid_got_focus(static_cast<QFocusEvent*>(event)->reason());
                 break;
+            case QEvent::KeyPress: {
+                if (watched != table_->grid) break;
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (Chooses_a_cell(key->key())) {
+                    keys_edit_ = true;
+                } else if (!keys_edit_ && Types_text(*key)) {
+                    // The grid got the keys back without the user choosing a cell: the key edits nothing.
+                    return true;
+                }
+                break;
+            }
             case QEvent::FocusOut:
                 if (watched == table_->grid) Set_grid_background(table_->grid, kUnfocused_grid);
                 break;
             case QEvent::MouseButtonPress: {
                 auto* e = static_cast<QMouseEvent*>(event);
+                if (watched == table_->grid->viewport()) keys_edit_ = true;
                 if (watched != table_->grid->viewport() || e->button() != Qt::RightButton) break;
                 Grid_right_click(*table_, e->position().toPoint());
                 return true;
@@ -78,14 +91,44 @@ private:
     // a window or a message box closes does not ask again.
     void Grid_got_focus(Qt::FocusReason reason) {
         Set_grid_background(table_->grid, kFocused_grid);
+        // Keys given back as a window closes or is activated again may be meant for another window: typed text
+        // starts no cell's edit until the user clicks into the grid or moves in it.
+        if (reason == Qt::ActiveWindowFocusReason) keys_edit_ = false;
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            keys_edit_ = true;
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || asking_) return;
         if (!table_->fra_edit->isEnabled() || !table_->Edit_pending()) return;
         Reentry_guard asking(asking_, this);
         table_->Check_save(true);
     }
 
+    static bool Chooses_a_cell(int key) {
+        switch (key) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_F2:
+                return true;
+            default:
+                return false;
+        }
+    }
+    // A key that would start a cell's edit with its text.
+    static bool Types_text(const QKeyEvent& key) {
+        return !key.text().isEmpty() && key.text()[0].isPrint() &&
+               !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
     QPointer<f_gentabx> table_;
     bool asking_ = false;
+    bool keys_edit_ = true;  // typed text may start a cell's edit
 };
 
 void Put_link(f_gentabx& table, const QString& path) {

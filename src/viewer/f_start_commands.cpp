@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -134,11 +135,16 @@ void f_start::b_open_slide_show_Click() {
         return;
     }
     Set_slide_show_list(chosen);
-    Write_viewer_setting("last_slide_show", Slide_show_list());
-    t_last_slideshow->setText(Slide_show_list());
-    const Hourglass_scope busy;
     Set_slide_show_list_silent(true);
-    Open_slide_show_file();
+    QPointer<f_start> self(this);
+    {
+        const Hourglass_scope busy;
+        // A list the reader refused is neither the show's list nor the one offered next time.
+        if (!Open_slide_show_file()) return;
+    }
+    Write_viewer_setting("last_slide_show", chosen);
+    if (!self) return;
+    t_last_slideshow->setText(chosen);
     if (!GLB_fs_windows.isEmpty()) hide();
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -110,6 +111,21 @@ QStringList Renamable_files(const QString& folder, QStringList* unreadable) {
     return names;
 }
 
+namespace {
+// Why the file may not take the new name, "" when it may: a name that would be empty, hidden (a leading dot, which
+// file managers and the folder listings pass over) or only the file's extension.
+QString New_name_problem(const QString& original, const QString& new_name) {
+    if (new_name.isEmpty() || new_name == QLatin1String(".") || new_name == QLatin1String(".."))
+        return "it would be left without a name";
+    if (new_name.startsWith(u'.'))
+        return "the new name \"" + new_name + "\" starts with a dot: the file would be hidden";
+    const QString extension = QFileInfo(original).suffix();
+    if (!extension.isEmpty() && new_name.compare(extension, Qt::CaseInsensitive) == 0)
+        return "the new name \"" + new_name + "\" would be only the extension";
+    return {};
+}
+}  // namespace
+
 Rename_outcome Rename_files(Rename_tool tool, const QString& folder, const QString& text) {
     Rename_outcome out;
     if (text.isEmpty()) return out;
@@ -124,12 +140,18 @@ Rename_outcome Rename_files(Rename_tool tool, const QString& folder, const QStri
         out.passed_over.append(name + ": the name is not valid in the system's encoding; rename it by hand first");
     int number = tool == Rename_tool::sequence ? Last_sequence_number(names, text) : 0;
     int taken = 0;
-    for (const QString& original : names) {
-        QString name = original;
-        while (Name_qualifies(tool, name, text)) {
-            const QString new_name = New_file_name(tool, name, text, number + 1);
-            if (new_name.isEmpty() || new_name == QLatin1String(".") || new_name == QLatin1String("..")) {
-                out.passed_over.append(name + ": it would be left without a name");
+    for (const QString& name : names) {
+        if (!Name_qualifies(tool, name, text)) continue;
+        // The removal takes every leading repetition of the string at once.
+        QString removed = name;
+        if (tool == Rename_tool::remove_string)
+            while (!removed.isEmpty() && Name_qualifies(tool, removed, text))
+                removed = New_file_name(tool, removed, text, 0);
+        for (;;) {
+            const QString new_name =
+                tool == Rename_tool::remove_string ? removed : New_file_name(tool, name, text, number + 1);
+            if (const QString problem = New_name_problem(name, new_name); !problem.isEmpty()) {
+                out.passed_over.append(name + ": " + problem);
                 break;
             }
             QString why;
@@ -145,10 +167,9 @@ Rename_outcome Rename_files(Rename_tool tool, const QString& folder, const QStri
             ++out.count;
             if (tool == Rename_tool::sequence) ++number;
             out.last_new_name = new_name;
-            name = new_name;
-            if (tool != Rename_tool::remove_string) break;
+            out.renamed.emplace_back(name, new_name);
+            break;
         }
-        if (name != original) out.renamed.emplace_back(original, name);
     }
     return out;
 }

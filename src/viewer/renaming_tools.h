@@ -35,5 +35,7 @@ struct Rename_outcome {
     QStringList passed_over;                           // "name: why", one for each file left as it was
     QString refused;                                   // why the string was refused; nothing was renamed
 };
-// Renames every qualifying file of the folder; a file the removal leaves still qualifying loses the string again.
+// Renames every qualifying file of the folder; the removal takes every leading repetition of the string. A file
+// whose new name would be empty, hidden (a leading dot) or only its extension is passed over and keeps its name;
+// count is the number of files renamed.
 Rename_outcome Rename_files(Rename_tool tool, const QString& folder, const QString& text);

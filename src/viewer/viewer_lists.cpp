@@ -30,11 +30,18 @@ void Report_list_failure(int number, const QString& description) {
     Msg_box("errore " + QString::number(number) + " - " + description, Mb::ok_only);
 }
 
+// A list the reader refused, or whose reading the user stopped, is not the show's list: the end of a show would
+// write the show into it. A show resumed afterwards asks where to save.
+void Forget_refused_list() {
+    Set_slide_show_list(QString());
+    Set_slide_show_list_silent(false);
+}
+
 // The list names a folder's show that the folder itself led back to: it is not built again.
 bool g_building_from_list_folder = false;
 }  // namespace
 
-void Open_slide_show_file() {
+bool Open_slide_show_file() {
     End_running_show();
     g_slides.set_seen_count(0);
     g_show.set_backward(false);
@@ -50,15 +57,17 @@ void Open_slide_show_file() {
         } else {
             Report_list_failure(75, "Path/File access error: " + list_path);
         }
+        Forget_refused_list();
         End_when_nothing_is_open();
-        return;
+        return false;
     }
     QFile& file = *opened;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         Report_list_failure(57, "Device I/O error: " + list_path + " (" + file.errorString() + ")");
+        Forget_refused_list();
         End_when_nothing_is_open();
-        return;
+        return false;
     }
     file.close();
 
@@ -77,8 +86,9 @@ void Open_slide_show_file() {
     });
     g_slides.clear();
     if (list.stopped) {
+        Forget_refused_list();
         End_when_nothing_is_open();
-        return;
+        return false;
     }
     int first_unseen = 0;
     for (const Slide_list_entry& entry : list.pictures) {
@@ -103,13 +113,13 @@ void Open_slide_show_file() {
     if (g_slides.count() == 0) {
         if (g_building_from_list_folder) {
             Msg_box("No pictures found in selected directory.", Mb::ok_only);
-            return;
+            return true;
         }
         Open_image_viewer_panel();
         const Reentry_guard once(g_building_from_list_folder);
         Build_slide_show_from_folder(Folder_of(list_path), false);
         End_when_nothing_is_open();
-        return;
+        return true;
     }
     if (!beyond.isEmpty()) {
         Msg_box("Too many files, only the first 10,000 will be shown.", Mb::ok_only);
@@ -124,4 +134,5 @@ void Open_slide_show_file() {
     Drop_handed_size();
     g_slides.set_current(std::max(first_unseen - 1, 0));
     New_full_screen_window();
+    return true;
 }

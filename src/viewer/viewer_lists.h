@@ -7,8 +7,9 @@
 
 // Plays the slide-show list Slide_show_list(): reads it into the slide table, offers to drop the pictures that are
 // gone (rewriting the list without them), and starts the full-screen show at the first picture not yet seen. A list
-// that leaves no picture builds a show of its folder instead.
-void Open_slide_show_file();
+// that leaves no picture builds a show of its folder instead. A list the reader refused (not found, not a regular
+// file, unreadable) or whose reading the user stopped has said so and is no longer the show's list: false.
+bool Open_slide_show_file();
 
 // Fills the slide table with the pictures of the folder (asking for one when folder is empty), and on request of
 // its subfolders, sorts it as the panel's options say, writes it as "_slideshow.ssf" in the working folder and,

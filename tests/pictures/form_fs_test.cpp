@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include "core/common.h"
+#include "pictures/form_nf.h"
+#include "pictures/form_nf2.h"
 #include "pictures/picture_fixture.h"
 #include "pictures/picture_view.h"
 #include "pictures/picture_windows.h"
@@ -218,14 +220,14 @@ TEST_F(Full_screen, AFailedSlideOfAnAutomaticShowTakesNoStepByItself) {
     ASSERT_EQ(good, w->picture_path);
     w->Show_next_slide();
     Wait_for_full_screen_pictures();
-    ASSERT_EQ(broken, w->picture_path);
     EXPECT_EQ("Error 481 - Invalid picture - File: " + broken, answers.messages.value(0));
+    ASSERT_EQ(good, w->picture_path);
     EXPECT_FALSE(w->Timer1->isActive());
 
     w->Reload_if_file_changed();
     Wait_for_full_screen_pictures();
-    EXPECT_EQ(broken, w->picture_path);
-    EXPECT_EQ(2, g_slides.current());
+    EXPECT_EQ(good, w->picture_path);
+    EXPECT_EQ(1, g_slides.current());
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(1, answers.messages.size());
 }
@@ -264,6 +266,68 @@ TEST_F(Full_screen, ABrokenPictureIsReportedAndLeftOutOfTheList) {
     EXPECT_EQ(good, w->picture_path);
     Key(w, Qt::Key_Escape);
     EXPECT_EQ((good + "|0\r\n*index_of_last_slide_viewed*\r\n1\r\n").toUtf8(), Read(env.file("l.ssf")));
+}
+
+// A slide that cannot be shown leaves the picture on the screen with its caption and its file: Delete and the
+// windows the picture goes on to (B) take the picture shown, never the file that failed.
+TEST_F(Full_screen, PagingOntoAnEmptyFileKeepsThePictureItsCaptionAndItsFileTogether) {
+    GLB_mdiform_open = true;
+    const QString a = Picture("pics/a.jpg", 60, 40);
+    const QString b = env.write_file("pics/b.jpg", "");
+    const QString c = Picture("pics/c.jpg", 30, 50);
+    Set_slide_show_list_silent(true);
+    struct Case {
+        const char* what;
+        const char* last_window_kind;  // where B hands the picture over; "" for Delete in the show's own window
+    };
+    for (const Case& k :
+         {Case{"the full-screen window", ""}, Case{"the framed window", "nf"}, Case{"the borderless window", "nf2"}}) {
+        SCOPED_TRACE(k.what);
+        answers.messages.clear();
+        form_fs* w = Start_show({a, b, c}, env.file("l.ssf"));
+        ASSERT_NE(nullptr, w);
+        Key(w, Qt::Key_PageDown);
+        ASSERT_EQ(1, answers.messages.size());
+        EXPECT_TRUE(answers.messages[0].contains(b)) << answers.messages[0].toStdString();
+        EXPECT_EQ(a, w->picture_path);
+        EXPECT_EQ(a, Current_picture());
+        EXPECT_EQ(a + " (1/3)", w->l_filename->toolTip());
+        EXPECT_EQ("a.jpg (1/3)", w->windowTitle());
+        EXPECT_EQ(QSize(60, 40), w->Picture1->natural_size());
+        if (QString(k.last_window_kind).isEmpty()) {
+            answers.answer_msg(Mb::no);
+            Key(w, Qt::Key_Delete);
+            EXPECT_EQ("Do you really want to delete file " + a + "?", answers.messages.value(1));
+            EXPECT_TRUE(QFile::exists(a) && QFile::exists(b));
+            // The show goes on past the file that failed.
+            Key(w, Qt::Key_PageDown);
+            EXPECT_EQ(c, w->picture_path);
+            EXPECT_EQ(c + " (3/3)", w->l_filename->toolTip());
+            EXPECT_EQ(QSize(30, 50), w->Picture1->natural_size());
+            Key(w, Qt::Key_Escape);
+            continue;
+        }
+        GLB_last_picture_window_kind = k.last_window_kind;
+        Key(w, Qt::Key_B);
+        QCoreApplication::processEvents();
+        if (GLB_last_picture_window_kind == "nf") {
+            form_nf* framed = Framed_window(GLB_framed_count);
+            ASSERT_NE(nullptr, framed);
+            EXPECT_EQ(a, framed->picture_path);
+            EXPECT_TRUE(framed->windowTitle().startsWith("a.jpg")) << framed->windowTitle().toStdString();
+            EXPECT_EQ(QSize(60, 40), framed->Imagex->natural_size());
+            framed->close();
+        } else {
+            form_nf2* borderless = Borderless_window(GLB_borderless_count);
+            ASSERT_NE(nullptr, borderless);
+            EXPECT_EQ(a, borderless->picture_path);
+            EXPECT_EQ("a.jpg", borderless->windowTitle());
+            EXPECT_EQ(QSize(60, 40), borderless->Picture1->natural_size());
+            borderless->close();
+        }
+        EXPECT_EQ(1, answers.messages.size()) << answers.messages.join("|").toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Full_screen, AShowWithNothingShowableEndsWithAMessageAndKeepsItsList) {

@@ -145,6 +145,37 @@ TEST_F(Altered_pictures, CtrlZOnlyEverSwapsAPictureWithItsOwnBackup) {
     EXPECT_EQ(b_original, Read(b));
 }
 
+// Ctrl+Z brings back the picture as it was before its first change however often it was saved over since, until
+// the program closes.
+TEST_F(Altered_pictures, EverySaveOverAPictureKeepsItsFirstOriginalForCtrlZ) {
+    const QString x = Two_colour("x.jpg", 90, 60);
+    const QByteArray original = Read(x);
+    form_nf* w = Open(x);
+    ASSERT_NE(nullptr, w);
+    Save_moved_over(w, x);
+    const QByteArray first = Read(x);
+    ASSERT_NE(original, first);
+    answers.messages.clear();
+    Save_moved_over(w, x);
+    const QByteArray second = Read(x);
+    ASSERT_NE(first, second);
+    EXPECT_EQ("Do you want to replace " + x +
+                  " with the new picture?\n\nThe picture as it was before its first change can be brought back "
+                  "(Ctrl+Z) only until the program closes; the picture it replaces now cannot be brought back.",
+              answers.messages.value(0));
+    EXPECT_EQ(original, Read(Backup_path_of(x)));
+    Ctrl_z(w);
+    EXPECT_EQ(original, Read(x));
+
+    // Saved over again after the restore: the original, back at its file, is what the backup keeps.
+    Save_moved_over(w, x);
+    ASSERT_NE(original, Read(x));
+    EXPECT_EQ(original, Read(Backup_path_of(x)));
+    Ctrl_z(w);
+    EXPECT_EQ(original, Read(x));
+    EXPECT_EQ(1, QDir(Tmp_dir()).entryList({"ORIGINAL_*"}, QDir::Files).size());
+}
+
 TEST_F(Altered_pictures, KeepingTheNewPictureOverAnotherFileKeepsThatFileAndLeavesTheEarlierBackupAlone) {
     const QString a = Two_colour("a.jpg");
     const QString c = Picture("c.jpg", 50, 50);

@@ -1,5 +1,11 @@
 // The keyboard after a view closes: the keys go on working without a click.
 
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
 #include "scenarios/scenario.h"
 
 namespace scenario {
@@ -69,6 +75,65 @@ TEST(Focus_scenarios, AfterAWindowOverATableClosesTheKeysReachTheTable) {
         EXPECT_EQ(p.exit_status(), 0) << p.output().toStdString();
         EXPECT_FALSE(p.sanitizer_reported()) << p.output().toStdString();
     }
+}
+
+// Each page of the thumbnail sheet is a sheet loaded anew. Paged forth and back and closed, the sheet gives the keys
+// back to the image viewer panel it was opened from: the panel stays in front, and text typed then reaches no cell
+// of the Books table underneath.
+TEST(Focus_scenarios, AfterAPagedThumbnailSheetClosesThePanelKeepsTheKeysAndTheTableIsUnchanged) {
+    Session s({.topic = "Books"});
+    ASSERT_TRUE(s.ok());
+    s.db().add_item({"Books", "Novels", "Dune", "Herbert"});
+    s.db().add_gen_param("mind_mgt", "Y");
+    ASSERT_TRUE(QDir().mkpath(s.home() + "/.config/orvane"));
+    {
+        QFile ini(s.home() + "/.config/orvane/orvane.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[%General]\nblack_screen=0\n");
+    }
+    QStringList sheets;
+    for (int i = 1; i <= 2; ++i) {
+        const QString picture = s.home() + QString("/pics/photo_%1.jpg").arg(i);
+        QDir().mkpath(QFileInfo(picture).path());
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(QColor(60 * i, 120, 200));
+        ASSERT_TRUE(image.save(picture));
+        sheets.append(s.home() + QString("/pics/sheet0%1.tnf").arg(i));
+        QFile f(sheets.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((picture + "\r\n").toUtf8());
+    }
+    Program& p = s.start();
+    ASSERT_NE(p.wait_for_main_window(), 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
+    const unsigned long panel = p.wait_for_window("^Image viewer$");
+    ASSERT_NE(panel, 0u) << s.screenshot("no-panel").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+
+    // "show thumbnail file...", then a page forth and back.
+    ASSERT_TRUE(p.click(panel, QPoint(560, 68)));
+    ASSERT_TRUE(p.answer("^Select any thumbnail file$", sheets[0])) << s.screenshot("no-file-dialog").toStdString();
+    ASSERT_NE(p.wait_for_window("^sheet01\\.tnf \\(1 of 2\\)$"), 0u) << s.screenshot("no-sheet").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("Next");
+    ASSERT_NE(p.wait_for_window("^sheet02\\.tnf \\(2 of 2\\)$"), 0u) << s.screenshot("no-page").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("Prior");
+    const unsigned long sheet = p.wait_for_window("^sheet01\\.tnf \\(1 of 2\\)$");
+    ASSERT_NE(sheet, 0u) << s.screenshot("no-page-back").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+
+    ASSERT_TRUE(p.keys_to(sheet, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(sheet)) << s.screenshot("sheet-stayed").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    p.type("zz");
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_EQ(s.x().x().active_window(), panel) << s.screenshot("keys-elsewhere").toStdString();
+
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(1, Rows(s, "select * from repos where item_title='Dune' and item_content='Herbert'"));
+    EXPECT_EQ(0, Rows(s, "select * from repos where item_title like '%zz%' or item_content like '%zz%'"));
 }
 
 }  // namespace

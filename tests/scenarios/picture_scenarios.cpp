@@ -115,6 +115,46 @@ TEST(Picture_scenarios, ASlideShowFromAListFileResumesAndSavesWhatWasSeen) {
     EXPECT_TRUE(Working_folders(s).isEmpty());
 }
 
+// Paged onto a picture that cannot be shown, the show keeps the picture on the screen, its caption and its file
+// together: Delete then deletes the picture the user sees, never the file that failed.
+TEST(Picture_scenarios, ASlideShowPagedOntoAnEmptyFileKeepsItsCaptionAndDeletesOnlyThePictureShown) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString a = Picture(s, "a.jpg"), c = Picture(s, "c.jpg");
+    const QString b = s.home() + "/pics/b.jpg";
+    {
+        QFile f(b);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString list = s.home() + "/pics/show.ssf";
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("*/a.jpg\n*/b.jpg\n*/c.jpg\n");
+    }
+    Program& p = s.start({list});
+    const unsigned long w = p.wait_for_window("^a\\.jpg \\(1/3\\)$");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(p.keys_to(w, "Next"));
+    ASSERT_TRUE(p.answer("^Quenvale$", "", "Return")) << s.screenshot("no-error").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(p.shows("^a\\.jpg \\(1/3\\)$")) << s.screenshot("caption").toStdString();
+    EXPECT_FALSE(p.shows("^b\\.jpg"));
+
+    // Delete, Yes: the picture shown goes (kept in the working folder until the end), the empty file stays.
+    ASSERT_TRUE(p.keys_to(w, "Delete"));
+    ASSERT_TRUE(p.answer("^Deleting last picture$", "", "y")) << s.screenshot("no-question").toStdString();
+    EXPECT_TRUE(Wait_until([&] { return !QFileInfo::exists(a); }));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_EQ(QByteArray(), Read(b));
+    ASSERT_NE(p.wait_for_window("^c\\.jpg \\(3/3\\)$"), 0u) << s.screenshot("no-next").toStdString();
+
+    p.keys("Escape");
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(b) && QFileInfo::exists(c));
+}
+
 TEST(Picture_scenarios, SInAFramedWindowShowsTheFolderAndItsSubfoldersAndTheShowIsSavedWhereTheUserSays) {
     Session s;
     ASSERT_TRUE(s.ok());

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <vector>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -168,6 +171,48 @@ TEST_F(Grid_interaction, ComingBackToTheGridAsksToSaveAPendingEditOnce) {
     // Nothing pending: nothing asked.
     QCoreApplication::sendEvent(t->grid, &click);
     EXPECT_EQ(answers.messages.filter("save").size(), 1);
+}
+
+// Keys given back to the grid as another window closes may have been meant for that window: typed text starts no
+// cell's edit until the user clicks into the grid or moves in it.
+TEST_F(Grid_interaction, TypedKeysEditNoCellOfAGridThatOnlyGotTheKeysBack) {
+    const qint64 dune = db.add_item(Test_item("Books", "A", "Dune"));
+    Load_mdiform()->show();
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    const int row = t->model()->Row_of(dune);
+    ASSERT_GE(row, 0);
+    t->grid->setCurrentIndex(t->model()->index(row, col_item_title));
+    const auto editor = [&] {
+        QLineEdit* e = t->grid->viewport()->findChild<QLineEdit*>();
+        return e && e->isVisible() ? e : nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> choose;  // what the user does before typing; none: the keys only came back
+        bool edits;
+    };
+    const std::vector<Case> cases = {
+        {"keys given back", [] {}, false},
+        {"a click into the grid", [&] { Press(t, t->grid->rowViewportPosition(row) + 2, Qt::LeftButton); }, true},
+        {"an arrow key", [&] { QTest::keyClick(t->grid, Qt::Key_Left); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(t->grid, &back);
+        c.choose();
+        t->grid->setCurrentIndex(t->model()->index(row, col_item_title));
+        QTest::keyClicks(t->grid, "zz");
+        EXPECT_EQ(c.edits, editor() != nullptr);
+        if (QLineEdit* e = editor()) QTest::keyClick(e, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ("Dune", t->model()->index(row, col_item_title).data().toString());
+        Recordset_ptr rs;
+        Query_count("select item_title from repos where item_nr=" + QString::number(dune), rs);
+        EXPECT_EQ(rs->Field("item_title").toString(), "Dune");
+    }
 }
 
 TEST_F(Grid_interaction, ARightClickMakesTheRowUnderThePointerCurrentAndOpensThePopup) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace {
 
@@ -69,10 +70,68 @@ TEST(Renaming_tools, AddingLeavesNamesThatHoldTheStringHiddenFilesAndFolders) {
 TEST(Renaming_tools, RemovalTakesEveryLeadingRepetition) {
     QTemporaryDir dir;
     Touch(dir.filePath("ABc.jpg"));
-    Touch(dir.filePath("abab.jpg"));
+    Touch(dir.filePath("ababd.jpg"));
     const Rename_outcome out = Rename_files(Rename_tool::remove_string, dir.path(), "ab");
-    EXPECT_EQ(3, out.count);
-    EXPECT_EQ(QStringList({".jpg", "c.jpg"}), Names(dir.path()));
+    // Two files renamed, however many times the string stood in front.
+    EXPECT_EQ(2, out.count);
+    EXPECT_EQ(QStringList({"c.jpg", "d.jpg"}), Names(dir.path()));
+}
+
+// A new name that would hide the file (a leading dot) or leave it only its extension is not given: the file keeps
+// its name and is named among those passed over; the count is of the files really renamed.
+TEST(Renaming_tools, ANameThatWouldBeHiddenOrOnlyAnExtensionIsPassedOver) {
+    struct Case {
+        const char* what;
+        Rename_tool tool;
+        QStringList files;
+        const char* text;
+        QStringList names_after;
+        int count;
+        QStringList passed_over;
+    };
+    const std::vector<Case> cases = {
+        {"removal leaving a dot and the extension",
+         Rename_tool::remove_string,
+         {"K.jpg", "Kb.jpg"},
+         "K",
+         {"K.jpg", "b.jpg"},
+         1,
+         {"K.jpg"}},
+        {"removal of every repetition down to the extension",
+         Rename_tool::remove_string,
+         {"abab.jpg", "ababc.jpg"},
+         "ab",
+         {"abab.jpg", "c.jpg"},
+         1,
+         {"abab.jpg"}},
+        {"removal leaving only the extension",
+         Rename_tool::remove_string,
+         {"K.jpg", "K.notes.txt"},
+         "K.",
+         {"K.jpg", "notes.txt"},
+         1,
+         {"K.jpg"}},
+        {"a string with a leading dot put in front", Rename_tool::add_string, {"a.jpg"}, ".x", {"a.jpg"}, 0, {"a.jpg"}},
+        {"a sequence named with a leading dot",
+         Rename_tool::sequence,
+         {"a.jpg", "b.txt"},
+         ".s",
+         {"a.jpg", "b.txt"},
+         0,
+         {"a.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const QString& f : c.files) Touch(dir.filePath(f));
+        const Rename_outcome out = Rename_files(c.tool, dir.path(), c.text);
+        EXPECT_EQ(c.names_after, Names(dir.path()));
+        EXPECT_EQ(c.count, out.count);
+        EXPECT_EQ(static_cast<size_t>(c.count), out.renamed.size());
+        QStringList passed;
+        for (const QString& line : out.passed_over) passed.append(line.section(": ", 0, 0));
+        EXPECT_EQ(c.passed_over, passed) << out.passed_over.join('\n').toStdString();
+    }
 }
 
 QByteArray Bytes(const QString& path) {

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/common.h"
 #include "core/desktop_open.h"
@@ -403,6 +405,43 @@ TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
     EXPECT_EQ(Tmp_dir() + "/_thumbnails_02.tnf", Thumbnail_list());
     EXPECT_EQ("_thumbnails_02.tnf (2 of 2)", Sheet()->windowTitle());
+    EXPECT_TRUE(ends.empty());
+}
+
+// Each page is a sheet loaded anew while the sheet it replaces is the window in use: the keys still go back, when
+// the last sheet closes, to the panel the first one was opened from.
+TEST_F(Viewer_panel, APagedSheetGivesTheKeysBackToThePanelItWasOpenedFrom) {
+    GLB_mdiform_open = true;
+    Create_tmp_dir();
+    const QStringList files =
+        Write_thumbnail_set(Tmp_dir(), "_thumbnails_", {Picture("s/1.jpg", 40, 30), Picture("s/2.jpg", 40, 30)}, 1);
+    ASSERT_EQ(2, files.size());
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    Set_thumbnail_list(files[0]);
+    Reload_thumbnails_window();
+    ASSERT_NE(nullptr, Sheet());
+    EXPECT_EQ(panel, Keys_return_of(Sheet()));
+    for (const auto& [key, title] : {std::pair{Qt::Key_PageDown, "_thumbnails_02.tnf (2 of 2)"},
+                                     std::pair{Qt::Key_PageUp, "_thumbnails_01.tnf (1 of 2)"}}) {
+        SCOPED_TRACE(title);
+        f_provini* sheet = Sheet();
+        // A key while the sheet is drawn stops the drawing instead.
+        ASSERT_TRUE(Run_until([&] { return !sheet->drawing(); }));
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QTest::keyClick(sheet, key);
+        ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle() == title; }));
+        EXPECT_EQ(panel, Keys_return_of(Sheet()));
+    }
+    f_provini* last = Sheet();
+    last->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(last));
+    last->close();
+    EXPECT_TRUE(Run_until([&] { return QApplication::activeWindow() == panel; }));
     EXPECT_TRUE(ends.empty());
 }
 
@@ -840,6 +879,79 @@ TEST_F(Viewer_panel, RunAndResumeSlideShowFromThePanel) {
     EXPECT_EQ(windows_before + 1, GLB_fs_count);
     EXPECT_EQ(2, g_slides.current());
     EXPECT_FALSE(again->isVisible());
+}
+
+// A list the reader refuses never becomes the show's list: a show resumed afterwards asks where to save at its end
+// instead of writing into the refused file, and the panel keeps offering the list last read.
+TEST_F(Viewer_panel, AListTheReaderRefusedIsNeverTheShowsList) {
+    GLB_mdiform_open = true;
+    QStringList slides;
+    for (int i = 1; i <= 3; ++i) slides.append(Picture(QString("show/s%1.jpg").arg(i), 30, 20));
+    const QString good = env.write_file("show/holiday.ssf", Slide_list_bytes(slides));
+    const QString pipe = env.file("show/pipe.ssf");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const QString folder = env.file("show/folder.ssf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray stopped_bytes = (env.file("show/gone.jpg") + "\r\n" + slides[0] + "\r\n").toUtf8();
+    const QString stopped = env.write_file("show/stopped.ssf", stopped_bytes);
+    struct Case {
+        const char* what;
+        QString list;
+        const char* message;  // the start of the reader's message
+        bool cancels_missing_picture;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", pipe, "errore 75 - Not a regular file: ", false},
+        {"a folder", folder, "errore 75 - Not a regular file: ", false},
+        {"a list whose reading the user stopped at a missing picture", stopped, "Path ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The good list read and its show left, the panel back.
+        f_start* panel = Open_panel();
+        ASSERT_NE(nullptr, panel);
+        panel->show();
+        answers.answer_file(good);
+        panel->b_open_slide_show->click();
+        ASSERT_TRUE(Show_running());
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        panel = Open_panel();
+        ASSERT_NE(nullptr, panel);
+        panel->show();
+        answers.messages.clear();
+
+        answers.answer_file(c.list);
+        if (c.cancels_missing_picture) answers.answer_msg(Mb::cancel);
+        panel->b_open_slide_show->click();
+        ASSERT_FALSE(answers.messages.isEmpty());
+        EXPECT_TRUE(answers.messages[0].startsWith(c.message)) << answers.messages[0].toStdString();
+        EXPECT_NE(c.list, Slide_show_list());
+        EXPECT_EQ(good, Parametro_da_registro("last_slide_show"));
+        EXPECT_EQ(good, panel->t_last_slideshow->text());
+
+        // Resumed and ended, the show asks where to save; the refused file is left as it was.
+        if (g_slides.current() != 0) {
+            answers.messages.clear();
+            panel->Form_Activate();
+            panel->b_resume_slide_show->click();
+            ASSERT_TRUE(Show_running());
+            answers.answer_msg(Mb::cancel);
+            Close_visible_top_level_windows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(QStringList{"Do you want to save the slide show file?"}, answers.messages);
+        }
+        EXPECT_FALSE(Show_running());
+        if (c.list == pipe) {
+            struct stat st {};
+            ASSERT_EQ(0, ::lstat(QFile::encodeName(pipe).constData(), &st));
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(stopped_bytes, Read(stopped));
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // "build and run slide show..." asks for a folder; cancelled it leaves everything as it was.
