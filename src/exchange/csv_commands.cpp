@@ -97,10 +97,11 @@ private:
     struct stat opened_ {};
 };
 
-// The name the export writes: the one chosen, with ".csv" when it has no extension, so the import's dialog shows
-// it. Empty when the user does not want an existing file of the completed name replaced.
+// The name the export writes: the one chosen, with ".csv" unless it ends in it already, so the import's dialog
+// (which lists "*.csv") shows it; "backup.2026" becomes "backup.2026.csv". Empty when the user does not want an
+// existing file of the completed name replaced.
 QString Export_file_name(const QString& chosen) {
-    if (!QFileInfo(chosen).suffix().isEmpty()) return chosen;
+    if (chosen.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) return chosen;
     const QString path = chosen + ".csv";
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
     if (Msg_box(path + " already exists.\r\nDo you want to replace it?",
