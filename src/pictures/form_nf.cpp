@@ -258,7 +258,7 @@ void form_nf::Form_Load() {
                                        QString::number(info.natural.height()) + " (/)");
     }
     GLB_picture_ratio = ratio;
-    setWindowTitle(File_name_of(picture_path).toLower());
+    setWindowTitle(File_name_of(picture_path));
     fitted = fit.fitted;
     Imagex->set_picture(std::move(picture));
 
