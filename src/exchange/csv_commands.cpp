@@ -26,7 +26,7 @@
 
 namespace {
 QString Records(qint64 n) {
-    return QString::number(n) + (n == 1 ? " record" : " records");
+    return Count_text(n, "record");
 }
 
 const QString kFilter = QStringLiteral("CSV file (*.cvs)|*.csv");
@@ -163,7 +163,7 @@ void Import_csv() {
         const Reentry_guard importing(GLB_exchange_running);
         Import_file file(*path);
         std::optional<Progress_box> progress;
-        progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
+        progress.emplace("Importing data from " + *path + ".\r\nThis may take a few minutes...");
         // The file is read, and later the records written, on a thread of its own: a busy disk stalls the import,
         // never the window.
         Csv_text_check check;

@@ -619,8 +619,8 @@ void f_start::Finish_search() {
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
     if (unreadable > 0 && isVisible())
-        Msg_box(QString::number(unreadable) + (unreadable == 1 ? " folder" : " folders") +
-                    " could not be read and were left out of the search.",
+        Msg_box(Count_text(unreadable, "folder") + " could not be read and " + (unreadable == 1 ? "was" : "were") +
+                    " left out of the search.",
                 Mb::ok_only | Mb::information);
 }
 

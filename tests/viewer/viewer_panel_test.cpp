@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -533,8 +535,20 @@ TEST_F(Viewer_panel, RenamingToolsAskFolderAndStringAndSayHowMany) {
     answers.answer_folder(env.file("r"));
     answers.answer_input("x_");
     Add_string_to_file_names();
-    EXPECT_EQ("1 files renamed.", answers.messages.last());
+    EXPECT_EQ("1 file renamed.", answers.messages.last());
     EXPECT_TRUE(QFile::exists(env.file("r/x_a.jpg")));
+
+    // One file passed over is told in the singular as well.
+    Picture("p/a.jpg");
+    const QByteArray raw_name = QFile::encodeName(env.file("p")) + "/caf\xe9.jpg";
+    const int fd = ::open(raw_name.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    answers.answer_folder(env.file("p"));
+    answers.answer_input("x_");
+    Add_string_to_file_names();
+    EXPECT_TRUE(answers.messages.last().startsWith("1 file renamed.\n\n1 file was passed over and keeps its name:\n"))
+        << answers.messages.last().toStdString();
 
     // Cancelling the folder or giving no string renames nothing and says nothing.
     const qsizetype said = answers.messages.size();
