@@ -450,6 +450,66 @@ TEST_F(Random_item_window, APictureThatCannotBeReadGivesAMessageAndTheWindowGoes
     EXPECT_EQ(ended, 0);
 }
 
+namespace {
+QString Folder_with_a_false_picture(const QTemporaryDir& dir) {
+    QFile bad(dir.filePath("text.jpg"));
+    if (bad.open(QIODevice::WriteOnly)) bad.write("this is no picture");
+    return dir.path();
+}
+}  // namespace
+
+// On the main window's black background the failure can be read: its text stands out from what lies behind it.
+TEST_F(Random_item_window, AFailedFirstPictureShowsItsErrorReadably) {
+    GLB_back_color = 0;
+    QTemporaryDir dir;
+    Random_item_request r;
+    r.picture_folder = Folder_with_a_false_picture(dir);
+    QPointer<f_random_item> w = Open(r);
+    ASSERT_TRUE(w);
+    Flush();
+    ASSERT_TRUE(w->picx->isVisible());
+    const QImage shot = w->grab(w->picx->geometry()).toImage();
+    int darkest = 255, lightest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+    }
+    EXPECT_GE(lightest - darkest, 128) << "text and ground too alike: " << darkest << ".." << lightest;
+}
+
+// Windows failing together raise one box at a time, and a window tells a failure once per picture.
+TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
+    QTemporaryDir dir_a, dir_b;
+    Random_item_request a;
+    a.picture_folder = Folder_with_a_false_picture(dir_a);
+    QPointer<f_random_item> first = Open(a);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(answers.messages.size(), 1);
+    // The same picture again: told already.
+    first->Next_random_item(true);
+    first->Next_random_item(true);
+    EXPECT_EQ(answers.messages.size(), 1);
+
+    // A third window fails while the second one's box is open: no box on top of it, the error in its window.
+    QTemporaryDir dir_c;
+    Random_item_request b, c;
+    b.picture_folder = Folder_with_a_false_picture(dir_b);
+    c.picture_folder = Folder_with_a_false_picture(dir_c);
+    QPointer<f_random_item> third;
+    answers.while_message_open = [&] {
+        answers.while_message_open = nullptr;
+        third = Open(c);
+    };
+    QPointer<f_random_item> second = Open(b);
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(third->picx->isVisible());
+    EXPECT_TRUE(third->picx->text().startsWith("Error 481 - Invalid picture"));
+}
+
 TEST_F(Random_item_window, RowsThatVanishLeaveTheEntryShownAndAnEmptiedSetClosesTheWindow) {
     db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}});
     QPointer<f_random_item> w = Open_sql("Select * from repos where collection='Books'");
