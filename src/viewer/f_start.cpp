@@ -27,6 +27,7 @@
 #include "core/common.h"
 #include "core/utils.h"
 #include "pictures/f_black.h"
+#include "pictures/picture_folders.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
 #include "platform/dialogs.h"
@@ -61,11 +62,6 @@ bool Take_stop_search() {
 
 void Clear_stop_search() {
     g_viewer_panel.stop_search_ = false;
-}
-
-bool Result_less(const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
 }
 
 namespace {
@@ -586,10 +582,11 @@ void f_start::b_search_picture_Click() {
 
 void f_start::Add_results(QStringList found) {
     if (found.isEmpty()) return;
-    std::sort(found.begin(), found.end(), Result_less);
+    // The results list in the folder order of the sheet and the shows.
+    std::sort(found.begin(), found.end(), Natural_less);
     const qsizetype middle = results_.size();
     results_ += found;
-    std::inplace_merge(results_.begin(), results_.begin() + middle, results_.end(), Result_less);
+    std::inplace_merge(results_.begin(), results_.begin() + middle, results_.end(), Natural_less);
     results_model_->setStringList(results_);
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "pictures/picture_folders.h"
+
 namespace {
 
 void Touch(const QString& path, const QByteArray& bytes = "x") {

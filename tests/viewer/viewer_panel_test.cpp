@@ -203,6 +203,20 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     EXPECT_FALSE(panel->searching());
 }
 
+// The results come in the order the sheet, the shows and the sequence renaming give a folder: A_2 before A_10.
+TEST_F(Viewer_panel, SearchResultsTakeTheNaturalOrder) {
+    GLB_mdiform_open = true;
+    for (const char* name : {"n/A_10.jpg", "n/A_2.jpg", "n/A_11.jpg", "n/A_1.jpg"}) Picture(name, 8, 6);
+    Set_search_root(env.file("n"));
+    f_start* panel = Open_panel();
+    answers.answer_msg(Mb::yes);
+    panel->b_search_picture->click();
+    ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
+    const QString root = env.file("n");
+    EXPECT_EQ(QStringList({root + "/A_1.jpg", root + "/A_2.jpg", root + "/A_10.jpg", root + "/A_11.jpg"}),
+              panel->results());
+}
+
 TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
     GLB_mdiform_open = true;
     for (int i = 0; i < 30; ++i) Picture(QString("big/%1/p.jpg").arg(i), 4, 4);
