@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "core/common.h"
+#include "core/help.h"
 #include "core/utils.h"
 #include "pictures/f_black.h"
 #include "pictures/picture_folders.h"
@@ -94,6 +95,7 @@ constexpr qint64 kSearch_slice_ms = 25;
 }  // namespace
 
 f_start::f_start() {
+    Answer_f1(this, help_topic::image_viewer);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -37,6 +37,7 @@
 #include "shell/view_registry.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
+#include "support/help_f1.h"
 #include "support/noted_views.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
@@ -508,6 +509,15 @@ TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
     EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
     EXPECT_TRUE(third->picx->isVisible());
     EXPECT_TRUE(third->picx->text().startsWith("Error 481 - Invalid picture"));
+}
+
+TEST_F(Random_item_window, F1OpensTheTopicOfRandomItems) {
+    db.add_item({"Books", "Novels", "Dune", ""});
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    Use_shipped_help();
+    EXPECT_EQ(Heading_after_f1(w), "Random items");
+    Close_help();
 }
 
 TEST_F(Random_item_window, RowsThatVanishLeaveTheEntryShownAndAnEmptiedSetClosesTheWindow) {

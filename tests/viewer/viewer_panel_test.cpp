@@ -45,6 +45,7 @@
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_slots.h"
+#include "support/help_f1.h"
 #include "viewer/f_provini.h"
 #include "viewer/f_start.h"
 #include "viewer/file_association.h"
@@ -201,6 +202,19 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     answers.answer_msg(Mb::no);
     panel->b_search_picture->click();
     EXPECT_FALSE(panel->searching());
+}
+
+TEST_F(Viewer_panel, F1InThePanelAndTheSheetOpensTheirOwnTopics) {
+    GLB_mdiform_open = true;
+    Use_shipped_help();
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(Heading_after_f1(panel), "The image viewer");
+    Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), "_help_", {Picture("h/a.jpg")}, 10).value(0));
+    Reload_thumbnails_window();
+    ASSERT_NE(nullptr, Sheet());
+    EXPECT_EQ(Heading_after_f1(Sheet()), "Thumbnail sheets");
+    Close_help();
 }
 
 // The results come in the order the sheet, the shows and the sequence renaming give a folder: A_2 before A_10.
