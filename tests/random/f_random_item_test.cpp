@@ -452,9 +452,12 @@ TEST_F(Random_item_window, APictureThatCannotBeReadGivesAMessageAndTheWindowGoes
 }
 
 namespace {
-QString Folder_with_a_false_picture(const QTemporaryDir& dir) {
-    QFile bad(dir.filePath("text.jpg"));
-    if (bad.open(QIODevice::WriteOnly)) bad.write("this is no picture");
+// A folder of texts named as pictures.
+QString Folder_with_false_pictures(const QTemporaryDir& dir, int count) {
+    for (int i = 1; i <= count; ++i) {
+        QFile bad(dir.filePath(QString("text%1.jpg").arg(i)));
+        if (bad.open(QIODevice::WriteOnly)) bad.write("this is no picture");
+    }
     return dir.path();
 }
 }  // namespace
@@ -464,7 +467,7 @@ TEST_F(Random_item_window, AFailedFirstPictureShowsItsErrorReadably) {
     GLB_back_color = 0;
     QTemporaryDir dir;
     Random_item_request r;
-    r.picture_folder = Folder_with_a_false_picture(dir);
+    r.picture_folder = Folder_with_false_pictures(dir, 1);
     QPointer<f_random_item> w = Open(r);
     ASSERT_TRUE(w);
     Flush();
@@ -483,10 +486,10 @@ TEST_F(Random_item_window, AFailedFirstPictureShowsItsErrorReadably) {
 
 // Windows failing together raise one box at a time, and a window tells a failure once per picture.
 TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
-    QTemporaryDir dir_a, dir_b;
-    Random_item_request a;
-    a.picture_folder = Folder_with_a_false_picture(dir_a);
-    QPointer<f_random_item> first = Open(a);
+    QTemporaryDir one;
+    Random_item_request r;
+    r.picture_folder = Folder_with_false_pictures(one, 1);
+    QPointer<f_random_item> first = Open(r);
     ASSERT_TRUE(first);
     ASSERT_EQ(answers.messages.size(), 1);
     // The same picture again: told already.
@@ -494,20 +497,25 @@ TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
     first->Next_random_item(true);
     EXPECT_EQ(answers.messages.size(), 1);
 
-    // A third window fails while the second one's box is open: no box on top of it, the error in its window.
-    QTemporaryDir dir_c;
+    // Two windows on two false pictures each: one steps to its other picture while the other's box is open.
+    QTemporaryDir dir_b, dir_c;
     Random_item_request b, c;
-    b.picture_folder = Folder_with_a_false_picture(dir_b);
-    c.picture_folder = Folder_with_a_false_picture(dir_c);
-    QPointer<f_random_item> third;
+    b.picture_folder = Folder_with_false_pictures(dir_b, 2);
+    c.picture_folder = Folder_with_false_pictures(dir_c, 2);
+    QPointer<f_random_item> second = Open(b);
+    QPointer<f_random_item> third = Open(c);
+    ASSERT_TRUE(second && third);
+    ASSERT_EQ(answers.messages.size(), 3);
+    const QString second_before = second->picture_shown(), third_before = third->picture_shown();
     answers.while_message_open = [&] {
         answers.while_message_open = nullptr;
-        third = Open(c);
+        third->Next_random_item(true);
     };
-    QPointer<f_random_item> second = Open(b);
+    second->Next_random_item(true);
     ASSERT_TRUE(second && third);
-    EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
-    EXPECT_TRUE(third->picx->isVisible());
+    ASSERT_NE(second->picture_shown(), second_before);
+    ASSERT_NE(third->picture_shown(), third_before);
+    EXPECT_EQ(answers.messages.size(), 4) << answers.messages.join("|").toStdString();
     EXPECT_TRUE(third->picx->text().startsWith("Error 481 - Invalid picture"));
 }
 
