@@ -12,6 +12,7 @@
 
 #include "core/common.h"
 #include "core/edition.h"
+#include "core/general_prefs.h"
 #include "core/help.h"
 #include "core/params.h"
 #include "core/window_frame.h"
