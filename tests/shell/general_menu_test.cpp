@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 #include "core/common.h"
 #include "core/params.h"
