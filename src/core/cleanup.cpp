@@ -151,7 +151,7 @@ void Cleanup_run::Run_queue() {
 class Wait_box_guard {
 public:
     Wait_box_guard() {
-        if (g_wait_box.show) g_wait_box.show("Cleaning up the database.\r\nThis make take a few minutes...");
+        if (g_wait_box.show) g_wait_box.show("Cleaning up the database.\r\nThis may take a few minutes...");
     }
     ~Wait_box_guard() {
         if (g_wait_box.hide) g_wait_box.hide();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -180,6 +181,13 @@ QString Help_topic_anchor(int context) {
 
 void Show_help_topic(QWidget* form, int context) {
     Open_help(form, context);
+}
+
+void Answer_f1(QWidget* window, int context) {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setObjectName(QStringLiteral("help_f1"));
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [window, context] { Show_help_topic(window, context); });
 }
 
 void Show_help_contents() {

@@ -17,6 +17,33 @@ QString Help_file();
 QString Help_document(const QString& help_file);
 QString Help_topic_anchor(int context);
 
+// The context numbers of the windows' topics.
+namespace help_topic {
+inline constexpr int main_window = 2;
+inline constexpr int tables = 3;
+inline constexpr int calendar = 4;
+inline constexpr int tag_maps = 53;
+inline constexpr int item_editor = 66;
+inline constexpr int password = 68;
+inline constexpr int sticky_notes = 69;
+inline constexpr int tree = 70;
+inline constexpr int file_search = 71;
+inline constexpr int global_search = 72;
+inline constexpr int random_maps = 73;
+inline constexpr int random_items = 74;
+inline constexpr int picture_windows = 75;
+inline constexpr int slide_shows = 76;
+inline constexpr int image_viewer = 77;
+inline constexpr int renaming = 78;
+inline constexpr int association = 79;
+inline constexpr int thumbnails = 80;
+inline constexpr int synchronisation = 81;
+inline constexpr int csv = 82;
+}  // namespace help_topic
+
+// F1 pressed in window, or in anything inside it, opens the topic with that context number.
+void Answer_f1(QWidget* window, int context);
+
 // Opens the help window at the topic with that context number; a topic the page lacks shows the contents.
 // Asked from a modal dialog, the window belongs to it so that it can be used while the dialog waits.
 void Show_help_topic(QWidget* form, int context);

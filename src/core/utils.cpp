@@ -140,6 +140,15 @@ QString General_date_text(const QDateTime& d) {
     return d.time() == QTime(0, 0) ? date : date + " " + time;
 }
 
+QString Count_noun(double count, const QString& singular, const QString& plural) {
+    if (count == 1) return singular;
+    return plural.isEmpty() ? singular + "s" : plural;
+}
+
+QString Count_text(qint64 count, const QString& singular, const QString& plural) {
+    return QString::number(count) + " " + Count_noun(double(count), singular, plural);
+}
+
 QString Sql_quote(const QString& s) {
     QString out = s;
     out.replace('\'', QStringLiteral("''"));

@@ -21,6 +21,12 @@ QString General_date_time(const QDateTime& d);
 // regional settings.
 QString General_date_text(const QDateTime& d);
 
+// Counts in messages: the noun for exactly one stays singular ("1 file"), any other count takes the plural, which is
+// the singular and "s" unless given ("2 files", "0 entries").
+QString Count_noun(double count, const QString& singular, const QString& plural = QString());
+// The count and its noun: "1 file", "12 files".
+QString Count_text(qint64 count, const QString& singular, const QString& plural = QString());
+
 // SQL texts. Sql_quote doubles single quotes and nothing else; text meant to match itself inside a like pattern
 // goes through Like_escape first, then Sql_quote.
 QString Sql_quote(const QString& s);

@@ -26,7 +26,7 @@
 
 namespace {
 QString Records(qint64 n) {
-    return QString::number(n) + (n == 1 ? " record" : " records");
+    return Count_text(n, "record");
 }
 
 const QString kFilter = QStringLiteral("CSV file (*.cvs)|*.csv");
@@ -97,10 +97,11 @@ private:
     struct stat opened_ {};
 };
 
-// The name the export writes: the one chosen, with ".csv" when it has no extension, so the import's dialog shows
-// it. Empty when the user does not want an existing file of the completed name replaced.
+// The name the export writes: the one chosen, with ".csv" unless it ends in it already, so the import's dialog
+// (which lists "*.csv") shows it; "backup.2026" becomes "backup.2026.csv". Empty when the user does not want an
+// existing file of the completed name replaced.
 QString Export_file_name(const QString& chosen) {
-    if (!QFileInfo(chosen).suffix().isEmpty()) return chosen;
+    if (chosen.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) return chosen;
     const QString path = chosen + ".csv";
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
     if (Msg_box(path + " already exists.\r\nDo you want to replace it?",
@@ -175,7 +176,7 @@ void Import_csv() {
         // messages through.
         const Reentry_guard importing(GLB_exchange_running);
         Import_file file(*path);
-        progress.emplace("Importing data from " + *path + ".\r\nThis make take a few minutes...");
+        progress.emplace("Importing data from " + *path + ".\r\nThis may take a few minutes...");
         // The file is read, and later the records written, on a thread of its own: a busy disk stalls the import,
         // never the window.
         Csv_text_check check;

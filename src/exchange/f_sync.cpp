@@ -12,6 +12,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -87,6 +88,7 @@ Sync_list_layout Sync_rows_layout(const Collection_array<bool>& listed, double l
 }
 
 f_sync::f_sync() {
+    Answer_f1(this, help_topic::synchronisation);
     setObjectName(window_name());
     Pass_keys_to_hot_keys(this);
     lab_col_collection = new QLabel("Collection", this);

@@ -571,8 +571,7 @@ struct Sync_engine::Impl {
 
     void Tell_refusals() {
         if (refused.empty()) return;
-        QString text = QString::number(refused.size()) + " item" + (refused.size() == 1 ? "" : "s") +
-                       " of collection \"" + name +
+        QString text = Count_text(qint64(refused.size()), "item") + " of collection \"" + name +
                        "\" cannot be synchronised: the program does not store such items. They are left as they are "
                        "in both databases." +
                        kNl + kNl + refusal_lines.join(kNl);

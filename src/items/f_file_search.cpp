@@ -28,6 +28,7 @@
 #include "core/common.h"
 #include "core/desktop_open.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/links.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
@@ -121,6 +122,7 @@ void Open_found_path(const QByteArray& path, bool folder) {
 }
 
 f_file_search::f_file_search(QWidget* parent) : QWidget(parent) {
+    Answer_f1(this, help_topic::file_search);
     setObjectName("f_file_search");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("File search");

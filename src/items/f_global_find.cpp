@@ -13,6 +13,7 @@
 #include "core/common.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/params.h"
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
@@ -33,6 +34,7 @@ constexpr double kDesigned_height = 1800;
 }  // namespace
 
 f_global_find::f_global_find(QWidget* parent) : QWidget(parent) {
+    Answer_f1(this, help_topic::global_search);
     setObjectName("f_global_find");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Global search");

@@ -19,6 +19,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/items.h"
 #include "core/links.h"
 #include "core/maps.h"
@@ -120,6 +121,7 @@ private:
 }  // namespace
 
 f_tree::f_tree(const Tree_request& request, QWidget* parent) : QWidget(parent), request_(request) {
+    Answer_f1(this, help_topic::tree);
     setObjectName("f_tree");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Tree view");

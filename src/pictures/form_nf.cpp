@@ -13,6 +13,7 @@
 
 #include "core/common.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/picture_types.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -44,6 +45,7 @@ int Key_code(const QKeyEvent* e) {
 }  // namespace
 
 form_nf::form_nf(int number) : QWidget(nullptr, Qt::Window), number_(number) {
+    Answer_f1(this, help_topic::picture_windows);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("form_nf");
     setFocusPolicy(Qt::StrongFocus);
@@ -258,7 +260,7 @@ void form_nf::Form_Load() {
                                        QString::number(info.natural.height()) + " (/)");
     }
     GLB_picture_ratio = ratio;
-    setWindowTitle(File_name_of(picture_path).toLower());
+    setWindowTitle(File_name_of(picture_path));
     fitted = fit.fitted;
     Imagex->set_picture(std::move(picture));
 

@@ -12,6 +12,7 @@
 
 #include "core/common.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/utils.h"
 #include "pictures/form_fs.h"
 #include "pictures/picture_view.h"
@@ -32,6 +33,7 @@ Motion_state& Borderless_motion() {
 }
 
 form_nf2::form_nf2(int number) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), number_(number) {
+    Answer_f1(this, help_topic::picture_windows);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("form_nf2");
     setWindowTitle(Application_title());

@@ -94,12 +94,12 @@ Framed_refit Refit_framed_window(const Framed_rect& window, const Framed_rect& c
 }
 
 QString Framed_caption(const QString& file_name, double picture_width, double picture_height) {
-    return file_name.toLower() + " (" + QString::number(static_cast<qint64>(picture_width / kTwips_per_pixel)) + "x" +
+    return file_name + " (" + QString::number(static_cast<qint64>(picture_width / kTwips_per_pixel)) + "x" +
            QString::number(static_cast<qint64>(picture_height / kTwips_per_pixel)) + ")";
 }
 
 QString Crop_offset_caption(const QString& file_name, double picture_left, double picture_top) {
-    return file_name.toLower() + " (" + QString::number(picture_left / kTwips_per_pixel, 'g', 15) + ", " +
+    return file_name + " (" + QString::number(picture_left / kTwips_per_pixel, 'g', 15) + ", " +
            QString::number(picture_top / kTwips_per_pixel, 'g', 15) + ")";
 }
 

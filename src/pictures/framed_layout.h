@@ -57,7 +57,7 @@ Framed_refit Refit_framed_window(const Framed_rect& window, const Framed_rect& c
 double Crop_frame_width(double window_width, const Framed_metrics& m);
 double Crop_frame_height(double window_height, const Framed_metrics& m);
 
-// "a.jpg (800x600)": the file name in lower case and the picture's size in whole pixels.
+// "IMG_1.JPG (800x600)": the file name as on disk (its case is part of it) and the picture's size in whole pixels.
 QString Framed_caption(const QString& file_name, double picture_width, double picture_height);
 // "a.jpg (-6.6666, 0)": the picture's offsets in pixels, not rounded, while it is moved under the frame.
 QString Crop_offset_caption(const QString& file_name, double picture_left, double picture_top);

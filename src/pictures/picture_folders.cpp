@@ -172,6 +172,34 @@ QList<QDateTime> File_datetimes(const QStringList& paths) {
     return out;
 }
 
+bool Natural_less(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // By value: leading zeros aside, the longer run is the larger number.
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si] == u'0') ++si;
+            while (sj + 1 < ej && b[sj] == u'0') ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            const int c = QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj));
+            if (c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb) return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size())) return j < b.size();
+    // Equal but for letter case or leading zeros: a fixed order all the same.
+    return a < b;
+}
+
 void Sort_pictures(QStringList& paths, QList<QDateTime>& datetimes, bool by_datetime, bool descending) {
     const qsizetype n = paths.size();
     datetimes.resize(n);
@@ -179,7 +207,7 @@ void Sort_pictures(QStringList& paths, QList<QDateTime>& datetimes, bool by_date
     std::iota(order.begin(), order.end(), 0);
     auto less = [&](qsizetype a, qsizetype b) {
         if (by_datetime) return datetimes[a] < datetimes[b];
-        return paths[a].compare(paths[b], Qt::CaseInsensitive) < 0;
+        return Natural_less(paths[a], paths[b]);
     };
     if (descending) {
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });

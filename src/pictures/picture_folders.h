@@ -34,6 +34,10 @@ bool Folder_has_subfolders(const QString& folder);
 // Last-modified times of files as local date-times; an invalid date-time for a file that cannot be read.
 QList<QDateTime> File_datetimes(const QStringList& paths);
 
-// Sorts paths, and their date-times along with them, by date-time or by path without regard to letter case,
-// ascending or descending; equal keys keep their order.
+// Names in natural order: digit runs by their value, the rest without regard to letter case ("A_2" before
+// "A_10"). The one order of a folder's pictures: the sheet, the shows, the search and the sequence renaming.
+bool Natural_less(const QString& a, const QString& b);
+
+// Sorts paths, and their date-times along with them, by date-time or by path in natural order, ascending or
+// descending; equal keys keep their order.
 void Sort_pictures(QStringList& paths, QList<QDateTime>& datetimes, bool by_datetime, bool descending);

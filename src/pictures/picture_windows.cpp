@@ -12,6 +12,7 @@
 #include "core/common.h"
 #include "core/file_copy.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/utils.h"
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
@@ -237,6 +238,7 @@ form_fs* New_full_screen_window() {
     const Hourglass_scope busy;
     ++GLB_fs_count;
     auto* w = new form_fs(GLB_fs_count);
+    Answer_f1(w, help_topic::slide_shows);
     GLB_fs_forms.resize(static_cast<size_t>(GLB_fs_count) + 1);
     GLB_fs_forms[static_cast<size_t>(GLB_fs_count)] = w;
     QPointer<form_fs> guard(w);

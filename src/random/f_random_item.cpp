@@ -21,6 +21,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
@@ -107,6 +108,7 @@ QLabel* New_label(QWidget* parent, const char* name, bool bold) {
 }  // namespace
 
 f_random_item::f_random_item(const Random_item_request& request) : request_(request) {
+    Answer_f1(this, help_topic::random_items);
     setObjectName("f_random_item");
     setWindowTitle("random view");
     setFocusPolicy(Qt::StrongFocus);

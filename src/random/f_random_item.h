@@ -216,6 +216,8 @@ private:
     Random_item_history history_;
     qint64 current_item_nr_ = 0;
     QString picture_shown_;
+    // The picture whose failure this window has told already: it is told again only for another picture.
+    QString error_told_for_;
     bool auto_change_ = true;
     bool selection_change_ = true;
     bool color_change_ = true;

@@ -18,6 +18,7 @@
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
+#include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -101,9 +102,11 @@ void f_random_item::set_check(const char* name, bool on) {
 
 void f_random_item::renew_interval_captions() {
     menu_action("m_interval_of_random_item_change")
-        ->setText("Interval of random item change (now = " + Str_number(GLB_change_interval) + " secs)");
+        ->setText("Interval of random item change (now = " + Str_number(GLB_change_interval) + " " +
+                  Count_noun(GLB_change_interval, "sec") + ")");
     menu_action("m_interval_of_special_effect_modulation")
-        ->setText("Interval of random item modulation (now = " + Str_number(GLB_modulation_interval) + " msecs)");
+        ->setText("Interval of random item modulation (now = " + Str_number(GLB_modulation_interval) + " " +
+                  Count_noun(GLB_modulation_interval, "msec") + ")");
 }
 
 void f_random_item::m_close_Click() {
@@ -170,8 +173,7 @@ void f_random_item::m_interval_of_random_item_change_Click() {
         renew_interval_captions();
         // The general menu shows the same interval.
         if (f_ghost* ghost = Ghost(); ghost && ghost->m_interval_of_random_item_change)
-            ghost->m_interval_of_random_item_change->setText(
-                "Interval of random item change (now = " + Single_text(GLB_change_interval) + " secs)");
+            ghost->m_interval_of_random_item_change->setText(Change_interval_caption());
     });
 }
 

@@ -17,6 +17,7 @@
 #include "core/geometry.h"
 #include "core/links.h"
 #include "core/picture_types.h"
+#include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
@@ -67,6 +68,22 @@ bool Ends_with_any(const QString& text, std::initializer_list<const char*> endin
 
 QColor Main_back_color() {
     return Color_from_long(static_cast<int>(GLB_back_color));
+}
+
+// Set while a random item window's picture error box is open: windows failing at the same time wait for no box of
+// their own and show the error in their label only.
+bool g_picture_error_box_open = false;
+
+// A failure reads as dark text on a light ground, whatever the background colour of the main window.
+void Show_as_error(QLabel* label, bool error) {
+    label->setAutoFillBackground(error);
+    // Without colours of its own the label takes the window's.
+    QPalette p;
+    if (error) {
+        p.setColor(QPalette::Window, QColor(255, 255, 225));
+        p.setColor(QPalette::WindowText, Qt::black);
+    }
+    label->setPalette(p);
 }
 }  // namespace
 
@@ -192,16 +209,25 @@ QSizeF f_random_item::load_picture(const QString& path) {
     const QImage image = Read_picture_at_shown_size(path, &error);
     if (image.isNull()) {
         Set_hourglass(0);
-        Msg_box(error);
+        if (error_told_for_ != path) {
+            error_told_for_ = path;
+            if (!g_picture_error_box_open) {
+                const Reentry_guard telling(g_picture_error_box_open);
+                Msg_box(error);
+            }
+        }
         // The window goes on with the picture it showed before; with none yet, it shows the failure instead of
         // standing there one pixel wide.
         if (!picx->pixmap().isNull()) return Twips(picx->pixmap().size());
+        Show_as_error(picx, true);
         picx->setWordWrap(true);
         picx->setAlignment(Qt::AlignCenter);
         picx->setText(error);
         const int width = std::clamp(picx->fontMetrics().horizontalAdvance(error) + 16, 120, 360);
         return Twips(QSize(width, std::max(40, picx->heightForWidth(width) + 8)));
     }
+    error_told_for_.clear();
+    Show_as_error(picx, false);
     picx->setPixmap(QPixmap::fromImage(image));
     return Twips(image.size());
 }

@@ -23,6 +23,7 @@
 #include "core/common.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/params.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -49,6 +50,7 @@ QRect Px_rect(double left, double top, double width, double height) {
 
 f_storm::f_storm(const Random_map_request& request)
     : request_(request), storm_(std::make_shared<Storm>(static_cast<Storm_host*>(this))) {
+    Answer_f1(this, help_topic::random_maps);
     setObjectName("f_storm");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

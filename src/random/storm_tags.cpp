@@ -312,7 +312,7 @@ Picture_tag_loader::Picture_tag_loader(Storm& storm, const QStringList& candidat
     const auto count = candidates_.size();
     if (count > kMax_picture_tags) {
         Msg_box(kMax_tags_text + QString::number(kMax_picture_tags) + ") exceeded. " +
-                    QString::number(count - kMax_picture_tags) + " tags will not be shown.",
+                    Count_text(count - kMax_picture_tags, "tag") + " will not be shown.",
                 Mb::ok_only);
     }
 }

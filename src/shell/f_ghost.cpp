@@ -125,6 +125,11 @@ QString Single_text(double value) {
     return locale.toString(value, 'g', 7);
 }
 
+QString Change_interval_caption() {
+    return "Interval of random item change (now = " + Single_text(GLB_change_interval) + " " +
+           Count_noun(GLB_change_interval, "sec") + ")";
+}
+
 QString Calendar_start_day_caption() {
     const QString stored = Get_gen_param("calendar_start_day");
     int day = 2;
@@ -307,8 +312,7 @@ void f_ghost::Build_menu() {
     m_interval_of_random_item_change =
         add(m_options, "m_interval_of_random_item_change", "Interval of random item change (now ... secs)", [this] {
             if (!Change_random_item_interval()) return;
-            m_interval_of_random_item_change->setText(
-                "Interval of random item change (now = " + Single_text(GLB_change_interval) + " secs)");
+            m_interval_of_random_item_change->setText(Change_interval_caption());
         });
     m_Presence_of_similar_item_indicator = add(
         m_options, "m_Presence_of_similar_item_indicator", "Presence of similar item indicator on/off",
@@ -348,8 +352,7 @@ void f_ghost::Load_captions_and_checks() {
     m_change_auto_dial_prefix->setText("Change auto-dial prefix (now = " + Double_ampersands(GLB_auto_dial_prefix) +
                                        ")");
     m_font_size->setText("Preferred font size (now = " + Single_text(GLB_font_size) + ")");
-    m_interval_of_random_item_change->setText(
-        "Interval of random item change (now = " + Single_text(GLB_change_interval) + " secs)");
+    m_interval_of_random_item_change->setText(Change_interval_caption());
     m_allow_automatic_changes->setChecked(GLB_automatic_changes);
     m_tile->setEnabled(false);
 }
@@ -449,7 +452,10 @@ void Build_collection_menus(f_ghost* ghost) {
             map_caption += " (ALT+F11)";
         } else if (!key.isEmpty()) {
             const bool as_map = GLB_coll_open_as_table[n];
-            table_caption += QString(" (") + (as_map ? "ALT+" : "CTL+") + key + ")";
+            // ALT+0 always opens the top map, so no key opens the table of all collections when CTL+0 opens its
+            // map.
+            if (n != kAll_collections || !as_map)
+                table_caption += QString(" (") + (as_map ? "ALT+" : "CTL+") + key + ")";
             map_caption += QString(" (") + (as_map ? "CTL+" : "ALT+") + key + ")";
         }
         const bool visible = GLB_collection_visible[n] && !(GLB_collection_mind_mgt[n] && !GLB_mind_management);

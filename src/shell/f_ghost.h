@@ -133,6 +133,8 @@ Ghost_services& Resource_window_services();
 // Number text as the old runtime converts a single-precision number: up to 7 digits, the regional decimal
 // separator, no trailing zeros.
 QString Single_text(double value);
+// "Interval of random item change (now = 5 secs)", as the general menu shows it.
+QString Change_interval_caption();
 
 // The calendar-day entry's caption from the stored first weekday (1 Sunday .. 7 Saturday; anything else counts as
 // Monday), used while the calendar provides none of its own.

@@ -12,6 +12,7 @@
 
 #include "core/common.h"
 #include "core/edition.h"
+#include "core/general_prefs.h"
 #include "core/help.h"
 #include "core/params.h"
 #include "core/window_frame.h"
@@ -27,7 +28,7 @@
 
 namespace tips {
 
-QString Tip_query(int step, int current, bool full_edition) {
+QString Tip_query(int step, int current, bool full_edition, bool mind_management) {
     QString sql = "select * from tips where tip_nr ";
     sql += step == 1 ? ">= " : "<= ";
     sql += QString::number(current);
@@ -35,6 +36,9 @@ QString Tip_query(int step, int current, bool full_edition) {
         sql +=
             " and  tip_title not like '*image viewer*' and tip_title not like '*improve*' and tip_title not like "
             "'*mind management*' ";
+    } else if (!mind_management) {
+        // The random views are switched off: their tips would point to entries the menu does not show.
+        sql += " and tip_title not like '*random*' and tip_title not like '*improve*' ";
     }
     sql += " order by tip_nr";
     if (step != 1) sql += " DESC";
@@ -195,7 +199,8 @@ void f_tip::Show_tip(int step) {
     if (current_ > highest_) current_ = lowest_;
     if (current_ < lowest_) current_ = highest_;
     try {
-        Recordset_ptr rs = tips_db_->OpenRecordset(tips::Tip_query(step, current_, GLB_full_edition));
+        Recordset_ptr rs =
+            tips_db_->OpenRecordset(tips::Tip_query(step, current_, GLB_full_edition, GLB_mind_management));
         if (rs->Eof()) return;
         current_ = rs->Field("tip_nr").toInt();
         Scrivi_parametro_in_registro(kLast_tip_key, QString::number(current_));

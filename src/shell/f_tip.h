@@ -14,8 +14,9 @@ class QPushButton;
 // The tips database's queries, apart from the window.
 namespace tips {
 // "select * from tips where tip_nr >= n ..." for a step of +1, "<= n ... DESC" otherwise; the Brindlecot edition
-// leaves out the tips about the image viewer, improvement and mind management.
-QString Tip_query(int step, int current, bool full_edition);
+// leaves out the tips about the image viewer, improvement and mind management; with the random views switched off,
+// the tips about them (random, improvement) are left out.
+QString Tip_query(int step, int current, bool full_edition, bool mind_management = true);
 // The text as the running edition shows it: the Brindlecot edition reads "B-RDC" for every "QVL" (exact case).
 QString Text_for_edition(const QString& text, bool full_edition);
 // The number a stored last_tip_nr stands for: a numeric text to the nearest whole number, anything else 0.

@@ -274,9 +274,13 @@ void MDIForm1::keyPressEvent(QKeyEvent* event) {
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched != area_->viewport()) return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            Show_main_popup(Vb_button(static_cast<QMouseEvent*>(event)->button()));
+        case QEvent::MouseButtonPress: {
+            // A press an inner window leaves (the right button on its title bar, which opens its system menu)
+            // comes up here as well: only the background's own presses open the general menu.
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (!area_->viewport()->childAt(e->position().toPoint())) Show_main_popup(Vb_button(e->button()));
             break;
+        }
         case QEvent::MouseButtonDblClick:
             Tile_windows();
             return true;

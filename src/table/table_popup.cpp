@@ -275,9 +275,7 @@ void m_delete_all_filtered_records_Click(f_gentabx& w) {
     items.erase(std::unique(items.begin(), items.end()), items.end());
     if (items.empty()) return;
     const int no_default = Mb::yes_no | Mb::question | Mb::default_button2;
-    if (Msg_box(QString::number(items.size()) + (items.size() == 1 ? " record will" : " records will") +
-                    " be deleted. Proceed?",
-                no_default) != Mb::yes)
+    if (Msg_box(Count_text(qint64(items.size()), "record") + " will be deleted. Proceed?", no_default) != Mb::yes)
         return;
     try {
         Hourglass_scope busy;

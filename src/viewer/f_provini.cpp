@@ -20,6 +20,7 @@
 #include "core/common.h"
 #include "core/file_copy.h"
 #include "core/geometry.h"
+#include "core/help.h"
 #include "core/utils.h"
 #include "pictures/picture_loading.h"
 #include "pictures/picture_windows.h"
@@ -503,5 +504,9 @@ void f_provini::hideEvent(QHideEvent* event) {
 }
 
 void Register_thumbnail_sheet() {
-    Register_single_window(Single_kind::thumbnails, [] { return new f_provini; });
+    Register_single_window(Single_kind::thumbnails, [] {
+        auto* sheet = new f_provini;
+        Answer_f1(sheet, help_topic::thumbnails);
+        return sheet;
+    });
 }

@@ -25,8 +25,10 @@
 #include <utility>
 
 #include "core/common.h"
+#include "core/help.h"
 #include "core/utils.h"
 #include "pictures/f_black.h"
+#include "pictures/picture_folders.h"
 #include "pictures/picture_windows.h"
 #include "pictures/slide_table.h"
 #include "platform/dialogs.h"
@@ -63,11 +65,6 @@ void Clear_stop_search() {
     g_viewer_panel.stop_search_ = false;
 }
 
-bool Result_less(const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
 namespace {
 // Twips to pixels.
 int Px(double twips) {
@@ -98,6 +95,7 @@ constexpr qint64 kSearch_slice_ms = 25;
 }  // namespace
 
 f_start::f_start() {
+    Answer_f1(this, help_topic::image_viewer);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -586,10 +584,11 @@ void f_start::b_search_picture_Click() {
 
 void f_start::Add_results(QStringList found) {
     if (found.isEmpty()) return;
-    std::sort(found.begin(), found.end(), Result_less);
+    // The results list in the folder order of the sheet and the shows.
+    std::sort(found.begin(), found.end(), Natural_less);
     const qsizetype middle = results_.size();
     results_ += found;
-    std::inplace_merge(results_.begin(), results_.begin() + middle, results_.end(), Result_less);
+    std::inplace_merge(results_.begin(), results_.begin() + middle, results_.end(), Natural_less);
     results_model_->setStringList(results_);
 }
 
@@ -619,8 +618,8 @@ void f_start::Finish_search() {
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
     if (unreadable > 0 && isVisible())
-        Msg_box(QString::number(unreadable) + (unreadable == 1 ? " folder" : " folders") +
-                    " could not be read and were left out of the search.",
+        Msg_box(Count_text(unreadable, "folder") + " could not be read and " + (unreadable == 1 ? "was" : "were") +
+                    " left out of the search.",
                 Mb::ok_only | Mb::information);
 }
 

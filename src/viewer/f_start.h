@@ -46,9 +46,6 @@ inline auto& GLB_black_screen = g_viewer_panel.GLB_black_screen;
 inline auto& GLB_interval_changed = g_viewer_panel.GLB_interval_changed;
 void Reset_viewer_panel_state();
 
-// Paths sorted for the results list: without regard to letter case, then exactly.
-bool Result_less(const QString& a, const QString& b);
-
 // The image viewer panel: opens pictures, slide shows and thumbnail sheets, searches for pictures, holds the viewer
 // options and reaches the folder tools and the file-type association.
 class f_start : public QMainWindow, public View {

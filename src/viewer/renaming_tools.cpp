@@ -11,6 +11,7 @@
 
 #include "core/file_copy.h"
 #include "core/picture_types.h"
+#include "pictures/picture_folders.h"
 
 QString Name_part_problem(const QString& text) {
     if (text.contains(u'/') || text.contains(QChar(0)))
@@ -54,34 +55,6 @@ int Last_sequence_number(const QStringList& names, const QString& text) {
         if (const QRegularExpressionMatch m = pattern.match(name); m.hasMatch())
             last = std::max(last, m.captured(1).toInt());
     return last;
-}
-
-bool Natural_less(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit()) ++ei;
-            while (ej < b.size() && b[ej].isDigit()) ++ej;
-            // By value: leading zeros aside, the longer run is the larger number.
-            qsizetype si = i, sj = j;
-            while (si + 1 < ei && a[si] == u'0') ++si;
-            while (sj + 1 < ej && b[sj] == u'0') ++sj;
-            if (ei - si != ej - sj) return ei - si < ej - sj;
-            const int c = QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj));
-            if (c != 0) return c < 0;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
-        if (ca != cb) return ca < cb;
-        ++i;
-        ++j;
-    }
-    if ((i < a.size()) != (j < b.size())) return j < b.size();
-    // Equal but for letter case or leading zeros: a fixed order all the same.
-    return a < b;
 }
 
 QStringList Renamable_files(const QString& folder, QStringList* unreadable) {

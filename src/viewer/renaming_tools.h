@@ -21,8 +21,6 @@ QString New_file_name(Rename_tool tool, const QString& name, const QString& text
 // The number the sequence starts after: the highest number of a name "<text><digits>.<extension>" already in the
 // list (letter case ignored), 0 when none. A second run over a folder goes on from there.
 int Last_sequence_number(const QStringList& names, const QString& text);
-// Names in natural order: digit runs by their value, the rest without regard to letter case.
-bool Natural_less(const QString& a, const QString& b);
 
 // The ordinary files of the folder that are not hidden, in natural order. Names that are not valid in the
 // system's encoding cannot be handled by name: they go to unreadable (as well as they can be shown), when given.

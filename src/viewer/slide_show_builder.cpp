@@ -40,7 +40,7 @@ bool Keep_going() {
 
 void Report_unlisted(int count) {
     if (count == 0) return;
-    Msg_box(QString::number(count) + (count == 1 ? " picture was" : " pictures were") +
+    Msg_box(Count_text(count, "picture") + (count == 1 ? " was" : " were") +
                 " left out because the name is not UTF-8 text or holds a line break. Rename them with UTF-8 "
                 "characters to include them.",
             Mb::ok_only | Mb::information);

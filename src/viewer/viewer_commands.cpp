@@ -214,10 +214,12 @@ void Build_and_show_thumbnails(const QString& folder) {
 namespace {
 // The outcome as the user reads it: the count, then every file passed over (the first few by name).
 QString Renaming_report(const Rename_outcome& out) {
-    QString text = QString::number(out.count) + " files renamed.";
+    QString text = Count_text(out.count, "file") + " renamed.";
     if (out.passed_over.isEmpty()) return text;
     constexpr int kNamed = 15;
-    text += "\n\n" + QString::number(out.passed_over.size()) + " files were passed over and keep their names:";
+    const bool one = out.passed_over.size() == 1;
+    text += "\n\n" + Count_text(out.passed_over.size(), "file") +
+            (one ? " was passed over and keeps its name:" : " were passed over and keep their names:");
     for (qsizetype i = 0; i < out.passed_over.size() && i < kNamed; ++i) text += "\n" + out.passed_over[i];
     if (out.passed_over.size() > kNamed)
         text += "\n... and " + QString::number(out.passed_over.size() - kNamed) + " more.";

@@ -79,7 +79,7 @@ TEST_F(Cleanup, RemovesOrphanedSettingsAndKeepsTheRest) {
     EXPECT_EQ(r.failed, 0);
     EXPECT_FALSE(r.truncated);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Cleaning up the database.\r\nThis make take a few minutes...");
+    EXPECT_EQ(shown[0], "Cleaning up the database.\r\nThis may take a few minutes...");
     EXPECT_EQ(hidden, 1);
 
     const QSet<QString> expected_params = {"Books: novels|#columns", "Books: novels|#width", "Books: it's|#width",

@@ -177,6 +177,14 @@ bool Has_anchor(const QTextDocument& doc, const QString& name) {
     return false;
 }
 
+// The text of the block that holds the anchor (a topic's heading); "" when the page has no such anchor.
+QString Anchor_heading(const QTextDocument& doc, const QString& name) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return block.text();
+    return {};
+}
+
 TEST_F(Help, TheHelpFileFollowsTheEditionAndMapsToItsPage) {
     GLB_full_edition = true;
     EXPECT_EQ(Help_file(), env.file("ORVANE_HELP.HLP"));
@@ -196,6 +204,41 @@ TEST_F(Help, ShippedPagesHoldEveryTopicTheWindowsUse) {
         doc.setHtml(QString::fromUtf8(Shipped(page)));
         for (int topic : {2, 3, 4, 18, 37, 53, 66, 68, 69})
             EXPECT_TRUE(Has_anchor(doc, Help_topic_anchor(topic))) << topic;
+    }
+}
+
+// The windows' topics are about them, in each edition that has the window; the other edition has no topic for a
+// window it does not show (the random views, the image viewer's panel and its tools).
+TEST_F(Help, EachWindowsTopicIsAboutItInTheEditionsThatShowIt) {
+    namespace t = help_topic;
+    const struct {
+        int context;
+        const char* heading;
+        bool both_editions;
+    } topics[] = {
+        {t::tree, "The tree", true},
+        {t::file_search, "File search", true},
+        {t::global_search, "Global search", true},
+        {t::random_maps, "Random maps", false},
+        {t::random_items, "Random items", false},
+        {t::picture_windows, "Picture windows", true},
+        {t::slide_shows, "Slide shows", true},
+        {t::image_viewer, "The image viewer", false},
+        {t::renaming, "Renaming the pictures of a folder", false},
+        {t::association, "Opening pictures with this program", false},
+        {t::thumbnails, "Thumbnail sheets", true},
+        {t::synchronisation, "Synchronisation", true},
+        {t::csv, "Exporting and importing CSV files", true},
+    };
+    for (const char* page : {"help/orvane_help.html", "help/brdc_help.html"}) {
+        SCOPED_TRACE(page);
+        const bool full = QString(page).contains("orvane");
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(Shipped(page)));
+        for (const auto& topic : topics) {
+            const QString heading = Anchor_heading(doc, Help_topic_anchor(topic.context));
+            EXPECT_EQ(heading, full || topic.both_editions ? QString(topic.heading) : QString()) << topic.context;
+        }
     }
 }
 

@@ -342,3 +342,21 @@ TEST(Regional, General_date_time_has_seconds_and_no_time_zone) {
 }
 
 }  // namespace
+
+// Counts in messages: the singular for exactly one, the plural for any other count.
+TEST(Count_text, OneIsSingularEveryOtherCountPlural) {
+    const struct {
+        qint64 count;
+        const char* singular;
+        const char* plural;
+        const char* want;
+    } cases[] = {
+        {0, "file", nullptr, "0 files"},        {1, "file", nullptr, "1 file"},
+        {2, "file", nullptr, "2 files"},        {1, "entry", "entries", "1 entry"},
+        {11, "entry", "entries", "11 entries"}, {-1, "record", nullptr, "-1 records"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Count_text(c.count, c.singular, c.plural ? QString(c.plural) : QString()), c.want) << c.want;
+    EXPECT_EQ(Count_noun(1.0, "sec"), "sec");
+    EXPECT_EQ(Count_noun(1.5, "sec"), "secs");
+}

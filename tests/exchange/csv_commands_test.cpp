@@ -187,18 +187,25 @@ TEST_F(Csv_commands, AnExportedDatabaseImportsIntoAnEmptyOne) {
     EXPECT_EQ(rs->Field("date_ref").toDateTime(), Wall_clock(QDate(2005, 1, 8), QTime(12, 0)));
 }
 
-TEST_F(Csv_commands, TheExportAddsCsvToANameWithoutExtension) {
+TEST_F(Csv_commands, TheExportAddsCsvUnlessTheNameEndsInIt) {
     db.add_item(Test_item("Books", "c", "one"));
-    answers.answer_file(env.file("out"));
-    Export_csv();
-    EXPECT_TRUE(QFileInfo::exists(env.file("out.csv")));
-    EXPECT_FALSE(QFileInfo::exists(env.file("out")));
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"out", "out.csv"},         {"backup.2026", "backup.2026.csv"}, {"notes.txt", "notes.txt.csv"},
+        {"plain.csv", "plain.csv"}, {"UPPER.CSV", "UPPER.CSV"},         {"mixed.Csv", "mixed.Csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        answers.answer_file(env.file(c.chosen));
+        Export_csv();
+        EXPECT_TRUE(QFileInfo::exists(env.file(c.written)));
+        if (QString(c.chosen) != c.written) EXPECT_FALSE(QFileInfo::exists(env.file(c.chosen)));
+    }
 
-    // A name with an extension is kept; a completed name that exists is replaced only when the user says so.
-    answers.messages.clear();
-    answers.answer_file(env.file("out.txt"));
-    Export_csv();
-    EXPECT_TRUE(QFileInfo::exists(env.file("out.txt")));
+    // A completed name that exists is replaced only when the user says so.
     env.write_file("kept.csv", "kept");
     answers.messages.clear();
     answers.answer_file(env.file("kept"));

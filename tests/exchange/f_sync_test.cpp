@@ -13,6 +13,7 @@
 #include "core/view_events.h"
 #include "shell/frame_fixture.h"
 #include "shell/shell_state.h"
+#include "support/help_f1.h"
 
 namespace {
 
@@ -42,6 +43,14 @@ protected:
 
     Temp_database foreign{Temp_database::Named("foreign.mdb")};
 };
+
+TEST_F(Sync_window, F1OpensTheTopicOfTheSynchronisation) {
+    f_sync* sync = Open_on_foreign();
+    ASSERT_NE(sync, nullptr);
+    Use_shipped_help();
+    EXPECT_EQ(Heading_after_f1(sync), "Synchronisation");
+    Close_help();
+}
 
 TEST_F(Sync_window, TheFirstOpeningTicksEverythingAndAsksForTheForeignDatabase) {
     f_sync* sync = Open();

@@ -92,9 +92,9 @@ TEST(Framed_refit, AMovedPictureKeepsItsRelativePlace) {
 }
 
 TEST(Framed_captions, SizesAndOffsets) {
-    EXPECT_EQ("a.jpg (800x600)", Framed_caption("A.JPG", 800 * 15, 600 * 15));
+    EXPECT_EQ("IMG_0001.JPG (800x600)", Framed_caption("IMG_0001.JPG", 800 * 15, 600 * 15));
     EXPECT_EQ("a.jpg (949x712)", Framed_caption("a.jpg", 14240, 10680));
-    EXPECT_EQ("a.jpg (-6.66666666666667, 0)", Crop_offset_caption("a.jpg", -100, 0));
+    EXPECT_EQ("c.JPG (-6.66666666666667, 0)", Crop_offset_caption("c.JPG", -100, 0));
 }
 
 TEST(Framed_keys, HeldKeysMoveSixTimesAsFar) {

@@ -160,6 +160,16 @@ TEST(Picture_order, ByNameOrDateEitherWayStable) {
     }
 }
 
+// By name the pictures take the natural order the sequence renaming numbers them in: A_2 before A_10.
+TEST(Picture_order, ByNameNumbersGoByTheirValue) {
+    QStringList paths = {"/p/A_10.jpg", "/p/A_2.jpg", "/p/a_11.jpg", "/p/A_1.jpg", "/p/B_1.jpg"};
+    QList<QDateTime> times;
+    Sort_pictures(paths, times, false, false);
+    EXPECT_EQ(paths, QStringList({"/p/A_1.jpg", "/p/A_2.jpg", "/p/A_10.jpg", "/p/a_11.jpg", "/p/B_1.jpg"}));
+    Sort_pictures(paths, times, false, true);
+    EXPECT_EQ(paths, QStringList({"/p/B_1.jpg", "/p/a_11.jpg", "/p/A_10.jpg", "/p/A_2.jpg", "/p/A_1.jpg"}));
+}
+
 TEST_F(Picture_folders, FileTimesAreTheModificationTimes) {
     const QString a = Touch("a.jpg", 1100000000);
     const QList<QDateTime> t = File_datetimes({a, dir.filePath("gone.jpg")});

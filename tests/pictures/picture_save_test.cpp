@@ -361,7 +361,7 @@ TEST_F(Altered_pictures, WebSizeNaturalSizeAndZoom) {
     form_nf* w = Open(Picture("Beach.JPG", 1200, 900));
     ASSERT_NE(nullptr, w);
     Key(w, Qt::Key_W, "w");
-    EXPECT_EQ("beach.jpg (725x544)", w->windowTitle());
+    EXPECT_EQ("Beach.JPG (725x544)", w->windowTitle());
     EXPECT_EQ(QSize(725, 544), w->Imagex->size());
     w->normal_size();
     EXPECT_EQ(QSize(1200, 900), w->Imagex->size());

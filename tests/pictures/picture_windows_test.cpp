@@ -153,7 +153,8 @@ TEST_F(Picture_windows, EachFormatShowsInAFramedWindow) {
         EXPECT_EQ(w, Framed_window(n));
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(c.size, w->Imagex->natural_size()) << c.name.toStdString();
-        EXPECT_TRUE(w->windowTitle().startsWith(c.name.toLower())) << w->windowTitle().toStdString();
+        // The name as on disk: on Linux its case is part of it.
+        EXPECT_TRUE(w->windowTitle().startsWith(c.name)) << w->windowTitle().toStdString();
         EXPECT_EQ(path, w->picture_path);
         EXPECT_EQ(path, Parametro_da_registro("last_picture_file"));
         EXPECT_EQ(path, QApplication::clipboard()->text());

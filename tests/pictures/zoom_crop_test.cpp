@@ -24,7 +24,7 @@ TEST(Web_size, LimitsToWebSizeKeepingProportions) {
         const QSizeF s = Web_size_fit(c.w * kPx, c.h * kPx, double(c.w) / c.h);
         EXPECT_EQ(c.expect_w, int(s.width() / kPx)) << c.w << "x" << c.h;
         EXPECT_EQ(c.expect_h, int(s.height() / kPx)) << c.w << "x" << c.h;
-        EXPECT_EQ(QString("beach.jpg (%1x%2)").arg(c.expect_w).arg(c.expect_h),
+        EXPECT_EQ(QString("Beach.JPG (%1x%2)").arg(c.expect_w).arg(c.expect_h),
                   Framed_caption("Beach.JPG", s.width(), s.height()));
     }
 }

@@ -37,6 +37,7 @@
 #include "shell/view_registry.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
+#include "support/help_f1.h"
 #include "support/noted_views.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
@@ -448,6 +449,83 @@ TEST_F(Random_item_window, APictureThatCannotBeReadGivesAMessageAndTheWindowGoes
     w->Next_random_item(true);
     EXPECT_TRUE(w);
     EXPECT_EQ(ended, 0);
+}
+
+namespace {
+// A folder of texts named as pictures.
+QString Folder_with_false_pictures(const QTemporaryDir& dir, int count) {
+    for (int i = 1; i <= count; ++i) {
+        QFile bad(dir.filePath(QString("text%1.jpg").arg(i)));
+        if (bad.open(QIODevice::WriteOnly)) bad.write("this is no picture");
+    }
+    return dir.path();
+}
+}  // namespace
+
+// On the main window's black background the failure can be read: its text stands out from what lies behind it.
+TEST_F(Random_item_window, AFailedFirstPictureShowsItsErrorReadably) {
+    GLB_back_color = 0;
+    QTemporaryDir dir;
+    Random_item_request r;
+    r.picture_folder = Folder_with_false_pictures(dir, 1);
+    QPointer<f_random_item> w = Open(r);
+    ASSERT_TRUE(w);
+    Flush();
+    ASSERT_TRUE(w->picx->isVisible());
+    const QImage shot = w->grab(w->picx->geometry()).toImage();
+    int darkest = 255, lightest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+    }
+    EXPECT_GE(lightest - darkest, 128) << "text and ground too alike: " << darkest << ".." << lightest;
+}
+
+// Windows failing together raise one box at a time, and a window tells a failure once per picture.
+TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
+    QTemporaryDir one;
+    Random_item_request r;
+    r.picture_folder = Folder_with_false_pictures(one, 1);
+    QPointer<f_random_item> first = Open(r);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(answers.messages.size(), 1);
+    // The same picture again: told already.
+    first->Next_random_item(true);
+    first->Next_random_item(true);
+    EXPECT_EQ(answers.messages.size(), 1);
+
+    // Two windows on two false pictures each: one steps to its other picture while the other's box is open.
+    QTemporaryDir dir_b, dir_c;
+    Random_item_request b, c;
+    b.picture_folder = Folder_with_false_pictures(dir_b, 2);
+    c.picture_folder = Folder_with_false_pictures(dir_c, 2);
+    QPointer<f_random_item> second = Open(b);
+    QPointer<f_random_item> third = Open(c);
+    ASSERT_TRUE(second && third);
+    ASSERT_EQ(answers.messages.size(), 3);
+    const QString second_before = second->picture_shown(), third_before = third->picture_shown();
+    answers.while_message_open = [&] {
+        answers.while_message_open = nullptr;
+        third->Next_random_item(true);
+    };
+    second->Next_random_item(true);
+    ASSERT_TRUE(second && third);
+    ASSERT_NE(second->picture_shown(), second_before);
+    ASSERT_NE(third->picture_shown(), third_before);
+    EXPECT_EQ(answers.messages.size(), 4) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(third->picx->text().startsWith("Error 481 - Invalid picture"));
+}
+
+TEST_F(Random_item_window, F1OpensTheTopicOfRandomItems) {
+    db.add_item({"Books", "Novels", "Dune", ""});
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    Use_shipped_help();
+    EXPECT_EQ(Heading_after_f1(w), "Random items");
+    Close_help();
 }
 
 TEST_F(Random_item_window, RowsThatVanishLeaveTheEntryShownAndAnEmptiedSetClosesTheWindow) {

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 
@@ -315,6 +317,27 @@ TEST_F(Main_window, RightPressOnTheBackgroundOrTheToolbarOpensTheGeneralMenu) {
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_FALSE(Ghost()->m_popup->isVisible());
     Toolbar1_ButtonClick("help");
+    EXPECT_TRUE(Ghost()->m_popup->isVisible());
+    Ghost()->m_popup->hide();
+}
+
+// A right press on an inner window's title bar is the window's own (its system menu): the general menu stays shut.
+TEST_F(Main_window, RightPressOnAnInnerWindowsTitleBarLeavesTheGeneralMenuShut) {
+    Open_map("Books");
+    Fake_view* map = Map_in(1);
+    ASSERT_NE(map, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(map->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    QWidget* viewport = Mdiform()->mdi_area()->viewport();
+    sub->setGeometry(0, 0, viewport->width() / 2, viewport->height() / 2);
+    Settle();
+    const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    QTest::mousePress(sub, Qt::RightButton, {}, QPoint(sub->width() / 2, title / 2 + 1));
+    EXPECT_FALSE(Ghost()->m_popup->isVisible());
+    QTest::mouseRelease(sub, Qt::RightButton, {}, QPoint(sub->width() / 2, title / 2 + 1));
+    // Beside the window the background still opens it.
+    QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(viewport->width() - 10, viewport->height() - 10));
     EXPECT_TRUE(Ghost()->m_popup->isVisible());
     Ghost()->m_popup->hide();
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 #include "core/common.h"
 #include "core/params.h"
@@ -14,6 +15,7 @@
 #include "platform/db_engine.h"
 #include "shell/f_config.h"
 #include "shell/f_tip.h"
+#include "shell/hot_keys.h"
 #include "shell/item_menu_commands.h"
 #include "shell/preference_commands.h"
 #include "support/recording_player.h"
@@ -379,6 +381,44 @@ TEST_F(General_menu, ConfigDialogShowsItsHeadersAndLongNamesWhole) {
     EXPECT_LE(config->check_col_open_as_tagmap[1]->geometry().right(), config->check_cat_open_as_tagmap[1]->x());
 }
 
+// The key a menu entry names opens what the entry opens: the top map's ALT+0 is not shown for a table it does not
+// open, whichever view CTL+0 opens "All collections" in.
+TEST_F(General_menu, EachKeyShownBesideAnEntryOpensWhatTheEntryOpens) {
+    // What the last action opened: "map:<reference>" or "table:<collection>".
+    const auto opened = [this](const std::function<void()>& act) {
+        Close_all_windows();
+        Settle();
+        const size_t maps = map_requests.size(), tables = table_requests.size();
+        act();
+        Settle();
+        if (map_requests.size() > maps) return "map:" + map_requests.back().reference;
+        if (table_requests.size() > tables) return "table:" + QString::number(table_requests.back().collection_idx);
+        return QString("nothing");
+    };
+    for (const bool as_map : {false, true}) {
+        GLB_coll_open_as_table[kAll_collections] = as_map;
+        GLB_coll_open_as_table[3] = as_map;
+        Build_collection_menus(Ghost());
+        for (const char* name : {"m_collections_map", "m_collection_x_45", "m_collection_map_x_45", "m_collection_x_3",
+                                 "m_collection_map_x_3"}) {
+            QAction* entry = Entry(name);
+            ASSERT_NE(entry, nullptr) << name;
+            const QString caption = entry->text();
+            SCOPED_TRACE(caption.toStdString() + (as_map ? " (as map)" : ""));
+            const QString by_entry = opened([entry] { entry->trigger(); });
+            ASSERT_NE(by_entry, "nothing");
+            const qsizetype open = caption.lastIndexOf('(');
+            if (open < 0) continue;
+            const QString key = caption.mid(open + 1).chopped(1);
+            const Qt::KeyboardModifiers mods = key.startsWith("ALT+") ? Qt::AltModifier : Qt::ControlModifier;
+            const int qt_key = key.back().unicode();
+            EXPECT_EQ(opened([&] { Global_hot_keys(mods, qt_key); }), by_entry) << key.toStdString();
+        }
+        // The table of all collections is reached by a key while CTL+0 opens it.
+        EXPECT_EQ(Entry("m_collection_x_45")->text().contains("+0)"), !as_map);
+    }
+}
+
 TEST(Tips, Queries) {
     EXPECT_EQ(tips::Tip_query(1, 8, true), "select * from tips where tip_nr >= 8 order by tip_nr");
     EXPECT_EQ(tips::Tip_query(-1, 3, true), "select * from tips where tip_nr <= 3 order by tip_nr DESC");
@@ -468,6 +508,26 @@ TEST_F(Tip_window, BrindlecotSkipsTipsAndRenames) {
     EXPECT_EQ(tip->lab_tip_title->text(), "Keys");
     tip->b_next->click();
     EXPECT_EQ(tip->current_tip(), 2);
+}
+
+// With the random views switched off, the tips about them are left out; switched on, they are shown again.
+TEST_F(Tip_window, TheRandomViewsTipIsLeftOutWhileTheyAreOff) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        GLB_mind_management = on;
+        Scrivi_parametro_in_registro("last_tip_nr", "");
+        f_tip* tip = Open_tip();
+        ASSERT_NE(tip, nullptr);
+        QStringList seen;
+        for (int step = 0; step < 10; ++step) {
+            seen << tip->lab_tip_title->text();
+            tip->b_next->click();
+        }
+        EXPECT_EQ(seen.contains("Improve"), on) << seen.join("|").toStdString();
+        EXPECT_TRUE(seen.contains("Maps") && seen.contains("The image viewer") && seen.contains("Keys"));
+        QTest::keyClick(tip, Qt::Key_Escape);
+        Settle();
+    }
 }
 
 TEST_F(Tip_window, MissingOrDamagedFileGivesOneMessage) {

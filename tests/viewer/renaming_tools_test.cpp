@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "pictures/picture_folders.h"
+
 namespace {
 
 void Touch(const QString& path, const QByteArray& bytes = "x") {

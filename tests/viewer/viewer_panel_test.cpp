@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +47,7 @@
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
 #include "shell/window_slots.h"
+#include "support/help_f1.h"
 #include "viewer/f_provini.h"
 #include "viewer/f_start.h"
 #include "viewer/file_association.h"
@@ -201,6 +204,33 @@ TEST_F(Viewer_panel, SearchListsSortedResultsWithItsCountsAndLeavesThePanelAnswe
     answers.answer_msg(Mb::no);
     panel->b_search_picture->click();
     EXPECT_FALSE(panel->searching());
+}
+
+TEST_F(Viewer_panel, F1InThePanelAndTheSheetOpensTheirOwnTopics) {
+    GLB_mdiform_open = true;
+    Use_shipped_help();
+    f_start* panel = Open_panel();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(Heading_after_f1(panel), "The image viewer");
+    Set_thumbnail_list(Write_thumbnail_set(Tmp_dir(), "_help_", {Picture("h/a.jpg")}, 10).value(0));
+    Reload_thumbnails_window();
+    ASSERT_NE(nullptr, Sheet());
+    EXPECT_EQ(Heading_after_f1(Sheet()), "Thumbnail sheets");
+    Close_help();
+}
+
+// The results come in the order the sheet, the shows and the sequence renaming give a folder: A_2 before A_10.
+TEST_F(Viewer_panel, SearchResultsTakeTheNaturalOrder) {
+    GLB_mdiform_open = true;
+    for (const char* name : {"n/A_10.jpg", "n/A_2.jpg", "n/A_11.jpg", "n/A_1.jpg"}) Picture(name, 8, 6);
+    Set_search_root(env.file("n"));
+    f_start* panel = Open_panel();
+    answers.answer_msg(Mb::yes);
+    panel->b_search_picture->click();
+    ASSERT_TRUE(Run_until([&] { return !panel->searching(); }));
+    const QString root = env.file("n");
+    EXPECT_EQ(QStringList({root + "/A_1.jpg", root + "/A_2.jpg", root + "/A_10.jpg", root + "/A_11.jpg"}),
+              panel->results());
 }
 
 TEST_F(Viewer_panel, EscStopsARunningSearchAndClosesThePanel) {
@@ -572,8 +602,20 @@ TEST_F(Viewer_panel, RenamingToolsAskFolderAndStringAndSayHowMany) {
     answers.answer_folder(env.file("r"));
     answers.answer_input("x_");
     Add_string_to_file_names();
-    EXPECT_EQ("1 files renamed.", answers.messages.last());
+    EXPECT_EQ("1 file renamed.", answers.messages.last());
     EXPECT_TRUE(QFile::exists(env.file("r/x_a.jpg")));
+
+    // One file passed over is told in the singular as well.
+    Picture("p/a.jpg");
+    const QByteArray raw_name = QFile::encodeName(env.file("p")) + "/caf\xe9.jpg";
+    const int fd = ::open(raw_name.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    answers.answer_folder(env.file("p"));
+    answers.answer_input("x_");
+    Add_string_to_file_names();
+    EXPECT_TRUE(answers.messages.last().startsWith("1 file renamed.\n\n1 file was passed over and keeps its name:\n"))
+        << answers.messages.last().toStdString();
 
     // Cancelling the folder or giving no string renames nothing and says nothing.
     const qsizetype said = answers.messages.size();
