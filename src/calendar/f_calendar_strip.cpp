@@ -14,6 +14,7 @@
 #include "calendar/month_days.h"
 #include "core/common.h"
 #include "core/database.h"
+#include "core/long_work.h"
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/db_engine.h"
@@ -24,6 +25,8 @@ namespace {
 const QColor kToday_colour(192, 255, 192);
 const QColor kWeekend_colour(224, 224, 224);
 const QColor kOther_day_colour(192, 255, 255);
+// How often a count that waits for long work looks whether it is over.
+constexpr int kStrip_retry_ms = 100;
 
 void Set_back(QLabel* label, const QColor& c) {
     QPalette p = label->palette();
@@ -111,7 +114,12 @@ void f_calendar::Strip_days_read(std::optional<Strip_days> days, bool let_go) {
             strip_reading_->Start(GLB_database->Spec());
             return;
         }
-        // A reader of its own could not open the file (held alone by the window's connection): it is read there.
+        // A reader of its own could not open the file (held alone by the window's connection): it is read there, once
+        // long work that holds that connection now is over.
+        if (Long_work_running()) {
+            QTimer::singleShot(kStrip_retry_ms, this, [this] { Strip_days_read(std::nullopt, false); });
+            return;
+        }
         try {
             days = Read_strip_days(*GLB_database);
         } catch (const std::exception& e) {

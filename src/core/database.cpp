@@ -37,6 +37,10 @@ void Reset_connection_state() {
     g_connection = Connection_state{};
 }
 
+void Hand_program_connection_to(std::thread::id thread) {
+    if (GLB_database) GLB_database->SetOwnerThread(thread);
+}
+
 Database& Open_database() {
     if (!GLB_database || !GLB_database->IsOpen()) {
         throw App_error(Db_err::object_not_set, QStringLiteral("Object variable not set: no database is open."));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <thread>
 
 #include "platform/db_engine.h"
 
@@ -38,6 +39,9 @@ inline auto& GLB_recordset = g_connection.GLB_recordset;
 inline auto& GLB_db_path = g_connection.GLB_db_path;
 inline auto& GLB_db_is_open = g_connection.GLB_db_is_open;
 
+// Records the thread that holds GLB_database from now on (see Database::SetOwnerThread): long work takes it and
+// gives it back.
+void Hand_program_connection_to(std::thread::id thread);
 // The open GLB_database; error 91 when none is open.
 Database& Open_database();
 // Opens sql on GLB_database into GLB_recordset (first row current) and returns the number of rows; an empty result

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/database.h"
 #include "platform/app_error.h"
 #include "platform/page_memory.h"
 
@@ -238,8 +239,10 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
     g_long_running = true;
     std::exception_ptr error;
     std::atomic<bool> finished{false};
+    std::atomic<bool> handed{false};
     QEventLoop loop;
     std::thread worker([&] {
+        handed.wait(false);
         try {
             work(progress);
         } catch (...) {
@@ -248,9 +251,15 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    // The one place the program's connection changes threads: the work holds it from its first step, and the window's
+    // thread again once the work's thread has ended.
+    Hand_program_connection_to(worker.get_id());
+    handed = true;
+    handed.notify_one();
     Follow(
         loop, g_long_display, [&] { return progress.Text(); }, [&] { return finished.load(); });
     worker.join();
+    Hand_program_connection_to(std::this_thread::get_id());
     g_long_running = false;
     if (error) std::rethrow_exception(error);
 }

@@ -44,15 +44,18 @@ void Set_long_work_input_watch(std::function<bool(QObject* window, QEvent* event
 
 // Runs work on a thread of its own and returns when it is over, raising what it raised. Meanwhile the window's
 // thread shows its progress and goes on painting and answering the window manager, while the user's input to every
-// window waits, to be delivered afterwards. The work must use nothing of the window's thread: no widget, no connection
-// the windows use (it opens its own). Work running behind the windows is waited for first.
+// window waits, to be delivered afterwards. The work must use no widget. The program's connection (GLB_database) is
+// the work's while it runs and comes back when it is over: nothing on the window's thread uses it meanwhile (see
+// Long_work_running). Work running behind the windows is waited for first.
 void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work);
 // Starts work behind the working windows; its progress shows in the background display. done runs on the window's
 // thread when it is over, with the number and text of the error it raised (0 and "" when none).
 void Start_background_work(const QString& first_stage, std::function<void(Work_progress&)> work,
                            std::function<void(int error_number, const QString& error)> done);
-// True while long work or work behind the windows runs: timers that write, and checks of the database file, wait.
+// True while long work runs, which holds the program's connection: every timer, reaction to the window manager and
+// fallback of a reader that would use the connection waits until it is over; so do checks of the database file.
 bool Long_work_running();
+// True while work behind the windows runs.
 bool Background_work_running();
 // Waits (showing its progress with the long-work display) until the work behind the windows is over, and any that
 // its end starts.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -219,6 +221,7 @@ Connection::~Connection() {
 }
 
 void Connection::Close() {
+    if (db) Require_owner();
     statements->Clear();
     tables.clear();
     if (db) {
@@ -236,6 +239,17 @@ void Connection::Require_open() const {
     if (!db) Throw(Db_err::object_invalid, QStringLiteral("Object invalid or no longer set (the database is closed)."));
 }
 
+void Connection::Require_owner() const {
+#ifdef ORVANE_CHECK_DB_OWNER
+    const std::thread::id holder = owner.load(std::memory_order_relaxed);
+    if (holder == std::thread::id() || holder == std::this_thread::get_id()) return;
+    // No exception: a timer's handler would swallow it, and the race it stands for would go on unseen.
+    std::fprintf(stderr, "The connection to '%s' is used by a thread that does not hold it.\n",
+                 QFile::encodeName(path).constData());
+    std::abort();
+#endif
+}
+
 void Connection::Require_transaction_intact() const {
     if (!Transaction_lost()) return;
     Throw(Db_err::invalid_operation,
@@ -245,6 +259,7 @@ void Connection::Require_transaction_intact() const {
 }
 
 sqlite3_stmt* Connection::Prepare(const QByteArray& sql, bool cached) {
+    Require_owner();
     Require_open();
     Require_transaction_intact();
     if (cached) {
@@ -524,6 +539,7 @@ void Bind_all(Connection& c, sqlite3_stmt* stmt, const QVariantList& params) {
 namespace {
 
 void Exec(Connection& c, const char* sql) {
+    c.Require_owner();
     char* err = nullptr;
     const int rc = sqlite3_exec(c.db, sql, nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -848,6 +864,9 @@ Db_file_spec Database::Spec() const {
 }
 std::unique_lock<std::mutex> Database::LockForUse() {
     return std::unique_lock<std::mutex>(conn_->use);
+}
+void Database::SetOwnerThread(std::thread::id owner) {
+    conn_->owner.store(owner, std::memory_order_relaxed);
 }
 void Database::SetCancelCheck(std::function<bool()> cancelled) {
     conn_->cancel_check = std::move(cancelled);

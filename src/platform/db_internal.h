@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct Connection {
     // Held by a thread that uses the connection apart from the window's thread (Database::LockForUse).
     std::mutex use;
     std::function<bool()> cancel_check;
+    // The one thread that may use it (Database::SetOwnerThread); none recorded: any.
+    std::atomic<std::thread::id> owner{};
     Key_state key_state;
     // A reader of a thread of its own (Db_engine::OpenReader) gives way to the writes of this process: a write that
     // finds the file held marks the time in write_wanted (shared by the connections to one file), and a reading that
@@ -91,6 +94,8 @@ struct Connection {
     void Close();
     bool Is_open() const { return db != nullptr; }
     void Require_open() const;
+    // Aborts at once when another thread than its owner uses it (in a build with ORVANE_CHECK_DB_OWNER).
+    void Require_owner() const;
     // True when the engine has rolled back an open transaction by itself (a full disk, an I/O error): until the
     // caller rolls back as well, no statement runs, so that none is committed on its own.
     bool Transaction_lost() const { return transaction_depth > 0 && db && sqlite3_get_autocommit(db); }

@@ -22,6 +22,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/help.h"
+#include "core/long_work.h"
 #include "core/maps.h"
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
@@ -392,8 +393,10 @@ bool f_random_item::changes_paused() const {
 }
 
 void f_random_item::Timer1_Timer() {
-    // A question shown anywhere holds the changes, so that no message of this window comes on top of it.
-    if (!GLB_automatic_changes || GLB_input_box_open || QApplication::activeModalWidget()) return;
+    // A question shown anywhere holds the changes, so that no message of this window comes on top of it; long work
+    // holds the connection the next item is read through.
+    if (!GLB_automatic_changes || GLB_input_box_open || QApplication::activeModalWidget() || Long_work_running())
+        return;
     Next_random_item(false);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/common.h"
+#include "core/long_work.h"
 #include "core/reentry_guard.h"
 #include "platform/clock.h"
 
@@ -16,6 +17,11 @@ constexpr int kPoll_ms = 100;
 
 bool g_opening = false;  // an opening of any sequence runs now
 
+// An opening waits while another runs, and while long work holds the program's connection that windows read through.
+bool Must_wait() {
+    return g_opening || Long_work_running();
+}
+
 class Sequence : public QObject {
 public:
     Sequence(int remaining, int spacing_ms, std::function<bool()> open_one)
@@ -24,9 +30,9 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     }
 
-    // Opens the first window now, unless another opening runs: then it waits its turn like the others.
+    // Opens the first window now, unless it must wait: then it waits its turn like the others.
     void start() {
-        if (g_opening) {
+        if (Must_wait()) {
             last_ms_ = Elapsed_ms() - spacing_ms_;
             timer_.start(0);
             return;
@@ -44,7 +50,7 @@ public:
 private:
     void tick() {
         if (cancelled_) return;
-        if (g_opening) {
+        if (Must_wait()) {
             timer_.start(kPoll_ms);
             return;
         }

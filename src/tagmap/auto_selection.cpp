@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/long_work.h"
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/program_state.h"
@@ -151,7 +152,8 @@ void Auto_selection::idle() {
 }
 
 bool Auto_selection::guards_pass() const {
-    return !GLB_input_box_open && GLB_automatic_changes && !User_is_asked();
+    // Long work holds the connection the map's lists are read through.
+    return !GLB_input_box_open && GLB_automatic_changes && !User_is_asked() && !Long_work_running();
 }
 
 bool Auto_selection::timer_autom_Timer() {

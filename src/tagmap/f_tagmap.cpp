@@ -28,6 +28,7 @@
 #include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/links.h"
+#include "core/long_work.h"
 #include "core/maps.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
@@ -739,6 +740,11 @@ void f_tagmap::m_auto_size_Click() {
 
 void f_tagmap::Form_Resize() {
     VL_last_resize_time = Elapsed_ms();
+    // What a resize does reads and writes through the connection that long work holds now.
+    if (Long_work_running()) {
+        resize_waits_for_long_work_ = true;
+        return;
+    }
     if (VL_restoring_size || VL_resize_pending || VL_loading) return;
     // The window's own sizing by a build is no resize by the user.
     if (building_ || Placed_window()->size() == built_size_) return;
@@ -747,6 +753,11 @@ void f_tagmap::Form_Resize() {
 }
 
 void f_tagmap::Timer1_Timer() {
+    if (Long_work_running()) return;
+    if (resize_waits_for_long_work_) {
+        resize_waits_for_long_work_ = false;
+        Form_Resize();
+    }
     if (VL_restoring_size || VL_loading || VL_unloading || !GLB_automatic_changes || GLB_input_box_open) return;
     if (Elapsed_ms() - VL_last_resize_time < kResize_settle_ms) return;
     if (!building_ && VL_resize_pending) {

@@ -154,6 +154,8 @@ public:
     qint64 VL_current_item_nr = 0;
     QDateTime VL_last_click_time;
     bool VL_resize_pending = false;
+    // A resize came while long work held the connection; it is taken up once the work is over.
+    bool resize_waits_for_long_work_ = false;
     bool VL_rebuilding = false;
     int VL_layout_columns = 0;
     int VL_layout_rows = 0;

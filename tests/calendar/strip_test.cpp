@@ -24,6 +24,7 @@
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/window_manager.h"
+#include "support/during_long_work.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -147,6 +148,30 @@ TEST_F(Calendar_strip, AFileHeldAloneIsCountedOnTheWindowsConnection) {
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    Unload_single_window(Single_kind::calendar);
+    Reset_connection_state();
+}
+
+// The count falls back to the window's connection only once long work that holds it (an export) is over.
+TEST_F(Calendar_strip, ACountOnTheWindowsConnectionWaitsForLongWork) {
+    Add("Tomorrow", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(Count(c->Lab_histo[2]), "1");
+    Add("Also tomorrow", At(2005, 1, 16, 10), At(2005, 1, 16, 10));
+    // Held alone, so that the strip's own reader cannot open the file.
+    Release_database_readers();
+    db.close_glb();
+    GLB_database = Db_engine::OpenDatabase(db.path(), true, false, QString());
+    GLB_db_path = db.path();
+    GLB_db_is_open = true;
+    During_long_work([c] {
+        c->Build_histogram();
+        c->Wait_for_strip();
+    });
+    EXPECT_EQ(Count(c->Lab_histo[2]), "1");
+    EXPECT_TRUE(QTest::qWaitFor([c] { return Count(c->Lab_histo[2]) == "2"; }, 5000))
+        << Count(c->Lab_histo[2]).toStdString();
     Unload_single_window(Single_kind::calendar);
     Reset_connection_state();
 }

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/database.h"
 #include "platform/app_error.h"
+#include "support/during_long_work.h"
+#include "support/test_db.h"
 
 namespace {
 
@@ -172,6 +175,27 @@ TEST_F(Long_work, InputWaitsUntilTheWorkIsOverAndTheWatchMayTakeIt) {
     EXPECT_TRUE(window.typed.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(window.typed, QStringList({"0a", "0b"}));
+
+// The program's connection is the work's while it runs: the work reads through it, and the window's thread has it
+// back once the work is over. A use on the window's thread meanwhile (a timer's) is stopped at once.
+TEST_F(Long_work, TheProgramsConnectionIsTheWorksWhileItRunsAndComesBackAfter) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Temp_database db;
+    db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}});
+    db.open_as_glb();
+    const auto count = [] {
+        qint64 n = 0;
+        GLB_database->ReadRows("select count(*) from repos", {}, [&n](const Row_view& row) { n = row.Int(0); });
+        return n;
+    };
+    qint64 counted_by_work = 0;
+    Run_long_work("Exporting", [&](Work_progress&) { counted_by_work = count(); });
+    EXPECT_EQ(counted_by_work, 2);
+    EXPECT_EQ(count(), 2);
+    EXPECT_DEATH(During_long_work([&] { count(); }), "used by a thread that does not hold it");
+    During_long_work([] {});
+    EXPECT_EQ(count(), 2);
+    db.close_glb();
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/db_engine.h"
 #include "support/hot_journal.h"
@@ -135,6 +138,47 @@ TEST(Readers_give_way, ASettingWrittenWhileAReaderOfAnotherThreadReadsALargeTabl
     EXPECT_GE(restarts, 1);
     EXPECT_EQ(window->OpenRecordset("select value from gen_params where param='f_global_find_top'")->Field(0),
               QVariant("1200"));
+}
+
+}  // namespace
+
+namespace {
+
+// A connection handed to one thread aborts the moment another thread uses it (a statement, a record set's write, or
+// closing it), instead of racing inside the engine; its owner uses it as before, and one without an owner serves any
+// thread. The check is in every build that runs the tests.
+TEST(Connection_owner, AThreadThatDoesNotHoldTheConnectionIsStoppedAtItsFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Temp_database file;
+    file.add_items({{"Books", "Novels", "Dune"}});
+    const std::unique_ptr<Database> db = file.open();
+    const auto on_other_thread = [&db](const std::function<void(Database&)>& use) {
+        std::thread other([&] { use(*db); });
+        other.join();
+    };
+    // None recorded: any thread.
+    on_other_thread([](Database& d) { EXPECT_EQ(Titles(d), QStringList({"Dune"})); });
+    db->SetOwnerThread(std::this_thread::get_id());
+    EXPECT_EQ(Titles(*db), QStringList({"Dune"}));
+    const std::vector<std::pair<const char*, std::function<void(Database&)>>> uses = {
+        {"read", [](Database& d) { Titles(d); }},
+        {"write", [](Database& d) { d.Execute("delete from repos"); }},
+        {"transaction", [](Database& d) { d.BeginTrans(); }},
+        {"close", [](Database& d) { d.Close(); }},
+    };
+    for (const auto& [what, use] : uses) {
+        SCOPED_TRACE(what);
+        EXPECT_DEATH(on_other_thread(use), "used by a thread that does not hold it");
+    }
+    // Handed to another thread, it is that thread's alone.
+    std::thread holder([&db] {
+        db->SetOwnerThread(std::this_thread::get_id());
+        EXPECT_EQ(Titles(*db), QStringList({"Dune"}));
+    });
+    holder.join();
+    EXPECT_DEATH(Titles(*db), "used by a thread that does not hold it");
+    db->SetOwnerThread(std::thread::id());
+    EXPECT_EQ(Titles(*db), QStringList({"Dune"}));
 }
 
 }  // namespace

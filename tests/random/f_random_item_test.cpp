@@ -38,6 +38,7 @@
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
 #include "support/help_f1.h"
+#include "support/during_long_work.h"
 #include "support/noted_views.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
@@ -870,4 +871,17 @@ TEST_F(Random_item_window, ATouchedWindowStaysInFrontOfAMaximisedMapWhichStaysMa
     Flush();
     EXPECT_FALSE(area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
 }
+// The next item is read through the program's connection: a tick while long work holds it (an export) changes
+// nothing, and the next one after the work does.
+TEST_F(Random_item_window, ATickDuringLongWorkWaitsForItsEnd) {
+    db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}, {"Books", "Novels", "Ulysses"}});
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    const int before = w->history().pos();
+    During_long_work([w] { w->Timer1_Timer(); });
+    EXPECT_EQ(w->history().pos(), before);
+    w->Timer1_Timer();
+    EXPECT_EQ(w->history().pos(), before + 1);
+}
+
 }  // namespace

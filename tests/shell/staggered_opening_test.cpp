@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
+#include "core/long_work.h"
 #include "support/test_env.h"
 
 namespace {
@@ -103,6 +106,26 @@ TEST_F(Staggered_opening, NoOpeningRunsInsideAnotherThatWaitsForTheUser) {
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 3);
     EXPECT_EQ(most, 1);
+}
+
+// The windows read through the program's connection as they open: none opens while long work holds it, and the
+// next opens once it is over.
+TEST_F(Staggered_opening, NoOpeningRunsWhileLongWorkHoldsTheConnection) {
+    int opened = 0;
+    bool during_long_work = false;
+    Open_staggered(2, 10, [&] {
+        ++opened;
+        during_long_work = during_long_work || Long_work_running();
+        return true;
+    });
+    EXPECT_EQ(opened, 1);
+    clock.advance_ms(10);
+    Run_long_work("Exporting", [](Work_progress&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(during_long_work);
+    Run_events_for(250);
+    EXPECT_EQ(opened, 2);
+    EXPECT_FALSE(during_long_work);
 }
 
 }  // namespace

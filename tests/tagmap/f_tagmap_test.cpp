@@ -18,6 +18,7 @@
 #include "core/window_frame.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
+#include "support/during_long_work.h"
 #include "tagmap/map_params.h"
 #include "tagmap_fixture.h"
 
@@ -651,6 +652,32 @@ TEST_F(Tagmap_window, UserResizeSwitchesAutoSizeOffAndRebuildsLater) {
     Key(map, Qt::Key_F5);
     EXPECT_TRUE(map->VL_auto_size);
     EXPECT_EQ(Get_map_param("Books: Art", "#auto_size"), "-1");
+}
+
+// What a resize does reads and writes through the program's connection: a resize while long work holds it (an
+// export) is taken up once the work is over.
+TEST_F(Tagmap_window, AResizeDuringLongWorkIsTakenUpWhenItIsOver) {
+    f_tagmap* map = Seven_in_three();
+    ASSERT_TRUE(map->VL_auto_size);
+    const QString auto_size = Get_map_param("Books: Art", "#auto_size");
+    QWidget* frame = map->Placed_window();
+    During_long_work([&] {
+        frame->resize(frame->width() + 120, frame->height() + 90);
+        clock.advance_ms(500);
+        map->Timer1_Timer();
+    });
+    EXPECT_TRUE(map->VL_auto_size);
+    EXPECT_FALSE(map->VL_resize_pending);
+    EXPECT_EQ(Get_map_param("Books: Art", "#auto_size"), auto_size);
+
+    const double width = Form_width(map);
+    map->Timer1_Timer();
+    EXPECT_FALSE(map->VL_auto_size);
+    EXPECT_EQ(Get_map_param("Books: Art", "#auto_size"), "0");
+    clock.advance_ms(110);
+    map->Timer1_Timer();
+    EXPECT_FALSE(map->VL_resize_pending);
+    EXPECT_EQ(map->Last_layout().tag_width, std::floor(std::floor((width - 170) / 3) / 15) * 15);
 }
 
 TEST_F(Tagmap_window, AutomaticChangesOffKeepTheRebuildPending) {
