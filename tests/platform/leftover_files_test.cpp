@@ -12,6 +12,7 @@
 
 #include "platform/db_files.h"
 #include "platform/program_folder.h"
+#include "support/ended_run.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ QStringList Made_by_a_killed_run(const QString& db, const QString& run_temp) {
         if (line.startsWith("made ")) made << QString::fromUtf8(line.mid(5));
     }
     return made;
-}
-
-// A later start in run_temp: it takes over what the ended runs there noted.
-void Start_in(const QString& run_temp) {
-    Private_temp_folder();
-    const QByteArray old_temp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(run_temp));
-    Remove_stale_private_temp_folders();
-    if (old_temp.isNull()) {
-        qunsetenv("TMPDIR");
-    } else {
-        qputenv("TMPDIR", old_temp);
-    }
 }
 
 TEST(Leftover_files, OnlyWhatAKilledRunMadeAndNotedIsRemoved) {
@@ -93,7 +81,7 @@ TEST(Leftover_files, OnlyWhatAKilledRunMadeAndNotedIsRemoved) {
     QMap<QString, QByteArray> before;
     for (const Case& c : cases) before[c.name] = Bytes(dir.filePath(c.name));
 
-    Start_in(run_temp.path());
+    Take_over_ended_runs_in(run_temp.path());
     for (const QString& file : dbi::Leftover_files(db)) EXPECT_TRUE(dbi::Remove_leftover(file)) << file.toStdString();
 
     for (const Case& c : cases) {

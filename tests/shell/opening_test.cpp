@@ -30,6 +30,7 @@
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "platform/db_files.h"
 #include "platform/db_internal.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
