@@ -6,6 +6,7 @@
 #include "core/long_work.h"
 #include "core/new_database.h"
 #include "platform/program_folder.h"
+#include "shell/session_end.h"
 #include "shell/start.h"
 
 namespace {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     Prepare_program(argc, argv);
+    // From here a logout or a signal to end keeps what is typed and ends as the quit command does.
+    Watch_for_session_end();
     Main(Join_command_line(args));
     int code = 0;
     // The program lives as long as its windows; a start that shows none (or asked to end) is over.

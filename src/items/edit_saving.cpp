@@ -1,6 +1,7 @@
 #include "items/edit_saving.h"
 
 #include "core/row_guard.h"
+#include "platform/app_error.h"
 #include "platform/db_engine.h"
 
 namespace {
@@ -59,6 +60,18 @@ qint64 Insert_edit_item(Database& db, const Edit_row& row) {
                {row.collection, row.cat, row.mark.isEmpty() ? QVariant() : QVariant(row.mark), row.texts.title,
                 row.texts.content});
     return db.LastInsertId();
+}
+
+qint64 Insert_edit_item_under_free_title(Database& db, Edit_row& row) {
+    const QString title = row.texts.title;
+    for (int n = 2;; ++n) {
+        try {
+            return Insert_edit_item(db, row);
+        } catch (const App_error& e) {
+            if (e.number() != Db_err::duplicate_key || n > 1000) throw;
+        }
+        row.texts.title = QStringLiteral("%1 (%2)").arg(title).arg(n);
+    }
 }
 
 bool Set_sticky_note_mark(Database& db, qint64 item_nr, const QString& expected) {

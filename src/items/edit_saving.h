@@ -59,6 +59,9 @@ Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request
 // item was deleted meanwhile. Its number; raises App_error when the write fails (3022: the title is taken in the
 // category), nothing is written then.
 qint64 Insert_edit_item(Database& db, const Edit_row& row);
+// The same without a question to the user: a title taken in the category is followed by " (2)", " (3)" and so on,
+// and row takes the title written. The texts of a window that the end of a session keeps.
+qint64 Insert_edit_item_under_free_title(Database& db, Edit_row& row);
 
 // Gives the item the sticky-note mark while its mark is still `expected`; false when the item is gone or its mark
 // changed meanwhile (nothing written).

@@ -364,6 +364,31 @@ bool f_edit::Save_item(bool ask) {
     return true;
 }
 
+void f_edit::Save_at_session_end() {
+    if (!loaded_ || closing_done_ || !Has_unsaved_changes()) return;
+    const Item_texts mine{t_title->text(), Content_text()};
+    try {
+        Database& db = Open_database();
+        const Edit_save_outcome outcome = Save_edit_texts(db, {edit_item_nr_, mine, read_.texts},
+                                                          [](const Item_texts&) { return Conflict_choice::cancel; });
+        if (outcome.kind == Edit_save_outcome::Kind::written) {
+            read_.texts = mine;
+        } else {
+            // Deleted or changed elsewhere: the text becomes an item of its own, and the other text stays.
+            Edit_row row = read_;
+            row.texts = mine;
+            edit_item_nr_ = Insert_edit_item_under_free_title(db, row);
+            read_ = row;
+            t_title->setText(row.texts.title);
+        }
+        loaded_title_ = read_.texts.title;
+        loaded_content_ = mine.content;
+        Clear_marks();
+    } catch (const std::exception& e) {
+        Write_trace(QStringLiteral("f_edit::Save_at_session_end: ") + e.what());
+    }
+}
+
 void f_edit::Save() {
     QPointer<f_edit> self(this);
     QWidget* frame = Frame_of(this);

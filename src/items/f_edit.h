@@ -52,6 +52,7 @@ public:
     void Delete_this_note();
 
     bool Has_unsaved_changes() const;
+    void Save_at_session_end() override;
     // The content box's text in the form the item keeps it: lines end with CR LF.
     QString Content_text() const;
     void Set_content_text(const QString& content);

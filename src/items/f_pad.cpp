@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QStorageInfo>
+#include <optional>
+#include <utility>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -138,6 +140,28 @@ bool f_pad::Save_pad(bool ask) {
         Show_error(e);
     }
     return false;
+}
+
+void f_pad::Save_at_session_end() {
+    if (!loaded_ || closing_done_ || !Has_unsaved_changes()) return;
+    QString text = Text();
+    try {
+        Database& db = Open_database();
+        std::optional<QString> theirs;
+        const auto note_theirs = [&theirs](const QString& stored) {
+            theirs = stored;
+            return Conflict_choice::cancel;
+        };
+        Pad_save_outcome outcome = Save_pad_text(db, text, read_text_, note_theirs);
+        if (outcome.kind != Pad_save_outcome::Kind::written && theirs) {
+            const QString read = *std::exchange(theirs, std::nullopt);
+            text = read + "\r\n\r\n" + text;
+            outcome = Save_pad_text(db, text, read, note_theirs);
+        }
+        if (outcome.kind == Pad_save_outcome::Kind::written) Take_text(text);
+    } catch (const std::exception& e) {
+        Write_trace(QStringLiteral("f_pad::Save_at_session_end: ") + e.what());
+    }
 }
 
 void f_pad::Save_and_exit() {

@@ -27,6 +27,8 @@ public:
     // Writes the text when it differs from the one last loaded or saved (with ask the user decides first). False when
     // it was not written and stays in the box (a failure, or Cancel when the row was changed elsewhere).
     bool Save_pad(bool ask);
+    // Without a question; a text another instance wrote meanwhile stays in the pad above this one.
+    void Save_at_session_end() override;
     void Save_as();
     void Clear();
     void Save_and_exit();

@@ -29,6 +29,7 @@
 #include "core/view_events.h"
 #include "items/edit_content_box.h"
 #include "items/edit_layout.h"
+#include "items/edit_saving.h"
 #include "items/form_place.h"
 #include "items/tree_branches.h"
 #include "platform/app_error.h"
@@ -569,6 +570,31 @@ bool f_tree::Save_current_item(bool ask) {
     Announce_items_changed();
     if (self) setFocus();
     return true;
+}
+
+void f_tree::Save_at_session_end() {
+    if (!loaded_ || closing_done_ || !content_changed || current_item_nr == 0) return;
+    try {
+        Database& db = Open_database();
+        const QString text = Box_text();
+        if (Save_tree_content(db, current_item_nr, text, read_content).kind != Tree_content_save::Kind::written) {
+            // Deleted or changed elsewhere: the text becomes an item of its own, and the other text stays.
+            const std::optional<Tree_item_row> stored = Read_tree_item(db, current_item_nr);
+            const QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr));
+            Edit_row row{stored ? stored->collection : current_collection,
+                         stored ? stored->cat : current_cat,
+                         QString(),
+                         {stored ? stored->title
+                          : node ? Without_trailing_tilde(node->text(0))
+                                 : QString::number(current_item_nr),
+                          text}};
+            current_item_nr = Insert_edit_item_under_free_title(db, row);
+        }
+        read_content = text;
+        content_changed = false;
+    } catch (const std::exception& e) {
+        Write_trace(QStringLiteral("f_tree::Save_at_session_end: ") + e.what());
+    }
 }
 
 void f_tree::TreeView1_DblClick() {

@@ -48,6 +48,7 @@ public:
     // edit is then left to the caller, as before). False when the edit must stay where it is: Cancel in the
     // question about a change made elsewhere, the item gone, or a failed write.
     bool Save_current_item(bool ask);
+    void Save_at_session_end() override;
     void Select_item(qint64 item_nr);
     void Delete_selected_branch();
     void Rename_selected_branch();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
+#include "platform/program_folder.h"
 
 namespace dbi {
 
@@ -230,23 +232,38 @@ QString Make_temp_file(const QString& near_path) {
     const int fd = ::mkstemp(templ.data());
     if (fd < 0) return QString();
     ::close(fd);
-    return QFile::decodeName(templ);
+    const QString path = QFile::decodeName(templ);
+    Note_temp_file(path);
+    return path;
+}
+
+bool Is_temp_name_of(const QString& entry, const QString& name) {
+    // The database's temporary copies, those of its compaction file, copies made of such a copy, and the journal
+    // the engine writes beside one.
+    static const QRegularExpression form(QStringLiteral("(\\.tmp)?(\\.~[A-Za-z0-9]{6})+(-journal)?"));
+    return entry.startsWith(name) && form.match(entry, name.size(), QRegularExpression::NormalMatch,
+                                                QRegularExpression::AnchorAtOffsetMatchOption)
+                                             .capturedEnd() == entry.size();
 }
 
 QStringList Leftover_files(const QString& real_path) {
     const QFileInfo db(real_path);
-    const QString name = db.fileName();
-    // The database's own temporary copies and those of its compaction file.
-    const QStringList prefixes = {name + Temp_marker(), name + ".tmp" + Temp_marker()};
+    const QString folder = db.absoluteDir().canonicalPath();
     QStringList found;
-    const QDir dir = db.absoluteDir();
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        for (const QString& prefix : prefixes) {
-            if (entry.startsWith(prefix) && entry.size() > prefix.size()) {
-                found << dir.filePath(entry);
-                break;
-            }
-        }
+    const auto take = [&](const QString& path) {
+        const QFileInfo file(path);
+        if (!found.contains(path) && file.absoluteDir().canonicalPath() == folder &&
+            Is_temp_name_of(file.fileName(), db.fileName()))
+            found << path;
+    };
+    // Only what an ended run of this program made and noted, while it is still the very file noted: a user's file
+    // of a similar name (a numbered backup "x.mdb.~1~") stays.
+    for (const Noted_file& noted : Temp_files_of_ended_runs()) {
+        if (!Still_the_noted_file(noted)) continue;
+        const QString path = QFile::decodeName(noted.path);
+        take(path);
+        const QString journal = path + "-journal";
+        if (QFileInfo(journal).isFile() && !QFileInfo(journal).isSymLink()) take(journal);
     }
     return found;
 }

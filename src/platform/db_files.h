@@ -40,10 +40,14 @@ void Copy_owner_and_mode(const QString& from, const QString& to);
 bool Make_private_folders(const QString& path);
 
 // A new, empty, uniquely named file in the folder of near_path, readable by the owner only. Its name is near_path
-// followed by Temp_marker() and six characters, which is how a later start recognises what a crash left behind.
+// followed by Temp_marker() and six letters or digits, and it is noted (Note_temp_file), which is how a later start
+// recognises what a crash left behind.
 QString Make_temp_file(const QString& near_path);
 QString Temp_marker();
-// Temporary files that a crash may have left beside the database at real_path (see Make_temp_file).
+// Whether entry is named as a temporary file that the program makes beside the database file called name.
+bool Is_temp_name_of(const QString& entry, const QString& name);
+// Temporary files that a crash may have left beside the database at real_path (see Make_temp_file): named as such,
+// noted by a run that ended, and still the very file noted (with the engine's journal beside one).
 QStringList Leftover_files(const QString& real_path);
 // Overwrites the first size bytes of the open file with zeros and syncs them: what it held is not left on the disk.
 void Zero_contents(int fd, qint64 size);

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/db_transaction.h"
+#include "platform/default_answer.h"
 #include "platform/wait_pointer.h"
 
 QMessageBox::Icon Message_icon(int buttons) {
@@ -61,6 +62,35 @@ std::optional<QString> Ask_text(const QString& prompt, const QString& title, con
     return dialog.textValue();
 }
 
+struct Button {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+// The buttons of a message box in their order, with the answers they give.
+std::vector<Button> Buttons_of(int buttons) {
+    switch (buttons & 0x7) {
+        case Mb::ok_cancel:
+            return {{QMessageBox::Ok, Mb::ok}, {QMessageBox::Cancel, Mb::cancel}};
+        case Mb::abort_retry_ignore:
+            return {
+                {QMessageBox::Abort, Mb::abort}, {QMessageBox::Retry, Mb::retry}, {QMessageBox::Ignore, Mb::ignore}};
+        case Mb::yes_no_cancel:
+            return {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}, {QMessageBox::Cancel, Mb::cancel}};
+        case Mb::yes_no:
+            return {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}};
+        case Mb::retry_cancel:
+            return {{QMessageBox::Retry, Mb::retry}, {QMessageBox::Cancel, Mb::cancel}};
+        default:
+            return {{QMessageBox::Ok, Mb::ok}};
+    }
+}
+
+std::size_t Default_index(int buttons, std::size_t count) {
+    const std::size_t index = (buttons & Mb::default_button3) ? 2 : (buttons & Mb::default_button2) ? 1 : 0;
+    return index < count ? index : 0;
+}
+
 class Widget_answerer : public Dialog_answerer {
 public:
     int msg_box(const Msg_request& r) override {
@@ -70,44 +100,17 @@ public:
         box.setWindowTitle(r.caption.isEmpty() ? g_title : r.caption);
         Set_message_box_text(box, r.text);
         box.setIcon(Message_icon(r.buttons));
-        struct B {
-            QMessageBox::StandardButton button;
-            int answer;
-        };
-        std::vector<B> buttons;
-        switch (r.buttons & 0x7) {
-            case Mb::ok_cancel:
-                buttons = {{QMessageBox::Ok, Mb::ok}, {QMessageBox::Cancel, Mb::cancel}};
-                break;
-            case Mb::abort_retry_ignore:
-                buttons = {{QMessageBox::Abort, Mb::abort},
-                           {QMessageBox::Retry, Mb::retry},
-                           {QMessageBox::Ignore, Mb::ignore}};
-                break;
-            case Mb::yes_no_cancel:
-                buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}, {QMessageBox::Cancel, Mb::cancel}};
-                break;
-            case Mb::yes_no:
-                buttons = {{QMessageBox::Yes, Mb::yes}, {QMessageBox::No, Mb::no}};
-                break;
-            case Mb::retry_cancel:
-                buttons = {{QMessageBox::Retry, Mb::retry}, {QMessageBox::Cancel, Mb::cancel}};
-                break;
-            default:
-                buttons = {{QMessageBox::Ok, Mb::ok}};
-                break;
-        }
+        const std::vector<Button> buttons = Buttons_of(r.buttons);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             QPushButton* button = box.addButton(buttons[i].button);
             if (i < std::size_t(r.button_texts.size())) button->setText(r.button_texts[qsizetype(i)]);
         }
-        const std::size_t def = (r.buttons & Mb::default_button3) ? 2 : (r.buttons & Mb::default_button2) ? 1 : 0;
-        if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
+        box.setDefaultButton(buttons[Default_index(r.buttons, buttons.size())].button);
         box.exec();
-        for (const B& b : buttons)
+        for (const Button& b : buttons)
             if (box.clickedButton() == box.button(b.button)) return b.answer;
         // Closed with Esc or the window's close box: the cancel answer where there is one.
-        for (const B& b : buttons)
+        for (const Button& b : buttons)
             if (b.answer == Mb::cancel) return Mb::cancel;
         return buttons.back().answer;
     }
@@ -252,6 +255,11 @@ int Msg_box(const QString& text, int buttons, const QString& caption) {
     request.caption = caption;
     const Modal_dialog_scope scope(text);
     return Current_answerer().msg_box(request);
+}
+
+int Default_answer(int buttons) {
+    const std::vector<Button> all = Buttons_of(buttons);
+    return all[Default_index(buttons, all.size())].answer;
 }
 
 Conflict_choice Ask_conflict(const QString& text, const QString& caption) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ int Lock_private_folder(const QString& path) {
 }
 
 constexpr char kUnfinished_prefix[] = "unfinished-";
+// Notes on temporary files beside databases: of this run, and of ended runs that this run took over.
+constexpr char kTemp_prefix[] = "temp-";
+constexpr char kEnded_temp_prefix[] = "ended-temp-";
 
 bool Is_temporary_name(const QByteArray& name) {
     if (name.size() < 9 || !name.startsWith('.') || name[name.size() - 7] != '-') return false;
@@ -108,24 +112,65 @@ bool Is_temporary_name(const QByteArray& name) {
     return true;
 }
 
+// A note: the full path of a file and the device and inode it had when it was noted.
+std::optional<Noted_file> Read_note(int dir_fd, const std::string& note) {
+    const int fd = ::openat(dir_fd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    char buffer[8192];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    const QList<QByteArray> lines = QByteArray(buffer, n).split('\n');
+    if (lines.size() < 3 || lines[0].isEmpty()) return std::nullopt;
+    return Noted_file{lines[0], lines[1].toULongLong(), lines[2].toULongLong()};
+}
+
+bool Has_prefix(const std::string& name, const char* prefix) {
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Writes a note of kind (its name's prefix) on the file at native into folder; the note's path, or empty.
+QString Write_note(const QString& folder, const char* kind, const Noted_file& file) {
+    static std::atomic<int> counter{0};
+    if (folder.isEmpty()) return {};
+    const QString note = folder + "/" + kind + QString::number(++counter);
+    const int fd =
+        ::open(QFile::encodeName(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    const QByteArray text =
+        file.path + "\n" + QByteArray::number(file.device) + "\n" + QByteArray::number(file.inode) + "\n";
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    if (written) return note;
+    ::unlink(QFile::encodeName(note).constData());
+    return {};
+}
+
+QString Note_file(const QString& folder, const char* kind, const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) return {};
+    return Write_note(folder, kind, {native, quint64(st.st_dev), quint64(st.st_ino)});
+}
+
 // Removes the files that the notes in the folder open as dir_fd name, each only while it is still the file noted.
 void Remove_unfinished_files(int dir_fd) {
     for (const std::string& note : Entry_names(dir_fd)) {
-        if (note.compare(0, sizeof kUnfinished_prefix - 1, kUnfinished_prefix) != 0) continue;
-        const int fd = ::openat(dir_fd, note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) continue;
-        char buffer[8192];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        ::close(fd);
-        if (n <= 0) continue;
-        const QList<QByteArray> lines = QByteArray(buffer, n).split('\n');
-        if (lines.size() < 3) continue;
-        const QByteArray& path = lines[0];
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-        if (lines[1].toULongLong() != st.st_dev || lines[2].toULongLong() != st.st_ino) continue;
-        if (!Is_temporary_name(path.mid(path.lastIndexOf('/') + 1))) continue;
-        ::unlink(path.constData());
+        if (!Has_prefix(note, kUnfinished_prefix)) continue;
+        const std::optional<Noted_file> noted = Read_note(dir_fd, note);
+        if (!noted || !Still_the_noted_file(*noted)) continue;
+        if (!Is_temporary_name(noted->path.mid(noted->path.lastIndexOf('/') + 1))) continue;
+        ::unlink(noted->path.constData());
+    }
+}
+
+// The temporary files beside databases that an ended run noted (in the folder open as dir_fd) and that are still
+// there as they were: noted again in this run's folder, for the opening of their database to remove.
+void Take_over_temp_notes(int dir_fd) {
+    for (const std::string& note : Entry_names(dir_fd)) {
+        if (!Has_prefix(note, kTemp_prefix) && !Has_prefix(note, kEnded_temp_prefix)) continue;
+        const std::optional<Noted_file> noted = Read_note(dir_fd, note);
+        if (noted && Still_the_noted_file(*noted)) Write_note(Private_temp_folder(), kEnded_temp_prefix, *noted);
     }
 }
 
@@ -228,28 +273,34 @@ void Remove_stale_private_temp_folders() {
         const QString path = temp.filePath(name);
         if (path == g_temp.path || !QFileInfo(path).isDir()) continue;
         // A running instance holds its folder's lock; only a folder nobody holds is left over.
-        Remove_private_folder(path, Lock_private_folder(path));
+        const int fd = Lock_private_folder(path);
+        if (fd >= 0) Take_over_temp_notes(fd);
+        Remove_private_folder(path, fd);
     }
 }
 
 QString Note_unfinished_file(const QString& path) {
-    static std::atomic<int> counter{0};
-    const QString folder = Private_temp_folder();
-    if (folder.isEmpty()) return {};
-    const QByteArray native = QFile::encodeName(path);
+    return Note_file(Private_temp_folder(), kUnfinished_prefix, path);
+}
+
+bool Note_temp_file(const QString& path, const QString& folder) {
+    return !Note_file(folder.isEmpty() ? Private_temp_folder() : folder, kTemp_prefix, path).isEmpty();
+}
+
+bool Still_the_noted_file(const Noted_file& noted) {
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) return {};
-    const QString note = folder + "/" + kUnfinished_prefix + QString::number(++counter);
-    const int fd =
-        ::open(QFile::encodeName(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return {};
-    const QByteArray text = native + "\n" + QByteArray::number(qulonglong(st.st_dev)) + "\n" +
-                            QByteArray::number(qulonglong(st.st_ino)) + "\n";
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
-    if (written) return note;
-    ::unlink(QFile::encodeName(note).constData());
-    return {};
+    return ::lstat(noted.path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+           st.st_dev == noted.device && st.st_ino == noted.inode;
+}
+
+QList<Noted_file> Temp_files_of_ended_runs() {
+    QList<Noted_file> files;
+    if (g_temp.lock_fd < 0) return files;
+    for (const std::string& note : Entry_names(g_temp.lock_fd)) {
+        if (!Has_prefix(note, kEnded_temp_prefix)) continue;
+        if (const std::optional<Noted_file> noted = Read_note(g_temp.lock_fd, note)) files << *noted;
+    }
+    return files;
 }
 
 void Forget_unfinished_file(const QString& note) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The folder where "trace.flg", "trace.txt", sounds, icons, help and "general.dat" live: the executable's
@@ -27,3 +29,18 @@ void Remove_stale_private_temp_folders();
 // could be made.
 QString Note_unfinished_file(const QString& path);
 void Forget_unfinished_file(const QString& note);
+
+// A file as noted: its full path and the device and inode numbers it had then.
+struct Noted_file {
+    QByteArray path;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+// A temporary file beside a database (see dbi::Make_temp_file) is noted in the private temporary folder (or in folder),
+// so that a later start removes it only while it is still the very file this program made. The start takes over the
+// notes of ended runs (Remove_stale_private_temp_folders) whose files are still there as noted.
+bool Note_temp_file(const QString& path, const QString& folder = {});
+// The files of those notes taken over; whether each is still the file noted is for the caller to check.
+QList<Noted_file> Temp_files_of_ended_runs();
+// Whether the noted path still names the very file noted: a regular file of this user with the same identity.
+bool Still_the_noted_file(const Noted_file& noted);

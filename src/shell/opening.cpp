@@ -735,6 +735,8 @@ void Share_name(const QString& from, const QString& to, const QString& db_path) 
         const QByteArray s = QFile::encodeName(spare);
         ::unlink(s.constData());
         if (::link(f.constData(), s.constData()) == 0) {
+            // Another file under the temporary name now: noted as such, so that a crash leaves nothing behind.
+            Note_temp_file(spare);
             if (!dbi::Rename_replace(spare, to)) {
                 const int saved = errno;
                 ::unlink(s.constData());
@@ -968,6 +970,7 @@ void Rekey_backup(const QString& backup, const QString& db_path, const QString& 
     QFile::remove(copy);
     try {
         Db_engine::CompactDatabase(backup, copy, old_password, new_password);
+        Note_temp_file(copy);
         QFile written(copy);
         if (written.open(QIODevice::ReadWrite)) {
             written.setFileTime(modified, QFileDevice::FileModificationTime);

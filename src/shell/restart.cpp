@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/default_answer.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/db_file_watch.h"
@@ -57,7 +59,69 @@ bool A_view_stayed_open() {
     return false;
 }
 
+// Answers every question with its default button, as the end of a session allows none.
+class Default_answerer : public Dialog_answerer {
+public:
+    int msg_box(const Msg_request& request) override { return Default_answer(request.buttons); }
+    std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
+    std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
+};
+
+void Save_views_at_session_end() {
+    QList<QPointer<QWidget>> views;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (dynamic_cast<View*>(w)) views << w;
+    }
+    // A save may close or delete another view.
+    for (const QPointer<QWidget>& w : views) {
+        if (View* view = dynamic_cast<View*>(w.data())) view->Save_at_session_end();
+    }
+}
+
+bool g_session_ending = false;
+
+// A quit under way (Ctrl+Q whose question the end of the session interrupted) is left to finish.
+bool g_quitting = false;
+
+// Once no dialog is open any more (they were closed; their callers have gone on) and no quit is under way, the quit;
+// the end comes even when a view stays open.
+void Finish_session_end(int tries) {
+    if (Program_end_requested()) {
+        g_session_ending = false;
+        return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if ((modal || g_quitting) && tries > 0) {
+        if (modal && !modal->close()) modal->hide();
+        QTimer::singleShot(10, [tries] { Finish_session_end(tries - 1); });
+        return;
+    }
+    if (!Quit_program()) {
+        Close_database();
+        Remove_private_temp_folder();
+        End_program();
+    }
+    // The end is requested now, which keeps a later signal out.
+    g_session_ending = false;
+}
+
 }  // namespace
+
+void End_session() {
+    if (g_session_ending || Program_end_requested()) return;
+    // Reached inside another write's wait for events: that write ends first.
+    if (GLB_database && GLB_database->TransactionDepth() > 0) {
+        QTimer::singleShot(50, [] { End_session(); });
+        return;
+    }
+    g_session_ending = true;
+    static Default_answerer answerer;
+    Set_dialog_answerer(&answerer);
+    Save_views_at_session_end();
+    QTimer::singleShot(0, [] { Finish_session_end(500); });
+}
 
 void Request_restart(std::function<void()> with_database_closed) {
     g_with_database_closed = std::move(with_database_closed);
@@ -98,6 +162,8 @@ void Restart_organiser() {
 }
 
 bool Quit_program() {
+    if (g_quitting) return false;
+    const Reentry_guard quitting(g_quitting);
     // A database file deleted or moved meanwhile is settled first, so that the views can still save into it.
     const std::optional<Db_close_plan> plan = Ask_about_database_file(true);
     if (!plan || !Carry_out_database_file_plan(*plan)) return false;

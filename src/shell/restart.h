@@ -19,6 +19,11 @@ void Restart_organiser();
 // refuses to close (its text could not be saved), the quit is abandoned and false returned.
 bool Quit_program();
 
+// The session ends and nobody can be asked (SIGTERM, SIGHUP, the session manager's request to save): every view
+// keeps its unsaved text without a question (View::Save_at_session_end), any question left gets its default
+// answer, and the program ends as by Quit_program, even where a view would stay open. Runs once.
+void End_session();
+
 // "<database name> (<short name>) <date and time without seconds>", and the development suffixes.
 QString Main_caption(const QString& db_path, const QDateTime& now);
 void Set_main_caption();

@@ -37,6 +37,10 @@ public:
     // Re-read after a category or collection was renamed; a view that shows the old map key goes on under the new.
     virtual void Refresh_renamed(const Map_rename& rename) { Rinfresca(); }
     virtual void Refresh_table() { Rinfresca(); }
+    // The session ends and nobody can be asked (logout, shutdown, a signal to end): the view keeps its unsaved text
+    // without a question, through its own save as after "Yes" at its close; where its item was deleted or changed
+    // elsewhere meanwhile, as a new item. Afterwards its close finds nothing unsaved.
+    virtual void Save_at_session_end() {}
     // The toolbar's print command: what the view shows, as a text export. False when the view has none.
     virtual bool Export_to_text() { return false; }
 };

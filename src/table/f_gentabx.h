@@ -106,6 +106,9 @@ public:
     // The same with what happened: declined is a No to the question (the changes are dropped), refused a failed
     // check, a declined replacement, a conflict left open or an error (the edit stays as it was).
     Save_outcome Check_save_outcome(bool confirm);
+    // The pending record is written without a question; a row deleted or changed elsewhere meanwhile gets it as a new
+    // item (under a free title), and the other row stays.
+    void Save_at_session_end() override;
     // A change in the edit area waits to be saved (Save is enabled).
     bool Edit_pending() const;
     // New or Edit has put the window into insert or edit mode.
@@ -257,6 +260,8 @@ private:
     bool applying_columns_ = false;
     bool in_layout_ = false;
     bool unloading_ = false;
+    // The save asks nothing: the session ends.
+    bool session_ending_ = false;
     bool first_activation_ = true;
     // The item a refresh is to find again once the rest of the rows have been read, and the screen line it had.
     qint64 keep_item_ = 0;

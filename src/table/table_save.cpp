@@ -85,6 +85,12 @@ void f_gentabx::Remember_read_row(const Recordset_ptr& rs) {
     read_row_ = rs && !rs->Eof() ? std::optional<Record_fields>(Stored_fields(rs)) : std::nullopt;
 }
 
+void f_gentabx::Save_at_session_end() {
+    if (unloading_ || !Edit_pending()) return;
+    const Reentry_guard ending(session_ending_);
+    Check_save_outcome(false);
+}
+
 bool f_gentabx::Check_save(bool confirm) {
     const Save_outcome o = Check_save_outcome(confirm);
     return o == Save_outcome::nothing_pending || o == Save_outcome::saved;
@@ -131,26 +137,48 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
     request.collection_name = setup.collection_name;
     request.anchor_item_nr = inserting ? selected_item_nr_ : editing_item_nr_;
     Table_save_questions ask;
-    ask.save_deleted_as_new = [&f] {
-        return Msg_box("Item \"" + f.item_title +
+    // At the end of a session the edit is kept without a question: where it cannot go to its row, as a new item.
+    bool keep_as_new = false;
+    ask.save_deleted_as_new = [this, &f] {
+        return session_ending_ ||
+               Msg_box("Item \"" + f.item_title +
                            "\" has been deleted by another window while it was being edited here. Save it as a new "
                            "item?",
                        Mb::yes_no | Mb::exclamation, kSave_caption) == Mb::yes;
     };
-    ask.changed_elsewhere = [&f] {
+    ask.changed_elsewhere = [this, &f, &keep_as_new] {
+        if (session_ending_) {
+            keep_as_new = true;
+            return Conflict_choice::cancel;
+        }
         return Ask_conflict("Item \"" + f.item_title +
                                 "\" has been changed by another window since it was shown here.\r\n\r\nKeep mine: "
                                 "write your changes over that change.\r\nTake theirs: show the stored item; your "
                                 "changes are dropped.\r\nCancel: go on editing; nothing is written.",
                             kSave_caption);
     };
-    ask.replace_duplicate = [&f] {
+    ask.replace_duplicate = [this, &f, &keep_as_new] {
+        if (session_ending_) {
+            keep_as_new = true;
+            return false;
+        }
         return Msg_box("Item " + f.item_title + " already exists with same id. Replace it?",
                        Mb::yes_no | Mb::question | Mb::default_button2, kSave_caption) == Mb::yes;
     };
+    // A new item under the first free title: "<title> (2)", "(3)" and so on.
+    const auto plan_as_new = [&]() {
+        Table_save_plan plan = Plan_table_save(*VL_database, request, ask);
+        for (int n = 2; plan.outcome == Table_save_plan::Outcome::refused && keep_as_new && n < 1000; ++n) {
+            keep_as_new = false;
+            request.inserting = true;
+            request.fields.item_title = QStringLiteral("%1 (%2)").arg(f.item_title).arg(n);
+            plan = Plan_table_save(*VL_database, request, ask);
+        }
+        return plan;
+    };
     qint64 saved_nr = 0;
     try {
-        const Table_save_plan plan = Plan_table_save(*VL_database, request, ask);
+        const Table_save_plan plan = plan_as_new();
         if (!self) return Save_outcome::refused;
         switch (plan.outcome) {
             case Table_save_plan::Outcome::refused:

@@ -16,6 +16,7 @@
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
 #include "platform/db_internal.h"
+#include "support/ended_run.h"
 #include "support/faulty_vfs.h"
 #include "support/test_db.h"
 
@@ -305,6 +306,10 @@ TEST(Db_password, KilledMidwayOpensWithTheOldPassword) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     auto db = Db_engine::OpenDatabase(f.path(), false, true, "old");
     EXPECT_EQ(Items(*db), 4);
+    // What the child noted, the next start takes over.
+    const QStringList left = QDir(f.folder()).entryList({"*.~*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    Leave_as_an_ended_run_left({f.folder() + "/" + left[0]});
     EXPECT_EQ(dbi::Leftover_files(f.path()).size(), 1);
 }
 

@@ -159,6 +159,8 @@ public:
     int exit_status() const { return process_.exit_status(); }
     // kill -9.
     void kill();
+    // Sends the signal (SIGTERM: what logout and shutdown send).
+    void signal(int number) { process_.signal(number); }
     // What it wrote on its standard output and error so far.
     QString output() const;
     // True when the output holds a report of AddressSanitizer or UndefinedBehaviorSanitizer.

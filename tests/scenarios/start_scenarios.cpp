@@ -1,5 +1,7 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <chrono>
 #include <thread>
 
@@ -31,6 +33,34 @@ TEST(Start_scenarios, AnEncryptedDatabaseAsksForItsPasswordFirst) {
     Program& p = s.start();  // answers the prompt
     ASSERT_NE(p.wait_for_main_window(), 0u);
     ASSERT_TRUE(p.quit());
+}
+
+// Files of the user's named like the program's temporary files (numbered backups of cp and mv, a note, even the very
+// form the program uses) are not what a crash left: a start keeps them byte for byte.
+TEST(Start_scenarios, TheUsersFilesNamedAfterTheDatabaseSurviveAStart) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_item({"Books", "Novels", "Dune", "Herbert"});
+    const QString db = s.database_path();
+    QMap<QString, QByteArray> users;
+    users[db + ".~1~"] = QByteArray(5000, 'b');
+    users[db + ".~notes.txt"] = "my notes about the database";
+    users[db + ".~Ab12Cd"] = "named as the program names its own";
+    for (auto it = users.cbegin(); it != users.cend(); ++it) {
+        QFile f(it.key());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+    Program& p = s.start();
+    ASSERT_NE(p.wait_for_main_window(), 0u);
+    // The start's work behind the window (leftovers, then the due backup) is done.
+    ASSERT_TRUE(Wait_until([&] { return QFileInfo::exists(db + ".old"); }));
+    ASSERT_TRUE(p.quit());
+    for (auto it = users.cbegin(); it != users.cend(); ++it) {
+        QFile f(it.key());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << it.key().toStdString();
+        EXPECT_EQ(f.readAll(), it.value()) << it.key().toStdString();
+    }
 }
 
 // Killed while the due backup is copied behind the window: the database is whole and no backup is half written;

@@ -30,6 +30,7 @@
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "platform/db_files.h"
 #include "platform/db_internal.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
@@ -37,6 +38,7 @@
 #include "shell/subsystem_services.h"
 #include "shell/viewer_services.h"
 #include "shell/window_slots.h"
+#include "support/ended_run.h"
 #include "support/faulty_vfs.h"
 #include "support/plain_sqlite.h"
 #include "support/recording_player.h"
@@ -1024,6 +1026,7 @@ TEST_F(Opening, WhatACrashLeftBesideTheDatabaseIsRemovedAndWhatIsInTheClearOverw
     // Files that are not leftovers of this database stay.
     write(db.folder() + "/other.mdb.~Zz00Zz", plain);
     write(db.path() + ".notes", "mine");
+    Leave_as_an_ended_run_left({password_change, compaction, half_backup});
     // The contents of a leftover, seen through a descriptor still open on it.
     const int fd = ::open(QFile::encodeName(password_change).constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -1050,6 +1053,7 @@ TEST_F(Opening, WhatACrashLeftIsOverwrittenBehindTheWindowNotBeforeIt) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(plain);
     }
+    Leave_as_an_ended_run_left({half_backup});
     const int fd = ::open(QFile::encodeName(half_backup).constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
     bool there_when_shown = false;
@@ -1084,6 +1088,7 @@ TEST_F(Opening, ALargeLeftoverIsOverwrittenPieceByPiece) {
         f.write("SQLite format 3", 16);
         ASSERT_TRUE(f.resize(kBackup_synced_piece + 100));
     }
+    Leave_as_an_ended_run_left({half_backup});
     std::atomic<int> pieces{0};
     Set_backup_step_hook([&pieces](int step) {
         if (step == 0) ++pieces;
@@ -1213,6 +1218,11 @@ TEST(Backups, CrashDuringRotationLeavesNoGap) {
             }
         }
         // The next start removes what the crash left, and the rotation goes on from there.
+        QStringList left;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (dbi::Is_temp_name_of(name, "home.mdb")) left << dir.filePath(name);
+        }
+        Leave_as_an_ended_run_left(left);
         Remove_crash_leftovers(db);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
     }

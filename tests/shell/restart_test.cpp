@@ -184,6 +184,34 @@ TEST_F(Restart, QuitIsAbandonedWhenAnEditorCannotSaveItsText) {
     editor->t_title->setText("Emma");
 }
 
+// The end of a session (a signal to end, logout) asks nothing: the editors' and sticky notes' texts are saved into
+// their items, and the program ends with the database closed.
+TEST_F(Restart, TheEndOfASessionSavesEveryEditorWithoutAQuestionAndEnds) {
+    const qint64 dune = first.add_item({"Books", "novels", "Dune", "sand"});
+    Test_item errands("Misc", "lists", "Errands", "");
+    errands.mark = "Sticky_Note";
+    const qint64 note = first.add_item(errands);
+    QPointer<f_edit> editor = Open_edit_window(dune, false);
+    QPointer<f_edit> sticky = Open_edit_window(note, true);
+    ASSERT_TRUE(editor && sticky);
+    editor->t_testo->setPlainText("spice");
+    sticky->t_testo->setPlainText("Buy stamps tomorrow");
+
+    End_session();
+    for (int i = 0; i < 100 && ended == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(GLB_db_is_open);
+    const auto db = first.open();
+    const auto content = [&db](qint64 nr) {
+        return db->OpenRecordset("select item_content from repos where item_nr = ?", {nr})
+            ->Field("item_content")
+            .toString();
+    };
+    EXPECT_EQ(content(dune), "spice");
+    EXPECT_EQ(content(note), "Buy stamps tomorrow");
+}
+
 QString Content_of(const QString& path, qint64 nr) {
     const auto db = Db_engine::OpenDatabase(path, false, true, {});
     const auto rs = db->OpenRecordset("select item_content from repos where item_nr = ?", {nr});

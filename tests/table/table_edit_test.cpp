@@ -581,4 +581,44 @@ TEST_F(Table_edit, AnOldJournalIsConvertedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(Stored(nr[1], "item_title").toString(), "2004/05/13 11:00 and more");
 }
 
+// The end of a session writes the edit area's pending record without a question: into its row, or where that was
+// deleted or changed elsewhere meanwhile, as a new item beside the other row.
+TEST_F(Table_edit, TheEndOfASessionKeepsThePendingRecordInItsRowOrANewOne) {
+    struct Case {
+        const char* meanwhile;
+        QStringList expected;  // "title=content" of the category, by title
+    };
+    const QList<Case> cases = {
+        {"", {"Ann=first", "Bob=my text"}},
+        {"delete from repos where item_nr=?", {"Ann=first", "Bob=my text"}},
+        {"update repos set item_content='theirs' where item_nr=?", {"Ann=first", "Bob=theirs", "Bob (2)=my text"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        db.execute("delete from repos");
+        const std::vector<qint64> nr =
+            db.add_items({Test_item("Contacts", "Work", "Ann", "first"), Test_item("Contacts", "Work", "Bob", "mine")});
+        f_gentabx* t = Open(2);
+        ASSERT_NE(t, nullptr);
+        t->Set_current_row(t->model()->Row_of(nr[1]));
+        t->t_item_content->setPlainText("my text");
+        ASSERT_TRUE(t->Edit_pending());
+        if (*c.meanwhile) GLB_database->Execute(c.meanwhile, {nr[1]});
+
+        t->Save_at_session_end();
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
+        EXPECT_FALSE(t->Edit_pending());
+        QStringList stored;
+        const Recordset_ptr rs = GLB_database->OpenRecordset(
+            "select item_title, item_content from repos where cat='Work' order by item_title");
+        for (; !rs->Eof(); rs->MoveNext())
+            stored << rs->Field("item_title").toString() + "=" + rs->Field("item_content").toString();
+        EXPECT_EQ(stored, c.expected);
+        Close_view(t);
+        Settle();
+        EXPECT_EQ(Table(2), nullptr);
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
+    }
+}
+
 }  // namespace

@@ -1,0 +1,118 @@
+// What a killed run left beside a database, told apart from the user's files of similar names.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/db_files.h"
+#include "platform/program_folder.h"
+#include "support/ended_run.h"
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The temporary files that a run killed midway leaves beside db (one of its compaction file, one with the engine's
+// journal beside it), made by a child process; their paths in that order.
+QStringList Made_by_a_killed_run(const QString& db, const QString& run_temp) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_KILLED_RUN_DB", db);
+    environment.insert("TMPDIR", run_temp);
+    child.setProcessEnvironment(environment);
+    child.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=Leftover_files_killed.MakesTemporaryFiles"});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    QStringList made;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("made ")) made << QString::fromUtf8(line.mid(5));
+    }
+    return made;
+}
+
+TEST(Leftover_files, OnlyWhatAKilledRunMadeAndNotedIsRemoved) {
+    QTemporaryDir dir, run_temp;
+    const QString db = dir.filePath("home.mdb");
+    Write(db, "the database");
+    const QStringList made = Made_by_a_killed_run(db, run_temp.path());
+    ASSERT_EQ(made.size(), 4);
+    // The second one was replaced since by a file of the user's under its name.
+    Write(made[1] + ".new", "the user's file under that name");
+    ASSERT_EQ(std::rename(QFile::encodeName(made[1] + ".new").constData(), QFile::encodeName(made[1]).constData()), 0);
+    struct Case {
+        QString name;
+        bool removed;
+    };
+    const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
+    const QList<Case> cases = {
+        {name(made[0]), true},
+        {name(made[0]) + "-journal", true},
+        {name(made[1]), false},
+        {name(made[2]), true},
+        {name(made[3]), true},
+        // The user's own files: numbered backups, a note, and names of the very form the program uses.
+        {"home.mdb.~1~", false},
+        {"home.mdb.~2~", false},
+        {"home.mdb.~notes.txt", false},
+        {"home.mdb.~Ab12Cd", false},
+        {"home.mdb.~Ab12Cd-journal", false},
+        {"home.mdb.tmp.~Xy34Zw", false},
+        {"home.mdb.tmp", false},
+        {"other.mdb.~Zz00Zz", false},
+    };
+    for (const Case& c : cases) {
+        if (!QFileInfo::exists(dir.filePath(c.name))) Write(dir.filePath(c.name), c.name.toUtf8());
+    }
+    QMap<QString, QByteArray> before;
+    for (const Case& c : cases) before[c.name] = Bytes(dir.filePath(c.name));
+
+    Take_over_ended_runs_in(run_temp.path());
+    for (const QString& file : dbi::Leftover_files(db)) EXPECT_TRUE(dbi::Remove_leftover(file)) << file.toStdString();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.removed) {
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.name)));
+        } else {
+            EXPECT_EQ(Bytes(dir.filePath(c.name)).toStdString(), before[c.name].toStdString());
+        }
+    }
+    EXPECT_EQ(Bytes(db), "the database");
+    // Once removed, nothing is named again.
+    EXPECT_TRUE(dbi::Leftover_files(db).isEmpty());
+}
+
+// The child of the test above.
+TEST(Leftover_files_killed, MakesTemporaryFiles) {
+    const QString db = qEnvironmentVariable("ORVANE_KILLED_RUN_DB");
+    if (db.isEmpty()) GTEST_SKIP() << "run by OnlyWhatAKilledRunMadeAndNotedIsRemoved";
+    const QStringList made = {dbi::Make_temp_file(db), dbi::Make_temp_file(db), dbi::Make_temp_file(db),
+                              dbi::Make_temp_file(db + ".tmp")};
+    for (const QString& path : made) {
+        ASSERT_FALSE(path.isEmpty());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half written");
+    }
+    Write(made[0] + "-journal", "the engine's journal");
+    for (const QString& path : made) std::printf("made %s\n", QFile::encodeName(path).constData());
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+}
+
+}  // namespace
