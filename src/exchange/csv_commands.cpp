@@ -171,6 +171,7 @@ void Import_csv() {
     std::optional<Progress_box> progress;
     // The import is never broken off: its transaction is the work's, and it asks before it begins.
     Quit_after_command quit("The import finishes first; then the program ends.", Note_in(progress));
+    bool passed_over_at_end = false;
     try {
         // The shared connection stays as it is until the import is over, whatever runs while it lets window
         // messages through.
@@ -203,9 +204,9 @@ void Import_csv() {
         bool reached_end = true;
         for (const Csv_import_plan::Question& q : plan.questions) {
             busy.reset();
-            const int answer = Msg_box(
-                "Format error in or after item id " + q.last_item_id + ". Click OK to continue or Cancel to exit.",
-                Mb::ok_cancel | Mb::question);
+            const int answer = Msg_box("Format error in or after item id " + q.last_item_id +
+                                           ". Click OK to continue or Cancel to exit.\r\n\r\n" + Csv_layout_text(),
+                                       Mb::ok_cancel | Mb::question);
             busy.emplace();
             if (answer == Mb::cancel) {
                 limit = q.before_record;
@@ -242,6 +243,7 @@ void Import_csv() {
                 });
         });
         incomplete = reached_end && plan.incomplete;
+        passed_over_at_end = reached_end && plan.format_error_at_end;
         // An import that read the whole file passed over every negative record in it.
         if (reached_end) counts.negative_passed_over = plan.negative_passed_over;
         progress.reset();
@@ -260,5 +262,9 @@ void Import_csv() {
                 (counts.duplicates == 1 ? " duplicate record." : " duplicate records.");
     if (counts.negative_passed_over > 0)
         text += "\r\n" + Records(counts.negative_passed_over) + " with a negative item number passed over.";
+    // What no question covered is said here: nothing of another layout is passed over without a word.
+    if (passed_over_at_end)
+        text += "\r\nSome of the file is not in the layout the import reads: it was passed over.\r\n\r\n" +
+                Csv_layout_text();
     quit.End_with(text);
 }

@@ -127,6 +127,18 @@ void Set_csv_export_write_hook(std::function<void()> hook) {
     g_export_write_hook = std::move(hook);
 }
 
+const std::array<const char*, 12> kCsv_columns = {"item_nr",     "collection",  "cat",           "mark",
+                                                  "item_id",     "seq",         "item_title",    "item_content",
+                                                  "date_expiry", "date_remind", "date_notified", "date_ref"};
+
+QString Csv_layout_text() {
+    QStringList names;
+    for (const char* c : kCsv_columns) names << QLatin1String(c);
+    return "The import reads the CSV file that the export writes: a header line, then a line for each item with these "
+           "columns in order: " +
+           names.join(", ") + ".";
+}
+
 Csv_source Csv_bytes_source(QByteArrayView bytes) {
     return [bytes, at = qsizetype(0)](char* into, qsizetype most) mutable {
         const qsizetype n = std::min(most, bytes.size() - at);
@@ -317,12 +329,35 @@ bool Csv_record_reader::Next(Csv_record& record) {
     const auto text = [this](const QByteArray& b) { return Text(b); };
     const auto numeric = [&](const QByteArray& b) { return !b.isEmpty() && Is_numeric_text(text(b)); };
     const auto is_date = [&](const QByteArray& b) { return Db_parse_date(text(b), Regional_locale()).has_value(); };
+    // A field stepped over: the header's next column name at the start of the file, or blanks; anything else is
+    // text not in the file's layout.
+    const auto step_over = [&](const Csv_field& f) {
+        const QByteArray& b = f.bytes;
+        if (header_names_ >= 0 && header_names_ < int(kCsv_columns.size()) &&
+            text(b).trimmed().compare(QLatin1String(kCsv_columns[size_t(header_names_)]), Qt::CaseInsensitive) == 0) {
+            ++header_names_;
+            return;
+        }
+        header_names_ = -1;
+        // The values of a record with a negative item number go with it, up to its line's end.
+        if (in_negative_) {
+            in_negative_ = f.end == Csv_field::End::comma;
+            return;
+        }
+        if (!Is_blank(b)) format_error_ = true;
+    };
     for (;;) {
         Csv_field start;
         if (!Take(start)) return false;
-        if (!numeric(start.bytes)) continue;
+        if (!numeric(start.bytes)) {
+            step_over(start);
+            continue;
+        }
+        header_names_ = -1;
+        in_negative_ = false;
         if (start.bytes.contains('-')) {
             ++negative_;
+            in_negative_ = start.end == Csv_field::End::comma;
             continue;
         }
         record = Csv_record{};
@@ -370,6 +405,8 @@ bool Csv_record_reader::Next(Csv_record& record) {
                 !read(v[Csv_record::date_ref])) {
                 return false;
             }
+            // Rebuilt, the record did not have the file's layout: it is asked about, never added unseen.
+            format_error_ = true;
         }
         record.after_format_error = format_error_;
         format_error_ = false;
@@ -378,8 +415,6 @@ bool Csv_record_reader::Next(Csv_record& record) {
 }
 
 namespace {
-
-const char* const kShort_names[] = {"collection", "cat", "mark", "item_id", "seq", "item_title"};
 
 // The values of a record that its columns may refuse: the item number and the short texts (collection to title).
 // Raises App_error for a number too large for an item number and for a text longer than its column.
@@ -396,7 +431,7 @@ qint64 Checked_values(const Csv_record& record, const Csv_record_reader& reader,
             throw App_error(kField_too_small, QStringLiteral("The field is too small to accept the amount of data you "
                                                              "attempted to add: the %1 of the item with id %2 has %3 "
                                                              "characters, and %4 fit.")
-                                                  .arg(QLatin1String(kShort_names[v]), id.trimmed())
+                                                  .arg(QLatin1String(kCsv_columns[size_t(v) + 1]), id.trimmed())
                                                   .arg(text.size())
                                                   .arg(kShort_text_length));
         }
@@ -446,6 +481,7 @@ Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_p
         if (progress) progress(plan.records);
     }
     plan.incomplete = reader.Incomplete();
+    plan.format_error_at_end = reader.Format_error_at_end();
     plan.negative_passed_over = reader.Negative_passed_over();
     return plan;
 }
@@ -475,7 +511,7 @@ Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, boo
             if (e.number() != Db_err::duplicate_key) throw;
             ++counts.duplicates;
         }
-        if (progress) progress(n + 1);
+        if (progress) progress(counts.added);
     }
     if (before_commit) before_commit();
     transaction.Commit();

@@ -20,6 +20,11 @@
 
 class Database;
 
+// The columns of the item CSV file, in order, as its header names them.
+extern const std::array<const char*, 12> kCsv_columns;
+// The layout the import reads, for its messages: the header, then a line for each item with the columns in order.
+QString Csv_layout_text();
+
 // Count of rows or records done so far, for a progress display.
 using Csv_progress = std::function<void(qint64 done)>;
 
@@ -88,6 +93,9 @@ struct Csv_record {
 // until a field that is empty or a date. A record whose collection or category is blank (or, in a rebuilt record, a
 // number) is damaged: it is passed over up to the next record start. A value or a record longer than longest raises
 // App_error naming the line it starts on.
+// Whatever is not in the file's layout is a format error, asked about before the next record is added: a damaged
+// record passed over, a record that had to be rebuilt, and any text stepped over but blanks and, at the start of the
+// file, the header's column names in order (a header of other columns, a line that starts with no item number).
 class Csv_record_reader {
 public:
     // The bytes of a whole file, which must outlive the reader; their encoding is found from them.
@@ -99,6 +107,8 @@ public:
     bool Incomplete() const { return incomplete_; }
     // Records passed over because their item number is negative.
     qint64 Negative_passed_over() const { return negative_; }
+    // At the end of the file: something not in the file's layout was passed over after the last record.
+    bool Format_error_at_end() const { return format_error_; }
     // A field's text in the file's encoding.
     QString Text(QByteArrayView bytes) const;
 
@@ -123,6 +133,9 @@ private:
     bool utf8_;
     std::deque<Csv_field> pending_;
     bool format_error_ = false;
+    // The header's column names stepped over so far at the start of the file; -1 once anything else was read.
+    int header_names_ = 0;
+    bool in_negative_ = false;  // stepping over the values of a record with a negative item number
     bool incomplete_ = false;
     qint64 negative_ = 0;
 };
@@ -142,6 +155,7 @@ struct Csv_import_plan {
     };
     qint64 records = 0;
     std::vector<Question> questions;
+    bool format_error_at_end = false;  // something not in the layout after the last record, which no question covers
     bool incomplete = false;
     qint64 negative_passed_over = 0;
     qint64 failing_record = -1;  // -1: every record can be added
@@ -157,8 +171,9 @@ struct Csv_import_counts {
     qint64 negative_passed_over = 0;
 };
 // Adds the first record_limit records of the file to repos in one transaction; a record that repos holds already
-// (the same item number, or the same item) is counted and passed over. before_commit runs last and may raise to
-// add nothing. Raises App_error on any other failure, and then nothing is added.
+// (the same item number, or the same item) is counted and passed over. The progress counts the records added, as the
+// end message does. before_commit runs last and may raise to add nothing. Raises App_error on any other failure, and
+// then nothing is added.
 Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 record_limit,
                                      const Csv_progress& progress = {});
 Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, bool utf8, qint64 record_limit,

@@ -171,6 +171,11 @@ Digest Content_digest(QByteArrayView utf8, QByteArray& form) {
     return Digest_of(form);
 }
 
+// The expiry and reference dates, which the item key holds besides the category and title, as one text.
+QString Key_dates(const QVariant& expiry, const QVariant& date_ref) {
+    return Sync_value_text(expiry) + QChar(0x1f) + Sync_value_text(date_ref);
+}
+
 QString Excerpt(const QString& text) {
     return text.size() > kExcerpt_length ? text.left(kExcerpt_length) + "..." : text;
 }
@@ -187,6 +192,7 @@ struct Row {
     QString key;    // category and title as rows are matched by
     QString dates;  // the expiry and reference dates, which the item key holds besides
     QString item_id;
+    QVariant date_expiry;
     QVariant date_ref;
     QString refusal;  // why the program would not store the row's values; empty when it would
     QString mark_form;
@@ -252,6 +258,8 @@ struct Side_rows {
     QHash<QString, std::vector<int>> by_key;
     // Rows whose title is longer than the prefix rule's length, by the key of their title's beginning.
     QHash<QString, std::vector<int>> by_prefix;
+    // The table's unique index holds the two dates; a file of an earlier build keeps one without them.
+    bool key_dates = true;
 
     // Whether a row of this side holds what r holds in the table's unique index (collection, category, title, id and
     // the two dates), which no change may give two rows. Such a row has r's category and title: only those are
@@ -263,7 +271,8 @@ struct Side_rows {
         const QString collection = Db_fold(r.collection);
         return std::any_of(it->begin(), it->end(), [&](int i) {
             const Row& o = rows[size_t(i)];
-            return o.dates == r.dates && Db_fold(o.item_id) == id && Db_fold(o.collection) == collection;
+            return (!key_dates || o.dates == r.dates) && Db_fold(o.item_id) == id &&
+                   Db_fold(o.collection) == collection;
         });
     }
 
@@ -442,7 +451,8 @@ struct Sync_engine::Impl {
                     r.item_id = v.Text(kIdc);
                     const QVariant expiry = Column_value(v, kExpiryc, true);
                     r.date_ref = Column_value(v, kRefc, true);
-                    r.dates = Sync_value_text(expiry) + QChar(0x1f) + Sync_value_text(r.date_ref);
+                    r.date_expiry = expiry;
+                    r.dates = Key_dates(expiry, r.date_ref);
                     const QString mark = v.Text(kMarkc);
                     r.mark_form = Compare_form(mark);
                     r.item_id_form = Compare_form(r.item_id);
@@ -526,16 +536,37 @@ struct Sync_engine::Impl {
                a.date_ref_form == b.date_ref_form;
     }
 
-    QString Describe(const QString& cat, const QVariant& date_ref, const QString& title) const {
+    QString Describe(const QString& cat, const QVariant& date_ref, const QVariant& expiry, const QString& title) const {
         QString text = "Collection: " + name + kNl + "Cat: " + cat;
-        if (date_ref.isValid() && !date_ref.isNull()) text += kNl + "Date: " + Sync_value_text(date_ref);
+        if (!Is_null(date_ref)) text += kNl + "Date: " + Sync_value_text(date_ref);
+        if (!Is_null(expiry)) text += kNl + "Expiration date: " + Sync_value_text(expiry);
         return text + kNl + "Item title: " + title;
     }
 
-    QString Describe_item(const Row& r) const { return Describe(r.cat, r.date_ref, r.title); }
+    QString Describe_item(const Row& r) const { return Describe(r.cat, r.date_ref, r.date_expiry, r.title); }
 
     QString Describe_values(const Values& v) const {
-        return Describe(Sync_value_text(v[kCat]), v[kDate_ref], Sync_value_text(v[kTitle]));
+        return Describe(Sync_value_text(v[kCat]), v[kDate_ref], v[kExpiry], Sync_value_text(v[kTitle]));
+    }
+
+    static bool Is_null(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+    static bool Other_dates(const Values& lv, const Values& fv) {
+        return Key_dates(lv[kExpiry], lv[kDate_ref]) != Key_dates(fv[kExpiry], fv[kDate_ref]);
+    }
+
+    // The dates of the item key on each side of a pair, for a question about it (nothing when neither side has one),
+    // and whether they differ: then the two may be items of their own, one title on two days.
+    static QString Dates_text(const Values& lv, const Values& fv) {
+        QString text;
+        for (const auto& [c, label] : {std::pair{kDate_ref, "Date"}, std::pair{kExpiry, "Expiration date"}}) {
+            if (Is_null(lv[c]) && Is_null(fv[c])) continue;
+            text += kNl + label + " in local database: " + Sync_value_text(lv[c]) + kNl + label +
+                    " in foreign database: " + Sync_value_text(fv[c]);
+        }
+        if (Other_dates(lv, fv))
+            text += kNl + kNl + "The dates differ: these may be two items of the same title on different days.";
+        return text.isEmpty() ? text : text + kNl;
     }
 
     // The differences of the compared columns between the local values lv and the foreign values fv; empty when they
@@ -591,15 +622,40 @@ struct Sync_engine::Impl {
         side.Unindex(target);
         if (side.Unique_taken(changed)) {
             side.Index(target);
-            Msg_box("The following item cannot be copied to the " + QString(Side_name(to)) +
-                    " database: another item there has the same category, title, Id and dates." + kNl + kNl +
-                    Describe_item(from));
+            Tell_taken(to, from);
             return false;
         }
         // What the overwritten row holds now is what it must still hold when it is written.
         Shown(to, changed.rowid);
         side.rows[size_t(target)] = std::move(changed);
         side.Index(target);
+        return true;
+    }
+
+    void Tell_taken(Side to, const Row& from) const {
+        Msg_box("The following item cannot be copied to the " + QString(Side_name(to)) +
+                " database: another item there has the same category, title, Id" +
+                (sides[to].key_dates ? " and dates." : " (the key of that file holds no dates).") + kNl + kNl +
+                Describe_item(from));
+    }
+
+    // Whether the unique index of a side's table holds the dates; a file of an earlier build keeps a key of the
+    // collection, category, title and id alone.
+    bool Key_holds_dates(Side s) const {
+        QString key;
+        db[s]->ReadRows("select sql from sqlite_master where type = 'index' and name = 'repos_item'", {},
+                        [&key](const Row_view& v) { key = v.Text(0); });
+        return key.isEmpty() || key.contains(QLatin1String("date_expiry"), Qt::CaseInsensitive);
+    }
+
+    // Adds a copy of row from (of the other side) beside the rows of side to; false, after saying why, when the
+    // table's unique index would then hold two equal rows.
+    bool Add_beside(Side to, const Row& from) {
+        if (sides[to].Unique_taken(from)) {
+            Tell_taken(to, from);
+            return false;
+        }
+        Add_copy(to, from);
         return true;
     }
 
@@ -657,8 +713,7 @@ struct Sync_engine::Impl {
                 const int answer = Ask(Add_question(other) + kNl + kNl + Describe_item(r), Add_title(other));
                 if (answer == Mb::cancel) return false;
                 if (answer != Mb::yes) continue;
-                Add_copy(other, r);
-                ++(walked == kForeign ? counts->imported : counts->exported);
+                if (Add_beside(other, r)) ++(walked == kForeign ? counts->imported : counts->exported);
                 continue;
             }
             if (!options.overwrite_local && !options.overwrite_foreign) continue;
@@ -674,46 +729,75 @@ struct Sync_engine::Impl {
                 continue;
             }
             const int m = matches.front();
-            const int local_index = walked == kLocal ? int(i) : m;
-            const int foreign_index = walked == kForeign ? int(i) : m;
-            const Row& local_row = sides[kLocal].rows[size_t(local_index)];
-            const Row& foreign_row = sides[kForeign].rows[size_t(foreign_index)];
-            const QString difference = Difference_text(Current_values(local_row), Current_values(foreign_row));
-            if (options.overwrite_local) {
-                if (!foreign_row.refusal.isEmpty()) {
-                    Refuse(foreign_row);
-                } else {
-                    const int answer = Ask(difference + kNl +
-                                               (walked == kForeign ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
-                                                                   : "Do you want to copy from foreign to local?"),
-                                           Copy_title());
-                    if (answer == Mb::cancel) return false;
-                    if (answer == Mb::yes) {
-                        if (Copy_into(kLocal, local_index, sides[kForeign].rows[size_t(foreign_index)]))
-                            ++counts->overwritten_local;
-                        continue;
-                    }
-                }
-            }
-            if (options.overwrite_foreign) {
-                if (!local_row.refusal.isEmpty()) {
-                    Refuse(local_row);
+            const std::array<int, 2> index{walked == kLocal ? int(i) : m, walked == kForeign ? int(i) : m};
+            const Values& lv = Current_values(sides[kLocal].rows[size_t(index[kLocal])]);
+            const Values& fv = Current_values(sides[kForeign].rows[size_t(index[kForeign])]);
+            const QString difference = Difference_text(lv, fv) + Dates_text(lv, fv);
+            const bool other_dates = Other_dates(lv, fv);
+            for (const Side to : {kLocal, kForeign}) {
+                if (!(to == kLocal ? options.overwrite_local : options.overwrite_foreign)) continue;
+                const Side from = to == kLocal ? kForeign : kLocal;
+                const Row& source = sides[from].rows[size_t(index[from])];
+                if (!source.refusal.isEmpty()) {
+                    Refuse(source);
                     continue;
                 }
-                const int answer = Ask(difference + kNl +
-                                           (walked == kForeign ? "Do you want to copy item FROM LOCAL TO FOREIGN?"
-                                                               : "Do you want to copy from local to foreign?"),
-                                       Copy_title());
-                if (answer == Mb::cancel) return false;
-                if (answer == Mb::yes && Copy_into(kForeign, foreign_index, sides[kLocal].rows[size_t(local_index)]))
-                    ++counts->overwritten_foreign;
+                // A row the program would not store is mended by the copy, not kept beside it.
+                const bool beside_too = other_dates && sides[to].rows[size_t(index[to])].refusal.isEmpty();
+                const Copy_answer answer = Ask_copy(walked, to, difference, beside_too);
+                if (answer == Copy_answer::cancel) return false;
+                if (answer == Copy_answer::none) continue;
+                if (answer == Copy_answer::beside) {
+                    if (Add_beside(to, source)) ++(to == kLocal ? counts->imported : counts->exported);
+                } else if (Copy_into(to, index[to], source)) {
+                    ++(to == kLocal ? counts->overwritten_local : counts->overwritten_foreign);
+                }
+                break;
             }
         }
         if (done != first + side_count) Step_to(first + side_count);
         return true;
     }
 
-    int Ask(const QString& text, const QString& title) { return Msg_box(text, Mb::yes_no_cancel, title); }
+    int Ask(const QString& text, const QString& title, int default_button = 0) {
+        return Msg_box(text, Mb::yes_no_cancel | default_button, title);
+    }
+
+    // The question that offers to overwrite the row of side to with the other side's. Of other dates it says what
+    // is replaced, and No is the default, so that no row is lost by the default answer.
+    static QString Overwrite_question(Side walked, Side to, bool other_dates) {
+        if (other_dates) {
+            return to == kLocal
+                       ? "Do you want to overwrite the local item with the foreign one? Its dates are replaced."
+                       : "Do you want to overwrite the foreign item with the local one? Its dates are replaced.";
+        }
+        if (walked == kForeign)
+            return to == kLocal ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
+                                : "Do you want to copy item FROM LOCAL TO FOREIGN?";
+        return to == kLocal ? "Do you want to copy from foreign to local?"
+                            : "Do you want to copy from local to foreign?";
+    }
+
+    enum class Copy_answer { none, beside, overwrite, cancel };
+    // The questions about copying a differing pair's row to side to. A pair of other dates may be two items, one
+    // title on two days: the copy is first offered as an item of its own beside the other (Yes, the default, loses
+    // neither row), then as one that overwrites it.
+    Copy_answer Ask_copy(Side walked, Side to, const QString& difference, bool other_dates) {
+        if (other_dates) {
+            const int answer = Ask(difference + kNl +
+                                       (to == kLocal ? "Do you want to copy item FROM FOREIGN TO LOCAL as an item of "
+                                                       "its own? The local item stays as it is."
+                                                     : "Do you want to copy item FROM LOCAL TO FOREIGN as an item of "
+                                                       "its own? The foreign item stays as it is."),
+                                   Copy_title());
+            if (answer == Mb::cancel) return Copy_answer::cancel;
+            if (answer == Mb::yes) return Copy_answer::beside;
+        }
+        const int answer = Ask(difference + kNl + Overwrite_question(walked, to, other_dates), Copy_title(),
+                               other_dates ? Mb::default_button2 : 0);
+        if (answer == Mb::cancel) return Copy_answer::cancel;
+        return answer == Mb::yes ? Copy_answer::overwrite : Copy_answer::none;
+    }
 
     qint64& Count_of(Side to, const Row& r) const {
         if (r.rowid == 0) return to == kLocal ? counts->imported : counts->exported;
@@ -757,19 +841,19 @@ struct Sync_engine::Impl {
             answer = Ask(text, Add_title(to));
         } else {
             const Read_row target = Read_now(to, r.rowid);
-            const QString difference =
-                to == kLocal ? Difference_text(target.values, v) : Difference_text(v, target.values);
+            const Values& lv = to == kLocal ? target.values : v;
+            const Values& fv = to == kLocal ? v : target.values;
+            const QString difference = Difference_text(lv, fv);
             if (difference.isEmpty()) {
                 take_back();
                 return true;
             }
             const Side changed = source_changed ? from : to;
+            const bool other_dates = Other_dates(lv, fv);
             text = "The following item was changed in the " + QString(Side_name(changed)) +
                    " database while the synchronisation asked about it; this is how it stands now." + kNl + kNl +
-                   difference + kNl +
-                   (to == kLocal ? "Do you want to copy item FROM FOREIGN TO LOCAL?"
-                                 : "Do you want to copy item FROM LOCAL TO FOREIGN?");
-            answer = Ask(text, Copy_title());
+                   difference + Dates_text(lv, fv) + kNl + Overwrite_question(kForeign, to, other_dates);
+            answer = Ask(text, Copy_title(), other_dates ? Mb::default_button2 : 0);
             if (answer == Mb::yes) shown[{to, r.rowid}] = target;
         }
         if (answer == Mb::yes) {
@@ -883,6 +967,7 @@ Sync_engine::Outcome Sync_engine::Synchronize_collection(const QString& name, Sy
         const std::array<Impl::Walked, 2> walked = d->Choose_walked(entries);
         d->Read_walked(kForeign, walked[kForeign], count[kForeign]);
         d->Read_walked(kLocal, walked[kLocal], count[kLocal]);
+        for (const Side s : {kLocal, kForeign}) d->sides[s].key_dates = d->Key_holds_dates(s);
         d->total = count[kForeign] + count[kLocal];
         large = qint64(sizeof(Entry)) * d->total >= kGive_back_bytes;
     }

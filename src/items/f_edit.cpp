@@ -34,6 +34,7 @@
 #include "items/edit_content_box.h"
 #include "items/edit_layout.h"
 #include "items/form_place.h"
+#include "items/gone_item.h"
 #include "platform/clock.h"
 #include "platform/twips.h"
 #include "shell/drag_record.h"
@@ -248,28 +249,12 @@ void f_edit::Item_not_found() {
 
 bool f_edit::Save_texts_of_gone_item(const Item_texts& mine) {
     const QPointer<f_edit> self(this);
-    // Asked before anything is written.
-    const int answer =
-        Msg_box("Item not found: \"" + loaded_title_ +
-                    "\" has been deleted by another window or another instance of the program.\r\n\r\nDo you "
-                    "want to save the text of this window as a new item in \"" +
-                    read_.collection + ": " + read_.cat +
-                    "\"?\r\n\r\nNo: nothing is written; the text stays in this window (\"Exit without saving\" "
-                    "closes it).",
-                Mb::yes_no | Mb::question, "Item not found");
-    if (!self || answer != Mb::yes) return false;
     Edit_row row = read_;
     row.texts = mine;
-    qint64 made = 0;
-    try {
-        made = Insert_edit_item(Open_database(), row);
-    } catch (const std::exception& e) {
-        // The texts stay in the window, so nothing typed is lost.
-        Show_error(e);
-        return false;
-    }
-    if (!self) return false;
-    edit_item_nr_ = made;
+    const std::optional<qint64> made = Offer_texts_of_gone_item(
+        this, loaded_title_, row, "the text stays in this window (\"Exit without saving\" closes it).");
+    if (!self || !made) return false;
+    edit_item_nr_ = *made;
     read_ = row;
     loaded_title_ = mine.title;
     loaded_content_ = mine.content;

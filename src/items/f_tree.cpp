@@ -31,6 +31,7 @@
 #include "items/edit_layout.h"
 #include "items/edit_saving.h"
 #include "items/form_place.h"
+#include "items/gone_item.h"
 #include "items/tree_branches.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
@@ -497,6 +498,7 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
             if (row) {
                 current_item_nr = row->item_nr;
                 current_cat = row->cat;
+                shown_row_ = *row;
             }
             if (TreeView1->isVisible()) TreeView1->setFocus();
             break;
@@ -525,11 +527,15 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
 
 bool f_tree::Save_current_item(bool ask) {
     if (!content_changed) return true;
+    const QPointer<f_tree> self(this);
     try {
         // No: the user lets the edit go; the caller moves on.
-        if (ask && Msg_box("Do you want to save contents of item \"" + Get_item_title(current_item_nr) + "\"?", kAsk) !=
-                       Mb::yes)
-            return true;
+        if (ask) {
+            QString title = Get_item_title(current_item_nr);
+            if (title.isEmpty()) title = shown_row_.title;
+            if (Msg_box("Do you want to save contents of item \"" + title + "\"?", kAsk) != Mb::yes) return true;
+            if (!self) return false;
+        }
         Database& db = Open_database();
         using Kind = Tree_content_save::Kind;
         Tree_content_save saved{Kind::gone, {}};
@@ -551,12 +557,10 @@ bool f_tree::Save_current_item(bool ask) {
                     return false;
             }
         }
-        if (saved.kind == Kind::gone) {
-            Msg_box("Error 20011226");
-            return false;
-        }
+        if (saved.kind == Kind::gone && !Save_as_new_item()) return false;
         read_content = Box_text();
         if (const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr)) {
+            shown_row_ = *row;
             if (QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr)))
                 node->setText(0, Tree_item_caption(*row, current_collection_idx));
         }
@@ -566,7 +570,6 @@ bool f_tree::Save_current_item(bool ask) {
         return false;
     }
     content_changed = false;
-    const QPointer<f_tree> self(this);
     Announce_items_changed();
     if (self) setFocus();
     return true;
@@ -595,6 +598,25 @@ void f_tree::Save_at_session_end() {
     } catch (const std::exception& e) {
         Write_trace(QStringLiteral("f_tree::Save_at_session_end: ") + e.what());
     }
+}
+
+bool f_tree::Save_as_new_item() {
+    const QPointer<f_tree> self(this);
+    const qint64 gone = current_item_nr;
+    Edit_row row{shown_row_.collection, shown_row_.cat, shown_row_.mark, {shown_row_.title, Box_text()}};
+    const std::optional<qint64> made =
+        Offer_texts_of_gone_item(this, shown_row_.title, row, "the text stays in the tree.");
+    if (!self || !made) return false;
+    current_item_nr = *made;
+    shown_row_.item_nr = *made;
+    // The node stays where it is and stands for the new item; the nodes other commands hold stay valid.
+    if (QTreeWidgetItem* node = Node(Tree_item_key(gone))) {
+        nodes_.remove(Tree_item_key(gone));
+        const QString key = Tree_item_key(*made);
+        node->setData(0, kKey_role, key);
+        nodes_.insert(key, node);
+    }
+    return true;
 }
 
 void f_tree::TreeView1_DblClick() {
@@ -779,6 +801,7 @@ void f_tree::Rename_selected_branch() {
                 return;
             }
             if (const std::optional<Tree_item_row> row = Read_tree_item(db, nr)) {
+                if (nr == current_item_nr) shown_row_ = *row;
                 if (QTreeWidgetItem* n = Node(Tree_item_key(nr))) n->setText(0, Tree_item_caption(*row, Tag_of(n)));
             }
         } else {
@@ -908,6 +931,17 @@ void f_tree::Find_tree_item() {
 
 void f_tree::Open_item_in_edit_window(bool sticky) {
     if (current_item_nr == 0) return;
+    // The editor reads the stored row: the text edited here is settled first. Cancel, or No to keeping the text of an
+    // item deleted elsewhere, leaves it here and opens nothing; No to saving lets it go, so that both windows show
+    // the stored text.
+    const QPointer<f_tree> self(this);
+    const bool settled = Save_current_item(true);
+    if (!self || !settled) return;
+    if (content_changed) {
+        content_changed = false;
+        TreeView1_NodeClick(TreeView1->currentItem());
+        if (!self || current_item_nr == 0) return;
+    }
     Open_item_editor(current_item_nr, sticky);
 }
 

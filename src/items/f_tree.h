@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "items/tree_branches.h"
 #include "shell/single_windows.h"
 #include "shell/view.h"
 #include "shell/view_requests.h"
@@ -44,9 +45,10 @@ public:
 
     void TreeView1_NodeClick(QTreeWidgetItem* node);
     void TreeView1_DblClick();
-    // True when the window may go on: nothing to save, saved, the other text taken, or No to the question (the
-    // edit is then left to the caller, as before). False when the edit must stay where it is: Cancel in the
-    // question about a change made elsewhere, the item gone, or a failed write.
+    // True when the window may go on: nothing to save, saved, the other text taken, saved as a new item when the
+    // item was deleted elsewhere, or No to the question (the edit is then left to the caller, as before). False when
+    // the edit must stay where it is: Cancel in the question about a change made elsewhere, No to saving the text of
+    // an item deleted elsewhere as a new item, or a failed write.
     bool Save_current_item(bool ask);
     void Save_at_session_end() override;
     void Select_item(qint64 item_nr);
@@ -119,10 +121,15 @@ private:
     QString Box_text() const;
     void Show_popup(const QPoint& global);
     void Focus_tree();
+    // The edited text of an item deleted elsewhere, offered as a new item: true when it is one now, and the current
+    // item. No keeps the text, still marked as changed.
+    bool Save_as_new_item();
     // After a refused save: the node of the item being edited is the selected one again, its text in the box.
     void Keep_edited_node();
 
     Tree_request request_;
+    // The current item's row as the node click read it: a text whose item went is offered as a new item of its place.
+    Tree_item_row shown_row_;
     QFrame* box_stand_in_ = nullptr;
     QHash<QString, QTreeWidgetItem*> nodes_;
     bool quiet_selection_ = false;

@@ -143,10 +143,11 @@ std::vector<Tree_item_node> Read_tree_items(Database& db, const QString& collect
 
 std::optional<Tree_item_row> Read_tree_item(Database& db, qint64 item_nr) {
     std::optional<Tree_item_row> row;
-    db.ReadRows("select item_nr, collection, cat, item_title, item_content, date_expiry from repos where item_nr = ?",
-                {item_nr}, [&row](const Row_view& r) {
-                    row = Tree_item_row{r.Int(0), r.Text(1), r.Text(2), r.Text(3), r.Text(4), r.Date(5)};
-                });
+    db.ReadRows(
+        "select item_nr, collection, cat, item_title, item_content, date_expiry, mark from repos where item_nr = ?",
+        {item_nr}, [&row](const Row_view& r) {
+            row = Tree_item_row{r.Int(0), r.Text(1), r.Text(2), r.Text(3), r.Text(4), r.Date(5), r.Text(6)};
+        });
     return row;
 }
 

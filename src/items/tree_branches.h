@@ -61,6 +61,7 @@ struct Tree_item_row {
     QString title;
     QString content;
     QVariant date_expiry;
+    QString mark;  // read by Read_tree_item only
 };
 std::optional<Tree_item_row> Read_tree_item(Database& db, qint64 item_nr);
 QString Tree_item_caption(const Tree_item_row& row, int collection_idx, Link_target_lookup* references = nullptr);

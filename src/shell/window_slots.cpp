@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/app_error.h"
 #include "shell/mdi_geometry.h"
@@ -120,6 +122,50 @@ private:
 bool g_keys_return_set = false;
 QPointer<QWidget> g_keys_return;
 
+// The views the user worked in, the latest last: a view opened while a question of another was in front learns from
+// them where the user came from, and the keys go back to the latest one still there rather than to whichever
+// window the main window puts in front.
+std::vector<QPointer<QWidget>> g_views_used;
+
+// The recorded view that holds w; nullptr when w is in none (a message box, the main window).
+QWidget* View_holding(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (Focus_memory::of(w)) return w;
+    }
+    return nullptr;
+}
+
+void Note_view_used(QWidget* view) {
+    std::erase_if(g_views_used, [view](const QPointer<QWidget>& v) { return !v || v.data() == view; });
+    g_views_used.emplace_back(view);
+}
+
+void Watch_views_used() {
+    static bool watching = false;
+    if (std::exchange(watching, true)) return;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (QWidget* view = View_holding(now)) Note_view_used(view);
+    });
+}
+
+// The view the user worked in last that is still shown and not closing.
+QWidget* Last_view_used() {
+    for (auto it = g_views_used.rbegin(); it != g_views_used.rend(); ++it) {
+        QWidget* v = it->data();
+        if (v && v->isVisible() && !Frame_closing(v)) return v;
+    }
+    return nullptr;
+}
+
+// Where the user came from as a view opens: the current view. While a window that is no view is in front (the
+// question of a view that opens another on Yes) or none is, yet, the view that had the keys before it.
+QWidget* View_came_from() {
+    if (QWidget* view = Current_view()) return view;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active == Mdiform()) return nullptr;
+    return Last_view_used();
+}
+
 bool Can_take_keys(const QWidget* view, const QWidget* w) {
     return Inside(view, w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
@@ -153,8 +199,15 @@ void Give_keys_to_main_window() {
     QWidget* active = QApplication::activeWindow();
     if (active && active != main) return;
     main->activateWindow();
-    if (QMdiSubWindow* frame = main->mdi_area() ? main->mdi_area()->activeSubWindow() : nullptr;
-        frame && frame->widget() && frame->isVisible()) {
+    QMdiArea* area = main->mdi_area();
+    // The view used last, not the one the main window put in front as the other closed (an older one, perhaps).
+    QMdiSubWindow* frame = nullptr;
+    if (QWidget* recent = Last_view_used()) {
+        if (QMdiSubWindow* f = Frame_of(recent); f && area && f->mdiArea() == area) frame = f;
+    }
+    if (!frame && area) frame = area->activeSubWindow();
+    if (frame && frame->widget() && frame->isVisible()) {
+        if (area->activeSubWindow() != frame) area->setActiveSubWindow(frame);
         Restore_focus_in(frame->widget());
         return;
     }
@@ -189,8 +242,9 @@ std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const
 void Record(QWidget* view, const View_place& place) {
     QPointer<QWidget> guarded(view);
     const auto* raw = static_cast<const QWidget*>(view);
-    const QPointer<QWidget> came_from(g_keys_return_set ? g_keys_return.data() : Current_view());
+    const QPointer<QWidget> came_from(g_keys_return_set ? g_keys_return.data() : View_came_from());
     new Focus_memory(view, came_from);
+    Watch_views_used();
     const auto return_focus = Return_focus_after(guarded, came_from);
     if (place.is_single) {
         const Single_kind kind = place.single_kind;

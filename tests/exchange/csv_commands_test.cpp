@@ -135,7 +135,8 @@ TEST_F(Csv_commands, AnImportThatAddedRecordsIsAnnouncedOnce) {
 TEST_F(Csv_commands, AFormatErrorIsAskedAboutBeforeAnythingIsWrittenAndCancelEndsTheImport) {
     Import(Record(10, "first") + Record(11, "damaged", "   ") + Record(12, "after") + "13,\"Books\"");
     EXPECT_EQ(answers.messages,
-              QStringList({"Format error in or after item id 10. Click OK to continue or Cancel to exit.",
+              QStringList({"Format error in or after item id 10. Click OK to continue or Cancel to exit.\r\n\r\n" +
+                               Csv_layout_text(),
                            "Last record incomplete.", "End of import. 2 records imported."}));
     EXPECT_EQ(Count(), 2);
 
@@ -146,6 +147,30 @@ TEST_F(Csv_commands, AFormatErrorIsAskedAboutBeforeAnythingIsWrittenAndCancelEnd
     EXPECT_EQ(answers.messages.value(1), "End of import. 1 record imported.");
     EXPECT_EQ(answers.messages.size(), 2);
     EXPECT_EQ(Count(), 1);
+}
+
+// A spreadsheet's own CSV (a header of its columns, a price of 7 where the item number would be) goes in only after
+// the question about damaged records, which says the layout the import reads; Cancel imports nothing. Text of
+// another layout that no question covers is named in the end message.
+TEST_F(Csv_commands, AFileOfAnotherLayoutIsAskedAboutAndTheLayoutIsNamed) {
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (7, 'Books', 'c', 'old')");
+    answers.answer_msg(Mb::cancel);
+    answers.answer_file(Fixture_path("csv/shop_list.csv"));
+    Import_csv();
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(answers.messages[0],
+              "Format error in or after item id . Click OK to continue or Cancel to exit.\r\n\r\nThe import reads the "
+              "CSV file that the export writes: a header line, then a line for each item with these columns in order: "
+              "item_nr, collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, date_remind, "
+              "date_notified, date_ref.");
+    EXPECT_EQ(answers.messages[1], "End of import. 0 records imported.");
+    EXPECT_EQ(Count(), 1);
+
+    answers.messages.clear();
+    Import("Name,Price\r\nMilk,bread\r\n");
+    EXPECT_EQ(answers.messages, QStringList{"End of import. 0 records imported.\r\nSome of the file is not in the "
+                                            "layout the import reads: it was passed over.\r\n\r\n" +
+                                            Csv_layout_text()});
 }
 
 TEST_F(Csv_commands, ATruncatedFileSaysItsLastRecordIsIncomplete) {

@@ -213,6 +213,7 @@ TEST_F(Csv, TheReaderSplitsFieldsAsTheFileWritesThem) {
     }
 }
 
+// A rebuilt record did not have the file's layout: it is marked (!) to be asked about before it is added.
 TEST_F(Csv, DamagedRecordsAreRebuiltOrPassedOver) {
     struct Case {
         const char* what;
@@ -221,10 +222,10 @@ TEST_F(Csv, DamagedRecordsAreRebuiltOrPassedOver) {
     } cases[] = {
         {"a content split by a quote that was not doubled is glued back",
          "1,\"C\",\"c\",\"m\",\"i\",\"s\",\"t\",\"part one\",part two\",\"08/01/2005\",\"\",\"\",\"\",\r\n",
-         {"1|C|c|m|i|s|t|part onepart two\"|08/01/2005|||"}},
+         {"!1|C|c|m|i|s|t|part onepart two\"|08/01/2005|||"}},
         {"in a damaged record a blank title gives way to the next field",
          "1,\"C\",\"c\",\"m\",\"i\",\"s\",\"  \",\"title\",\"content\",\"\",\"\",\"\",\"\",\r\n",
-         {"1|C|c|m|i|s|title|content||||"}},
+         {"!1|C|c|m|i|s|title|content||||"}},
         {"a numeric collection in a damaged record is passed over, and the next record is asked about",
          "1,\"5\",\"c\",\r\n2,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n",
          {"!2|C|c||||t|x||||"}},
@@ -238,6 +239,49 @@ TEST_F(Csv, DamagedRecordsAreRebuiltOrPassedOver) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Records(c.file), c.records);
     }
+}
+
+// Only the program's own header and blanks are stepped over unasked: a header of other columns, or a line that does
+// not start with the item number, marks the next record (!) to be asked about, and the plan knows of such text after
+// the last record.
+TEST_F(Csv, TextOfAnotherLayoutIsAFormatError) {
+    const QByteArray record = "5,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n";
+    QFile shop(Fixture_path("csv/shop_list.csv"));
+    ASSERT_TRUE(shop.open(QIODevice::ReadOnly));
+    const struct {
+        const char* what;
+        QByteArray file;
+        QStringList records;
+        bool error_at_end;
+    } cases[] = {
+        {"the program's header", kHeader + record, {"5|C|c||||t|x||||"}, false},
+        {"the beginning of the program's header", "item_nr,COLLECTION\r\n" + record, {"5|C|c||||t|x||||"}, false},
+        {"no header", record, {"5|C|c||||t|x||||"}, false},
+        {"a spreadsheet's header and columns",
+         shop.readAll(),
+         {"!7|Coop|Dairy||||Whole milk|fresh||||", "!3|Coop|Bakery||||Rye bread|sliced||||"},
+         false},
+        {"a line that starts with text", "note," + record, {"!5|C|c||||t|x||||"}, false},
+        {"a header after a record", record + kHeader, {"5|C|c||||t|x||||"}, true},
+        {"text of another layout at the end", record + "Name,Price\r\nMilk,bread\r\n", {"5|C|c||||t|x||||"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Records(c.file), c.records);
+        EXPECT_EQ(Plan_csv_import(c.file).format_error_at_end, c.error_at_end);
+    }
+}
+
+// The progress of an import counts what its end message counts: the records added, not the duplicates passed over.
+TEST_F(Csv, TheImportsProgressCountsTheRecordsAdded) {
+    db.execute("insert into repos (item_nr, collection, cat, item_title) values (1, 'C', 'c', 'old')");
+    const QByteArray file = "1,C,c,,,,t,x,,,,\r\n2,C,c,,,,u,x,,,,\r\n";
+    qint64 shown = -1;
+    const auto open = db.open();
+    const Csv_import_counts counts = Import_csv_records(*open, file, 2, [&](qint64 done) { shown = done; });
+    EXPECT_EQ(counts.added, 1);
+    EXPECT_EQ(counts.duplicates, 1);
+    EXPECT_EQ(shown, counts.added);
 }
 
 TEST_F(Csv, ThePlanNamesTheRecordBeforeEachDamagedOne) {

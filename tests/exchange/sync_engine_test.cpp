@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
@@ -91,7 +93,8 @@ TEST_F(Sync, MissingItemsAreOfferedForImportThenForExportAndCopiedWithTheirValue
     EXPECT_EQ(answers.captions[0], "Importing from foreign database");
     EXPECT_EQ(answers.messages[0],
               "The following item does not exist in the local database. Do you want to import it?\r\n\r\n"
-              "Collection: Books\r\nCat: novels\r\nDate: 24/12/2004\r\nItem title: Dune");
+              "Collection: Books\r\nCat: novels\r\nDate: 24/12/2004\r\nExpiration date: 08/01/2005 09:30:00\r\n"
+              "Item title: Dune");
     EXPECT_EQ(answers.captions[1], "Exporting to foreign database");
     EXPECT_EQ(answers.messages[1],
               "The following item does not exist in the foreign database. Do you want to export it?\r\n\r\n"
@@ -185,7 +188,8 @@ TEST_F(Sync, ADifferingPairIsOfferedInBothDirectionsWithTheDifferences) {
     const QString difference =
         "Item found with different values in local and foreign databases\r\n\r\nCollection: Books\r\nCat: "
         "novels\r\nItem title: Dune\r\n\r\nField: item_content\r\n\r\n--------- Value in local database:    \r\n"
-        "local text\r\n\r\n--------- Value in foreign database: \r\nforeign text\r\n";
+        "local text\r\n\r\n--------- Value in foreign database: \r\nforeign text\r\n"
+        "\r\nDate in local database: 08/01/2005\r\nDate in foreign database: 08/01/2005\r\n";
     ASSERT_EQ(answers.messages.size(), 2);
     EXPECT_EQ(answers.messages[0], difference + "\r\nDo you want to copy item FROM FOREIGN TO LOCAL?");
     EXPECT_EQ(answers.messages[1], difference + "\r\nDo you want to copy item FROM LOCAL TO FOREIGN?");
@@ -406,7 +410,7 @@ TEST_F(Sync, KilledWhileWritingEachDatabaseIsAsBeforeOrSynchronised) {
 }
 
 // Each compared column differing alone, answered either way in either phase: both databases end with the values of
-// the side the answers chose.
+// the side the answers chose. (A reference date differing is a pair of other dates, which has a test of its own.)
 TEST_F(Sync, EachComparedColumnDifferingAloneIsCopiedTheWayTheAnswersSay) {
     const struct {
         const char* column;
@@ -415,7 +419,6 @@ TEST_F(Sync, EachComparedColumnDifferingAloneIsCopiedTheWayTheAnswersSay) {
         {"item_content", [](Test_item& i) { i.item_content = "foreign text"; }},
         {"mark", [](Test_item& i) { i.mark = "blue"; }},
         {"item_id", [](Test_item& i) { i.item_id = "99"; }},
-        {"date_ref", [](Test_item& i) { i.date_ref = QDateTime(QDate(2020, 5, 6), QTime(0, 0)); }},
     };
     const struct {
         const char* what;
@@ -490,6 +493,156 @@ TEST_F(Sync, ATitleThatRecursOnOtherDatesIsCarriedAcrossByItsDate) {
         Run();
         EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.value(0).toStdString();
     }
+}
+
+// Answers the questions scripted for it, then each as Enter would: with its default button.
+class Enter_answerer : public Scripted_answerer {
+public:
+    void script(int answer) { scripted_.push_back(answer); }
+    int msg_box(const Msg_request& request) override {
+        Scripted_answerer::msg_box(request);
+        const bool second = (request.buttons & Mb::default_button2) != 0;
+        defaults << (second ? 2 : 1);
+        if (!scripted_.empty()) {
+            const int answer = scripted_.front();
+            scripted_.pop_front();
+            return answer;
+        }
+        if ((request.buttons & 0x7) != Mb::yes_no_cancel) return Mb::ok;
+        return second ? Mb::no : Mb::yes;
+    }
+    QList<int> defaults;  // the default button of each question, counted from 1
+
+private:
+    std::deque<int> scripted_;
+};
+
+// The dated rows of a database, sorted: the reference and expiry dates, then the content.
+QStringList Dated(const Temp_database& db) {
+    QStringList rows;
+    db.open()->ReadRows("select date_ref, date_expiry, item_content from repos", {}, [&](const Row_view& r) {
+        rows << Sync_value_text(r.Date(0)) + "|" + Sync_value_text(r.Date(1)) + "|" + r.Text(2);
+    });
+    rows.sort();
+    return rows;
+}
+
+// An item key holds the expiry and reference dates: rows of one title on other days may be two items (a Journal's
+// "Rent paid" of January and of March). Each question shows both sides' dates and says where they differ, and Enter
+// on every question loses no row: rows of other dates end on both sides, rows of the same date as one.
+TEST_F(Sync, EnterOnEveryQuestionAboutDatedItemsLosesNoRow) {
+    struct Dated_row {
+        int ref_month;  // 0: none
+        int expiry_month;
+        QString content;
+    };
+    const struct {
+        const char* what;
+        std::vector<Dated_row> local, foreign;
+        QString first_question_shows;
+        bool dates_differ;
+        QStringList both_hold;  // Dated() of both databases afterwards
+    } cases[] = {
+        {"the same date",
+         {{1, 0, "500"}},
+         {{1, 0, "550"}},
+         "Date in local database: 01/01/2027\r\nDate in foreign database: 01/01/2027\r\n",
+         false,
+         {"01/01/2027||550"}},
+        {"other dates",
+         {{1, 0, ""}},
+         {{3, 0, ""}},
+         "Date in local database: 01/01/2027\r\nDate in foreign database: 01/03/2027\r\n",
+         true,
+         {"01/01/2027||", "01/03/2027||"}},
+        {"other expiry dates",
+         {{0, 1, "500"}},
+         {{0, 3, "550"}},
+         "Expiration date in local database: 01/01/2027\r\nExpiration date in foreign database: 01/03/2027\r\n",
+         true,
+         {"|01/01/2027|500", "|01/03/2027|550"}},
+        {"one side twice",
+         {{1, 0, "500"}, {3, 0, "500"}},
+         {{3, 0, "550"}},
+         "Date in local database: 01/03/2027\r\nDate in foreign database: 01/03/2027\r\n",
+         false,
+         {"01/01/2027||500", "01/03/2027||550"}},
+    };
+    const auto month = [](int m) { return m ? QDateTime(QDate(2027, m, 1), QTime(0, 0)) : QDateTime(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        local.execute("delete from repos");
+        foreign.execute("delete from repos");
+        for (const auto& [db, rows] : {std::pair{&local, &c.local}, std::pair{&foreign, &c.foreign}}) {
+            for (const Dated_row& d : *rows) {
+                Test_item item("Books", "Done", "Rent paid", d.content);
+                item.date_ref = month(d.ref_month);
+                item.date_expiry = month(d.expiry_month);
+                db->add_item(item);
+            }
+        }
+        Enter_answerer enter;
+
+        Run();
+
+        ASSERT_FALSE(enter.messages.isEmpty());
+        EXPECT_TRUE(enter.messages[0].contains(c.first_question_shows)) << enter.messages[0].toStdString();
+        EXPECT_EQ(enter.messages[0].contains("The dates differ"), c.dates_differ) << enter.messages[0].toStdString();
+        for (const QString& m : enter.messages) EXPECT_TRUE(m.contains("/2027")) << m.toStdString();
+        EXPECT_EQ(Dated(local), c.both_hold);
+        EXPECT_EQ(Dated(foreign), c.both_hold);
+    }
+}
+
+// Of other dates, the copy is offered beside the other row first; overwriting it is still there, asked after that
+// with No as its default.
+TEST_F(Sync, ARowOfOtherDatesIsOverwrittenOnlyWhenChosen) {
+    Test_item january("Books", "Done", "Rent paid");
+    january.date_ref = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
+    local.add_item(january);
+    Test_item march = january;
+    march.date_ref = QDateTime(QDate(2027, 3, 1), QTime(0, 0));
+    foreign.add_item(march);
+    Enter_answerer answers_given;
+    answers_given.script(Mb::no);   // not as an item of its own
+    answers_given.script(Mb::yes);  // overwrite the local one
+
+    Run();
+
+    ASSERT_EQ(answers_given.messages.size(), 2);
+    EXPECT_TRUE(answers_given.messages[0].endsWith(
+        "Do you want to copy item FROM FOREIGN TO LOCAL as an item of its own? The local item stays as it is."));
+    EXPECT_TRUE(answers_given.messages[1].endsWith(
+        "Do you want to overwrite the local item with the foreign one? Its dates are replaced."));
+    EXPECT_EQ(answers_given.defaults, (QList<int>{1, 2}));
+    EXPECT_EQ(counts.overwritten_local, 1);
+    EXPECT_EQ(Dated(local), QStringList{"01/03/2027||"});
+    EXPECT_EQ(Dated(foreign), QStringList{"01/03/2027||"});
+}
+
+// A foreign file of an earlier build keeps an item key without the dates: a second row of a title is not made there
+// (which would fail the whole collection's write), with a message; the rest of the collection is synchronised.
+TEST_F(Sync, AFileWhoseKeyHoldsNoDatesGetsNoSecondRowOfATitle) {
+    foreign.execute("drop index repos_item");
+    foreign.execute(Item_key_of_earlier_builds());
+    Test_item january("Books", "Done", "Rent paid");
+    january.date_ref = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
+    local.add_item(january);
+    Test_item march = january;
+    march.date_ref = QDateTime(QDate(2027, 3, 1), QTime(0, 0));
+    foreign.add_item(march);
+    Enter_answerer enter;
+
+    EXPECT_EQ(Run(), Sync_engine::Outcome::done);
+
+    ASSERT_EQ(enter.messages.size(), 3);
+    EXPECT_TRUE(
+        enter.messages[2].startsWith("The following item cannot be copied to the foreign database: another "
+                                     "item there has the same category, title, Id (the key of that file "
+                                     "holds no dates)."))
+        << enter.messages[2].toStdString();
+    EXPECT_EQ(Dated(local), (QStringList{"01/01/2027||", "01/03/2027||"}));
+    EXPECT_EQ(Dated(foreign), QStringList{"01/03/2027||"});
 }
 
 // Rows the program would not store, whichever way they came into the foreign file, are neither imported nor offered:
@@ -663,11 +816,13 @@ TEST_F(Sync, RowsAreComparedByTheirTextFormsWhateverHowTheyAreStored) {
         const char* what;
         const char* local_values;  // cat, item_title, item_content, mark, date_ref
         const char* foreign_values;
-        int questions;  // 0: alike; 1: a differing pair (copied from foreign); 2: two items, each missing on one side
+        // 0: alike; 1: a differing pair (copied from foreign); 2: two items, each missing on one side, or a pair of
+        // other dates (the foreign row copied beside the local one, then the local one offered for export)
+        int questions;
     } cases[] = {
         {"dates within the same second", "'c', 'T', 'x', null, 45352.5", "'c', 'T', 'x', null, 45352.5000003", 0},
         {"a date stored as text and as a number", "'c', 'T', 'x', null, '01/03/2024'", "'c', 'T', 'x', null, 45352", 0},
-        {"midnight and a moment after it", "'c', 'T', 'x', null, 45352", "'c', 'T', 'x', null, 45352.000005", 1},
+        {"midnight and a moment after it", "'c', 'T', 'x', null, 45352", "'c', 'T', 'x', null, 45352.000005", 2},
         {"a date and the same date as text with blanks", "'c', 'T', 'x', null, 45352",
          "'c', 'T', 'x', null, ' 01/03/2024 '", 0},
         {"a Null and an empty date", "'c', 'T', 'x', null, null", "'c', 'T', 'x', null, ''", 0},

@@ -246,16 +246,118 @@ TEST_F(Tree, AnEditedContentIsSavedOnYesBeforeTheNextNodeAndBroadcast) {
     EXPECT_FALSE(tree->content_changed);
 }
 
-TEST_F(Tree, SavingAnItemDeletedElsewhereKeepsTheTextMarked) {
-    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+// An item deleted elsewhere while its text was edited here: whichever command settles the text, the tree says so
+// and offers the text as a new item of the item's place, with its title and mark; No keeps the text, marked, and
+// the tree where it was. Yes makes the new item the one the tree edits.
+TEST_F(Tree, TheTextOfAnItemDeletedElsewhereIsOfferedAsANewItemAndNoKeepsIt) {
+    Test_item dune{"Books", "Novels", "Dune", "old"};
+    dune.mark = "Sticky_Note";
+    const std::vector<qint64> nrs = db.add_items({dune, {"Books", "Novels", "Emma"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    tree->Edit_box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tree->Edit_box, " typed");
+    db.execute("delete from repos where item_nr = ?", {nrs[0]});
+    const QString offer =
+        "Item not found: \"Dune\" has been deleted by another window or another instance of the program.\r\n\r\n"
+        "Do you want to save the text of this window as a new item in \"Books: Novels\"?\r\n\r\nNo: nothing is "
+        "written; the text stays in the tree.";
+    const QString dune_key = "item=" + QString::number(nrs[0]);
+    const struct {
+        const char* what;
+        std::vector<int> answers;  // the last one answers the offer
+        std::function<void()> command;
+    } ways[] = {
+        {"F12", {Mb::no}, [&] { Key(tree->Edit_box, Qt::Key_F12); }},
+        {"a click on another node",
+         {Mb::yes, Mb::no},
+         [&] { Click(tree, tree->Node("item=" + QString::number(nrs[1]))); }},
+        {"closing", {Mb::yes, Mb::no}, [&] { tree->close(); }},
+        {"F10", {Mb::yes, Mb::no}, [&] { Key(tree->Edit_box, Qt::Key_F10); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        answers.messages.clear();
+        for (const int a : w.answers) answers.answer_msg(a);
+        w.command();
+        Flush();
+        ASSERT_TRUE(tree);
+        ASSERT_EQ(answers.messages.size(), qsizetype(w.answers.size()));
+        if (w.answers.size() > 1) {
+            EXPECT_EQ(answers.messages[0], "Do you want to save contents of item \"Dune\"?");
+        }
+        EXPECT_EQ(answers.messages.last(), offer);
+        EXPECT_EQ(tree->Edit_box->toPlainText(), "old typed");
+        EXPECT_TRUE(tree->content_changed);
+        EXPECT_EQ(tree->current_item_nr, nrs[0]);
+        EXPECT_EQ(f_tree::Key_of(tree->TreeView1->currentItem()), dune_key);
+        EXPECT_TRUE(Editors().empty());
+        EXPECT_EQ(GLB_database->OpenRecordset("select count(*) from repos")->Field(0).toInt(), 1);
+    }
+
+    answers.messages.clear();
+    answers.answer_msg(Mb::yes);
+    Key(tree->Edit_box, Qt::Key_F12);
+    Flush();
+    EXPECT_EQ(answers.messages, QStringList{offer});
+    const auto made = GLB_database->OpenRecordset(
+        "select item_nr, collection, cat, mark, item_content from repos where item_title = 'Dune'");
+    ASSERT_FALSE(made->Eof());
+    const qint64 new_nr = made->Field("item_nr").toLongLong();
+    EXPECT_EQ(made->Field("collection").toString(), "Books");
+    EXPECT_EQ(made->Field("cat").toString(), "Novels");
+    EXPECT_EQ(made->Field("mark").toString(), "Sticky_Note");
+    EXPECT_EQ(made->Field("item_content").toString(), "old typed");
+    EXPECT_EQ(tree->current_item_nr, new_nr);
+    EXPECT_FALSE(tree->content_changed);
+    EXPECT_EQ(f_tree::Key_of(tree->TreeView1->currentItem()), "item=" + QString::number(new_nr));
+    // The tree edits the new item from then on.
+    tree->Edit_box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(tree->Edit_box, "!");
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(new_nr, "item_content"), "old typed!");
+}
+
+// F10 opens the editor on the stored item: the text edited in the tree is settled first. Yes saves it, so the editor
+// shows it; No lets it go, and the tree shows the stored text too; Cancel in the question about a change elsewhere
+// keeps it and opens nothing.
+TEST_F(Tree, F10SettlesTheEditedTextBeforeTheEditorOpens) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune", "old"});
     QPointer<f_tree> tree = Open_tree({"", nr});
     ASSERT_TRUE(tree);
-    QTest::keyClicks(tree->Edit_box, "text");
-    db.execute("delete from repos where item_nr = ?", {nr});
-    Key(tree->Edit_box, Qt::Key_F12);
-    EXPECT_EQ(answers.messages, QStringList{"Error 20011226"});
+    const auto type_and_press_f10 = [&](const char* text, std::vector<int> answers_given) {
+        for (f_edit* e : Editors()) e->Exit_without_saving();
+        Flush();
+        answers.messages.clear();
+        for (const int a : answers_given) answers.answer_msg(a);
+        tree->Edit_box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(tree->Edit_box, text);
+        Key(tree->Edit_box, Qt::Key_F10);
+        Flush();
+    };
+
+    type_and_press_f10(" mine", {Mb::yes});
+    // (The editor's opening may say more, about the collection's icon.)
+    EXPECT_EQ(answers.messages.value(0), "Do you want to save contents of item \"Dune\"?");
+    EXPECT_EQ(Field(nr, "item_content"), "old mine");
+    ASSERT_EQ(Editors().size(), 1u);
+    EXPECT_EQ(Editors()[0]->Content_text(), "old mine");
+
+    type_and_press_f10(" dropped", {Mb::no});
+    EXPECT_EQ(Field(nr, "item_content"), "old mine");
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "old mine");
+    EXPECT_FALSE(tree->content_changed);
+    ASSERT_EQ(Editors().size(), 1u);
+
+    db.execute("update repos set item_content = 'theirs' where item_nr = ?", {nr});
+    type_and_press_f10(" kept", {Mb::yes, Mb::cancel});
+    EXPECT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(Field(nr, "item_content"), "theirs");
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "old mine kept");
     EXPECT_TRUE(tree->content_changed);
-    EXPECT_EQ(tree->Edit_box->toPlainText(), "text");
+    EXPECT_TRUE(Editors().empty());
 }
 
 TEST_F(Tree, AContentChangedElsewhereIsNeitherOverwrittenNorLostUnasked) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -418,6 +419,45 @@ TEST_F(Window_manager, AfterAWindowClosesTheNextKeyReachesTheControlUnderneath) 
         Close_view(under);
         Settle();
     }
+}
+
+// A view opened while a question of another view is in front (the calendar's Set done opening the Journal on Yes):
+// when it closes, the keys go back to the control of the view that asked, not to an older view the main window puts
+// in front.
+TEST_F(Window_manager, AViewOpenedWhileAQuestionIsInFrontGivesTheKeysBackToTheViewThatAsked) {
+    const auto form = [this](const char* name) { return new Form_view(name, &log); };
+    Register_view_factory<Table_request>([form](const Table_request&) -> QWidget* { return form("f_gentabx"); });
+    Register_view_factory<Calendar_request>([form](const Calendar_request&) -> QWidget* { return form("f_calendar"); });
+    Mdiform()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Mdiform()));
+    Open_table(3);  // an older window
+    Settle();
+    QPointer<Form_view> calendar = dynamic_cast<Form_view*>(Open_single_window(Single_kind::calendar));
+    ASSERT_NE(calendar, nullptr);
+    Settle();
+    calendar->second->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), calendar->second);
+
+    QDialog question;
+    question.show();
+    question.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+    Open_table(6);
+    question.close();
+    Settle();
+    QPointer<QWidget> journal = Slot_window(View_kind::table, 6);
+    ASSERT_NE(journal, nullptr);
+    Mdiform()->activateWindow();
+    Settle();
+    ASSERT_EQ(Mdiform()->mdi_area()->activeSubWindow(), Frame_of(journal));
+
+    Close_view(journal);
+    Settle();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(Mdiform()->mdi_area()->activeSubWindow(), Frame_of(calendar));
+    EXPECT_EQ(QApplication::focusWidget(), calendar->second);
+    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, "k");
+    EXPECT_EQ(calendar->second->text(), "k");
 }
 
 // A view that replaces the one the user was in (the scheduled view of all collections replacing its table) stays in
