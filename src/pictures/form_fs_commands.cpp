@@ -265,7 +265,7 @@ void form_fs::Delete_command() {
         Set_current_picture(QString());
         // A write of the deleted picture's name still to come would name it again.
         last_picture_to_write_.reset();
-        Write_viewer_setting("last_picture_file", "");
+        Set_last_picture_file("");
     }
     if (self) Next_slide_manual();
 }

@@ -250,7 +250,7 @@ void form_nf::Form_Load() {
     crop_requested = GLB_open_in_crop_mode;
     m_restore_uncropped_image->setVisible(Has_backup_of(picture_path));
     GLB_suppress_resize = true;
-    Write_viewer_setting("last_picture_file", picture_path);
+    Set_last_picture_file(picture_path);
 
     if (natural_size) {
         Set_picture_size(picture_w, picture_h);
@@ -373,8 +373,8 @@ void form_nf::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || loading) return;
     GLB_last_picture_window_kind = "nf";
     Record_user_activity();
-    if (!picture_path.isEmpty() && Parametro_da_registro("last_picture_file") != picture_path) {
-        Write_viewer_setting("last_picture_file", picture_path);
+    if (!picture_path.isEmpty() && Last_picture_file() != picture_path) {
+        Set_last_picture_file(picture_path);
     }
     if (!crop_requested) Reload_if_file_changed();
 }

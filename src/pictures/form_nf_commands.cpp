@@ -112,7 +112,7 @@ void form_nf::Delete_command() {
     Add_deleted_path(picture_path);
     picture_path.clear();
     QApplication::clipboard()->clear();
-    Write_viewer_setting("last_picture_file", "");
+    Set_last_picture_file("");
     Exit_command();
 }
 

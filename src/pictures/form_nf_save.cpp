@@ -72,7 +72,7 @@ void form_nf::Save_altered_image_as(bool resized_resolution) {
         request.kind = File_dialog_kind::save;
         request.title = resized_resolution ? "Save image in JPEG format with resized resolution"
                                            : "Save image in JPEG format with original resolution";
-        request.initial_dir = Folder_of(Parametro_da_registro("last_picture_file"));
+        request.initial_dir = Folder_of(Last_picture_file());
         if (request.initial_dir.isEmpty()) request.initial_dir = Folder_of(picture_path);
         request.file_name = request.initial_dir + "/" + Jpeg_name_for(File_name_of(picture_path));
         request.filter = "Image (*.jpg)|*.jpg|All files (*.*)|*.*";

@@ -1127,7 +1127,7 @@ void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_id
     const QString content = model.tag(idx()).content;
     if (content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
         const QString folder = content.mid(7);
-        if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
+        if (QFileInfo(folder).isDir()) Set_selected_dir(folder);
     }
 }
 

@@ -337,7 +337,7 @@ void f_provini::Show_normal_size() {
     if (selected_index_ == 0) return;
     const Hourglass_scope busy;
     Set_current_picture(cells_[selected_index_].path);
-    Write_viewer_setting("last_picture_file", Current_picture());
+    Set_last_picture_file(Current_picture());
     Open_picture_in_window(Current_picture(), false);
 }
 
@@ -405,7 +405,7 @@ void f_provini::Delete_file() {
         return;
     if (!Delete_viewer_picture(cell.path)) return;
     Set_current_picture(QString());
-    Write_viewer_setting("last_picture_file", "");
+    Set_last_picture_file("");
     cell.hidden = true;
     cell.pixmap = QPixmap();
     canvas_->update();

@@ -458,9 +458,9 @@ void f_start::Form_Activate() {
     if (!isMinimized() && !isMaximized())
         setFixedHeight(centralWidget()->minimumHeight() +
                        (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
-    GLB_last_view = window_name();
+    Record_view_activation(this);
     Record_user_activity();
-    Set_current_picture(Parametro_da_registro("last_picture_file"));
+    Make_last_picture_current();
     GLB_panel_loading = true;
     o_sort_descending->setChecked(Sort_descending());
     o_sort_ascending->setChecked(!Sort_descending());

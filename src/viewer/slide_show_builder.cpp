@@ -149,27 +149,27 @@ bool Build_slide_list(const QString& folder, bool tree) {
 
 void Build_slide_show_from_folder(const QString& folder, bool no_run) {
     if (folder.isEmpty()) {
-        GLB_selected_dir = Parametro_da_registro("last_slide_show_dir");
+        Set_selected_dir(Parametro_da_registro("last_slide_show_dir"));
         Set_hourglass(0);
         Show_folder_picker();
         QCoreApplication::processEvents();
     } else {
-        GLB_selected_dir = folder;
+        Set_selected_dir(folder);
     }
-    if (GLB_selected_dir.isEmpty()) return;
+    if (Selected_dir().isEmpty()) return;
 
     Hourglass_scope busy;
-    Write_viewer_setting("last_slide_show_dir", GLB_selected_dir);
+    Write_viewer_setting("last_slide_show_dir", Selected_dir());
     End_running_show();
     g_slides.clear();
     bool tree = false;
-    if (!no_run && Folder_has_subfolders(GLB_selected_dir)) {
+    if (!no_run && Folder_has_subfolders(Selected_dir())) {
         Unload_please_wait();
         const int answer = Msg_box("Do you want to include files in subfolders?", Mb::yes_no_cancel | Mb::question);
         if (answer == Mb::cancel) return;
         tree = answer == Mb::yes;
         Set_hourglass(-1);
     }
-    if (!Build_slide_list(GLB_selected_dir, tree)) return;
+    if (!Build_slide_list(Selected_dir(), tree)) return;
     if (!no_run) Open_slide_show_file();
 }

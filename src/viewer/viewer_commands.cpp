@@ -58,7 +58,7 @@ bool Write_thumbnail_files(const QString& prefix) {
     Set_thumbnail_grid();
     if (GLB_thumbnail_paths.isEmpty()) return true;
     Create_tmp_dir();
-    GLB_selected_dir = Tmp_dir();
+    Set_selected_dir(Tmp_dir());
     const QString folder = Tmp_dir();
     const QStringList paths = GLB_thumbnail_paths;
     const int per_file = GLB_thumbnails_per_file;
@@ -72,7 +72,7 @@ bool Write_thumbnail_files(const QString& prefix) {
         return false;
     }
     Write_viewer_setting("last_thumbnail_file", files.first());
-    Write_viewer_setting("last_picture_file", GLB_thumbnail_paths.first());
+    Set_last_picture_file(GLB_thumbnail_paths.first());
     Set_thumbnail_list(files.last());
     Show_in_panel_box();
     return true;
@@ -184,15 +184,15 @@ void End_viewer_when_nothing_is_open() {
 
 void Build_and_show_thumbnails(const QString& folder) {
     if (!folder.isEmpty()) {
-        GLB_selected_dir = folder;
+        Set_selected_dir(folder);
     } else {
-        GLB_selected_dir = Folder_of(Parametro_da_registro("last_picture_file"));
+        Set_selected_dir(Folder_of(Last_picture_file()));
         Show_folder_picker();
     }
-    if (GLB_selected_dir.isEmpty()) return;
+    if (Selected_dir().isEmpty()) return;
     {
         const Hourglass_scope busy;
-        if (!Collect_folder_pictures(GLB_selected_dir)) return;
+        if (!Collect_folder_pictures(Selected_dir())) return;
     }
     Select_and_show_thumbnail_file(true);
     Show_in_panel_box();
@@ -212,10 +212,10 @@ QString Renaming_report(const Rename_outcome& out) {
 }
 
 void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& title) {
-    const QString last = Parametro_da_registro("last_picture_file");
-    GLB_selected_dir = last.isEmpty() ? QString() : Folder_of(last);
+    const QString last = Last_picture_file();
+    Set_selected_dir(last.isEmpty() ? QString() : Folder_of(last));
     Show_folder_picker();
-    const QString folder = GLB_selected_dir;
+    const QString folder = Selected_dir();
     if (folder.isEmpty()) return;
     const QString text = Input_box(prompt, title);
     if (text.isEmpty()) return;
@@ -233,7 +233,7 @@ void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& t
     const QString base = folder.endsWith('/') ? folder : folder + '/';
     for (const auto& [before, after] : out.renamed) {
         if (base + before != last) continue;
-        Write_viewer_setting("last_picture_file", base + after);
+        Set_last_picture_file(base + after);
         if (Current_picture() == last) Set_current_picture(base + after);
         break;
     }

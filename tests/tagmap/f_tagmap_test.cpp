@@ -763,21 +763,21 @@ TEST_F(Tagmap_window, FormAttributesHandOverThePictureFolder) {
     add("Books", "Art", "pics", "picdir=" + pictures.path());
     add("Books", "Art", "none", "PICDIR=/no/such/folder");
     f_tagmap* map = Open("Books: Art");
-    GLB_selected_dir = "unchanged";
+    Set_selected_dir("unchanged");
     qint64 item = 0;
     QString sql, cat;
     int idx = 0;
     map->Select_tag(1);
     map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(GLB_selected_dir, "unchanged");
+    EXPECT_EQ(Selected_dir(), "unchanged");
     map->Select_tag(2);
     map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(GLB_selected_dir, pictures.path());
+    EXPECT_EQ(Selected_dir(), pictures.path());
     EXPECT_EQ(item, map->model.tag(2).item_nr);
     EXPECT_EQ(sql, map->model.VL_sql);
     EXPECT_EQ(idx, 7);
     EXPECT_EQ(cat, "Art");
-    GLB_selected_dir.clear();
+    Set_selected_dir(QString());
 }
 
 }  // namespace
