@@ -22,6 +22,7 @@
 #include "pictures/slide_table.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/hot_keys.h"
 #include "shell/inactivity_lock.h"
@@ -189,10 +190,10 @@ void form_nf::Form_Load() {
     Add_window_entry(GLB_framed_windows, Tag);
 
     if (GLB_jpeg_quality == 0) {
-        GLB_jpeg_quality = Viewer_setting_number("jpeg_quality");
+        GLB_jpeg_quality = Viewer_setting_number(Setting_key::jpeg_quality);
         if (GLB_jpeg_quality == 0) {
             GLB_jpeg_quality = 80;
-            Write_viewer_setting("jpeg_quality", "80");
+            Write_viewer_setting(Setting_key::jpeg_quality, "80");
         }
     }
     Show_jpeg_quality();
@@ -280,7 +281,7 @@ void form_nf::Form_Load() {
     if (crop_requested) Cropping_command();
 
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Color_from_long(Viewer_setting_number("pic_back_color")));
+    palette.setColor(QPalette::Window, Color_from_long(Viewer_setting_number(Setting_key::pic_back_color)));
     setPalette(palette);
     center_form_nf();
     show();

@@ -25,6 +25,7 @@
 #include "pictures/picture_windows.h"
 #include "platform/dialogs.h"
 #include "platform/regular_file.h"
+#include "platform/settings_keys.h"
 #include "shell/shell_state.h"
 #include "shell/single_windows.h"
 #include "shell/view_openers.h"
@@ -142,7 +143,7 @@ bool f_provini::Form_Load(QString* why) {
     canvas_->resize(Px(layout_.client_width()), Px(layout_.cell_size));
     Fit_window(layout_.rows_for(static_cast<int>(cells_.size()) - 1));
     Move_form(this, 0, 0);
-    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
+    Write_viewer_setting(Setting_key::last_thumbnail_file, Thumbnail_list());
     // The pass runs from the event loop, one entry a turn.
     display_provini();
     return true;

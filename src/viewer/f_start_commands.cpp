@@ -17,6 +17,7 @@
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
@@ -102,7 +103,7 @@ void f_start::b_edit_last_picture_Click() {
         return;
     }
     if (editor.compare(Picture_editor(), Qt::CaseInsensitive) != 0) {
-        Write_viewer_setting("picture_editor", editor.trimmed());
+        Write_viewer_setting(Setting_key::picture_editor, editor.trimmed());
         Set_picture_editor(editor);
     }
     Start_picture_editor(editor.trimmed(), Current_picture());
@@ -114,7 +115,7 @@ void f_start::b_build_slide_show_Click() {
 }
 
 void f_start::b_open_slide_show_Click() {
-    const QString last = Parametro_da_registro("last_slide_show");
+    const QString last = Parametro_da_registro(Setting_key::last_slide_show);
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
     r.filter = "Slide show (*.ssf)|*.ssf|All files (*.*)|*.*";
@@ -134,7 +135,7 @@ void f_start::b_open_slide_show_Click() {
         return;
     }
     Set_slide_show_list(chosen);
-    Write_viewer_setting("last_slide_show", Slide_show_list());
+    Write_viewer_setting(Setting_key::last_slide_show, Slide_show_list());
     t_last_slideshow->setText(Slide_show_list());
     const Hourglass_scope busy;
     Set_slide_show_list_silent(true);
@@ -257,7 +258,7 @@ void f_start::b_change_editor_Click() {
         return;
     }
     Set_picture_editor(path);
-    Write_viewer_setting("picture_editor", path);
+    Write_viewer_setting(Setting_key::picture_editor, path);
     t_picture_editor->setText(path);
 }
 
@@ -265,7 +266,7 @@ void f_start::b_change_init_dir_for_search_Click() {
     Set_selected_dir(Search_root());
     Show_folder_picker();
     if (Selected_dir().isEmpty()) return;
-    Write_viewer_setting("init_dir_for_search", Selected_dir());
+    Write_viewer_setting(Setting_key::init_dir_for_search, Selected_dir());
     Set_search_root(Selected_dir());
     t_init_dir_for_search->setText(Selected_dir());
 }

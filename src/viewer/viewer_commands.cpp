@@ -19,6 +19,7 @@
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
+#include "platform/settings_keys.h"
 #include "shell/folder_picker.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
@@ -71,7 +72,7 @@ bool Write_thumbnail_files(const QString& prefix) {
         Show_error(e.number(), "The thumbnail list cannot be written: " + e.description());
         return false;
     }
-    Write_viewer_setting("last_thumbnail_file", files.first());
+    Write_viewer_setting(Setting_key::last_thumbnail_file, files.first());
     Set_last_picture_file(GLB_thumbnail_paths.first());
     Set_thumbnail_list(files.last());
     Show_in_panel_box();
@@ -127,7 +128,7 @@ bool Collect_folder_pictures(const QString& folder) {
 }
 
 void Select_and_show_thumbnail_file(bool use_last) {
-    const QString last = Parametro_da_registro("last_thumbnail_file");
+    const QString last = Parametro_da_registro(Setting_key::last_thumbnail_file);
     bool from_dialog = !(use_last && Path_exist(last));
     for (;;) {
         if (from_dialog) {
@@ -152,7 +153,7 @@ void Select_and_show_thumbnail_file(bool use_last) {
         Msg_box("File not found", Mb::ok_only);
         from_dialog = true;
     }
-    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
+    Write_viewer_setting(Setting_key::last_thumbnail_file, Thumbnail_list());
     Reload_thumbnails_window();
 }
 
@@ -256,7 +257,7 @@ void Rename_pictures_to_sequence() {
 }
 
 void Save_picture_copy_as(const QString& picture_path) {
-    const QString last = Parametro_da_registro("last_saved_as_file");
+    const QString last = Parametro_da_registro(Setting_key::last_saved_as_file);
     File_dialog_request r;
     r.kind = File_dialog_kind::save;
     r.initial_dir =
@@ -279,7 +280,7 @@ void Save_picture_copy_as(const QString& picture_path) {
         Show_error(number, why);
         return;
     }
-    Write_viewer_setting("last_saved_as_file", target);
+    Write_viewer_setting(Setting_key::last_saved_as_file, target);
 }
 
 bool Start_picture_editor(const QString& editor, const QString& picture) {
