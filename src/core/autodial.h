@@ -1,3 +1,4 @@
+#include "platform/settings_keys.h"
 #pragma once
 
 #include <QString>
@@ -28,7 +29,7 @@ public:
 void Set_dial_wait_window(Dial_wait_window* window);
 
 // Registry key of the serial device the modem is on ("/dev/ttyUSB0"); empty: every serial device is probed.
-inline const QString kModem_port_key = QStringLiteral("modem_port");
+inline const QString kModem_port_key = QString::fromLatin1(Setting_key::modem_port);
 
 // Dials number with GLB_auto_dial_prefix in front of it; everything it has to say it says in message boxes.
 void Autodial(const QString& number);

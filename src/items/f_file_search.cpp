@@ -35,6 +35,7 @@
 #include "items/file_search_results.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/hot_keys.h"
 #include "shell/mdi_geometry.h"
@@ -47,7 +48,6 @@
 #include "table/f_gentabx.h"
 
 namespace {
-const QString kStart_folder_key = QStringLiteral("init_dir_for_search");
 constexpr double kClient_width = 8430;
 constexpr double kClient_height = 4860;
 // Found entries reach the list at least this often while a walk runs (sooner when many wait); the progress line
@@ -238,12 +238,12 @@ bool f_file_search::Form_Load(QString*) {
     connect(b_change_init_dir_for_search, &QPushButton::clicked, this, &f_file_search::Change_start_folder);
     connect(b_exit, &QPushButton::clicked, this, &QWidget::close);
     Load_form_position();
-    QString start = Parametro_da_registro(kStart_folder_key);
+    QString start = Parametro_da_registro(Setting_key::init_dir_for_search);
     if (start.isEmpty()) {
         // One tree on Linux: the home folder stands in for the first drive.
         start = QDir::homePath();
         try {
-            Scrivi_parametro_in_registro(kStart_folder_key, start);
+            Scrivi_parametro_in_registro(Setting_key::init_dir_for_search, start);
         } catch (const std::exception& e) {
             Show_error(e);
         }
@@ -437,7 +437,7 @@ void f_file_search::Change_start_folder() {
         Show_folder_dialog("Select initial directory for search", t_init_dir_for_search->text()).value_or(QString());
     if (chosen.isEmpty()) return;
     try {
-        Scrivi_parametro_in_registro(kStart_folder_key, chosen);
+        Scrivi_parametro_in_registro(Setting_key::init_dir_for_search, chosen);
     } catch (const std::exception& e) {
         Show_error(e);
     }

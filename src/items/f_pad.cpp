@@ -28,6 +28,7 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/hot_keys.h"
 #include "shell/inactivity_lock.h"
@@ -39,7 +40,6 @@
 
 namespace {
 constexpr int kPad_picture = 57;
-const QString kLast_saved_file = QStringLiteral("last_saved_file");
 
 QString Geometry_key(const char* name) {
     return Single_window_name(Single_kind::pad) + "_" + name;
@@ -175,7 +175,7 @@ void f_pad::Clear() {
 }
 
 void f_pad::Save_as() {
-    const QString last = Parametro_da_registro(kLast_saved_file);
+    const QString last = Parametro_da_registro(Setting_key::last_saved_file);
     File_dialog_request request;
     request.kind = File_dialog_kind::save;
     request.filter = "Text file (*.txt)|*.txt|All files (*.*)|*.*";
@@ -196,7 +196,7 @@ void f_pad::Save_as() {
         return;
     }
     try {
-        Scrivi_parametro_in_registro(kLast_saved_file, path);
+        Scrivi_parametro_in_registro(Setting_key::last_saved_file, path);
     } catch (const std::exception& e) {
         Show_error(e);
     }

@@ -953,7 +953,7 @@ void f_tree::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     const QString box = Box_text();
     if (box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
         const QString folder = box.mid(7);
-        if (Path_exist(folder + "/")) GLB_selected_dir = folder;
+        if (Path_exist(folder + "/")) Set_selected_dir(folder);
     }
 }
 

@@ -248,7 +248,7 @@ void form_fs::Finish_load(const Slide_choice& choice, QSize shown, Decoded_pictu
 void form_fs::Write_last_picture() {
     if (!last_picture_to_write_) return;
     const QString path = *std::exchange(last_picture_to_write_, std::nullopt);
-    Write_viewer_setting("last_picture_file", path);
+    Set_last_picture_file(path);
 }
 
 void form_fs::Place_picture(Decoded_picture picture, QSize shown) {

@@ -24,6 +24,7 @@
 #include "pictures/slide_table.h"
 #include "pictures/zoom_crop.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
@@ -139,8 +140,9 @@ void form_fs::Build_controls() {
     m_save_slide_show_file_as =
         add("m_save_slide_show_file_as", "Save slide show file as...", [this] { Save_slide_show_file_as(); });
     m_popup->addSeparator();
-    m_hide_mousepointer = add("m_hide_mousepointer", "Hide mousepointer if too central on/off",
-                              [this] { Write_viewer_switch("hide_mousepointer", m_hide_mousepointer->isChecked()); });
+    m_hide_mousepointer = add("m_hide_mousepointer", "Hide mousepointer if too central on/off", [this] {
+        Write_viewer_switch(Setting_key::hide_mousepointer, m_hide_mousepointer->isChecked());
+    });
     m_hide_mousepointer->setCheckable(true);
     m_hide_show_status_bar =
         add("m_hide_show_status_bar", "Hide status bar on/off (H)", [this] { Status_label_clicked(l_show_hide); });
@@ -151,14 +153,14 @@ void form_fs::Update_menu_marks() {
     m_hide_show_status_bar->setChecked(!GLB_comments_shown);
     m_random_mode->setChecked(Show_random_order() != 0);
     m_sequential_mode->setChecked(Show_random_order() == 0);
-    m_hide_mousepointer->setChecked(Viewer_setting_number("hide_mousepointer") != 0);
+    m_hide_mousepointer->setChecked(Viewer_setting_number(Setting_key::hide_mousepointer) != 0);
     for (QAction* a : {m_sep1, m_resume_manual, m_resume_auto, m_random_mode, m_sequential_mode,
                        m_select_next_picture_number, m_save_slide_show_file_as})
         a->setVisible(Show_running());
 }
 
 void form_fs::Move_pointer_away() {
-    if (Viewer_setting_number("hide_mousepointer") == 0) return;
+    if (Viewer_setting_number(Setting_key::hide_mousepointer) == 0) return;
     const QRect screen = Screen_of(this);
     const QPoint far = screen.bottomRight();
     if (!pointer_moved) {
@@ -266,13 +268,13 @@ void form_fs::Delete_command() {
         Set_current_picture(QString());
         // A write of the deleted picture's name still to come would name it again.
         last_picture_to_write_.reset();
-        Write_viewer_setting("last_picture_file", "");
+        Set_last_picture_file("");
     }
     if (self) Next_slide_manual();
 }
 
 void form_fs::edit_last_picture(const QString& image_file) {
-    Set_picture_editor(Parametro_da_registro("picture_editor"));
+    Set_picture_editor(Parametro_da_registro(Setting_key::picture_editor));
     if (Picture_editor().isEmpty() || !Path_exist(Picture_editor())) {
         Msg_box("Path of picture editor is wrong.", Mb::ok_only);
         return;
@@ -288,7 +290,7 @@ void form_fs::edit_last_picture(const QString& image_file) {
 
 void form_fs::Set_auto_show(bool automatic) {
     Set_show_auto_mode(automatic);
-    Write_viewer_switch("autom", automatic);
+    Write_viewer_switch(Setting_key::autom, automatic);
     set_comments(GLB_comments_shown, true);
 }
 
@@ -296,7 +298,7 @@ void form_fs::Set_random_order(bool random) {
     Set_show_random_order(random);
     m_random_mode->setChecked(random);
     m_sequential_mode->setChecked(!random);
-    Write_viewer_switch("random", random);
+    Write_viewer_switch(Setting_key::random, random);
     set_comments(GLB_comments_shown, true);
 }
 
@@ -309,7 +311,7 @@ void form_fs::Interval_prompt() {
     if (!self) return;
     if (const std::optional<double> v = Number_in(answer); v && *v >= 1 && *v <= 86'400'000) {
         Set_slide_interval(static_cast<int>(std::lround(*v)));
-        Write_viewer_setting("interval", QString::number(Slide_interval()));
+        Write_viewer_setting(Setting_key::interval, QString::number(Slide_interval()));
     }
     set_comments(GLB_comments_shown, true);
     Set_show_auto_mode(mode);

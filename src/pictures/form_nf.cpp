@@ -23,6 +23,7 @@
 #include "pictures/slide_table.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/hot_keys.h"
 #include "shell/inactivity_lock.h"
@@ -191,10 +192,10 @@ void form_nf::Form_Load() {
     Add_window_entry(GLB_framed_windows, Tag);
 
     if (GLB_jpeg_quality == 0) {
-        GLB_jpeg_quality = Viewer_setting_number("jpeg_quality");
+        GLB_jpeg_quality = Viewer_setting_number(Setting_key::jpeg_quality);
         if (GLB_jpeg_quality == 0) {
             GLB_jpeg_quality = 80;
-            Write_viewer_setting("jpeg_quality", "80");
+            Write_viewer_setting(Setting_key::jpeg_quality, "80");
         }
     }
     Show_jpeg_quality();
@@ -252,7 +253,7 @@ void form_nf::Form_Load() {
     crop_requested = GLB_open_in_crop_mode;
     m_restore_uncropped_image->setVisible(Has_backup_of(picture_path));
     GLB_suppress_resize = true;
-    Write_viewer_setting("last_picture_file", picture_path);
+    Set_last_picture_file(picture_path);
 
     if (natural_size) {
         Set_picture_size(picture_w, picture_h);
@@ -282,7 +283,7 @@ void form_nf::Form_Load() {
     if (crop_requested) Cropping_command();
 
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Color_from_long(Viewer_setting_number("pic_back_color")));
+    palette.setColor(QPalette::Window, Color_from_long(Viewer_setting_number(Setting_key::pic_back_color)));
     setPalette(palette);
     center_form_nf();
     show();
@@ -375,8 +376,8 @@ void form_nf::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || loading) return;
     GLB_last_picture_window_kind = "nf";
     Record_user_activity();
-    if (!picture_path.isEmpty() && Parametro_da_registro("last_picture_file") != picture_path) {
-        Write_viewer_setting("last_picture_file", picture_path);
+    if (!picture_path.isEmpty() && Last_picture_file() != picture_path) {
+        Set_last_picture_file(picture_path);
     }
     if (!crop_requested) Reload_if_file_changed();
 }

@@ -23,6 +23,7 @@
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/f_please_wait.h"
 #include "shell/mdiform.h"
@@ -78,7 +79,7 @@ void form_nf::Jpeg_quality_command() {
         const std::optional<double> v = Number_of(answer);
         if (v && *v >= 10 && *v < 101) {
             GLB_jpeg_quality = static_cast<int>(std::nearbyint(*v));
-            Write_viewer_setting("jpeg_quality", QString::number(GLB_jpeg_quality));
+            Write_viewer_setting(Setting_key::jpeg_quality, QString::number(GLB_jpeg_quality));
             Show_jpeg_quality();
             return;
         }
@@ -87,14 +88,14 @@ void form_nf::Jpeg_quality_command() {
 }
 
 void form_nf::Choose_background_color() {
-    const std::optional<QColor> chosen = Show_color_dialog(Color_from_long(Viewer_setting_number("pic_back_color")),
-                                                           QStringLiteral("Change background color"));
+    const std::optional<QColor> chosen = Show_color_dialog(
+        Color_from_long(Viewer_setting_number(Setting_key::pic_back_color)), QStringLiteral("Change background color"));
     if (!chosen) return;
     const QColor colour = *chosen;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);
-    Write_viewer_setting("pic_back_color", QString::number(Color_to_long(colour)));
+    Write_viewer_setting(Setting_key::pic_back_color, QString::number(Color_to_long(colour)));
 }
 
 void form_nf::Copy_to_clipboard_command() {
@@ -112,12 +113,12 @@ void form_nf::Delete_command() {
     Add_deleted_path(picture_path);
     picture_path.clear();
     QApplication::clipboard()->clear();
-    Write_viewer_setting("last_picture_file", "");
+    Set_last_picture_file("");
     Exit_command();
 }
 
 void form_nf::Edit_command() {
-    Set_picture_editor(Parametro_da_registro("picture_editor"));
+    Set_picture_editor(Parametro_da_registro(Setting_key::picture_editor));
     const QFileInfo editor(Picture_editor());
     if (Picture_editor().isEmpty() || !editor.isFile() || !editor.isExecutable()) {
         Msg_box("Picture editor path not assigned. Go to Image Viewer main panel and assign it.", Mb::ok_only);

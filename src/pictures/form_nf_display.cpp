@@ -32,7 +32,7 @@ bool form_nf::Open_picture_dialog() {
     File_dialog_request request;
     request.kind = File_dialog_kind::open;
     request.filter = Picture_dialog_filter();
-    const QString last = Parametro_da_registro("last_picture_file");
+    const QString last = Last_picture_file();
     if (Path_exist(last)) {
         request.file_name = last;
         request.initial_dir = Folder_of(last);

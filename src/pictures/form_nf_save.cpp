@@ -22,6 +22,7 @@
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 
 namespace {
 bool Ends_in_jpg(const QString& path) {
@@ -72,7 +73,7 @@ void form_nf::Save_altered_image_as(bool resized_resolution) {
         request.kind = File_dialog_kind::save;
         request.title = resized_resolution ? "Save image in JPEG format with resized resolution"
                                            : "Save image in JPEG format with original resolution";
-        request.initial_dir = Folder_of(Parametro_da_registro("last_picture_file"));
+        request.initial_dir = Folder_of(Last_picture_file());
         if (request.initial_dir.isEmpty()) request.initial_dir = Folder_of(picture_path);
         request.file_name = request.initial_dir + "/" + Jpeg_name_for(File_name_of(picture_path));
         request.filter = "Image (*.jpg)|*.jpg|All files (*.*)|*.*";
@@ -83,7 +84,7 @@ void form_nf::Save_altered_image_as(bool resized_resolution) {
         Msg_box("File extension cannot be different than '.JPG'. (" + target + ")", Mb::ok_only);
     }
     QPointer<form_nf> self(this);
-    Write_viewer_setting("last_saved_file", target);
+    Write_viewer_setting(Setting_key::last_saved_file, target);
     QCoreApplication::processEvents();
     if (!self) return;
     const bool kept = Render_altered_image(picture_path, target, GLB_jpeg_quality, resized_resolution);
@@ -151,7 +152,7 @@ bool form_nf::Save_altered_jpeg(const QString& target, int quality, const cDIBSe
     Open_picture_in_window(temporary, false);
     QPointer<form_nf> newest(Framed_window(GLB_framed_count));
     if (newest == this) newest = nullptr;
-    Write_viewer_setting("last_saved_file", target);
+    Write_viewer_setting(Setting_key::last_saved_file, target);
     const bool same = self && QFileInfo(target).absoluteFilePath() == QFileInfo(picture_path).absoluteFilePath();
     // A file the saving replaces is kept in the working folder, so that the alteration can be undone. A backup that
     // holds the picture as it was before its first change stays until the program closes: a later save over the

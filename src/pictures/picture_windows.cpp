@@ -23,6 +23,7 @@
 #include "platform/db_dialect.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "shell/shell_state.h"
@@ -173,16 +174,16 @@ void Load_viewer_settings() {
     Create_tmp_dir();
     Allow_large_pictures();
 
-    Set_picture_editor(Existing_or_empty(Parametro_da_registro("picture_editor")));
-    Set_current_picture(Parametro_da_registro("last_picture_file"));
+    Set_picture_editor(Existing_or_empty(Parametro_da_registro(Setting_key::picture_editor)));
+    Set_current_picture(Last_picture_file());
     if (!Current_picture().isEmpty() && !Path_exist(Current_picture())) {
         Set_current_picture(QString());
-        Write_viewer_setting("last_picture_file", "");
+        Set_last_picture_file("");
     }
-    Set_slide_show_list(Existing_or_empty(Parametro_da_registro("last_slide_show")));
-    Set_thumbnail_list(Existing_or_empty(Parametro_da_registro("last_thumbnail_file")));
-    Set_search_root(Existing_or_empty(Parametro_da_registro("init_dir_for_search")));
-    Set_slide_interval(Whole_number(Db_val(Parametro_da_registro("interval"))));
+    Set_slide_show_list(Existing_or_empty(Parametro_da_registro(Setting_key::last_slide_show)));
+    Set_thumbnail_list(Existing_or_empty(Parametro_da_registro(Setting_key::last_thumbnail_file)));
+    Set_search_root(Existing_or_empty(Parametro_da_registro(Setting_key::init_dir_for_search)));
+    Set_slide_interval(Whole_number(Db_val(Parametro_da_registro(Setting_key::interval))));
 }
 
 int Viewer_setting_number(const QString& key) {
@@ -191,6 +192,18 @@ int Viewer_setting_number(const QString& key) {
 
 void Write_viewer_setting(const QString& key, const QString& value) {
     Settings_write_soon(key, value, [](const App_error& e) { Show_error(e); });
+}
+
+QString Last_picture_file() {
+    return Parametro_da_registro(Setting_key::last_picture_file);
+}
+
+void Set_last_picture_file(const QString& path) {
+    Write_viewer_setting(Setting_key::last_picture_file, path);
+}
+
+void Make_last_picture_current() {
+    Set_current_picture(Last_picture_file());
 }
 
 void Write_viewer_switch(const QString& key, bool on) {
@@ -305,7 +318,7 @@ form_nf2* Show_in_borderless_window(const QString& path) {
             Show_error(info.error.number, info.error.description + ": " + path);
             return nullptr;
         }
-        Write_viewer_setting("last_picture_file", path);
+        Set_last_picture_file(path);
         Set_picture_size(Px_to_twips(info.natural.width()), Px_to_twips(info.natural.height()));
         GLB_picture_ratio = Picture_width() / Picture_height();
     }

@@ -52,6 +52,12 @@ void Register_picture_windows();
 // none). Every window and command that moves to another picture says so here.
 const QString& Current_picture();
 void Set_current_picture(const QString& path);
+// The picture last shown in a picture window, kept for the next run ("" for none): the picture windows and the panel
+// read and store it only through these. Make_last_picture_current makes it the current picture, as the panel does
+// when it is activated.
+QString Last_picture_file();
+void Set_last_picture_file(const QString& path);
+void Make_last_picture_current();
 // The next picture window opens centred at its picture's natural size instead of at the remembered borderless size
 // and place; the window that opens so, and a window handing its own place over, switch it off.
 bool Next_window_centered();

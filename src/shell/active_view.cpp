@@ -49,10 +49,11 @@ QString Collection_query(int n) {
 // The active view's attributes for a random view, with the picture folder that its current item names (PICDIR=),
 // as published by this very call: a folder left behind by an earlier call belongs to another command.
 bool Attributes_for_random_view(qint64& item_nr, QString& sql, int& collection_idx, QString& cat, QString& folder) {
-    const QString kept = std::exchange(GLB_selected_dir, QString());
+    const QString kept = Selected_dir();
+    Set_selected_dir(QString());
     const bool found = Get_active_window_attributes(item_nr, sql, collection_idx, cat);
-    folder = found ? GLB_selected_dir : QString();
-    GLB_selected_dir = kept;
+    folder = found ? Selected_dir() : QString();
+    Set_selected_dir(kept);
     return found;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/app_error.h"
 #include "platform/db_files.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "shell/f_password.h"
 #include "shell/opening.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kCheck_interval_ms = 3000;
 const QString kCaption = QStringLiteral("Database file missing");
-const QString kLast_db_key = QStringLiteral("last_db_file");
 
 struct Watch {
     QString path;
@@ -257,8 +257,8 @@ bool Carry_out_database_file_plan(const Db_close_plan& plan) {
     // A database written back beside a file that took its name is not the one the user chose to open next time.
     if (plan.state == Db_file_state::moved) {
         try {
-            if (Parametro_da_registro(kLast_db_key) == old_path)
-                Scrivi_parametro_in_registro(kLast_db_key, plan.target);
+            if (Parametro_da_registro(Setting_key::last_db_file) == old_path)
+                Scrivi_parametro_in_registro(Setting_key::last_db_file, plan.target);
         } catch (const std::exception& e) {
             Show_error(e);
         }

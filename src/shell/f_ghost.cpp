@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_keys.h"
 #include "shell/active_view.h"
 #include "shell/database_commands.h"
 #include "shell/hot_keys.h"
@@ -340,7 +341,7 @@ void f_ghost::Load_captions_and_checks() {
     m_calendar_start_day->setText(Calendar().Calendar_start_day_caption());
     m_mdiform_minimum_size->setChecked(Get_gen_param("mdiform_min_size").compare("Y", Qt::CaseInsensitive) == 0);
     m_show_toolbar->setChecked(Get_gen_param("show_toolbar").compare("Y", Qt::CaseInsensitive) == 0);
-    m_skip_login->setChecked(Parametro_da_registro("skip_login").compare("N", Qt::CaseInsensitive) != 0);
+    m_skip_login->setChecked(Parametro_da_registro(Setting_key::skip_login).compare("N", Qt::CaseInsensitive) != 0);
     m_Presence_of_similar_item_indicator->setChecked(
         Get_gen_param("presence_of_similar_items_indicator").compare("Y", Qt::CaseInsensitive) == 0);
     m_mind_management_functions->setChecked(GLB_mind_management);

@@ -20,6 +20,7 @@
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/f_ghost.h"
 #include "shell/hot_keys.h"
@@ -71,7 +72,6 @@ int Last_tip_number(const QString& stored) {
 namespace {
 
 constexpr int kIcon_picture = 70;
-const char* const kLast_tip_key = "last_tip_nr";
 
 QRect Twips_rect(double left, double top, double width, double height) {
     return QRect(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
@@ -187,7 +187,7 @@ bool f_tip::Load() {
                 Mb::exclamation);
         return false;
     }
-    current_ = tips::Last_tip_number(Parametro_da_registro(kLast_tip_key));
+    current_ = tips::Last_tip_number(Parametro_da_registro(Setting_key::last_tip_nr));
     Show_tip(1);
     updating_ = false;
     return true;
@@ -203,7 +203,7 @@ void f_tip::Show_tip(int step) {
             tips_db_->OpenRecordset(tips::Tip_query(step, current_, GLB_full_edition, GLB_mind_management));
         if (rs->Eof()) return;
         current_ = rs->Field("tip_nr").toInt();
-        Scrivi_parametro_in_registro(kLast_tip_key, QString::number(current_));
+        Scrivi_parametro_in_registro(Setting_key::last_tip_nr, QString::number(current_));
         lab_tip_title->setText(text_with_brdc_replacing_QVL_if_needed(rs->Field("tip_title").toString()));
         {
             const bool was_updating = std::exchange(updating_, true);

@@ -4,6 +4,6 @@
 
 #include "shell/shell_state.h"
 
-// The modal folder picker "Select directory". It starts at GLB_selected_dir (the current folder when that is
+// The modal folder picker "Select directory". It starts at Selected_dir() (the current folder when that is
 // empty, the home folder when that folder no longer exists) and leaves its answer there.
 void Show_folder_picker();

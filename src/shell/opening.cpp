@@ -38,6 +38,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/random_source.h"
+#include "platform/settings_keys.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_password.h"
 #include "shell/f_please_wait.h"
@@ -54,7 +55,6 @@ namespace {
 
 void Start_backup_once_answering(const QString& db_path, const QString& password, const QStringList& leftovers);
 
-const QString kLast_db_key = QStringLiteral("last_db_file");
 const QString kDefault_database_name = QStringLiteral("orvane.mdb");
 // Copies of the database made for one backup while the windows wrote to it, before it is put off.
 constexpr int kBackup_attempts = 3;
@@ -276,7 +276,7 @@ Step Opening::Choose() {
     if (!GLB_next_db_path.isEmpty()) {
         candidate_ = GLB_next_db_path;
         GLB_next_db_path.clear();
-        Scrivi_parametro_in_registro(kLast_db_key, candidate_);
+        Scrivi_parametro_in_registro(Setting_key::last_db_file, candidate_);
         return Step::check;
     }
     command_line_path_.clear();
@@ -294,7 +294,7 @@ Step Opening::B2() {
         candidate_ = command_line_path_;
         return Step::check;
     }
-    candidate_ = Parametro_da_registro(kLast_db_key);
+    candidate_ = Parametro_da_registro(Setting_key::last_db_file);
     if (candidate_.isEmpty() && !ask_next_) {
         // Nothing remembered: the user's own default database, made on the first run.
         candidate_ = Default_database_path();
@@ -302,7 +302,7 @@ Step Opening::B2() {
             dbi::Make_private_folders(QFileInfo(candidate_).path());
             Create_organiser_database(candidate_);
         }
-        Scrivi_parametro_in_registro(kLast_db_key, candidate_);
+        Scrivi_parametro_in_registro(Setting_key::last_db_file, candidate_);
         return Step::check;
     }
     if (!Exists(candidate_) && !Offer_restore()) {
@@ -330,7 +330,7 @@ Step Opening::Dialog() {
     candidate_ = chosen.value_or(QString());
     if (candidate_.isEmpty()) return End();
     Write_trace("start_or_restart Scrivi_parametro_in_registro last_db_file " + candidate_);
-    Scrivi_parametro_in_registro(kLast_db_key, candidate_);
+    Scrivi_parametro_in_registro(Setting_key::last_db_file, candidate_);
     return Step::check;
 }
 
@@ -368,7 +368,7 @@ Step Opening::Check() {
 }
 
 Step Opening::Password() {
-    if (Parametro_da_registro("skip_login").compare("N", Qt::CaseInsensitive) != 0 && silent_try_ == 0) {
+    if (Parametro_da_registro(Setting_key::skip_login).compare("N", Qt::CaseInsensitive) != 0 && silent_try_ == 0) {
         silent_try_ = 1;
         silent_attempt_ = true;
         Write_trace("password dialog skipped");

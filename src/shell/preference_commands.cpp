@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/f_ghost.h"
 #include "shell/mdi_geometry.h"
@@ -129,7 +130,7 @@ void m_mind_management_functions_Click() {
 void m_skip_login_Click() {
     f_ghost* ghost = Load_ghost();
     ghost->m_skip_login->setChecked(!ghost->m_skip_login->isChecked());
-    Scrivi_parametro_in_registro("skip_login", Yes_no(ghost->m_skip_login->isChecked()));
+    Scrivi_parametro_in_registro(Setting_key::skip_login, Yes_no(ghost->m_skip_login->isChecked()));
 }
 
 void m_sounds_Click() {

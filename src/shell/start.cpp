@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_keys.h"
 #include "platform/twips.h"
 #include "shell/opening.h"
 #include "shell/version.h"
@@ -83,7 +84,7 @@ int Screen_class(double screen_height_twips) {
 
 bool Check_screen_resolution(const Screen_size_twips& screen) {
     if (!(screen.width < 12000 || screen.height < 9000)) return false;
-    if (!Parametro_da_registro("skip_resolution_warnings").isEmpty()) return false;
+    if (!Parametro_da_registro(Setting_key::skip_resolution_warnings).isEmpty()) return false;
     const int answer = Msg_box(
         "This program works best with a screen resolution of at least 800x600 pixels with small fonts or 1024x768 "
         "with large fonts, and may not work properly with the current resolution. Do you want to skip this warning in "
@@ -91,7 +92,7 @@ bool Check_screen_resolution(const Screen_size_twips& screen) {
         Mb::yes_no | Mb::critical | Mb::default_button2, "Screen resolution warning");
     if (answer == Mb::yes) {
         try {
-            Scrivi_parametro_in_registro("skip_resolution_warnings", "Y");
+            Scrivi_parametro_in_registro(Setting_key::skip_resolution_warnings, "Y");
         } catch (const std::exception& e) {
             Show_error(e);
         }
@@ -206,8 +207,8 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
                 Mb::exclamation);
         Glb_comando.clear();
     }
-    Set_show_random_order(Viewer().Viewer_setting_number("random"));
-    Set_show_auto_mode(Viewer().Viewer_setting_number("autom"));
+    Set_show_random_order(Viewer().Viewer_setting_number(Setting_key::random));
+    Set_show_auto_mode(Viewer().Viewer_setting_number(Setting_key::autom));
 
     switch (Command_line_branch(Glb_comando)) {
         case Start_branch::picture:

@@ -66,13 +66,15 @@ QWidget* Print_target(View_kind kind, int preferred, int last) {
     return nullptr;
 }
 
-// The export commands of the views are called by their names.
 // The view's text export (the pad's, the table's filtered items, the map's tags), or the message naming it.
 void Export_view(QWidget* window, const QString& what) {
     auto* view = dynamic_cast<View*>(window);
     if (view && view->Export_to_text()) return;
     // A map or a table without an export of its own: the report of the items it shows.
-    if (view && (view->window_name() == "f_tagmap" || view->window_name() == "f_gentabx")) {
+    View_kind kind = View_kind::edit;
+    int slot = 0;
+    const bool slot_window = Slot_of_window(window, kind, slot);
+    if (view && slot_window && (kind == View_kind::tag_map || kind == View_kind::table)) {
         qint64 item_nr = 0;
         QString sql, cat;
         int collection = 0;

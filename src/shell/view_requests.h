@@ -40,15 +40,15 @@ struct Map_request {
 };
 
 struct Table_request {
-    int collection_idx = 0;       // GLB_collection_idx; 45: all collections
-    bool deadlines_mode = false;  // GLB_deadlines_mode: only the items with an expiry date
-    QString find_text;            // GLB_find_text; kNew_item starts a new item
-    QString filter_cat;           // GLB_filter_cat
-    QString filter_title;         // GLB_filter_title
-    qint64 item_to_select = 0;    // GLB_item_to_select
-    bool global_find = false;     // GLB_table_mode = "global_find": opened by the global search
-    bool add_on_open = false;     // GLB_add_on_open: start a new item when first activated
-    bool request_find = false;    // GLB_table_request_find: press Find when first activated
+    int collection_idx = 0;          // GLB_collection_idx; 45: all collections
+    bool deadlines_mode = false;     // GLB_deadlines_mode: only the items with an expiry date
+    QString find_text;               // GLB_find_text; kNew_item starts a new item
+    QString filter_cat;              // GLB_filter_cat
+    QString filter_title;            // GLB_filter_title
+    qint64 item_to_select = 0;       // GLB_item_to_select
+    bool global_find = false;        // GLB_table_mode = "global_find": opened by the global search
+    bool add_on_open = false;        // GLB_add_on_open: start a new item when first activated
+    bool request_find = false;       // GLB_table_request_find: press Find when first activated
     bool skip_first_action = false;  // GLB_table_skip_first_action: no find prompt when first activated
 };
 
@@ -68,7 +68,7 @@ struct Random_map_request {
     QString sql;             // GLB_sql: the item set
     QString caption;         // GLB_random_view_caption
     int collection_idx = 0;  // GLB_collection_idx
-    QString picture_folder;  // GLB_selected_dir: pictures instead of items (kFrom_viewer_list: the viewer's list)
+    QString picture_folder;  // Selected_dir(): pictures instead of items (kFrom_viewer_list: the viewer's list)
 };
 
 struct Random_item_request {
@@ -76,7 +76,7 @@ struct Random_item_request {
     QString sql;             // GLB_sql
     QString colcat;          // GLB_colcat: the map the set comes from
     int collection_idx = 0;  // GLB_collection_idx
-    QString picture_folder;  // GLB_selected_dir
+    QString picture_folder;  // Selected_dir()
 };
 
 struct Calendar_request {

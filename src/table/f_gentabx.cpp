@@ -909,7 +909,6 @@ void f_gentabx::Clear_edit_area() {
     Reentry_guard showing(showing_record, this);
     current_item_nr = 0;
     current_map_key.clear();
-    GLB_active_colcat.clear();
     // The dates keep their values, and the category stays for New.
     for (QLineEdit* e : {t_collection, t_cat, t_mark, t_item_id, t_item_title}) e->clear();
     t_item_content->clear();
@@ -925,7 +924,7 @@ void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_i
     collection_idx = setup.collection_idx;
     cat = current_cat;
     // Only the "PICDIR=" form: a plain folder path in the content is no picture folder here.
-    GLB_selected_dir = current_item_nr == 0 ? QString() : Picdir_folder(t_item_content->toPlainText());
+    Set_selected_dir(current_item_nr == 0 ? QString() : Picdir_folder(t_item_content->toPlainText()));
 }
 
 void f_gentabx::Load_form_position() {

@@ -159,8 +159,8 @@ QString Published_picture_folder(const QString& content) {
 }
 
 void Publish_current_record(f_gentabx& table) {
-    GLB_selected_dir =
-        table.current_item_nr == 0 ? QString() : Published_picture_folder(table.t_item_content->toPlainText());
+    Set_selected_dir(table.current_item_nr == 0 ? QString()
+                                                : Published_picture_folder(table.t_item_content->toPlainText()));
     // A table refreshed in the background leaves the active view's map key alone.
     Record_active_map_key(&table, table.current_map_key);
 }
@@ -203,10 +203,11 @@ void Browse_link_file(f_gentabx& table) {
 void Browse_link_directory(f_gentabx& table) {
     QPointer<f_gentabx> self(&table);
     try {
-        GLB_selected_dir.clear();
+        Set_selected_dir(QString());
         Show_folder_picker();
         // The answer is this link's; no random view is to take its pictures from it later.
-        const QString folder = std::exchange(GLB_selected_dir, QString());
+        const QString folder = Selected_dir();
+        Set_selected_dir(QString());
         if (folder.isEmpty() || !self || !Path_is_storable(folder)) return;
         Put_link(table, folder);
     } catch (const std::exception& e) {

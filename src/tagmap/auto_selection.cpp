@@ -45,7 +45,8 @@ QWidget* Active_view_window() {
 bool Default_map_window_active() {
     const QWidget* w = Active_view_window();
     if (!w) return false;
-    return w->property("Tag").toString().startsWith(QLatin1String("Orvane"), Qt::CaseInsensitive);
+    const auto* map = dynamic_cast<const f_tagmap*>(w);
+    return map && map->Loaded_slot() > 0;
 }
 
 bool Default_user_is_asked() {
@@ -65,8 +66,8 @@ QString Flag_text(bool on) {
     return on ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
-void Check(f_tagmap& map, const char* name, bool on) {
-    if (QAction* a = map.menu_action(name)) a->setChecked(on);
+void Check(f_tagmap& map, Map_entry entry, bool on) {
+    if (QAction* a = map.menu_action(entry)) a->setChecked(on);
 }
 }  // namespace
 
@@ -208,7 +209,7 @@ Auto_selection& Timer_autom(f_tagmap& map) {
 }
 
 void Set_caption_sec(f_tagmap& map) {
-    if (QAction* a = map.menu_action("m_change_frequency")) a->setText(Frequency_caption(map.VL_interval));
+    if (QAction* a = map.menu_action(Map_entry::selection_frequency)) a->setText(Frequency_caption(map.VL_interval));
 }
 
 void Start_auto_selection(f_tagmap& map) {
@@ -229,7 +230,7 @@ void Start_auto_selection(f_tagmap& map) {
 void m_auto_Click(f_tagmap& map) {
     map.VL_autom = map.VL_autom != 0 ? 0 : -1;
     Set_map_param(map.model.map.VL_colcat, Map_param::autom, Flag_text(map.VL_autom != 0));
-    Check(map, "m_auto", map.VL_autom != 0);
+    Check(map, Map_entry::auto_selection, map.VL_autom != 0);
     map.VL_last_click_time = QDateTime();
     Auto_selection& timer = Timer_autom(map);
     timer.set_enabled(false);
@@ -241,7 +242,7 @@ void m_auto_Click(f_tagmap& map) {
 void m_random_Click(f_tagmap& map) {
     map.VL_random = map.VL_random != 0 ? 0 : -1;
     Set_map_param(map.model.map.VL_colcat, Map_param::randomico, Flag_text(map.VL_random != 0));
-    Check(map, "m_random", map.VL_random != 0);
+    Check(map, Map_entry::random_selection, map.VL_random != 0);
     Auto_selection& timer = Timer_autom(map);
     timer.set_interval(0);
     timer.set_enabled(true);
@@ -251,7 +252,7 @@ void m_random_Click(f_tagmap& map) {
 void m_double_random_selection_Click(f_tagmap& map) {
     GLB_double_random = GLB_double_random != 0 ? 0 : -1;
     Set_map_param(map.model.map.VL_colcat, Map_param::double_random, Flag_text(GLB_double_random != 0));
-    Check(map, "m_double_random_selection", GLB_double_random != 0);
+    Check(map, Map_entry::double_random_selection, GLB_double_random != 0);
     map.VL_double_random_partner = 0;
     Auto_selection& timer = Timer_autom(map);
     timer.set_interval(0);
@@ -286,6 +287,6 @@ void m_change_frequency_Click(f_tagmap& map) {
 
 void m_auto_open_child_topics_Click(f_tagmap& map) {
     map.VL_open_child_maps = map.VL_open_child_maps != 0 ? 0 : -1;
-    Check(map, "m_auto_open_child_topics", map.VL_open_child_maps != 0);
+    Check(map, Map_entry::auto_open_child_maps, map.VL_open_child_maps != 0);
     Set_map_param(map.model.map.VL_colcat, Map_param::open_child_topics, Flag_text(map.VL_open_child_maps != 0));
 }

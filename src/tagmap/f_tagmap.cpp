@@ -205,6 +205,7 @@ f_tagmap::f_tagmap(const Map_request& request, QWidget* parent) : QWidget(parent
 f_tagmap::~f_tagmap() = default;
 
 void f_tagmap::Build_menus() {
+    enabled_by_kind_.fill(true);
     m_popup_ = new QMenu(this);
     m_popup_->setObjectName(QStringLiteral("m_popup"));
     m_edit_popup_ = new QMenu(this);
@@ -237,18 +238,16 @@ void f_tagmap::Build_menus() {
                 });
                 break;
         }
-        if (row.name.isEmpty()) continue;
+        if (!row.entry) continue;
         a->setObjectName(row.name);
-        actions_.insert(row.name, a);
+        actions_[size_t(*row.entry)] = a;
     }
     connect(m_popup_, &QMenu::aboutToShow, this, [this] { Update_menu_states(); });
 }
 
 void f_tagmap::Enable_menus_by_kind() {
     for (const Menu_row& row : Map_menu_rows()) {
-        if (row.enabled_on != Enabled_on::every_map) {
-            enabled_by_kind_.insert(row.name, Enabled_on_map(row.enabled_on, model.map));
-        }
+        if (row.entry) enabled_by_kind_[size_t(*row.entry)] = Enabled_on_map(row.enabled_on, model.map);
     }
     Update_menu_states();
 }
@@ -257,8 +256,8 @@ void f_tagmap::Enable_menus_by_kind() {
 void f_tagmap::Update_menu_states() {
     for (const Menu_row& row : Map_menu_rows()) {
         if (row.kind == Menu_row_kind::separator) continue;
-        QAction* a = actions_.value(row.name);
-        bool enabled = enabled_by_kind_.value(row.name, true);
+        QAction* a = menu_action(*row.entry);
+        bool enabled = enabled_by_kind_[size_t(*row.entry)];
         if (row.needs_referring_items && !a->property("referred").toBool()) enabled = false;
         a->setEnabled(enabled);
     }
@@ -350,25 +349,26 @@ bool f_tagmap::Form_Load(QString*) {
         if (!self) return false;
 
         VL_slot = handover_.slot;
-        setProperty("Tag", "Orvane" + QString::number(VL_slot));
-        actions_["m_open_referring_maps"]->setProperty("referred", false);
+        loaded_slot_ = VL_slot;
+        menu_action(Map_entry::open_referring_maps)->setProperty("referred", false);
 
         int referring = 0;
         if (model.map.is_category_map()) referring = Count_lines(Referring_items(model.map.VL_colcat));
-        if (referring > 0) actions_["m_open_referring_maps"]->setProperty("referred", true);
+        if (referring > 0) menu_action(Map_entry::open_referring_maps)->setProperty("referred", true);
         setWindowTitle(Map_caption(model.map, referring));
         if (!model.map.is_category_map()) {
-            actions_["m_random_item_view_of_selected_item"]->setVisible(false);
-            actions_["m_Randomitemviewofselecteditem"]->setVisible(false);
+            menu_action(Map_entry::random_item_view_of_selected_tag)->setVisible(false);
+            menu_action(Map_entry::random_item_view_of_tag)->setVisible(false);
         }
         Write_trace("f_tagmap form_load me.caption set");
-        actions_["m_random_map_of_cat"]->setVisible(model.map.VL_is_collection_map);
-        actions_["m_random_view_of_his_map"]->setVisible(GLB_mind_management);
-        actions_["m_random_item_of_this_map"]->setVisible(GLB_mind_management);
+        menu_action(Map_entry::random_map_of_category)->setVisible(model.map.VL_is_collection_map);
+        menu_action(Map_entry::random_map_of_this_map)->setVisible(GLB_mind_management);
+        menu_action(Map_entry::random_item_of_this_map)->setVisible(GLB_mind_management);
         if (!GLB_mind_management) {
-            for (const char* name : {"m_random_item_view_of_selected_item", "m_random_map_of_cat",
-                                     "m_Randomitemviewofselecteditem", "m_7766"}) {
-                actions_[name]->setVisible(false);
+            for (const Map_entry entry :
+                 {Map_entry::random_item_view_of_selected_tag, Map_entry::random_map_of_category,
+                  Map_entry::random_item_view_of_tag, Map_entry::separator_after_random_views}) {
+                menu_action(entry)->setVisible(false);
             }
         }
         Update_menu_states();
@@ -383,7 +383,7 @@ bool f_tagmap::Form_Load(QString*) {
         Move_form(this, 0, 0);
         Load_parameters(model.map.VL_colcat);
         Start_auto_selection(*this);
-        actions_["m_auto_size"]->setChecked(VL_auto_size);
+        menu_action(Map_entry::auto_size)->setChecked(VL_auto_size);
         model.VL_button_captions.assign(1, QString());
         Rinfresca();
         if (!self) return false;
@@ -449,23 +449,24 @@ void f_tagmap::Load_parameters(const QString& key) {
         const Map_settings s = Read_map_settings([&key](const QString& p) { return Get_map_param(key, p); },
                                                  Host().main_window(), Random());
         VL_start_map = s.start_map;
-        actions_["m_set_map_as_default_map"]->setChecked(VL_start_map);
+        menu_action(Map_entry::start_map)->setChecked(VL_start_map);
         VL_auto_size = s.auto_size;
-        actions_["m_auto_size"]->setChecked(VL_auto_size);
+        menu_action(Map_entry::auto_size)->setChecked(VL_auto_size);
         Resize_form(this, s.width, s.height);
         Move_form(this, s.left, s.top);
         VL_nr_columns = s.nr_columns;
-        actions_["M_change_nr_columns"]->setText("Number of columns (now " + QString::number(VL_nr_columns) + ")");
+        menu_action(Map_entry::number_of_columns)
+            ->setText("Number of columns (now " + QString::number(VL_nr_columns) + ")");
         if (s.random) VL_random = *s.random;
-        actions_["m_random"]->setChecked(VL_random != 0);
+        menu_action(Map_entry::random_selection)->setChecked(VL_random != 0);
         if (s.double_random) GLB_double_random = *s.double_random;
-        actions_["m_double_random_selection"]->setChecked(GLB_double_random != 0);
+        menu_action(Map_entry::double_random_selection)->setChecked(GLB_double_random != 0);
         if (s.open_child_topics) VL_open_child_maps = *s.open_child_topics;
-        actions_["m_auto_open_child_topics"]->setChecked(VL_open_child_maps != 0);
+        menu_action(Map_entry::auto_open_child_maps)->setChecked(VL_open_child_maps != 0);
         if (s.interval) VL_interval = *s.interval;
         if (VL_interval == 0) VL_interval = Random_interval(Random());
         VL_autom = s.autom;
-        actions_["m_auto"]->setChecked(VL_autom != 0);
+        menu_action(Map_entry::auto_selection)->setChecked(VL_autom != 0);
     } catch (const std::exception& e) {
         Show_error(e);
     }
@@ -655,7 +656,7 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         if (layout_.main_resized) Host().set_main_window_size(layout_.main.width, layout_.main.height);
         if (layout_.auto_size_switched_off) {
             VL_auto_size = false;
-            actions_["m_auto_size"]->setChecked(false);
+            menu_action(Map_entry::auto_size)->setChecked(false);
             Set_map_param(model.map.VL_colcat, Map_param::auto_size, "0");
             force_auto_size = false;
         }
@@ -730,7 +731,7 @@ void f_tagmap::X_y_from_idx(int index) {
 
 void f_tagmap::m_auto_size_Click() {
     VL_auto_size = !VL_auto_size;
-    actions_["m_auto_size"]->setChecked(VL_auto_size);
+    menu_action(Map_entry::auto_size)->setChecked(VL_auto_size);
     Set_map_param(model.map.VL_colcat, Map_param::auto_size, VL_auto_size ? "-1" : "0");
     if (VL_auto_size) {
         bool force = true;
@@ -794,8 +795,8 @@ void f_tagmap::M_popup_view_edit_item_content2_Click() {
     const bool frame_visible = !fra_edit_->isHidden();
     if (VL_preview_on == frame_visible) {
         VL_preview_on = !VL_preview_on;
-        actions_["M_popup_view_edit_item_content"]->setChecked(VL_preview_on);
-        actions_["M_popup_view_edit_item_content2"]->setChecked(VL_preview_on);
+        menu_action(Map_entry::preview_box)->setChecked(VL_preview_on);
+        menu_action(Map_entry::preview_box_by_key)->setChecked(VL_preview_on);
         Build_panels();
     } else {
         VL_preview_on = frame_visible;
@@ -891,7 +892,7 @@ void f_tagmap::Form_MouseDown(Qt::MouseButton button) {
 
 // The first entry opens or runs the tag the menu was asked for; without such a tag it is hidden, never blank.
 void f_tagmap::Show_popup(int tag_index) {
-    QAction* open = actions_["m_open_item"];
+    QAction* open = menu_action(Map_entry::open_item);
     QString caption;
     if (tag_index >= 1 && tag_index <= model.VL_nr_panels()) {
         const Tag& t = model.tag(tag_index);
@@ -905,7 +906,7 @@ void f_tagmap::Show_popup(int tag_index) {
     }
     open->setVisible(!caption.isEmpty());
     if (!caption.isEmpty()) open->setText(caption + " (ENTER or double click)");
-    actions_["m_99988x"]->setVisible(open->isVisible());
+    menu_action(Map_entry::open_item_separator)->setVisible(open->isVisible());
     Host().popup_menu(m_popup_, QCursor::pos());
 }
 
@@ -1007,7 +1008,7 @@ void f_tagmap::m_operations_on_selected_item_Click() {
     if (VL_autom == 0) return;
     VL_autom = 0;
     Set_map_param(model.map.VL_colcat, Map_param::autom, "0");
-    actions_["m_auto"]->setChecked(false);
+    menu_action(Map_entry::auto_selection)->setChecked(false);
 }
 
 void f_tagmap::Arrow_key(int key) {
@@ -1137,7 +1138,7 @@ void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_id
     const QString content = model.tag(idx()).content;
     if (content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
         const QString folder = content.mid(7);
-        if (QFileInfo(folder).isDir()) GLB_selected_dir = folder;
+        if (QFileInfo(folder).isDir()) Set_selected_dir(folder);
     }
 }
 

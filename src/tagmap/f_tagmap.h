@@ -5,11 +5,13 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "shell/view.h"
 #include "shell/view_requests.h"
+#include "tagmap/map_commands.h"
 #include "tagmap/map_model.h"
 #include "tagmap/map_operations.h"
 #include "tagmap/tag_drag.h"
@@ -133,7 +135,7 @@ public:
     QPlainTextEdit* Edit_box() const { return edit_box_; }
     QMenu* m_popup() const { return m_popup_; }
     QMenu* m_edit_popup() const { return m_edit_popup_; }
-    QAction* menu_action(const QString& name) const { return actions_.value(name); }
+    QAction* menu_action(Map_entry entry) const { return actions_[size_t(entry)]; }
     // The window as it stands in the main window's area.
     QWidget* Placed_window();
     // Geometry and colour of tag button i (1..VL_nr_panels), in pixels of the panel.
@@ -146,6 +148,9 @@ public:
 
     // The map and its tags.
     Map_model model;
+
+    // The slot of a map whose load went through; 0 while it loads and for one that refused.
+    int Loaded_slot() const { return loaded_slot_; }
 
     // Map state.
     int VL_slot = 0;
@@ -226,8 +231,9 @@ private:
     QPlainTextEdit* edit_box_ = nullptr;
     QMenu* m_popup_ = nullptr;
     QMenu* m_edit_popup_ = nullptr;
-    QHash<QString, QAction*> actions_;
-    QHash<QString, bool> enabled_by_kind_;
+    std::array<QAction*, kMap_entry_count> actions_{};
+    int loaded_slot_ = 0;
+    std::array<bool, kMap_entry_count> enabled_by_kind_{};
     QTimer Timer1;
     Layout_result layout_;
     std::vector<QRect> tag_rects_;  // [i] for tag i

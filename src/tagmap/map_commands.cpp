@@ -15,39 +15,47 @@
 namespace {
 constexpr int kHelp_topic = 53;
 
-Menu_row Row(Map_menu menu, const char* name, const char* caption, Enabled_on on) {
+Menu_row Row(Map_menu menu, std::optional<Map_entry> entry, const char* name, const char* caption, Enabled_on on) {
     Menu_row row;
     row.menu = menu;
+    row.entry = entry;
     row.name = name;
     row.caption = caption;
     row.enabled_on = on;
     return row;
 }
 
-Menu_row Entry(Map_menu menu, const char* name, const char* caption, Map_command command,
+Menu_row Entry(Map_menu menu, Map_entry entry, const char* name, const char* caption, Map_command command,
                Enabled_on on = Enabled_on::every_map) {
-    Menu_row row = Row(menu, name, caption, on);
+    Menu_row row = Row(menu, entry, name, caption, on);
     row.command = command;
     return row;
 }
 
-Menu_row Own(Map_menu menu, const char* name, const char* caption, Map_handler handler,
+Menu_row Own(Map_menu menu, Map_entry entry, const char* name, const char* caption, Map_handler handler,
              Enabled_on on = Enabled_on::every_map) {
-    Menu_row row = Row(menu, name, caption, on);
+    Menu_row row = Row(menu, entry, name, caption, on);
     row.handler = handler;
     return row;
 }
 
-Menu_row Separator(Map_menu menu, const char* name = "") {
-    Menu_row row = Row(menu, name, "", Enabled_on::every_map);
+// A separator with a handle, or an unnamed one.
+Menu_row Separator(Map_menu menu, Map_entry entry, const char* name) {
+    Menu_row row = Row(menu, entry, name, "", Enabled_on::every_map);
+    row.kind = Menu_row_kind::separator;
+    return row;
+}
+
+Menu_row Separator(Map_menu menu) {
+    Menu_row row = Row(menu, std::nullopt, "", "", Enabled_on::every_map);
     row.kind = Menu_row_kind::separator;
     return row;
 }
 
 // on_show runs each time the submenu is about to show.
-Menu_row Submenu(const char* name, const char* caption, Map_menu opens, Map_handler on_show = nullptr,
+Menu_row Submenu(Map_entry entry, const char* name, const char* caption, Map_menu opens, Map_handler on_show = nullptr,
                  Enabled_on on = Enabled_on::every_map) {
-    Menu_row row = Own(Map_menu::popup, name, caption, on_show, on);
+    Menu_row row = Own(Map_menu::popup, entry, name, caption, on_show, on);
     row.kind = Menu_row_kind::submenu;
     row.submenu = opens;
     return row;
@@ -111,97 +119,112 @@ const std::vector<Menu_row>& Map_menu_rows() {
     constexpr auto Category = Enabled_on::category_maps;
     constexpr auto Below_top = Enabled_on::below_top_map;
     using C = Map_command;
+    using E = Map_entry;
     static const std::vector<Menu_row> rows = {
-        Own(P, "m_open_item", "", [](f_tagmap& m) { m.m_open_item_Click(); }),
-        Separator(P, "m_99988x"),
-        Own(P, "m_edit_tag_content", "Edit/print content of selected tag (F10)", Edit_content, Category),
-        Entry(P, "m_sticky_note", "Sticky note of current item", C::sticky_note, Category),
-        Entry(P, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)", C::table_view_of_this_map),
-        Separator(P, "m1111"),
-        Own(P, "m_exit", "Close map (ESC)", [](f_tagmap& m) { m.Close_window(); }),
-        Entry(P, "m_change_topic_name", "Rename map (CTRL+F2)", C::rename_map, Below_top),
-        Entry(P, "m_popup_add_item", "Insert item into map  (INS)                               ", C::insert_tag,
-              Below_top),
-        Entry(P, "m_copy_items_from_another_map", "Copy items from another map", C::copy_items_from_another_map,
-              Category),
-        Entry(P, "m_copy_items_to_clipboard", "Copy items to clipboard (separated by comma)",
-              C::copy_items_to_clipboard),
-        Entry(P, "m_delete_topic", "Delete map (CTRL+DEL)", C::delete_map, Below_top),
-        Separator(P, "m_88585"),
-        Entry(P, "m_insert_reference_to_another_map", "Insert reference to another map (F8)", C::insert_reference,
-              Below_top),
-        Entry(P, "m_build_reference_to_this_map_and_copy_it_to_clipboard",
+        Own(P, E::open_item, "m_open_item", "", [](f_tagmap& m) { m.m_open_item_Click(); }),
+        Separator(P, E::open_item_separator, "m_99988x"),
+        Own(P, E::edit_tag_content, "m_edit_tag_content", "Edit/print content of selected tag (F10)", Edit_content,
+            Category),
+        Entry(P, E::sticky_note, "m_sticky_note", "Sticky note of current item", C::sticky_note, Category),
+        Entry(P, E::table_view_of_this_map, "m_table_view_of_this_map", "Table view of this map and tag (SPACE)",
+              C::table_view_of_this_map),
+        Separator(P, E::separator_before_close, "m1111"),
+        Own(P, E::close_map, "m_exit", "Close map (ESC)", [](f_tagmap& m) { m.Close_window(); }),
+        Entry(P, E::rename_map, "m_change_topic_name", "Rename map (CTRL+F2)", C::rename_map, Below_top),
+        Entry(P, E::insert_tag, "m_popup_add_item", "Insert item into map  (INS)                               ",
+              C::insert_tag, Below_top),
+        Entry(P, E::copy_items_from_another_map, "m_copy_items_from_another_map", "Copy items from another map",
+              C::copy_items_from_another_map, Category),
+        Entry(P, E::copy_items_to_clipboard, "m_copy_items_to_clipboard",
+              "Copy items to clipboard (separated by comma)", C::copy_items_to_clipboard),
+        Entry(P, E::delete_map, "m_delete_topic", "Delete map (CTRL+DEL)", C::delete_map, Below_top),
+        Separator(P, E::separator_before_references, "m_88585"),
+        Entry(P, E::insert_reference, "m_insert_reference_to_another_map", "Insert reference to another map (F8)",
+              C::insert_reference, Below_top),
+        Entry(P, E::reference_of_map_to_clipboard, "m_build_reference_to_this_map_and_copy_it_to_clipboard",
               "Build reference to this map and copy it to clipboard", C::reference_of_map_to_clipboard),
-        Separator(P, "m11111124"),
-        Entry(P, "m_sort", "Sort tags alphabetically (F7)", C::sort),
-        Entry(P, "m_sort_by_date", "Sort tags by expiration date", C::sort_by_date),
-        Separator(P, "m6666"),
-        Checkable(Entry(P, "m_set_map_as_default_map", "Set/unset this map as start map", C::set_start_map)),
-        Separator(P, "m77"),
-        Entry(P, "m_export_map_to_wordpad", "Print map (export to text editor)", C::export_map_to_wordpad),
-        Entry(P, "m_set_black_and_white", "Set white back color for all items", C::set_black_and_white),
-        Separator(P, "m8787"),
-        Entry(P, "m_open_all_child_maps", "Open all child maps", C::open_child_maps),
-        Entry(P, "m_close_all_child_maps", "Close all child maps", C::close_all_child_maps),
-        Entry(P, "m_open_parent_map", "Open parent map (CTL+UP)", C::open_parent_map, Below_top),
-        Needs_referring_items(Entry(P, "m_open_referring_maps", "Open referring maps", C::open_referring_maps)),
-        Separator(P, "m099"),
-        Entry(P, "m_random_view_of_his_map", "Random map view of this map", C::random_map_of_this_map),
-        Entry(P, "m_random_item_of_this_map", "Random item view of this map", C::random_item_of_this_map),
-        Entry(P, "m_random_item_view_of_selected_item", "Random item view of selected item",
-              C::random_item_view_of_selected_tag),
-        Separator(P, "m_7766"),
-        Entry(P, "m_refresh_topic", "Refresh map", C::refresh_map),
-        Separator(P, "m8"),
-
-        Submenu("m_map_preferences", "Preferences", Prefs),
+        Separator(P, E::separator_before_sort, "m11111124"),
+        Entry(P, E::sort, "m_sort", "Sort tags alphabetically (F7)", C::sort),
+        Entry(P, E::sort_by_date, "m_sort_by_date", "Sort tags by expiration date", C::sort_by_date),
+        Separator(P, E::separator_before_start_map, "m6666"),
         Checkable(
-            Own(Prefs, "M_popup_view_edit_item_content", "Content preview box visible on/off (F9)", Toggle_preview)),
-        Separator(Prefs),
-        Entry(Prefs, "M_change_nr_columns", "Number of columns (now 1)", C::change_nr_columns),
-        Separator(Prefs),
-        Checkable(Own(Prefs, "m_auto_size", "Auto size on/off (F5)", [](f_tagmap& m) { m.m_auto_size_Click(); })),
-        Separator(Prefs),
-        Checkable(Entry(Prefs, "m_auto_open_child_topics", "Auto open child maps on/off", C::auto_open_child_maps)),
-        Separator(Prefs),
-        Checkable(Entry(Prefs, "m_auto", "Auto selection on/off", C::auto_selection)),
-        Checkable(Entry(Prefs, "m_random", "Random auto selection on/off", C::random_selection)),
-        Checkable(
-            Entry(Prefs, "m_double_random_selection", "Double random selection on/off", C::double_random_selection)),
-        Entry(Prefs, "m_change_frequency", "Frequency of auto selection...", C::change_frequency),
+            Entry(P, E::start_map, "m_set_map_as_default_map", "Set/unset this map as start map", C::set_start_map)),
+        Separator(P, E::separator_before_print, "m77"),
+        Entry(P, E::print_map, "m_export_map_to_wordpad", "Print map (export to text editor)",
+              C::export_map_to_wordpad),
+        Entry(P, E::white_back_colour, "m_set_black_and_white", "Set white back color for all items",
+              C::set_black_and_white),
+        Separator(P, E::separator_before_child_maps, "m8787"),
+        Entry(P, E::open_child_maps, "m_open_all_child_maps", "Open all child maps", C::open_child_maps),
+        Entry(P, E::close_child_maps, "m_close_all_child_maps", "Close all child maps", C::close_all_child_maps),
+        Entry(P, E::open_parent_map, "m_open_parent_map", "Open parent map (CTL+UP)", C::open_parent_map, Below_top),
+        Needs_referring_items(
+            Entry(P, E::open_referring_maps, "m_open_referring_maps", "Open referring maps", C::open_referring_maps)),
+        Separator(P, E::separator_before_random_views, "m099"),
+        Entry(P, E::random_map_of_this_map, "m_random_view_of_his_map", "Random map view of this map",
+              C::random_map_of_this_map),
+        Entry(P, E::random_item_of_this_map, "m_random_item_of_this_map", "Random item view of this map",
+              C::random_item_of_this_map),
+        Entry(P, E::random_item_view_of_selected_tag, "m_random_item_view_of_selected_item",
+              "Random item view of selected item", C::random_item_view_of_selected_tag),
+        Separator(P, E::separator_after_random_views, "m_7766"),
+        Entry(P, E::refresh_map, "m_refresh_topic", "Refresh map", C::refresh_map),
+        Separator(P, E::separator_before_preferences, "m8"),
 
-        Separator(P, "mpppp"),
-        Entry(P, "m_search_in_this_collection", "Search in this collection and open table (F3) ",
-              C::search_in_collection),
-        Separator(P, "m9900"),
+        Submenu(E::preferences, "m_map_preferences", "Preferences", Prefs),
+        Checkable(Own(Prefs, E::preview_box, "M_popup_view_edit_item_content",
+                      "Content preview box visible on/off (F9)", Toggle_preview)),
+        Separator(Prefs),
+        Entry(Prefs, E::number_of_columns, "M_change_nr_columns", "Number of columns (now 1)", C::change_nr_columns),
+        Separator(Prefs),
+        Checkable(Own(Prefs, E::auto_size, "m_auto_size", "Auto size on/off (F5)",
+                      [](f_tagmap& m) { m.m_auto_size_Click(); })),
+        Separator(Prefs),
+        Checkable(Entry(Prefs, E::auto_open_child_maps, "m_auto_open_child_topics", "Auto open child maps on/off",
+                        C::auto_open_child_maps)),
+        Separator(Prefs),
+        Checkable(Entry(Prefs, E::auto_selection, "m_auto", "Auto selection on/off", C::auto_selection)),
+        Checkable(Entry(Prefs, E::random_selection, "m_random", "Random auto selection on/off", C::random_selection)),
+        Checkable(Entry(Prefs, E::double_random_selection, "m_double_random_selection",
+                        "Double random selection on/off", C::double_random_selection)),
+        Entry(Prefs, E::selection_frequency, "m_change_frequency", "Frequency of auto selection...",
+              C::change_frequency),
+
+        Separator(P, E::separator_before_search, "mpppp"),
+        Entry(P, E::search_in_collection, "m_search_in_this_collection",
+              "Search in this collection and open table (F3) ", C::search_in_collection),
+        Separator(P, E::separator_before_tag_operations, "m9900"),
 
         // Opening the tag's operations ends the automatic selection.
         Submenu(
-            "m_operations_on_selected_item", "Operations on selected tag", Ops,
+            E::tag_operations, "m_operations_on_selected_item", "Operations on selected tag", Ops,
             [](f_tagmap& m) { m.m_operations_on_selected_item_Click(); }, Below_top),
-        Entry(Ops, "m_table_view_of_tag", "Table view of tag (SPACE)", C::table_view_of_this_map),
-        Entry(Ops, "m_random_map_of_cat", "Random map of selected category (R)", C::random_map_of_cat),
-        Entry(Ops, "m_Randomitemviewofselecteditem", "Random item view of selected item",
+        Entry(Ops, E::table_view_of_tag, "m_table_view_of_tag", "Table view of tag (SPACE)", C::table_view_of_this_map),
+        Entry(Ops, E::random_map_of_category, "m_random_map_of_cat", "Random map of selected category (R)",
+              C::random_map_of_cat),
+        Entry(Ops, E::random_item_view_of_tag, "m_Randomitemviewofselecteditem", "Random item view of selected item",
               C::random_item_view_of_selected_tag),
-        Entry(Ops, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ", C::remove_tag),
-        Entry(Ops, "m_popup_change_item_title", "Rename tag (F2)               ", C::rename_tag),
-        Own(Ops, "m_edit_content", "Edit content (F10)", Edit_content),
+        Entry(Ops, E::delete_tag, "m_popup_remove_item", "Delete tag (DEL or drop over background)                ",
+              C::remove_tag),
+        Entry(Ops, E::rename_tag, "m_popup_change_item_title", "Rename tag (F2)               ", C::rename_tag),
+        Own(Ops, E::edit_content, "m_edit_content", "Edit content (F10)", Edit_content),
         Separator(Ops),
-        Entry(Ops, "m_insert_link_to_a_file", "Insert/change link to file", C::insert_link_to_file),
-        Entry(Ops, "m_insert_link_to_directory", "Insert/change link to directory", C::insert_link_to_directory),
-        Entry(Ops, "m_show_other_topics_with_similar_item", "Show other maps with similar tag",
-              C::show_other_maps_with_similar_tag),
+        Entry(Ops, E::link_to_file, "m_insert_link_to_a_file", "Insert/change link to file", C::insert_link_to_file),
+        Entry(Ops, E::link_to_folder, "m_insert_link_to_directory", "Insert/change link to directory",
+              C::insert_link_to_directory),
+        Entry(Ops, E::maps_with_similar_tag, "m_show_other_topics_with_similar_item",
+              "Show other maps with similar tag", C::show_other_maps_with_similar_tag),
         Separator(Ops),
-        Entry(Ops, "m_Create_items_from_content", "Create referenced map with items from content of selected tag",
-              C::create_items_from_content),
-        Entry(Ops, "m_build_reference_to_this_item_and_copy_it_to_clipboard",
+        Entry(Ops, E::items_from_content, "m_Create_items_from_content",
+              "Create referenced map with items from content of selected tag", C::create_items_from_content),
+        Entry(Ops, E::reference_of_tag_to_clipboard, "m_build_reference_to_this_item_and_copy_it_to_clipboard",
               "Build reference to this item and copy it to clipboard", C::reference_of_item_to_clipboard),
 
-        Hidden(Checkable(
-            Own(P, "M_popup_view_edit_item_content2", "Content preview box visible on/off (F9)", Toggle_preview))),
+        Hidden(Checkable(Own(P, E::preview_box_by_key, "M_popup_view_edit_item_content2",
+                             "Content preview box visible on/off (F9)", Toggle_preview))),
 
-        Own(Edit, "m_close_edit_window", "Close edit window", Toggle_preview),
-        Own(Edit, "m_edit_contentx", "Edit content", Edit_content),
+        Own(Edit, E::close_edit_window, "m_close_edit_window", "Close edit window", Toggle_preview),
+        Own(Edit, E::edit_content_from_box, "m_edit_contentx", "Edit content", Edit_content),
     };
     return rows;
 }

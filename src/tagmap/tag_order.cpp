@@ -87,7 +87,7 @@ void Set_nr_columns(f_tagmap& map, int n) {
     map.VL_nr_columns = n;
     const Map_identity& id = map.model.map;
     Set_map_param(id.VL_colcat, Map_param::nr_columns, QString::number(n));
-    if (QAction* a = map.menu_action("M_change_nr_columns")) {
+    if (QAction* a = map.menu_action(Map_entry::number_of_columns)) {
         a->setText("Number of columns (now " + QString::number(n) + ")");
     }
     // Stored fillers only pad the old layout; the new one pads itself.
@@ -128,7 +128,7 @@ void m_set_black_and_white_Click(f_tagmap& map) {
 
 void m_set_map_as_default_map_Click(f_tagmap& map) {
     map.VL_start_map = !map.VL_start_map;
-    if (QAction* a = map.menu_action("m_set_map_as_default_map")) a->setChecked(map.VL_start_map);
+    if (QAction* a = map.menu_action(Map_entry::start_map)) a->setChecked(map.VL_start_map);
     if (map.VL_start_map) {
         Set_map_param(map.model.map.VL_colcat, Map_param::start_map, "-1");
     } else {

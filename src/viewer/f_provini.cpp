@@ -26,6 +26,7 @@
 #include "pictures/picture_windows.h"
 #include "platform/dialogs.h"
 #include "platform/regular_file.h"
+#include "platform/settings_keys.h"
 #include "shell/shell_state.h"
 #include "shell/single_windows.h"
 #include "shell/view_openers.h"
@@ -143,7 +144,7 @@ bool f_provini::Form_Load(QString* why) {
     canvas_->resize(Px(layout_.client_width()), Px(layout_.cell_size));
     Fit_window(layout_.rows_for(static_cast<int>(cells_.size()) - 1));
     Move_form(this, 0, 0);
-    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
+    Write_viewer_setting(Setting_key::last_thumbnail_file, Thumbnail_list());
     // The pass runs from the event loop, one entry a turn.
     display_provini();
     return true;
@@ -338,7 +339,7 @@ void f_provini::Show_normal_size() {
     if (selected_index_ == 0) return;
     const Hourglass_scope busy;
     Set_current_picture(cells_[selected_index_].path);
-    Write_viewer_setting("last_picture_file", Current_picture());
+    Set_last_picture_file(Current_picture());
     Open_picture_in_window(Current_picture(), false);
 }
 
@@ -406,7 +407,7 @@ void f_provini::Delete_file() {
         return;
     if (!Delete_viewer_picture(cell.path)) return;
     Set_current_picture(QString());
-    Write_viewer_setting("last_picture_file", "");
+    Set_last_picture_file("");
     cell.hidden = true;
     cell.pixmap = QPixmap();
     canvas_->update();

@@ -33,6 +33,7 @@
 #include "pictures/slide_table.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_keys.h"
 #include "shell/active_view.h"
 #include "shell/inactivity_lock.h"
 #include "shell/opening.h"
@@ -223,24 +224,24 @@ void f_start::Build() {
     connect(c_auto_show, &QCheckBox::toggled, this, [this](bool on) {
         if (GLB_panel_loading || on == (Show_auto_mode() != 0)) return;
         Set_show_auto_mode(on ? -1 : 0);
-        Write_viewer_switch("autom", on);
+        Write_viewer_switch(Setting_key::autom, on);
         if (on && t_interval->text().trimmed().isEmpty()) t_interval->setText("2000");
     });
     connect(c_black_screen, &QCheckBox::toggled, this, [this](bool on) {
         if (GLB_panel_loading || on == GLB_black_screen) return;
         GLB_black_screen = on;
-        Write_viewer_switch("black_screen", on);
+        Write_viewer_switch(Setting_key::black_screen, on);
         Follow_black_screen_option();
     });
     connect(c_fit_mode, &QCheckBox::toggled, this, [](bool on) {
         if (GLB_panel_loading) return;
         Set_fit_mode(on);
-        Write_viewer_switch("fit_mode", on);
+        Write_viewer_switch(Setting_key::fit_mode, on);
     });
     connect(c_random, &QCheckBox::toggled, this, [](bool on) {
         if (on == (Show_random_order() != 0)) return;
         Set_show_random_order(on ? -1 : 0);
-        Write_viewer_switch("random", on);
+        Write_viewer_switch(Setting_key::random, on);
     });
     connect(o_sort_descending, &QRadioButton::toggled, this, [](bool on) {
         if (!GLB_panel_loading) Set_sort_descending(on);
@@ -255,7 +256,7 @@ void f_start::Build() {
     });
     connect(t_interval, &QLineEdit::editingFinished, this, [] {
         if (!GLB_interval_changed) return;
-        Write_viewer_setting("interval", QString::number(Slide_interval()));
+        Write_viewer_setting(Setting_key::interval, QString::number(Slide_interval()));
         GLB_interval_changed = false;
     });
     connect(t_last_file, &QLineEdit::textChanged, this,
@@ -302,13 +303,13 @@ bool f_start::Form_Load(QString*) {
     }
     setWindowTitle(Application_title().compare("lumivex", Qt::CaseInsensitive) == 0 ? "Lumivex" : "Image viewer");
     GLB_panel_loading = true;
-    c_random->setChecked(Viewer_setting_number("random") == -1);
+    c_random->setChecked(Viewer_setting_number(Setting_key::random) == -1);
     t_interval->setText(QString::number(Slide_interval()));
-    GLB_black_screen = Switch_on("black_screen");
-    Set_fit_mode(Switch_on("fit_mode"));
+    GLB_black_screen = Switch_on(Setting_key::black_screen);
+    Set_fit_mode(Switch_on(Setting_key::fit_mode));
     c_fit_mode->setChecked(Fit_mode());
     c_black_screen->setChecked(GLB_black_screen);
-    Set_show_auto_mode(Switch_on("autom") ? -1 : 0);
+    Set_show_auto_mode(Switch_on(Setting_key::autom) ? -1 : 0);
     c_auto_show->setChecked(Show_auto_mode() != 0);
     Set_sort_descending(false);
     Set_sort_by_datetime(false);
@@ -456,9 +457,9 @@ void f_start::Form_Activate() {
     if (!isMinimized() && !isMaximized())
         setFixedHeight(centralWidget()->minimumHeight() +
                        (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
-    GLB_last_view = window_name();
+    Record_view_activation(this);
     Record_user_activity();
-    Set_current_picture(Parametro_da_registro("last_picture_file"));
+    Make_last_picture_current();
     GLB_panel_loading = true;
     o_sort_descending->setChecked(Sort_descending());
     o_sort_ascending->setChecked(!Sort_descending());
@@ -489,7 +490,7 @@ void f_start::Form_Activate() {
         const QString home = QDir::homePath();
         t_init_dir_for_search->setText(home);
         Set_search_root(home);
-        Write_viewer_setting("init_dir_for_search", home);
+        Write_viewer_setting(Setting_key::init_dir_for_search, home);
     }
 }
 
@@ -542,7 +543,7 @@ void f_start::closeEvent(QCloseEvent* event) {
     stop_search();
     Stop_collecting_folder_pictures();
     if (GLB_interval_changed) {
-        Write_viewer_setting("interval", QString::number(Slide_interval()));
+        Write_viewer_setting(Setting_key::interval, QString::number(Slide_interval()));
         GLB_interval_changed = false;
     }
     QMainWindow::closeEvent(event);

@@ -18,6 +18,7 @@
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
@@ -34,14 +35,14 @@ constexpr int kMax_show_slides = 10000;
 // The picture becomes the current one, as the box and the setting show it.
 void Make_current_picture(f_start* panel, const QString& path) {
     Set_current_picture(path);
-    Write_viewer_setting("last_picture_file", path);
+    Set_last_picture_file(path);
     panel->t_last_file->setText(path);
 }
 }  // namespace
 
 void f_start::b_open_picture_Click() {
     Set_show_running(false);
-    const QString last = Parametro_da_registro("last_picture_file");
+    const QString last = Last_picture_file();
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
     r.filter = Picture_dialog_filter();
@@ -60,7 +61,7 @@ void f_start::b_open_last_picture_Click() {
     if (!Path_exist(Current_picture())) {
         Msg_box("File \"" + Current_picture() + "\" not found", Mb::ok_only);
         Set_current_picture(QString());
-        Write_viewer_setting("last_picture_file", "");
+        Set_last_picture_file("");
         t_last_file->clear();
         return;
     }
@@ -85,7 +86,7 @@ void f_start::b_delete_last_picture_Click() {
         return;
     if (!Delete_viewer_picture(path)) return;
     Set_current_picture(QString());
-    Write_viewer_setting("last_picture_file", "");
+    Set_last_picture_file("");
     Form_Activate();
 }
 
@@ -103,7 +104,7 @@ void f_start::b_edit_last_picture_Click() {
         return;
     }
     if (editor.compare(Picture_editor(), Qt::CaseInsensitive) != 0) {
-        Write_viewer_setting("picture_editor", editor.trimmed());
+        Write_viewer_setting(Setting_key::picture_editor, editor.trimmed());
         Set_picture_editor(editor);
     }
     Start_picture_editor(editor.trimmed(), Current_picture());
@@ -115,7 +116,7 @@ void f_start::b_build_slide_show_Click() {
 }
 
 void f_start::b_open_slide_show_Click() {
-    const QString last = Parametro_da_registro("last_slide_show");
+    const QString last = Parametro_da_registro(Setting_key::last_slide_show);
     File_dialog_request r;
     r.kind = File_dialog_kind::open;
     r.filter = "Slide show (*.ssf)|*.ssf|All files (*.*)|*.*";
@@ -142,7 +143,7 @@ void f_start::b_open_slide_show_Click() {
         // A list the reader refused is neither the show's list nor the one offered next time.
         if (!Open_slide_show_file()) return;
     }
-    Write_viewer_setting("last_slide_show", chosen);
+    Write_viewer_setting(Setting_key::last_slide_show, chosen);
     if (!self) return;
     t_last_slideshow->setText(chosen);
     if (!GLB_fs_windows.isEmpty()) hide();
@@ -163,7 +164,7 @@ void f_start::b_slideshow_from_search_results_Click() {
         return;
     }
     Create_tmp_dir();
-    GLB_selected_dir = Tmp_dir();
+    Set_selected_dir(Tmp_dir());
     QStringList slides = results_;
     if (slides.size() > kMax_show_slides) {
         Msg_box("Max number of slides reached (" + QString::number(kMax_show_slides) +
@@ -200,7 +201,7 @@ void f_start::b_thumbnails_from_search_results_Click() {
         return;
     }
     Create_tmp_dir();
-    GLB_selected_dir = Tmp_dir();
+    Set_selected_dir(Tmp_dir());
     QStringList pictures = results_;
     if (pictures.size() > kMax_thumbnails) {
         Msg_box("Too many pictures in list. Only the first 1000 will be shown.", Mb::ok_only);
@@ -263,17 +264,17 @@ void f_start::b_change_editor_Click() {
         return;
     }
     Set_picture_editor(path);
-    Write_viewer_setting("picture_editor", path);
+    Write_viewer_setting(Setting_key::picture_editor, path);
     t_picture_editor->setText(path);
 }
 
 void f_start::b_change_init_dir_for_search_Click() {
-    GLB_selected_dir = Search_root();
+    Set_selected_dir(Search_root());
     Show_folder_picker();
-    if (GLB_selected_dir.isEmpty()) return;
-    Write_viewer_setting("init_dir_for_search", GLB_selected_dir);
-    Set_search_root(GLB_selected_dir);
-    t_init_dir_for_search->setText(GLB_selected_dir);
+    if (Selected_dir().isEmpty()) return;
+    Write_viewer_setting(Setting_key::init_dir_for_search, Selected_dir());
+    Set_search_root(Selected_dir());
+    t_init_dir_for_search->setText(Selected_dir());
 }
 
 void f_start::List1_DblClick() {

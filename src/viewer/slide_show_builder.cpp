@@ -11,6 +11,7 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/settings_keys.h"
 #include "shell/f_please_wait.h"
 #include "shell/folder_picker.h"
 #include "shell/shell_state.h"
@@ -134,7 +135,7 @@ bool Build_slide_list(const QString& folder, bool tree) {
         for (qsizetype i = 0; i < paths.size(); ++i) g_slides.add(paths[i], false, times[i]);
 
         const QString list_path = Tmp_dir() + "/_slideshow.ssf";
-        Scrivi_parametro_in_registro("last_slide_show", list_path);
+        Scrivi_parametro_in_registro(Setting_key::last_slide_show, list_path);
         Write_list_file(list_path, Slide_list_bytes(paths));
         Finish_stages();
         Set_slide_show_list(list_path);
@@ -149,27 +150,27 @@ bool Build_slide_list(const QString& folder, bool tree) {
 
 void Build_slide_show_from_folder(const QString& folder, bool no_run) {
     if (folder.isEmpty()) {
-        GLB_selected_dir = Parametro_da_registro("last_slide_show_dir");
+        Set_selected_dir(Parametro_da_registro(Setting_key::last_slide_show_dir));
         Set_hourglass(0);
         Show_folder_picker();
         QCoreApplication::processEvents();
     } else {
-        GLB_selected_dir = folder;
+        Set_selected_dir(folder);
     }
-    if (GLB_selected_dir.isEmpty()) return;
+    if (Selected_dir().isEmpty()) return;
 
     Hourglass_scope busy;
-    Write_viewer_setting("last_slide_show_dir", GLB_selected_dir);
+    Write_viewer_setting(Setting_key::last_slide_show_dir, Selected_dir());
     End_running_show();
     g_slides.clear();
     bool tree = false;
-    if (!no_run && Folder_has_subfolders(GLB_selected_dir)) {
+    if (!no_run && Folder_has_subfolders(Selected_dir())) {
         Unload_please_wait();
         const int answer = Msg_box("Do you want to include files in subfolders?", Mb::yes_no_cancel | Mb::question);
         if (answer == Mb::cancel) return;
         tree = answer == Mb::yes;
         Set_hourglass(-1);
     }
-    if (!Build_slide_list(GLB_selected_dir, tree)) return;
+    if (!Build_slide_list(Selected_dir(), tree)) return;
     if (!no_run) Open_slide_show_file();
 }

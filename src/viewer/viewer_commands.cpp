@@ -21,6 +21,7 @@
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
+#include "platform/settings_keys.h"
 #include "shell/folder_picker.h"
 #include "shell/shell_state.h"
 #include "shell/view_openers.h"
@@ -60,7 +61,7 @@ bool Write_thumbnail_files(const QString& prefix) {
     Set_thumbnail_grid();
     if (GLB_thumbnail_paths.isEmpty()) return true;
     Create_tmp_dir();
-    GLB_selected_dir = Tmp_dir();
+    Set_selected_dir(Tmp_dir());
     const QString folder = Tmp_dir();
     const QStringList paths = GLB_thumbnail_paths;
     const int per_file = GLB_thumbnails_per_file;
@@ -73,8 +74,8 @@ bool Write_thumbnail_files(const QString& prefix) {
         Show_error(e.number(), "The thumbnail list cannot be written: " + e.description());
         return false;
     }
-    Write_viewer_setting("last_thumbnail_file", files.first());
-    Write_viewer_setting("last_picture_file", GLB_thumbnail_paths.first());
+    Write_viewer_setting(Setting_key::last_thumbnail_file, files.first());
+    Set_last_picture_file(GLB_thumbnail_paths.first());
     Set_thumbnail_list(files.last());
     Show_in_panel_box();
     return true;
@@ -129,7 +130,7 @@ bool Collect_folder_pictures(const QString& folder) {
 }
 
 void Select_and_show_thumbnail_file(bool use_last) {
-    const QString last = Parametro_da_registro("last_thumbnail_file");
+    const QString last = Parametro_da_registro(Setting_key::last_thumbnail_file);
     bool from_dialog = !(use_last && Path_exist(last));
     for (;;) {
         if (from_dialog) {
@@ -154,7 +155,7 @@ void Select_and_show_thumbnail_file(bool use_last) {
         Msg_box("File not found", Mb::ok_only);
         from_dialog = true;
     }
-    Write_viewer_setting("last_thumbnail_file", Thumbnail_list());
+    Write_viewer_setting(Setting_key::last_thumbnail_file, Thumbnail_list());
     Reload_thumbnails_window();
 }
 
@@ -197,15 +198,15 @@ void End_viewer_when_nothing_is_open() {
 
 void Build_and_show_thumbnails(const QString& folder) {
     if (!folder.isEmpty()) {
-        GLB_selected_dir = folder;
+        Set_selected_dir(folder);
     } else {
-        GLB_selected_dir = Folder_of(Parametro_da_registro("last_picture_file"));
+        Set_selected_dir(Folder_of(Last_picture_file()));
         Show_folder_picker();
     }
-    if (GLB_selected_dir.isEmpty()) return;
+    if (Selected_dir().isEmpty()) return;
     {
         const Hourglass_scope busy;
-        if (!Collect_folder_pictures(GLB_selected_dir)) return;
+        if (!Collect_folder_pictures(Selected_dir())) return;
     }
     Select_and_show_thumbnail_file(true);
     Show_in_panel_box();
@@ -227,10 +228,10 @@ QString Renaming_report(const Rename_outcome& out) {
 }
 
 void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& title) {
-    const QString last = Parametro_da_registro("last_picture_file");
-    GLB_selected_dir = last.isEmpty() ? QString() : Folder_of(last);
+    const QString last = Last_picture_file();
+    Set_selected_dir(last.isEmpty() ? QString() : Folder_of(last));
     Show_folder_picker();
-    const QString folder = GLB_selected_dir;
+    const QString folder = Selected_dir();
     if (folder.isEmpty()) return;
     const QString text = Input_box(prompt, title);
     if (text.isEmpty()) return;
@@ -248,7 +249,7 @@ void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& t
     const QString base = folder.endsWith('/') ? folder : folder + '/';
     for (const auto& [before, after] : out.renamed) {
         if (base + before != last) continue;
-        Write_viewer_setting("last_picture_file", base + after);
+        Set_last_picture_file(base + after);
         if (Current_picture() == last) Set_current_picture(base + after);
         break;
     }
@@ -271,7 +272,7 @@ void Rename_pictures_to_sequence() {
 }
 
 void Save_picture_copy_as(const QString& picture_path) {
-    const QString last = Parametro_da_registro("last_saved_as_file");
+    const QString last = Parametro_da_registro(Setting_key::last_saved_as_file);
     File_dialog_request r;
     r.kind = File_dialog_kind::save;
     r.initial_dir =
@@ -294,7 +295,7 @@ void Save_picture_copy_as(const QString& picture_path) {
         Show_error(number, why);
         return;
     }
-    Write_viewer_setting("last_saved_as_file", target);
+    Write_viewer_setting(Setting_key::last_saved_as_file, target);
 }
 
 bool Start_picture_editor(const QString& editor, const QString& picture) {

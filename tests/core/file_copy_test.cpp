@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
+#include <optional>
+#include <vector>
 
 #include "core/database.h"
 #include "platform/db_files.h"
@@ -133,6 +137,45 @@ TEST_F(File_copy, TheOpenDatabaseIsCopiedByTheEngine) {
     EXPECT_EQ(rs->Field("item_title").toString(), "Dune");
 }
 
+// A group the file may be given by this user other than the one its new files get: any group for the superuser,
+// else one of the user's other groups; nullopt when the user has none.
+std::optional<gid_t> Another_group() {
+    if (::geteuid() == 0) return gid_t(12346);
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    for (const gid_t g : groups) {
+        if (g != ::getegid()) return g;
+    }
+    return std::nullopt;
+}
+
+// A replaced file keeps its mode, and its owner and group where the user may give them back, whoever runs the program.
+TEST_F(File_copy, AReplacedFileKeepsItsModeOwnerAndGroup) {
+    const std::optional<gid_t> group = Another_group();
+    for (const mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0751), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        const QString target = Write("kept.txt", "old");
+        const QByteArray name = QFile::encodeName(target);
+        ASSERT_EQ(::chmod(name.constData(), mode), 0);
+        if (group) {
+            ASSERT_EQ(::chown(name.constData(), ::geteuid() == 0 ? 12345 : uid_t(-1), *group), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+        QString why;
+        ASSERT_EQ(Replace_file_contents(target, "new", &why), 0) << why.toStdString();
+        EXPECT_EQ(Read(target), "new");
+        struct stat after {};
+        ASSERT_EQ(::stat(name.constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "the file was replaced, not written in place";
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        ASSERT_TRUE(QFile::remove(target));
+    }
+    if (!group) GTEST_SKIP() << "the user belongs to no other group: the group was not changed";
+}
+
 // The program killed at a replace's last step, before the new file takes the name: what it left beside the file goes
 // at the next start, and nothing of the user's.
 TEST_F(File_copy, WhatAReplaceKilledMidwayLeavesGoesAtTheNextStart) {
@@ -143,6 +186,10 @@ TEST_F(File_copy, WhatAReplaceKilledMidwayLeavesGoesAtTheNextStart) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ORVANE_KILLED_REPLACE", target);
     environment.insert("TMPDIR", run_temp.path());
+    // The child runs its one test whatever sharding or filter this run was given.
+    for (const char* name :
+         {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_FILTER", "GTEST_OUTPUT"})
+        environment.remove(name);
     child.setProcessEnvironment(environment);
     child.start(QFile::symLinkTarget("/proc/self/exe"),
                 {"--gtest_filter=File_copy_killed.ReplacesAndIsKilledBeforeTheRename"});

@@ -265,6 +265,22 @@ TEST_F(Sync, ATitleOfExactly255CharactersMatchesEveryTitleThatBeginsWithIt) {
     EXPECT_TRUE(answers.messages[0].endsWith("Item title: " + title254));
 }
 
+// Titles longer than 255 characters that begin alike are not one item because the rest of the rows agrees: each is
+// looked at, and told about as a row the program does not store, not passed over as the other's copy.
+TEST_F(Sync, LongTitlesThatBeginAlikeAreNotPassedOverAsOnePair) {
+    const QString start(255, 'x');
+    local.add_item(Item("c", start + "local", "same"));
+    foreign.add_item(Item("c", start + "foreign", "same"));
+
+    Run();
+
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("2 items of collection \"Books\" cannot be synchronised"))
+        << answers.messages[0].toStdString();
+    EXPECT_EQ(counts.refused, 2);
+    EXPECT_EQ(counts.total(), 0);
+}
+
 TEST_F(Sync, PatternCharactersAndQuotesInTitlesMatchOnlyThemselves) {
     for (const char* title : {"*", "?", "a[b]c", "it's", "50%_off", "#1"}) {
         local.add_item(Item("c", title, "same"));

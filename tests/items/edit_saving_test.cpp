@@ -56,21 +56,23 @@ TEST_F(Edit_saving, WritesTitleAndContentExactly) {
 
 TEST_F(Edit_saving, AChangeElsewhereIsAskedAboutBeforeAnythingIsWritten) {
     struct Case {
+        QString theirs;  // what the other change left; "SAND" differs from what this window read in letter case only
         Conflict_choice choice;
         Edit_save_outcome::Kind kind;
         QString stored;
     };
     const Case cases[] = {
-        {Conflict_choice::keep_mine, Edit_save_outcome::Kind::written, "mine"},
-        {Conflict_choice::take_theirs, Edit_save_outcome::Kind::took_theirs, "theirs"},
-        {Conflict_choice::cancel, Edit_save_outcome::Kind::cancelled, "theirs"},
+        {"theirs", Conflict_choice::keep_mine, Edit_save_outcome::Kind::written, "mine"},
+        {"theirs", Conflict_choice::take_theirs, Edit_save_outcome::Kind::took_theirs, "theirs"},
+        {"theirs", Conflict_choice::cancel, Edit_save_outcome::Kind::cancelled, "theirs"},
+        {"SAND", Conflict_choice::keep_mine, Edit_save_outcome::Kind::written, "mine"},
+        {"SAND", Conflict_choice::take_theirs, Edit_save_outcome::Kind::took_theirs, "SAND"},
+        {"SAND", Conflict_choice::cancel, Edit_save_outcome::Kind::cancelled, "SAND"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const qint64 nr = db.add_item({"Books", "Novels", "Dune " + QString::number(++n), "sand"});
-        // The other change differs in letter case only: still another text than this window read.
-        conn->Execute("update repos set item_content = 'SAND' where item_nr = ?", {nr});
-        conn->Execute("update repos set item_content = 'theirs' where item_nr = ?", {nr});
+        conn->Execute("update repos set item_content = ? where item_nr = ?", {c.theirs, nr});
         std::optional<Item_texts> shown;
         const Edit_save_outcome out = Save(nr, {"Dune " + QString::number(n), "mine"},
                                            {"Dune " + QString::number(n), "sand"}, [&](const Item_texts& theirs) {
@@ -79,10 +81,10 @@ TEST_F(Edit_saving, AChangeElsewhereIsAskedAboutBeforeAnythingIsWritten) {
                                            });
         EXPECT_EQ(out.kind, c.kind) << n;
         ASSERT_TRUE(shown) << n;
-        EXPECT_EQ(shown->content, "theirs") << n;
+        EXPECT_EQ(shown->content, c.theirs) << n;
         EXPECT_EQ(Field(nr, "item_content"), c.stored) << n;
         if (c.kind == Edit_save_outcome::Kind::took_theirs) {
-            EXPECT_EQ(out.theirs.content, "theirs");
+            EXPECT_EQ(out.theirs.content, c.theirs);
         }
     }
 }

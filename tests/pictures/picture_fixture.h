@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLockFile>
+#include <QMap>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -115,6 +117,18 @@ protected:
         image.fill(QColor(40, 100, 200));
         EXPECT_TRUE(image.save(path));
         return path;
+    }
+
+    // Every file under the program folder (the settings file among them, its writes done) with its bytes.
+    QMap<QString, QByteArray> Files_now() const {
+        Settings_wait_for_writes();
+        QMap<QString, QByteArray> files;
+        QDirIterator it(env.folder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            files[f.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+        return files;
     }
 
     Temp_program_env env;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <functional>
@@ -68,6 +69,53 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
+
+// Cancel in a file dialog of the picture windows ends only its command: nothing is written, asked or closed.
+TEST_F(Altered_pictures, CancelInEveryFileDialogOfThePictureWindowsEndsOnlyItsCommand) {
+    GLB_mdiform_open = true;
+    const QString path = Two_colour("c/a.jpg");
+    Scrivi_parametro_in_registro("last_picture_file", path);
+    QPointer<form_nf> w = Open(path);
+    ASSERT_NE(nullptr, w);
+    // Something to save: the picture moved under its frame.
+    w->Imagex->move(-w->Imagex->width() / 3, 0);
+    g_slides.clear();
+    g_slides.add(path, false);
+    Set_slide_show_list(env.file("c/old.ssf"));
+    Set_show_running(true);
+    g_show.clear_history();
+    g_slides.set_current(0);
+    QPointer<form_fs> fs = New_full_screen_window();
+    Wait_for_full_screen_pictures();
+    ASSERT_NE(nullptr, fs);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } commands[] = {
+        {"Save image in JPEG format with original resolution", [&] { w->Save_altered_image_as(false); }},
+        {"Save image in JPEG format with resized resolution", [&] { w->Save_altered_image_as(true); }},
+        {"Save slide show file as", [&] { fs->Save_slide_show_file_as(); }},
+        {"Open picture", [&] { EXPECT_FALSE(w->Open_picture_dialog()); }},
+    };
+    const QMap<QString, QByteArray> before = Files_now();
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const size_t asked = answers.file_requests.size();
+        answers.answer_file(std::nullopt);
+        EXPECT_NO_THROW(c.run());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked + 1, answers.file_requests.size());
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join('|').toStdString();
+        EXPECT_EQ(before, Files_now());
+        EXPECT_EQ(path, Parametro_da_registro("last_picture_file"));
+        EXPECT_EQ(env.file("c/old.ssf"), Slide_show_list());
+        EXPECT_FALSE(Slide_show_list_silent());
+        ASSERT_TRUE(w) << "the picture window stays";
+        ASSERT_TRUE(fs);
+        EXPECT_TRUE(fs->isVisible());
+    }
+    EXPECT_TRUE(ends.empty());
+}
 
 TEST_F(Altered_pictures, ReplacingItsOwnPictureKeepsABackupThatRestoreSwapsBackAndForth) {
     const QString path = Two_colour("a.jpg");

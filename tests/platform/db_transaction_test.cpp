@@ -1,11 +1,13 @@
 #include "platform/db_transaction.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "support/faulty_vfs.h"
 #include "support/test_db.h"
 
 namespace {
@@ -99,6 +101,32 @@ TEST_F(DbTransaction, ClosedConnectionEndsTheScopeQuietly) {
     }
     EXPECT_TRUE(file_.open()->OpenRecordset("select * from gen_params")->Eof());
     EXPECT_THROW(Transaction t(*db_), App_error);
+}
+
+// A commit the disk refuses leaves the transaction open until its scope ends, which rolls it back: nothing of it is
+// kept, no transaction is left counted, and the next write begins one of its own and reaches the file.
+TEST_F(DbTransaction, AFailedCommitIsRolledBackAndTheNextWriteGoesThrough) {
+    Faulty_vfs vfs;
+    auto db = file_.open();
+    {
+        Transaction t(*db);
+        db->Execute("insert into gen_params (param, value) values ('lost', '1')");
+        vfs.fail_writes([](const QString&, qint64, int) { return SQLITE_FULL; });
+        EXPECT_THROW(t.Commit(), App_error);
+        vfs.fail_writes(nullptr);
+        EXPECT_TRUE(Transaction::Any_open()) << "a transaction that failed to commit is still open";
+    }
+    EXPECT_EQ(db->TransactionDepth(), 0);
+    EXPECT_FALSE(Transaction::Any_open());
+    EXPECT_FALSE(Transaction::Open_on_this_thread());
+    {
+        Transaction t(*db);
+        db->Execute("insert into gen_params (param, value) values ('kept', '1')");
+        t.Commit();
+    }
+    EXPECT_EQ(db->TransactionDepth(), 0);
+    db.reset();
+    EXPECT_EQ(Params(), QStringList{"kept"});
 }
 
 // Transactions begun and ended on several threads at once (long work beside the window's thread) leave the count

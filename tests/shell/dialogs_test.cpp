@@ -328,11 +328,11 @@ TEST(Folder_picker, StartsAtTheHandedFolderAndLeavesTheAnswer) {
         SCOPED_TRACE(c.name);
         Folder_answerer answers;
         answers.answer_folder(c.answer);
-        GLB_selected_dir = c.handed;
+        Set_selected_dir(c.handed);
         Show_folder_picker();
         EXPECT_EQ(answers.titles, QStringList{"Select directory"});
         EXPECT_EQ(answers.initial_dirs, QStringList{c.expected_start});
-        EXPECT_EQ(GLB_selected_dir, c.expected_result);
+        EXPECT_EQ(Selected_dir(), c.expected_result);
     }
 }
 

@@ -46,7 +46,7 @@ public:
         idx = collection_idx;
         c = cat;
         // As the views whose current item names a picture folder (PICDIR=) do.
-        if (!published_folder.isEmpty()) GLB_selected_dir = published_folder;
+        if (!published_folder.isEmpty()) Set_selected_dir(published_folder);
     }
     qint64 Get_item_nr() override { return item_nr; }
     void Rinfresca() override {

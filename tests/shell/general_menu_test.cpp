@@ -275,7 +275,7 @@ TEST_F(General_menu, PictureFolderIsRemembered) {
     answers.answer_input(QString("1"));
     Random_items_from_pictures_in_folder();
     EXPECT_NE(Slot_window(View_kind::random_item, 1), nullptr);
-    EXPECT_TRUE(GLB_selected_dir.isEmpty());
+    EXPECT_TRUE(Selected_dir().isEmpty());
 }
 
 TEST(Config_layout, HiddenRowsTakeNoRoom) {

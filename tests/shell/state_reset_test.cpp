@@ -43,7 +43,7 @@ TEST(Shell_state_reset, MainWindowAndDialogStateComeBackEmpty) {
     GLB_mdiform_open = GLB_mdi_rebuilding = GLB_deleting_category = true;
     GLB_background_image = "/pictures/sky.jpg";
     GLB_msgbox_text = "long text";
-    GLB_selected_dir = "/pictures";
+    Set_selected_dir("/pictures");
     GLB_please_wait_mode = kPlease_wait_show_cancel;
     GLB_please_wait_closable = GLB_select_map_open = true;
     EXPECT_EQ(g_dialogs.GLB_selected_dir, "/pictures");
@@ -54,7 +54,7 @@ TEST(Shell_state_reset, MainWindowAndDialogStateComeBackEmpty) {
     EXPECT_FALSE(GLB_mdiform_open || GLB_mdi_rebuilding || GLB_deleting_category);
     EXPECT_EQ(GLB_background_image, "");
     EXPECT_EQ(GLB_msgbox_text, "");
-    EXPECT_EQ(GLB_selected_dir, "");
+    EXPECT_EQ(Selected_dir(), "");
     EXPECT_EQ(GLB_please_wait_mode, "");
     EXPECT_FALSE(GLB_please_wait_closable || GLB_select_map_open);
 }

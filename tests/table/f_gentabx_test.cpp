@@ -96,7 +96,7 @@ TEST_F(Table_window, ShowsTheRowsOfItsCollectionFilteredOnTheHandedOverCategory)
     // The item set handed to other windows is one runnable text.
     Recordset_ptr rs;
     EXPECT_EQ(Query_count(sql, rs), 2);
-    EXPECT_EQ(GLB_selected_dir, env.folder());
+    EXPECT_EQ(Selected_dir(), env.folder());
 }
 
 TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnectionAndKeepsTheItem) {

@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         Tear_down_table_windows(db);
-        GLB_selected_dir.clear();
+        Set_selected_dir(QString());
         GLB_active_colcat.clear();
     }
     f_gentabx* Open(int n) {
@@ -79,9 +79,9 @@ protected:
 TEST_F(Grid_interaction, TheCurrentRowPublishesItsPictureFolder) {
     struct Case {
         QString content;
-        QString published;   // GLB_selected_dir after the row is shown
+        QString published;   // Selected_dir() after the row is shown
         bool thumbnails;     // the thumbnails entry enabled
-        QString attributes;  // GLB_selected_dir after form_attributes
+        QString attributes;  // Selected_dir() after form_attributes
     };
     const QString pics = pictures.path(), empty = no_pictures.path();
     const std::vector<Case> cases = {
@@ -104,13 +104,13 @@ TEST_F(Grid_interaction, TheCurrentRowPublishesItsPictureFolder) {
             return normal == content;
         });
         ASSERT_NE(it, cases.end()) << content.toStdString();
-        EXPECT_EQ(GLB_selected_dir.toStdString(), it->published.toStdString()) << content.toStdString();
+        EXPECT_EQ(Selected_dir().toStdString(), it->published.toStdString()) << content.toStdString();
         EXPECT_EQ(Thumbnails_entry_enabled(*t), it->thumbnails) << content.toStdString();
         qint64 item;
         QString sql, cat;
         int idx;
         t->form_attributes(item, sql, idx, cat);
-        EXPECT_EQ(GLB_selected_dir.toStdString(), it->attributes.toStdString()) << content.toStdString();
+        EXPECT_EQ(Selected_dir().toStdString(), it->attributes.toStdString()) << content.toStdString();
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(Grid_interaction, TheThumbnailsEntryOpensARandomMapOfTheRowsFolder) {
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
     // Another view took the published folder meanwhile.
-    GLB_selected_dir.clear();
+    Set_selected_dir(QString());
     m_open_random_map_with_thumbnails_from_directory_Click(*t);
     ASSERT_EQ(random_maps.size(), 1u);
     EXPECT_EQ(random_maps[0].picture_folder, pictures.path());
@@ -281,7 +281,7 @@ TEST_F(Grid_interaction, TheFolderBrowserLinksAFolderAndLeavesNoPictureFolderBeh
     t->b_browse_dir->click();
     EXPECT_EQ(t->t_item_content->toPlainText(), "LINK=" + pictures.path());
     EXPECT_EQ(Get_gen_param("last_link_path"), pictures.path());
-    EXPECT_TRUE(GLB_selected_dir.isEmpty());
+    EXPECT_TRUE(Selected_dir().isEmpty());
     Browse_link_directory(*t);
     EXPECT_EQ(t->t_item_content->toPlainText(), "LINK=" + pictures.path());
 }

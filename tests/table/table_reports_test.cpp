@@ -116,7 +116,7 @@ protected:
         Set_desktop_launcher(nullptr);
         Tear_down_table_windows(db);
         Reset_general_prefs_state();
-        GLB_selected_dir.clear();
+        Set_selected_dir(QString());
     }
     f_gentabx* Open(int n) {
         Open_table(n);

@@ -77,7 +77,7 @@ protected:
 TEST_F(Auto_selection_window, TickSelectsTheNextTagAndTakesTheMapsInterval) {
     f_tagmap* map = Auto_map();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->menu_action("m_change_frequency")->text(), "&Frequency of auto-selection (now 2.0)");
+    EXPECT_EQ(map->menu_action(Map_entry::selection_frequency)->text(), "&Frequency of auto-selection (now 2.0)");
     EXPECT_EQ(map->idx(), 1);
     EXPECT_TRUE(Tick(map));
     EXPECT_EQ(map->idx(), 2);
@@ -187,12 +187,12 @@ TEST_F(Auto_selection_window, SwitchingOnActsAtOnceEvenRightAfterAPress) {
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(Timer_autom(*map).ticking());
     map->VL_last_click_time = clock.now();
-    map->menu_action("m_auto")->trigger();
-    EXPECT_TRUE(map->menu_action("m_auto")->isChecked());
+    map->menu_action(Map_entry::auto_selection)->trigger();
+    EXPECT_TRUE(map->menu_action(Map_entry::auto_selection)->isChecked());
     EXPECT_EQ(map->idx(), 2);
     EXPECT_TRUE(Timer_autom(*map).ticking());
     EXPECT_EQ(Get_map_param("Books: Sw", "#autom"), "-1");
-    map->menu_action("m_auto")->trigger();
+    map->menu_action(Map_entry::auto_selection)->trigger();
     EXPECT_EQ(Get_map_param("Books: Sw", "#autom"), "0");
     EXPECT_FALSE(Timer_autom(*map).ticking());
 }
@@ -201,12 +201,12 @@ TEST_F(Auto_selection_window, RandomSwitchedWhileChangesAreOffLeavesTheTimerStil
     f_tagmap* map = Auto_map();
     ASSERT_NE(map, nullptr);
     GLB_automatic_changes = false;
-    map->menu_action("m_random")->trigger();
+    map->menu_action(Map_entry::random_selection)->trigger();
     EXPECT_EQ(Get_map_param("Books: Auto", "#randomico"), "-1");
     EXPECT_FALSE(Timer_autom(*map).ticking());
     GLB_automatic_changes = true;
-    map->menu_action("m_auto")->trigger();
-    map->menu_action("m_auto")->trigger();
+    map->menu_action(Map_entry::auto_selection)->trigger();
+    map->menu_action(Map_entry::auto_selection)->trigger();
     EXPECT_TRUE(Timer_autom(*map).ticking()) << "switching the selection off and on restarts it";
 }
 
@@ -215,19 +215,19 @@ TEST_F(Auto_selection_window, FrequencyQuestionTakesACommaAndRefusesOtherText) {
     ASSERT_NE(map, nullptr);
     answers.answer_input("soon");
     answers.answer_input("1,5");
-    map->menu_action("m_change_frequency")->trigger();
+    map->menu_action(Map_entry::selection_frequency)->trigger();
     EXPECT_EQ(answers.messages, QStringList({"Wrong input"}));
     EXPECT_EQ(answers.prompts, QStringList({"New frequency in seconds?", "New frequency in seconds?"}));
     EXPECT_EQ(map->VL_interval, 1500);
     EXPECT_EQ(Get_map_param("Books: Auto", "#intervallo"), "1500");
-    EXPECT_EQ(map->menu_action("m_change_frequency")->text(), "&Frequency of auto-selection (now 1.5)");
+    EXPECT_EQ(map->menu_action(Map_entry::selection_frequency)->text(), "&Frequency of auto-selection (now 1.5)");
 
     answers.answer_input(std::nullopt);
-    map->menu_action("m_change_frequency")->trigger();
+    map->menu_action(Map_entry::selection_frequency)->trigger();
     EXPECT_EQ(map->VL_interval, 1500) << "Cancel changes nothing";
 
     answers.answer_input("0");
-    map->menu_action("m_change_frequency")->trigger();
+    map->menu_action(Map_entry::selection_frequency)->trigger();
     EXPECT_TRUE(Tick(map));
     EXPECT_FALSE(Timer_autom(*map).ticking()) << "an interval of 0 stops the ticks instead of spinning";
 }
@@ -235,17 +235,17 @@ TEST_F(Auto_selection_window, FrequencyQuestionTakesACommaAndRefusesOtherText) {
 TEST_F(Auto_selection_window, OtherSettingsAreStoredWithTheirCheckMarks) {
     f_tagmap* map = Auto_map();
     ASSERT_NE(map, nullptr);
-    map->menu_action("m_auto_open_child_topics")->trigger();
-    EXPECT_TRUE(map->menu_action("m_auto_open_child_topics")->isChecked());
+    map->menu_action(Map_entry::auto_open_child_maps)->trigger();
+    EXPECT_TRUE(map->menu_action(Map_entry::auto_open_child_maps)->isChecked());
     EXPECT_EQ(Get_map_param("Books: Auto", "#open_child_topics"), "-1");
-    map->menu_action("m_double_random_selection")->trigger();
-    EXPECT_TRUE(map->menu_action("m_double_random_selection")->isChecked());
+    map->menu_action(Map_entry::double_random_selection)->trigger();
+    EXPECT_TRUE(map->menu_action(Map_entry::double_random_selection)->isChecked());
     EXPECT_EQ(Get_map_param("Books: Auto", "#double_random"), "-1");
-    map->menu_action("m_double_random_selection")->trigger();
+    map->menu_action(Map_entry::double_random_selection)->trigger();
     EXPECT_EQ(GLB_double_random, 0);
 
     map->m_operations_on_selected_item_Click();
-    EXPECT_FALSE(map->menu_action("m_auto")->isChecked());
+    EXPECT_FALSE(map->menu_action(Map_entry::auto_selection)->isChecked());
     EXPECT_FALSE(Tick(map));
     EXPECT_FALSE(Timer_autom(*map).ticking());
 }

@@ -7,9 +7,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "core/geometry.h"
 #include "core/maps.h"
@@ -61,7 +63,7 @@ TEST_F(Tagmap_window, CategoryMapFillsItsGridWithFillers) {
     f_tagmap* map = Seven_in_three();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->windowTitle(), "Art");
-    EXPECT_EQ(map->property("Tag").toString(), "Orvane1");
+    EXPECT_EQ(map->Loaded_slot(), 1);
     EXPECT_EQ(map->VL_layout_rows, 3);
     EXPECT_EQ(map->VL_layout_columns, 3);
     EXPECT_EQ(map->model.VL_nr_panels(), 9);
@@ -456,17 +458,17 @@ TEST_F(Tagmap_window, ItemEditorOnlyForItemsOfCategoryMaps) {
 
 TEST_F(Tagmap_window, RightPressOffersWhatTheTagRuns) {
     f_tagmap* map = Seven_in_three();
-    QAction* open = map->menu_action("m_open_item");
+    QAction* open = map->menu_action(Map_entry::open_item);
     Click(map, 4, 1000, Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(host.popups, QStringList({"m_popup"}));
     EXPECT_TRUE(open->isVisible());
     EXPECT_EQ(open->text(), "Run current item (ENTER or double click)");
-    EXPECT_TRUE(map->menu_action("m_99988x")->isVisible());
+    EXPECT_TRUE(map->menu_action(Map_entry::open_item_separator)->isVisible());
     EXPECT_EQ(map->idx(), 4);
 
     Click(map, 2, 1000, Qt::NoModifier, Qt::RightButton);
     EXPECT_FALSE(open->isVisible());
-    EXPECT_FALSE(map->menu_action("m_99988x")->isVisible());
+    EXPECT_FALSE(map->menu_action(Map_entry::open_item_separator)->isVisible());
 
     // The background's menu has no tag to run: no entry for it, and never a blank one.
     Click(map, 4, 1000, Qt::NoModifier, Qt::RightButton);
@@ -474,7 +476,38 @@ TEST_F(Tagmap_window, RightPressOffersWhatTheTagRuns) {
     map->Form_MouseDown(Qt::RightButton);
     EXPECT_EQ(host.popups.size(), 4);
     EXPECT_FALSE(open->isVisible());
-    EXPECT_FALSE(map->menu_action("m_99988x")->isVisible());
+    EXPECT_FALSE(map->menu_action(Map_entry::open_item_separator)->isVisible());
+}
+
+// The rows of the map's menus (the test suite below takes the function's name).
+const std::vector<Menu_row>& Rows() {
+    return Map_menu_rows();
+}
+
+class Map_menu_rows : public Tagmap_window {};
+
+// Each handle reaches one row and that row's entry in the window, under the row's own object name; no row has a
+// name without a handle, and no name is used twice.
+TEST_F(Map_menu_rows, EveryEntryHandleHasExactlyOneRowAndItsOwnName) {
+    f_tagmap* map = Seven_in_three();
+    QSet<QString> names;
+    for (const Menu_row& row : Rows()) {
+        EXPECT_EQ(row.entry.has_value(), !row.name.isEmpty()) << row.name.toStdString();
+        if (row.name.isEmpty()) continue;
+        EXPECT_FALSE(names.contains(row.name)) << row.name.toStdString();
+        names.insert(row.name);
+    }
+    for (int i = 0; i < kMap_entry_count; ++i) {
+        const auto entry = Map_entry(i);
+        const auto has_entry = [entry](const Menu_row& row) { return row.entry == entry; };
+        ASSERT_EQ(std::count_if(Rows().begin(), Rows().end(), has_entry), 1) << "handle " << i;
+        const Menu_row& row = *std::find_if(Rows().begin(), Rows().end(), has_entry);
+        QAction* a = map->menu_action(entry);
+        ASSERT_NE(a, nullptr) << row.name.toStdString();
+        EXPECT_EQ(a->objectName(), row.name);
+        EXPECT_EQ(a->isSeparator(), row.kind == Menu_row_kind::separator) << row.name.toStdString();
+        EXPECT_EQ(map->findChildren<QAction*>(row.name).size(), 1) << row.name.toStdString();
+    }
 }
 
 TEST_F(Tagmap_window, FreshMapsBackgroundMenuHasNoBlankFirstEntry) {
@@ -485,7 +518,7 @@ TEST_F(Tagmap_window, FreshMapsBackgroundMenuHasNoBlankFirstEntry) {
         EXPECT_FALSE(a->text().trimmed().isEmpty());
         break;
     }
-    EXPECT_FALSE(map->menu_action("m_open_item")->isVisible());
+    EXPECT_FALSE(map->menu_action(Map_entry::open_item)->isVisible());
 }
 
 TEST_F(Tagmap_window, MenusFollowTheMapKind) {
@@ -494,12 +527,12 @@ TEST_F(Tagmap_window, MenusFollowTheMapKind) {
     f_tagmap* art = Open("Books: Art");
     Q_EMIT top->m_popup()->aboutToShow();
     Q_EMIT art->m_popup()->aboutToShow();
-    EXPECT_FALSE(top->menu_action("m_open_parent_map")->isEnabled());
-    EXPECT_TRUE(art->menu_action("m_open_parent_map")->isEnabled());
-    EXPECT_FALSE(top->menu_action("m_edit_tag_content")->isEnabled());
-    EXPECT_TRUE(art->menu_action("m_edit_tag_content")->isEnabled());
-    EXPECT_TRUE(art->menu_action("m_sort")->isEnabled());
-    EXPECT_EQ(art->menu_action("m_popup_add_item")->text(),
+    EXPECT_FALSE(top->menu_action(Map_entry::open_parent_map)->isEnabled());
+    EXPECT_TRUE(art->menu_action(Map_entry::open_parent_map)->isEnabled());
+    EXPECT_FALSE(top->menu_action(Map_entry::edit_tag_content)->isEnabled());
+    EXPECT_TRUE(art->menu_action(Map_entry::edit_tag_content)->isEnabled());
+    EXPECT_TRUE(art->menu_action(Map_entry::sort)->isEnabled());
+    EXPECT_EQ(art->menu_action(Map_entry::insert_tag)->text(),
               "Insert item into map  (INS)                               ");
 }
 
@@ -548,7 +581,8 @@ TEST_F(Tagmap_window, KeysAndMenuEntriesRunTheCommandsOtherPartsProvide) {
 
     ran.clear();
     Q_EMIT map->m_popup()->aboutToShow();
-    for (const char* entry : {"m_sort", "m_popup_change_item_title", "m_table_view_of_tag", "m_delete_topic"}) {
+    for (const Map_entry entry :
+         {Map_entry::sort, Map_entry::rename_tag, Map_entry::table_view_of_tag, Map_entry::delete_map}) {
         map->menu_action(entry)->trigger();
     }
     EXPECT_EQ(ran, std::vector<Ran>(
@@ -568,7 +602,7 @@ TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {
     add("Books", "Music", "m");
     f_tagmap* other = Open("Books: Music");
     GLB_sound_playing = true;
-    other->menu_action("m_exit")->trigger();
+    other->menu_action(Map_entry::close_map)->trigger();
     EXPECT_EQ(host.freed, QList<int>({1, 2}));
     EXPECT_TRUE(GLB_sound_playing) << "the menu entry leaves the sound playing";
     GLB_sound_playing = false;
@@ -756,21 +790,21 @@ TEST_F(Tagmap_window, FormAttributesHandOverThePictureFolder) {
     add("Books", "Art", "pics", "picdir=" + pictures.path());
     add("Books", "Art", "none", "PICDIR=/no/such/folder");
     f_tagmap* map = Open("Books: Art");
-    GLB_selected_dir = "unchanged";
+    Set_selected_dir("unchanged");
     qint64 item = 0;
     QString sql, cat;
     int idx = 0;
     map->Select_tag(1);
     map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(GLB_selected_dir, "unchanged");
+    EXPECT_EQ(Selected_dir(), "unchanged");
     map->Select_tag(2);
     map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(GLB_selected_dir, pictures.path());
+    EXPECT_EQ(Selected_dir(), pictures.path());
     EXPECT_EQ(item, map->model.tag(2).item_nr);
     EXPECT_EQ(sql, map->model.VL_sql);
     EXPECT_EQ(idx, 7);
     EXPECT_EQ(cat, "Art");
-    GLB_selected_dir.clear();
+    Set_selected_dir(QString());
 }
 
 }  // namespace

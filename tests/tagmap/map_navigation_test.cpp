@@ -35,14 +35,14 @@ TEST_F(Map_navigation, ChildMapsOpenAndCloseByTheirTags) {
     add("Books", "Poetry, Prose", "pp");
     f_tagmap* hub = Open_window("Books: Hub");
     ASSERT_NE(hub, nullptr);
-    hub->menu_action("m_open_all_child_maps")->trigger();
+    hub->menu_action(Map_entry::open_child_maps)->trigger();
     EXPECT_EQ(views.calls, QStringList({"map Books: Art", "map Books: Music.Bach", "map Books: Poetry"}));
     EXPECT_EQ(Open_count("Books: Art"), 1);
     EXPECT_EQ(Open_count("Books: Music"), 1);
     EXPECT_EQ(Open_count("Books: Poetry"), 1);
     EXPECT_TRUE(Is_open(hub));
 
-    hub->menu_action("m_close_all_child_maps")->trigger();
+    hub->menu_action(Map_entry::close_child_maps)->trigger();
     EXPECT_EQ(Open_count("Books: Art"), 0);
     EXPECT_EQ(Open_count("Books: Poetry"), 0);
     EXPECT_EQ(Open_count("Books: Music"), 1) << "a reference with an item part matches no map";
@@ -68,7 +68,7 @@ TEST_F(Map_navigation, MapsReferringToEachOtherOpenOnceEach) {
     // A later, separate command opens them again.
     views.calls.clear();
     views.opener = nullptr;
-    a->menu_action("m_open_all_child_maps")->trigger();
+    a->menu_action(Map_entry::open_child_maps)->trigger();
     EXPECT_EQ(views.calls, QStringList({"map Books: B"}));
 }
 
@@ -80,8 +80,8 @@ TEST_F(Map_navigation, ReferringMapsOpenWithTheirItemSelected) {
     ASSERT_NE(map, nullptr);
     views.opener = nullptr;
     Q_EMIT map->m_popup()->aboutToShow();
-    EXPECT_TRUE(map->menu_action("m_open_referring_maps")->isEnabled());
-    map->menu_action("m_open_referring_maps")->trigger();
+    EXPECT_TRUE(map->menu_action(Map_entry::open_referring_maps)->isEnabled());
+    map->menu_action(Map_entry::open_referring_maps)->trigger();
     QStringList sorted = views.calls;
     sorted.sort();
     EXPECT_EQ(sorted, QStringList({"map Books: One.r1", "map Media: Two.r2"}));
@@ -143,8 +143,8 @@ TEST_F(Map_navigation, RandomViewsGetTheirItemSets) {
     EXPECT_EQ(views.random_items[0].colcat, "Books: Art.gallery");
     EXPECT_EQ(Count(views.random_items[0].sql), 1);
 
-    art->menu_action("m_random_view_of_his_map")->trigger();
-    art->menu_action("m_random_item_of_this_map")->trigger();
+    art->menu_action(Map_entry::random_map_of_this_map)->trigger();
+    art->menu_action(Map_entry::random_item_of_this_map)->trigger();
     EXPECT_EQ(views.random_maps.back().sql, art->model.VL_sql);
     EXPECT_EQ(views.random_items.back().sql, art->model.VL_sql);
 }
@@ -156,7 +156,7 @@ TEST_F(Map_navigation, ACollectionNameWithAQuoteGivesSoundSql) {
     add("Tom's", "Bob's", "x");
     f_tagmap* coll = Open_window("Tom's");
     ASSERT_NE(coll, nullptr);
-    coll->menu_action("m_random_view_of_his_map")->trigger();
+    coll->menu_action(Map_entry::random_map_of_this_map)->trigger();
     Key(coll, Qt::Key_R);
     ASSERT_EQ(views.random_maps.size(), 2u);
     EXPECT_EQ(Count(views.random_maps[0].sql), 1);
@@ -167,10 +167,10 @@ TEST_F(Map_navigation, StickyNoteAndRefresh) {
     const qint64 a = add("Books", "Art", "a");
     f_tagmap* art = Open_window("Books: Art");
     ASSERT_NE(art, nullptr);
-    art->menu_action("m_sticky_note")->trigger();
+    art->menu_action(Map_entry::sticky_note)->trigger();
     EXPECT_EQ(views.calls, QStringList({"sticky " + QString::number(a)}));
     add("Books", "Art", "b");
-    art->menu_action("m_refresh_topic")->trigger();
+    art->menu_action(Map_entry::refresh_map)->trigger();
     EXPECT_EQ(Captions(art).mid(0, 2), QStringList({"a", "b"}));
 }
 
@@ -179,33 +179,33 @@ TEST_F(Map_navigation, TheEntriesOfTheseCommandsAreEnabled) {
     f_tagmap* art = Open_window("Books: Art");
     ASSERT_NE(art, nullptr);
     Q_EMIT art->m_popup()->aboutToShow();
-    for (const char* name : {"m_sticky_note",
-                             "m_table_view_of_this_map",
-                             "m_change_topic_name",
-                             "m_popup_add_item",
-                             "m_delete_topic",
-                             "m_sort",
-                             "m_sort_by_date",
-                             "m_set_map_as_default_map",
-                             "m_set_black_and_white",
-                             "m_open_all_child_maps",
-                             "m_close_all_child_maps",
-                             "m_open_parent_map",
-                             "m_random_view_of_his_map",
-                             "m_random_item_of_this_map",
-                             "m_refresh_topic",
-                             "M_change_nr_columns",
-                             "m_auto_open_child_topics",
-                             "m_auto",
-                             "m_random",
-                             "m_double_random_selection",
-                             "m_change_frequency",
-                             "m_search_in_this_collection",
-                             "m_table_view_of_tag",
-                             "m_Randomitemviewofselecteditem",
-                             "m_popup_remove_item",
-                             "m_popup_change_item_title"}) {
-        EXPECT_TRUE(art->menu_action(name)->isEnabled()) << name;
+    for (const Map_entry entry : {Map_entry::sticky_note,
+                                  Map_entry::table_view_of_this_map,
+                                  Map_entry::rename_map,
+                                  Map_entry::insert_tag,
+                                  Map_entry::delete_map,
+                                  Map_entry::sort,
+                                  Map_entry::sort_by_date,
+                                  Map_entry::start_map,
+                                  Map_entry::white_back_colour,
+                                  Map_entry::open_child_maps,
+                                  Map_entry::close_child_maps,
+                                  Map_entry::open_parent_map,
+                                  Map_entry::random_map_of_this_map,
+                                  Map_entry::random_item_of_this_map,
+                                  Map_entry::refresh_map,
+                                  Map_entry::number_of_columns,
+                                  Map_entry::auto_open_child_maps,
+                                  Map_entry::auto_selection,
+                                  Map_entry::random_selection,
+                                  Map_entry::double_random_selection,
+                                  Map_entry::selection_frequency,
+                                  Map_entry::search_in_collection,
+                                  Map_entry::table_view_of_tag,
+                                  Map_entry::random_item_view_of_tag,
+                                  Map_entry::delete_tag,
+                                  Map_entry::rename_tag}) {
+        EXPECT_TRUE(art->menu_action(entry)->isEnabled()) << int(entry);
     }
 }
 

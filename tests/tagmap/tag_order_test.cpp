@@ -115,7 +115,7 @@ TEST_F(Tag_order, SortByDateLeavesUndatedPairsInPlace) {
     db.add_items({a, b, c});
     f_tagmap* map = Open_window("Books: Due");
     ASSERT_NE(map, nullptr);
-    map->menu_action("m_sort_by_date")->trigger();
+    map->menu_action(Map_entry::sort_by_date)->trigger();
     EXPECT_EQ(map->model.tag(1).title, "b");
     EXPECT_EQ(map->model.tag(2).title, "a");
     EXPECT_EQ(map->model.tag(3).title, "c");
@@ -130,7 +130,7 @@ TEST_F(Tag_order, SortingACollectionMapStoresTheCategoryOrder) {
     db.add_cat_seq("Books", "mu", 2);
     f_tagmap* map = Open_window("Books");
     ASSERT_NE(map, nullptr);
-    map->menu_action("m_sort")->trigger();
+    map->menu_action(Map_entry::sort)->trigger();
     EXPECT_EQ(Text("select seq from cat_seq where cat = 'Alpha'"), "1") << "a category without a row gets one";
     EXPECT_EQ(Text("select seq from cat_seq where cat = 'mu'"), "2");
     EXPECT_EQ(Text("select seq from cat_seq where cat = 'zeta'"), "3");
@@ -150,7 +150,7 @@ TEST_F(Tag_order, DigitKeysSetTheColumns) {
     EXPECT_EQ(map->VL_nr_columns, 3);
     EXPECT_EQ(map->VL_layout_columns, 3);
     EXPECT_EQ(Get_map_param("Books: Cols", "#nr_columns"), "3");
-    EXPECT_EQ(map->menu_action("M_change_nr_columns")->text(), "Number of columns (now 3)");
+    EXPECT_EQ(map->menu_action(Map_entry::number_of_columns)->text(), "Number of columns (now 3)");
     EXPECT_EQ(Count("select * from repos where item_nr = " + QString::number(empty_filler)), 0);
     EXPECT_EQ(Count("select * from repos where item_nr = " + QString::number(null_filler)), 1);
 }
@@ -160,11 +160,11 @@ TEST_F(Tag_order, TheColumnsQuestionAsksAgainUntilTheAnswerFits) {
     f_tagmap* map = Open_window("Books: Cols");
     ASSERT_NE(map, nullptr);
     for (const char* a : {"12", "0", "-2", "abc", "4.4"}) answers.answer_input(a);
-    map->menu_action("M_change_nr_columns")->trigger();
+    map->menu_action(Map_entry::number_of_columns)->trigger();
     EXPECT_EQ(answers.messages, QStringList(4, "Wrong value."));
     EXPECT_EQ(map->VL_nr_columns, 4);
     answers.answer_input(std::nullopt);
-    map->menu_action("M_change_nr_columns")->trigger();
+    map->menu_action(Map_entry::number_of_columns)->trigger();
     EXPECT_EQ(map->VL_nr_columns, 4);
 }
 
@@ -173,13 +173,13 @@ TEST_F(Tag_order, StartMapFlagAndWhiteTags) {
     add("Books", "Start", "b");
     f_tagmap* map = Open_window("Books: Start");
     ASSERT_NE(map, nullptr);
-    map->menu_action("m_set_map_as_default_map")->trigger();
-    EXPECT_TRUE(map->menu_action("m_set_map_as_default_map")->isChecked());
+    map->menu_action(Map_entry::start_map)->trigger();
+    EXPECT_TRUE(map->menu_action(Map_entry::start_map)->isChecked());
     EXPECT_EQ(Get_map_param("Books: Start", "#start_map"), "-1");
-    map->menu_action("m_set_map_as_default_map")->trigger();
+    map->menu_action(Map_entry::start_map)->trigger();
     EXPECT_EQ(Count("select * from map_params where colcat = 'Books: Start' and param = '#start_map'"), 0);
 
-    map->menu_action("m_set_black_and_white")->trigger();
+    map->menu_action(Map_entry::white_back_colour)->trigger();
     EXPECT_EQ(map->Tag_back_color(1), 0xFFFFFF);
     EXPECT_EQ(map->Tag_back_color(2), 0xFFFFFF);
     map->Build_panels();

@@ -732,6 +732,7 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
         {"Select thumbnail file", [&] { Sheet()->m_select_tn_file->trigger(); }},
         {"Copy original image file as...", [&] { Save_picture_copy_as(pic); }},
     };
+    const QMap<QString, QByteArray> before = Files_now();
     for (const auto& c : commands) {
         SCOPED_TRACE(c.what);
         const size_t asked = answers.file_requests.size();
@@ -739,6 +740,7 @@ TEST_F(Viewer_panel, CancelInEveryFileDialogEndsOnlyItsCommand) {
         EXPECT_NO_THROW(c.run());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(asked + 1, answers.file_requests.size());
+        EXPECT_EQ(before, Files_now());
         EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join('|').toStdString();
         EXPECT_EQ(lists[0], Thumbnail_list());
         EXPECT_EQ(env.file("k/old.ssf"), Slide_show_list());
