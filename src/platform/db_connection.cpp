@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QtGlobal>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
@@ -240,14 +241,16 @@ void Connection::Require_open() const {
 }
 
 void Connection::Require_owner() const {
-#ifdef ORVANE_CHECK_DB_OWNER
+    // The tests (and the programs their scenarios start) turn the check on: there an abort shows a race at once; in the
+    // user's session it would end the program with unsaved text.
+    static const bool checked = qEnvironmentVariableIsSet("ORVANE_CHECK_DB_OWNER");
+    if (!checked) return;
     const std::thread::id holder = owner.load(std::memory_order_relaxed);
     if (holder == std::thread::id() || holder == std::this_thread::get_id()) return;
     // No exception: a timer's handler would swallow it, and the race it stands for would go on unseen.
     std::fprintf(stderr, "The connection to '%s' is used by a thread that does not hold it.\n",
                  QFile::encodeName(path).constData());
     std::abort();
-#endif
 }
 
 void Connection::Require_transaction_intact() const {

@@ -216,7 +216,7 @@ public:
     // again every connection of the process to its file on the window's thread, waits until the use has ended.
     std::unique_lock<std::mutex> LockForUse();
     // The one thread that may use this connection from now on: the program's connection goes to long work and comes
-    // back. A default id lets any thread use it. A build with ORVANE_CHECK_DB_OWNER aborts at once when another
+    // back. A default id lets any thread use it. With ORVANE_CHECK_DB_OWNER set (the tests set it) it aborts when another
     // thread uses a connection that has an owner, where the two would otherwise race inside the engine unseen.
     void SetOwnerThread(std::thread::id owner);
     // Asked every few thousand steps of a running statement; true stops it with error 3059 (cancelled). Called on

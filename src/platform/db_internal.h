@@ -94,7 +94,7 @@ struct Connection {
     void Close();
     bool Is_open() const { return db != nullptr; }
     void Require_open() const;
-    // Aborts at once when another thread than its owner uses it (in a build with ORVANE_CHECK_DB_OWNER).
+    // Aborts at once when another thread than its owner uses it (when ORVANE_CHECK_DB_OWNER is set).
     void Require_owner() const;
     // True when the engine has rolled back an open transaction by itself (a full disk, an I/O error): until the
     // caller rolls back as well, no statement runs, so that none is committed on its own.

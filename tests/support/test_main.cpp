@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Expected times are written as local times; the tests of time zones choose their own.
     qputenv("TZ", "UTC");
+    // A connection used by a thread that does not hold it aborts, here and in the programs the scenarios start.
+    qputenv("ORVANE_CHECK_DB_OWNER", "1");
     tzset();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
