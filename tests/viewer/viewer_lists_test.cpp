@@ -181,11 +181,14 @@ TEST_F(Viewer_lists, DropAllAsksOnce) {
 TEST_F(Viewer_lists, CancelLeavesTheListAsItWasAndStartsNothing) {
     const QString a = Picture("a.jpg");
     const QByteArray text = (env.file("gone.jpg") + "|1\r\n" + a + "\n").toUtf8();
-    Set_slide_show_list(env.write_file("x.ssf", text));
+    const QString list = env.write_file("x.ssf", text);
+    Set_slide_show_list(list);
     GLB_mdiform_open = true;
     answers.answer_msg(Mb::cancel);
     Open_slide_show_file();
-    EXPECT_EQ(text, Read(Slide_show_list()));
+    EXPECT_EQ(text, Read(list));
+    // A reading the user stopped leaves no list behind for the end of a show to write into.
+    EXPECT_EQ("", Slide_show_list());
     EXPECT_EQ(0, g_slides.count());
     EXPECT_FALSE(Show_running());
     EXPECT_EQ("", GLB_fs_windows);
@@ -193,6 +196,7 @@ TEST_F(Viewer_lists, CancelLeavesTheListAsItWasAndStartsNothing) {
 
     // The viewer started alone for this list has nothing to show and ends.
     GLB_mdiform_open = false;
+    Set_slide_show_list(list);
     answers.answer_msg(Mb::cancel);
     Open_slide_show_file();
     EXPECT_EQ(1u, ends.size());

@@ -974,8 +974,9 @@ TEST_F(Viewer_panel, AListTheReaderRefusedIsNeverTheShowsList) {
         EXPECT_EQ(good, Parametro_da_registro("last_slide_show"));
         EXPECT_EQ(good, panel->t_last_slideshow->text());
 
-        // Resumed and ended, the show asks where to save; the refused file is left as it was.
-        if (g_slides.current() != 0) {
+        // Resumed and ended, the show asks where to save; the refused file is left as it was. (A stopped reading
+        // leaves no show to resume.)
+        if (g_slides.count() != 0) {
             answers.messages.clear();
             panel->Form_Activate();
             panel->b_resume_slide_show->click();
