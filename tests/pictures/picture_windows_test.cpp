@@ -449,7 +449,7 @@ TEST_F(Picture_windows, RenameNeverReplacesAnotherFile) {
     EXPECT_TRUE(QFileInfo::exists(env.file("b.JPG")));
     EXPECT_EQ(env.file("b.JPG"), w->picture_path);
     EXPECT_EQ(env.file("b.JPG"), QApplication::clipboard()->text());
-    EXPECT_TRUE(w->windowTitle().startsWith("b.jpg")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowTitle().startsWith("b.JPG")) << w->windowTitle().toStdString();
     // An empty answer ends the command.
     answers.answer_input("  ");
     w->Rename_command();
