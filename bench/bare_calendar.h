@@ -113,6 +113,11 @@ inline qint64 Calendar_statements(sqlite3* db, const QDateTime& now, Calendar_sh
             Step_rows(Prepare(db, List_sql(kind, now.date(), now, false, QString(), nullptr, kPage)), 0);
         out.first_items[list] = numbers.empty() ? 0 : numbers.front();
         List_contents(db, numbers, 0, kContent_block, shown ? &out.lists[list] : nullptr);
+        // The list shows as many rows as the program's list is given at first, the first page; only the first
+        // block of them is read.
+        if (shown) {
+            while (out.lists[list].size() < static_cast<qsizetype>(numbers.size())) out.lists[list] << QString();
+        }
         ++list;
     }
     sqlite3_stmt* strip = nullptr;

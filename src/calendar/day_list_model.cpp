@@ -13,6 +13,7 @@ void Day_list_model::reset(const Context& context, size_t count, Page_reader rea
     beginResetModel();
     context_ = context;
     count_ = count;
+    shown_ = std::min(count_, kShown_step);
     reader_ = std::move(reader);
     last_key_.reset();
     records_.clear();
@@ -25,6 +26,7 @@ void Day_list_model::reset(const Context& context, std::vector<List_record> reco
     beginResetModel();
     context_ = context;
     count_ = records.size();
+    shown_ = std::min(count_, kShown_step);
     reader_ = nullptr;
     last_key_.reset();
     records_ = std::move(records);
@@ -61,7 +63,22 @@ void Day_list_model::read_to(size_t row) const {
 }
 
 int Day_list_model::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(count_);
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
+}
+
+bool Day_list_model::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && shown_ < count_;
+}
+
+void Day_list_model::fetchMore(const QModelIndex& parent) {
+    if (!parent.isValid()) show_to(static_cast<int>(std::min(count_, shown_ + kShown_step)) - 1);
+}
+
+void Day_list_model::show_to(int row) {
+    if (row < 0 || static_cast<size_t>(row) < shown_ || static_cast<size_t>(row) >= count_) return;
+    beginInsertRows(QModelIndex(), static_cast<int>(shown_), row);
+    shown_ = static_cast<size_t>(row) + 1;
+    endInsertRows();
 }
 
 QString Day_list_model::row_text(int row) const {
@@ -108,7 +125,7 @@ int Day_list_model::row_of(qint64 item_nr) const {
 }
 
 QVariant Day_list_model::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(count_)) return QVariant();
+    if (!index.isValid() || index.row() >= static_cast<int>(shown_)) return QVariant();
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:

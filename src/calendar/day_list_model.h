@@ -39,9 +39,19 @@ public:
     void reset(const Context& context, std::vector<List_record> records);
     void clear();
 
+    // The rows given to the view so far: a view lays out every row it is given, which for a list of a hundred
+    // thousand due items takes longer than a frame. More are given as the view scrolls to their end (fetchMore), or
+    // when a row further down is to be shown (show_to).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The rows of the list, shown or not.
+    int count() const { return static_cast<int>(count_); }
+    // Gives the view the rows up to row (within the list).
+    void show_to(int row);
 
     // 0 for a row outside the list.
     qint64 item_nr(int row) const;
@@ -59,12 +69,15 @@ private:
     static constexpr size_t kContent_block = 64;
     // Item numbers are read at least this many at once.
     static constexpr size_t kPage = 512;
+    // Rows given to the view at first, and at each fetch.
+    static constexpr size_t kShown_step = kPage;
 
     // Reads the rows up to row, as far as the list holds them.
     void read_to(size_t row) const;
 
     Context context_;
     size_t count_ = 0;
+    size_t shown_ = 0;
     mutable Page_reader reader_;
     mutable std::optional<List_key> last_key_;
     mutable std::vector<List_record> records_;

@@ -14,11 +14,13 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/links.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "core/view_events.h"
+#include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
@@ -89,6 +91,88 @@ void Reset_due_check_state() {
     g_failed_renewals.clear();
 }
 
+namespace {
+
+// A due row the check acts on.
+struct Due_row {
+    qint64 item_nr;
+    QString title;  // of a row to announce
+    bool fresh;     // not announced yet
+    bool recurring;
+};
+
+// Items marked and renewed per transaction: an item's mark and renewal are written together, and the items of a batch
+// share one commit.
+constexpr size_t kItems_per_transaction = 500;
+// Up to this many items are marked on the window's thread at once; more (the first start after an absence finds
+// thousands) are marked as long work, the window repainting meanwhile.
+constexpr size_t kItems_in_place = 20;
+
+struct Marking {
+    size_t committed = 0;  // the items from the first on whose marks are written
+    int renewed = 0;
+    QStringList refusals;
+    std::vector<std::pair<qint64, std::exception_ptr>> failures;  // renewals that raised, by item
+};
+
+// Marks the fresh rows as announced and renews the recurring ones (but those in skip), a batch of items per
+// transaction. Uses nothing of the window's thread but db: it runs on the thread of long work.
+void Mark_and_renew(Database& db, const std::vector<Due_row>& acting, const QSet<qint64>& skip, Marking& out,
+                    Work_progress* progress) {
+    const QVariant now = Now();
+    for (size_t first = 0; first < acting.size(); first += kItems_per_transaction) {
+        const size_t end = std::min(acting.size(), first + kItems_per_transaction);
+        std::vector<std::pair<qint64, std::exception_ptr>> failures;
+        int renewed = 0;
+        QStringList refusals;
+        Transaction batch(db);
+        for (size_t i = first; i < end; ++i) {
+            const Due_row& due = acting[i];
+            if (due.fresh) db.Execute("update repos set date_notified = ? where item_nr = ?", {now, due.item_nr});
+            if (!due.recurring || skip.contains(due.item_nr)) continue;
+            try {
+                // All or nothing by itself: a renewal that fails leaves the item as it was, announced.
+                const Renewal renewal = Renew_recurring_item_quietly(db, due.item_nr);
+                if (renewal == Renewal::renewed) ++renewed;
+                if (const QString message = Renewal_message(renewal); !message.isEmpty()) refusals << message;
+            } catch (const std::exception&) {
+                failures.emplace_back(due.item_nr, std::current_exception());
+            }
+        }
+        batch.Commit();
+        out.committed = end;
+        out.renewed += renewed;
+        out.refusals += refusals;
+        out.failures.insert(out.failures.end(), failures.begin(), failures.end());
+        if (progress) progress->Fraction(static_cast<double>(end) / static_cast<double>(acting.size()));
+    }
+}
+
+// One message for the renewals that failed: the first error, and how many items it stands for.
+void Show_renewal_failures(const std::vector<std::pair<qint64, std::exception_ptr>>& failures) {
+    if (failures.empty()) return;
+    for (const auto& [item_nr, failure] : failures) {
+        g_failed_renewals.insert(item_nr);
+        Write_trace("Check_expired_items renewal of " + QString::number(item_nr) + " failed");
+    }
+    int number = 0;
+    QString text;
+    try {
+        std::rethrow_exception(failures.front().second);
+    } catch (const App_error& e) {
+        number = e.number();
+        text = e.description();
+    } catch (const std::exception& e) {
+        number = 51;
+        text = "Internal error: " + QString::fromLocal8Bit(e.what());
+    }
+    if (failures.size() > 1)
+        text += QStringLiteral("\r\n\r\n%1 recurring items were not renewed.").arg(failures.size());
+    Show_error(number, text);
+}
+
+}  // namespace
+
 void Check_expired_items(bool at_startup) {
     const Reentry_guard checking(g_checking);
     if (checking.entered()) return;
@@ -100,12 +184,6 @@ void Check_expired_items(bool at_startup) {
         Database& db = *GLB_database;
         // Most due rows were announced before and renew nothing: only the others are read, with the title of those
         // to announce, and whether anything is due at all. Everything is read before anything is written.
-        struct Due_row {
-            qint64 item_nr;
-            QString title;  // of a row to announce
-            bool fresh;     // not announced yet
-            bool recurring;
-        };
         std::vector<Due_row> acting;
         enum { kItem_nr, kTitle, kItem_id, kNotified };
         const auto read = [&](const Row_view& row) {
@@ -126,45 +204,37 @@ void Check_expired_items(bool at_startup) {
         any_due = !acting.empty();
         if (!any_due) db.ReadRows(Any_due_item_sql(), {}, [&any_due](const Row_view& row) { any_due = row.Int(0); });
         if (!any_due) return;
+        // Told once the marks are written: no question or message waits inside a transaction.
+        Marking marking;
+        std::exception_ptr stopped;
+        try {
+            if (acting.size() <= kItems_in_place) {
+                Mark_and_renew(db, acting, g_failed_renewals, marking, nullptr);
+            } else {
+                const QSet<qint64> skip = g_failed_renewals;
+                Run_long_work(QStringLiteral("Marking the due items"),
+                              [&](Work_progress& progress) { Mark_and_renew(db, acting, skip, marking, &progress); });
+            }
+        } catch (const std::exception&) {
+            // The batches written so far are announced below; the rest come again at the next check.
+            stopped = std::current_exception();
+        }
         QStringList titles;
         QSet<QString> listed;
-        // Told once the marks are written: no question or message waits inside the transaction.
-        std::vector<std::exception_ptr> failures;
-        QStringList refusals;
-        int renewed = 0;
-        if (!acting.empty()) {
-            // One write for all the marks: thousands of items falling due at once are marked in a moment.
-            Transaction marking(db);
-            for (const Due_row& due : acting) {
-                const qint64 item_nr = due.item_nr;
-                if (due.fresh) {
-                    if (!listed.contains(due.title.toCaseFolded())) {
-                        listed.insert(due.title.toCaseFolded());
-                        titles << due.title;
-                    }
-                    db.Execute("update repos set date_notified = ? where item_nr = ?", {Now(), item_nr});
-                }
-                if (due.recurring && !g_failed_renewals.contains(item_nr)) {
-                    try {
-                        const Renewal renewal = Renew_recurring_item_quietly(db, item_nr);
-                        if (renewal == Renewal::renewed) ++renewed;
-                        if (const QString message = Renewal_message(renewal); !message.isEmpty()) refusals << message;
-                    } catch (const std::exception&) {
-                        // The other due rows are still announced and renewed.
-                        g_failed_renewals.insert(item_nr);
-                        Write_trace("Check_expired_items renewal of " + QString::number(item_nr) + " failed");
-                        failures.push_back(std::current_exception());
-                    }
-                }
-            }
-            marking.Commit();
+        for (size_t i = 0; i < marking.committed; ++i) {
+            const Due_row& due = acting[i];
+            if (!due.fresh || listed.contains(due.title.toCaseFolded())) continue;
+            listed.insert(due.title.toCaseFolded());
+            titles << due.title;
         }
         // A renewal adds a row every view may show; the marks alone show nowhere.
-        if (renewed > 0) Announce_items_changed();
-        for (const QString& refusal : refusals) Msg_box(refusal);
-        for (const std::exception_ptr& failure : failures) {
+        if (marking.renewed > 0) Announce_items_changed();
+        marking.refusals.removeDuplicates();
+        for (const QString& refusal : marking.refusals) Msg_box(refusal);
+        Show_renewal_failures(marking.failures);
+        if (stopped) {
             try {
-                std::rethrow_exception(failure);
+                std::rethrow_exception(stopped);
             } catch (const std::exception& e) {
                 Show_error(e);
             }
@@ -181,6 +251,7 @@ void Check_expired_items(bool at_startup) {
             Msg_box(text, Mb::ok_only);
             ++messages;
         }
+        if (stopped) return;
     } catch (const std::exception& e) {
         Show_error(e);
         return;

@@ -930,7 +930,7 @@ QListView* f_calendar::List_of(List_kind kind) const {
 
 int f_calendar::List_count(const QListView* list) {
     const Day_list_model* m = Day_list_of(list);
-    return m ? m->rowCount() : 0;
+    return m ? m->count() : 0;
 }
 
 qint64 f_calendar::Row_item_nr(const QListView* list, int row) {
@@ -952,10 +952,11 @@ int f_calendar::Current_row(const QListView* list) {
 void f_calendar::Select_row(QListView* list, int row) {
     Day_list_model* m = Day_list_of(list);
     if (!m || !list->selectionModel()) return;
-    if (row < 0 || row >= m->rowCount()) {
+    if (row < 0 || row >= m->count()) {
         list->selectionModel()->clear();
         return;
     }
+    m->show_to(row);
     const QModelIndex index = m->index(row);
     list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list->scrollTo(index);
@@ -972,7 +973,7 @@ QString f_calendar::Get_items_listed(const QString& kind) const {
     if (!k) return QString();
     const Day_list_model* m = Day_list_of(List_of(*k));
     QStringList numbers;
-    for (int i = 0; m && i < m->rowCount(); ++i)
+    for (int i = 0; m && i < m->count(); ++i)
         numbers << QString::number(m->item_nr(i)).rightJustified(kRow_number_length, '0').right(kRow_number_length);
     return numbers.join(' ');
 }

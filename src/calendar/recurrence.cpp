@@ -102,16 +102,7 @@ Renewal Renew_recurring_item_quietly(Database& db, qint64 item_nr) {
     const QString kept_code = kKept_occurrence_mark + code;
     const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
 
-    // The current occurrence is retired before the next one is written, so that the two never share a key.
-    Transaction renewal(db);
-    const Recordset_ptr kept = db.OpenRecordset(
-        "select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?",
-        {title, collection, cat, kept_code});
-    if (kept->Eof()) {
-        db.Execute("update repos set item_id = ? where item_nr = ?", {kept_code, item_nr});
-    } else {
-        db.Execute("delete from repos where item_nr = ?", {item_nr});
-    }
+    // Read before the row can go: a long content is fetched from its row only when asked for.
     QString columns = "collection, cat, item_title, item_content, mark, item_id, seq";
     QVariantList values = {rs->Field("collection"),   rs->Field("cat"),  rs->Field("item_title"),
                            rs->Field("item_content"), rs->Field("mark"), code,
@@ -122,6 +113,17 @@ Renewal Renew_recurring_item_quietly(Database& db, qint64 item_nr) {
     }
     columns += ", date_expiry, date_remind";
     values << date(next->expiry) << date(next->remind);
+
+    // The current occurrence is retired before the next one is written, so that the two never share a key.
+    Transaction renewal(db);
+    const Recordset_ptr kept = db.OpenRecordset(
+        "select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?",
+        {title, collection, cat, kept_code});
+    if (kept->Eof()) {
+        db.Execute("update repos set item_id = ? where item_nr = ?", {kept_code, item_nr});
+    } else {
+        db.Execute("delete from repos where item_nr = ?", {item_nr});
+    }
     QString marks = "?";
     for (qsizetype i = 1; i < values.size(); ++i) marks += ", ?";
     db.Execute("insert into repos (" + columns + ") values (" + marks + ")", values);

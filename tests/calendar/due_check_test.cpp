@@ -151,6 +151,30 @@ TEST_F(Due_check, RenewsRecurringRowsAndKeepsGoingAfterAFailure) {
     EXPECT_EQ(answers.messages, QStringList{"Events expired or to be reminded: \r\n\r\n- Broken"});
 }
 
+// A renewal that fails leaves its item as it was, announced; the failures of a check make one message, not one box
+// per item, and the next minute tells them no more.
+TEST_F(Due_check, FailedRenewalsLeaveTheirItemsAsTheyWereAndAreToldOnce) {
+    const qint64 a = Add("Gym A", At(2005, 1, 17, 18), {}, {}, "+1");
+    const qint64 b = Add("Gym B", At(2005, 1, 17, 18), {}, {}, "+1");
+    const qint64 walk = Add("Walk", At(2005, 1, 17, 18), {}, {}, "+1");
+    db.execute(
+        "create trigger refuse_gym before insert on repos when substr(new.item_title, 1, 3) = 'Gym' begin "
+        "select raise(abort, 'refused'); end");
+    Check_expired_items(true);
+    ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join(" | ").toStdString();
+    EXPECT_TRUE(answers.messages[0].startsWith("Error ")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].contains("2 recurring items were not renewed"))
+        << answers.messages[0].toStdString();
+    for (const char* title : {"Gym A", "Gym B", "Walk"}) EXPECT_TRUE(answers.messages[1].contains(title)) << title;
+    for (const qint64 nr : {a, b, walk}) EXPECT_TRUE(Notified(nr)) << nr;
+    EXPECT_EQ(Query_count("select * from repos where substr(item_title, 1, 3) = 'Gym' and item_id = '+1'"), 2);
+    EXPECT_EQ(Query_count("select * from repos where substr(item_title, 1, 3) = 'Gym'"), 2);
+    EXPECT_EQ(Query_count("select * from repos where item_title = 'Walk'"), 2);
+    EXPECT_EQ(calendar_opened, 1);
+    Check_expired_items(false);
+    EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join(" | ").toStdString();
+}
+
 TEST_F(Due_check, AKeptPastOccurrenceIsNoLongerRecurringAndStaysQuiet) {
     // The series renewed before: its past occurrence keeps "^" in front of the code, the next one is ahead.
     const qint64 kept = Add("Weekly", At(2005, 1, 10, 10), At(2005, 1, 10, 9), At(2005, 1, 10, 9), "^+7");

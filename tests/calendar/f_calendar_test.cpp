@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
@@ -127,12 +128,21 @@ TEST_F(Calendar_window, ALongListIsReadAsItIsShown) {
     c->repaint();
     const Day_list_model* m = Day_list_of(c->list_expired);
     ASSERT_NE(m, nullptr);
-    ASSERT_EQ(m->rowCount(), 1500);
+    ASSERT_EQ(f_calendar::List_count(c->list_expired), 1500);
     EXPECT_TRUE(m->is_read(0));
     EXPECT_FALSE(m->is_read(1499));
+    // The view lays out the rows it is given: its first pages, and more as it scrolls to their end.
+    const int given = m->rowCount();
+    EXPECT_LT(given, 1500);
+    c->list_expired->doItemsLayout();
+    QScrollBar* bar = c->list_expired->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_GT(m->rowCount(), given);
     EXPECT_TRUE(f_calendar::Row_text(c->list_expired, 1499).endsWith("Due 1499"));
-    f_calendar::Select_row(c->list_expired, 1000);
-    EXPECT_EQ(f_calendar::Row_item_nr(c->list_expired, f_calendar::Current_row(c->list_expired)), items[1000]);
+    f_calendar::Select_row(c->list_expired, 1400);
+    EXPECT_EQ(f_calendar::Row_item_nr(c->list_expired, f_calendar::Current_row(c->list_expired)), items[1400]);
+    EXPECT_GE(m->rowCount(), 1401);
     QStringList numbers;
     for (qint64 n : items) numbers << QString::number(n).rightJustified(8, '0');
     EXPECT_EQ(c->Get_items_listed("expired"), numbers.join(' '));

@@ -146,6 +146,39 @@ TEST_F(Renewal, FirstKeepsThePastOccurrenceLaterOnesDeleteIt) {
     EXPECT_TRUE(answers.messages.isEmpty());
 }
 
+// Long contents are read from their row when asked for: the later renewal, which deletes the row, must have read
+// them first.
+TEST_F(Renewal, ContentsOfAnyLengthGoToTheNextOccurrence) {
+    for (const int length : {0, 255, 256, 2000}) {
+        for (const bool later : {false, true}) {
+            const QString title = QStringLiteral("Gym %1 %2").arg(length).arg(later);
+            const QString content(length, QChar(u'\u00e9' + length % 7));
+            Test_item it{"Agenda", "Sport", title, content};
+            it.item_id = "+1";
+            it.date_expiry = At(2005, 1, 17, 18);
+            const qint64 nr = db.add_item(it);
+            if (later) {
+                Test_item kept = it;
+                kept.item_id = "^+1";
+                kept.date_expiry = At(2005, 1, 10, 18);
+                db.add_item(kept);
+            }
+            SCOPED_TRACE(title.toStdString());
+            EXPECT_EQ(Renew_recurring_item_quietly(*GLB_database, nr), ::Renewal::renewed);
+            std::vector<Row> next, kept;
+            for (const Row& r : Rows()) {
+                if (r.title != title) continue;
+                (r.item_id == "+1" ? next : kept).push_back(r);
+            }
+            ASSERT_EQ(next.size(), 1u);
+            EXPECT_EQ(next[0].expiry, At(2005, 1, 18, 18));
+            EXPECT_EQ(next[0].content, content);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].content, content);
+        }
+    }
+}
+
 TEST_F(Renewal, MissingReminderStaysEmpty) {
     Test_item it{"Agenda", "x", "Walk"};
     it.item_id = "+1";
