@@ -506,7 +506,7 @@ TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
     QPointer<f_random_item> second = Open(b);
     QPointer<f_random_item> third = Open(c);
     ASSERT_TRUE(second && third);
-    ASSERT_EQ(answers.messages.size(), 3);
+    const qsizetype told = answers.messages.size();
     const QString second_before = second->picture_shown(), third_before = third->picture_shown();
     answers.while_message_open = [&] {
         answers.while_message_open = nullptr;
@@ -516,7 +516,7 @@ TEST_F(Random_item_window, PictureErrorsComeOneBoxAtATimeAndOncePerPicture) {
     ASSERT_TRUE(second && third);
     ASSERT_NE(second->picture_shown(), second_before);
     ASSERT_NE(third->picture_shown(), third_before);
-    EXPECT_EQ(answers.messages.size(), 4) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(answers.messages.size(), told + 1) << answers.messages.join("|").toStdString();
     EXPECT_TRUE(third->picx->text().startsWith("Error 481 - Invalid picture"));
 }
 

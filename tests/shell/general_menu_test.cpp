@@ -449,6 +449,8 @@ protected:
         };
         for (const char* r : rows) statements << QString("INSERT INTO tips VALUES ") + r;
         Db_engine::CreateDatabase(Tips_file(), QString(), statements);
+        // The random views on: every tip of the full edition is shown.
+        GLB_mind_management = true;
     }
     f_tip* Open_tip() {
         Click("m_tips");
