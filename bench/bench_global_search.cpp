@@ -68,22 +68,9 @@ void Paint_pending() {
     }
 }
 
-// Answers every question at once (the program folder of the benchmark holds no collection icons, which the table
-// would otherwise report in a box waiting for the user), and counts them.
-class Quiet_answerer : public Dialog_answerer {
-public:
-    int msg_box(const Msg_request&) override {
-        ++messages;
-        return Mb::ok;
-    }
-    std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
-    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
-    std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
-    int messages = 0;
-};
-
-Quiet_answerer g_answers;
+// The program folder of the benchmark holds no collection icons, which the table would otherwise report in a box
+// waiting for the user.
+bench::Quiet_answerer g_answers;
 
 MDIForm1* Main_window() {
     static MDIForm1* main = nullptr;

@@ -56,6 +56,7 @@
 #include "calendar/calendar_command_wiring.h"
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
+#include "calendar/recurrence.h"
 #include "core/cleanup.h"
 #include "core/collections.h"
 #include "core/common.h"
@@ -70,6 +71,8 @@
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
+#include "platform/db_transaction.h"
+#include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "random/random_registration.h"
@@ -255,6 +258,204 @@ void BM_due_check_bare(benchmark::State& state) {
         if (!Bare_due_check(db)) state.SkipWithError("no due items were found");
     }
     sqlite3_close(db);
+}
+
+qint64 Number(sqlite3* db, const char* sql);
+
+// The first start after an absence: items fell due that nobody was told of. Of every stride-th undated item, as many
+// as due asks for, each falls due within the last three weeks, not announced; every fourth recurs weekly, and every
+// eighth has its past occurrence kept already (its renewal deletes the due row). Made on a fresh copy before each
+// check, which writes to it.
+QString Due_file(Flavour f) {
+    return Folder().filePath(QStringLiteral("due-%1.mdb").arg(realistic::Name(f)));
+}
+
+void Prepare_due_items(Flavour f, qint64 due) {
+    const QString path = Due_file(f);
+    realistic::Copy(f, path, true);
+    const auto db = Db_engine::OpenDatabase(path, false, false, realistic::Password(f));
+    const qint64 stride = std::max<qint64>(1, realistic::Items() / (due * 3 / 2));
+    Transaction making(*db);
+    db->Execute(
+        "create temp table due_rows as select item_nr from repos where date_expiry is null and item_nr % ? "
+        "= 0 order by item_nr limit ?",
+        {stride, due});
+    db->Execute(
+        "update repos set date_expiry = ? - (item_nr % 21) - 0.25, date_remind = null, date_notified = "
+        "null, item_id = case when item_nr % 4 = 0 then '+7' else null end where item_nr in (select item_nr "
+        "from due_rows)",
+        {realistic::Reference_now()});
+    db->Execute(
+        "insert into repos (collection, cat, item_title, item_content, item_id, date_expiry, date_notified) "
+        "select collection, cat, item_title, item_content, '^+7', date_expiry - 7, date_expiry - 7 from "
+        "repos where item_nr % 8 = 0 and item_nr in (select item_nr from due_rows)");
+    making.Commit();
+    db->Execute("drop table due_rows");
+}
+
+// The check of the start with state.range(1) items due since the last session (see Prepare_due_items); the window's
+// longest freeze meanwhile, and the rows of the file afterwards (the bare twin must end with the same).
+void BM_due_after_absence_layer(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    bench::Quiet_answerer answers;
+    Set_dialog_answerer(&answers);
+    int calendars = 0;
+    Set_open_calendar_handler([&] { ++calendars; });
+    double longest_ms = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare_due_items(f, state.range(1));
+        GLB_db_path = Due_file(f);
+        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
+        GLB_db_is_open = true;
+        Reset_due_check_state();
+        state.ResumeTiming();
+        {
+            bench::Freeze_watch watch;
+            Check_expired_items(true);
+            longest_ms = std::max(longest_ms, watch.longest_ms());
+        }
+        state.PauseTiming();
+        rows = 0;
+        GLB_database->ReadRows("select count(*) from repos where date_notified is null", {},
+                               [&rows](const Row_view& row) { rows = row.Int(0); });
+        GLB_recordset.reset();
+        GLB_database.reset();
+        GLB_db_is_open = false;
+        state.ResumeTiming();
+    }
+    if (calendars == 0 || answers.messages != static_cast<int>(state.iterations()))
+        state.SkipWithError("the due items were not announced");
+    state.counters["longest_freeze_ms"] = longest_ms;
+    state.counters["unannounced_after"] = static_cast<double>(rows);
+    Set_open_calendar_handler(nullptr);
+    Set_dialog_answerer(nullptr);
+    QFile::remove(Due_file(f));
+}
+
+// The same on the bare engine: the due rows read as the check reads them, then a transaction per 500 items, each
+// item marked and, when it recurs, renewed in a savepoint of its own (its row read, the kept occurrence looked for,
+// the row retired or deleted, the next occurrence written), and the announcement's text made.
+void BM_due_after_absence_bare(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare_due_items(f, state.range(1));
+        sqlite3* db = Open_bare(Due_file(f), f);
+        state.ResumeTiming();
+        struct Due {
+            qint64 nr;
+            QString title;
+            bool fresh, recurring;
+        };
+        std::vector<Due> acting;
+        Run(db, Due_items_sql().toUtf8(), [&](sqlite3_stmt* st) {
+            const bool fresh = sqlite3_column_type(st, 3) == SQLITE_NULL;
+            const auto* id = sqlite3_column_text(st, 2);
+            const bool recurring = id && id[0] == '+';
+            if (fresh || recurring)
+                acting.push_back({sqlite3_column_int64(st, 0), fresh ? Text(st, 1) : QString(), fresh, recurring});
+        });
+        const auto prepare = [db](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            return st;
+        };
+        sqlite3_stmt* mark = prepare("update repos set date_notified = ? where item_nr = ?");
+        sqlite3_stmt* read = prepare("select * from repos where item_nr = ?");
+        sqlite3_stmt* kept =
+            prepare("select item_nr from repos where item_title = ? and collection = ? and cat = ? and item_id = ?");
+        sqlite3_stmt* retire = prepare("update repos set item_id = ? where item_nr = ?");
+        sqlite3_stmt* remove = prepare("delete from repos where item_nr = ?");
+        sqlite3_stmt* insert = prepare(
+            "insert into repos (collection, cat, item_title, item_content, mark, item_id, seq, date_ref, date_expiry, "
+            "date_remind) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const auto step = [](sqlite3_stmt* st) {
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            return rc;
+        };
+        const double now = Db_date_value(Now());
+        QStringList titles;
+        for (size_t first = 0; first < acting.size(); first += 500) {
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            for (size_t i = first; i < std::min(acting.size(), first + 500); ++i) {
+                const Due& due = acting[i];
+                if (due.fresh) {
+                    titles << due.title;
+                    sqlite3_bind_double(mark, 1, now);
+                    sqlite3_bind_int64(mark, 2, due.nr);
+                    step(mark);
+                }
+                if (!due.recurring) continue;
+                sqlite3_bind_int64(read, 1, due.nr);
+                if (sqlite3_step(read) != SQLITE_ROW) {
+                    sqlite3_reset(read);
+                    continue;
+                }
+                const auto column = [read](const char* name) {
+                    for (int c = 0; c < sqlite3_column_count(read); ++c)
+                        if (std::strcmp(sqlite3_column_name(read, c), name) == 0) return c;
+                    return -1;
+                };
+                const QString code = Text(read, column("item_id"));
+                const int expiry_c = column("date_expiry"), remind_c = column("date_remind");
+                const QDateTime expiry = Db_date_time(sqlite3_column_double(read, expiry_c));
+                const QDateTime remind = sqlite3_column_type(read, remind_c) == SQLITE_NULL
+                                             ? QDateTime()
+                                             : Db_date_time(sqlite3_column_double(read, remind_c));
+                const std::optional<Occurrence> next = Next_occurrence(expiry, remind, code, Now());
+                if (!next) {
+                    sqlite3_reset(read);
+                    continue;
+                }
+                const QByteArray kept_code = ("^" + code).toUtf8();
+                for (int k = 0; k < 3; ++k) {
+                    const int c = column(k == 0 ? "item_title" : k == 1 ? "collection" : "cat");
+                    sqlite3_bind_value(kept, k + 1, sqlite3_column_value(read, c));
+                }
+                sqlite3_bind_text(kept, 4, kept_code.constData(), static_cast<int>(kept_code.size()), SQLITE_TRANSIENT);
+                const bool has_kept = sqlite3_step(kept) == SQLITE_ROW;
+                sqlite3_reset(kept);
+                const char* names[] = {"collection", "cat",     "item_title", "item_content",
+                                       "mark",       "item_id", "seq",        "date_ref"};
+                for (int k = 0; k < 8; ++k)
+                    sqlite3_bind_value(insert, k + 1, sqlite3_column_value(read, column(names[k])));
+                sqlite3_bind_double(insert, 9, Db_date_value(next->expiry));
+                if (next->remind.isValid()) {
+                    sqlite3_bind_double(insert, 10, Db_date_value(next->remind));
+                } else {
+                    sqlite3_bind_null(insert, 10);
+                }
+                sqlite3_exec(db, "SAVEPOINT renewal", nullptr, nullptr, nullptr);
+                if (has_kept) {
+                    sqlite3_bind_int64(remove, 1, due.nr);
+                    step(remove);
+                } else {
+                    sqlite3_bind_text(retire, 1, kept_code.constData(), static_cast<int>(kept_code.size()),
+                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(retire, 2, due.nr);
+                    step(retire);
+                }
+                step(insert);
+                sqlite3_exec(db, "RELEASE renewal", nullptr, nullptr, nullptr);
+                sqlite3_clear_bindings(insert);
+                sqlite3_reset(read);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        titles.removeDuplicates();
+        benchmark::DoNotOptimize(titles.join("\r\n- ").size());
+        for (sqlite3_stmt* st : {mark, read, kept, retire, remove, insert}) sqlite3_finalize(st);
+        state.PauseTiming();
+        rows = Number(db, "select count(*) from repos where date_notified is null");
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["unannounced_after"] = static_cast<double>(rows);
+    QFile::remove(Due_file(f));
 }
 
 QElapsedTimer g_start_clock;
@@ -658,8 +859,8 @@ void Watch_answering() {
             QElapsedTimer write;
             write.start();
             Set_gen_param("bench_written_during_backup", QString::number(now));
+            // The window waits for the write as for anything else: the next tick counts it in the gap.
             *write_ms = static_cast<double>(write.nsecsElapsed()) / 1e6;
-            *last = clock->elapsed();
         }
         if (now < kWatch_ms && (Background_work_running() || *strip < 0)) return;
         timer->stop();
@@ -875,6 +1076,12 @@ void BM_start_bare(benchmark::State& state) {
 
 BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Plain and encrypted, with 10, 1,000 and 25,000 items due since the last session.
+void Due_after_absence_case(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"encrypted", "due"})->ArgsProduct({{0, 1}, {10, 1000, 25000}})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_due_after_absence_layer)->Apply(Due_after_absence_case);
+BENCHMARK(BM_due_after_absence_bare)->Apply(Due_after_absence_case);
 // The start cases time themselves: from the process's start to a window that answers; with compaction, from opening
 // the file to the main window.
 void Start_case(benchmark::internal::Benchmark* b, int iterations) {

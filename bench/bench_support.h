@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -13,10 +14,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "core/database.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
+#include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "realistic_db.h"
@@ -122,6 +125,20 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// Answers every question at once, as the user would with OK, and counts them.
+class Quiet_answerer : public Dialog_answerer {
+public:
+    int msg_box(const Msg_request&) override {
+        ++messages;
+        return Mb::ok;
+    }
+    std::optional<QString> input_box(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> file_dialog(const File_dialog_request&) override { return {}; }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return {}; }
+    std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
+    int messages = 0;
 };
 
 // The longest moment the window's thread did not get back to its events while the watch stood, measured by a timer
