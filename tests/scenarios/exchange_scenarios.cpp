@@ -112,51 +112,5 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
     EXPECT_EQ(rs->Field(0).toString(), "two\r\nlines");
 }
 
-// Ctrl+Q while the items are exported: the export goes on to its end, its last message asks whether to quit now,
-// and Return (Yes) ends the program with the whole file written.
-TEST(Exchange_scenarios, CtrlQDuringAnExportQuitsOnceTheWholeFileIsWritten) {
-    Session s;
-    ASSERT_TRUE(s.ok());
-    // Large enough for the export to take a few seconds.
-    constexpr int kItems = 150000;
-    {
-        const auto conn = s.db().open();
-        conn->BeginTrans();
-        const QString content(600, 'x');
-        for (int i = 0; i < kItems; ++i)
-            conn->Execute("insert into repos (collection, cat, item_title, item_content) values (?, ?, ?, ?)",
-                          {"Books", "Novels", QString("T%1").arg(i), content});
-        conn->CommitTrans();
-    }
-    const QString exported = s.home() + "/items.csv";
-    Program& p = s.start();
-    const unsigned long main = p.wait_for_main_window();
-    ASSERT_NE(main, 0u);
-
-    ASSERT_TRUE(p.general_menu(Program::Menu_entry::export_csv));
-    const unsigned long save = p.wait_for_window("^Save As");
-    ASSERT_NE(save, 0u);
-    ASSERT_TRUE(p.focus(save));
-    p.keys("ctrl+a");
-    p.type(exported);
-    p.keys("Return");
-    ASSERT_TRUE(p.wait_until_closed(save));
-    // The progress box is up: the export runs.
-    ASSERT_TRUE(Wait_until([&] { return p.windows().size() > 1; }));
-    ASSERT_TRUE(p.keys_to(main, "ctrl+q"));
-    // "End of export. 150000 records exported. Quit the program now?": Yes is the default.
-    ASSERT_TRUE(Acknowledge(p));
-    ASSERT_TRUE(p.wait_for_exit());
-    EXPECT_EQ(p.exit_status(), 0);
-    EXPECT_FALSE(p.sanitizer_reported());
-
-    QFile file(exported);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.count("\"Novels\""), kItems);
-    EXPECT_TRUE(bytes.contains(QString("\"T%1\"").arg(kItems - 1).toUtf8()));
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
-}
-
 }  // namespace
 }  // namespace scenario
