@@ -40,11 +40,18 @@ protected:
         }
         return out;
     }
+    // The messages shown, without the one about collection icons, which the test's program folder does not hold.
+    QStringList Messages() const {
+        QStringList out;
+        for (const QString& m : answers.messages)
+            if (!m.startsWith("Icon for collection")) out << m;
+        return out;
+    }
     // Closes every window: each finds nothing left to ask about.
     void Close_all() {
         Close_all_windows();
         Flush();
-        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
         answers.messages.clear();
     }
 
@@ -76,7 +83,7 @@ TEST_F(Session_end, AnEditorAndAStickyNoteKeepTheirTextInTheirItemOrANewOne) {
             Happens(meanwhile, nr);
 
             editor->Save_at_session_end();
-            EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
             EXPECT_EQ(Items("Novels"), Expected(meanwhile, sticky ? " [Sticky_Note]" : ""));
             Close_all();
             EXPECT_FALSE(editor);
@@ -99,7 +106,7 @@ TEST_F(Session_end, TheTreeKeepsItsTextInItsItemOrANewOne) {
         Happens(meanwhile, nr);
 
         tree->Save_at_session_end();
-        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
         EXPECT_EQ(Items("Novels"), Expected(meanwhile, ""));
         Close_all();
     }
@@ -115,7 +122,7 @@ TEST_F(Session_end, ThePadKeepsItsTextAndOneWrittenMeanwhileByAnotherInstance) {
         if (changed) db.execute("update repos set item_content = 'from the other run' where collection = 'pad'");
 
         pad->Save_at_session_end();
-        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
         const auto rs = GLB_database->OpenRecordset("select item_content from repos where collection = 'pad'");
         ASSERT_FALSE(rs->Eof());
         EXPECT_EQ(rs->Field("item_content").toString(),
