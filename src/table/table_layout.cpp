@@ -9,8 +9,6 @@ namespace {
 constexpr double kLeast_title_width = 1500;
 // The narrowest filter box in which a typed word can be seen.
 constexpr double kLeast_filter_width = 1200;
-// What a filter box before the title gives up to, at the most, in a narrow window: a few letters.
-constexpr double kFew_letters_width = 600;
 
 double Round15(double x) {
     return std::floor(x / 15.0) * 15.0;
@@ -241,39 +239,23 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     // Clear button and the and/or frame.
     R(Ctl::b_clear).left = R(Ctl::fra_filters).width - R(Ctl::b_clear).width - 60 - R(Ctl::fra_andor).width - 60;
     // Wide columns before the title (those of the all-collections table at its opening size) would leave the title
-    // and content filters a few pixels: the category, date and collection filters give up what they need to show a
-    // word, first down to a word each, then (a narrow window) down to a few letters.
+    // and content filters a few pixels: the category filter gives up what they need to show a word.
     {
         const bool content = R(Ctl::t_filter_content).visible;
-        const double end = R(Ctl::b_clear).left - 60;
-        double need = kLeast_filter_width * (content ? 2 : 1) - (end - R(Ctl::t_filter_title).left);
-        const bool short_of_room = need > 0;
-        const Ctl row[] = {Ctl::t_filter_collection, Ctl::look_filter_collection, Ctl::t_filter_cat,
-                           Ctl::look_filter_cat,     Ctl::t_filter_mark,          Ctl::t_filter_id,
-                           Ctl::t_filter_date_ref,   Ctl::t_filter_title,         Ctl::t_filter_content};
-        const Ctl givers[] = {Ctl::t_filter_cat, Ctl::t_filter_date_ref, Ctl::t_filter_collection};
-        for (const double floor : {kLeast_filter_width, kFew_letters_width}) {
-            for (const Ctl giver : givers) {
-                Ctl_rect& g = R(giver);
-                const double give = std::min(need, g.width - floor);
-                if (need <= 0 || !g.visible || give <= 0) continue;
-                g.width -= give;
-                need -= give;
-                bool after = false;
-                for (const Ctl c : row) {
-                    if (after) R(c).left -= give;
-                    after = after || c == giver;
-                }
+        const double room = R(Ctl::b_clear).left - 60 - R(Ctl::t_filter_title).left;
+        const double need = kLeast_filter_width * (content ? 2 : 1) - room;
+        const double shift = std::min(need, R(Ctl::t_filter_cat).width - kLeast_filter_width);
+        if (need > 0 && shift > 0) {
+            R(Ctl::t_filter_cat).width -= shift;
+            for (Ctl c : {Ctl::look_filter_cat, Ctl::t_filter_mark, Ctl::t_filter_id, Ctl::t_filter_date_ref,
+                          Ctl::t_filter_title, Ctl::t_filter_content})
+                R(c).left -= shift;
+            if (content) {
+                Ctl_rect& title = R(Ctl::t_filter_title);
+                title.width = std::min(title.width, std::max(kLeast_filter_width, room + shift - kLeast_filter_width));
+                R(Ctl::t_filter_content).left = title.right();
+                R(Ctl::t_filter_content).width = std::min(C(8).width, R(Ctl::b_clear).left - 60 - title.right());
             }
-        }
-        if (content && short_of_room) {
-            // The title keeps its column's width while the content still gets a word, else they share the room.
-            Ctl_rect& title = R(Ctl::t_filter_title);
-            const double room = end - title.left;
-            const double least = std::min(kLeast_filter_width, room / 2);
-            title.width = std::max(least, std::min(title.width, room - least));
-            R(Ctl::t_filter_content).left = title.right();
-            R(Ctl::t_filter_content).width = std::min(C(8).width, end - title.right());
         }
     }
     if (R(Ctl::b_clear).left < R(Ctl::t_filter_title).right() - 60) {

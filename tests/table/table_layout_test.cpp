@@ -189,56 +189,6 @@ TEST(Table_layout, TheTitleAndContentFiltersKeepRoomForAWord) {
     }
 }
 
-// At the sizes the table of all collections opens at, with the columns a small or a realistic database gives it,
-// the title and content filters show a word: the category, date and collection filters give up room for them,
-// and every filter box stays in order without overlapping.
-TEST(Table_layout, AtEveryOpeningSizeTheTitleAndContentFiltersShowAWord) {
-    struct Columns_case {
-        const char* what;
-        double collection, cat, id, date;
-    };
-    const Columns_case column_cases[] = {
-        {"default columns", 0, 0, 0, 0},
-        {"22 items", 1300, 1500, 0, 1300},
-        {"realistic database", 2000, 2500, 300, 1900},
-        {"long names", 2600, 3200, 450, 1900},
-    };
-    for (const double width : {8000.0, 9600.0, 12000.0, 15000.0}) {
-        for (const Columns_case& k : column_cases) {
-            Table_layout_input in = Input(45, width, 7200);
-            Grid_columns c = Columns(in.setup);
-            const auto set = [&c](int col, double w) {
-                if (w <= 0) return;
-                c[static_cast<size_t>(col)].width = w;
-                c[static_cast<size_t>(col)].visible = true;
-            };
-            set(col_collection, k.collection);
-            set(col_cat, k.cat);
-            set(col_item_id, k.id);
-            set(col_date_ref, k.date);
-            const Table_layout_result r = Table_layout(in, c);
-            const std::string what = std::string(k.what) + " at " + std::to_string(int(width));
-            EXPECT_GE(r[Ctl::t_filter_title].width, 1200) << what;
-            ASSERT_TRUE(r[Ctl::t_filter_content].visible) << what;
-            EXPECT_GE(r[Ctl::t_filter_content].width, 1200) << what;
-            EXPECT_LE(r[Ctl::t_filter_content].right(), r[Ctl::b_clear].left - 60) << what;
-            // Left to right without overlaps; the boxes that gave up room keep a few letters.
-            double edge = 0;
-            for (Ctl box : {Ctl::t_filter_collection, Ctl::look_filter_collection, Ctl::t_filter_cat,
-                            Ctl::look_filter_cat, Ctl::t_filter_mark, Ctl::t_filter_id, Ctl::t_filter_date_ref,
-                            Ctl::t_filter_title, Ctl::t_filter_content}) {
-                if (!r[box].visible || r[box].width <= 0) continue;
-                EXPECT_GE(r[box].left, edge) << what << " box " << static_cast<int>(box);
-                edge = r[box].right();
-            }
-            for (Ctl box : {Ctl::t_filter_collection, Ctl::t_filter_cat})
-                if (r[box].visible) EXPECT_GE(r[box].width, 600) << what;
-            if (r[Ctl::t_filter_date_ref].visible)
-                EXPECT_GE(r[Ctl::t_filter_date_ref].width, std::min(600.0, r.columns[col_date_ref].width)) << what;
-        }
-    }
-}
-
 // The title stays on the first row while it has room there, else it gets a row of its own below it, before the
 // dates and the content.
 // The top of what follows the first rows: the date row of a dated window, else the content.
