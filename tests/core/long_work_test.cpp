@@ -175,6 +175,7 @@ TEST_F(Long_work, InputWaitsUntilTheWorkIsOverAndTheWatchMayTakeIt) {
     EXPECT_TRUE(window.typed.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(window.typed, QStringList({"0a", "0b"}));
+}
 
 // The program's connection is the work's while it runs: the work reads through it, and the window's thread has it
 // back once the work is over. A use on the window's thread meanwhile (a timer's) is stopped at once.
