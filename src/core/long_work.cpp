@@ -134,12 +134,13 @@ protected:
             case QEvent::TouchEnd:
             case QEvent::TabletPress:
             case QEvent::TabletRelease:
-            case QEvent::Close:
                 if (g_input_watch && g_input_watch(receiver, event)) return true;
-                // Not closed now (a close the window asked for itself returns false): it closes when delivered.
-                if (event->type() == QEvent::Close) event->ignore();
                 held_.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
                 return true;
+            case QEvent::Close:
+                // A close is not held: the window's own close handling runs as ever (closing the viewer panel ends
+                // its folder's reading); the watch may take it (the main window's close during an export).
+                return g_input_watch && g_input_watch(receiver, event);
             default:
                 return false;
         }

@@ -106,7 +106,14 @@ TEST_F(Text_exports, TheFileIsPrivateUtf8AndReplacedWhole) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+    // The folder also holds the notes of the run's own temporary files; only the export's name counts here.
+    EXPECT_EQ(QFileInfo(path)
+                  .dir()
+                  .entryList({QFileInfo(path).fileName() + "*", "." + QFileInfo(path).fileName() + "*"},
+                             QDir::Files | QDir::Hidden)
+                  .size(),
+              1)
+        << "no temporary file is left";
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(path));
 }

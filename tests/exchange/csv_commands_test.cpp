@@ -95,11 +95,13 @@ TEST_F(Csv_commands, CancelExportsNothingAndTheDatabaseCannotBeTheTarget) {
     Export_csv();
     EXPECT_TRUE(answers.messages.isEmpty());
 
+    // The database's own name gets ".csv" added, so the export goes beside it and leaves it as it was.
     const QByteArray before = db.bytes();
     answers.answer_file(db.path());
     Export_csv();
     ASSERT_EQ(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages[0].startsWith("The CSV file cannot take the place of the open database."));
+    EXPECT_TRUE(answers.messages[0].startsWith("End of export.")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(db.path() + ".csv"));
     EXPECT_EQ(db.bytes(), before);
 }
 
