@@ -530,7 +530,10 @@ bool f_storm::event(QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::ShortcutOverride) {
-        // The map sees every key first; what it does not use it hands to the program-wide hot keys itself.
+        // The map sees every key first; what it does not use it hands to the program-wide hot keys itself. F1 goes
+        // to the window's help shortcut.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) return QWidget::event(event);
         event->accept();
         return true;
     }

@@ -17,6 +17,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/view_frame.h"
 #include "storm_fixture.h"
+#include "support/help_f1.h"
 #include "support/recording_player.h"
 
 namespace {
@@ -92,6 +93,16 @@ TEST_F(Storm_window, AMapOpensOverItsItemsAndAnswersTheViewInterface) {
     EXPECT_EQ(all->storm().state.collection_idx, kAll_collections);
     EXPECT_EQ(all->storm().state.tag_count, 44);
     EXPECT_EQ(all->Get_item_nr(), 0);
+}
+
+// The map takes every key before the program's hot keys, F1 aside: it opens the map's own help topic.
+TEST_F(Storm_window, F1OpensTheTopicOfRandomMaps) {
+    db.add_item(Test_item("Books", "Novels", "Dune"));
+    f_storm* map = Open(Books());
+    ASSERT_NE(map, nullptr);
+    Use_shipped_help();
+    EXPECT_EQ(Heading_after_f1(map), "Random maps");
+    Close_help();
 }
 
 TEST_F(Storm_window, TwentyFiveMapsAtMost) {

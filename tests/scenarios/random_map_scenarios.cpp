@@ -80,6 +80,67 @@ TEST(Random_map_scenarios, ARandomMapOfACategoryMovesTakesAnItemAndClosesWithEsc
     EXPECT_EQ(rs->Field("cat").toString(), "Novels");
 }
 
+// The pixels of a window's inside as the screen shows it.
+std::vector<std::uint32_t> Window_picture(const Session& s, unsigned long window) {
+    x_client::Rect r;
+    x_client::Screen_image image;
+    std::vector<std::uint32_t> out;
+    if (!s.x().x().geometry(window, r) || !s.x().x().screenshot(image)) return out;
+    for (int y = std::max(r.y, 0); y < r.y + r.height && y < image.height; ++y) {
+        for (int x = std::max(r.x, 0); x < r.x + r.width && x < image.width; ++x)
+            out.push_back(image.pixels[static_cast<size_t>(y) * image.width + x]);
+    }
+    return out;
+}
+
+// The help as F1 opens it, once it has stood still; closed again with Esc.
+std::vector<std::uint32_t> Help_after_f1(Session& s, Program& p, unsigned long main, const QString& label) {
+    if (!p.keys_to(main, "F1")) return {};
+    const unsigned long help = p.wait_for_window(" Help$");
+    if (help == 0) return {};
+    std::vector<std::uint32_t> last;
+    int same = 0;
+    Wait_until([&] {
+        std::vector<std::uint32_t> now = Window_picture(s, help);
+        same = !now.empty() && now == last ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 10;
+    });
+    s.screenshot(label);
+    p.keys_to(help, "Escape");
+    p.wait_until_closed(help);
+    return last;
+}
+
+// F1 in a random map opens the help at the random maps' topic, not at the main window's: the map takes every other
+// key itself.
+TEST(Random_map_scenarios, F1InARandomMapOpensItsOwnHelpTopic) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    for (const char* title : {"Dune", "Emma", "Kim"}) s.db().add_item({"Books", "Novels", title, ""});
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(Wait_until_still(s));
+    const std::vector<std::uint32_t> main_topic = Help_after_f1(s, p, main, "help-main");
+    ASSERT_FALSE(main_topic.empty());
+
+    // ALT+B opens the map of Books, R there the random map of its items.
+    ASSERT_TRUE(p.keys_to(main, "alt+b"));
+    ASSERT_TRUE(Wait_until_still(s));
+    const std::vector<std::uint32_t> tag_map_topic = Help_after_f1(s, p, main, "help-tag-map");
+    ASSERT_FALSE(tag_map_topic.empty());
+    const std::vector<std::uint32_t> before = Picture_of(s);
+    ASSERT_TRUE(p.keys_to(main, "r"));
+    // The map has opened once the screen changes (its tags drift from then on: it never stands still).
+    ASSERT_TRUE(Wait_until([&] { return Picture_of(s) != before; }));
+    const std::vector<std::uint32_t> map_topic = Help_after_f1(s, p, main, "help-random-map");
+    ASSERT_FALSE(map_topic.empty()) << s.screenshot("no-help").toStdString();
+    EXPECT_NE(map_topic, main_topic) << "the help shows the main window's topic";
+    EXPECT_NE(map_topic, tag_map_topic) << "the help shows the tag maps' topic";
+    EXPECT_TRUE(p.alive());
+}
+
 // The pixels of the main window's area and the first row of the area below the toolbar: the first of 30 black rows
 // at its left edge (the area's background is black and nothing stands there).
 struct Area_picture {
