@@ -1104,6 +1104,11 @@ void f_gentabx::set_layout(bool) {
     in.least_column = Least_column_widths(grid, setup);
     in.least_width[static_cast<size_t>(Ctl::t_item_id)] =
         Px_to_twips(Box_width_px(t_item_id, Widest_id_text(t_item_id->fontMetrics())));
+    // The title and content filters keep room for a typed word: nine letters of an average width.
+    for (QLineEdit* box : {t_filter_title, t_filter_content}) {
+        in.least_width[static_cast<size_t>(box == t_filter_title ? Ctl::t_filter_title : Ctl::t_filter_content)] =
+            Px_to_twips(Box_width_px(box, QString(9, QLatin1Char('n'))));
+    }
     const Table_layout_result r = Table_layout(in, cols_);
     if (!r.laid_out) return;
     cols_ = r.columns;

@@ -7,8 +7,102 @@ namespace {
 
 // The narrowest title box worth showing beside the other fields, in twips.
 constexpr double kLeast_title_width = 1500;
-// The narrowest filter box in which a typed word can be seen.
+// The narrowest filter box in which a typed word can be seen, when the window does not measure one.
 constexpr double kLeast_filter_width = 1200;
+// What the category, date and collection filters keep at the least in a narrow window: a few letters.
+constexpr double kFew_letters_width = 600;
+// The gap between the filter row and the row the title and content filters move to in a narrow window.
+constexpr double kFilter_row_gap = 45;
+
+using Rects = std::array<Ctl_rect, kCtl_count>;
+
+// The filter boxes left to right; each gives its place to the next.
+constexpr Ctl kFilter_row[] = {Ctl::t_filter_collection, Ctl::look_filter_collection, Ctl::t_filter_cat,
+                               Ctl::look_filter_cat,     Ctl::t_filter_mark,          Ctl::t_filter_id,
+                               Ctl::t_filter_date_ref,   Ctl::t_filter_title,         Ctl::t_filter_content};
+
+Ctl_rect& At(Rects& r, Ctl c) {
+    return r[static_cast<size_t>(c)];
+}
+
+double Least_or(const Table_layout_input& in, Ctl c, double otherwise) {
+    const double least = in.least_width[static_cast<size_t>(c)];
+    return least > 0 ? least : otherwise;
+}
+
+// The category, date, collection and Id filters give up to need twips, first down to a word each, then down to a
+// few letters; the boxes after a giver move left with it. Returns what they could not give.
+double Give_up_room(Rects& r, double need, double word) {
+    for (const double floor : {std::max(word, kFew_letters_width), kFew_letters_width}) {
+        for (const Ctl giver :
+             {Ctl::t_filter_cat, Ctl::t_filter_date_ref, Ctl::t_filter_collection, Ctl::t_filter_id}) {
+            Ctl_rect& g = At(r, giver);
+            const double give = std::min(need, g.width - floor);
+            if (need <= 0 || !g.visible || give <= 0) continue;
+            g.width -= give;
+            need -= give;
+            bool after = false;
+            for (const Ctl c : kFilter_row) {
+                if (after) At(r, c).left -= give;
+                after = after || c == giver;
+            }
+        }
+    }
+    return std::max(need, 0.0);
+}
+
+// The title and content filters (their tops already set) share the room from their left edge to end: the title
+// keeps its column's width while the content still gets a word.
+void Share_title_and_content(Rects& r, const Grid_columns& col, double end, double word_title, double word_content) {
+    Ctl_rect& title = At(r, Ctl::t_filter_title);
+    Ctl_rect& content = At(r, Ctl::t_filter_content);
+    const double room = std::max(end - title.left, 0.0);
+    const double wish = std::max(title.width, word_title);
+    if (!content.visible) {
+        title.width = std::min(wish, room);
+        return;
+    }
+    title.width = std::max(std::min(word_title, room / 2), std::min(wish, room - word_content));
+    content.left = title.right();
+    content.width = std::min(std::max(col[col_item_content].width, word_content), std::max(end - title.right(), 0.0));
+}
+
+// Wide columns before the title (those of the all-collections table at its opening size) would leave the title and
+// content filters a few pixels. The category, date and collection filters give up what they need to show a word;
+// when that is not enough (a narrow window) the title and content filters take a row of their own under the others,
+// whose boxes then only give up what keeps them before the Clear button.
+void Fit_the_filter_row(const Table_layout_input& in, const Grid_columns& col, Table_layout_result& out) {
+    Rects& r = out.at;
+    Ctl_rect& title = At(r, Ctl::t_filter_title);
+    Ctl_rect& content = At(r, Ctl::t_filter_content);
+    const double end = At(r, Ctl::b_clear).left - 60;
+    const double word_title = Least_or(in, Ctl::t_filter_title, kLeast_filter_width);
+    const double word_content = Least_or(in, Ctl::t_filter_content, kLeast_filter_width);
+    const double words = word_title + (content.visible ? word_content : 0);
+    const double short_of = words - (end - title.left);
+    Rects tried = r;
+    if (short_of <= 0 || Give_up_room(tried, short_of, word_title) <= 0) {
+        r = tried;
+        Share_title_and_content(r, col, end, word_title, word_content);
+        return;
+    }
+    // A row of their own: the other boxes end before the Clear button, the title and content filters span the
+    // frame under them.
+    Give_up_room(r, title.left - end, word_title);
+    for (const Ctl c : kFilter_row) {
+        Ctl_rect& box = At(r, c);
+        if (c == Ctl::t_filter_title) break;
+        if (box.right() > end) box.width = std::max(0.0, end - box.left);
+    }
+    const double row = title.height + kFilter_row_gap;
+    title.top += row;
+    content.top = title.top;
+    title.left = At(r, Ctl::t_filter_collection).left;
+    Share_title_and_content(r, col, At(r, Ctl::fra_filters).width - 75, word_title, word_content);
+    At(r, Ctl::fra_filters).height += row;
+    At(r, Ctl::fra_filters).top -= row;
+    At(r, Ctl::grid).height -= row;
+}
 
 double Round15(double x) {
     return std::floor(x / 15.0) * 15.0;
@@ -140,11 +234,6 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
     R(Ctl::t_filter_content).visible = C(8).visible;
     R(Ctl::fra_filters).height = R(Ctl::t_filter_mark).bottom() + 105;
     R(Ctl::fra_filters).width = W - 240;
-    {
-        const double A = R(Ctl::fra_filters).width - R(Ctl::fra_andor).width - R(Ctl::b_clear).width - 90;
-        Ctl_rect& fc = R(Ctl::t_filter_content);
-        if (fc.right() > A) fc.width = A - fc.left > 450 ? A - fc.left - 120 : 200;
-    }
 
     // Edit area.
     R(Ctl::fra_edit).top = R(Ctl::fra_filters).bottom() + 60;
@@ -238,34 +327,7 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
 
     // Clear button and the and/or frame.
     R(Ctl::b_clear).left = R(Ctl::fra_filters).width - R(Ctl::b_clear).width - 60 - R(Ctl::fra_andor).width - 60;
-    // Wide columns before the title (those of the all-collections table at its opening size) would leave the title
-    // and content filters a few pixels: the category filter gives up what they need to show a word.
-    {
-        const bool content = R(Ctl::t_filter_content).visible;
-        const double room = R(Ctl::b_clear).left - 60 - R(Ctl::t_filter_title).left;
-        const double need = kLeast_filter_width * (content ? 2 : 1) - room;
-        const double shift = std::min(need, R(Ctl::t_filter_cat).width - kLeast_filter_width);
-        if (need > 0 && shift > 0) {
-            R(Ctl::t_filter_cat).width -= shift;
-            for (Ctl c : {Ctl::look_filter_cat, Ctl::t_filter_mark, Ctl::t_filter_id, Ctl::t_filter_date_ref,
-                          Ctl::t_filter_title, Ctl::t_filter_content})
-                R(c).left -= shift;
-            if (content) {
-                Ctl_rect& title = R(Ctl::t_filter_title);
-                title.width = std::min(title.width, std::max(kLeast_filter_width, room + shift - kLeast_filter_width));
-                R(Ctl::t_filter_content).left = title.right();
-                R(Ctl::t_filter_content).width = std::min(C(8).width, R(Ctl::b_clear).left - 60 - title.right());
-            }
-        }
-    }
-    if (R(Ctl::b_clear).left < R(Ctl::t_filter_title).right() - 60) {
-        const double w = R(Ctl::b_clear).left - R(Ctl::t_filter_title).left - 60;
-        R(Ctl::t_filter_title).width = w > 0 ? w : 0;
-    }
-    if (R(Ctl::b_clear).left < R(Ctl::t_filter_content).right() - 60) {
-        const double w = R(Ctl::b_clear).left - R(Ctl::t_filter_content).left - 60;
-        R(Ctl::t_filter_content).width = w > 0 ? w : 0;
-    }
+    Fit_the_filter_row(in, col, out);
     R(Ctl::fra_andor).left = R(Ctl::b_clear).right() + 30;
 
     R(Ctl::fra_edit).height = R(Ctl::t_item_content).bottom() + 105;

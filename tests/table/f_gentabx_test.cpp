@@ -19,6 +19,7 @@
 
 #include "core/collections.h"
 #include "core/database.h"
+#include "core/geometry.h"
 #include "core/params.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -28,6 +29,7 @@
 #include "shell/window_manager.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
+#include "table/column_fit.h"
 #include "table/table_model.h"
 #include "table_window_fixture.h"
 
@@ -438,6 +440,44 @@ TEST_F(Table_window, AWindowWithoutAStoredPlaceOpensWholeInTheArea) {
         << "frame " << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x"
         << frame->height() << " in " << area.width() << "x" << area.height();
     EXPECT_NEAR(frame->geometry().center().x(), area.center().x(), 2);
+}
+
+// The table of all collections at the sizes it opens at, from the least the program allows to a wide one: the
+// title and content filters show a typed word whole, beside the others or on a row of their own, and no filter
+// box reaches the Clear button or leaves the frame.
+TEST_F(Table_window, AtEveryOpeningSizeTheTitleAndContentFiltersShowAWord) {
+    db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Films", "Drama", "Ran")});
+    f_gentabx* t = Open(kAll_collections);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(Mdiform(), nullptr);
+    Mdiform()->resize(1400, 1000);
+    Mdiform()->show();
+    QWidget* frame = t->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    for (const double width : {7000.0, 8000.0, 9600.0, 12000.0, 15000.0}) {
+        Resize_form(frame, width, 7200);
+        QCoreApplication::processEvents();
+        // The widest sizes are held to what the main window leaves.
+        const std::string what = "at " + std::to_string(static_cast<int>(Form_width(frame)));
+        for (QLineEdit* box : {t->t_filter_title, t->t_filter_content}) {
+            EXPECT_TRUE(box->isVisible()) << what << " " << box->objectName().toStdString();
+            EXPECT_GE(box->width(), Box_width_px(box, "chidundun")) << what << " " << box->objectName().toStdString();
+            EXPECT_TRUE(t->fra_filters->rect().contains(box->geometry()))
+                << what << " " << box->objectName().toStdString();
+        }
+        for (QWidget* box :
+             std::initializer_list<QWidget*>{t->t_filter_collection, t->t_filter_cat, t->t_filter_mark, t->t_filter_id,
+                                             t->t_filter_date_ref, t->t_filter_title, t->t_filter_content}) {
+            if (box->isHidden()) continue;
+            EXPECT_FALSE(box->geometry().intersects(t->b_clear->geometry()))
+                << what << " " << box->objectName().toStdString();
+            EXPECT_FALSE(box->geometry().intersects(t->fra_andor->geometry()))
+                << what << " " << box->objectName().toStdString();
+            EXPECT_LE(box->geometry().right(), t->fra_filters->width())
+                << what << " " << box->objectName().toStdString();
+        }
+        EXPECT_FALSE(t->t_filter_title->geometry().intersects(t->t_filter_content->geometry())) << what;
+    }
 }
 
 TEST_F(Table_window, AFileThatCannotBeOpenedGivesAMessageAndNoWindow) {

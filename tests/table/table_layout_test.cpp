@@ -5,6 +5,8 @@
 #include <string>
 #include <tuple>
 
+#include "core/collections.h"
+
 namespace {
 
 Grid_columns Columns(const Table_setup& s) {
@@ -160,8 +162,11 @@ TEST(Table_layout, FiltersStopBeforeTheClearButtonAndTheTitleKeepsItsMinimum) {
     Grid_columns c = Columns(in.setup);
     c[col_item_title].width = 20000;
     Table_layout_result r = Table_layout(in, c);
-    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_title].right(), r[Ctl::b_clear].left - 60);
-    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_content].width, 0);
+    // A title column wider than the window: the title filter ends where the content filter keeps a word, which
+    // ends before the Clear button.
+    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_content].width, 1200);
+    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_content].left, r[Ctl::t_filter_title].right());
+    EXPECT_DOUBLE_EQ(r[Ctl::t_filter_content].right(), r[Ctl::b_clear].left - 60);
     EXPECT_DOUBLE_EQ(r[Ctl::fra_andor].left, r[Ctl::b_clear].right() + 30);
 
     in = Input(7, 800);
@@ -187,6 +192,92 @@ TEST(Table_layout, TheTitleAndContentFiltersKeepRoomForAWord) {
         EXPECT_LE(r[Ctl::look_filter_cat].right(), r[Ctl::t_filter_mark].left) << what;
         EXPECT_GE(r[Ctl::t_filter_cat].width, 1100) << what;
     }
+}
+
+// At every size a table of all collections opens at (the least the program allows, the usual opening size, wider
+// ones), with the columns a small, a realistic or a long-named database gives it and the label and word widths of
+// a small and a large font: the title and content filters show a word, the category, date and collection filters
+// give up room first and keep a few letters, and no box overlaps another, the Clear button or the window's edge.
+TEST(Table_layout, AtEveryOpeningSizeTheTitleAndContentFiltersShowAWord) {
+    struct Columns_case {
+        const char* what;
+        double collection, cat, id, date;
+    };
+    const Columns_case column_cases[] = {
+        {"opening columns", 1300, 1500, 600, 1900},
+        {"22 items", 1300, 1500, 600, 1300},
+        {"realistic database", 2000, 2500, 600, 1900},
+        {"long names", 2600, 3200, 900, 2300},
+    };
+    struct Font_case {
+        const char* what;
+        double label, word;
+    };
+    const Font_case font_cases[] = {{"small font", 600, 1200}, {"large font", 900, 1650}};
+    for (const double width : {7000.0, 8000.0, 9600.0, 12000.0, 15000.0}) {
+        for (const Columns_case& k : column_cases) {
+            for (const Font_case& f : font_cases) {
+                Table_layout_input in = Input(kAll_collections, width, 7200);
+                in.given_width[static_cast<size_t>(Ctl::lab_filters)] = f.label;
+                in.least_width[static_cast<size_t>(Ctl::t_filter_title)] = f.word;
+                in.least_width[static_cast<size_t>(Ctl::t_filter_content)] = f.word;
+                Grid_columns c = Columns(in.setup);
+                c[col_collection] = {k.collection, true};
+                c[col_cat] = {k.cat, true};
+                c[col_item_id] = {k.id, true};
+                c[col_date_ref] = {k.date, true};
+                const Table_layout_result r = Table_layout(in, c);
+                const std::string what =
+                    std::string(k.what) + ", " + f.what + " at " + std::to_string(static_cast<int>(width));
+                const Ctl_rect& title = r[Ctl::t_filter_title];
+                const Ctl_rect& content = r[Ctl::t_filter_content];
+                EXPECT_GE(title.width, f.word) << what;
+                ASSERT_TRUE(content.visible) << what;
+                EXPECT_GE(content.width, f.word) << what;
+                EXPECT_EQ(title.top, content.top) << what;
+                EXPECT_LE(title.right(), content.left) << what;
+                EXPECT_LE(content.right(), r[Ctl::fra_filters].width) << what;
+                // The row before the Clear button, left to right without overlaps; the boxes that gave up room
+                // keep a few letters.
+                const double end = r[Ctl::b_clear].left - 60;
+                const bool own_row = title.top > r[Ctl::t_filter_cat].top;
+                double edge = r[Ctl::lab_filters].right();
+                for (Ctl box : {Ctl::t_filter_collection, Ctl::look_filter_collection, Ctl::t_filter_cat,
+                                Ctl::look_filter_cat, Ctl::t_filter_mark, Ctl::t_filter_id, Ctl::t_filter_date_ref,
+                                Ctl::t_filter_title, Ctl::t_filter_content}) {
+                    if (own_row && (box == Ctl::t_filter_title || box == Ctl::t_filter_content)) continue;
+                    EXPECT_GE(r[box].left, edge) << what << ", box " << static_cast<int>(box);
+                    EXPECT_LE(r[box].right(), end) << what << ", box " << static_cast<int>(box);
+                    edge = r[box].right();
+                }
+                // What the boxes have where nothing is short of room: the collection filter's is less than its
+                // column beside a wide "filters" label.
+                Table_layout_input roomy = in;
+                roomy.width = 30000;
+                const Table_layout_result wide = Table_layout(roomy, c);
+                for (Ctl box : {Ctl::t_filter_collection, Ctl::t_filter_cat, Ctl::t_filter_date_ref})
+                    EXPECT_GE(r[box].width, std::min(600.0, wide[box].width))
+                        << what << ", box " << static_cast<int>(box);
+                // A row of their own lies under the first, inside the frame, which the grid makes room for.
+                if (own_row) {
+                    EXPECT_GE(title.top, r[Ctl::t_filter_cat].bottom()) << what;
+                    EXPECT_GE(title.left, r[Ctl::lab_filters].right()) << what;
+                    EXPECT_GE(title.top, r[Ctl::fra_andor].bottom()) << what;
+                    EXPECT_GE(title.top, r[Ctl::b_clear].bottom()) << what;
+                    EXPECT_LE(title.bottom(), r[Ctl::fra_filters].height) << what;
+                }
+                EXPECT_LE(r[Ctl::grid].bottom(), r[Ctl::fra_filters].top) << what;
+                EXPECT_LE(r[Ctl::fra_filters].bottom(), r[Ctl::fra_edit].top) << what;
+            }
+        }
+    }
+    // Where the row has room, the boxes keep their columns' widths.
+    Table_layout_input in = Input(kAll_collections, 15000, 7200);
+    const Table_layout_result wide = Table_layout(in, Columns(in.setup));
+    EXPECT_DOUBLE_EQ(wide[Ctl::t_filter_cat].width, 1500 - 240 - 60);
+    EXPECT_DOUBLE_EQ(wide[Ctl::t_filter_title].width, 2200 - 45);
+    EXPECT_DOUBLE_EQ(wide[Ctl::t_filter_content].width, 1500);
+    EXPECT_DOUBLE_EQ(wide[Ctl::t_filter_title].top, wide[Ctl::t_filter_cat].top);
 }
 
 // The title stays on the first row while it has room there, else it gets a row of its own below it, before the
