@@ -454,10 +454,10 @@ void Build_collection_menus(f_ghost* ghost) {
         } else if (!key.isEmpty()) {
             const bool as_map = GLB_coll_open_as_table[n];
             // ALT+0 always opens the top map, so no key opens the table of all collections when CTL+0 opens its
-            // map.
+            // map, and the map entry of all collections leaves ALT+0 to "Open top map".
             if (n != kAll_collections || !as_map)
                 table_caption += QString(" (") + (as_map ? "ALT+" : "CTL+") + key + ")";
-            map_caption += QString(" (") + (as_map ? "CTL+" : "ALT+") + key + ")";
+            if (n != kAll_collections || as_map) map_caption += QString(" (") + (as_map ? "CTL+" : "ALT+") + key + ")";
         }
         const bool visible = GLB_collection_visible[n] && !(GLB_collection_mind_mgt[n] && !GLB_mind_management);
         auto add = [ghost, n, visible](QMenu* menu, const QString& caption, const QString& array,

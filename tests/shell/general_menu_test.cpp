@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -416,6 +418,35 @@ TEST_F(General_menu, EachKeyShownBesideAnEntryOpensWhatTheEntryOpens) {
         }
         // The table of all collections is reached by a key while CTL+0 opens it.
         EXPECT_EQ(Entry("m_collection_x_45")->text().contains("+0)"), !as_map);
+    }
+}
+
+// No key is shown beside two entries of the general menu and its submenus: the top map's ALT+0 stands beside
+// "Open top map" only, whichever view CTL+0 opens "All collections" in.
+TEST_F(General_menu, NoKeyIsShownBesideTwoEntries) {
+    for (const bool as_map : {false, true}) {
+        GLB_coll_open_as_table[kAll_collections] = as_map;
+        Build_collection_menus(Ghost());
+        QMap<QString, QString> shown;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                if (!a->isVisible() || a->isSeparator()) continue;
+                if (a->menu()) {
+                    walk(a->menu());
+                    continue;
+                }
+                const QString caption = a->text().trimmed();
+                if (!caption.endsWith(')')) continue;
+                const QString key = caption.mid(caption.lastIndexOf('(') + 1).chopped(1);
+                if (!key.contains('+') && !key.startsWith('F')) continue;
+                EXPECT_FALSE(shown.contains(key))
+                    << key.toStdString() << " beside \"" << caption.toStdString() << "\" and \""
+                    << shown.value(key).toStdString() << "\"" << (as_map ? " (as map)" : "");
+                shown.insert(key, caption);
+            }
+        };
+        walk(Ghost()->m_popup);
+        EXPECT_TRUE(shown.contains("ALT+0"));
     }
 }
 
