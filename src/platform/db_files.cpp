@@ -283,7 +283,11 @@ void Zero_contents(int fd, qint64 size) {
 bool Remove_leftover(const QString& path) {
     const QByteArray p = Native(path);
     struct stat st {};
-    if (::lstat(p.constData(), &st) != 0) return errno == ENOENT;
+    if (::lstat(p.constData(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        Forget_temp_file(path);
+        return true;
+    }
     if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !Looks_encrypted(path)) {
         const int fd = ::open(p.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
@@ -291,7 +295,9 @@ bool Remove_leftover(const QString& path) {
             ::close(fd);
         }
     }
-    return ::unlink(p.constData()) == 0;
+    if (::unlink(p.constData()) != 0) return false;
+    Forget_temp_file(path);
+    return true;
 }
 
 bool Is_no_space(int error) {
@@ -319,19 +325,24 @@ bool Rename_no_replace(const QString& from, const QString& to) {
     const QByteArray f = Native(from), t = Native(to);
     // One rename, so that a process holding the file open sees it move (a link and an unlink would show it
     // deleted).
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
-    // File systems that cannot refuse to replace by themselves: check, then rename.
-    struct stat st {};
-    if (::lstat(t.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+        // File systems that cannot refuse to replace by themselves: check, then rename.
+        struct stat st {};
+        if (::lstat(t.constData(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (::rename(f.constData(), t.constData()) != 0) return false;
     }
-    return ::rename(f.constData(), t.constData()) == 0;
+    Forget_temp_file(from);
+    return true;
 }
 
 bool Rename_replace(const QString& from, const QString& to) {
-    return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+    if (::rename(Native(from).constData(), Native(to).constData()) != 0) return false;
+    Forget_temp_file(from);
+    return true;
 }
 
 void Read_file_through_engine(const QString& path, qint64 piece_size,

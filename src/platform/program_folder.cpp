@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +125,16 @@ std::optional<Noted_file> Read_note(int dir_fd, const std::string& note) {
     const QList<QByteArray> lines = QByteArray(buffer, n).split('\n');
     if (lines.size() < 3 || lines[0].isEmpty()) return std::nullopt;
     return Noted_file{lines[0], lines[1].toULongLong(), lines[2].toULongLong()};
+}
+
+// The notes this run wrote on its temporary files, by the file's path: a note goes when the program removes or
+// renames its file. Files are made on the thread of long work too.
+std::mutex g_temp_notes_mutex;
+std::multimap<QByteArray, QString> g_temp_notes;
+
+void Forget_temp_notes() {
+    const std::lock_guard lock(g_temp_notes_mutex);
+    g_temp_notes.clear();
 }
 
 bool Has_prefix(const std::string& name, const char* prefix) {
@@ -251,6 +263,7 @@ QString Private_temp_folder() {
 }
 
 void Remove_private_temp_folder() {
+    Forget_temp_notes();
     Remove_private_folder(g_temp.path, g_temp.lock_fd);
     g_temp.path.clear();
     g_temp.lock_fd = -1;
@@ -284,7 +297,20 @@ QString Note_unfinished_file(const QString& path) {
 }
 
 bool Note_temp_file(const QString& path, const QString& folder) {
-    return !Note_file(folder.isEmpty() ? Private_temp_folder() : folder, kTemp_prefix, path).isEmpty();
+    const QString note = Note_file(folder.isEmpty() ? Private_temp_folder() : folder, kTemp_prefix, path);
+    if (note.isEmpty()) return false;
+    if (folder.isEmpty()) {
+        const std::lock_guard lock(g_temp_notes_mutex);
+        g_temp_notes.emplace(QFile::encodeName(path), note);
+    }
+    return true;
+}
+
+void Forget_temp_file(const QString& path) {
+    const std::lock_guard lock(g_temp_notes_mutex);
+    const auto [first, last] = g_temp_notes.equal_range(QFile::encodeName(path));
+    for (auto it = first; it != last; ++it) ::unlink(QFile::encodeName(it->second).constData());
+    g_temp_notes.erase(first, last);
 }
 
 bool Still_the_noted_file(const Noted_file& noted) {

@@ -40,6 +40,8 @@ struct Noted_file {
 // so that a later start removes it only while it is still the very file this program made. The start takes over the
 // notes of ended runs (Remove_stale_private_temp_folders) whose files are still there as noted.
 bool Note_temp_file(const QString& path, const QString& folder = {});
+// The program removed or renamed a file it noted so: the notes of that path go (dbi's removals and renames call it).
+void Forget_temp_file(const QString& path);
 // The files of those notes taken over; whether each is still the file noted is for the caller to check.
 QList<Noted_file> Temp_files_of_ended_runs();
 // Whether the noted path still names the very file noted: a regular file of this user with the same identity.

@@ -21,6 +21,7 @@
 #include "platform/app_error.h"
 #include "platform/db_files.h"
 #include "platform/dialogs.h"
+#include "platform/program_folder.h"
 #include "platform/settings_keys.h"
 #include "shell/f_password.h"
 #include "shell/opening.h"
@@ -180,6 +181,7 @@ void Write_back_deleted_database(const QString& target) {
         if (in >= 0) ::close(in);
         if (out >= 0) ::close(out);
         QFile::remove(temp);
+        Forget_temp_file(temp);
         throw App_error(number, what + ": " + reason);
     };
     if (in < 0) fail(Db_err::cannot_open, "Cannot read the open database");
@@ -208,6 +210,7 @@ void Write_back_deleted_database(const QString& target) {
     if (!dbi::Rename_no_replace(temp, target)) {
         const QString reason = qt_error_string(errno);
         QFile::remove(temp);
+        Forget_temp_file(temp);
         throw App_error(Db_err::cannot_open, "Cannot give the written copy the name '" + target + "': " + reason);
     }
     dbi::Sync_folder_of(target);

@@ -740,6 +740,7 @@ void Share_name(const QString& from, const QString& to, const QString& db_path) 
             if (!dbi::Rename_replace(spare, to)) {
                 const int saved = errno;
                 ::unlink(s.constData());
+                Forget_temp_file(spare);
                 errno = saved;
                 throw App_error(Db_err::cannot_open,
                                 QStringLiteral("Cannot rename '%1' to '%2': %3").arg(from, to, qt_error_string(errno)));

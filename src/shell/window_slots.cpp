@@ -118,13 +118,10 @@ private:
     QPointer<QWidget> last_;
 };
 
-// Set while a Keys_return_scope lives: the view the keys of a view opened meanwhile go back to.
-bool g_keys_return_set = false;
-QPointer<QWidget> g_keys_return;
-
-// The views the user worked in, the latest last: a view opened while a question of another was in front learns from
-// them where the user came from, and the keys go back to the latest one still there rather than to whichever
-// window the main window puts in front.
+// The views the user worked in, the latest last: the one place that knows where the user came from when no view is
+// in use as another opens (a question of a view stands in front, or the view in use has just gone: a thumbnail
+// sheet loaded anew on another page), and where the keys go back rather than to whichever window the main window
+// puts in front.
 std::vector<QPointer<QWidget>> g_views_used;
 
 // The recorded view that holds w; nullptr when w is in none (a message box, the main window).
@@ -158,9 +155,9 @@ QWidget* Last_view_used() {
 }
 
 // Where the user came from as a view opens: the current view. While a window that is no view is in front (the
-// question of a view that opens another on Yes) or none is, yet, the view that had the keys before it.
+// question of a view that opens another on Yes), or none is, or the current one is going, the view used before.
 QWidget* View_came_from() {
-    if (QWidget* view = Current_view()) return view;
+    if (QWidget* view = Current_view(); view && !Frame_closing(view)) return view;
     QWidget* active = QApplication::activeWindow();
     if (active && active == Mdiform()) return nullptr;
     return Last_view_used();
@@ -242,7 +239,7 @@ std::function<void()> Return_focus_after(const QPointer<QWidget>& closing, const
 void Record(QWidget* view, const View_place& place) {
     QPointer<QWidget> guarded(view);
     const auto* raw = static_cast<const QWidget*>(view);
-    const QPointer<QWidget> came_from(g_keys_return_set ? g_keys_return.data() : View_came_from());
+    const QPointer<QWidget> came_from(View_came_from());
     new Focus_memory(view, came_from);
     Watch_views_used();
     const auto return_focus = Return_focus_after(guarded, came_from);
@@ -395,16 +392,6 @@ bool Unload_single_window(Single_kind kind) {
 QWidget* Keys_return_of(const QWidget* view) {
     const Focus_memory* memory = view ? Focus_memory::of(view) : nullptr;
     return memory ? memory->came_from() : nullptr;
-}
-
-Keys_return_scope::Keys_return_scope(QWidget* from) : outer_active_(g_keys_return_set), outer_(g_keys_return) {
-    g_keys_return_set = true;
-    g_keys_return = from;
-}
-
-Keys_return_scope::~Keys_return_scope() {
-    g_keys_return_set = outer_active_;
-    g_keys_return = outer_;
 }
 
 void Reset_window_slots() {

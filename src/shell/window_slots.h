@@ -119,19 +119,6 @@ bool Unload_single_window(Single_kind kind);
 
 // The view the keys go back to when this view closes: the one in use when it opened (nullptr when none).
 QWidget* Keys_return_of(const QWidget* view);
-// While it lives, a view that opens gives the keys back, when it closes, to from rather than to the view in use:
-// a window that replaces another (loaded anew on another page) returns them where the one it replaced would have.
-class Keys_return_scope {
-public:
-    explicit Keys_return_scope(QWidget* from);
-    ~Keys_return_scope();
-    Keys_return_scope(const Keys_return_scope&) = delete;
-    Keys_return_scope& operator=(const Keys_return_scope&) = delete;
-
-private:
-    bool outer_active_;
-    QPointer<QWidget> outer_;
-};
 
 // The opening of a database starts the tag-map slot numbers again (GLB_map_count := 0).
 void Reset_window_slots();

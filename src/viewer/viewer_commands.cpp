@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProcess>
 #include <atomic>
 #include <functional>
@@ -160,23 +159,12 @@ void Select_and_show_thumbnail_file(bool use_last) {
 }
 
 void Reload_thumbnails_window() {
-    // A sheet loaded anew (another page) gives the keys back where the sheet it replaces would have: the window in
-    // use now is that sheet, which goes.
-    const QWidget* sheet = Single_window(Single_kind::thumbnails);
-    const bool replaces = sheet != nullptr;
-    const QPointer<QWidget> keys_return(Keys_return_of(sheet));
     Begin_viewer_reload();
     Unload_single_window(Single_kind::thumbnails);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     End_viewer_reload();
     Take_empty_list_folder();
-    bool opened = false;
-    {
-        std::optional<Keys_return_scope> keys;
-        if (replaces) keys.emplace(keys_return);
-        opened = Open_single_window(Single_kind::thumbnails, false);
-    }
-    if (opened) return;
+    if (Open_single_window(Single_kind::thumbnails, false)) return;
     const QString folder = Take_empty_list_folder();
     if (!folder.isEmpty()) {
         // An empty list leads to its folder's thumbnails once; an empty list there again stops.

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "platform/db_files.h"
 #include "platform/program_folder.h"
@@ -113,6 +114,59 @@ TEST(Leftover_files_killed, MakesTemporaryFiles) {
     for (const QString& path : made) std::printf("made %s\n", QFile::encodeName(path).constData());
     std::fflush(stdout);
     std::raise(SIGKILL);
+}
+
+// The paths that this run's notes in its private temporary folder name.
+QStringList Noted_paths() {
+    QStringList paths;
+    const QDir folder(Private_temp_folder());
+    for (const QString& note : folder.entryList({"temp-*"}, QDir::Files)) {
+        QFile f(folder.filePath(note));
+        if (f.open(QIODevice::ReadOnly)) paths << QFile::decodeName(f.readLine().trimmed());
+    }
+    return paths;
+}
+
+// A note lasts as long as its file: once the program has removed or renamed a temporary file it made, the note of
+// that file goes, and the notes of the others stay.
+TEST(Leftover_files, TheNoteOfATemporaryFileGoesWhenTheProgramRemovesOrRenamesIt) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("home.mdb");
+    Write(db, "the database");
+    const struct {
+        const char* what;
+        std::function<bool(const QString& temp)> act;
+    } cases[] = {
+        {"removed", [](const QString& temp) { return dbi::Remove_leftover(temp); }},
+        {"removed after it was gone",
+         [](const QString& temp) { return QFile::remove(temp) && dbi::Remove_leftover(temp); }},
+        {"renamed over the database", [&](const QString& temp) { return dbi::Rename_replace(temp, db); }},
+        {"renamed over, the old contents wiped",
+         [&](const QString& temp) { return dbi::Rename_replace_wiping(temp, db); }},
+        {"renamed to a new name",
+         [&](const QString& temp) { return dbi::Rename_no_replace(temp, dir.filePath("copy.mdb")); }},
+    };
+    const QString kept = dbi::Make_temp_file(db);
+    ASSERT_FALSE(kept.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.filePath("copy.mdb"));
+        const QString temp = dbi::Make_temp_file(db);
+        ASSERT_FALSE(temp.isEmpty());
+        ASSERT_TRUE(Noted_paths().contains(temp));
+        ASSERT_TRUE(c.act(temp));
+        EXPECT_FALSE(Noted_paths().contains(temp));
+        EXPECT_TRUE(Noted_paths().contains(kept));
+    }
+    // A rename that failed leaves the file, and its note.
+    const QString temp = dbi::Make_temp_file(db);
+    Write(dir.filePath("copy.mdb"), "there");
+    EXPECT_FALSE(dbi::Rename_no_replace(temp, dir.filePath("copy.mdb")));
+    EXPECT_TRUE(Noted_paths().contains(temp));
+    EXPECT_TRUE(dbi::Remove_leftover(temp));
+    EXPECT_TRUE(dbi::Remove_leftover(kept));
+    EXPECT_FALSE(Noted_paths().contains(temp));
+    EXPECT_FALSE(Noted_paths().contains(kept));
 }
 
 }  // namespace

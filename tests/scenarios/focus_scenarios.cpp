@@ -1,6 +1,7 @@
 // The keyboard after a view closes: the keys go on working without a click.
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,8 +78,9 @@ TEST(Focus_scenarios, AfterAWindowOverATableClosesTheKeysReachTheTable) {
     }
 }
 
-// Each page of the thumbnail sheet is a sheet loaded anew. Paged forth and back and closed, text typed then reaches
-// no cell of the Books table underneath, wherever the keys went.
+// Each page of the thumbnail sheet is a sheet loaded anew. Paged forth and back and closed, the keys go back to the
+// image viewer panel the sheet was opened from, which stays in front of the main window; text typed then reaches
+// no cell of the Books table underneath.
 TEST(Focus_scenarios, AfterAPagedThumbnailSheetClosesTypedTextChangesNoCellOfTheTableUnderneath) {
     Session s({.topic = "Books"});
     ASSERT_TRUE(s.ok());
@@ -103,7 +105,8 @@ TEST(Focus_scenarios, AfterAPagedThumbnailSheetClosesTypedTextChangesNoCellOfThe
         f.write((picture + "\r\n").toUtf8());
     }
     Program& p = s.start();
-    ASSERT_NE(p.wait_for_main_window(), 0u);
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
     ASSERT_TRUE(p.wait_until_settled());
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::image_viewer));
     const unsigned long panel = p.wait_for_window("^Image viewer$");
@@ -126,12 +129,60 @@ TEST(Focus_scenarios, AfterAPagedThumbnailSheetClosesTypedTextChangesNoCellOfThe
     ASSERT_TRUE(p.keys_to(sheet, "alt+F4"));
     ASSERT_TRUE(p.wait_until_closed(sheet)) << s.screenshot("sheet-stayed").toStdString();
     ASSERT_TRUE(p.wait_until_settled());
+    const x_client::Connection& x = s.x().x();
+    EXPECT_TRUE(Wait_until([&] { return x.active_window() == panel; }, Ms(5000)))
+        << "the keys went to " << p.title(x.active_window()).toStdString() << "; "
+        << s.screenshot("panel-without-keys").toStdString();
+    EXPECT_TRUE(x.stacked_above(panel, main)) << s.screenshot("panel-behind").toStdString();
     p.type("zz");
     ASSERT_TRUE(p.wait_until_settled());
 
     ASSERT_TRUE(p.quit());
     EXPECT_EQ(1, Rows(s, "select * from repos where item_title='Dune' and item_content='Herbert'"));
     EXPECT_EQ(0, Rows(s, "select * from repos where item_title like '%zz%' or item_content like '%zz%'"));
+}
+
+// Set done on an item of the calendar (F8, Yes) opens the Journal on it; Esc there gives the keys back to the
+// calendar, which stays in front: the tip of the day, opened before, does not come over it. The next F8 then asks
+// about the calendar's next item.
+TEST(Focus_scenarios, AfterTheJournalThatSetDoneOpenedClosesTheKeysGoBackToTheCalendar) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().execute("update gen_params set value = 'Y' where param = 'show_tips_on_startup'");
+    const QDateTime now = QDateTime::currentDateTime();
+    Test_item call{"Agenda", "Misc", "Call Bob"};
+    call.date_expiry = now.addSecs(-3600);
+    call.date_remind = call.date_expiry;
+    s.db().add_item(call);
+    Test_item report{"Agenda", "Misc", "Report"};
+    report.date_expiry = now.addSecs(3 * 3600);
+    s.db().add_item(report);
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Events expired or to be reminded"
+    ASSERT_TRUE(p.wait_until_settled());
+    // The calendar, in front of the tip of the day (both inside the main window), shows the item due.
+    ASSERT_TRUE(p.keys_to(main, "ctrl+F3"));
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("F8");
+    ASSERT_TRUE(p.answer("^Deleting item$", QString(), "Return")) << s.screenshot("not-asked").toStdString();
+    ASSERT_TRUE(Wait_until([&] {
+        return Rows(s, "select * from repos where item_title = 'Call Bob' and collection = 'Journal'") == 1;
+    })) << s.screenshot("not-done").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("Escape");  // the Journal it opened
+    ASSERT_TRUE(p.wait_until_settled());
+
+    // F8 reaches the calendar, which asks about its next item.
+    p.keys("F8");
+    const unsigned long question = p.wait_for_window("^Deleting item$", Ms(5000));
+    ASSERT_NE(question, 0u) << "the keys did not go back to the calendar; " << s.screenshot("keys-lost").toStdString();
+    ASSERT_TRUE(p.keys_to(question, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(question));
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(1, Rows(s, "select * from repos where item_title = 'Report' and collection = 'Agenda'"));
 }
 
 }  // namespace

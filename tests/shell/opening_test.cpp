@@ -32,6 +32,7 @@
 #include "core/utils.h"
 #include "platform/db_files.h"
 #include "platform/db_internal.h"
+#include "platform/program_folder.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
 #include "shell/start.h"
@@ -800,6 +801,13 @@ TEST(Backups, RotateAtMostEveryTwelveHours) {
     EXPECT_EQ(Bytes(Backup_file(db, 3)), "two");
     EXPECT_EQ(QFileInfo(Backup_file(db, 1)).lastModified(), now.addSecs(2 * 3600));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    // The temporary files of the rotation are gone, and so are their notes.
+    const QDir notes(Private_temp_folder());
+    for (const QString& note : notes.entryList({"temp-*"}, QDir::Files)) {
+        QFile f(notes.filePath(note));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readLine().startsWith(QFile::encodeName(dir.path()))) << note.toStdString();
+    }
 }
 
 TEST(Backups, CopyReachesTheDiskPieceByPiece) {
