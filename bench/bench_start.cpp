@@ -465,6 +465,9 @@ double Elapsed_ms() {
 }
 
 double g_main_shown_ms = 0;
+// In a child: from its start to its main window shown.
+QElapsedTimer g_child_clock;
+double g_child_window_ms = -1;
 double g_window_ms = 0;
 double g_calendar_ms = 0;
 double g_tip_ms = 0;
@@ -901,8 +904,9 @@ void Say_ready_once_painted() {
         }
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::printf("ready %.3f %.3f\n", g_calendar_ms,
-                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+        std::printf("ready %.3f %.3f %.3f\n", g_calendar_ms,
+                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+                    static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6 - g_child_window_ms);
         std::fflush(stdout);
         Watch_answering();
     });
@@ -913,6 +917,7 @@ void Say_ready_once_painted() {
 // window with the calendar's floor in it. Either says "ready" once its window's thread is back at its events with the
 // calendar painted, then ends.
 int Run_child(int argc, char** argv) {
+    g_child_clock.start();
     QApplication app(argc, argv);
     First_paint first_paint;
     app.installEventFilter(&first_paint);
@@ -930,6 +935,11 @@ int Run_child(int argc, char** argv) {
         char* program_argv[] = {program.data(), file.data(), nullptr};
         Prepare_program(2, program_argv);
         Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
+        auto show = Opening_hooks().show_main_window;
+        Opening_hooks().show_main_window = [show] {
+            show();
+            g_child_window_ms = static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6;
+        };
         // As the due check opens it without this hook; timed, so the calendar's share of the start is seen.
         Set_open_calendar_handler([] {
             QElapsedTimer calendar;
@@ -962,6 +972,7 @@ int Run_child(int argc, char** argv) {
         area->addSubWindow(calendar)->resize(788, 716);
         bare_window->addToolBar(Qt::TopToolBarArea, Toolbar_floor(toolbar, folder));
         bare_window->show();
+        g_child_window_ms = static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6;
         please_wait->close();
     }
     Say_ready_once_painted();
@@ -972,9 +983,10 @@ int Run_child(int argc, char** argv) {
 
 // What a child says besides the time to its answering window.
 struct Child_report {
-    double calendar_ms = 0;     // the part of the start that the calendar took
-    double cpu_ms = 0;          // the processor time of the child to its answering window, all its threads
-    double longest_gap_ms = 0;  // the longest time the window did not answer while the backup ran behind it
+    double calendar_ms = 0;      // the part of the start that the calendar took
+    double cpu_ms = 0;           // the processor time of the child to its answering window, all its threads
+    double after_window_ms = 0;  // from its main window shown to its answering window
+    double longest_gap_ms = 0;   // the longest time the window did not answer while the backup ran behind it
     bool backup_ran = false;
     double strip_ms = 0;   // after it answered, until the calendar's strip showed its counts (-1: not within a second)
     double write_ms = -1;  // a preference written by the window's thread while the backup copied (-1: none)
@@ -1015,10 +1027,16 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
     if (report) {
         report->calendar_ms = Said(said, "ready");
         report->cpu_ms = Said(said, "ready", 1);
+        report->after_window_ms = Said(said, "ready", 2);
         report->longest_gap_ms = Said(said, "answering");
         report->backup_ran = Said(said, "answering", 1) == 1;
         report->strip_ms = Said(said, "answering", 2);
         report->write_ms = Said(said, "answering", 3);
+        // Each start's figures, beside the counters' averages and maxima.
+        std::fprintf(stderr,
+                     "%s start: answers at %.0f ms, %.0f ms after its window; longest gap %.0f ms, write during backup "
+                     "%.1f ms\n",
+                     mode, ms, report->after_window_ms, report->longest_gap_ms, report->write_ms);
     }
     // A child that never answers (a question it asks) is ended.
     if (ms < 0) child.kill();
@@ -1034,7 +1052,8 @@ void Process_start_case(benchmark::State& state, const char* mode) {
     // has run them before. (The generated file's indexes are already those of this version: nothing is rebuilt.)
     bool failed = false;
     Process_start_ms(state, mode, &failed);
-    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0, strip_ms = 0, write_ms = -1;
+    double calendar_ms = 0, cpu_ms = 0, longest_gap_ms = 0, backups = 0, strip_ms = 0, write_ms = -1,
+           after_window_ms = 0;
     for (auto _ : state) {
         Child_report report;
         const double ms = Process_start_ms(state, mode, &failed, &report);
@@ -1049,11 +1068,14 @@ void Process_start_case(benchmark::State& state, const char* mode) {
         backups += report.backup_ran;
         strip_ms = std::max(strip_ms, report.strip_ms < 0 ? 1000.0 : report.strip_ms);
         write_ms = std::max(write_ms, report.write_ms);
+        after_window_ms = std::max(after_window_ms, report.after_window_ms);
     }
     // Within the time: opening the calendar for the due items (the layer's; the bare reads its lists only).
     state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
     // The child's processor time to that moment (the parent's own, in the CPU column, only waits).
     state.counters["child_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+    // The longest from the main window shown to the window answering.
+    state.counters["after_window_ms"] = after_window_ms;
     // After it, over all iterations: the longest the window did not answer in the second after, and in how many
     // starts the due backup ran behind it meanwhile (the layer's; the bare makes none).
     state.counters["longest_gap_ms"] = longest_gap_ms;
@@ -1076,9 +1098,13 @@ void BM_start_bare(benchmark::State& state) {
 
 BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-// Plain and encrypted, with 10, 1,000 and 25,000 items due since the last session.
+// Plain and encrypted, with 10, 1,000 and 25,000 items due since the last session. Each check needs a fresh copy of
+// the file: a few of them, not as many as a short check would be run.
 void Due_after_absence_case(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"encrypted", "due"})->ArgsProduct({{0, 1}, {10, 1000, 25000}})->Unit(benchmark::kMillisecond);
+    b->ArgNames({"encrypted", "due"})
+        ->ArgsProduct({{0, 1}, {10, 1000, 25000}})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 BENCHMARK(BM_due_after_absence_layer)->Apply(Due_after_absence_case);
 BENCHMARK(BM_due_after_absence_bare)->Apply(Due_after_absence_case);

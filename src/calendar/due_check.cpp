@@ -193,16 +193,26 @@ void Check_expired_items(bool at_startup) {
                 acting.push_back({row.Int(kItem_nr), fresh ? row.Text(kTitle) : QString(), fresh, recurring});
             }
         };
-        try {
-            db.ReadRows(Due_items_sql(true), {}, read);
-        } catch (const App_error& e) {
-            // A file that could not be upgraded (read-only, or held by another instance) lacks the small indexes.
-            if (e.number() != Db_err::reserved) throw;
-            acting.clear();
-            db.ReadRows(Due_items_sql(false), {}, read);
+        const auto find = [&] {
+            try {
+                db.ReadRows(Due_items_sql(true), {}, read);
+            } catch (const App_error& e) {
+                // A file that could not be upgraded (read-only, or held by another instance) lacks the small indexes.
+                if (e.number() != Db_err::reserved) throw;
+                acting.clear();
+                db.ReadRows(Due_items_sql(false), {}, read);
+            }
+            any_due = !acting.empty();
+            if (!any_due)
+                db.ReadRows(Any_due_item_sql(), {}, [&any_due](const Row_view& row) { any_due = row.Int(0); });
+        };
+        if (at_startup) {
+            // After an absence, tens of thousands of rows fell due: reading them takes seconds on a large file, which
+            // the window spends answering. Later checks find the few that fell due since.
+            Run_long_work(QStringLiteral("Looking for due items"), [&find](Work_progress&) { find(); });
+        } else {
+            find();
         }
-        any_due = !acting.empty();
-        if (!any_due) db.ReadRows(Any_due_item_sql(), {}, [&any_due](const Row_view& row) { any_due = row.Int(0); });
         if (!any_due) return;
         // Told once the marks are written: no question or message waits inside a transaction.
         Marking marking;

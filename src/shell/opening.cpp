@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,11 +15,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "core/cleanup.h"
 #include "core/collections.h"
@@ -721,6 +726,7 @@ bool Compact_database_file(const QString& db_path, const QString& password) {
 namespace {
 
 std::function<void(int)> g_backup_step_hook;
+Backup_direct_refusal g_direct_refusal = Backup_direct_refusal::none;
 
 void Backup_step_done(int step) {
     if (g_backup_step_hook) g_backup_step_hook(step);
@@ -754,10 +760,104 @@ void Share_name(const QString& from, const QString& to, const QString& db_path) 
     Rename_file(from, to);
 }
 
+// The backup's copy as it is written: straight to the disk where the file system allows it (O_DIRECT), so that no
+// megabytes of the copy wait in the page cache. A sync of the window's connection commits the file system's journal,
+// which first writes out the data of every file written so far: behind a copy in the page cache, a commit of the
+// window would wait seconds. Where the file system refuses, and for a last piece not a whole number of blocks, the
+// copy goes through the page cache.
+class Backup_writer {
+public:
+    explicit Backup_writer(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        constexpr int kFlags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+        if (g_direct_refusal != Backup_direct_refusal::at_open) fd_ = ::open(name.constData(), kFlags | O_DIRECT);
+        if (fd_ < 0) {
+            fd_ = ::open(name.constData(), kFlags);
+            return;
+        }
+        void* block = nullptr;
+        if (::posix_memalign(&block, kAlign, kBuffer) == 0) {
+            buffer_.reset(static_cast<char*>(block));
+        } else {
+            Go_buffered();
+        }
+    }
+    ~Backup_writer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Backup_writer(const Backup_writer&) = delete;
+    Backup_writer& operator=(const Backup_writer&) = delete;
+
+    bool Open() const { return fd_ >= 0; }
+    qint64 Pos() const { return pos_; }
+    // False with errno set.
+    bool Write(QByteArrayView piece) {
+        // Only whole blocks from a block's start go past the cache; the file's offset stays on one until then.
+        if (buffer_ && (piece.size() % qsizetype(kAlign) != 0 || piece.size() > kBuffer)) Go_buffered();
+        const char* data = piece.data();
+        if (buffer_) {
+            std::memcpy(buffer_.get(), piece.data(), static_cast<size_t>(piece.size()));
+            data = buffer_.get();
+        }
+        for (qsizetype done = 0; done < piece.size();) {
+            ssize_t n = 0;
+            if (buffer_ && g_direct_refusal == Backup_direct_refusal::at_write) {
+                n = -1;
+                errno = EINVAL;
+            } else {
+                n = ::write(fd_, data + done, static_cast<size_t>(piece.size() - done));
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINVAL && buffer_) {
+                // A file system that opened the file for it but refuses the write: the rest goes through the cache.
+                Go_buffered();
+                data = piece.data();
+                continue;
+            }
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
+            done += n;
+        }
+        pos_ += piece.size();
+        return true;
+    }
+    bool Sync() { return ::fdatasync(fd_) == 0; }
+    void Set_modified(const QDateTime& when) {
+        const qint64 ms = when.toMSecsSinceEpoch();
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}};
+        ::futimens(fd_, times);
+    }
+    // False with errno set.
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    static constexpr size_t kAlign = 4096;
+    static constexpr qsizetype kBuffer = qsizetype(1) << 20;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    void Go_buffered() {
+        buffer_.reset();
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+    }
+
+    int fd_ = -1;
+    std::unique_ptr<char, Free> buffer_;
+    qint64 pos_ = 0;
+};
+
 }  // namespace
 
 void Set_backup_step_hook(std::function<void(int step)> hook) {
     g_backup_step_hook = std::move(hook);
+}
+
+void Set_backup_direct_refusal(Backup_direct_refusal refusal) {
+    g_direct_refusal = refusal;
 }
 
 bool Backup_is_due(const QString& path, const QDateTime& now) {
@@ -787,41 +887,36 @@ void Make_backups(const QString& path, const QDateTime& now, Work_progress* prog
     try {
         for (int attempt = 1;; ++attempt) {
             const qint64 before = version ? version() : 0;
-            QFile target(temp);
-            if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw App_error(Db_err::cannot_open, "Cannot write '" + temp + "': " + target.errorString());
+            Backup_writer target(temp);
+            if (!target.Open())
+                throw App_error(Db_err::cannot_open, "Cannot write '" + temp + "': " + qt_error_string(errno));
+            const auto write_failed = [&db_path] {
+                const int saved = errno;
+                return App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
+                                 "Cannot write the backup of '" + db_path + "': " + qt_error_string(saved));
+            };
             qint64 unsynced = 0;
             // Read through the engine's file layer: the connections open on the file keep their locks.
             dbi::Read_file_through_engine(db_path, 1 << 20, [&](QByteArrayView piece, qint64 size) {
-                if (target.write(piece.data(), piece.size()) != piece.size())
-                    throw App_error(Db_err::disk_full,
-                                    "Cannot write the backup of '" + db_path + "': " + target.errorString());
+                if (!target.Write(piece)) throw write_failed();
                 unsynced += piece.size();
                 if (synced_piece > 0 && unsynced >= synced_piece) {
                     // Synced at the end only, gigabytes would be written out at once, and every sync of the windows'
                     // connections meanwhile would wait for them.
-                    if (!target.flush() || ::fdatasync(target.handle()) != 0) {
-                        const int saved = errno;
-                        throw App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
-                                        "Cannot write the backup of '" + db_path + "': " + qt_error_string(saved));
-                    }
+                    if (!target.Sync()) throw write_failed();
                     unsynced = 0;
                     Backup_step_done(0);
                 }
                 if (progress) {
-                    progress->Fraction(static_cast<double>(target.pos()) / static_cast<double>(size));
+                    progress->Fraction(static_cast<double>(target.Pos()) / static_cast<double>(size));
                     if (progress->Cancelled())
                         throw App_error(Db_err::cancelled, QStringLiteral("The backup was stopped."));
                 }
                 return true;
             });
-            if (!target.flush())
-                throw App_error(Db_err::disk_full,
-                                "Cannot write the backup of '" + db_path + "': " + target.errorString());
             const QDateTime local_now = QDateTime(now.date(), now.time(), Qt::LocalTime);
-            target.setFileTime(local_now.isValid() ? local_now : QDateTime::currentDateTime(),
-                               QFileDevice::FileModificationTime);
-            target.close();
+            target.Set_modified(local_now.isValid() ? local_now : QDateTime::currentDateTime());
+            if (!target.Close()) throw write_failed();
             if (!version || version() == before) break;
             // Written meanwhile: the copy may hold half of that write.
             if (attempt == kBackup_attempts)

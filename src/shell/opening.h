@@ -69,6 +69,10 @@ void Make_backup_at_once(const QString& db_path, const QString& password);
 // Called after each step of the rotation of backups (tests end the process there to play a crash), and with step 0
 // each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk.
 void Set_backup_step_hook(std::function<void(int step)> hook);
+// The copy of a backup goes past the page cache where the file system allows it; tests play one that refuses, when
+// the copy is opened or at its first write.
+enum class Backup_direct_refusal { none, at_open, at_write };
+void Set_backup_direct_refusal(Backup_direct_refusal refusal);
 // After the password of the database changed from old_password to new_password (either may be empty), every backup
 // generation is written anew with the new password, so that no copy stays readable without it (or with a password
 // the user gave up). A backup that cannot be (a yet older password, damage) is removed, overwritten first when it

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,11 +18,13 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -826,6 +829,72 @@ TEST(Backups, CopyReachesTheDiskPieceByPiece) {
     // Three pieces synced as they were copied, then the rotation.
     EXPECT_EQ(steps, (QList<int>{0, 0, 0, 1, 2, 3}));
     EXPECT_EQ(Bytes(Backup_file(db, 1)), Bytes(db));
+}
+
+// How many of the first pages of path are in the page cache.
+qint64 Cached_pages(const QString& path, qint64 pages) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return -1;
+    const auto length = static_cast<size_t>(pages * 4096);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return -1;
+    std::vector<unsigned char> resident(static_cast<size_t>(pages));
+    const int rc = ::mincore(map, length, resident.data());
+    ::munmap(map, length);
+    if (rc != 0) return -1;
+    return std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+}
+
+// The copy goes straight to the disk: left in the page cache, its megabytes would be written out with the next sync
+// of the window's connection, which waits for them. A last piece that is no whole number of blocks, and a file system
+// that refuses (when the file is opened or at the first write), go through the cache; the copy is the same either way.
+TEST(Backups, CopyBypassesThePageCacheWhereTheFileSystemAllows) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    bool direct = false;
+    {
+        const int fd = ::open(QFile::encodeName(db).constData(), O_WRONLY | O_CREAT | O_DIRECT, 0600);
+        direct = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    constexpr qint64 kPages = 4 * 256;  // 4 MB, four pieces of the copy
+    const struct {
+        Backup_direct_refusal refusal;
+        qint64 size;
+    } cases[] = {
+        {Backup_direct_refusal::none, kPages * 4096},
+        {Backup_direct_refusal::none, kPages * 4096 + 100},
+        {Backup_direct_refusal::none, 100},
+        {Backup_direct_refusal::at_open, kPages * 4096 + 100},
+        {Backup_direct_refusal::at_write, kPages * 4096},
+        {Backup_direct_refusal::at_write, 100},
+    };
+    for (const auto& c : cases) {
+        const QString label = QStringLiteral("refusal %1, %2 bytes").arg(static_cast<int>(c.refusal)).arg(c.size);
+        QByteArray contents(static_cast<qsizetype>(c.size), Qt::Uninitialized);
+        for (qsizetype i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7 + i / 4096);
+        {
+            QFile f(db);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(contents);
+        }
+        QFile::remove(Backup_file(db, 1));
+        QList<int> steps;
+        Set_backup_step_hook([&steps](int step) { steps << step; });
+        Set_backup_direct_refusal(c.refusal);
+        EXPECT_NO_THROW(Make_backups(db, At(2005, 1, 18, 12), nullptr, {}, 1 << 20)) << qPrintable(label);
+        Set_backup_direct_refusal(Backup_direct_refusal::none);
+        Set_backup_step_hook(nullptr);
+        const QString backup = Backup_file(db, 1);
+        // Looked at before the copy is read back, which brings it into the cache.
+        if (direct && c.refusal == Backup_direct_refusal::none && c.size >= kPages * 4096)
+            EXPECT_LE(Cached_pages(backup, kPages), 1) << qPrintable(label);
+        EXPECT_EQ(Bytes(backup), contents) << qPrintable(label);
+        EXPECT_EQ(QFileInfo(backup).lastModified(), At(2005, 1, 18, 12)) << qPrintable(label);
+        EXPECT_EQ(steps.count(0), c.size / (1 << 20)) << qPrintable(label);
+    }
+    if (!direct) GTEST_SKIP() << "the file system of the temporary folder writes through its cache only";
 }
 
 TEST(Backups, FirstBackupAndReadOnlyFolder) {
