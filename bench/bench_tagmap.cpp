@@ -6,9 +6,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "bench_support.h"
@@ -24,6 +30,7 @@
 #include "platform/settings_store.h"
 #include "realistic_db.h"
 #include "tagmap/f_tagmap.h"
+#include "tagmap/map_commands.h"
 #include "tagmap/map_model.h"
 #include "tagmap/map_params.h"
 #include "tagmap/tag_layout.h"
@@ -100,10 +107,123 @@ void BM_open_map_layer(benchmark::State& state) {
     }
 }
 
+// What the map's window shows, as one opening laid it out: the window's size, the panel's place, and each tag's box
+// and caption.
+struct Map_shown {
+    QSize frame;
+    QRect panel;
+    std::vector<QRect> rects;
+    QStringList captions;
+};
+
+Map_shown Shown_by_map(Flavour f) {
+    Use_database use(f, Working_file);
+    f_tagmap* map = Open(realistic::kMap_key);
+    Map_shown shown;
+    if (!map) return shown;
+    shown.frame = map->Placed_window()->size();
+    shown.panel = map->pan_pan()->geometry();
+    for (int i = 1; i <= map->model.VL_nr_panels(); ++i) {
+        shown.rects.push_back(map->Tag_rect(i));
+        shown.captions << map->model.VL_button_captions[static_cast<size_t>(i)];
+    }
+    Close(map);
+    return shown;
+}
+
+// Paints tags as the map's panel does: each a filled box with light and dark edges and its caption wrapped.
+class Floor_tag_panel : public QWidget {
+public:
+    Floor_tag_panel(QWidget* parent, const Map_shown& shown, const QFont& font)
+        : QWidget(parent), shown_(shown), font_(font) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setFont(font_);
+        const QPalette& pal = palette();
+        for (size_t i = 0; i < shown_.rects.size(); ++i) {
+            const QRect& r = shown_.rects[i];
+            if (!r.intersects(event->rect()) || r.isEmpty()) continue;
+            p.fillRect(r, QColor(0xc0, 0xc0, 0xc0));
+            p.setPen(pal.color(QPalette::Light));
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(pal.color(QPalette::Dark));
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+            p.setPen(Qt::black);
+            p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                       shown_.captions[static_cast<qsizetype>(i)]);
+        }
+    }
+
+private:
+    const Map_shown& shown_;
+    QFont font_;
+};
+
+// The floor of the map's window in plain Qt, built as the map builds its own: a window in the area with the tag
+// panel, the hidden preview box and the two menus of the map's entries; each caption measured in the tags' font
+// (the map sizes its tags by them), then shown and painted. Returns the window's frame in the area.
+QMdiSubWindow* Map_floor(const Map_shown& shown, qint64& sum) {
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(10);
+    auto* panel = new Floor_tag_panel(window, shown, font);
+    panel->setFocusPolicy(Qt::StrongFocus);
+    panel->setMouseTracking(true);
+    panel->setAcceptDrops(true);
+    auto* frame = new QFrame(window);
+    frame->setFrameShape(QFrame::Box);
+    frame->hide();
+    auto* box = new QPlainTextEdit(frame);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, Qt::yellow);
+    box->setPalette(pal);
+    std::map<Map_menu, QMenu*> menus{{Map_menu::popup, new QMenu(window)}, {Map_menu::edit_popup, new QMenu(window)}};
+    for (const Menu_row& row : Map_menu_rows()) {
+        QMenu* menu = menus.at(row.menu);
+        switch (row.kind) {
+            case Menu_row_kind::separator:
+                menu->addSeparator();
+                break;
+            case Menu_row_kind::submenu:
+                menus[row.submenu] = menu->addMenu(row.caption);
+                break;
+            case Menu_row_kind::entry: {
+                QAction* a = menu->addAction(row.caption);
+                a->setObjectName(row.name);
+                a->setCheckable(row.checkable);
+                a->setVisible(!row.hidden);
+                QObject::connect(a, &QAction::triggered, window, [&sum] { ++sum; });
+                break;
+            }
+        }
+    }
+    const QFontMetrics fm(font);
+    for (const QString& caption : shown.captions) sum += fm.size(Qt::TextShowMnemonic, caption).width();
+    panel->setGeometry(shown.panel);
+    QMdiSubWindow* sub = g_area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(shown.frame);
+    sub->show();
+    panel->setFocus();
+    QCoreApplication::processEvents();
+    return sub;
+}
+
 // The statements of that opening on a bare connection with the same SQL functions, each row read as the map reads
-// it, with nothing built: the map's settings, the items that refer to it and its items.
+// it: the map's settings, the items that refer to it and its items; then the same window in plain Qt (Map_floor).
 void BM_open_map_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
+    const Map_shown shown = Shown_by_map(f);
+    if (static_cast<int>(shown.rects.size()) < realistic::kMap_tags) {
+        state.SkipWithError("the map did not open");
+        return;
+    }
     const bench::Bare_connection bare(Working_file(f), realistic::Password(f));
     sqlite3* db = bare.get();
     const Map_identity map = Identify_map(realistic::kMap_key);
@@ -154,7 +274,12 @@ void BM_open_map_bare(benchmark::State& state) {
             }
         });
         if (tags < realistic::kMap_tags) state.SkipWithError("the map's rows were not found");
+        QPointer<QMdiSubWindow> frame = Map_floor(shown, sum);
         benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        if (frame) frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 

@@ -34,11 +34,11 @@ void Pages_ahead::Now_and_then() {
     Write();
     written_ = true;
     const qint64 took = Elapsed_ms() - started;
-    // The next interval in proportion to what this writing took against its aim: fewer pages at a time when it took
-    // long, more when it was quick (a page changed again between two writings is written twice). Growth is gradual,
-    // so one quick writing by chance does not make the next one long.
-    const qint64 aimed = took <= 0 ? interval_ms_ * 2 : interval_ms_ * kAimed_writing_ms / took;
-    interval_ms_ = std::clamp(std::min(aimed, interval_ms_ * 2), kShortest_interval_ms, kLongest_interval_ms);
+    // A shorter interval does not make a writing shorter: rows added all over the indexes change most of their pages
+    // within a few hundred rows, so each writing takes about as many pages whenever it comes, and writing more often
+    // only writes the same pages again (each one encrypted again in an encrypted file). The work runs on a thread of
+    // its own, so a long writing holds no window.
+    interval_ms_ = std::max(kShortest_interval_ms, took * kWork_per_writing);
 }
 
 void Pages_ahead::Before_commit() {

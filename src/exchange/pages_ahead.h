@@ -29,12 +29,11 @@ public:
     // Runs before each writing of the pages, on the thread that writes them: tests put a slow disk there.
     static void Set_writing_hook(std::function<void()> hook);
 
-    // Work between two writings of the pages (ms, by Elapsed_ms), adapted so that one writing stays well within a
-    // frame or two however fast the file takes them.
+    // Work between two writings of the pages (ms, by Elapsed_ms): kWork_per_writing times what the last writing
+    // took, so that writing stays a small share of the import however many pages each writing finds changed.
     qint64 interval_ms() const { return interval_ms_; }
-    static constexpr qint64 kAimed_writing_ms = 25;
+    static constexpr qint64 kWork_per_writing = 15;
     static constexpr qint64 kShortest_interval_ms = 20;
-    static constexpr qint64 kLongest_interval_ms = 1000;
 
 private:
     void Write();

@@ -114,6 +114,29 @@ TEST(Pages_ahead, TheWindowAnswersWhileTheFileIsSynced) {
     }
 }
 
+// However long a writing takes, the next one waits for kWork_per_writing times as much work: writing more often
+// would only write the same changed index pages again, and the import would spend most of its time writing.
+TEST(Pages_ahead, WritingStaysASmallShareOfTheWorkHoweverLongAWritingTakes) {
+    Temp_program_env env;
+    Fake_clock clock;
+    Temp_database file;
+    auto db = file.open();
+    Transaction transaction(*db);
+    Pages_ahead ahead(*db, [](const QString&) {});
+    for (const qint64 took : {100, 400, 5}) {
+        SCOPED_TRACE(took);
+        Pages_ahead::Set_writing_hook([&clock, took] { clock.advance_ms(took); });
+        Insert(*db, 50, static_cast<int>(took));
+        clock.advance_ms(ahead.interval_ms());
+        ahead.Now_and_then();
+        EXPECT_GE(ahead.interval_ms(), took * Pages_ahead::kWork_per_writing);
+        EXPECT_GE(ahead.interval_ms(), Pages_ahead::kShortest_interval_ms);
+    }
+    Pages_ahead::Set_writing_hook({});
+    transaction.Commit();
+    EXPECT_EQ(Rows(*db), 150);
+}
+
 // The whole import, as the user runs it: while the box counts its records the file already grows, so the commit at
 // its end has little to write.
 TEST(Pages_ahead, AnImportWritesItsPagesWhileItRuns) {
