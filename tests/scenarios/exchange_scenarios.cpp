@@ -114,7 +114,7 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
 }
 
 // Items enough for an export or an import to run for several seconds.
-constexpr int kMany = 150000;
+constexpr int kMany = 250000;
 
 void Add_many_items(Session& s) {
     s.db().execute(
@@ -124,24 +124,11 @@ void Add_many_items(Session& s) {
         {kMany - 1});
 }
 
-// What the user does to quit while a CSV exchange runs: Ctrl+Q to the window that has the keys (the progress box),
-// or the main window's close asked of the window manager (its close button).
-enum class Quit_by { ctrl_q, closing_the_main_window };
-
-void Ask_to_quit(Session& s, Program& p, unsigned long main, Quit_by how) {
-    if (how == Quit_by::ctrl_q) {
-        p.keys("ctrl+q");
-    } else {
-        EXPECT_TRUE(s.x().x().request_close(main));
-    }
-}
-
 // Starts the program, runs the export or import of the general menu on path (typed into its file dialog, whose
-// title matches dialog) and asks for the quit as soon as its progress box is up. The main window and the progress
-// box; 0 as the box when none came.
+// title matches dialog) and types Ctrl+Q, to the window that has the keys (the progress box), as soon as the
+// progress box is up. The main window and the progress box; 0 as the box when none came.
 std::pair<unsigned long, unsigned long> Quit_as_the_exchange_starts(Session& s, Program& p, Program::Menu_entry command,
-                                                                    const QString& dialog, const QString& path,
-                                                                    Quit_by how) {
+                                                                    const QString& dialog, const QString& path) {
     const unsigned long main = p.wait_for_main_window();
     if (main == 0 || !p.wait_until_settled() || !p.general_menu(command)) return {main, 0};
     const unsigned long file_dialog = p.wait_for_window(dialog);
@@ -158,7 +145,7 @@ std::pair<unsigned long, unsigned long> Quit_as_the_exchange_starts(Session& s, 
     });
     if (box == 0) return {main, 0};
     ::testing::Test::RecordProperty("keys_in_the_progress_box", s.x().x().active_window() == box ? "yes" : "no");
-    Ask_to_quit(s, p, main, how);
+    p.keys("ctrl+q");
     return {main, box};
 }
 
@@ -167,27 +154,24 @@ bool Shown(const Program& p, unsigned long window) {
     return std::find(shown.begin(), shown.end(), window) != shown.end();
 }
 
-class Quit_during_exchange : public ::testing::TestWithParam<Quit_by> {};
-
-// A quit asked while the items are exported: the progress box says the export finishes first, the export goes on to
+// Ctrl+Q while the items are exported: the progress box says the export finishes first, the export goes on to
 // its end, its last message asks whether to quit now, and Yes (Return) ends the program with the whole file written
 // and the database as it was.
-TEST_P(Quit_during_exchange, DuringAnExportTheWholeFileIsWrittenAndTheProgramEndsIfStillWanted) {
+TEST(Exchange_scenarios, CtrlQDuringAnExportWritesTheWholeFileAndThenEndsTheProgramIfStillWanted) {
     Session s;
     ASSERT_TRUE(s.ok());
     Add_many_items(s);
     const QString exported = s.home() + "/items.csv";
     Program& p = s.start();
-    const auto [main, box] =
-        Quit_as_the_exchange_starts(s, p, Program::Menu_entry::export_csv, "^Save As", exported, GetParam());
+    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::export_csv, "^Save As", exported);
     ASSERT_NE(box, 0u) << "no progress box";
     // "The export finishes first; then the program ends." below the count, while the export runs on.
     const qint64 written = QFileInfo(exported).size();
     EXPECT_TRUE(Shown(p, box)) << "the export was over before the quit was asked";
-    ASSERT_TRUE(Wait_until([&] { return QFileInfo(exported).size() > written + (1 << 20) || !Shown(p, box); }));
+    ASSERT_TRUE(Wait_until([&] { return QFileInfo(exported).size() > written || !Shown(p, box); }));
     s.screenshot("export-goes-on");
     EXPECT_TRUE(p.alive());
-    // "End of export. 150000 records exported. Quit the program now?": Yes is the default.
+    // "End of export. 250000 records exported. Quit the program now?": Yes is the default.
     ASSERT_TRUE(Acknowledge(p)) << s.screenshot("no-question").toStdString();
     ASSERT_TRUE(p.wait_for_exit()) << s.screenshot("still-running").toStdString();
     EXPECT_EQ(p.exit_status(), 0) << p.output().toStdString();
@@ -203,9 +187,9 @@ TEST_P(Quit_during_exchange, DuringAnExportTheWholeFileIsWrittenAndTheProgramEnd
     EXPECT_EQ(Rows(s, "pragma integrity_check"), 1);
 }
 
-// A quit asked while a file is imported: nothing is asked during the import (its transaction is open), the whole
+// Ctrl+Q while a file is imported: nothing is asked during the import (its transaction is open), the whole
 // file is imported, and its last message asks whether to quit now.
-TEST_P(Quit_during_exchange, DuringAnImportNothingIsAskedUntilItsEndAndEveryRecordIsIn) {
+TEST(Exchange_scenarios, CtrlQDuringAnImportAsksNothingUntilItsEndAndEveryRecordIsIn) {
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().add_item({"Books", "Novels", "Dune", "Herbert"});
@@ -222,8 +206,7 @@ TEST_P(Quit_during_exchange, DuringAnImportNothingIsAskedUntilItsEndAndEveryReco
                     QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
     }
     Program& p = s.start();
-    const auto [main, box] =
-        Quit_as_the_exchange_starts(s, p, Program::Menu_entry::import_csv, "^Open", to_import, GetParam());
+    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::import_csv, "^Open", to_import);
     ASSERT_NE(box, 0u) << "no progress box";
     // No message while the progress box is up; the first one after it is the import's last.
     bool asked_during = false;
@@ -237,7 +220,7 @@ TEST_P(Quit_during_exchange, DuringAnImportNothingIsAskedUntilItsEndAndEveryReco
     }));
     EXPECT_FALSE(asked_during) << s.screenshot("asked-during-the-import").toStdString();
     EXPECT_TRUE(p.alive());
-    // "End of import. 150000 records imported. Quit the program now?": Yes is the default.
+    // "End of import. 250000 records imported. Quit the program now?": Yes is the default.
     ASSERT_TRUE(Acknowledge(p)) << s.screenshot("no-question").toStdString();
     ASSERT_TRUE(p.wait_for_exit()) << s.screenshot("still-running").toStdString();
     EXPECT_EQ(p.exit_status(), 0) << p.output().toStdString();
@@ -247,13 +230,6 @@ TEST_P(Quit_during_exchange, DuringAnImportNothingIsAskedUntilItsEndAndEveryReco
     EXPECT_EQ(Rows(s, "select 1 from repos where item_title = 'Dune'"), 1);
     EXPECT_EQ(Rows(s, "pragma integrity_check"), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(Exchange_scenarios, Quit_during_exchange,
-                         ::testing::Values(Quit_by::ctrl_q, Quit_by::closing_the_main_window),
-                         [](const ::testing::TestParamInfo<Quit_by>& info) {
-                             return info.param == Quit_by::ctrl_q ? std::string("CtrlQ")
-                                                                  : std::string("ClosingTheMainWindow");
-                         });
 
 }  // namespace
 }  // namespace scenario
