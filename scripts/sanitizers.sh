@@ -50,7 +50,7 @@ for pass in "${passes[@]}"; do
             ;;
         tsan)
             # Every report of a test program is listed before it fails; the death tests start threads in a child.
-            export TSAN_OPTIONS="suppressions=$source_dir/tests/sanitizers/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:die_after_fork=0:log_path=$reports/tsan"
+            export TSAN_OPTIONS="suppressions=$source_dir/tests/sanitizers/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66:second_deadlock_stack=1:die_after_fork=0:log_path=$reports/tsan"
             # Its shadow memory needs the fixed address layout that newer kernels' wide address randomisation
             # (vm.mmap_rnd_bits above 28) breaks up.
             if setarch "$(uname -m)" -R true 2>/dev/null; then wrap=(setarch "$(uname -m)" -R); fi

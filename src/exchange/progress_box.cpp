@@ -126,19 +126,44 @@ void Progress_box::Show(const QString& text) {
     if (!running_) QCoreApplication::processEvents();
 }
 
+namespace {
+// Hands the quit keys and the main window's close to take, as long work's input watch does while long work runs.
+class Quit_filter : public QObject {
+public:
+    explicit Quit_filter(std::function<bool(QObject*, QEvent*)> take) : take_(std::move(take)) {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        return receiver->isWindowType() && (event->type() == QEvent::KeyPress || event->type() == QEvent::Close) &&
+               take_(receiver, event);
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> take_;
+};
+}  // namespace
+
 Quit_after_command::Quit_after_command(QString finishes_first, std::function<void(const QString&)> tell)
     : finishes_first_(std::move(finishes_first)), tell_(std::move(tell)) {
-    Set_long_work_input_watch([this](QObject* window, QEvent* event) {
-        const bool ctrl_q = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Q &&
-                            static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier;
+    // during_work: any window's Ctrl+Q (long work holds every window's input); otherwise only the main window's and
+    // the progress box's, so that a question the command asks keeps its keys.
+    const auto take = [this](QObject* window, QEvent* event, bool during_work) {
         const MDIForm1* main = Mdiform();
+        const bool ctrl_q = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Q &&
+                            static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier &&
+                            (during_work || (main && main->windowHandle() == window) ||
+                             (Please_wait_loaded() && Please_wait_box()->windowHandle() == window));
         const bool closing = event->type() == QEvent::Close && main && main->windowHandle() == window;
         if (!ctrl_q && !closing) return false;
         if (closing) event->ignore();
         if (!wished_ && tell_) tell_(finishes_first_);
         wished_ = true;
         return true;
-    });
+    };
+    Set_long_work_input_watch([take](QObject* window, QEvent* event) { return take(window, event, true); });
+    between_runs_ =
+        std::make_unique<Quit_filter>([take](QObject* window, QEvent* event) { return take(window, event, false); });
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(between_runs_.get());
 }
 
 Quit_after_command::~Quit_after_command() {

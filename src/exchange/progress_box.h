@@ -4,6 +4,9 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class QObject;
 
 // The please-wait box as the progress display of a long run: shown for the lifetime of the object with its message
 // in 10-point type, followed by the count done. It blocks the other windows meanwhile (work on a thread of its own
@@ -76,4 +79,6 @@ private:
     QString finishes_first_;
     std::function<void(const QString&)> tell_;
     bool wished_ = false;
+    // Between the command's runs of long work (the box still up, the keys in it) the quit is taken here.
+    std::unique_ptr<QObject> between_runs_;
 };

@@ -162,7 +162,8 @@ TEST_F(Long_work, InputWaitsUntilTheWorkIsOverAndTheWatchMayTakeIt) {
         return static_cast<QKeyEvent*>(e)->key() == Qt::Key_Q;
     });
     QTimer typing;
-    int next = 0;
+    // Typed on the window's thread, looked at by the work's.
+    std::atomic<int> next = 0;
     QObject::connect(&typing, &QTimer::timeout, [&] {
         if (next < 3) QTest::keyClick(window.windowHandle(), QString("aqb").at(next++).toLatin1());
     });

@@ -430,15 +430,24 @@ protected:
         Reset_program_end_request();
     }
 
+    // How the quit is asked: the main window's close, or Ctrl+Q to the main window or to the progress box (which
+    // has the keys while it is shown).
+    enum class Quit_by { close, ctrl_q_to_main, ctrl_q_to_box };
+
     // Each write of the command's work asks for the quit on the window's thread, and waits until it was handled.
-    void Quit_while_writing(bool by_close) {
-        const auto ask = [by_close] {
+    void Quit_while_writing(Quit_by by) {
+        const auto ask = [by] {
             const auto handled = std::make_shared<QSemaphore>();
             QMetaObject::invokeMethod(
                 Mdiform(),
-                [by_close, handled] {
+                [by, handled] {
                     QWindow* main = Mdiform()->windowHandle();
-                    by_close ? void(main->close()) : QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+                    QWindow* box = Please_wait_box()->windowHandle();
+                    if (by == Quit_by::close) {
+                        main->close();
+                    } else {
+                        QTest::keyClick(by == Quit_by::ctrl_q_to_box ? box : main, Qt::Key_Q, Qt::ControlModifier);
+                    }
                     notes << Please_wait_box()->Label1->text();
                     handled->release();
                 },
@@ -462,12 +471,14 @@ TEST_F(Csv_quit, AQuitAskedDuringTheExportOrImportComesWhenItIsOverIfStillWanted
     const QString path = env.file("out.csv");
     const struct {
         bool exporting;
-        bool by_close;
+        Quit_by by;
         int answer;
-    } cases[] = {{true, false, Mb::no}, {false, true, Mb::no}, {false, false, Mb::no}, {true, true, Mb::yes}};
+    } cases[] = {{true, Quit_by::ctrl_q_to_main, Mb::no},  {false, Quit_by::close, Mb::no},
+                 {false, Quit_by::ctrl_q_to_main, Mb::no}, {true, Quit_by::ctrl_q_to_box, Mb::no},
+                 {false, Quit_by::ctrl_q_to_box, Mb::no},  {true, Quit_by::close, Mb::yes}};
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3")
-                         .arg(c.exporting ? "export" : "import", c.by_close ? "close" : "ctrl+q",
+                         .arg(c.exporting ? "export" : "import", QString::number(static_cast<int>(c.by)),
                               c.answer == Mb::yes ? "yes" : "no")
                          .toStdString());
         if (!c.exporting) Open_database().Execute("delete from repos");
@@ -476,7 +487,7 @@ TEST_F(Csv_quit, AQuitAskedDuringTheExportOrImportComesWhenItIsOverIfStillWanted
         ended = 0;
         answers.answer_file(path);
         answers.answer_msg(c.answer);
-        Quit_while_writing(c.by_close);
+        Quit_while_writing(c.by);
         c.exporting ? Export_csv() : Import_csv();
         Set_csv_export_write_hook({});
         Pages_ahead::Set_writing_hook({});

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "scenarios/scenario.h"
@@ -110,6 +111,124 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
     Recordset_ptr rs = db->OpenRecordset("select item_content from repos where item_nr = 9001");
     ASSERT_FALSE(rs->Eof());
     EXPECT_EQ(rs->Field(0).toString(), "two\r\nlines");
+}
+
+// Items enough for an export or an import to run for several seconds.
+constexpr int kMany = 250000;
+
+void Add_many_items(Session& s) {
+    s.db().execute(
+        "insert into repos (collection, cat, item_title, item_content) "
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < ?) "
+        "select 'Books', 'Novels', 'T' || i, replace(hex(zeroblob(300)), '00', 'xy') from n",
+        {kMany - 1});
+}
+
+// Starts the program, runs the export or import of the general menu on path (typed into its file dialog, whose
+// title matches dialog) and types Ctrl+Q, to the window that has the keys (the progress box), as soon as the
+// progress box is up. The main window and the progress box; 0 as the box when none came.
+std::pair<unsigned long, unsigned long> Quit_as_the_exchange_starts(Session& s, Program& p, Program::Menu_entry command,
+                                                                    const QString& dialog, const QString& path) {
+    const unsigned long main = p.wait_for_main_window();
+    if (main == 0 || !p.wait_until_settled() || !p.general_menu(command)) return {main, 0};
+    const unsigned long file_dialog = p.wait_for_window(dialog);
+    if (!p.focus(file_dialog)) return {main, 0};
+    p.keys("ctrl+a");
+    p.type(path);
+    p.keys("Return");
+    if (!p.wait_until_closed(file_dialog)) return {main, 0};
+    unsigned long box = 0;
+    Wait_until([&] {
+        for (const unsigned long w : p.windows())
+            if (w != main) box = w;
+        return box != 0;
+    });
+    if (box == 0) return {main, 0};
+    ::testing::Test::RecordProperty("keys_in_the_progress_box", s.x().x().active_window() == box ? "yes" : "no");
+    p.keys("ctrl+q");
+    return {main, box};
+}
+
+bool Shown(const Program& p, unsigned long window) {
+    const std::vector<unsigned long> shown = p.windows();
+    return std::find(shown.begin(), shown.end(), window) != shown.end();
+}
+
+// Ctrl+Q while the items are exported: the progress box says the export finishes first, the export goes on to
+// its end, its last message asks whether to quit now, and Yes (Return) ends the program with the whole file written
+// and the database as it was.
+TEST(Exchange_scenarios, CtrlQDuringAnExportWritesTheWholeFileAndThenEndsTheProgramIfStillWanted) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    Add_many_items(s);
+    const QString exported = s.home() + "/items.csv";
+    Program& p = s.start();
+    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::export_csv, "^Save As", exported);
+    ASSERT_NE(box, 0u) << "no progress box";
+    // "The export finishes first; then the program ends." below the count, while the export runs on.
+    const qint64 written = QFileInfo(exported).size();
+    EXPECT_TRUE(Shown(p, box)) << "the export was over before the quit was asked";
+    ASSERT_TRUE(Wait_until([&] { return QFileInfo(exported).size() > written || !Shown(p, box); }));
+    s.screenshot("export-goes-on");
+    EXPECT_TRUE(p.alive());
+    // "End of export. 250000 records exported. Quit the program now?": Yes is the default.
+    ASSERT_TRUE(Acknowledge(p)) << s.screenshot("no-question").toStdString();
+    ASSERT_TRUE(p.wait_for_exit()) << s.screenshot("still-running").toStdString();
+    EXPECT_EQ(p.exit_status(), 0) << p.output().toStdString();
+    EXPECT_FALSE(p.sanitizer_reported()) << p.output().toStdString();
+
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\"Books\",\"Novels\""), kMany);
+    EXPECT_TRUE(bytes.contains(QString("\"T%1\"").arg(kMany - 1).toUtf8()));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(Rows(s, "select 1 from repos where collection = 'Books'"), kMany);
+    EXPECT_EQ(Rows(s, "pragma integrity_check"), 1);
+}
+
+// Ctrl+Q while a file is imported: nothing is asked during the import (its transaction is open), the whole
+// file is imported, and its last message asks whether to quit now.
+TEST(Exchange_scenarios, CtrlQDuringAnImportAsksNothingUntilItsEndAndEveryRecordIsIn) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_item({"Books", "Novels", "Dune", "Herbert"});
+    const QString to_import = s.home() + "/more.csv";
+    {
+        QFile f(to_import);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "\"item_nr\",\"collection\",\"cat\",\"mark\",\"item_id\",\"seq\",\"item_title\",\"item_content\","
+            "\"date_expiry\",\"date_remind\",\"date_notified\",\"date_ref\",\r\n");
+        const QByteArray content(600, 'x');
+        for (int i = 0; i < kMany; ++i)
+            f.write("\"" + QByteArray::number(100000 + i) + "\",\"Books\",\"Drama\",\"\",\"\",\"\",\"F" +
+                    QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
+    }
+    Program& p = s.start();
+    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::import_csv, "^Open", to_import);
+    ASSERT_NE(box, 0u) << "no progress box";
+    // No message while the progress box is up; the first one after it is the import's last.
+    bool asked_during = false;
+    bool shot = false;
+    int looks = 0;
+    ASSERT_TRUE(Wait_until([&] {
+        const bool box_up = Shown(p, box);
+        if (box_up && p.shows(kMessage)) asked_during = true;
+        if (box_up && !shot && ++looks == 40) shot = !s.screenshot("import-goes-on").isEmpty();
+        return !box_up || asked_during;
+    }));
+    EXPECT_FALSE(asked_during) << s.screenshot("asked-during-the-import").toStdString();
+    EXPECT_TRUE(p.alive());
+    // "End of import. 250000 records imported. Quit the program now?": Yes is the default.
+    ASSERT_TRUE(Acknowledge(p)) << s.screenshot("no-question").toStdString();
+    ASSERT_TRUE(p.wait_for_exit()) << s.screenshot("still-running").toStdString();
+    EXPECT_EQ(p.exit_status(), 0) << p.output().toStdString();
+    EXPECT_FALSE(p.sanitizer_reported()) << p.output().toStdString();
+
+    EXPECT_EQ(Rows(s, "select 1 from repos where cat = 'Drama'"), kMany);
+    EXPECT_EQ(Rows(s, "select 1 from repos where item_title = 'Dune'"), 1);
+    EXPECT_EQ(Rows(s, "pragma integrity_check"), 1);
 }
 
 }  // namespace
