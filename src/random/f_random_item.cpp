@@ -76,7 +76,9 @@ void Hold_maximised_view(QObject* item, QMdiSubWindow* frame) {
     if (!area) return;
     area->setProperty(kRandom_items_held, area->property(kRandom_items_held).toInt() + 1);
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
-    QObject::connect(item, &QObject::destroyed, area, [area] {
+    // The item window also goes when the area itself is destroyed (the program ends), by then no longer an area.
+    QObject::connect(item, &QObject::destroyed, area, [held_by = QPointer<QObject>(area.data())] {
+        auto* const area = qobject_cast<QMdiArea*>(held_by.data());
         if (!area) return;
         const int held = area->property(kRandom_items_held).toInt() - 1;
         area->setProperty(kRandom_items_held, held);
