@@ -374,6 +374,9 @@ TEST_F(Csv_commands, OnlyARegularFileIsImported) {
 // 300 items of 100 KB: 30 MB of pages, which the connection's large page cache would hold on to after the export
 // read them and after the import wrote them.
 TEST_F(Csv_commands, TheExportAndTheImportGiveBackTheMemoryOfTheRowsTheyPassed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in its quarantine, so the resident size says nothing here";
+#endif
     std::vector<Test_item> items;
     for (int i = 0; i < 300; ++i)
         items.push_back(Test_item("Books", "c", "t" + QString::number(i), QString(100000, QChar('a' + i % 26))));
