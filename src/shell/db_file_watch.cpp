@@ -180,8 +180,7 @@ void Write_back_deleted_database(const QString& target) {
         const QString reason = qt_error_string(errno);
         if (in >= 0) ::close(in);
         if (out >= 0) ::close(out);
-        QFile::remove(temp);
-        Forget_temp_file(temp);
+        if (QFile::remove(temp)) Forget_temp_file(temp);
         throw App_error(number, what + ": " + reason);
     };
     if (in < 0) fail(Db_err::cannot_open, "Cannot read the open database");
@@ -209,8 +208,7 @@ void Write_back_deleted_database(const QString& target) {
     ::close(out);
     if (!dbi::Rename_no_replace(temp, target)) {
         const QString reason = qt_error_string(errno);
-        QFile::remove(temp);
-        Forget_temp_file(temp);
+        if (QFile::remove(temp)) Forget_temp_file(temp);
         throw App_error(Db_err::cannot_open, "Cannot give the written copy the name '" + target + "': " + reason);
     }
     dbi::Sync_folder_of(target);
