@@ -52,10 +52,12 @@ struct Background {
 // Shared: whoever waits for it keeps it while its own loop of events runs, where Finish_background drops it.
 std::shared_ptr<Background> g_background;
 
-void Show(const Work_display& display, const QString& text, QString& shown) {
-    if (text == shown || !display.show) return;
+// True once the display has shown something.
+bool Show(const Work_display& display, const QString& text, QString& shown) {
+    if (text == shown || !display.show) return false;
     shown = text;
     display.show(text);
+    return true;
 }
 
 void Finish_background() {
@@ -155,6 +157,8 @@ private:
 void Follow(QEventLoop& loop, const Work_display& display, const std::function<QString()>& text,
             const std::function<bool()>& finished) {
     QString shown;
+    // Work without a text of its own (a progress box shows its count) leaves the display alone, so that the box
+    // stays up, the same window with the keys, from one run to the next.
     bool showing = false;
     QElapsedTimer since;
     since.start();
@@ -165,8 +169,7 @@ void Follow(QEventLoop& loop, const Work_display& display, const std::function<Q
             return;
         }
         if (since.elapsed() < kShow_after_ms) return;
-        showing = true;
-        Show(display, text(), shown);
+        if (Show(display, text(), shown)) showing = true;
     });
     tick.start(kDisplay_interval_ms);
     // The windows repaint and answer the window manager, but take no input until the work is over.

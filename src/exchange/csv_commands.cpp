@@ -23,6 +23,7 @@
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 #include "shell/database_commands.h"
+#include "shell/start.h"
 
 namespace {
 QString Records(qint64 n) {
@@ -129,20 +130,22 @@ void Export_csv() {
     if (!Database_open()) return;
     const std::optional<QString> chosen = Choose_csv_file(File_dialog_kind::save);
     if (!chosen) return;
+    std::optional<Progress_box> progress;
+    // From the moment the file is chosen: a quit asked while the window repaints behind the dialog comes at the end.
+    Quit_after_command quit("The export finishes first; then the program ends.", Note_in(progress));
     const std::optional<QString> path = Export_file_name(*chosen);
-    if (path->isEmpty()) return;
+    if (path->isEmpty() || Program_end_requested() || !Database_open()) return;
     // Replacing the database file by its items as text would lose the database.
     if (Same_file(*path, GLB_db_path)) {
         Msg_box("The CSV file cannot take the place of the open database. Choose another name.", Mb::exclamation);
         return;
     }
     qint64 count = 0;
-    std::optional<Progress_box> progress;
-    Quit_after_command quit("The export finishes first; then the program ends.", Note_in(progress));
     try {
         const Reentry_guard exporting(GLB_exchange_running);
         const Hourglass_scope busy;
-        progress.emplace("Exporting data to " + *path + ".");
+        progress.emplace("Exporting data to " + *path + ".", Progress_box::Holding::long_work);
+        quit.Remind();
         // The rows are read and the file written on a thread of its own: a busy disk stalls the export, never the
         // window. Nothing that writes runs meanwhile.
         progress->Run("records", [&](Progress_box::Work_count& work) {
@@ -164,20 +167,24 @@ void Import_csv() {
     if (!Database_open()) return;
     const std::optional<QString> path = Choose_csv_file(File_dialog_kind::open);
     if (!path) return;
+    std::optional<Progress_box> progress;
+    // The import is never broken off: its transaction is the work's, and it asks before it begins. A quit asked from
+    // the moment the file is chosen comes at its end.
+    Quit_after_command quit("The import finishes first; then the program ends.", Note_in(progress));
     QCoreApplication::processEvents();
+    if (Program_end_requested() || !Database_open()) return;
     const QString nothing = "\r\n\r\nNothing was imported.";
     Csv_import_counts counts;
     bool incomplete = false;
-    std::optional<Progress_box> progress;
-    // The import is never broken off: its transaction is the work's, and it asks before it begins.
-    Quit_after_command quit("The import finishes first; then the program ends.", Note_in(progress));
     bool passed_over_at_end = false;
     try {
         // The shared connection stays as it is until the import is over, whatever runs while it lets window
         // messages through.
         const Reentry_guard importing(GLB_exchange_running);
         Import_file file(*path);
-        progress.emplace("Importing data from " + *path + ".\r\nThis may take a few minutes...");
+        progress.emplace("Importing data from " + *path + ".\r\nThis may take a few minutes...",
+                         Progress_box::Holding::long_work);
+        quit.Remind();
         // The file is read, and later the records written, on a thread of its own: a busy disk stalls the import,
         // never the window.
         Csv_text_check check;

@@ -23,14 +23,14 @@ constexpr qint64 kAnswer_interval_ms = 40;
 constexpr int kFollow_interval_ms = 50;
 }  // namespace
 
-Progress_box::Progress_box(const QString& message) : message_(message) {
+Progress_box::Progress_box(const QString& message, Holding holding) : holding_(holding), message_(message) {
     Unload_please_wait();
     Load(message_);
 }
 
 void Progress_box::Load(const QString& text) {
     f_please_wait* box = Please_wait_box();
-    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowModality(holding_ == Holding::modal ? Qt::ApplicationModal : Qt::NonModal);
     QFont font = box->Label1->font();
     font.setPointSize(10);
     font.setBold(false);
@@ -66,7 +66,14 @@ void Progress_box::Keep_answering() {
     const qint64 now = Elapsed_ms();
     if (now - last_answered_ms_ < kAnswer_interval_ms) return;
     last_answered_ms_ = now;
-    QCoreApplication::processEvents();
+    Answer();
+}
+
+void Progress_box::Answer() {
+    // Input that comes between the runs of long work waits for the next (which holds it, and sees a quit asked) or
+    // for a question the command asks.
+    QCoreApplication::processEvents(holding_ == Holding::modal ? QEventLoop::AllEvents
+                                                               : QEventLoop::ExcludeUserInputEvents);
 }
 
 void Progress_box::Run(const QString& what, const std::function<void(Work_count&)>& work) {
@@ -123,7 +130,7 @@ void Progress_box::Show(const QString& text) {
     if (!box->isVisible()) box->show();
     box->set_layout();
     // While work runs on its own thread the long work's loop paints the box, and holds the user's input.
-    if (!running_) QCoreApplication::processEvents();
+    if (!running_) Answer();
 }
 
 namespace {
@@ -168,6 +175,10 @@ Quit_after_command::Quit_after_command(QString finishes_first, std::function<voi
 
 Quit_after_command::~Quit_after_command() {
     Set_long_work_input_watch({});
+}
+
+void Quit_after_command::Remind() const {
+    if (wished_ && tell_) tell_(finishes_first_);
 }
 
 void Quit_after_command::End_with(const QString& text, int icon) {

@@ -21,7 +21,13 @@ public:
         std::atomic<qint64> total{0};
     };
 
-    explicit Progress_box(const QString& message);
+    // How the other windows wait meanwhile. modal: the box blocks them (work on the window's thread, which lets
+    // messages through). long_work: every piece of work runs through Run, whose long work holds their input; the box is
+    // never modal, so that it stays the same window, with the keys, from its first run to its last, and between runs
+    // it lets only painting and the window manager's messages through.
+    enum class Holding { modal, long_work };
+
+    explicit Progress_box(const QString& message, Holding holding = Holding::modal);
     ~Progress_box();
     Progress_box(const Progress_box&) = delete;
     Progress_box& operator=(const Progress_box&) = delete;
@@ -45,6 +51,9 @@ private:
     void Load(const QString& text);
     void Show(const QString& text);
 
+    void Answer();
+
+    Holding holding_;
     QString message_;
     QString note_;
     QString last_text_;
@@ -67,6 +76,8 @@ public:
     Quit_after_command& operator=(const Quit_after_command&) = delete;
 
     bool Wished() const { return wished_; }
+    // Tells again what the user was told when the quit was asked (once there is a box to say it in).
+    void Remind() const;
     // The command's last message: when a quit was asked, it asks as well whether to quit now, and the program quits
     // once the command has returned.
     void End_with(const QString& text, int icon = 0);

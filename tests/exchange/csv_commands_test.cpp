@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -511,5 +512,30 @@ TEST_F(Csv_quit, AQuitAskedDuringTheExportOrImportComesWhenItIsOverIfStillWanted
         } else {
             EXPECT_TRUE(Mdiform()->isVisible());
         }
+    }
+}
+
+// A quit asked as the file is chosen (the main window's close, coming in while the window repaints behind the
+// dialog) is taken as one asked during the command: the command runs whole, with the database it began with, and
+// asks at its end.
+TEST_F(Csv_quit, AQuitAskedAsTheFileIsChosenComesWhenTheCommandIsOver) {
+    const QString path = env.file("chosen.csv");
+    for (const bool exporting : {true, false}) {
+        SCOPED_TRACE(exporting ? "export" : "import");
+        if (!exporting) Open_database().Execute("delete from repos");
+        answers.messages.clear();
+        ended = 0;
+        answers.answer_file(path);
+        answers.answer_msg(Mb::no);
+        QCoreApplication::postEvent(Mdiform()->windowHandle(), new QCloseEvent);
+        exporting ? Export_csv() : Import_csv();
+        const QString end = exporting ? "End of export. 2 records exported." : "End of import. 2 records imported.";
+        EXPECT_EQ(answers.messages, QStringList{end + "\r\n\r\nQuit the program now?"});
+        EXPECT_EQ(ended, 0);
+        ASSERT_TRUE(GLB_db_is_open);
+        EXPECT_EQ(Open_database().OpenRecordset("select count(*) from repos")->Field(0).toLongLong(), 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(Mdiform()->isVisible());
     }
 }

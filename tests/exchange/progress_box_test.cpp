@@ -52,24 +52,29 @@ TEST(Progress_box, WindowMessagesAreAnsweredWithinFiftyMillisecondsOfWork) {
     }
 }
 
-// When the long work's display takes the box with it at the end of work on a thread of its own (as the program's
-// does), the box is back for the run's next step and its next count.
-TEST(Progress_box, TheBoxCountsWorkOnItsOwnThreadAndComesBackForTheNextStep) {
+// Work on its own thread shows its count in the box, and the box stays the same window, never modal, with the keys,
+// from one run to the next: the long work's display does not take it away.
+TEST(Progress_box, TheBoxCountsWorkOnItsOwnThreadAndStaysTheSameWindowFromRunToRun) {
     Temp_program_env env;
     Set_long_work_display({[](const QString&) {}, [] { Unload_please_wait(); }});
-    Progress_box box("Working");
+    Progress_box box("Working", Progress_box::Holding::long_work);
+    ASSERT_TRUE(Please_wait_loaded());
+    const f_please_wait* first = Please_wait_box();
+    EXPECT_FALSE(first->isModal());
     box.Run("records", [&](Progress_box::Work_count& work) {
         work.total = 2;
         work.done = 1;
         // Long enough for the display to show the work, and the box the count.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     });
-    EXPECT_FALSE(Please_wait_loaded());
-    box.Show_count(2, 2, "records");
     ASSERT_TRUE(Please_wait_loaded());
+    EXPECT_EQ(Please_wait_box(), first);
+    EXPECT_TRUE(Please_wait_box()->Label1->text().endsWith("1 of 2 records"));
+    box.Show_count(2, 2, "records");
     EXPECT_TRUE(Please_wait_box()->Label1->text().endsWith("2 of 2 records"));
     EXPECT_TRUE(Please_wait_box()->isVisible());
     box.Run("records", [&](Progress_box::Work_count&) {});
+    EXPECT_EQ(Please_wait_box(), first);
     Set_long_work_display({});
 }
 

@@ -124,11 +124,16 @@ void Add_many_items(Session& s) {
         {kMany - 1});
 }
 
+// What the user does to quit while a CSV exchange runs: Ctrl+Q to the window that has the keys (the progress box),
+// or the main window's close asked of the window manager (its close button).
+enum class Quit_by { ctrl_q, closing_the_main_window };
+
 // Starts the program, runs the export or import of the general menu on path (typed into its file dialog, whose
-// title matches dialog) and types Ctrl+Q, to the window that has the keys (the progress box), as soon as the
-// progress box is up. The main window and the progress box; 0 as the box when none came.
+// title matches dialog) and asks for the quit as soon as the progress box is up. The main window and the progress
+// box; 0 as the box when none came.
 std::pair<unsigned long, unsigned long> Quit_as_the_exchange_starts(Session& s, Program& p, Program::Menu_entry command,
-                                                                    const QString& dialog, const QString& path) {
+                                                                    const QString& dialog, const QString& path,
+                                                                    Quit_by how) {
     const unsigned long main = p.wait_for_main_window();
     if (main == 0 || !p.wait_until_settled() || !p.general_menu(command)) return {main, 0};
     const unsigned long file_dialog = p.wait_for_window(dialog);
@@ -137,15 +142,25 @@ std::pair<unsigned long, unsigned long> Quit_as_the_exchange_starts(Session& s, 
     p.type(path);
     p.keys("Return");
     if (!p.wait_until_closed(file_dialog)) return {main, 0};
+    // The progress box is a window the window manager manages; the path's completion list, which may still be up
+    // for a moment, is not.
+    const x_client::Connection& x = s.x().x();
     unsigned long box = 0;
     Wait_until([&] {
+        const std::vector<unsigned long> managed = x.stacking_order();
         for (const unsigned long w : p.windows())
-            if (w != main) box = w;
+            if (w != main && std::find(managed.begin(), managed.end(), w) != managed.end()) box = w;
         return box != 0;
     });
     if (box == 0) return {main, 0};
-    ::testing::Test::RecordProperty("keys_in_the_progress_box", s.x().x().active_window() == box ? "yes" : "no");
-    p.keys("ctrl+q");
+    if (how == Quit_by::ctrl_q) {
+        // Typed as a user types it, into the program's window that has the keys: the box, or the main window.
+        if (!Wait_until([&] { return x.active_window() == box || x.active_window() == main; })) return {main, 0};
+        ::testing::Test::RecordProperty("keys_in_the_progress_box", x.active_window() == box ? "yes" : "no");
+        p.keys("ctrl+q");
+    } else {
+        EXPECT_TRUE(s.x().x().request_close(main));
+    }
     return {main, box};
 }
 
@@ -154,22 +169,23 @@ bool Shown(const Program& p, unsigned long window) {
     return std::find(shown.begin(), shown.end(), window) != shown.end();
 }
 
-// Ctrl+Q while the items are exported: the progress box says the export finishes first, the export goes on to
+// A quit asked while the items are exported: the progress box says the export finishes first, the export goes on to
 // its end, its last message asks whether to quit now, and Yes (Return) ends the program with the whole file written
 // and the database as it was.
-TEST(Exchange_scenarios, CtrlQDuringAnExportWritesTheWholeFileAndThenEndsTheProgramIfStillWanted) {
+void Quit_during_an_export(Quit_by how) {
     Session s;
     ASSERT_TRUE(s.ok());
     Add_many_items(s);
     const QString exported = s.home() + "/items.csv";
     Program& p = s.start();
-    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::export_csv, "^Save As", exported);
+    const auto [main, box] =
+        Quit_as_the_exchange_starts(s, p, Program::Menu_entry::export_csv, "^Save As", exported, how);
     ASSERT_NE(box, 0u) << "no progress box";
     // "The export finishes first; then the program ends." below the count, while the export runs on.
-    const qint64 written = QFileInfo(exported).size();
     EXPECT_TRUE(Shown(p, box)) << "the export was over before the quit was asked";
-    ASSERT_TRUE(Wait_until([&] { return QFileInfo(exported).size() > written || !Shown(p, box); }));
     s.screenshot("export-goes-on");
+    // The file takes its name when it is whole; a loaded machine takes its time.
+    ASSERT_TRUE(Wait_until([&] { return !Shown(p, box); }, Patience() * 3)) << s.screenshot("box-stayed").toStdString();
     EXPECT_TRUE(p.alive());
     // "End of export. 250000 records exported. Quit the program now?": Yes is the default.
     ASSERT_TRUE(Acknowledge(p)) << s.screenshot("no-question").toStdString();
@@ -187,9 +203,17 @@ TEST(Exchange_scenarios, CtrlQDuringAnExportWritesTheWholeFileAndThenEndsTheProg
     EXPECT_EQ(Rows(s, "pragma integrity_check"), 1);
 }
 
-// Ctrl+Q while a file is imported: nothing is asked during the import (its transaction is open), the whole
+TEST(Exchange_scenarios, CtrlQDuringAnExportWritesTheWholeFileAndThenEndsTheProgramIfStillWanted) {
+    Quit_during_an_export(Quit_by::ctrl_q);
+}
+
+TEST(Exchange_scenarios, ClosingTheMainWindowDuringAnExportWritesTheWholeFileAndThenEndsTheProgramIfStillWanted) {
+    Quit_during_an_export(Quit_by::closing_the_main_window);
+}
+
+// A quit asked while a file is imported: nothing is asked during the import (its transaction is open), the whole
 // file is imported, and its last message asks whether to quit now.
-TEST(Exchange_scenarios, CtrlQDuringAnImportAsksNothingUntilItsEndAndEveryRecordIsIn) {
+void Quit_during_an_import(Quit_by how) {
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().add_item({"Books", "Novels", "Dune", "Herbert"});
@@ -206,18 +230,21 @@ TEST(Exchange_scenarios, CtrlQDuringAnImportAsksNothingUntilItsEndAndEveryRecord
                     QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
     }
     Program& p = s.start();
-    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::import_csv, "^Open", to_import);
+    const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::import_csv, "^Open", to_import, how);
     ASSERT_NE(box, 0u) << "no progress box";
-    // No message while the progress box is up; the first one after it is the import's last.
+    // The same box from the reading to the last record; no message while it is up; the first one after it is the
+    // import's last.
     bool asked_during = false;
     bool shot = false;
     int looks = 0;
-    ASSERT_TRUE(Wait_until([&] {
-        const bool box_up = Shown(p, box);
-        if (box_up && p.shows(kMessage)) asked_during = true;
-        if (box_up && !shot && ++looks == 40) shot = !s.screenshot("import-goes-on").isEmpty();
-        return !box_up || asked_during;
-    }));
+    ASSERT_TRUE(Wait_until(
+        [&] {
+            const bool box_up = Shown(p, box);
+            if (box_up && p.shows(kMessage)) asked_during = true;
+            if (box_up && !shot && ++looks == 40) shot = !s.screenshot("import-goes-on").isEmpty();
+            return !box_up || asked_during;
+        },
+        Patience() * 3));
     EXPECT_FALSE(asked_during) << s.screenshot("asked-during-the-import").toStdString();
     EXPECT_TRUE(p.alive());
     // "End of import. 250000 records imported. Quit the program now?": Yes is the default.
@@ -229,6 +256,14 @@ TEST(Exchange_scenarios, CtrlQDuringAnImportAsksNothingUntilItsEndAndEveryRecord
     EXPECT_EQ(Rows(s, "select 1 from repos where cat = 'Drama'"), kMany);
     EXPECT_EQ(Rows(s, "select 1 from repos where item_title = 'Dune'"), 1);
     EXPECT_EQ(Rows(s, "pragma integrity_check"), 1);
+}
+
+TEST(Exchange_scenarios, CtrlQDuringAnImportAsksNothingUntilItsEndAndEveryRecordIsIn) {
+    Quit_during_an_import(Quit_by::ctrl_q);
+}
+
+TEST(Exchange_scenarios, ClosingTheMainWindowDuringAnImportAsksNothingUntilItsEndAndEveryRecordIsIn) {
+    Quit_during_an_import(Quit_by::closing_the_main_window);
 }
 
 }  // namespace

@@ -151,11 +151,12 @@ TEST(Focus_scenarios, AfterTheJournalThatSetDoneOpenedClosesTheKeysGoBackToTheCa
     s.db().execute("update gen_params set value = 'Y' where param = 'show_tips_on_startup'");
     const QDateTime now = QDateTime::currentDateTime();
     Test_item call{"Agenda", "Misc", "Call Bob"};
-    call.date_expiry = now.addSecs(-3600);
+    call.date_expiry = now.addSecs(-2 * 3600);
     call.date_remind = call.date_expiry;
     s.db().add_item(call);
+    // Expired as well, so that it is listed whatever the hour: an item due later today is tomorrow's after 21:00.
     Test_item report{"Agenda", "Misc", "Report"};
-    report.date_expiry = now.addSecs(3 * 3600);
+    report.date_expiry = now.addSecs(-3600);
     s.db().add_item(report);
     Program& p = s.start();
     const unsigned long main = p.wait_for_main_window();

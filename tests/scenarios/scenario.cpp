@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -239,7 +240,9 @@ unsigned long Program::wait_for_window(const QString& title_regex, Ms timeout) {
         timeout);
     if (found == 0) {
         ADD_FAILURE() << "No window \"" << title_regex.toStdString() << "\" of program " << number_
-                      << (process_.running() ? " came" : ": the program has ended") << ". Shown: " << [this] {
+                      << (process_.running() ? std::string(" came")
+                                           : ": the program has ended (status " +
+                                                 std::to_string(process_.exit_status()) + ")") << ". Shown: " << [this] {
                              QStringList titles;
                              for (unsigned long w : windows()) titles << title(w);
                              return titles.join(" | ").toStdString();
@@ -488,6 +491,26 @@ Session::Session(Session_options options) : options_(std::move(options)) {
                  << "NO_AT_BRIDGE=1";
 }
 
+namespace {
+// Where each thread of a program that should have ended or answered stands, printed with the failure: a run elsewhere
+// (CI) leaves no process to look at afterwards.
+void Print_stacks(Program& p) {
+    const QString gdb = QStandardPaths::findExecutable("gdb");
+    if (gdb.isEmpty()) return;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(gdb, {"-p", QString::number(p.pid()), "-batch", "-nx", "-ex", "thread apply all bt 40"});
+    if (!run.waitForFinished(60000)) {
+        run.kill();
+        run.waitForFinished();
+    }
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(run.readAll()).split('\n'))
+        if (line.startsWith("Thread ") || line.startsWith('#')) lines << line;
+    std::printf("Stacks of program %ld, still running:\n%s\n", p.pid(), qPrintable(lines.mid(0, 400).join('\n')));
+}
+}  // namespace
+
 Session::~Session() {
     if (::testing::Test::HasFailure()) {
         const QString shot = screenshot("failure");
@@ -495,6 +518,7 @@ Session::~Session() {
             const QString log = Artifact_folder() + "/" + Test_name() + "-program" + QString::number(i + 1) + ".log";
             QFile::remove(log);
             QFile::copy(programs_[i]->log_path_, log);
+            if (programs_[i]->alive()) Print_stacks(*programs_[i]);
         }
         std::printf("Scenario artifacts: %s\n", qPrintable(shot));
     }

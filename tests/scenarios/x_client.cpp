@@ -173,24 +173,34 @@ long Connection::pid_of(unsigned long window) const {
     return ok() ? Window_pid(d->xdo->xdpy, static_cast<Window>(window)) : 0;
 }
 
-// Asked of the window manager as a pager asks it. Not through xdo: its activation reads the window's desktop
-// unchecked and crashes when the window went away meanwhile.
-bool Connection::activate(unsigned long window) const {
-    if (!ok()) return false;
-    Display* dpy = d->xdo->xdpy;
+namespace {
+// A request to the window manager about a window, as pagers and taskbars send it (EWMH).
+bool Ask_window_manager(Display* dpy, unsigned long window, const char* message, long l0, long l1) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.send_event = True;
     event.xclient.display = dpy;
     event.xclient.window = static_cast<Window>(window);
-    event.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(dpy, message, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
     const bool sent =
         XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &event) != 0;
     XFlush(dpy);
     return sent;
+}
+}  // namespace
+
+// Asked of the window manager as a pager asks it. Not through xdo: its activation reads the window's desktop
+// unchecked and crashes when the window went away meanwhile.
+bool Connection::activate(unsigned long window) const {
+    return ok() && Ask_window_manager(d->xdo->xdpy, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+}
+
+// As a taskbar or the frame's close button asks it: the window manager passes it on as WM_DELETE_WINDOW.
+bool Connection::request_close(unsigned long window) const {
+    return ok() && Ask_window_manager(d->xdo->xdpy, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }
 
 namespace {

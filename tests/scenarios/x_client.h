@@ -45,6 +45,8 @@ public:
     long pid_of(unsigned long window) const;
     // Asks the window manager to raise and focus the window; it happens a moment later.
     bool activate(unsigned long window) const;
+    // Asks the window manager to close the window, as its close button does.
+    bool request_close(unsigned long window) const;
     // Whether the X server stacks upper above lower (their frames, as the window manager has put them); false when
     // either is not shown.
     bool stacked_above(unsigned long upper, unsigned long lower) const;
