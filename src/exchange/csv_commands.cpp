@@ -229,6 +229,8 @@ void Import_csv() {
             quit.Offer();
             return;
         }
+        // The program may have been ended from outside while the questions were open (the session's end).
+        if (Program_end_requested() || !GLB_db_is_open || !GLB_database) return;
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
         // The whole transaction, its commit or its rollback included, is the work's: the window asks nothing and
