@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -227,14 +228,62 @@ QString Temp_marker() {
     return QStringLiteral(".~");
 }
 
-QString Make_temp_file(const QString& near_path) {
-    QByteArray templ = Native(QFileInfo(near_path).absoluteFilePath() + Temp_marker()) + "XXXXXX";
-    const int fd = ::mkstemp(templ.data());
+namespace {
+std::function<void(const QString&)> g_temp_named_hook;
+
+// Six letters or digits, as mkstemp picks them.
+QString Temp_name_part() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString part;
+    for (int i = 0; i < 6; ++i) part += QLatin1Char(kChars[QRandomGenerator::system()->bounded(62)]);
+    return part;
+}
+
+// The file is made without a name, noted, and only then named: a kill at any moment leaves either no file or one
+// whose note a later start finds. Empty where the file system cannot make a file without a name.
+QString Make_noted_then_named(const QFileInfo& near) {
+    const int fd = ::open(Native(near.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return QString();
+    QString made;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 100 && made.isEmpty(); ++attempt) {
+            const QString path = near.absoluteFilePath() + Temp_marker() + Temp_name_part();
+            if (!Note_temp_file_to_be_named(path, quint64(st.st_dev), quint64(st.st_ino))) break;
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, Native(path).constData(), AT_SYMLINK_FOLLOW) == 0) {
+                made = path;
+                break;
+            }
+            const int saved = errno;
+            Forget_temp_file(path);
+            if (saved != EEXIST) break;
+        }
+    }
     ::close(fd);
-    const QString path = QFile::decodeName(templ);
-    Note_temp_file(path);
+    return made;
+}
+}  // namespace
+
+QString Make_temp_file(const QString& near_path) {
+    const QFileInfo near(near_path);
+    QString path = Make_noted_then_named(near);
+    if (path.isEmpty()) {
+        QByteArray templ = Native(near.absoluteFilePath() + Temp_marker()) + "XXXXXX";
+        const int fd = ::mkstemp(templ.data());
+        if (fd < 0) return QString();
+        ::close(fd);
+        path = QFile::decodeName(templ);
+        if (g_temp_named_hook) g_temp_named_hook(path);
+        Note_temp_file(path);
+        return path;
+    }
+    if (g_temp_named_hook) g_temp_named_hook(path);
     return path;
+}
+
+void Set_temp_file_named_hook(std::function<void(const QString& path)> hook) {
+    g_temp_named_hook = std::move(hook);
 }
 
 bool Is_temp_name_of(const QString& entry, const QString& name) {

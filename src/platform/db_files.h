@@ -43,6 +43,8 @@ bool Make_private_folders(const QString& path);
 // followed by Temp_marker() and six letters or digits, and it is noted (Note_temp_file), which is how a later start
 // recognises what a crash left behind.
 QString Make_temp_file(const QString& near_path);
+// Called with each temporary file's path as it takes its name (tests).
+void Set_temp_file_named_hook(std::function<void(const QString& path)> hook);
 QString Temp_marker();
 // Whether entry is named as a temporary file that the program makes beside the database file called name.
 bool Is_temp_name_of(const QString& entry, const QString& name);

@@ -306,6 +306,15 @@ bool Note_temp_file(const QString& path, const QString& folder) {
     return true;
 }
 
+bool Note_temp_file_to_be_named(const QString& path, quint64 device, quint64 inode) {
+    const QByteArray native = QFile::encodeName(path);
+    const QString note = Write_note(Private_temp_folder(), kTemp_prefix, {native, device, inode});
+    if (note.isEmpty()) return false;
+    const std::lock_guard lock(g_temp_notes_mutex);
+    g_temp_notes.emplace(native, note);
+    return true;
+}
+
 void Forget_temp_file(const QString& path) {
     const std::lock_guard lock(g_temp_notes_mutex);
     const auto [first, last] = g_temp_notes.equal_range(QFile::encodeName(path));

@@ -40,6 +40,8 @@ struct Noted_file {
 // so that a later start removes it only while it is still the very file this program made. The start takes over the
 // notes of ended runs (Remove_stale_private_temp_folders) whose files are still there as noted.
 bool Note_temp_file(const QString& path, const QString& folder = {});
+// As Note_temp_file, for a file that does not have its name yet: noted by its identity before it takes path.
+bool Note_temp_file_to_be_named(const QString& path, quint64 device, quint64 inode);
 // The program removed or renamed a file it noted so: the notes of that path go (dbi's removals and renames call it).
 void Forget_temp_file(const QString& path);
 // The files of those notes taken over; whether each is still the file noted is for the caller to check.

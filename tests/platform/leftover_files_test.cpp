@@ -1,6 +1,8 @@
 // What a killed run left beside a database, told apart from the user's files of similar names.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +127,35 @@ QStringList Noted_paths() {
         if (f.open(QIODevice::ReadOnly)) paths << QFile::decodeName(f.readLine().trimmed());
     }
     return paths;
+}
+
+// A temporary file is noted before it takes its name, so that a kill at any moment leaves no file named as the
+// program's that a later start would not remove.
+TEST(Leftover_files, ATemporaryFileIsNotedBeforeItTakesItsName) {
+    QTemporaryDir dir;
+    const int probe = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0) GTEST_SKIP() << "the file system of " << dir.path().toStdString() << " makes no unnamed files";
+    ::close(probe);
+    const QString db = dir.filePath("home.mdb");
+    Write(db, "the database");
+    QString named;
+    bool noted_when_named = false;
+    dbi::Set_temp_file_named_hook([&](const QString& path) {
+        named = path;
+        noted_when_named = Noted_paths().contains(path);
+    });
+    const QString temp = dbi::Make_temp_file(db);
+    dbi::Set_temp_file_named_hook({});
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_EQ(named, temp);
+    EXPECT_TRUE(noted_when_named);
+    EXPECT_TRUE(dbi::Is_temp_name_of(QFileInfo(temp).fileName(), "home.mdb")) << temp.toStdString();
+    const QFileInfo made(temp);
+    EXPECT_TRUE(made.isFile());
+    EXPECT_EQ(made.size(), 0);
+    EXPECT_EQ(made.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_TRUE(dbi::Remove_leftover(temp));
+    EXPECT_FALSE(Noted_paths().contains(temp));
 }
 
 // A note lasts as long as its file: once the program has removed or renamed a temporary file it made, the note of

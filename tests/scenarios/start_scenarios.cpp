@@ -76,15 +76,10 @@ TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt
     const QDir folder = QFileInfo(s.database_path()).absoluteDir();
     const QStringList temporary = {QFileInfo(s.database_path()).fileName() + dbi::Temp_marker() + "*"};
     const auto leftovers = [&] { return folder.entryList(temporary, QDir::Files | QDir::Hidden); };
-    const auto copying = [&] {
-        for (const QFileInfo& f : folder.entryInfoList(temporary, QDir::Files | QDir::Hidden))
-            if (f.size() > 0) return true;
-        return false;
-    };
     Program& p = s.start();
-    // Killed as soon as the copy has begun: its first megabyte is in the temporary file.
+    // Killed as soon as the copy has begun.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!copying() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
+    while (leftovers().isEmpty() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(p.alive());
     p.kill();
