@@ -112,6 +112,12 @@ QString Export_file_name(const QString& chosen) {
     return path;
 }
 
+// The program was ended, or its database closed, while the window caught up or a question was open (the session's
+// end, for one): nothing to read from or write into, and nothing to say.
+bool Ended_meanwhile() {
+    return Program_end_requested() || !GLB_db_is_open || !GLB_database;
+}
+
 // Shows a line in the progress box, while there is one.
 std::function<void(const QString&)> Note_in(std::optional<Progress_box>& progress) {
     return [&progress](const QString& note) {
@@ -134,7 +140,7 @@ void Export_csv() {
     // From the moment the file is chosen: a quit asked while the window repaints behind the dialog comes at the end.
     Quit_after_command quit("The export finishes first; then the program ends.", Note_in(progress));
     const std::optional<QString> path = Export_file_name(*chosen);
-    if (path->isEmpty() || Program_end_requested() || !Database_open()) return;
+    if (path->isEmpty() || Ended_meanwhile()) return;
     // Replacing the database file by its items as text would lose the database.
     if (Same_file(*path, GLB_db_path)) {
         Msg_box("The CSV file cannot take the place of the open database. Choose another name.", Mb::exclamation);
@@ -172,7 +178,7 @@ void Import_csv() {
     // the moment the file is chosen comes at its end.
     Quit_after_command quit("The import finishes first; then the program ends.", Note_in(progress));
     QCoreApplication::processEvents();
-    if (Program_end_requested() || !Database_open()) return;
+    if (Ended_meanwhile()) return;
     const QString nothing = "\r\n\r\nNothing was imported.";
     Csv_import_counts counts;
     bool incomplete = false;
@@ -229,8 +235,7 @@ void Import_csv() {
             quit.Offer();
             return;
         }
-        // The program may have been ended from outside while the questions were open (the session's end).
-        if (Program_end_requested() || !GLB_db_is_open || !GLB_database) return;
+        if (Ended_meanwhile()) return;
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
         // The whole transaction, its commit or its rollback included, is the work's: the window asks nothing and
