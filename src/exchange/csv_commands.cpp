@@ -165,6 +165,10 @@ void Import_csv() {
     const std::optional<QString> path = Choose_csv_file(File_dialog_kind::open);
     if (!path) return;
     QCoreApplication::processEvents();
+    // A quit the window took meanwhile (Ctrl+Q typed as the dialog went) has closed the database: nothing to import
+    // into, and the program is ending.
+    const auto closed = [] { return !GLB_db_is_open || !GLB_database; };
+    if (closed()) return;
     const QString nothing = "\r\n\r\nNothing was imported.";
     Csv_import_counts counts;
     bool incomplete = false;
@@ -222,6 +226,8 @@ void Import_csv() {
             quit.Offer();
             return;
         }
+        // Likewise while the questions were open.
+        if (closed()) return;
         // What the questions were about is what is imported: a file written meanwhile imports nothing.
         file.Check_unchanged();
         // The whole transaction, its commit or its rollback included, is the work's: the window asks nothing and
