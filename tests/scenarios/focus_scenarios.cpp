@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 
 #include "scenarios/scenario.h"
 
@@ -149,13 +150,14 @@ TEST(Focus_scenarios, AfterTheJournalThatSetDoneOpenedClosesTheKeysGoBackToTheCa
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().execute("update gen_params set value = 'Y' where param = 'show_tips_on_startup'");
+    // Both fall on today, the calendar's day, whatever the time of the run.
     const QDateTime now = QDateTime::currentDateTime();
     Test_item call{"Agenda", "Misc", "Call Bob"};
-    call.date_expiry = now.addSecs(-3600);
+    call.date_expiry = std::max(now.addSecs(-3600), QDateTime(now.date(), QTime(0, 0)));
     call.date_remind = call.date_expiry;
     s.db().add_item(call);
     Test_item report{"Agenda", "Misc", "Report"};
-    report.date_expiry = now.addSecs(3 * 3600);
+    report.date_expiry = std::min(now.addSecs(3 * 3600), QDateTime(now.date(), QTime(23, 59)));
     s.db().add_item(report);
     Program& p = s.start();
     const unsigned long main = p.wait_for_main_window();
