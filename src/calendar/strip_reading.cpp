@@ -5,6 +5,7 @@
 
 #include "calendar/day_lists.h"
 #include "platform/db_engine.h"
+#include "platform/handed_call.h"
 
 Strip_days Read_strip_days(Database& db, bool gives_way) {
     // Counted per day as read: thousands of items fall on one day.
@@ -62,12 +63,10 @@ void Strip_reading::Start(const Db_file_spec& file) {
             job->done = true;
         }
         job->cv.notify_all();
-        QMetaObject::invokeMethod(
-            context,
-            [self, job] {
-                if (const auto owner = self.lock()) (*owner)->Deliver(job);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, Handed([self, job] {
+                                      if (const auto owner = self.lock()) (*owner)->Deliver(job);
+                                  }),
+                                  Qt::QueuedConnection);
     });
 }
 

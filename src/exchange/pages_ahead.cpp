@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/db_engine.h"
+#include "platform/handed_call.h"
 
 void Pages_ahead::Sync_file_to_disk(const QString& path) {
     // The whole file system: a sync of one file can wait for everything else the system has yet to write there. A
@@ -74,8 +75,7 @@ void Pages_ahead::Sync_meanwhile() {
     std::thread syncing([&] {
         sync();
         synced = true;
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, Handed([&loop] { loop.quit(); }), Qt::QueuedConnection);
     });
     if (!synced) loop.exec();
     // Joined before the loop goes, so the quit it posted is dropped with it.

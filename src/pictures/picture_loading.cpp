@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/handed_call.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -160,10 +161,10 @@ QFuture<Decoded_picture> Decode_picture_later(const QString& path, QSize size) {
     auto promise = std::make_shared<QPromise<Decoded_picture>>();
     promise->start();
     QFuture<Decoded_picture> future = promise->future();
-    pool->start([promise, path, size, decoder = Decoder()] {
+    pool->start(Handed([promise, path, size, decoder = Decoder()] {
         promise->addResult(decoder ? decoder(path, size) : Decode_picture(path, size));
         promise->finish();
-    });
+    }));
     return future;
 }
 

@@ -23,6 +23,7 @@
 
 #include "platform/app_error.h"
 #include "platform/db_files.h"
+#include "platform/handed_call.h"
 
 namespace {
 QString g_path;
@@ -175,7 +176,7 @@ void Settings_write_soon(const QString& key, const QString& value, std::function
     }
     const QString path = Settings_file_path();
     QObject* const asker = QCoreApplication::instance();
-    w.worker.start([&w, path, key, value, serial, failed = std::move(failed), asker] {
+    w.worker.start(Handed([&w, path, key, value, serial, failed = std::move(failed), asker] {
         std::optional<App_error> error;
         try {
             Write_to_file(path, key, value, true);
@@ -190,9 +191,8 @@ void Settings_write_soon(const QString& key, const QString& value, std::function
             if (it != w.pending.end() && it->serial == serial) w.pending.erase(it);
         }
         if (error && failed && asker)
-            QMetaObject::invokeMethod(
-                asker, [failed, e = *error] { failed(e); }, Qt::QueuedConnection);
-    });
+            QMetaObject::invokeMethod(asker, Handed([failed, e = *error] { failed(e); }), Qt::QueuedConnection);
+    }));
 }
 
 void Settings_wait_for_writes() {

@@ -8,6 +8,7 @@
 
 #include "core/utils.h"
 #include "platform/db_engine.h"
+#include "platform/handed_call.h"
 
 namespace {
 
@@ -71,10 +72,8 @@ bool Table_model::Start_query(const Sql_part& key_sql, int wait_ms) {
     job_->Set_first_rows(first_rows_);
     first_taken_ = false;
     // Heard on the reader's thread; the job is looked at on this one. The listener is silenced before the model goes.
-    job_->Set_listener([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { Job_changed(); }, Qt::QueuedConnection);
-    });
+    job_->Set_listener(
+        [this] { QMetaObject::invokeMethod(this, Handed([this] { Job_changed(); }), Qt::QueuedConnection); });
     if (!same) {
         ++readings_started_;
         Key_reader::Instance().Submit(job_);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "pictures/picture_loading.h"
+#include "platform/handed_call.h"
 #include "viewer/sheet_layout.h"
 
 namespace {
@@ -80,10 +81,10 @@ void Thumbnails_ahead::start(int index, const QString& path, const QRectF& box) 
     auto promise = std::make_shared<QPromise<Thumbnail_picture>>();
     promise->start();
     entries_[index] = {path, box, promise->future()};
-    Decoding_threads(threads_).start([promise, path, box, decode = decode_, dropped = dropped_] {
+    Decoding_threads(threads_).start(Handed([promise, path, box, decode = decode_, dropped = dropped_] {
         if (!dropped->load()) promise->addResult(decode(path, box));
         promise->finish();
-    });
+    }));
 }
 
 std::optional<QFuture<Thumbnail_picture>> Thumbnails_ahead::find(int index, const QString& path,

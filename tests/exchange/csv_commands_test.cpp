@@ -11,6 +11,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
+#include "platform/handed_call.h"
 #include "shell/f_please_wait.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
@@ -270,14 +272,27 @@ TEST_F(Csv_commands, AFileChangedWhileTheImportAsksImportsNothing) {
     EXPECT_FALSE(GLB_exchange_running);
 }
 
+// A quit that comes as the import begins (Ctrl+Q typed while the file dialog goes) closes the database while the
+// import lets the window catch up: the import stops there, asks nothing and imports nothing.
+TEST_F(Csv_commands, TheDatabaseClosedAsTheImportBeginsStopsIt) {
+    answers.answer_file(env.write_file("in.csv", Record(10, "first") + Record(11, "second")));
+    QTimer::singleShot(0, [] { Close_shared_database(); });
+    Import_csv();
+    EXPECT_FALSE(GLB_database);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(GLB_exchange_running);
+    EXPECT_FALSE(Please_wait_loaded());
+    db.open_as_glb();
+    EXPECT_EQ(Count(), 0);
+}
+
 // A disk that takes its time over each write: the write waits until a message posted to the window meanwhile has
 // been answered, or gives up after a few seconds.
 struct Slow_disk {
     void operator()() {
         ++writes;
         const auto answered = std::make_shared<QSemaphore>();
-        QMetaObject::invokeMethod(
-            &window, [answered] { answered->release(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&window, Handed([answered] { answered->release(); }), Qt::QueuedConnection);
         if (!answered->tryAcquire(1, 5000)) answered_every_time = false;
         if (fail) throw App_error(Db_err::disk_full, "Disk full.");
     }
@@ -442,20 +457,19 @@ protected:
     void Quit_while_writing(Quit_by by) {
         const auto ask = [by] {
             const auto handled = std::make_shared<QSemaphore>();
-            QMetaObject::invokeMethod(
-                Mdiform(),
-                [by, handled] {
-                    QWindow* main = Mdiform()->windowHandle();
-                    QWindow* box = Please_wait_box()->windowHandle();
-                    if (by == Quit_by::close) {
-                        main->close();
-                    } else {
-                        QTest::keyClick(by == Quit_by::ctrl_q_to_box ? box : main, Qt::Key_Q, Qt::ControlModifier);
-                    }
-                    notes << Please_wait_box()->Label1->text();
-                    handled->release();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(Mdiform(), Handed([by, handled] {
+                                          QWindow* main = Mdiform()->windowHandle();
+                                          QWindow* box = Please_wait_box()->windowHandle();
+                                          if (by == Quit_by::close) {
+                                              main->close();
+                                          } else {
+                                              QTest::keyClick(by == Quit_by::ctrl_q_to_box ? box : main, Qt::Key_Q,
+                                                              Qt::ControlModifier);
+                                          }
+                                          notes << Please_wait_box()->Label1->text();
+                                          handled->release();
+                                      }),
+                                      Qt::QueuedConnection);
             handled->acquire();
         };
         Set_csv_export_write_hook(ask);

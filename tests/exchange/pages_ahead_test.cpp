@@ -15,6 +15,7 @@
 #include "core/utils.h"
 #include "exchange/csv_commands.h"
 #include "platform/db_transaction.h"
+#include "platform/handed_call.h"
 #include "shell/f_please_wait.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -94,8 +95,7 @@ TEST(Pages_ahead, TheWindowAnswersWhileTheFileIsSynced) {
         Pages_ahead ahead(*db, [&](const QString& path) {
             ++syncs;
             synced_path = path;
-            QMetaObject::invokeMethod(
-                &window, [&] { answered.release(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&window, Handed([&] { answered.release(); }), Qt::QueuedConnection);
             if (!answered.tryAcquire(1, 10000)) answered_during_every_sync = false;
         });
         if (first_writing) {

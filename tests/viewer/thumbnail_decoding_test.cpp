@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -192,7 +193,8 @@ TEST(Thumbnails_ahead, LettingGoNeverWaitsForARunningDecoding) {
         QThread::msleep(50);
         EXPECT_FALSE(waited_for) << "letting go waited for a decoding";
         EXPECT_EQ(ended.available(), decoded.load());
-        EXPECT_LE(decoded, QThread::idealThreadCount());
+        // The decoding threads are shared by every sheet and keep the most any sheet asked for (four, above).
+        EXPECT_LE(decoded, std::max(QThread::idealThreadCount(), 4));
     }
 }
 

@@ -28,6 +28,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -298,7 +299,8 @@ TEST_F(Viewer_panel, AFolderIsReadWhileTheWindowAnswersAndItsPicturesShowInOrder
     env.write_file("f/notes.txt", "x");
     QDir().mkpath(env.file("f/folder.jpg"));
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(env.file("f/pipe.jpg")).constData(), 0600));
-    bool answered = false;
+    // Atomic: the semaphore that hands it over locks inside Qt, unseen by ThreadSanitizer.
+    std::atomic<bool> answered{false};
     bool answered_while_reading = false;
     QSemaphore gate;
     Set_folder_listing_hook([&] {
