@@ -97,7 +97,7 @@ TEST(Readers_give_way, ASettingWrittenWhileAReaderOfAnotherThreadReadsALargeTabl
                                 "into repos (collection, cat, item_title) select 'Books', 'Novels', 'T' || i from n")
                      .arg(kRows));
     const auto window = file.open();
-    std::atomic<bool> reading{false}, written{false};
+    std::atomic<bool> reading{false}, written{false}, read_through{false};
     int restarts = 0, error = 0;
     qint64 rows = 0;
     std::thread reader([&] {
@@ -115,6 +115,7 @@ TEST(Readers_give_way, ASettingWrittenWhileAReaderOfAnotherThreadReadsALargeTabl
                     ++restarts;
                     rows = 0;
                 });
+            read_through = true;
         } catch (const App_error& e) {
             error = e.number();
         }
@@ -129,10 +130,13 @@ TEST(Readers_give_way, ASettingWrittenWhileAReaderOfAnotherThreadReadsALargeTabl
     }
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    // Written while the reader, which takes seconds over its rows until then, was still at them: it did not wait for
+    // the reading's end (a busy machine may still make the write itself slow).
+    const bool after_the_reading = read_through;
     written = true;
     reader.join();
     EXPECT_EQ(write_error, 0);
-    EXPECT_LT(waited, 1000) << "the write waited behind the reader";
+    EXPECT_FALSE(after_the_reading) << "the write waited behind the reader (" << waited << " ms)";
     EXPECT_EQ(error, 0);
     EXPECT_EQ(rows, kRows);
     EXPECT_GE(restarts, 1);
