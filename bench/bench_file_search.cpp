@@ -196,7 +196,7 @@ void BM_file_search_window(benchmark::State& state) {
         tick.start();
         since.start();
         w.search_file();
-        while (w.Searching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (w.Searching()) bench::Wait_for_events(5);
         // Until the list of what was found is on screen.
         Paint_pending();
         longest = std::max(longest, since.nsecsElapsed());

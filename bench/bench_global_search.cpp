@@ -121,7 +121,7 @@ f_gentabx* Search_to_first_screen(benchmark::State* state) {
         table = Open_table();
         if (!table || (table->model() && !table->Rows_pending())) break;
         if (waited.elapsed() > 60000) return nullptr;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::Wait_for_events(5);
     }
     Settle();
     Paint_pending();
@@ -157,7 +157,7 @@ void BM_global_search_layer(benchmark::State& state) {
         for (QElapsedTimer waited; !table->model()->Is_complete();) {
             if (!waited.isValid()) waited.start();
             if (waited.elapsed() > 600000) break;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            bench::Wait_for_events(5);
         }
         Settle();
         shown_mb = std::max(shown_mb, double(Resident_kb() - before) / 1024.0);

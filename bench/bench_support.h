@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -165,6 +166,15 @@ private:
     QElapsedTimer since_;
     qint64 longest_ = 0;
 };
+
+// Runs the window's events, waiting until one comes or ms have passed. processEvents(flags, ms) never waits (it
+// drops WaitForMoreEvents) and so spins, taking a core from the threads the case waits for.
+inline void Wait_for_events(int ms) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // A field of this process's /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
 inline qint64 Status_kb(const char* field) {
