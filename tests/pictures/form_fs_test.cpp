@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "core/common.h"
 #include "pictures/form_nf.h"
@@ -129,13 +130,14 @@ TEST_F(Full_screen, TheNextPictureIsDecodedAheadAtTheSizeItWillShow) {
 TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     GLB_mdiform_open = true;
     const QStringList pics = {Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
-    QSemaphore gate;
-    Set_picture_decoder([&gate](const QString& path, QSize size) {
-        gate.acquire();
+    // Shared with the decodings, which may still run on the pool's threads when the test ends.
+    const auto gate = std::make_shared<QSemaphore>();
+    Set_picture_decoder([gate](const QString& path, QSize size) {
+        gate->acquire();
         return Decode_picture(path, size);
     });
-    const auto restore = qScopeGuard([&gate] {
-        gate.release(100);
+    const auto restore = qScopeGuard([gate] {
+        gate->release(100);
         Set_picture_decoder({});
     });
     g_slides.clear();
@@ -154,16 +156,15 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     QApplication::sendEvent(w, &next);
     EXPECT_EQ(pics[0], w->picture_path);
 
-    gate.release(1);
-    for (int i = 0; i < 1000 && !(w->picture_path == pics[1] && w->waiting_for_picture()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    gate->release(1);
+    QTest::qWaitFor([&] { return w->picture_path == pics[1] && w->waiting_for_picture(); }, 10000);
     ASSERT_EQ(pics[1], w->picture_path);
     EXPECT_TRUE(w->waiting_for_picture());
     // The first picture stays on the screen while the second is decoded.
     EXPECT_EQ(pics[0], w->Picture1->path());
     EXPECT_EQ(pics[0], Parametro_da_registro("last_picture_file"));
 
-    gate.release(100);
+    gate->release(100);
     Wait_for_full_screen_pictures();
     EXPECT_FALSE(w->loading);
     EXPECT_EQ(pics[1], w->Picture1->path());
