@@ -77,18 +77,9 @@ void Progress_box::Answer() {
 }
 
 void Progress_box::Run(const QString& what, const std::function<void(Work_count&)>& work) {
-    if (taken_ && !Please_wait_loaded()) Load(message_);
-    taken_ = false;
-    const bool loaded = Please_wait_loaded();
     // The long work holds the user's input itself, and sees a quit asked meanwhile: a modal box would keep the main
     // window's close from it.
-    if (loaded && Please_wait_box()->isModal()) {
-        f_please_wait* box = Please_wait_box();
-        const bool shown = box->isVisible();
-        box->hide();
-        box->setWindowModality(Qt::NonModal);
-        if (shown) box->show();
-    }
+    Q_ASSERT(holding_ == Holding::long_work);
     Work_count count;
     QTimer follow;
     follow.setInterval(kFollow_interval_ms);
@@ -107,8 +98,6 @@ void Progress_box::Run(const QString& what, const std::function<void(Work_count&
     }
     running_ = false;
     follow.stop();
-    // The long work's display takes the box with it when it is over; it is shown again when the run goes on.
-    taken_ = loaded && !Please_wait_loaded();
 }
 
 void Progress_box::Set_note(const QString& note) {
@@ -118,11 +107,6 @@ void Progress_box::Set_note(const QString& note) {
 
 void Progress_box::Show(const QString& text) {
     last_text_ = text;
-    if (taken_ && !Please_wait_loaded()) {
-        taken_ = false;
-        Load(text);
-        return;
-    }
     last_answered_ms_ = Elapsed_ms();
     if (!Please_wait_loaded()) return;
     f_please_wait* box = Please_wait_box();

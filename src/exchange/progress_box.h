@@ -40,11 +40,11 @@ public:
     void Show_count(qint64 done, qint64 total, const QString& what);
     // Lets window messages through when they have waited long enough; cheap enough to call for every row.
     void Keep_answering();
-    // Runs work on a thread of its own as long work (Run_long_work: the user's input and the timers that write wait
-    // until it is over), and returns when it is over, raising what it raised. Meanwhile the window's thread does
-    // nothing but paint and answer, and the box shows the count the work reports, followed by what. So a disk that
-    // stalls the work's reads and writes never stalls the window. The work may use the program's connection (nothing
-    // of the window's thread uses it meanwhile), but no widget.
+    // For a box made with Holding::long_work: runs work on a thread of its own as long work (Run_long_work: the
+    // user's input and the timers that write wait until it is over), and returns when it is over, raising what it
+    // raised. Meanwhile the window's thread does nothing but paint and answer, and the box shows the count the work
+    // reports, followed by what. So a disk that stalls the work's reads and writes never stalls the window. The work
+    // may use the program's connection (nothing of the window's thread uses it meanwhile), but no widget.
     void Run(const QString& what, const std::function<void(Work_count&)>& work);
 
 private:
@@ -60,7 +60,6 @@ private:
     qint64 last_shown_ms_ = 0;
     qint64 last_answered_ms_ = 0;
     bool running_ = false;
-    bool taken_ = false;  // the long work's display took the box with it
 };
 
 // A quit asked while an exchange command runs (Ctrl+Q, or closing the main window, during its long work): the work is
