@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+
 #include "scenarios/scenario.h"
 
 namespace scenario {
@@ -149,14 +151,16 @@ TEST(Focus_scenarios, AfterTheJournalThatSetDoneOpenedClosesTheKeysGoBackToTheCa
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().execute("update gen_params set value = 'Y' where param = 'show_tips_on_startup'");
+    // Both due earlier today whatever the hour, so that the calendar's Today list, which takes the keys when it
+    // opens, holds them: an hour or two ago is yesterday just after midnight, and later today tomorrow before it.
     const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight = now.date().startOfDay();
     Test_item call{"Agenda", "Misc", "Call Bob"};
-    call.date_expiry = now.addSecs(-2 * 3600);
+    call.date_expiry = std::max(midnight, now.addSecs(-2 * 3600));
     call.date_remind = call.date_expiry;
     s.db().add_item(call);
-    // Expired as well, so that it is listed whatever the hour: an item due later today is tomorrow's after 21:00.
     Test_item report{"Agenda", "Misc", "Report"};
-    report.date_expiry = now.addSecs(-3600);
+    report.date_expiry = std::max(midnight.addSecs(1), now.addSecs(-3600));
     s.db().add_item(report);
     Program& p = s.start();
     const unsigned long main = p.wait_for_main_window();
