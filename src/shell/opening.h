@@ -66,8 +66,10 @@ void Start_backup_behind(const QString& db_path, const QString& password);
 // The same, waiting until it is over (tests set it as Opening_services::start_backup, so that a start has its backup
 // made when it returns).
 void Make_backup_at_once(const QString& db_path, const QString& password);
-// Called after each step of the rotation of backups (tests end the process there to play a crash), and with step 0
-// each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk.
+// Called after each step of the rotation of backups (tests end the process there to play a crash), with step 0
+// each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk, and with
+// kBackup_step_gives_way when the copy stops to let a write of the windows (a journal beside the file) commit first.
+constexpr int kBackup_step_gives_way = -1;
 void Set_backup_step_hook(std::function<void(int step)> hook);
 // The copy of a backup goes past the page cache where the file system allows it; tests play one that refuses, when
 // the copy is opened or at its first write.
