@@ -57,7 +57,7 @@ bool Backup_is_due(const QString& path, const QDateTime& now);
 // three times at most. progress, when given, hears how far the copy is, and its cancel stops the backup (3059),
 // leaving every generation as it was. The copy reaches the disk piece by piece (synced_piece bytes), so that a write
 // of the windows meanwhile never waits for the whole copy of a large file to be synced.
-constexpr qint64 kBackup_synced_piece = qint64(32) << 20;
+constexpr qint64 kBackup_synced_piece = qint64(8) << 20;
 void Make_backups(const QString& db_path, const QDateTime& now, Work_progress* progress = nullptr,
                   const std::function<qint64()>& version = {}, qint64 synced_piece = kBackup_synced_piece);
 // Makes the backup when it is due, behind the working windows (its progress shows after the main caption); a failure
