@@ -114,6 +114,12 @@ private:
     Picture_listing out_;
 };
 
+QChar Folded(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    return c.toCaseFolded();
+}
+
 QByteArray Folder_bytes(const QString& folder) {
     QByteArray f = QFile::encodeName(folder);
     while (f.size() > 1 && f.endsWith('/')) f.chop(1);
@@ -173,7 +179,15 @@ QList<QDateTime> File_datetimes(const QStringList& paths) {
 }
 
 bool Natural_less(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
+    // Names of one tree share long leading parts: what is the same in both is passed over at once, back to the start
+    // of the number it ends in, which is compared by value.
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    while (same < shorter && pa[same] == pb[same]) ++same;
+    while (same > 0 && pa[same - 1].isDigit()) --same;
+    qsizetype i = same, j = same;
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
             qsizetype ei = i, ej = j;
@@ -190,7 +204,7 @@ bool Natural_less(const QString& a, const QString& b) {
             j = ej;
             continue;
         }
-        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        const QChar ca = Folded(a[i]), cb = Folded(b[j]);
         if (ca != cb) return ca < cb;
         ++i;
         ++j;

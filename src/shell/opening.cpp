@@ -867,9 +867,49 @@ bool Backup_is_due(const QString& path, const QDateTime& now) {
            Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now)) >= kBackup_interval_ms;
 }
 
+namespace {
+// The copy gives way to a write of the windows: while a transaction of theirs is open (its journal is beside the
+// file), no piece goes to the disk, so that the syncs of its commit do not queue behind the copy's. A journal that
+// stays longer than kGive_way_ms (a transaction held open, one that a crash left) is not waited for again.
+constexpr int kGive_way_ms = 200;
+
+class Give_way {
+public:
+    Give_way(const QString& path, const QString& real_path)
+        : journals_{QFile::encodeName(path + "-journal"), QFile::encodeName(real_path + "-journal")} {}
+
+    void operator()(const Work_progress* progress) {
+        if (!Journal()) {
+            waited_out_ = false;
+            return;
+        }
+        if (waited_out_) return;
+        Backup_step_done(kBackup_step_gives_way);
+        for (int waited = 0; Journal(); ++waited) {
+            if (waited >= kGive_way_ms || (progress && progress->Cancelled())) {
+                waited_out_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    bool Journal() const {
+        struct stat st {};
+        for (const QByteArray& j : journals_)
+            if (::stat(j.constData(), &st) == 0) return true;
+        return false;
+    }
+    const QByteArray journals_[2];
+    bool waited_out_ = false;
+};
+}  // namespace
+
 void Make_backups(const QString& path, const QDateTime& now, Work_progress* progress,
                   const std::function<qint64()>& version, qint64 synced_piece) {
     const QString db_path = dbi::Real_path(path);
+    Give_way give_way(path, db_path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
     if (!Backup_is_due(path, now)) return;
     const QString folder = QFileInfo(db_path).absolutePath();
@@ -898,9 +938,11 @@ void Make_backups(const QString& path, const QDateTime& now, Work_progress* prog
             qint64 unsynced = 0;
             // Read through the engine's file layer: the connections open on the file keep their locks.
             dbi::Read_file_through_engine(db_path, 1 << 20, [&](QByteArrayView piece, qint64 size) {
+                give_way(progress);
                 if (!target.Write(piece)) throw write_failed();
                 unsynced += piece.size();
                 if (synced_piece > 0 && unsynced >= synced_piece) {
+                    give_way(progress);
                     // Synced at the end only, gigabytes would be written out at once, and every sync of the windows'
                     // connections meanwhile would wait for them.
                     if (!target.Sync()) throw write_failed();

@@ -57,7 +57,7 @@ bool Backup_is_due(const QString& path, const QDateTime& now);
 // three times at most. progress, when given, hears how far the copy is, and its cancel stops the backup (3059),
 // leaving every generation as it was. The copy reaches the disk piece by piece (synced_piece bytes), so that a write
 // of the windows meanwhile never waits for the whole copy of a large file to be synced.
-constexpr qint64 kBackup_synced_piece = qint64(32) << 20;
+constexpr qint64 kBackup_synced_piece = qint64(8) << 20;
 void Make_backups(const QString& db_path, const QDateTime& now, Work_progress* progress = nullptr,
                   const std::function<qint64()>& version = {}, qint64 synced_piece = kBackup_synced_piece);
 // Makes the backup when it is due, behind the working windows (its progress shows after the main caption); a failure
@@ -66,8 +66,10 @@ void Start_backup_behind(const QString& db_path, const QString& password);
 // The same, waiting until it is over (tests set it as Opening_services::start_backup, so that a start has its backup
 // made when it returns).
 void Make_backup_at_once(const QString& db_path, const QString& password);
-// Called after each step of the rotation of backups (tests end the process there to play a crash), and with step 0
-// each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk.
+// Called after each step of the rotation of backups (tests end the process there to play a crash), with step 0
+// each time a piece of the copy, or of the overwriting of what a crash left, has reached the disk, and with
+// kBackup_step_gives_way when the copy stops to let a write of the windows (a journal beside the file) commit first.
+constexpr int kBackup_step_gives_way = -1;
 void Set_backup_step_hook(std::function<void(int step)> hook);
 // The copy of a backup goes past the page cache where the file system allows it; tests play one that refuses, when
 // the copy is opened or at its first write.

@@ -831,6 +831,37 @@ TEST(Backups, CopyReachesTheDiskPieceByPiece) {
     EXPECT_EQ(Bytes(Backup_file(db, 1)), Bytes(db));
 }
 
+// While a write of the windows is open (its journal beside the file) no piece of the copy goes to the disk: the
+// syncs of its commit would wait behind the copy's. A journal that stays is waited for once, not at every piece.
+TEST(Backups, TheCopyGivesWayToAWriteOfTheWindows) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    const QString journal = db + "-journal";
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 * (1 << 20) + 100, 'd'));
+        QFile(journal).open(QIODevice::WriteOnly);
+    }
+    QList<int> steps;
+    // The write commits (its journal goes) once the copy has stopped for it.
+    Set_backup_step_hook([&](int step) {
+        steps << step;
+        if (step == kBackup_step_gives_way) QFile::remove(journal);
+    });
+    Make_backups(db, At(2005, 1, 18, 12), nullptr, {}, 1 << 20);
+    EXPECT_EQ(steps, (QList<int>{kBackup_step_gives_way, 0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), Bytes(db));
+
+    QFile(journal).open(QIODevice::WriteOnly);
+    steps.clear();
+    Set_backup_step_hook([&](int step) { steps << step; });
+    Make_backups(db, At(2005, 1, 19, 12), nullptr, {}, 1 << 20);
+    Set_backup_step_hook(nullptr);
+    EXPECT_EQ(steps, (QList<int>{kBackup_step_gives_way, 0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(Bytes(Backup_file(db, 1)), Bytes(db));
+}
+
 // How many of the first pages of path are in the page cache.
 qint64 Cached_pages(const QString& path, qint64 pages) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);

@@ -175,7 +175,10 @@ TEST(Renaming_tools, NaturalOrderTable) {
         const char* b;
     } ordered[] = {
         {"IMG_2.jpg", "IMG_10.jpg"},   {"img_9.jpg", "IMG_10.jpg"}, {"a.jpg", "B.jpg"}, {"x1", "x1a"}, {"x01", "x2"},
-        {"IMG_0010.jpg", "IMG_11.jpg"}};
+        {"IMG_0010.jpg", "IMG_11.jpg"},
+        // What both begin with ends inside a number, which still counts whole.
+        {"IMG_12.jpg", "IMG_110.jpg"}, {"Day 9/IMG_5.jpg", "Day 10/IMG_1.jpg"}, {"/p/Album 1/x2", "/p/album 1/X10"},
+        {"/p/a/IMG_00019.jpg", "/p/a/IMG_00100.jpg"}, {"/p/A/b.jpg", "/p/a/b.jpg"}};
     for (const auto& c : ordered) {
         EXPECT_TRUE(Natural_less(c.a, c.b)) << c.a << " < " << c.b;
         EXPECT_FALSE(Natural_less(c.b, c.a)) << c.b << " < " << c.a;
