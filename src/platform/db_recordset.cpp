@@ -50,7 +50,7 @@ struct Head {
     quint8 state;
     quint8 deleted;
 };
-constexpr qint64 kHeads_per_block = 256 * 1024 / sizeof(Head);
+constexpr quint64 kHeads_per_block = 256 * 1024 / sizeof(Head);
 
 // Memory blocks that record sets take and give back, so that a set of many rows reuses what the last ones left
 // instead of asking the system for fresh pages (a fresh page costs far more than copying into it). The pool keeps
@@ -161,6 +161,36 @@ Pool_block Take_block() {
     return Pool_block(Block_pool::Get().Take());
 }
 
+template <typename Word>
+Q_ALWAYS_INLINE Word Load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Most values of a row are short: copied inline, in words that may overlap, rather than by a library call each.
+Q_ALWAYS_INLINE void Copy_bytes(char* to, const char* from, size_t len) {
+    if (len > 32) {
+        std::memcpy(to, from, len);
+    } else if (len >= 16) {
+        char head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + len - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + len - 16, tail, 16);
+    } else if (len >= 8) {
+        const quint64 head = Load<quint64>(from), tail = Load<quint64>(from + len - 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + len - 8, &tail, 8);
+    } else if (len >= 4) {
+        const quint32 head = Load<quint32>(from), tail = Load<quint32>(from + len - 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + len - 4, &tail, 4);
+    } else {
+        for (size_t k = 0; k < len; ++k) to[k] = from[k];
+    }
+}
+
 class Arena {
 public:
     const char* Add(const void* data, size_t len) {
@@ -175,7 +205,7 @@ public:
             cur_ = blocks_.back().get();
             left_ = Block_pool::kSize;
         }
-        if (len) std::memcpy(cur_, data, len);
+        Copy_bytes(cur_, static_cast<const char*>(data), len);
         const char* at = cur_;
         cur_ += len;
         left_ -= len;
@@ -203,13 +233,6 @@ struct Column {
     Declared declared;
     bool updatable = false;
 };
-
-template <typename Word>
-Q_ALWAYS_INLINE Word Load(const char* p) {
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
 
 // Equal bytes, compared inline in two words that may overlap (names are short): a set read through compares a name
 // for every field it reads.
@@ -349,9 +372,8 @@ struct Recordset::Impl {
         bool defer;
     };
     std::vector<Batch_column> batch_columns;
-    // The cells of a row as a batch leaves them before it reads its columns: those it does not read are read from
-    // their rows when they are asked for. Empty when a batch reads every column.
-    std::vector<Cell> blank_row;
+    // The columns a batch does not read: read from their rows when they are asked for.
+    std::vector<int> unread_columns;
     // Columns whose long values the caller reads: in a set read by row id, they are copied with the rows (into the
     // batch's slot) from the next batch on.
     quint64 through = 0;
@@ -409,7 +431,9 @@ struct Recordset::Impl {
 
     int n() const { return static_cast<int>(columns.size()); }
     Head& H(qint64 r) const {
-        return reinterpret_cast<Head*>(heads[static_cast<size_t>(r / kHeads_per_block)].get())[r % kHeads_per_block];
+        // Rows are never negative: unsigned, the division is a shift (this is on every row's path).
+        const auto u = static_cast<quint64>(r);
+        return reinterpret_cast<Head*>(heads[u / kHeads_per_block].get())[u % kHeads_per_block];
     }
     Cell* Row(qint64 r) const {
         const Head& h = H(r);
@@ -429,7 +453,7 @@ struct Recordset::Impl {
     // it is complete.
     Head& New_head(quint8 state) {
         ++layout;
-        if (rows % kHeads_per_block == 0) heads.push_back(Take_block());
+        if (static_cast<quint64>(rows) % kHeads_per_block == 0) heads.push_back(Take_block());
         Head& h = H(rows);
         h = Head{0, 0, state, 0};
         return h;
@@ -748,7 +772,7 @@ void Recordset::Impl::Read_rows(qint64 from) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(rows_sql));
-        const qint64 rowid = sqlite3_column_int64(st, id_column);
+        const qint64 rowid = sqlite3_value_int64(sqlite3_column_value(st, id_column));
         // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
         while (next < batch.size() && Rowid(batch[next]) < rowid) H(batch[next++]).state = kRow_gone;
         if (next < batch.size() && Rowid(batch[next]) == rowid) {
@@ -799,7 +823,7 @@ void Recordset::Impl::Prepare_rows_sql() {
     if (!rows_sql.isEmpty() && wanted == rows_wanted) return;
     rows_wanted = wanted;
     batch_columns.clear();
-    blank_row.clear();
+    unread_columns.clear();
     if (!prunable) {
         rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
         for (int i = 0; i < n(); ++i) batch_columns.push_back({i, i + hidden, false});
@@ -808,17 +832,14 @@ void Recordset::Impl::Prepare_rows_sql() {
     rows_sql = "SELECT _rowid_";
     int place = 1;
     for (int i = 0; i < n(); ++i) {
-        if (i < 64 && !(wanted & (quint64(1) << i))) continue;
+        if (i < 64 && !(wanted & (quint64(1) << i))) {
+            unread_columns.push_back(i);
+            continue;
+        }
         rows_sql += ", " + Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
         batch_columns.push_back({i, place++, false});
     }
     rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ BETWEEN ? AND ?";
-    if (static_cast<int>(batch_columns.size()) < n()) {
-        // Not asked for: read from its row when it is.
-        Cell blank{};
-        blank.type = SQLITE_NULL | kDeferred;
-        blank_row.assign(columns.size(), blank);
-    }
 }
 
 void Recordset::Impl::Read_row(sqlite3_stmt* st) {
@@ -864,7 +885,13 @@ void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
 // The values of the current row of a batch's statement into row, as Read_cells does, for the columns the batch
 // reads.
 Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into) {
-    if (!blank_row.empty()) std::memcpy(row, blank_row.data(), blank_row.size() * sizeof(Cell));
+    for (const int i : unread_columns) {
+        // Not asked for: read from its row when it is.
+        Cell& c = row[i];
+        c.type = SQLITE_NULL | kDeferred;
+        c.len = 0;
+        c.p = nullptr;
+    }
     for (const Batch_column& b : batch_columns) {
         Cell& c = row[b.column];
         sqlite3_value* v = sqlite3_column_value(st, b.from);
