@@ -92,9 +92,9 @@ double Read_calls() {
     return 0;
 }
 
-// Both read the same five fields of every item (and with contents, the content too), and the bare side selects just
-// those columns; stepping the statement and reading the pages (and decrypting them) is shared, and so is turning the
-// stored day numbers into dates.
+// Both count the items first, as the program must know how many it reads, then read the same five fields of every
+// item (and with contents, the content too), and the bare side selects just those columns; stepping the statement and
+// reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
 void Read_layer(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
     GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
@@ -135,6 +135,12 @@ void Read_bare(benchmark::State& state, bool contents) {
     for (auto _ : state) {
         reads -= Read_calls();
         sqlite3_stmt* st = nullptr;
+        // The program knows how many items it reads before it reads them (its count is the layer's first call):
+        // the bare way to learn it.
+        sqlite3_prepare_v2(db, "select count(*) from repos", -1, &st, nullptr);
+        const qint64 count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        st = nullptr;
         // The columns the layer reads, no more: it reads only those of a whole table that its caller asks for.
         sqlite3_prepare_v2(db,
                            contents
@@ -156,7 +162,7 @@ void Read_bare(benchmark::State& state, bool contents) {
             }
         }
         sqlite3_finalize(st);
-        if (n != realistic::Items()) state.SkipWithError("wrong count");
+        if (n != realistic::Items() || count != n) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
         reads += Read_calls();
         first.Done();

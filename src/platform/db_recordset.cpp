@@ -50,7 +50,7 @@ struct Head {
     quint8 state;
     quint8 deleted;
 };
-constexpr qint64 kHeads_per_block = 256 * 1024 / sizeof(Head);
+constexpr quint64 kHeads_per_block = 256 * 1024 / sizeof(Head);
 
 // Memory blocks that record sets take and give back, so that a set of many rows reuses what the last ones left
 // instead of asking the system for fresh pages (a fresh page costs far more than copying into it). The pool keeps
@@ -161,6 +161,36 @@ Pool_block Take_block() {
     return Pool_block(Block_pool::Get().Take());
 }
 
+template <typename Word>
+Q_ALWAYS_INLINE Word Load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Most values of a row are short: copied inline, in words that may overlap, rather than by a library call each.
+Q_ALWAYS_INLINE void Copy_bytes(char* to, const char* from, size_t len) {
+    if (len > 32) {
+        std::memcpy(to, from, len);
+    } else if (len >= 16) {
+        char head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + len - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + len - 16, tail, 16);
+    } else if (len >= 8) {
+        const quint64 head = Load<quint64>(from), tail = Load<quint64>(from + len - 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + len - 8, &tail, 8);
+    } else if (len >= 4) {
+        const quint32 head = Load<quint32>(from), tail = Load<quint32>(from + len - 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + len - 4, &tail, 4);
+    } else {
+        for (size_t k = 0; k < len; ++k) to[k] = from[k];
+    }
+}
+
 class Arena {
 public:
     const char* Add(const void* data, size_t len) {
@@ -175,7 +205,7 @@ public:
             cur_ = blocks_.back().get();
             left_ = Block_pool::kSize;
         }
-        if (len) std::memcpy(cur_, data, len);
+        Copy_bytes(cur_, static_cast<const char*>(data), len);
         const char* at = cur_;
         cur_ += len;
         left_ -= len;
@@ -204,10 +234,29 @@ struct Column {
     bool updatable = false;
 };
 
+// Equal bytes, compared inline in two words that may overlap (names are short): a set read through compares a name
+// for every field it reads.
+Q_ALWAYS_INLINE bool Same_short_bytes(const char* a, const char* b, qsizetype n) {
+    if (n >= 8) {
+        for (qsizetype k = 0; k + 8 < n; k += 8) {
+            if (Load<quint64>(a + k) != Load<quint64>(b + k)) return false;
+        }
+        return Load<quint64>(a + n - 8) == Load<quint64>(b + n - 8);
+    }
+    if (n >= 4) {
+        return ((Load<quint32>(a) ^ Load<quint32>(b)) | (Load<quint32>(a + n - 4) ^ Load<quint32>(b + n - 4))) == 0;
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+        if (a[k] != b[k]) return false;
+    }
+    return true;
+}
+
 // Callers mostly write a name as its column is named, in lower case: then its bytes are the same.
 Q_ALWAYS_INLINE bool Same_bytes(const QByteArray& lower, QAnyStringView name) {
-    return name.size() == lower.size() && name.size_bytes() == lower.size() &&
-           std::memcmp(name.data(), lower.constData(), static_cast<size_t>(lower.size())) == 0;
+    const qsizetype n = lower.size();
+    return name.size() == n && name.size_bytes() == n &&
+           Same_short_bytes(static_cast<const char*>(name.data()), lower.constData(), n);
 }
 
 bool Same_name(const QByteArray& lower, QAnyStringView name) {
@@ -295,6 +344,7 @@ struct Recordset::Impl {
     QByteArray sql;  // what is run: the caller's query, perhaps with the row id put in front
     QVariantList params;
     std::vector<Column> columns;
+    std::vector<Kind> kinds;  // per column: its declared kind, apart for the reading of fields
     int hidden = 0;         // 1 when the first column of the statement is the row id put in front
     int rowid_column = -1;  // a visible column that is the row id
     bool updatable = false;
@@ -313,8 +363,17 @@ struct Recordset::Impl {
     quint64 asked = 0;
     bool prunable = false;
     quint64 rows_wanted = 0;
-    QByteArray rows_sql;            // the query for a range of row ids, reading rows_wanted
-    std::vector<int> rows_columns;  // per column of the set: its column in that query, -1 when it is not read
+    QByteArray rows_sql;  // the query for a range of row ids, reading rows_wanted
+    // The columns that query reads: the set's column, its column in the query, and whether a long value of it is
+    // left in its row (set for each batch).
+    struct Batch_column {
+        int column;
+        int from;
+        bool defer;
+    };
+    std::vector<Batch_column> batch_columns;
+    // The columns a batch does not read: read from their rows when they are asked for.
+    std::vector<int> unread_columns;
     // Columns whose long values the caller reads: in a set read by row id, they are copied with the rows (into the
     // batch's slot) from the next batch on.
     quint64 through = 0;
@@ -372,7 +431,9 @@ struct Recordset::Impl {
 
     int n() const { return static_cast<int>(columns.size()); }
     Head& H(qint64 r) const {
-        return reinterpret_cast<Head*>(heads[static_cast<size_t>(r / kHeads_per_block)].get())[r % kHeads_per_block];
+        // Rows are never negative: unsigned, the division is a shift (this is on every row's path).
+        const auto u = static_cast<quint64>(r);
+        return reinterpret_cast<Head*>(heads[u / kHeads_per_block].get())[u % kHeads_per_block];
     }
     Cell* Row(qint64 r) const {
         const Head& h = H(r);
@@ -392,7 +453,7 @@ struct Recordset::Impl {
     // it is complete.
     Head& New_head(quint8 state) {
         ++layout;
-        if (rows % kHeads_per_block == 0) heads.push_back(Take_block());
+        if (static_cast<quint64>(rows) % kHeads_per_block == 0) heads.push_back(Take_block());
         Head& h = H(rows);
         h = Head{0, 0, state, 0};
         return h;
@@ -437,7 +498,8 @@ struct Recordset::Impl {
     void Fetch_rowids();
     void Read_rows(qint64 from);
     void Read_row(sqlite3_stmt* st);
-    void Read_cells(qint64 r, sqlite3_stmt* st, Arena& into, bool batch);
+    void Read_cells(qint64 r, sqlite3_stmt* st, Arena& into);
+    inline void Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into);
     void Prepare_rows_sql();
     void Release_window(int column);
     Arena& Arena_of(qint64 r) {
@@ -449,6 +511,41 @@ struct Recordset::Impl {
     void Load_deferred(qint64 row, int column);
     void Store(Cell& cell, const QVariant& canonical, Arena& texts);
     QVariant Value(const Cell& c, Kind kind) const;
+    // The value of a field of the current row.
+    Q_ALWAYS_INLINE QVariant Field(int index) {
+        Cell* cells = nullptr;
+        if (ready_pos == pos && ready_layout == layout && mode == Edit_mode::none && !closed) [[likely]] {
+            // The next field of the row read last: it is still current, in the same place.
+            if (!conn->db) [[unlikely]]
+                conn->Require_open();
+            Require_index(index);
+            cells = ready_cells;
+        } else {
+            Ensure_fetched();
+            Require_index(index);
+            if (mode != Edit_mode::none) {
+                if (pending_set[index]) return pending[index];
+                if (mode == Edit_mode::add) return QVariant();
+            }
+            Require_current();
+            cells = Ready(pos);
+            ready_pos = pos;
+            ready_layout = layout;
+            ready_cells = cells;
+        }
+        if (index < 64) asked |= quint64(1) << index;
+        // Reading a deferred value fills the same cell.
+        const Cell& cell = cells[index];
+        if (cell.type & kDeferred) [[unlikely]]
+            Load_deferred(pos, index);
+        const Kind kind = kinds[static_cast<size_t>(index)];
+        // Texts and numbers of the kinds that read them as they are, here; the rest through Value.
+        if (kind != Kind::date_time && kind != Kind::boolean) {
+            if (cell.type == SQLITE_TEXT) return QString::fromUtf8(cell.p, cell.len);
+            if (cell.type == SQLITE_INTEGER) return cell.i;
+        }
+        return Value(cell, kind);
+    }
     void Require_current() const {
         if (live == 0 || pos < 0 || pos >= rows) {
             Throw(Db_err::no_current_record, QStringLiteral("No current record."));
@@ -457,6 +554,8 @@ struct Recordset::Impl {
     }
     void Cancel() {
         mode = Edit_mode::none;
+        if (pending_list.empty()) [[likely]]
+            return;
         for (int i : pending_list) {
             pending[i] = QVariant();
             pending_set[i] = 0;
@@ -650,11 +749,19 @@ void Recordset::Impl::Read_rows(qint64 from) {
         if (State(r) == in_slot) H(r).state = kRow_unread;
     }
     slot.rows.clear();
+    slot.rows.reserve(batch.size());
     slot.arena.Clear();
     if (!slot.cells) slot.cells = Take_block();
     slot.used = ++slot_clock;
+    Cell* const cells = reinterpret_cast<Cell*>(slot.cells.get());
+    const size_t width = static_cast<size_t>(n());
 
     Prepare_rows_sql();
+    // Long values are left in their rows, but those of the columns read through are copied with the rows.
+    for (Batch_column& b : batch_columns) {
+        const int i = b.column;
+        b.defer = deferrable[i] && !(i < 64 && (through & (quint64(1) << i)));
+    }
     Statement_guard guard(*conn, rows_sql);
     sqlite3_stmt* st = guard.get();
     sqlite3_bind_int64(st, 1, Rowid(batch.front()));
@@ -665,16 +772,17 @@ void Recordset::Impl::Read_rows(qint64 from) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(rows_sql));
-        const qint64 rowid = sqlite3_column_int64(st, id_column);
+        const qint64 rowid = sqlite3_value_int64(sqlite3_column_value(st, id_column));
         // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
         while (next < batch.size() && Rowid(batch[next]) < rowid) H(batch[next++]).state = kRow_gone;
         if (next < batch.size() && Rowid(batch[next]) == rowid) {
             const qint64 r = batch[next++];
             Head& h = H(r);
+            const size_t place = slot.rows.size();
             h.state = in_slot;
-            h.place = static_cast<quint32>(slot.rows.size());
+            h.place = static_cast<quint32>(place);
             slot.rows.push_back(r);
-            Read_cells(r, st, slot.arena, true);
+            Read_batch_cells(cells + place * width, st, slot.arena);
         }
     }
     while (next < batch.size()) H(batch[next++]).state = kRow_gone;
@@ -714,25 +822,29 @@ void Recordset::Impl::Prepare_rows_sql() {
     if (!prunable) wanted = ~quint64(0);
     if (!rows_sql.isEmpty() && wanted == rows_wanted) return;
     rows_wanted = wanted;
-    rows_columns.assign(columns.size(), -1);
+    batch_columns.clear();
+    unread_columns.clear();
     if (!prunable) {
         rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
-        for (int i = 0; i < n(); ++i) rows_columns[i] = i + hidden;
+        for (int i = 0; i < n(); ++i) batch_columns.push_back({i, i + hidden, false});
         return;
     }
     rows_sql = "SELECT _rowid_";
     int place = 1;
     for (int i = 0; i < n(); ++i) {
-        if (i < 64 && !(wanted & (quint64(1) << i))) continue;
+        if (i < 64 && !(wanted & (quint64(1) << i))) {
+            unread_columns.push_back(i);
+            continue;
+        }
         rows_sql += ", " + Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
-        rows_columns[i] = place++;
+        batch_columns.push_back({i, place++, false});
     }
     rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ BETWEEN ? AND ?";
 }
 
 void Recordset::Impl::Read_row(sqlite3_stmt* st) {
     Cell* row = New_row();
-    Read_cells(rows, st, arena, false);
+    Read_cells(rows, st, arena);
     qint64 rowid = 0;
     if (hidden) {
         rowid = sqlite3_column_int64(st, 0);
@@ -744,31 +856,51 @@ void Recordset::Impl::Read_row(sqlite3_stmt* st) {
 }
 
 // The values of one row of the statement (after the row id put in front) into r's cells, their texts into into.
-// Long values of the table are left in their rows, but in a batch read by row id those of the columns read
-// through are copied as well.
-void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into, bool batch) {
+// Long values of the table are left in their rows.
+void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
     const int count = n();
     const int skip = hidden;
     Cell* row = Row(r);
     for (int i = 0; i < count; ++i) {
         Cell& c = row[i];
-        const int from = batch ? rows_columns[i] : i + skip;
-        if (from < 0) {
-            // Not asked for: read from its row when it is.
-            c.type = SQLITE_NULL | kDeferred;
-            c.len = 0;
-            c.p = nullptr;
-            continue;
-        }
         // Connections run without a mutex, where a column's value may be read directly.
-        sqlite3_value* v = sqlite3_column_value(st, from);
+        sqlite3_value* v = sqlite3_column_value(st, i + skip);
         const int type = sqlite3_value_type(v);
         c.type = static_cast<quint8>(type);
         int bytes = 0;
         if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
             // The length of a text in the database's own encoding needs no conversion and no copy.
             bytes = sqlite3_value_bytes(v);
-            if (deferrable[i] && bytes >= kDefer_bytes && !(batch && i < 64 && (through & (quint64(1) << i)))) {
+            if (deferrable[i] && bytes >= kDefer_bytes) {
+                c.type = static_cast<quint8>(type | kDeferred);
+                c.len = static_cast<quint32>(bytes);
+                c.p = nullptr;
+                continue;
+            }
+        }
+        Copy_value(c, v, into, bytes);
+    }
+}
+
+// The values of the current row of a batch's statement into row, as Read_cells does, for the columns the batch
+// reads.
+Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into) {
+    for (const int i : unread_columns) {
+        // Not asked for: read from its row when it is.
+        Cell& c = row[i];
+        c.type = SQLITE_NULL | kDeferred;
+        c.len = 0;
+        c.p = nullptr;
+    }
+    for (const Batch_column& b : batch_columns) {
+        Cell& c = row[b.column];
+        sqlite3_value* v = sqlite3_column_value(st, b.from);
+        const int type = sqlite3_value_type(v);
+        c.type = static_cast<quint8>(type);
+        int bytes = 0;
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            bytes = sqlite3_value_bytes(v);
+            if (b.defer && bytes >= kDefer_bytes) [[unlikely]] {
                 c.type = static_cast<quint8>(type | kDeferred);
                 c.len = static_cast<quint32>(bytes);
                 c.p = nullptr;
@@ -1021,6 +1153,7 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
         }
     }
     impl->name_follows.assign(impl->columns.size() + 1, -1);
+    for (const Column& c : impl->columns) impl->kinds.push_back(c.declared.kind);
     impl->pending.assign(impl->columns.size(), QVariant());
     impl->pending_set.assign(impl->columns.size(), 0);
     for (size_t i = 0; i < impl->columns.size(); ++i) {
@@ -1077,7 +1210,7 @@ void Recordset::MoveLast() {
 
 void Recordset::MoveNext() {
     d->Ensure_fetched();
-    if (Eof()) Throw(Db_err::no_current_record, QStringLiteral("No current record."));
+    if (d->live == 0 || d->pos >= d->rows) Throw(Db_err::no_current_record, QStringLiteral("No current record."));
     d->Cancel();
     ++d->pos;
     d->Skip_deleted_forward();
@@ -1157,36 +1290,12 @@ int Recordset::FieldIndex(QAnyStringView name) const {
 }
 
 QVariant Recordset::Field(QAnyStringView name) const {
-    return Field(d->Require_index(name));
+    Impl& r = const_cast<Impl&>(*d);
+    return r.Field(r.Require_index(name));
 }
 
 QVariant Recordset::Field(int index) const {
-    Impl& r = const_cast<Impl&>(*d);
-    Cell* cells = nullptr;
-    if (r.ready_pos == r.pos && r.ready_layout == r.layout && r.mode == Edit_mode::none && !r.closed) {
-        // The next field of the row read last: it is still current, in the same place.
-        if (!r.conn->db) [[unlikely]]
-            r.conn->Require_open();
-        r.Require_index(index);
-        cells = r.ready_cells;
-    } else {
-        r.Ensure_fetched();
-        r.Require_index(index);
-        if (r.mode != Edit_mode::none) {
-            if (r.pending_set[index]) return r.pending[index];
-            if (r.mode == Edit_mode::add) return QVariant();
-        }
-        r.Require_current();
-        cells = r.Ready(r.pos);
-        r.ready_pos = r.pos;
-        r.ready_layout = r.layout;
-        r.ready_cells = cells;
-    }
-    if (index < 64) r.asked |= quint64(1) << index;
-    // Reading a deferred value fills the same cell.
-    const Cell& cell = cells[index];
-    if (cell.type & kDeferred) r.Load_deferred(r.pos, index);
-    return r.Value(cell, r.columns[index].declared.kind);
+    return const_cast<Impl&>(*d).Field(index);
 }
 
 void Recordset::SetField(QAnyStringView name, const QVariant& value) {
