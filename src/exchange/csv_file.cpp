@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -183,6 +184,13 @@ QString Csv_record_reader::Text(QByteArrayView bytes) const {
     return utf8_ ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
+QByteArrayView Csv_record_reader::Utf8(QByteArrayView bytes, QByteArray& room) const {
+    // A text that starts with a byte order mark reads without it.
+    if (utf8_ && !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8()) return bytes;
+    room = Text(bytes).toUtf8();
+    return room;
+}
+
 void Csv_record_reader::Too_long(qint64 line) const {
     throw App_error(Err::overflow, QStringLiteral("Line %1 of the file is too long: it holds a value of more than %2 "
                                                   "MB, more than an item can hold.")
@@ -190,8 +198,7 @@ void Csv_record_reader::Too_long(qint64 line) const {
                                        .arg(longest_ >> 20));
 }
 
-// Whether buffer_ holds the byte at index, reading on from the source when it does not yet.
-bool Csv_record_reader::Have(qsizetype index) {
+bool Csv_record_reader::Read_more(qsizetype index) {
     while (index >= buffer_.size()) {
         if (source_done_) return false;
         if (buffer_.size() - field_start_ > longest_) Too_long(field_line_);
@@ -209,29 +216,58 @@ bool Csv_record_reader::Have(qsizetype index) {
     return true;
 }
 
+namespace {
+
+// Makes the doubled quotes of a quoted value single, in place; returns the value's new size.
+qsizetype Make_quotes_single(char* value, qsizetype size) {
+    qsizetype out = 0;
+    qsizetype from = 0;
+    while (from < size) {
+        const auto* quote = static_cast<const char*>(std::memchr(value + from, '"', size_t(size - from)));
+        const qsizetype upto = quote ? quote - value + 1 : size;
+        std::memmove(value + out, value + from, size_t(upto - from));
+        out += upto - from;
+        from = upto;
+        if (quote && from < size && value[from] == '"') ++from;
+    }
+    return out;
+}
+
+void Assign(QByteArray& to, QByteArrayView bytes) {
+    // The room of the previous value is used again.
+    to.resize(bytes.size());
+    if (!bytes.isEmpty()) std::memcpy(to.data(), bytes.data(), size_t(bytes.size()));
+}
+
+}  // namespace
+
 Csv_field Csv_record_reader::Read_field() {
-    // What earlier fields no longer need goes; below, indices and not pointers, as reading on may move the buffer.
-    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
-        buffer_.remove(0, pos_);
-        pos_ = 0;
+    // What earlier fields no longer need goes (the fields peeked at stay); below, indices and not pointers, as
+    // reading on may move the buffer.
+    const qsizetype needed_from = pending_.empty() ? pos_ : std::min(pos_, pending_.front().start);
+    if (needed_from > 0 && needed_from >= buffer_.size() / 2) {
+        buffer_.remove(0, needed_from);
+        pos_ -= needed_from;
+        for (Csv_field& p : pending_) p.start -= needed_from;
     }
     field_start_ = pos_;
     field_line_ = line_;
     Have(pos_);  // the first read skips a byte order mark
     field_start_ = pos_;
     Csv_field f;
+    const auto at = [this](qsizetype i) { return buffer_.constData()[i]; };
     // Consumes what ends the field at pos_: the end of the file, a comma or a line end (CR LF, CR or LF).
     const auto end_field = [&] {
         if (!Have(pos_)) {
             f.end = Csv_field::End::file_end;
-        } else if (buffer_[pos_] == ',') {
+        } else if (at(pos_) == ',') {
             ++pos_;
         } else {
-            if (buffer_[pos_] == '\r') {
+            if (at(pos_) == '\r') {
                 ++pos_;
-                if (!Have(pos_) || buffer_[pos_] != '\n') ++line_;
+                if (!Have(pos_) || at(pos_) != '\n') ++line_;
             }
-            if (Have(pos_) && buffer_[pos_] == '\n') {
+            if (Have(pos_) && at(pos_) == '\n') {
                 ++pos_;
                 ++line_;
             }
@@ -240,24 +276,30 @@ Csv_field Csv_record_reader::Read_field() {
         return f;
     };
     const auto is_end = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
-    while (Have(pos_) && buffer_[pos_] == ' ') ++pos_;
+    while (Have(pos_) && at(pos_) == ' ') ++pos_;
     f.line = line_;
     field_line_ = line_;
-    if (!Have(pos_) || is_end(buffer_[pos_])) return end_field();
-    if (buffer_[pos_] != '"') {
-        const qsizetype start = pos_;
-        while (Have(pos_) && !is_end(buffer_[pos_])) ++pos_;
-        f.bytes = buffer_.sliced(start, pos_ - start);
+    f.start = pos_;
+    if (!Have(pos_) || is_end(at(pos_))) return end_field();
+    if (at(pos_) != '"') {
+        while (Have(pos_) && !is_end(at(pos_))) ++pos_;
+        f.size = pos_ - f.start;
         return end_field();
     }
     // A quoted field: a doubled quote is one quote of the value; a quote before a comma, a line end or the end of
     // the file closes it; any other quote (written by a program that does not double them) belongs to the value.
     ++pos_;
-    qsizetype run = pos_;  // the part of the value not taken yet
+    f.start = pos_;
     qsizetype look = pos_;
+    bool doubled = false;
+    // The value runs up to upto: its line breaks are counted and its doubled quotes made single.
     const auto take = [&](qsizetype upto) {
-        for (qsizetype i = run; i < upto; ++i) line_ += buffer_[i] == '\n';
-        f.bytes.append(buffer_.constData() + run, upto - run);
+        const char* const end = buffer_.constData() + upto;
+        for (const char* p = buffer_.constData() + f.start;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p) {
+            ++line_;
+        }
+        f.size = doubled ? Make_quotes_single(buffer_.data() + f.start, upto - f.start) : upto - f.start;
     };
     for (;;) {
         const char* from = buffer_.constData() + look;
@@ -272,13 +314,13 @@ Csv_field Csv_record_reader::Read_field() {
             return f;
         }
         const qsizetype q = quote - buffer_.constData();
-        if (Have(q + 1) && buffer_[q + 1] == '"') {
-            take(q + 1);
-            run = look = q + 2;
+        if (Have(q + 1) && at(q + 1) == '"') {
+            doubled = true;
+            look = q + 2;
             continue;
         }
         look = q + 1;
-        if (Have(look) && !is_end(buffer_[look])) continue;
+        if (Have(look) && !is_end(at(look))) continue;
         take(q);
         pos_ = q + 1;
         return end_field();
@@ -287,7 +329,7 @@ Csv_field Csv_record_reader::Read_field() {
 
 bool Csv_record_reader::Take(Csv_field& field) {
     if (!pending_.empty()) {
-        field = std::move(pending_.front());
+        field = pending_.front();
         pending_.pop_front();
         return true;
     }
@@ -316,23 +358,23 @@ bool Csv_record_reader::Take_regular(Csv_record& record) {
     size_t taken = kValues;
     if (pending_[kValues - 1].end == Csv_field::End::comma) {
         if (const Csv_field* rest = Peek(kValues)) {
-            if (!rest->bytes.isEmpty() || rest->end == Csv_field::End::comma || rest->unterminated) return false;
+            if (rest->size != 0 || rest->end == Csv_field::End::comma || rest->unterminated) return false;
             taken = kValues + 1;
         }
     }
-    for (size_t k = 0; k < kValues; ++k) record.values[k] = std::move(pending_[k].bytes);
+    for (size_t k = 0; k < kValues; ++k) Assign(record.values[k], Bytes(pending_[k]));
     pending_.erase(pending_.begin(), pending_.begin() + qsizetype(taken));
     return true;
 }
 
 bool Csv_record_reader::Next(Csv_record& record) {
-    const auto text = [this](const QByteArray& b) { return Text(b); };
-    const auto numeric = [&](const QByteArray& b) { return !b.isEmpty() && Is_numeric_text(text(b)); };
-    const auto is_date = [&](const QByteArray& b) { return Db_parse_date(text(b), Regional_locale()).has_value(); };
+    const auto text = [this](QByteArrayView b) { return Text(b); };
+    const auto numeric = [&](QByteArrayView b) { return !b.isEmpty() && Is_numeric_text(text(b)); };
+    const auto is_date = [&](QByteArrayView b) { return Db_parse_date(text(b), Regional_locale()).has_value(); };
     // A field stepped over: the header's next column name at the start of the file, or blanks; anything else is
     // text not in the file's layout.
     const auto step_over = [&](const Csv_field& f) {
-        const QByteArray& b = f.bytes;
+        const QByteArrayView b = Bytes(f);
         if (header_names_ >= 0 && header_names_ < int(kCsv_columns.size()) &&
             text(b).trimmed().compare(QLatin1String(kCsv_columns[size_t(header_names_)]), Qt::CaseInsensitive) == 0) {
             ++header_names_;
@@ -349,35 +391,38 @@ bool Csv_record_reader::Next(Csv_record& record) {
     for (;;) {
         Csv_field start;
         if (!Take(start)) return false;
-        if (!numeric(start.bytes)) {
+        const QByteArrayView start_bytes = Bytes(start);
+        if (!numeric(start_bytes)) {
             step_over(start);
             continue;
         }
         header_names_ = -1;
         in_negative_ = false;
-        if (start.bytes.contains('-')) {
+        if (start_bytes.contains('-')) {
             ++negative_;
             in_negative_ = start.end == Csv_field::End::comma;
             continue;
         }
-        record = Csv_record{};
-        record.item_nr = start.bytes;
+        // The record's values keep their room from one record to the next.
+        record.after_format_error = false;
+        Assign(record.item_nr, start_bytes);
         if (start.end == Csv_field::End::comma && Take_regular(record)) {
             if (Is_blank(record.values[Csv_record::collection]) || Is_blank(record.values[Csv_record::cat])) {
                 format_error_ = true;
                 continue;
             }
         } else {
+            auto& v = record.values;
+            for (QByteArray& value : v) value.resize(0);
             Csv_field f;
             const auto read = [&](QByteArray& out) {
                 if (!Take(f) || f.unterminated) {
                     incomplete_ = true;
                     return false;
                 }
-                out = std::move(f.bytes);
+                Assign(out, Bytes(f));
                 return true;
             };
-            auto& v = record.values;
             if (!read(v[Csv_record::collection])) return false;
             if (Is_blank(v[Csv_record::collection]) || numeric(v[Csv_record::collection])) {
                 format_error_ = true;
@@ -416,46 +461,37 @@ bool Csv_record_reader::Next(Csv_record& record) {
 
 namespace {
 
-// The values of a record that its columns may refuse: the item number and the short texts (collection to title).
-// Raises App_error for a number too large for an item number and for a text longer than its column.
-qint64 Checked_values(const Csv_record& record, const Csv_record_reader& reader, QStringList* texts) {
-    const QString id = reader.Text(record.item_nr);
-    const double number = Round_whole(Lenient_number(id));
+// The item number of a record, checked with the values its columns may refuse (the short texts, collection to
+// title). Raises App_error for a number too large for an item number and for a text longer than its column.
+qint64 Checked_number(const Csv_record& record, const Csv_record_reader& reader) {
+    const QByteArray& nr = record.item_nr;
+    const auto id = [&] { return reader.Text(nr).trimmed(); };
+    // Digits alone, as the export writes them, read here without a text made of them.
+    const bool digits_alone = !nr.isEmpty() && nr.size() <= 15 &&
+                              std::all_of(nr.begin(), nr.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const double number = digits_alone ? double(nr.toLongLong()) : Round_whole(Lenient_number(reader.Text(nr)));
     // Beyond this a double no longer holds every whole number, nor does an item number.
     if (!(std::abs(number) < 9.0e15)) {
-        throw App_error(Err::overflow, "Overflow: the item id " + id.trimmed() + " is too large for an item.");
+        throw App_error(Err::overflow, "Overflow: the item id " + id() + " is too large for an item.");
     }
     for (int v = Csv_record::collection; v <= Csv_record::title; ++v) {
-        const QString text = reader.Text(record.values[size_t(v)]);
-        if (text.size() > kShort_text_length) {
+        const QByteArray& bytes = record.values[size_t(v)];
+        // No text has more characters than bytes.
+        if (bytes.size() <= kShort_text_length) continue;
+        const qsizetype length = reader.Text(bytes).size();
+        if (length > kShort_text_length) {
             throw App_error(kField_too_small, QStringLiteral("The field is too small to accept the amount of data you "
                                                              "attempted to add: the %1 of the item with id %2 has %3 "
                                                              "characters, and %4 fit.")
-                                                  .arg(QLatin1String(kCsv_columns[size_t(v) + 1]), id.trimmed())
-                                                  .arg(text.size())
+                                                  .arg(QLatin1String(kCsv_columns[size_t(v) + 1]), id())
+                                                  .arg(length)
                                                   .arg(kShort_text_length));
         }
-        if (texts) *texts << text;
     }
     return qint64(number);
 }
 
 }  // namespace
-
-QVariantList Csv_record_values(const Csv_record& record, const Csv_record_reader& reader) {
-    QStringList texts;
-    const qint64 number = Checked_values(record, reader, &texts);
-    QVariantList values;
-    values.reserve(12);
-    values << number;
-    for (const QString& t : texts) values << t;
-    values << reader.Text(record.values[Csv_record::content]);
-    for (int v = Csv_record::date_expiry; v <= Csv_record::date_ref; ++v) {
-        const auto date = Db_parse_date(reader.Text(record.values[size_t(v)]), Regional_locale());
-        values << (date ? QVariant(*date) : QVariant());
-    }
-    return values;
-}
 
 Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress) {
     return Plan_csv_import(Csv_bytes_source(file), Is_utf8(file), progress);
@@ -465,18 +501,18 @@ Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_p
     Csv_import_plan plan;
     Csv_record_reader reader(source, utf8);
     Csv_record record;
-    QString last_item_id;
+    QByteArray last_item_nr;
     while (reader.Next(record)) {
-        if (record.after_format_error) plan.questions.push_back({plan.records, last_item_id});
+        if (record.after_format_error) plan.questions.push_back({plan.records, reader.Text(last_item_nr)});
         try {
-            Checked_values(record, reader, nullptr);
+            Checked_number(record, reader);
         } catch (const App_error& e) {
             plan.failing_record = plan.records;
             plan.failure_number = e.number();
             plan.failure = e.description();
             return plan;
         }
-        last_item_id = reader.Text(record.item_nr);
+        Assign(last_item_nr, record.item_nr);
         ++plan.records;
         if (progress) progress(plan.records);
     }
@@ -493,25 +529,41 @@ Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 r
 
 Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, bool utf8, qint64 record_limit,
                                      const Csv_progress& progress, const std::function<void()>& before_commit) {
-    static const QString insert =
+    static const QString insert_sql =
         "insert into repos (item_nr, collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, "
         "date_remind, date_notified, date_ref) values (?,?,?,?,?,?,?,?,?,?,?,?)";
     Csv_import_counts counts;
     Csv_record_reader reader(source, utf8);
     Csv_record record;
+    const QLocale locale = Regional_locale();
     // Set already when the user's command runs this on a thread of its own: left alone then.
     std::optional<Reentry_guard> importing;
     if (!GLB_exchange_running) importing.emplace(GLB_exchange_running);
     Transaction transaction(db);
-    for (qint64 n = 0; n < record_limit && reader.Next(record); ++n) {
-        try {
-            db.Execute(insert, Csv_record_values(record, reader));
-            ++counts.added;
-        } catch (const App_error& e) {
-            if (e.number() != Db_err::duplicate_key) throw;
-            ++counts.duplicates;
+    {
+        Repeated_query insert(db, insert_sql);
+        // The texts that have to be made UTF-8 first; the others are bound where the record holds them.
+        std::array<QByteArray, Csv_record::date_expiry> room;
+        for (qint64 n = 0; n < record_limit && reader.Next(record); ++n) {
+            insert.Bind_number(1, Checked_number(record, reader));
+            for (int v = Csv_record::collection; v <= Csv_record::content; ++v) {
+                insert.Bind_utf8(v + 2, reader.Utf8(record.values[size_t(v)], room[size_t(v)]));
+            }
+            // A value that does not read as a date is Null.
+            for (int v = Csv_record::date_expiry; v <= Csv_record::date_ref; ++v) {
+                const QByteArray& bytes = record.values[size_t(v)];
+                const auto date = bytes.isEmpty() ? std::nullopt : Db_parse_date(reader.Text(bytes), locale);
+                if (date) insert.Bind(v + 2, QVariant(*date));
+            }
+            try {
+                insert.Run();
+                ++counts.added;
+            } catch (const App_error& e) {
+                if (e.number() != Db_err::duplicate_key) throw;
+                ++counts.duplicates;
+            }
+            if (progress) progress(counts.added);
         }
-        if (progress) progress(counts.added);
     }
     if (before_commit) before_commit();
     transaction.Commit();

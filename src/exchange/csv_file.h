@@ -54,10 +54,12 @@ struct Csv_text_check {
 // answering runs after each piece read, so that a window can go on answering meanwhile.
 Csv_text_check Check_csv_text(const Csv_source& source, const std::function<void()>& answering = {});
 
-// One field of the file as the reader splits it.
+// One field of the file as the reader splits it: where its value stands in the reader's buffer (a quoted value with
+// its quotes taken off and its doubled quotes made single).
 struct Csv_field {
     enum class End { comma, line_end, file_end };
-    QByteArray bytes;
+    qsizetype start = 0;
+    qsizetype size = 0;
     End end = End::comma;
     bool unterminated = false;  // a quoted field that the end of the file cut off
     qint64 line = 1;            // the line of the file it starts on
@@ -111,13 +113,20 @@ public:
     bool Format_error_at_end() const { return format_error_; }
     // A field's text in the file's encoding.
     QString Text(QByteArrayView bytes) const;
+    // The same text as UTF-8, as the database stores it: the bytes themselves when they are that already, else made
+    // in room.
+    QByteArrayView Utf8(QByteArrayView bytes, QByteArray& room) const;
 
 private:
+    // A field taken is read from the buffer before the next is taken or peeked at: reading on may drop it.
     bool Take(Csv_field& field);
     const Csv_field* Peek(size_t k);
+    QByteArrayView Bytes(const Csv_field& field) const { return {buffer_.constData() + field.start, field.size}; }
     bool Take_regular(Csv_record& record);
     Csv_field Read_field();
-    bool Have(qsizetype index);
+    // Whether buffer_ holds the byte at index, reading on from the source when it does not yet.
+    bool Have(qsizetype index) { return index < buffer_.size() || Read_more(index); }
+    bool Read_more(qsizetype index);
     bool At_end() { return !Have(pos_); }
     [[noreturn]] void Too_long(qint64 line) const;
 
@@ -139,11 +148,6 @@ private:
     bool incomplete_ = false;
     qint64 negative_ = 0;
 };
-
-// The values of a record as the import stores them, in the column order of repos (item_nr first): texts as read,
-// dates that read as dates in the regional settings (else Null). Raises App_error for a number too large for an item
-// number and for a text longer than its column.
-QVariantList Csv_record_values(const Csv_record& record, const Csv_record_reader& reader);
 
 // What an import of a file will meet, read before anything is written: its complete records, the questions to ask
 // about damaged records (before the record with that index is added, naming the item id of the record before), and

@@ -56,6 +56,10 @@ void Pages_ahead::Set_writing_hook(std::function<void()> hook) {
 }
 
 void Pages_ahead::Sync_meanwhile() {
+    // Work on a thread of its own holds no window: the engine's own sync at the commit is all it waits for. A sync of
+    // the whole file system there would wait for every other program's writes as well.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
     const QString path = db_.Name();
     const auto sync = [&] {
         try {
@@ -64,12 +68,6 @@ void Pages_ahead::Sync_meanwhile() {
             // The engine syncs the file itself and reports what fails.
         }
     };
-    // Work on a thread of its own waits for the sync itself: no window waits behind it.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        sync();
-        return;
-    }
     std::atomic<bool> synced{false};
     QEventLoop loop;
     std::thread syncing([&] {

@@ -9,8 +9,9 @@ class Database;
 // A large write in one transaction (an import), put into the file while it runs instead of all at its commit: the
 // changed pages are written now and then, a few at a time, and before the first of them and before the commit the
 // system puts the file's file system on disk on a thread of its own while the window keeps answering (a write that
-// runs on a thread of its own already syncs there). The commit then has only the last pages to write and little left
-// to sync. What is written before the commit is still the transaction's: a rollback undoes it.
+// runs on a thread of its own holds no window, and leaves the syncing to the engine's commit). The commit then has
+// only the last pages to write and little left to sync. What is written before the commit is still the
+// transaction's: a rollback undoes it.
 class Pages_ahead {
 public:
     // Puts the file at the path, and what else waits to be written beside it, on disk; runs on a thread of its own and
@@ -37,7 +38,7 @@ public:
 
 private:
     void Write();
-    // Runs sync_ on a thread of its own while the window's thread answers (off the window's thread, at once).
+    // Runs sync_ on a thread of its own while the window's thread answers (off the window's thread, not at all).
     void Sync_meanwhile();
 
     Database& db_;

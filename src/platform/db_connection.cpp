@@ -914,6 +914,53 @@ qint64 Database::Execute(const QString& sql, const QVariantList& params) {
     return c.records_affected;
 }
 
+Repeated_query::Repeated_query(Database& db, const QString& sql)
+    : conn_(db.conn_), sql_(sql.toUtf8()), stmt_(conn_->Prepare(sql_)) {
+    if (sqlite3_column_count(stmt_) > 0) {
+        conn_->Release(stmt_, sql_, true);
+        Throw(Db_err::select_in_execute, QStringLiteral("Cannot execute a select query."));
+    }
+}
+
+Repeated_query::~Repeated_query() {
+    conn_->Release(stmt_, sql_, true);
+}
+
+void Repeated_query::Bind_null(int index) {
+    sqlite3_bind_null(stmt_, index);
+}
+
+void Repeated_query::Bind_number(int index, qint64 value) {
+    sqlite3_bind_int64(stmt_, index, value);
+}
+
+void Repeated_query::Bind(int index, const QVariant& value) {
+    Bind_value(stmt_, index, value);
+}
+
+void Repeated_query::Bind_utf8(int index, QByteArrayView text) {
+    // A null pointer would bind Null, and an empty text is no Null.
+    sqlite3_bind_text64(stmt_, index, text.isEmpty() ? "" : text.data(), static_cast<sqlite3_uint64>(text.size()),
+                        SQLITE_STATIC, SQLITE_UTF8);
+}
+
+qint64 Repeated_query::Run() {
+    Connection& c = *conn_;
+    c.Require_owner();
+    c.Require_open();
+    c.Require_transaction_intact();
+    c.function_error = 0;
+    // Nothing stays bound past the run: a text bound in place may go as soon as it is over.
+    const auto done = qScopeGuard([this] {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    });
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) c.Fail(rc, QString::fromUtf8(sql_));
+    c.records_affected = sqlite3_changes(c.db);
+    return c.records_affected;
+}
+
 qint64 Database::RecordsAffected() const {
     return conn_->records_affected;
 }

@@ -216,8 +216,8 @@ public:
     // again every connection of the process to its file on the window's thread, waits until the use has ended.
     std::unique_lock<std::mutex> LockForUse();
     // The one thread that may use this connection from now on: the program's connection goes to long work and comes
-    // back. A default id lets any thread use it. With ORVANE_CHECK_DB_OWNER set (the tests set it) it aborts when another
-    // thread uses a connection that has an owner, where the two would otherwise race inside the engine unseen.
+    // back. A default id lets any thread use it. With ORVANE_CHECK_DB_OWNER set (the tests set it) it aborts when
+    // another thread uses a connection that has an owner, where the two would otherwise race inside the engine unseen.
     void SetOwnerThread(std::thread::id owner);
     // Asked every few thousand steps of a running statement; true stops it with error 3059 (cancelled). Called on
     // the thread that runs the statement. An empty function removes the check.
@@ -286,8 +286,34 @@ public:
 
 private:
     friend class Db_engine;
+    friend class Repeated_query;
     explicit Database(std::shared_ptr<dbi::Connection> conn);
     std::shared_ptr<dbi::Connection> conn_;
+};
+
+// An action query prepared once and run again and again, for a caller that writes many rows alike through one
+// connection (which must stay open meanwhile). The values are bound by their place, from 1, and are cleared after
+// each run; a text bound in place must stay as it is until then.
+class Repeated_query {
+public:
+    Repeated_query(Database& db, const QString& sql);
+    ~Repeated_query();
+    Repeated_query(const Repeated_query&) = delete;
+    Repeated_query& operator=(const Repeated_query&) = delete;
+
+    void Bind_null(int index);
+    void Bind_number(int index, qint64 value);
+    // As Database::Execute binds it.
+    void Bind(int index, const QVariant& value);
+    // Valid UTF-8, bound where it is (not copied).
+    void Bind_utf8(int index, QByteArrayView text);
+    // Runs the query with the values bound, failing as Database::Execute does; returns the rows it touched.
+    qint64 Run();
+
+private:
+    std::shared_ptr<dbi::Connection> conn_;
+    QByteArray sql_;
+    sqlite3_stmt* stmt_;
 };
 
 // A change of the password of a file that connections of this process may hold open, in two steps: the copy with

@@ -426,6 +426,72 @@ TEST_F(Csv, RecordsWithANegativeItemNumberArePassedOverAndCounted) {
     EXPECT_EQ(counts.negative_passed_over, 1) << "counted as far as the import read";
 }
 
+// What an import stores, value by value as the engine holds it: empty texts as empty texts, dates as numbers, texts
+// byte for byte as the file's encoding reads them. The file is read whole and a byte at a time alike.
+TEST_F(Csv, TheImportStoresEachValueAsTheFileHoldsIt) {
+    const auto stored = [](Temp_database& target) {
+        QStringList rows;
+        target.open()->ReadRows(
+            "select quote(item_nr), quote(collection), quote(cat), quote(mark), quote(item_id), quote(seq), "
+            "quote(item_title), quote(item_content), case when date_expiry is null then 'NULL' else printf('%.5f', "
+            "date_expiry) end, "
+            "case when date_remind is null then 'NULL' else printf('%.5f', date_remind) end, case when date_notified "
+            "is null then 'NULL' else printf('%.5f', date_notified) end, "
+            "case when date_ref is null then 'NULL' else printf('%.5f', date_ref) end from repos order by item_nr",
+            {}, [&](const Row_view& r) {
+                QStringList values;
+                for (int i = 0; i < 12; ++i) values << r.Text(i);
+                rows << values.join('|');
+            });
+        return rows;
+    };
+    const QByteArray long_content = QByteArray("\xC3\xA9\xE2\x82\xAC,\"\"\r\n").repeated(1000);
+    const QByteArray title_255 = QByteArray("\xC3\xA9").repeated(255);
+    const struct {
+        const char* what;
+        QByteArray file;
+        QStringList rows;
+    } cases[] = {
+        {"UTF-8: empty values, quotes, line breaks, a byte-order mark inside, long and unquoted values, dates",
+         kHeader + "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n" +
+             "2,\"K\xC3\xA4se\",\"c\",\"m\",\" i \",\"s\",\"say \"\"hi\"\"\",\"a\r\nb\nc, d\",\"08/01/2005 "
+             "09:30:05\",\"soon\",\"01/03/1905\",\"\",\r\n" +
+             "3,\"C\",\"c\",\"\",\"\",\"\",\"\xEF\xBB\xBFtitle\",\"" + long_content + "\",\"\",\"\",\"\",\"\",\r\n" +
+             "  4 ,C,c, m ,i,s,t,x,,,,\r\n" + "5,\"C\",\"c\",\"\",\"\",\"\",\"" + title_255 +
+             "\",\"\",\"\",\"\",\"\",\"\",\r\n",
+         {"1|'C'|'c'|''|''|''|'t'|'x'|NULL|NULL|NULL|NULL",
+          "2|'K\u00e4se'|'c'|'m'|' i '|'s'|'say \"hi\"'|'a\r\nb\nc, d'|38360.39589|NULL|1887.00000|NULL",
+          "3|'C'|'c'|''|''|''|'title'|'" + QString::fromUtf8(long_content).replace("\"\"", "\"") +
+              "'|NULL|NULL|NULL|NULL",
+          "4|'C'|'c'|'m '|'i'|'s'|'t'|'x'|NULL|NULL|NULL|NULL",
+          "5|'C'|'c'|''|''|''|'" + QString::fromUtf8(title_255) + "'|''|NULL|NULL|NULL|NULL"}},
+        {"a damaged record in the middle, rebuilt",
+         "1,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+         "2,\"C\",\"c\",\"m\",\"i\",\"s\",\"t\",\"part one\",part two\",\"08/01/2005\",\"\",\"\",\"\",\r\n"
+         "3,\"C\",\"c\",\"\",\"\",\"\",\"u\",\"y\",\"\",\"\",\"\",\"\",\r\n",
+         {"1|'C'|'c'|''|''|''|'t'|'x'|NULL|NULL|NULL|NULL",
+          "2|'C'|'c'|'m'|'i'|'s'|'t'|'part onepart two\"'|38360.00000|NULL|NULL|NULL",
+          "3|'C'|'c'|''|''|''|'u'|'y'|NULL|NULL|NULL|NULL"}},
+        {"Latin-1",
+         "1,\"Caf\xE9\",\"c\",\"\xA0\",\"\",\"\",\"t\",\"\xFF\xE9t\xE9\",\"\",\"\",\"\",\"\",\r\n",
+         {"1|'Caf\u00e9'|'c'|'\u00a0'|''|''|'t'|'\u00ff\u00e9t\u00e9'|NULL|NULL|NULL|NULL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool whole : {true, false}) {
+            Temp_database target(Temp_database::Named(whole ? "whole.mdb" : "trickled.mdb"));
+            const Csv_text_check check = Check_csv_text(Csv_bytes_source(c.file));
+            const Csv_import_plan plan = whole ? Plan_csv_import(c.file) : Plan_csv_import(Trickle(c.file), check.utf8);
+            ASSERT_EQ(plan.failing_record, -1) << plan.failure.toStdString();
+            const Csv_import_counts counts =
+                whole ? Import_csv_records(*target.open(), c.file, plan.records)
+                      : Import_csv_records(*target.open(), Trickle(c.file), check.utf8, plan.records);
+            EXPECT_EQ(counts.added, c.rows.size());
+            EXPECT_EQ(stored(target).join('\n').toStdString(), c.rows.join('\n').toStdString());
+        }
+    }
+}
+
 TEST_F(Csv, TheTextCheckFindsNulAndUtf8AcrossPieces) {
     struct Case {
         QByteArray bytes;

@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTimer>
 #include <atomic>
+#include <thread>
 
 #include "core/database.h"
 #include "core/program_state.h"
@@ -112,6 +113,32 @@ TEST(Pages_ahead, TheWindowAnswersWhileTheFileIsSynced) {
         transaction.Commit();
         EXPECT_EQ(Rows(*db), 50);
     }
+}
+
+// Work on a thread of its own holds no window: its pages are written ahead all the same, and the syncing is left to
+// the engine's commit (a sync of the whole file system would wait for every other program's writes too).
+TEST(Pages_ahead, WorkOnAThreadOfItsOwnLeavesTheSyncToTheCommit) {
+    Temp_program_env env;
+    Fake_clock clock;
+    Temp_database file;
+    const qint64 empty_size = QFileInfo(file.path()).size();
+    int syncs = 0;
+    qint64 size_before_commit = 0;
+    std::thread work([&] {
+        auto db = file.open();
+        Transaction transaction(*db);
+        Insert(*db, 2000);
+        Pages_ahead ahead(*db, [&](const QString&) { ++syncs; });
+        clock.advance_ms(ahead.interval_ms());
+        ahead.Now_and_then();
+        ahead.Before_commit();
+        size_before_commit = QFileInfo(file.path()).size();
+        transaction.Commit();
+    });
+    work.join();
+    EXPECT_EQ(syncs, 0);
+    EXPECT_GT(size_before_commit, empty_size + 1500 * 1000);
+    EXPECT_EQ(Rows(*file.open()), 2000);
 }
 
 // However long a writing takes, the next one waits for kWork_per_writing times as much work: writing more often
