@@ -926,10 +926,6 @@ Repeated_query::~Repeated_query() {
     conn_->Release(stmt_, sql_, true);
 }
 
-void Repeated_query::Bind_null(int index) {
-    sqlite3_bind_null(stmt_, index);
-}
-
 void Repeated_query::Bind_number(int index, qint64 value) {
     sqlite3_bind_int64(stmt_, index, value);
 }

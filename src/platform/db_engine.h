@@ -301,7 +301,6 @@ public:
     Repeated_query(const Repeated_query&) = delete;
     Repeated_query& operator=(const Repeated_query&) = delete;
 
-    void Bind_null(int index);
     void Bind_number(int index, qint64 value);
     // As Database::Execute binds it.
     void Bind(int index, const QVariant& value);

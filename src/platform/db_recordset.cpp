@@ -344,7 +344,6 @@ struct Recordset::Impl {
     QByteArray sql;  // what is run: the caller's query, perhaps with the row id put in front
     QVariantList params;
     std::vector<Column> columns;
-    std::vector<Kind> kinds;  // per column: its declared kind, apart for the reading of fields
     int hidden = 0;         // 1 when the first column of the statement is the row id put in front
     int rowid_column = -1;  // a visible column that is the row id
     bool updatable = false;
@@ -500,6 +499,7 @@ struct Recordset::Impl {
     void Read_row(sqlite3_stmt* st);
     void Read_cells(qint64 r, sqlite3_stmt* st, Arena& into);
     inline void Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into);
+    inline void Read_cell(Cell& c, sqlite3_stmt* st, int from, bool defer, Arena& into);
     void Prepare_rows_sql();
     void Release_window(int column);
     Arena& Arena_of(qint64 r) {
@@ -538,13 +538,7 @@ struct Recordset::Impl {
         const Cell& cell = cells[index];
         if (cell.type & kDeferred) [[unlikely]]
             Load_deferred(pos, index);
-        const Kind kind = kinds[static_cast<size_t>(index)];
-        // Texts and numbers of the kinds that read them as they are, here; the rest through Value.
-        if (kind != Kind::date_time && kind != Kind::boolean) {
-            if (cell.type == SQLITE_TEXT) return QString::fromUtf8(cell.p, cell.len);
-            if (cell.type == SQLITE_INTEGER) return cell.i;
-        }
-        return Value(cell, kind);
+        return Value(cell, columns[index].declared.kind);
     }
     void Require_current() const {
         if (live == 0 || pos < 0 || pos >= rows) {
@@ -855,31 +849,31 @@ void Recordset::Impl::Read_row(sqlite3_stmt* st) {
     ++rows;
 }
 
+// One value of the statement's current row into c; a long one is left in its row when defer is set.
+Q_ALWAYS_INLINE void Recordset::Impl::Read_cell(Cell& c, sqlite3_stmt* st, int from, bool defer, Arena& into) {
+    // Connections run without a mutex, where a column's value may be read directly.
+    sqlite3_value* v = sqlite3_column_value(st, from);
+    const int type = sqlite3_value_type(v);
+    c.type = static_cast<quint8>(type);
+    int bytes = 0;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        // The length of a text in the database's own encoding needs no conversion and no copy.
+        bytes = sqlite3_value_bytes(v);
+        if (defer && bytes >= kDefer_bytes) [[unlikely]] {
+            c.type = static_cast<quint8>(type | kDeferred);
+            c.len = static_cast<quint32>(bytes);
+            c.p = nullptr;
+            return;
+        }
+    }
+    Copy_value(c, v, into, bytes);
+}
+
 // The values of one row of the statement (after the row id put in front) into r's cells, their texts into into.
 // Long values of the table are left in their rows.
 void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
-    const int count = n();
-    const int skip = hidden;
     Cell* row = Row(r);
-    for (int i = 0; i < count; ++i) {
-        Cell& c = row[i];
-        // Connections run without a mutex, where a column's value may be read directly.
-        sqlite3_value* v = sqlite3_column_value(st, i + skip);
-        const int type = sqlite3_value_type(v);
-        c.type = static_cast<quint8>(type);
-        int bytes = 0;
-        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-            // The length of a text in the database's own encoding needs no conversion and no copy.
-            bytes = sqlite3_value_bytes(v);
-            if (deferrable[i] && bytes >= kDefer_bytes) {
-                c.type = static_cast<quint8>(type | kDeferred);
-                c.len = static_cast<quint32>(bytes);
-                c.p = nullptr;
-                continue;
-            }
-        }
-        Copy_value(c, v, into, bytes);
-    }
+    for (int i = 0; i < n(); ++i) Read_cell(row[i], st, i + hidden, deferrable[i], into);
 }
 
 // The values of the current row of a batch's statement into row, as Read_cells does, for the columns the batch
@@ -892,23 +886,7 @@ Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* 
         c.len = 0;
         c.p = nullptr;
     }
-    for (const Batch_column& b : batch_columns) {
-        Cell& c = row[b.column];
-        sqlite3_value* v = sqlite3_column_value(st, b.from);
-        const int type = sqlite3_value_type(v);
-        c.type = static_cast<quint8>(type);
-        int bytes = 0;
-        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-            bytes = sqlite3_value_bytes(v);
-            if (b.defer && bytes >= kDefer_bytes) [[unlikely]] {
-                c.type = static_cast<quint8>(type | kDeferred);
-                c.len = static_cast<quint32>(bytes);
-                c.p = nullptr;
-                continue;
-            }
-        }
-        Copy_value(c, v, into, bytes);
-    }
+    for (const Batch_column& b : batch_columns) Read_cell(row[b.column], st, b.from, b.defer, into);
 }
 
 // Reads the deferred values of a column for the row asked for and the next rows of the set, in one statement. A row
@@ -1153,7 +1131,6 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
         }
     }
     impl->name_follows.assign(impl->columns.size() + 1, -1);
-    for (const Column& c : impl->columns) impl->kinds.push_back(c.declared.kind);
     impl->pending.assign(impl->columns.size(), QVariant());
     impl->pending_set.assign(impl->columns.size(), 0);
     for (size_t i = 0; i < impl->columns.size(); ++i) {
