@@ -268,17 +268,17 @@ QString Make_noted_then_named(const QFileInfo& near) {
 QString Make_temp_file(const QString& near_path) {
     const QFileInfo near(near_path);
     QString path = Make_noted_then_named(near);
-    if (path.isEmpty()) {
+    const bool noted = !path.isEmpty();
+    if (!noted) {
+        // Named first, then noted.
         QByteArray templ = Native(near.absoluteFilePath() + Temp_marker()) + "XXXXXX";
         const int fd = ::mkstemp(templ.data());
         if (fd < 0) return QString();
         ::close(fd);
         path = QFile::decodeName(templ);
-        if (g_temp_named_hook) g_temp_named_hook(path);
-        Note_temp_file(path);
-        return path;
     }
     if (g_temp_named_hook) g_temp_named_hook(path);
+    if (!noted) Note_temp_file(path);
     return path;
 }
 
