@@ -50,9 +50,14 @@
 namespace {
 constexpr double kClient_width = 8430;
 constexpr double kClient_height = 4860;
-// Found entries reach the list at least this often while a walk runs (sooner when many wait); the progress line
+// Found entries are put in order at least this often while a walk runs (sooner when many wait); the progress line
 // follows every step.
 constexpr qint64 kFlush_ms = 100;
+// While a walk runs the list shows what was found at most this often, the first finds at once; a long list waits a
+// millisecond more for each of this many rows it holds. Each showing of many lays out every row of the list again, so
+// that this keeps laying out a small part of the walk's time.
+constexpr qint64 kShow_ms = 100;
+constexpr qint64 kShow_rows_per_ms = 1000;
 // Found entries waiting for the list beyond which the walk pauses.
 constexpr size_t kMost_pending = 4096;
 
@@ -288,6 +293,7 @@ void f_file_search::search_file() {
     searched_text_ = t_search_string_1->text();
     walk_.start(QFile::encodeName(QDir::cleanPath(start)), {searched_text_, c_include_dir_names->isChecked()});
     since_flush_.start();
+    since_shown_.start();
     walk_timer_->start();
 }
 
@@ -310,9 +316,13 @@ void f_file_search::Walk_step() {
 
 void f_file_search::Flush_hits(bool all) {
     since_flush_.restart();
-    if (pending_.empty()) return;
     // One step's worth at a time: the rows are made, sorted and merged between two looks at the input.
-    results_->add_some(pending_, all ? -1 : qint64(std::max(step_ms_, 1)) * 1000000);
+    if (!pending_.empty()) results_->add_some(pending_, all ? -1 : qint64(std::max(step_ms_, 1)) * 1000000);
+    const qint64 shown = results_->rowCount();
+    if (all || shown == 0 || since_shown_.elapsed() >= std::max(kShow_ms, shown / kShow_rows_per_ms)) {
+        results_->show_added();
+        since_shown_.restart();
+    }
 }
 
 QString f_file_search::Progress_text(qint64 folders, qint64 entries, qint64 found, qint64 unreadable) {
@@ -326,7 +336,7 @@ QString f_file_search::Progress_text(qint64 folders, qint64 entries, qint64 foun
 void f_file_search::Show_progress() {
     if (walk_.entries_examined() == 0) return;
     lab_search_results->setText(Progress_text(walk_.folders_listed(), walk_.entries_examined(),
-                                              results_->rowCount() + qsizetype(pending_.size()),
+                                              results_->found() + qsizetype(pending_.size()),
                                               walk_.folders_unreadable()));
 }
 

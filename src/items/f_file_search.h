@@ -85,6 +85,7 @@ private:
     QTimer* walk_timer_ = nullptr;
     std::vector<File_search_hit> pending_;
     QElapsedTimer since_flush_;
+    QElapsedTimer since_shown_;
     QString searched_text_;
     int step_ms_ = 8;
     bool creating_link_ = false;

@@ -20,11 +20,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void clear();
-    // Adds the hits at their places; rows already there keep their order.
+    // Adds the hits at their places and shows them; rows already there keep their order.
     void add(std::vector<File_search_hit> hits);
-    // Adds hits taken off the end of `hits` until about `budget_ns` is spent (at least a few), leaving the rest there
-    // for later, so that a window filling the list from a walk answers in between.
+    // Takes hits off the front of `hits` until about `budget_ns` is spent (at least a few), leaving the rest there for
+    // later, so that a window filling the list from a walk answers in between. They are put in order at once but
+    // shown only by show_added: each showing of many makes the view lay out every row again.
     void add_some(std::vector<File_search_hit>& hits, qint64 budget_ns);
+    // Shows the rows added and not yet shown, at their places.
+    void show_added();
+    // Every row added, shown or not.
+    qsizetype found() const { return qsizetype(rows_.size()); }
     // The row of a path (a folder as shown with its "/"), -1 when it is not listed.
     int row_of(const QString& shown) const;
 
@@ -39,10 +44,14 @@ private:
         QByteArray path;
         bool folder = false;
     };
-    static bool Before(const Row& a, const Row& b);
+    // Whether row a (as numbered in rows_) is listed before row b.
+    bool Before(int a, int b) const;
     const Row& at(int row) const { return rows_[size_t(order_[size_t(row)])]; }
-    // The rows in the order found; the list shows them in the order of `order_`, which a batch of new rows is merged
-    // into (moving numbers, not rows). A deque: rows never move once made.
+    // The rows in the order found; a batch of new rows is merged into `merged_` (moving numbers, not rows), and the
+    // list shows `order_`, which holds the first rows_ found (all of them once show_added has run). A deque: rows
+    // never move once made.
     std::deque<Row> rows_;
+    std::vector<int> merged_;
     std::vector<int> order_;
+    std::vector<int> spare_;  // the next merge is written here, so that a merge allocates nothing once the list is long
 };

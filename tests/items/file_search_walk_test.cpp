@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <random>
@@ -189,9 +190,11 @@ TEST(File_search_results_order, BatchesOfAnySizeEndInOneCaseBlindOrder) {
     int batches = 0;
     while (!pending.empty()) {
         batched.add_some(pending, 0);
+        if (batches % 2 == 0) batched.show_added();
         ++batches;
     }
     EXPECT_GT(batches, 2);
+    batched.show_added();
     File_search_results whole;
     whole.add(all);
     for (File_search_results* r : {&batched, &whole}) {
@@ -202,6 +205,61 @@ TEST(File_search_results_order, BatchesOfAnySizeEndInOneCaseBlindOrder) {
     // Each row keeps its own path and kind.
     for (int i = 0; i < batched.rowCount(); ++i)
         EXPECT_EQ(Shown_path(batched.path(i), batched.folder(i)), batched.shown(i));
+}
+
+// Names shown alike (bytes that are not UTF-8) are listed in the order they were found, whatever the batches.
+TEST(File_search_results_order, NamesShownAlikeKeepTheOrderFound) {
+    const QByteArray odd[] = {"/r/x\xff", "/r/x\xfe"};
+    for (const bool swapped : {false, true}) {
+        for (const qint64 budget : {qint64(-1), qint64(0)}) {
+            SCOPED_TRACE(testing::Message() << "swapped " << swapped << ", budget " << budget);
+            std::vector<File_search_hit> hits;
+            hits.push_back({odd[swapped], false});
+            for (int i = 0; i < 600; ++i) hits.push_back({"/r/f" + QByteArray::number(i), false});
+            hits.push_back({odd[!swapped], false});
+            File_search_results r;
+            while (!hits.empty()) r.add_some(hits, budget);
+            r.show_added();
+            const int row = r.row_of(QString::fromUtf8(odd[0]));
+            ASSERT_GE(row, 0);
+            ASSERT_EQ(r.shown(row + 1), r.shown(row));
+            EXPECT_EQ(r.path(row), odd[swapped]);
+            EXPECT_EQ(r.path(row + 1), odd[!swapped]);
+        }
+    }
+}
+
+// Rows put in order wait to be shown until asked, so that a list filled from a long walk is laid out again only now
+// and then: many at once (the view lays them out once), a few one by one (the view keeps its place and selection).
+// Meanwhile the count found includes them.
+TEST(File_search_results_order, RowsAddedAreShownWhenAsked) {
+    File_search_results r;
+    QSignalSpy resets(&r, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&r, &QAbstractItemModel::rowsInserted);
+    std::vector<File_search_hit> hits;
+    for (int i = 0; i < 100; ++i) hits.push_back({"/r/f" + QByteArray::number(i), false});
+    r.add_some(hits, -1);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(r.rowCount(), 0);
+    EXPECT_EQ(r.found(), 100);
+    EXPECT_EQ(resets.count(), 0);
+    r.show_added();
+    EXPECT_EQ(r.rowCount(), 100);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+
+    std::vector<File_search_hit> few{{"/r/F5x", false}, {"/r/a", true}};
+    r.add_some(few, -1);
+    EXPECT_EQ(r.rowCount(), 100);
+    EXPECT_EQ(r.found(), 102);
+    r.show_added();
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(r.rowCount(), 102);
+    EXPECT_EQ(r.shown(0), "/r/a/");
+    EXPECT_EQ(r.row_of("/r/F5x"), r.row_of("/r/f59") + 1);
+    r.show_added();
+    EXPECT_EQ(inserted.count(), 2);
 }
 
 TEST(File_search_rules, TheQuestionBeforeAWalkFromTheRoot) {
