@@ -28,6 +28,7 @@
 #include <QSizeF>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
@@ -163,6 +164,15 @@ void f_calendar::Build_controls() {
     monthview->setObjectName("monthview");
     monthview->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     monthview->setGridVisible(false);
+    // The month view's month and year buttons take the highlighted text colour as they paint: a change at the first
+    // paint has the window painted a second time. They are given it before.
+    for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+        if (auto* b = monthview->findChild<QToolButton*>(QLatin1String(name))) {
+            QPalette p = b->palette();
+            p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+            b->setPalette(p);
+        }
+    }
     List_calendar = list("List_calendar", fra_calendar);
 
     Lab_day_expired = label("Lab_day_expired", "<", fra_histo);

@@ -316,6 +316,9 @@ private:
     Calendar_geometry geometry_;
     // The controls the layout places, by name.
     QHash<QString, QPointer<QWidget>> controls_by_name_;
+    // The point size a strip text was fitted to, by its text, room and font: fitting the same again (the day labels
+    // once more when the counts arrive) measures nothing.
+    mutable QHash<QString, double> strip_fits_;
     // The window's size and its frame's share, in twips, that the last layout was made for.
     std::array<double, 4> laid_out_for_{};
     std::array<double, 4> Layout_size() const;

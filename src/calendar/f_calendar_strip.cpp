@@ -27,6 +27,7 @@ const QColor kWeekend_colour(224, 224, 224);
 const QColor kOther_day_colour(192, 255, 255);
 // How often a count that waits for long work looks whether it is over.
 constexpr int kStrip_retry_ms = 100;
+constexpr qsizetype kMost_strip_fits = 1024;
 
 void Set_back(QLabel* label, const QColor& c) {
     QPalette p = label->palette();
@@ -55,11 +56,21 @@ void f_calendar::Fit_strip_text(QLabel* label) const {
         const QFontMetrics m(font);
         return m.horizontalAdvance(text) <= room_w && m.tightBoundingRect(text).height() <= room_h;
     };
+    if (f.pointSizeF() <= kMin_strip_points || text.isEmpty()) {
+        if (f != label->font()) label->setFont(f);
+        return;
+    }
+    const QString key = QStringLiteral("%1\x1f%2x%3\x1f%4").arg(text).arg(room_w).arg(room_h).arg(f.key());
+    if (const auto known = strip_fits_.constFind(key); known != strip_fits_.cend()) {
+        f.setPointSizeF(*known);
+        if (f != label->font()) label->setFont(f);
+        return;
+    }
     // The largest size, in half points down from the base, that fits; none below the first at or under
     // kMin_strip_points.
     // Each size tried loads a font of its own: the search starts a step above the size in proportion to the room
     // (a text's extent grows with its size) and climbs back while the size above fits too.
-    if (f.pointSizeF() > kMin_strip_points && !text.isEmpty() && !fits(f)) {
+    if (!fits(f)) {
         const QFontMetrics m(f);
         const double width = m.horizontalAdvance(text), height = m.tightBoundingRect(text).height();
         const double share = std::min(width > 0 ? room_w / width : 1.0, height > 0 ? room_h / height : 1.0);
@@ -75,6 +86,9 @@ void f_calendar::Fit_strip_text(QLabel* label) const {
         while (size_at(step) > kMin_strip_points && !fits_at(step)) ++step;
         f.setPointSizeF(size_at(step));
     }
+    // Texts are short numbers and rooms few; the bound only keeps a long session's from growing.
+    if (strip_fits_.size() >= kMost_strip_fits) strip_fits_.clear();
+    strip_fits_.insert(key, f.pointSizeF());
     if (f != label->font()) label->setFont(f);
 }
 

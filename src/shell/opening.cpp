@@ -406,6 +406,13 @@ Step Opening::Compact() {
     compacted_ = false;
     compacting_ = true;
     exclusive_.reset();
+    // An encrypted file refuses the silent try without a password by itself, at once. No lock is written for that
+    // try: the window would only wait for its sync, which the next try's key derivation covers. A lock file already
+    // there (another instance's) is still found, and asked about, before the password.
+    if (silent_attempt_ && password_.isEmpty() && !Holds_database_lock(GLB_db_path) &&
+        !QFileInfo::exists(Lock_file_path(dbi::Real_path(GLB_db_path))) && dbi::Looks_encrypted(GLB_db_path)) {
+        Open_organiser_file(GLB_db_path, password_);
+    }
     QString error;
     std::unique_ptr<Database> opened;
     std::exception_ptr open_failure;

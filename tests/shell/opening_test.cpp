@@ -630,6 +630,53 @@ TEST_F(Opening, EncryptedFileIsOpenedWhileItsLockFileReachesTheDisk) {
     EXPECT_EQ(Rows(db.path(), "secret"), 1);
 }
 
+TEST_F(Opening, EncryptedFileTriedWithoutAPasswordFirstHasItsLockWrittenWhileItsKeyIsDerived) {
+    // The silent try without a password fails at once on an encrypted file; the lock is written once, by the try
+    // with the password, while its key is derived.
+    Temp_database db(Protected("secret"));
+    db.add_item({"Books", "x", "Dune"});
+    Remember(db.path());
+    passwords = {QString("secret")};
+    const int before = dbi::Key_derivations();
+    std::atomic<int> writings{0};
+    std::atomic<bool> derived_meanwhile{false};
+    Opening_hooks().writing_lock = [&] {
+        ++writings;
+        for (int i = 0; i < 500 && dbi::Key_derivations() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        derived_meanwhile = dbi::Key_derivations() > before;
+    };
+
+    start_or_restart(true);
+
+    EXPECT_EQ(writings.load(), 1);
+    EXPECT_TRUE(derived_meanwhile.load());
+    EXPECT_TRUE(passwords.empty());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(Opened(db.path()));
+    EXPECT_TRUE(Holds_database_lock(db.path()));
+    Close_glb();
+    EXPECT_EQ(Rows(db.path(), "secret"), 1);
+}
+
+TEST_F(Opening, EncryptedFileThatAnotherInstanceHoldsIsAskedAboutBeforeThePassword) {
+    Temp_database db(Protected("secret"));
+    Remember(db.path());
+    QLockFile other(Lock_file_path(db.path()));
+    ASSERT_TRUE(other.tryLock(0));
+    passwords = {QString("secret")};
+    answers.answer_msg(Mb::cancel);
+
+    start_or_restart(true);
+
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0],
+              "Database 'items.mdb' is already open by another instance of this program or by another program.\r\n"
+              "Press OK to continue, Cancel to quit.");
+    EXPECT_EQ(passwords.size(), 1u);
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(Opening, ReadOnlyFolderIsReportedAndNothingIsWritten) {
     Temp_database db;
     db.add_item({"Books", "x", "Dune"});
