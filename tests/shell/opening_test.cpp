@@ -20,6 +20,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -110,6 +111,18 @@ bool Has_date_ref(const QString& path) {
     const auto db = Db_engine::OpenDatabase(path, false, true, {});
     const auto rs = db->OpenRecordset("select * from repos where 0=1");
     return rs->FieldIndex("date_ref") >= 0;
+}
+
+// A hook for the lock's writing that counts it and holds it back until a key has been derived (five seconds at
+// most), noting whether one was derived meanwhile.
+std::function<void()> Lock_writing_waits_for_a_key(std::atomic<int>& writings, std::atomic<bool>& derived_meanwhile) {
+    const int before = dbi::Key_derivations();
+    return [&writings, &derived_meanwhile, before] {
+        ++writings;
+        for (int i = 0; i < 500 && dbi::Key_derivations() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        derived_meanwhile = dbi::Key_derivations() > before;
+    };
 }
 
 // The subsystems that the opening calls, recording their calls.
@@ -611,14 +624,9 @@ TEST_F(Opening, EncryptedFileIsOpenedWhileItsLockFileReachesTheDisk) {
     Remember(db.path());
     Scrivi_parametro_in_registro("skip_login", "N");
     passwords = {QString("secret")};
-    const int before = dbi::Key_derivations();
+    std::atomic<int> writings{0};
     std::atomic<bool> derived_meanwhile{false};
-    Opening_hooks().writing_lock = [&] {
-        // The lock's writing is held back until the key has been derived, five seconds at most.
-        for (int i = 0; i < 500 && dbi::Key_derivations() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        derived_meanwhile = dbi::Key_derivations() > before;
-    };
+    Opening_hooks().writing_lock = Lock_writing_waits_for_a_key(writings, derived_meanwhile);
 
     start_or_restart(true);
 
@@ -637,15 +645,9 @@ TEST_F(Opening, EncryptedFileTriedWithoutAPasswordFirstHasItsLockWrittenWhileIts
     db.add_item({"Books", "x", "Dune"});
     Remember(db.path());
     passwords = {QString("secret")};
-    const int before = dbi::Key_derivations();
     std::atomic<int> writings{0};
     std::atomic<bool> derived_meanwhile{false};
-    Opening_hooks().writing_lock = [&] {
-        ++writings;
-        for (int i = 0; i < 500 && dbi::Key_derivations() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        derived_meanwhile = dbi::Key_derivations() > before;
-    };
+    Opening_hooks().writing_lock = Lock_writing_waits_for_a_key(writings, derived_meanwhile);
 
     start_or_restart(true);
 
