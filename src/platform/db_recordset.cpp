@@ -193,17 +193,11 @@ Q_ALWAYS_INLINE void Copy_bytes(char* to, const char* from, size_t len) {
 
 class Arena {
 public:
-    const char* Add(const void* data, size_t len) {
-        if (len > left_) {
-            if (len > Block_pool::kSize) {
-                // A value larger than a block gets memory of its own.
-                large_.emplace_back(new char[len]);
-                std::memcpy(large_.back().get(), data, len);
-                return large_.back().get();
-            }
-            blocks_.push_back(Take_block());
-            cur_ = blocks_.back().get();
-            left_ = Block_pool::kSize;
+    // Inline: every text of every row read comes here.
+    Q_ALWAYS_INLINE const char* Add(const void* data, size_t len) {
+        if (len > left_) [[unlikely]] {
+            if (len > Block_pool::kSize) return Add_large(data, len);
+            Next_block();
         }
         Copy_bytes(cur_, static_cast<const char*>(data), len);
         const char* at = cur_;
@@ -219,6 +213,18 @@ public:
     }
 
 private:
+    // A value larger than a block gets memory of its own.
+    Q_NEVER_INLINE const char* Add_large(const void* data, size_t len) {
+        large_.emplace_back(new char[len]);
+        std::memcpy(large_.back().get(), data, len);
+        return large_.back().get();
+    }
+    Q_NEVER_INLINE void Next_block() {
+        blocks_.push_back(Take_block());
+        cur_ = blocks_.back().get();
+        left_ = Block_pool::kSize;
+    }
+
     std::vector<Pool_block> blocks_;
     std::vector<std::unique_ptr<char[]>> large_;
     char* cur_ = nullptr;
@@ -317,12 +323,12 @@ constexpr char kCollect_rowids[] = "orv_collect_rowids";
 // Appends its argument to the list its connection collects into, and fails when none is being collected.
 void Collect_rowid(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
-    if (!c || !c->rowid_list) {
+    if (!c || !c->rowid_add) {
         sqlite3_result_error(ctx, "orv_collect_rowids: no row ids are being collected", -1);
         return;
     }
     try {
-        c->rowid_list->push_back(sqlite3_value_int64(argv[0]));
+        c->rowid_add(c->rowid_to, sqlite3_value_int64(argv[0]));
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     }
@@ -363,6 +369,10 @@ struct Recordset::Impl {
     bool prunable = false;
     quint64 rows_wanted = 0;
     QByteArray rows_sql;  // the query for a range of row ids, reading rows_wanted
+    // Where its rows' row ids are: the set's column that is the row id when the query reads it (-1 when not), else
+    // the query's column rows_id_from.
+    int rows_id_cell = -1;
+    int rows_id_from = 0;
     // The columns that query reads: the set's column, its column in the query, and whether a long value of it is
     // left in its row (set for each batch).
     struct Batch_column {
@@ -647,29 +657,41 @@ void Recordset::Impl::Fetch() {
 
 void Recordset::Impl::Fetch_rowids() {
     // All of them in one statement's single step: stepping once per row cost more than reading the ids.
+    // Straight into the heads of the rows: a list apart would be fresh memory of the set's size on every run.
     const QByteArray ids =
         QByteArray("SELECT ") + kCollect_rowids + "(_rowid_) FROM " + Quote_identifier(table).toUtf8();
-    std::vector<qint64> list;
+    struct Collected {
+        Impl* set;
+        bool ascending = true;
+        qint64 low = 0, high = 0;
+    } got{this};
+    ++layout;
     {
-        conn->rowid_list = &list;
-        const auto done = qScopeGuard([this] { conn->rowid_list = nullptr; });
+        conn->rowid_to = &got;
+        conn->rowid_add = [](void* to, qint64 id) {
+            auto& g = *static_cast<Collected*>(to);
+            Impl& s = *g.set;
+            if (s.rows == 0) {
+                g.low = g.high = id;
+            } else {
+                g.ascending = g.ascending && id > g.high;
+                g.low = std::min(g.low, id);
+                g.high = std::max(g.high, id);
+            }
+            if (static_cast<quint64>(s.rows) % kHeads_per_block == 0) s.heads.push_back(Take_block());
+            s.H(s.rows) = Head{id, 0, kRow_unread, 0};
+            ++s.rows;
+        };
+        const auto done = qScopeGuard([this] {
+            conn->rowid_add = nullptr;
+            conn->rowid_to = nullptr;
+        });
         Statement_guard guard(*conn, ids);
         const int rc = sqlite3_step(guard.get());
         if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(ids));
     }
-    bool ascending = true;
-    qint64 low = 0, high = 0;
-    for (const qint64 id : list) {
-        if (rows == 0) {
-            low = high = id;
-        } else {
-            ascending = ascending && id > high;
-            low = std::min(low, id);
-            high = std::max(high, id);
-        }
-        New_head(kRow_unread).rowid = id;
-        ++rows;
-    }
+    const bool ascending = got.ascending;
+    const qint64 low = got.low, high = got.high;
     slots.resize(kSlots);
     if (ascending) return;
     // The index gives them in its own order; the table gives its rows in the order of their row ids. Row ids
@@ -760,23 +782,31 @@ void Recordset::Impl::Read_rows(qint64 from) {
     sqlite3_stmt* st = guard.get();
     sqlite3_bind_int64(st, 1, Rowid(batch.front()));
     sqlite3_bind_int64(st, 2, Rowid(batch.back()));
-    const int id_column = prunable || hidden ? 0 : rowid_column;
+    const int id_cell = rows_id_cell;
     size_t next = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(rows_sql));
-        const qint64 rowid = sqlite3_value_int64(sqlite3_column_value(st, id_column));
+        // The values go to the next place at once when they give the row id (a row passed over leaves them there).
+        const size_t place = slot.rows.size();
+        Cell* const row = cells + place * width;
+        qint64 rowid;
+        if (id_cell >= 0) {
+            Read_batch_cells(row, st, slot.arena);
+            rowid = row[id_cell].i;
+        } else {
+            rowid = sqlite3_value_int64(sqlite3_column_value(st, rows_id_from));
+        }
         // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
         while (next < batch.size() && Rowid(batch[next]) < rowid) H(batch[next++]).state = kRow_gone;
         if (next < batch.size() && Rowid(batch[next]) == rowid) {
             const qint64 r = batch[next++];
             Head& h = H(r);
-            const size_t place = slot.rows.size();
             h.state = in_slot;
             h.place = static_cast<quint32>(place);
             slot.rows.push_back(r);
-            Read_batch_cells(cells + place * width, st, slot.arena);
+            if (id_cell < 0) Read_batch_cells(row, st, slot.arena);
         }
     }
     while (next < batch.size()) H(batch[next++]).state = kRow_gone;
@@ -821,16 +851,23 @@ void Recordset::Impl::Prepare_rows_sql() {
     if (!prunable) {
         rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
         for (int i = 0; i < n(); ++i) batch_columns.push_back({i, i + hidden, false});
+        rows_id_cell = hidden ? -1 : rowid_column;
+        rows_id_from = 0;
         return;
     }
-    rows_sql = "SELECT _rowid_";
-    int place = 1;
+    // A column that is the row id, when it is read, gives the row ids: no column for them apart.
+    const auto read = [&](int i) { return i >= 64 || (wanted & (quint64(1) << i)); };
+    rows_id_cell = rowid_column >= 0 && read(rowid_column) ? rowid_column : -1;
+    rows_id_from = 0;
+    rows_sql = rows_id_cell >= 0 ? "SELECT " : "SELECT _rowid_";
+    int place = rows_id_cell >= 0 ? 0 : 1;
     for (int i = 0; i < n(); ++i) {
-        if (i < 64 && !(wanted & (quint64(1) << i))) {
+        if (!read(i)) {
             unread_columns.push_back(i);
             continue;
         }
-        rows_sql += ", " + Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
+        if (place) rows_sql += ", ";
+        rows_sql += Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
         batch_columns.push_back({i, place++, false});
     }
     rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ BETWEEN ? AND ?";
@@ -879,13 +916,12 @@ void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
 // The values of the current row of a batch's statement into row, as Read_cells does, for the columns the batch
 // reads.
 Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into) {
-    for (const int i : unread_columns) {
-        // Not asked for: read from its row when it is.
-        Cell& c = row[i];
-        c.type = SQLITE_NULL | kDeferred;
-        c.len = 0;
-        c.p = nullptr;
-    }
+    // Not asked for: read from its row when it is (one store of a whole cell each).
+    Cell unread;
+    unread.p = nullptr;
+    unread.len = 0;
+    unread.type = SQLITE_NULL | kDeferred;
+    for (const int i : unread_columns) row[i] = unread;
     for (const Batch_column& b : batch_columns) Read_cell(row[b.column], st, b.from, b.defer, into);
 }
 
@@ -1012,7 +1048,7 @@ QVariant Recordset::Impl::Value(const Cell& c, Kind kind) const {
             return c.r;
         case SQLITE_TEXT: {
             QString s = QString::fromUtf8(c.p, c.len);
-            if (kind == Kind::date_time) {
+            if (kind == Kind::date_time) [[unlikely]] {
                 // A date stored as text by another program still reads as a date when it is one.
                 if (const auto d = Db_parse_date(s, Date_locale())) return *d;
             }
