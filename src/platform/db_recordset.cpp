@@ -381,8 +381,10 @@ struct Recordset::Impl {
         bool defer;
     };
     std::vector<Batch_column> batch_columns;
-    // The columns a batch does not read: read from their rows when they are asked for.
+    // The columns a batch does not read: read from their rows when they are asked for. A row of cells with those
+    // marked so, copied whole to each row read (cheaper than one cell at a time).
     std::vector<int> unread_columns;
+    std::vector<Cell> unread_row;
     // Columns whose long values the caller reads: in a set read by row id, they are copied with the rows (into the
     // batch's slot) from the next batch on.
     quint64 through = 0;
@@ -438,7 +440,8 @@ struct Recordset::Impl {
     quint64 ready_layout = 0;
     Cell* ready_cells = nullptr;
 
-    int n() const { return static_cast<int>(columns.size()); }
+    int width = 0;  // the number of columns, kept apart as every field read checks its index against it
+    int n() const { return width; }
     Head& H(qint64 r) const {
         // Rows are never negative: unsigned, the division is a shift (this is on every row's path).
         const auto u = static_cast<quint64>(r);
@@ -521,18 +524,19 @@ struct Recordset::Impl {
     void Load_deferred(qint64 row, int column);
     void Store(Cell& cell, const QVariant& canonical, Arena& texts);
     QVariant Value(const Cell& c, Kind kind) const;
-    // The value of a field of the current row.
+    // The value of a field of the current row; known_index when the index comes from a look-up of its name.
+    template <bool known_index>
     Q_ALWAYS_INLINE QVariant Field(int index) {
         Cell* cells = nullptr;
         if (ready_pos == pos && ready_layout == layout && mode == Edit_mode::none && !closed) [[likely]] {
             // The next field of the row read last: it is still current, in the same place.
             if (!conn->db) [[unlikely]]
                 conn->Require_open();
-            Require_index(index);
+            if (!known_index) Require_index(index);
             cells = ready_cells;
         } else {
             Ensure_fetched();
-            Require_index(index);
+            if (!known_index) Require_index(index);
             if (mode != Edit_mode::none) {
                 if (pending_set[index]) return pending[index];
                 if (mode == Edit_mode::add) return QVariant();
@@ -550,16 +554,25 @@ struct Recordset::Impl {
             Load_deferred(pos, index);
         return Value(cell, columns[index].declared.kind);
     }
-    void Require_current() const {
+    // Inline, with what throws out of line: the first field of every row read checks it.
+    Q_ALWAYS_INLINE void Require_current() const {
+        if (live == 0 || pos < 0 || pos >= rows || Deleted(pos)) [[unlikely]]
+            Not_current();
+    }
+    [[noreturn]] Q_NEVER_INLINE void Not_current() const {
         if (live == 0 || pos < 0 || pos >= rows) {
             Throw(Db_err::no_current_record, QStringLiteral("No current record."));
         }
-        if (Deleted(pos)) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+        Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
     }
-    void Cancel() {
+    // Every move cancels: inline, with the pending values cleared out of line.
+    Q_ALWAYS_INLINE void Cancel() {
         mode = Edit_mode::none;
         if (pending_list.empty()) [[likely]]
             return;
+        Clear_pending();
+    }
+    Q_NEVER_INLINE void Clear_pending() {
         for (int i : pending_list) {
             pending[i] = QVariant();
             pending_set[i] = 0;
@@ -780,8 +793,10 @@ void Recordset::Impl::Read_rows(qint64 from) {
     }
     Statement_guard guard(*conn, rows_sql);
     sqlite3_stmt* st = guard.get();
+    // From the first row id on, with no upper bound for the engine to test on every row: stepping stops at the
+    // batch's last row id.
     sqlite3_bind_int64(st, 1, Rowid(batch.front()));
-    sqlite3_bind_int64(st, 2, Rowid(batch.back()));
+    const qint64 last = Rowid(batch.back());
     const int id_cell = rows_id_cell;
     size_t next = 0;
     for (;;) {
@@ -798,6 +813,7 @@ void Recordset::Impl::Read_rows(qint64 from) {
         } else {
             rowid = sqlite3_value_int64(sqlite3_column_value(st, rows_id_from));
         }
+        if (rowid > last) break;
         // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
         while (next < batch.size() && Rowid(batch[next]) < rowid) H(batch[next++]).state = kRow_gone;
         if (next < batch.size() && Rowid(batch[next]) == rowid) {
@@ -808,6 +824,7 @@ void Recordset::Impl::Read_rows(qint64 from) {
             slot.rows.push_back(r);
             if (id_cell < 0) Read_batch_cells(row, st, slot.arena);
         }
+        if (rowid == last) break;
     }
     while (next < batch.size()) H(batch[next++]).state = kRow_gone;
 }
@@ -849,7 +866,7 @@ void Recordset::Impl::Prepare_rows_sql() {
     batch_columns.clear();
     unread_columns.clear();
     if (!prunable) {
-        rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
+        rows_sql = sql + " WHERE _rowid_ >= ?";
         for (int i = 0; i < n(); ++i) batch_columns.push_back({i, i + hidden, false});
         rows_id_cell = hidden ? -1 : rowid_column;
         rows_id_from = 0;
@@ -870,7 +887,11 @@ void Recordset::Impl::Prepare_rows_sql() {
         rows_sql += Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
         batch_columns.push_back({i, place++, false});
     }
-    rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ BETWEEN ? AND ?";
+    rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ >= ?";
+    Cell unread{};
+    unread.type = SQLITE_NULL | kDeferred;
+    unread_row.assign(static_cast<size_t>(n()), Cell{});
+    for (const int i : unread_columns) unread_row[static_cast<size_t>(i)] = unread;
 }
 
 void Recordset::Impl::Read_row(sqlite3_stmt* st) {
@@ -916,12 +937,8 @@ void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
 // The values of the current row of a batch's statement into row, as Read_cells does, for the columns the batch
 // reads.
 Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into) {
-    // Not asked for: read from its row when it is (one store of a whole cell each).
-    Cell unread;
-    unread.p = nullptr;
-    unread.len = 0;
-    unread.type = SQLITE_NULL | kDeferred;
-    for (const int i : unread_columns) row[i] = unread;
+    // Not asked for: read from its row when it is.
+    if (!unread_columns.empty()) std::memcpy(static_cast<void*>(row), unread_row.data(), unread_row.size() * sizeof(Cell));
     for (const Batch_column& b : batch_columns) Read_cell(row[b.column], st, b.from, b.defer, into);
 }
 
@@ -1107,6 +1124,7 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             }
             col.declared = Parse_declared_type(sqlite3_column_decltype(st, i));
             impl->columns.push_back(col);
+            impl->width = static_cast<int>(impl->columns.size());
         }
     }
     // Updates go to the one table all the columns come from.
@@ -1304,11 +1322,11 @@ int Recordset::FieldIndex(QAnyStringView name) const {
 
 QVariant Recordset::Field(QAnyStringView name) const {
     Impl& r = const_cast<Impl&>(*d);
-    return r.Field(r.Require_index(name));
+    return r.Field<true>(r.Require_index(name));
 }
 
 QVariant Recordset::Field(int index) const {
-    return const_cast<Impl&>(*d).Field(index);
+    return const_cast<Impl&>(*d).Field<false>(index);
 }
 
 void Recordset::SetField(QAnyStringView name, const QVariant& value) {
