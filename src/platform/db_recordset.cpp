@@ -523,7 +523,13 @@ struct Recordset::Impl {
     inline void Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes);
     void Load_deferred(qint64 row, int column);
     void Store(Cell& cell, const QVariant& canonical, Arena& texts);
-    QVariant Value(const Cell& c, Kind kind) const;
+    // The common values inline (every field read makes one), the rest out of line.
+    Q_ALWAYS_INLINE QVariant Value(const Cell& c, Kind kind) const {
+        if (kind == Kind::text && c.type == SQLITE_TEXT) return QString::fromUtf8(c.p, c.len);
+        if (kind == Kind::integer && c.type == SQLITE_INTEGER) return c.i;
+        return Other_value(c, kind);
+    }
+    QVariant Other_value(const Cell& c, Kind kind) const;
     // The value of a field of the current row; known_index when the index comes from a look-up of its name.
     template <bool known_index>
     Q_ALWAYS_INLINE QVariant Field(int index) {
@@ -1054,7 +1060,7 @@ void Recordset::Impl::Store(Cell& c, const QVariant& v, Arena& texts) {
     }
 }
 
-QVariant Recordset::Impl::Value(const Cell& c, Kind kind) const {
+QVariant Recordset::Impl::Other_value(const Cell& c, Kind kind) const {
     switch (c.type) {
         case SQLITE_INTEGER:
             if (kind == Kind::date_time) return Db_date_time(static_cast<double>(c.i));
