@@ -369,10 +369,8 @@ struct Recordset::Impl {
     bool prunable = false;
     quint64 rows_wanted = 0;
     QByteArray rows_sql;  // the query for a range of row ids, reading rows_wanted
-    // Where its rows' row ids are: the set's column that is the row id when the query reads it (-1 when not), else
-    // the query's column rows_id_from.
+    // The set's column that is the row id, when that query reads it; -1 when the row id is the query's first column.
     int rows_id_cell = -1;
-    int rows_id_from = 0;
     // The columns that query reads: the set's column, its column in the query, and whether a long value of it is
     // left in its row (set for each batch).
     struct Batch_column {
@@ -817,7 +815,7 @@ void Recordset::Impl::Read_rows(qint64 from) {
             Read_batch_cells(row, st, slot.arena);
             rowid = row[id_cell].i;
         } else {
-            rowid = sqlite3_value_int64(sqlite3_column_value(st, rows_id_from));
+            rowid = sqlite3_value_int64(sqlite3_column_value(st, 0));
         }
         if (rowid > last) break;
         // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
@@ -875,13 +873,11 @@ void Recordset::Impl::Prepare_rows_sql() {
         rows_sql = sql + " WHERE _rowid_ >= ?";
         for (int i = 0; i < n(); ++i) batch_columns.push_back({i, i + hidden, false});
         rows_id_cell = hidden ? -1 : rowid_column;
-        rows_id_from = 0;
         return;
     }
     // A column that is the row id, when it is read, gives the row ids: no column for them apart.
     const auto read = [&](int i) { return i >= 64 || (wanted & (quint64(1) << i)); };
     rows_id_cell = rowid_column >= 0 && read(rowid_column) ? rowid_column : -1;
-    rows_id_from = 0;
     rows_sql = rows_id_cell >= 0 ? "SELECT " : "SELECT _rowid_";
     int place = rows_id_cell >= 0 ? 0 : 1;
     for (int i = 0; i < n(); ++i) {
@@ -944,7 +940,9 @@ void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
 // reads.
 Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into) {
     // Not asked for: read from its row when it is.
-    if (!unread_columns.empty()) std::memcpy(static_cast<void*>(row), unread_row.data(), unread_row.size() * sizeof(Cell));
+    if (!unread_columns.empty()) {
+        std::memcpy(static_cast<void*>(row), unread_row.data(), unread_row.size() * sizeof(Cell));
+    }
     for (const Batch_column& b : batch_columns) Read_cell(row[b.column], st, b.from, b.defer, into);
 }
 
