@@ -68,8 +68,10 @@ struct Connection {
     // Set by the SQL functions before they fail, so the failure keeps its number.
     int function_error = 0;
     QString function_error_text;
-    // Where the row id collector appends while a record set reads a table's row ids; null otherwise.
-    std::vector<qint64>* rowid_list = nullptr;
+    // What the row id collector gives each row id to while a record set reads a table's row ids; null otherwise.
+    // It may throw std::bad_alloc.
+    void (*rowid_add)(void* to, qint64 id) = nullptr;
+    void* rowid_to = nullptr;
     std::unique_ptr<Statement_cache> statements;
     std::unordered_map<std::string, std::shared_ptr<Table_info>> tables;
     // Held by a thread that uses the connection apart from the window's thread (Database::LockForUse).

@@ -193,17 +193,11 @@ Q_ALWAYS_INLINE void Copy_bytes(char* to, const char* from, size_t len) {
 
 class Arena {
 public:
-    const char* Add(const void* data, size_t len) {
-        if (len > left_) {
-            if (len > Block_pool::kSize) {
-                // A value larger than a block gets memory of its own.
-                large_.emplace_back(new char[len]);
-                std::memcpy(large_.back().get(), data, len);
-                return large_.back().get();
-            }
-            blocks_.push_back(Take_block());
-            cur_ = blocks_.back().get();
-            left_ = Block_pool::kSize;
+    // Inline: every text of every row read comes here.
+    Q_ALWAYS_INLINE const char* Add(const void* data, size_t len) {
+        if (len > left_) [[unlikely]] {
+            if (len > Block_pool::kSize) return Add_large(data, len);
+            Next_block();
         }
         Copy_bytes(cur_, static_cast<const char*>(data), len);
         const char* at = cur_;
@@ -219,6 +213,18 @@ public:
     }
 
 private:
+    // A value larger than a block gets memory of its own.
+    Q_NEVER_INLINE const char* Add_large(const void* data, size_t len) {
+        large_.emplace_back(new char[len]);
+        std::memcpy(large_.back().get(), data, len);
+        return large_.back().get();
+    }
+    Q_NEVER_INLINE void Next_block() {
+        blocks_.push_back(Take_block());
+        cur_ = blocks_.back().get();
+        left_ = Block_pool::kSize;
+    }
+
     std::vector<Pool_block> blocks_;
     std::vector<std::unique_ptr<char[]>> large_;
     char* cur_ = nullptr;
@@ -317,12 +323,12 @@ constexpr char kCollect_rowids[] = "orv_collect_rowids";
 // Appends its argument to the list its connection collects into, and fails when none is being collected.
 void Collect_rowid(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
-    if (!c || !c->rowid_list) {
+    if (!c || !c->rowid_add) {
         sqlite3_result_error(ctx, "orv_collect_rowids: no row ids are being collected", -1);
         return;
     }
     try {
-        c->rowid_list->push_back(sqlite3_value_int64(argv[0]));
+        c->rowid_add(c->rowid_to, sqlite3_value_int64(argv[0]));
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     }
@@ -363,6 +369,8 @@ struct Recordset::Impl {
     bool prunable = false;
     quint64 rows_wanted = 0;
     QByteArray rows_sql;  // the query for a range of row ids, reading rows_wanted
+    // The set's column that is the row id, when that query reads it; -1 when the row id is the query's first column.
+    int rows_id_cell = -1;
     // The columns that query reads: the set's column, its column in the query, and whether a long value of it is
     // left in its row (set for each batch).
     struct Batch_column {
@@ -371,8 +379,10 @@ struct Recordset::Impl {
         bool defer;
     };
     std::vector<Batch_column> batch_columns;
-    // The columns a batch does not read: read from their rows when they are asked for.
+    // The columns a batch does not read: read from their rows when they are asked for. A row of cells with those
+    // marked so, copied whole to each row read (cheaper than one cell at a time).
     std::vector<int> unread_columns;
+    std::vector<Cell> unread_row;
     // Columns whose long values the caller reads: in a set read by row id, they are copied with the rows (into the
     // batch's slot) from the next batch on.
     quint64 through = 0;
@@ -428,7 +438,8 @@ struct Recordset::Impl {
     quint64 ready_layout = 0;
     Cell* ready_cells = nullptr;
 
-    int n() const { return static_cast<int>(columns.size()); }
+    int width = 0;  // the number of columns, kept apart as every field read checks its index against it
+    int n() const { return width; }
     Head& H(qint64 r) const {
         // Rows are never negative: unsigned, the division is a shift (this is on every row's path).
         const auto u = static_cast<quint64>(r);
@@ -510,19 +521,26 @@ struct Recordset::Impl {
     inline void Copy_value(Cell& c, sqlite3_value* v, Arena& into, int bytes);
     void Load_deferred(qint64 row, int column);
     void Store(Cell& cell, const QVariant& canonical, Arena& texts);
-    QVariant Value(const Cell& c, Kind kind) const;
-    // The value of a field of the current row.
+    // The common values inline (every field read makes one), the rest out of line.
+    Q_ALWAYS_INLINE QVariant Value(const Cell& c, Kind kind) const {
+        if (kind == Kind::text && c.type == SQLITE_TEXT) return QString::fromUtf8(c.p, c.len);
+        if (kind == Kind::integer && c.type == SQLITE_INTEGER) return c.i;
+        return Other_value(c, kind);
+    }
+    QVariant Other_value(const Cell& c, Kind kind) const;
+    // The value of a field of the current row; known_index when the index comes from a look-up of its name.
+    template <bool known_index>
     Q_ALWAYS_INLINE QVariant Field(int index) {
         Cell* cells = nullptr;
         if (ready_pos == pos && ready_layout == layout && mode == Edit_mode::none && !closed) [[likely]] {
             // The next field of the row read last: it is still current, in the same place.
             if (!conn->db) [[unlikely]]
                 conn->Require_open();
-            Require_index(index);
+            if (!known_index) Require_index(index);
             cells = ready_cells;
         } else {
             Ensure_fetched();
-            Require_index(index);
+            if (!known_index) Require_index(index);
             if (mode != Edit_mode::none) {
                 if (pending_set[index]) return pending[index];
                 if (mode == Edit_mode::add) return QVariant();
@@ -540,16 +558,25 @@ struct Recordset::Impl {
             Load_deferred(pos, index);
         return Value(cell, columns[index].declared.kind);
     }
-    void Require_current() const {
+    // Inline, with what throws out of line: the first field of every row read checks it.
+    Q_ALWAYS_INLINE void Require_current() const {
+        if (live == 0 || pos < 0 || pos >= rows || Deleted(pos)) [[unlikely]]
+            Not_current();
+    }
+    [[noreturn]] Q_NEVER_INLINE void Not_current() const {
         if (live == 0 || pos < 0 || pos >= rows) {
             Throw(Db_err::no_current_record, QStringLiteral("No current record."));
         }
-        if (Deleted(pos)) Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
+        Throw(Db_err::record_deleted, QStringLiteral("Record is deleted."));
     }
-    void Cancel() {
+    // Every move cancels: inline, with the pending values cleared out of line.
+    Q_ALWAYS_INLINE void Cancel() {
         mode = Edit_mode::none;
         if (pending_list.empty()) [[likely]]
             return;
+        Clear_pending();
+    }
+    Q_NEVER_INLINE void Clear_pending() {
         for (int i : pending_list) {
             pending[i] = QVariant();
             pending_set[i] = 0;
@@ -647,29 +674,41 @@ void Recordset::Impl::Fetch() {
 
 void Recordset::Impl::Fetch_rowids() {
     // All of them in one statement's single step: stepping once per row cost more than reading the ids.
+    // Straight into the heads of the rows: a list apart would be fresh memory of the set's size on every run.
     const QByteArray ids =
         QByteArray("SELECT ") + kCollect_rowids + "(_rowid_) FROM " + Quote_identifier(table).toUtf8();
-    std::vector<qint64> list;
+    struct Collected {
+        Impl* set;
+        bool ascending = true;
+        qint64 low = 0, high = 0;
+    } got{this};
+    ++layout;
     {
-        conn->rowid_list = &list;
-        const auto done = qScopeGuard([this] { conn->rowid_list = nullptr; });
+        conn->rowid_to = &got;
+        conn->rowid_add = [](void* to, qint64 id) {
+            auto& g = *static_cast<Collected*>(to);
+            Impl& s = *g.set;
+            if (s.rows == 0) {
+                g.low = g.high = id;
+            } else {
+                g.ascending = g.ascending && id > g.high;
+                g.low = std::min(g.low, id);
+                g.high = std::max(g.high, id);
+            }
+            if (static_cast<quint64>(s.rows) % kHeads_per_block == 0) s.heads.push_back(Take_block());
+            s.H(s.rows) = Head{id, 0, kRow_unread, 0};
+            ++s.rows;
+        };
+        const auto done = qScopeGuard([this] {
+            conn->rowid_add = nullptr;
+            conn->rowid_to = nullptr;
+        });
         Statement_guard guard(*conn, ids);
         const int rc = sqlite3_step(guard.get());
         if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(ids));
     }
-    bool ascending = true;
-    qint64 low = 0, high = 0;
-    for (const qint64 id : list) {
-        if (rows == 0) {
-            low = high = id;
-        } else {
-            ascending = ascending && id > high;
-            low = std::min(low, id);
-            high = std::max(high, id);
-        }
-        New_head(kRow_unread).rowid = id;
-        ++rows;
-    }
+    const bool ascending = got.ascending;
+    const qint64 low = got.low, high = got.high;
     slots.resize(kSlots);
     if (ascending) return;
     // The index gives them in its own order; the table gives its rows in the order of their row ids. Row ids
@@ -758,26 +797,38 @@ void Recordset::Impl::Read_rows(qint64 from) {
     }
     Statement_guard guard(*conn, rows_sql);
     sqlite3_stmt* st = guard.get();
+    // From the first row id on, with no upper bound for the engine to test on every row: stepping stops at the
+    // batch's last row id.
     sqlite3_bind_int64(st, 1, Rowid(batch.front()));
-    sqlite3_bind_int64(st, 2, Rowid(batch.back()));
-    const int id_column = prunable || hidden ? 0 : rowid_column;
+    const qint64 last = Rowid(batch.back());
+    const int id_cell = rows_id_cell;
     size_t next = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn->Fail(rc, QString::fromUtf8(rows_sql));
-        const qint64 rowid = sqlite3_value_int64(sqlite3_column_value(st, id_column));
+        // The values go to the next place at once when they give the row id (a row passed over leaves them there).
+        const size_t place = slot.rows.size();
+        Cell* const row = cells + place * width;
+        qint64 rowid;
+        if (id_cell >= 0) {
+            Read_batch_cells(row, st, slot.arena);
+            rowid = row[id_cell].i;
+        } else {
+            rowid = sqlite3_value_int64(sqlite3_column_value(st, 0));
+        }
+        if (rowid > last) break;
         // Rows come in the order of their row ids; those in the range that are not in the batch are passed over.
         while (next < batch.size() && Rowid(batch[next]) < rowid) H(batch[next++]).state = kRow_gone;
         if (next < batch.size() && Rowid(batch[next]) == rowid) {
             const qint64 r = batch[next++];
             Head& h = H(r);
-            const size_t place = slot.rows.size();
             h.state = in_slot;
             h.place = static_cast<quint32>(place);
             slot.rows.push_back(r);
-            Read_batch_cells(cells + place * width, st, slot.arena);
+            if (id_cell < 0) Read_batch_cells(row, st, slot.arena);
         }
+        if (rowid == last) break;
     }
     while (next < batch.size()) H(batch[next++]).state = kRow_gone;
 }
@@ -819,21 +870,30 @@ void Recordset::Impl::Prepare_rows_sql() {
     batch_columns.clear();
     unread_columns.clear();
     if (!prunable) {
-        rows_sql = sql + " WHERE _rowid_ BETWEEN ? AND ?";
+        rows_sql = sql + " WHERE _rowid_ >= ?";
         for (int i = 0; i < n(); ++i) batch_columns.push_back({i, i + hidden, false});
+        rows_id_cell = hidden ? -1 : rowid_column;
         return;
     }
-    rows_sql = "SELECT _rowid_";
-    int place = 1;
+    // A column that is the row id, when it is read, gives the row ids: no column for them apart.
+    const auto read = [&](int i) { return i >= 64 || (wanted & (quint64(1) << i)); };
+    rows_id_cell = rowid_column >= 0 && read(rowid_column) ? rowid_column : -1;
+    rows_sql = rows_id_cell >= 0 ? "SELECT " : "SELECT _rowid_";
+    int place = rows_id_cell >= 0 ? 0 : 1;
     for (int i = 0; i < n(); ++i) {
-        if (i < 64 && !(wanted & (quint64(1) << i))) {
+        if (!read(i)) {
             unread_columns.push_back(i);
             continue;
         }
-        rows_sql += ", " + Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
+        if (place) rows_sql += ", ";
+        rows_sql += Quote_identifier(table_info->columns[table_index[i]].name).toUtf8();
         batch_columns.push_back({i, place++, false});
     }
-    rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ BETWEEN ? AND ?";
+    rows_sql += " FROM " + Quote_identifier(table).toUtf8() + " WHERE _rowid_ >= ?";
+    Cell unread{};
+    unread.type = SQLITE_NULL | kDeferred;
+    unread_row.assign(static_cast<size_t>(n()), Cell{});
+    for (const int i : unread_columns) unread_row[static_cast<size_t>(i)] = unread;
 }
 
 void Recordset::Impl::Read_row(sqlite3_stmt* st) {
@@ -879,12 +939,9 @@ void Recordset::Impl::Read_cells(qint64 r, sqlite3_stmt* st, Arena& into) {
 // The values of the current row of a batch's statement into row, as Read_cells does, for the columns the batch
 // reads.
 Q_ALWAYS_INLINE void Recordset::Impl::Read_batch_cells(Cell* row, sqlite3_stmt* st, Arena& into) {
-    for (const int i : unread_columns) {
-        // Not asked for: read from its row when it is.
-        Cell& c = row[i];
-        c.type = SQLITE_NULL | kDeferred;
-        c.len = 0;
-        c.p = nullptr;
+    // Not asked for: read from its row when it is.
+    if (!unread_columns.empty()) {
+        std::memcpy(static_cast<void*>(row), unread_row.data(), unread_row.size() * sizeof(Cell));
     }
     for (const Batch_column& b : batch_columns) Read_cell(row[b.column], st, b.from, b.defer, into);
 }
@@ -1001,7 +1058,7 @@ void Recordset::Impl::Store(Cell& c, const QVariant& v, Arena& texts) {
     }
 }
 
-QVariant Recordset::Impl::Value(const Cell& c, Kind kind) const {
+QVariant Recordset::Impl::Other_value(const Cell& c, Kind kind) const {
     switch (c.type) {
         case SQLITE_INTEGER:
             if (kind == Kind::date_time) return Db_date_time(static_cast<double>(c.i));
@@ -1012,7 +1069,7 @@ QVariant Recordset::Impl::Value(const Cell& c, Kind kind) const {
             return c.r;
         case SQLITE_TEXT: {
             QString s = QString::fromUtf8(c.p, c.len);
-            if (kind == Kind::date_time) {
+            if (kind == Kind::date_time) [[unlikely]] {
                 // A date stored as text by another program still reads as a date when it is one.
                 if (const auto d = Db_parse_date(s, Date_locale())) return *d;
             }
@@ -1071,6 +1128,7 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             }
             col.declared = Parse_declared_type(sqlite3_column_decltype(st, i));
             impl->columns.push_back(col);
+            impl->width = static_cast<int>(impl->columns.size());
         }
     }
     // Updates go to the one table all the columns come from.
@@ -1268,11 +1326,11 @@ int Recordset::FieldIndex(QAnyStringView name) const {
 
 QVariant Recordset::Field(QAnyStringView name) const {
     Impl& r = const_cast<Impl&>(*d);
-    return r.Field(r.Require_index(name));
+    return r.Field<true>(r.Require_index(name));
 }
 
 QVariant Recordset::Field(int index) const {
-    return const_cast<Impl&>(*d).Field(index);
+    return const_cast<Impl&>(*d).Field<false>(index);
 }
 
 void Recordset::SetField(QAnyStringView name, const QVariant& value) {
