@@ -186,6 +186,7 @@ protected:
         GLB_db_is_open = false;
         Release_database_lock();
     }
+    void Opens_with_its_lock_written_while_its_key_is_derived(bool password_asked_first);
 
     Temp_program_env env;
     Fake_clock clock{At(2005, 1, 18, 12)};
@@ -618,32 +619,13 @@ TEST_F(Opening, LockFileReachesTheDiskOffTheWindowsThread) {
     EXPECT_FALSE(QFileInfo::exists(Lock_file_path(db.path())));
 }
 
-TEST_F(Opening, EncryptedFileIsOpenedWhileItsLockFileReachesTheDisk) {
+// Opens an encrypted database with its password, the password asked first or after a silent try without one, and
+// checks that its lock was written once, while its key was derived.
+void Opening::Opens_with_its_lock_written_while_its_key_is_derived(bool password_asked_first) {
     Temp_database db(Protected("secret"));
     db.add_item({"Books", "x", "Dune"});
     Remember(db.path());
-    Scrivi_parametro_in_registro("skip_login", "N");
-    passwords = {QString("secret")};
-    std::atomic<int> writings{0};
-    std::atomic<bool> derived_meanwhile{false};
-    Opening_hooks().writing_lock = Lock_writing_waits_for_a_key(writings, derived_meanwhile);
-
-    start_or_restart(true);
-
-    EXPECT_TRUE(derived_meanwhile.load());
-    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
-    EXPECT_TRUE(Opened(db.path()));
-    EXPECT_TRUE(Holds_database_lock(db.path()));
-    Close_glb();
-    EXPECT_EQ(Rows(db.path(), "secret"), 1);
-}
-
-TEST_F(Opening, EncryptedFileTriedWithoutAPasswordFirstHasItsLockWrittenWhileItsKeyIsDerived) {
-    // The silent try without a password fails at once on an encrypted file; the lock is written once, by the try
-    // with the password, while its key is derived.
-    Temp_database db(Protected("secret"));
-    db.add_item({"Books", "x", "Dune"});
-    Remember(db.path());
+    if (password_asked_first) Scrivi_parametro_in_registro("skip_login", "N");
     passwords = {QString("secret")};
     std::atomic<int> writings{0};
     std::atomic<bool> derived_meanwhile{false};
@@ -659,6 +641,15 @@ TEST_F(Opening, EncryptedFileTriedWithoutAPasswordFirstHasItsLockWrittenWhileIts
     EXPECT_TRUE(Holds_database_lock(db.path()));
     Close_glb();
     EXPECT_EQ(Rows(db.path(), "secret"), 1);
+}
+
+TEST_F(Opening, EncryptedFileIsOpenedWhileItsLockFileReachesTheDisk) {
+    Opens_with_its_lock_written_while_its_key_is_derived(true);
+}
+
+TEST_F(Opening, EncryptedFileTriedWithoutAPasswordFirstHasItsLockWrittenWhileItsKeyIsDerived) {
+    // The silent try without a password fails at once on an encrypted file and writes no lock.
+    Opens_with_its_lock_written_while_its_key_is_derived(false);
 }
 
 TEST_F(Opening, EncryptedFileThatAnotherInstanceHoldsIsAskedAboutBeforeThePassword) {
