@@ -52,25 +52,16 @@ void f_calendar::Fit_strip_text(QLabel* label) const {
     const int frame = 2 * label->frameWidth();
     const int room_w = label->width() - frame, room_h = label->height() - frame;
     const QString text = label->text();
-    const auto fits = [&](const QFont& font) {
-        const QFontMetrics m(font);
-        return m.horizontalAdvance(text) <= room_w && m.tightBoundingRect(text).height() <= room_h;
-    };
-    if (f.pointSizeF() <= kMin_strip_points || text.isEmpty()) {
-        if (f != label->font()) label->setFont(f);
-        return;
-    }
-    const QString key = QStringLiteral("%1\x1f%2x%3\x1f%4").arg(text).arg(room_w).arg(room_h).arg(f.key());
-    if (const auto known = strip_fits_.constFind(key); known != strip_fits_.cend()) {
-        f.setPointSizeF(*known);
-        if (f != label->font()) label->setFont(f);
-        return;
-    }
     // The largest size, in half points down from the base, that fits; none below the first at or under
     // kMin_strip_points.
     // Each size tried loads a font of its own: the search starts a step above the size in proportion to the room
     // (a text's extent grows with its size) and climbs back while the size above fits too.
-    if (!fits(f)) {
+    const auto fitted_size = [&] {
+        const auto fits = [&](const QFont& font) {
+            const QFontMetrics m(font);
+            return m.horizontalAdvance(text) <= room_w && m.tightBoundingRect(text).height() <= room_h;
+        };
+        if (fits(f)) return base;
         const QFontMetrics m(f);
         const double width = m.horizontalAdvance(text), height = m.tightBoundingRect(text).height();
         const double share = std::min(width > 0 ? room_w / width : 1.0, height > 0 ? room_h / height : 1.0);
@@ -84,11 +75,18 @@ void f_calendar::Fit_strip_text(QLabel* label) const {
         };
         while (step > 1 && fits_at(step - 1)) --step;
         while (size_at(step) > kMin_strip_points && !fits_at(step)) ++step;
-        f.setPointSizeF(size_at(step));
+        return size_at(step);
+    };
+    if (base > kMin_strip_points && !text.isEmpty()) {
+        const QString key = QStringLiteral("%1\x1f%2x%3\x1f%4").arg(text).arg(room_w).arg(room_h).arg(f.key());
+        auto known = strip_fits_.constFind(key);
+        if (known == strip_fits_.cend()) {
+            // Texts are short numbers and rooms few; the bound only keeps a long session's from growing.
+            if (strip_fits_.size() >= kMost_strip_fits) strip_fits_.clear();
+            known = strip_fits_.insert(key, fitted_size());
+        }
+        f.setPointSizeF(*known);
     }
-    // Texts are short numbers and rooms few; the bound only keeps a long session's from growing.
-    if (strip_fits_.size() >= kMost_strip_fits) strip_fits_.clear();
-    strip_fits_.insert(key, f.pointSizeF());
     if (f != label->font()) label->setFont(f);
 }
 

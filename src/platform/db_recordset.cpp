@@ -438,8 +438,7 @@ struct Recordset::Impl {
     quint64 ready_layout = 0;
     Cell* ready_cells = nullptr;
 
-    int width = 0;  // the number of columns, kept apart as every field read checks its index against it
-    int n() const { return width; }
+    int n() const { return static_cast<int>(columns.size()); }
     Head& H(qint64 r) const {
         // Rows are never negative: unsigned, the division is a shift (this is on every row's path).
         const auto u = static_cast<quint64>(r);
@@ -682,7 +681,6 @@ void Recordset::Impl::Fetch_rowids() {
         bool ascending = true;
         qint64 low = 0, high = 0;
     } got{this};
-    ++layout;
     {
         conn->rowid_to = &got;
         conn->rowid_add = [](void* to, qint64 id) {
@@ -695,8 +693,7 @@ void Recordset::Impl::Fetch_rowids() {
                 g.low = std::min(g.low, id);
                 g.high = std::max(g.high, id);
             }
-            if (static_cast<quint64>(s.rows) % kHeads_per_block == 0) s.heads.push_back(Take_block());
-            s.H(s.rows) = Head{id, 0, kRow_unread, 0};
+            s.New_head(kRow_unread).rowid = id;
             ++s.rows;
         };
         const auto done = qScopeGuard([this] {
@@ -1128,7 +1125,6 @@ Recordset_ptr Database::OpenRecordset(const QString& sql, const QVariantList& pa
             }
             col.declared = Parse_declared_type(sqlite3_column_decltype(st, i));
             impl->columns.push_back(col);
-            impl->width = static_cast<int>(impl->columns.size());
         }
     }
     // Updates go to the one table all the columns come from.
