@@ -12,6 +12,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <semaphore>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -26,6 +27,9 @@ namespace {
 // How often the display follows the work, and how long work runs before it is shown.
 constexpr int kDisplay_interval_ms = 50;
 constexpr qint64 kShow_after_ms = 150;
+// Work over within a frame is waited for without running the window's events: they would only paint what the
+// caller's next step paints again (the main window before the calendar opens in it), and nobody sees so short a wait.
+constexpr std::chrono::milliseconds kQuiet_wait{16};
 // The number of an error that is no App_error (the engine's reserved one).
 constexpr int kOther_error = 3000;
 
@@ -244,6 +248,7 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
     std::exception_ptr error;
     std::atomic<bool> finished{false};
     std::atomic<bool> handed{false};
+    std::binary_semaphore over{0};
     QEventLoop loop;
     std::thread worker([&] {
         handed.wait(false);
@@ -254,14 +259,17 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
         }
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        over.release();
     });
     // The one place the program's connection changes threads: the work holds it from its first step, and the window's
     // thread again once the work's thread has ended.
     Hand_program_connection_to(worker.get_id());
     handed = true;
     handed.notify_one();
-    Follow(
-        loop, g_long_display, [&] { return progress.Text(); }, [&] { return finished.load(); });
+    if (!over.try_acquire_for(kQuiet_wait)) {
+        Follow(
+            loop, g_long_display, [&] { return progress.Text(); }, [&] { return finished.load(); });
+    }
     worker.join();
     Hand_program_connection_to(std::this_thread::get_id());
     g_long_running = false;

@@ -44,7 +44,8 @@ void Set_long_work_input_watch(std::function<bool(QObject* window, QEvent* event
 
 // Runs work on a thread of its own and returns when it is over, raising what it raised. Meanwhile the window's
 // thread shows its progress and goes on painting and answering the window manager, while the user's input to every
-// window waits, to be delivered afterwards. The work must use no widget. The program's connection (GLB_database) is
+// window waits, to be delivered afterwards; work over within a frame returns before any of the window's events has
+// run. The work must use no widget. The program's connection (GLB_database) is
 // the work's while it runs and comes back when it is over: nothing on the window's thread uses it meanwhile (see
 // Long_work_running). Work running behind the windows is waited for first.
 void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work);

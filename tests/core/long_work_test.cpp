@@ -76,6 +76,21 @@ TEST_F(Long_work, ItsErrorReachesTheCallerAndShortWorkShowsNothing) {
     EXPECT_EQ(spy.hidden, 0);
 }
 
+// Work over at once returns before the window's events run: a paint then would be one the caller's next step repeats.
+// Work that lasts runs them from a frame on.
+TEST_F(Long_work, WorkOverAtOnceRunsNoEventsAndWorkThatLastsDoes) {
+    for (const int work_ms : {1, 200}) {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        Run_long_work("Checking", [work_ms](Work_progress&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(work_ms));
+        });
+        EXPECT_EQ(ran, work_ms > 100) << work_ms;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran) << work_ms;
+    }
+}
+
 // Work behind the windows shows in its own display, says how it ended on the window's thread, and is waited for by
 // long work; asked to stop, it stops.
 TEST_F(Long_work, WorkBehindTheWindowsIsWaitedForAndCanBeStopped) {
