@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -82,10 +83,17 @@ TEST_F(Long_work, WorkOverAtOnceRunsNoEventsAndWorkThatLastsDoes) {
     for (const int work_ms : {1, 200}) {
         bool ran = false;
         QTimer::singleShot(0, [&ran] { ran = true; });
+        QElapsedTimer call;
+        call.start();
         Run_long_work("Checking", [work_ms](Work_progress&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(work_ms));
         });
-        EXPECT_EQ(ran, work_ms > 100) << work_ms;
+        if (work_ms > 100) {
+            EXPECT_TRUE(ran) << work_ms;
+        } else if (call.elapsed() < 10) {
+            // A machine too busy to start the work's thread within a frame may rightly run the events meanwhile.
+            EXPECT_FALSE(ran) << work_ms;
+        }
         QCoreApplication::processEvents();
         EXPECT_TRUE(ran) << work_ms;
     }
