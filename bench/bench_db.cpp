@@ -272,7 +272,8 @@ void BM_insert_bare(benchmark::State& state) {
 
 // The reading cases report the steady state: a warm-up runs the query first (its first run in the process is
 // reported apart, as first_run_ms), so that the record set has learnt what its caller reads and has memory of the
-// size of its sets at hand, as in a session that runs its queries again.
+// size of its sets at hand, and its connection knows the table's row ids while the file does not change, as in a
+// session that runs its queries again.
 BENCHMARK(BM_read_layer)
     ->ArgName("encrypted")
     ->Arg(0)

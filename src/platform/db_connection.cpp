@@ -225,6 +225,7 @@ void Connection::Close() {
     if (db) Require_owner();
     statements->Clear();
     tables.clear();
+    rowid_memo = {};
     if (db) {
         if (transaction_depth > 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
@@ -553,6 +554,8 @@ void Exec(Connection& c, const char* sql) {
 void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key,
                  bool engine_derives = false) {
     Release_key(c);
+    // What the last handle knew of its file's rows is no proof for this one.
+    c.rowid_memo = {};
     // A connection is used by one thread only, so it needs no mutex of its own.
     Keep_freed_memory();
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;

@@ -72,6 +72,19 @@ struct Connection {
     // It may throw std::bad_alloc.
     void (*rowid_add)(void* to, qint64 id) = nullptr;
     void* rowid_to = nullptr;
+    // The row ids of the table a record set over a whole table read last, in their order, with what the file and
+    // the connection were then: while neither has changed, another such set takes them from here.
+    struct Rowid_stamp {
+        qint64 data_version = -1;    // moves with each commit of another connection
+        qint64 schema_version = -1;  // moves with each change of the schema, and with a vacuum
+        qint64 changes = -1;         // the rows this connection has changed so far
+        bool operator==(const Rowid_stamp&) const = default;
+    };
+    struct Rowid_memo {
+        QString table;
+        Rowid_stamp stamp;
+        std::vector<qint64> ids;
+    } rowid_memo;
     std::unique_ptr<Statement_cache> statements;
     std::unordered_map<std::string, std::shared_ptr<Table_info>> tables;
     // Held by a thread that uses the connection apart from the window's thread (Database::LockForUse).

@@ -505,6 +505,7 @@ struct Recordset::Impl {
     }
     void Fetch();
     void Fetch_rowids();
+    void Collect_rowids();
     void Read_rows(qint64 from);
     void Read_row(sqlite3_stmt* st);
     void Read_cells(qint64 r, sqlite3_stmt* st, Arena& into);
@@ -671,7 +672,47 @@ void Recordset::Impl::Fetch() {
     fetched = true;
 }
 
+namespace {
+// What the file and the connection are now, for the row ids the connection keeps; none inside a transaction, whose
+// writes may yet be rolled back.
+bool Rowid_stamp_now(Connection& c, Connection::Rowid_stamp& stamp) {
+    if (c.transaction_depth > 0 || !sqlite3_get_autocommit(c.db)) return false;
+    const auto pragma = [&c](const QByteArray& sql) -> qint64 {
+        Statement_guard guard(c, sql);
+        return sqlite3_step(guard.get()) == SQLITE_ROW ? sqlite3_column_int64(guard.get(), 0) : -1;
+    };
+    static const QByteArray data_version = "PRAGMA data_version", schema_version = "PRAGMA schema_version";
+    stamp.data_version = pragma(data_version);
+    stamp.schema_version = pragma(schema_version);
+    stamp.changes = sqlite3_total_changes(c.db);
+    return stamp.data_version >= 0 && stamp.schema_version >= 0;
+}
+}  // namespace
+
 void Recordset::Impl::Fetch_rowids() {
+    slots.resize(kSlots);
+    // A table whose row ids the connection read last, with no commit of another connection, no change of the schema
+    // and no row changed by this one since, has the same rows: reading its index again would only repeat them.
+    Connection::Rowid_stamp stamp;
+    const bool stamped = Rowid_stamp_now(*conn, stamp);
+    Connection::Rowid_memo& memo = conn->rowid_memo;
+    if (stamped && memo.stamp == stamp && memo.table == table) {
+        for (const qint64 id : memo.ids) {
+            New_head(kRow_unread).rowid = id;
+            ++rows;
+        }
+        return;
+    }
+    Collect_rowids();
+    if (!stamped) return;
+    memo.stamp = {};
+    memo.ids.resize(static_cast<size_t>(rows));
+    for (qint64 r = 0; r < rows; ++r) memo.ids[static_cast<size_t>(r)] = Rowid(r);
+    memo.table = table;
+    memo.stamp = stamp;
+}
+
+void Recordset::Impl::Collect_rowids() {
     // All of them in one statement's single step: stepping once per row cost more than reading the ids.
     // Straight into the heads of the rows: a list apart would be fresh memory of the set's size on every run.
     const QByteArray ids =
@@ -706,7 +747,6 @@ void Recordset::Impl::Fetch_rowids() {
     }
     const bool ascending = got.ascending;
     const qint64 low = got.low, high = got.high;
-    slots.resize(kSlots);
     if (ascending) return;
     // The index gives them in its own order; the table gives its rows in the order of their row ids. Row ids
     // close together (the usual case) are put in order through a bitmap.

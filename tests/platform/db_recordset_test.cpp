@@ -464,6 +464,77 @@ TEST_F(DbRecordset, WholeTableSetShowsRowsAsTheyAreWhenItFirstReadsThem) {
     EXPECT_EQ(rs->RecordCount(), 3);
 }
 
+// A whole-table set opened again has the rows the table has then, after any change since the last one: by this
+// connection or another, committed or rolled back, to the rows or to the table itself.
+TEST_F(DbRecordset, WholeTableSetOpenedAgainHasTheRowsOfTheTableAsItIsThen) {
+    // Each table by the column that tells its rows apart.
+    const auto column = [](const QString& table) { return table == "repos" ? "item_title" : "body"; };
+    const auto whole = [&](const QString& table) {
+        QStringList seen;
+        auto rs = db_->OpenRecordset("select * from " + table);
+        for (; !rs->Eof(); rs->MoveNext()) seen << rs->Field(column(table)).toString();
+        EXPECT_EQ(rs->RecordCount(), seen.size());
+        return seen;
+    };
+    // The rows in the order of their row ids, read without a whole-table set.
+    const auto truth = [&](const QString& table) {
+        QStringList seen;
+        db_->ReadRows(QString("select %1 from %2 order by _rowid_").arg(column(table), table), {},
+                      [&](const Row_view& row) { seen << row.Text(0); });
+        return seen;
+    };
+    // A table without an item number of its own, whose row ids a vacuum may give anew.
+    db_->Execute("create table notes (body varchar(255), a longtext, b longtext, c longtext, d longtext)");
+    db_->Execute("create index notes_body on notes (body)");
+    // Read by row id through its index, as repos is.
+    QString plan;
+    db_->ReadRows("explain query plan select _rowid_ from notes", {},
+                  [&](const Row_view& row) { plan += row.Text(3); });
+    ASSERT_TRUE(plan.contains("COVERING INDEX")) << plan.toStdString();
+    const auto reset = [&] {
+        db_->Execute("delete from repos");
+        db_->Execute("delete from notes");
+        file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"c", "k", "c"}});
+        for (const char* body : {"n1", "n2", "n3", "n4"}) db_->Execute("insert into notes (body) values (?)", {body});
+        db_->Execute("delete from notes where body in ('n1', 'n3')");
+    };
+    const auto other = file_.open();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"an insert here", [&] { db_->Execute("insert into repos (collection, item_title) values ('c', 'd')"); }},
+        {"a delete of every row here", [&] { db_->Execute("delete from repos"); }},
+        {"an insert of another connection", [&] { file_.add_item({"c", "k", "e"}); }},
+        {"a delete of another connection", [&] { other->Execute("delete from repos where item_title='b'"); }},
+        {"an insert rolled back after a set read it",
+         [&] {
+             db_->BeginTrans();
+             db_->Execute("insert into repos (collection, item_title) values ('c', 'f')");
+             EXPECT_EQ(whole("repos"), truth("repos"));
+             db_->Rollback();
+         }},
+        {"the table made anew",
+         [&] {
+             db_->Execute("drop table notes");
+             db_->Execute("create table notes (body varchar(255), a longtext, b longtext, c longtext, d longtext)");
+             db_->Execute("create index notes_body on notes (body)");
+         }},
+        {"a vacuum", [&] { db_->Execute("vacuum"); }},
+    };
+    for (const QString table : {"repos", "notes"}) {
+        for (const auto& c : cases) {
+            reset();
+            EXPECT_EQ(whole(table), truth(table)) << c.what << " " << table.toStdString();
+            c.change();
+            const QStringList rows = truth(table);
+            EXPECT_EQ(whole(table), rows) << c.what << " " << table.toStdString();
+            EXPECT_EQ(whole(table), rows) << c.what << ", again " << table.toStdString();
+        }
+    }
+}
+
 TEST_F(DbRecordset, WholeTableSetWritesRowsItHasNotReadYet) {
     file_.add_items({{"c", "k", "a"}, {"c", "k", "b"}, {"c", "k", "c"}});
     auto rs = db_->OpenRecordset("repos");
