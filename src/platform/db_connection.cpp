@@ -681,13 +681,6 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
     return c;
 }
 
-qint64 Pragma_value(Connection& c, const QByteArray& pragma) {
-    Statement_guard guard(c, "PRAGMA " + pragma, false);
-    const int rc = sqlite3_step(guard.get());
-    if (rc != SQLITE_ROW) c.Fail(rc);
-    return sqlite3_column_int64(guard.get(), 0);
-}
-
 // The statement that copies everything reports a failure of its own writes only in its message.
 void Run_export(Connection& c, const QString& target) {
     char* err = nullptr;
@@ -841,6 +834,13 @@ void Require_single_name(const QString& real, const QString& path, const QString
 }
 
 }  // namespace
+
+qint64 Pragma_value(Connection& c, const QByteArray& pragma) {
+    Statement_guard guard(c, "PRAGMA " + pragma, false);
+    const int rc = sqlite3_step(guard.get());
+    if (rc != SQLITE_ROW) c.Fail(rc);
+    return sqlite3_column_int64(guard.get(), 0);
+}
 
 }  // namespace dbi
 

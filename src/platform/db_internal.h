@@ -181,6 +181,8 @@ int Key_derivations();
 // The engine's quick check of the file check is open on; raises 3049 when it finds damage.
 void Quick_check(Connection& check);
 QString Quote_identifier(const QString& name);
+// The value a pragma gives (its first column), failing as a statement does.
+qint64 Pragma_value(Connection& c, const QByteArray& pragma);
 
 // The value a field of this kind holds after an assignment (3421 when it cannot hold it).
 QVariant Canonical_value(const QVariant& value, Kind kind, const QString& field);

@@ -677,15 +677,10 @@ namespace {
 // writes may yet be rolled back.
 bool Rowid_stamp_now(Connection& c, Connection::Rowid_stamp& stamp) {
     if (c.transaction_depth > 0 || !sqlite3_get_autocommit(c.db)) return false;
-    const auto pragma = [&c](const QByteArray& sql) -> qint64 {
-        Statement_guard guard(c, sql);
-        return sqlite3_step(guard.get()) == SQLITE_ROW ? sqlite3_column_int64(guard.get(), 0) : -1;
-    };
-    static const QByteArray data_version = "PRAGMA data_version", schema_version = "PRAGMA schema_version";
-    stamp.data_version = pragma(data_version);
-    stamp.schema_version = pragma(schema_version);
+    stamp.data_version = Pragma_value(c, "data_version");
+    stamp.schema_version = Pragma_value(c, "schema_version");
     stamp.changes = sqlite3_total_changes(c.db);
-    return stamp.data_version >= 0 && stamp.schema_version >= 0;
+    return true;
 }
 }  // namespace
 
