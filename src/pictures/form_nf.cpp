@@ -287,10 +287,10 @@ void form_nf::Form_Load() {
     setPalette(palette);
     center_form_nf();
     show();
-    // A reload (a restore, a file changed on disk) finishing after the user moved to another window of the program
-    // leaves that window in front.
-    const QWidget* active = QApplication::activeWindow();
-    if (first_load || !active || active == this) {
+    // Only a new window comes to the front. A reload (a restore, a file changed on disk) leaves stacking and focus
+    // as they are: the user may have moved to another window while it ran, a move this window cannot see yet, as
+    // its events wait behind the reload.
+    if (first_load) {
         raise();
         activateWindow();
     }

@@ -510,7 +510,8 @@ TEST_F(Picture_windows, AFileChangedOnDiskReloadsOnce) {
     EXPECT_EQ(QSize(80, 30), w->Imagex->natural_size());
 }
 
-// A picture window whose reload finishes after the user moved to another window of the program stays behind it.
+// A picture window whose reload finishes after the user moved to another window, of the program or not, stays behind
+// it.
 TEST_F(Picture_windows, AReloadLeavesTheWindowTheUserMovedToInFront) {
     form_nf* a = Open(Picture("front_a.bmp"));
     form_nf* b = Open(Picture("front_b.bmp"));
@@ -521,6 +522,12 @@ TEST_F(Picture_windows, AReloadLeavesTheWindowTheUserMovedToInFront) {
     a->Reload_in_place();
     QTest::qWait(50);
     EXPECT_EQ(b, QApplication::activeWindow());
+    // Nor does a reload take the keys while no window of the program has them: the user is in another program.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(nullptr, QApplication::activeWindow());
+    a->Reload_in_place();
+    QTest::qWait(50);
+    EXPECT_EQ(nullptr, QApplication::activeWindow());
     // Its own reload, with the window in use, keeps it in front.
     a->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == a; }, 2000));

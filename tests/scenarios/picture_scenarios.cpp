@@ -32,6 +32,23 @@ QStringList Working_folders(const Session& s) {
     return QDir(s.temp_folder()).entryList({"orvane-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// Opens path beside the picture window from, by its menu's "Open another picture without closing this one".
+bool Open_beside(Program& p, unsigned long from, const QString& path) {
+    if (!p.focus(from) || !p.menu_by_key("Menu", "Down Down Down Down Down")) return false;
+    const unsigned long open = p.wait_for_window("^Open$");
+    if (open == 0) return false;
+    p.keys("ctrl+a");
+    p.type(path);
+    // A path typed in a file dialog may open its completion list, which takes the first Return.
+    p.keys("Return");
+    const auto closed = [&] {
+        const std::vector<unsigned long> shown = p.windows();
+        return std::find(shown.begin(), shown.end(), open) == shown.end();
+    };
+    if (!Wait_until(closed, Ms(2000))) p.keys("Return");
+    return true;
+}
+
 TEST(Picture_scenarios, APictureFromTheCommandLineIsBrowsedRenamedAndClosed) {
     Session s;
     ASSERT_TRUE(s.ok());
@@ -268,15 +285,6 @@ TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeaves
     const QString framed = "^img_0001\\.jpg \\(";
     const unsigned long wa = p.wait_for_window(framed);
     ASSERT_NE(wa, 0u);
-    // A path typed in a file dialog may open its completion list, which takes the first Return.
-    const auto accept = [&](unsigned long dialog) {
-        p.keys("Return");
-        const auto closed = [&] {
-            const std::vector<unsigned long> shown = p.windows();
-            return std::find(shown.begin(), shown.end(), dialog) == shown.end();
-        };
-        if (!Wait_until(closed, Ms(2000))) p.keys("Return");
-    };
     const auto other_window = [&](const QString& title, unsigned long than) {
         unsigned long found = 0;
         Wait_until([&] {
@@ -326,13 +334,7 @@ TEST(Picture_scenarios, ACropKeptOverItsPictureIsAskedAboutInFrontAndCtrlZLeaves
     // The picture of the same name in the other folder opens beside it; Ctrl+Z there changes nothing.
     ASSERT_TRUE(p.wait_until_gone("^img_0001\\.jpg \\(-?[0-9.]+, -?[0-9.]+\\)$"));
     ASSERT_TRUE(Wait_until([&] { return p.windows(framed).size() == 1; }));  // the new picture's window is gone
-    ASSERT_TRUE(p.focus(wa));
-    ASSERT_TRUE(p.menu_by_key("Menu", "Down Down Down Down Down"));  // Open another picture without closing this one
-    const unsigned long open = p.wait_for_window("^Open$");
-    ASSERT_NE(open, 0u);
-    p.keys("ctrl+a");
-    p.type(b);
-    accept(open);
+    ASSERT_TRUE(Open_beside(p, wa, b));
     const unsigned long wb = other_window(framed, wa);
     ASSERT_NE(wb, 0u);
     ASSERT_TRUE(p.keys_to(wb, "ctrl+z"));
@@ -437,6 +439,51 @@ TEST(Picture_scenarios, AClickOnTheBlackBackdropLeavesItBehindThePictureWindow) 
     ASSERT_TRUE(p.keys_to(picture, "alt+F4"));
     ASSERT_TRUE(p.wait_until_closed(picture));
     ASSERT_TRUE(p.quit());
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// F5 in one picture window and, while its large picture loads again, a move to another picture window: the window
+// the user moved to keeps the keys once the reload is over.
+TEST(Picture_scenarios, AMoveToAnotherWindowDuringAReloadKeepsTheKeysThere) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    // A picture large enough, and varied enough, for its decoding to take a while.
+    const QString a = s.home() + "/pics/a/large.jpg";
+    QDir().mkpath(QFileInfo(a).path());
+    {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        quint32 x = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int i = 0; i < image.width(); ++i) line[i] = 0xff000000u | ((x = x * 1664525u + 1013904223u) >> 8);
+        }
+        ASSERT_TRUE(image.save(a, "JPG", 95));
+    }
+    const QString b = Picture(s, "b/small.jpg", 500, 400);
+    Program& p = s.start({a});
+    const unsigned long wa = p.wait_for_window("^large\\.jpg \\(");
+    ASSERT_NE(wa, 0u);
+    ASSERT_TRUE(Open_beside(p, wa, b));
+    const unsigned long wb = p.wait_for_window("^small\\.jpg \\(");
+    ASSERT_NE(wb, 0u);
+
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(p.keys_to(wa, "F5"));
+        ASSERT_TRUE(p.focus(wb));
+        ASSERT_TRUE(p.wait_until_settled());
+        EXPECT_EQ(wb, s.x().x().active_window()) << "round " << round;
+    }
+    ASSERT_TRUE(p.keys_to(wb, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(wb));
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.keys_to(wa, "Escape"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
 }
 
 }  // namespace
