@@ -441,12 +441,6 @@ TEST(Picture_scenarios, AClickOnTheBlackBackdropLeavesItBehindThePictureWindow) 
     ASSERT_TRUE(p.quit());
 }
 
-}  // namespace
-}  // namespace scenario
-
-namespace scenario {
-namespace {
-
 // F5 in one picture window and, while its large picture loads again, a move to another picture window: the window
 // the user moved to keeps the keys once the reload is over.
 TEST(Picture_scenarios, AMoveToAnotherWindowDuringAReloadKeepsTheKeysThere) {
