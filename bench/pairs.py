@@ -4,11 +4,11 @@
     pairs.py run.json [more.json ...]
 
 Each BM_<case>_layer is set against BM_<case>_bare with the same arguments, three ways: the medians of their
-repetitions, their minimums, and the median of the rounds (with --benchmark_enable_random_interleaving=true, round k
-runs repetition k of every case once, so the two sides of a round ran within seconds of each other). A comparison is
-within target when the layer takes at most 1.2x its twin's time or at most one frame (16 ms) more. On a machine
-whose speed changes while it runs, a side measured only in its slow spells shows in the medians; the minimums show
-each side at the machine's best speed.
+repetitions, their minimums, and the median of the rounds. A round is a file that holds one repetition of each case,
+from a run with --benchmark_repetitions=1 --benchmark_enable_random_interleaving=true (the cases in a random order),
+so the two sides of a round ran within seconds of each other. A comparison is within target when the layer takes at
+most 1.2x its twin's time or at most one frame (16 ms) more. On a machine whose speed changes while it runs, a side
+measured only in its slow spells shows in the medians; the minimums show each side at the machine's best speed.
 """
 
 import json
@@ -60,13 +60,16 @@ def main(paths):
             ok = within(l / b, l - b)
             over = over or not ok
             cells.append(f"{l:9.1f} / {b:9.1f} {l / b:5.2f} {l - b:+7.1f}{' ' if ok else '!'}")
-        rounds = sorted(set(layer) & set(bare))
-        if rounds:
+        # Repetitions of one run are not rounds: the interleaving shuffles them all together.
+        rounds = sorted(r for r in set(layer) & set(bare) if r[1] == 0)
+        if len(rounds) == len(layer) == len(bare):
             ratio = statistics.median(layer[r] / bare[r] for r in rounds)
             extra = statistics.median(layer[r] - bare[r] for r in rounds)
             ok = within(ratio, extra)
             over = over or not ok
             cells.append(f"{ratio:13.2f} {extra:+7.1f}{' ' if ok else '!'}")
+        else:
+            cells.append(f"{'-':>13} {'-':>7}")
         label = head[: -len("_layer")] + sep + rest
         print(f"{label:52} {min(len(layer), len(bare)):>4}  " + "   ".join(cells))
     print("! over 1.2x and over one frame")
