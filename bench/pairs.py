@@ -27,13 +27,17 @@ def times(paths):
     """Per case, its time in ms by round (file, repetition)."""
     found = {}
     for k, path in enumerate(paths):
-        with open(path, encoding="utf-8") as f:
-            for b in json.load(f)["benchmarks"]:
-                if b.get("run_type") != "iteration" or b.get("error_occurred"):
-                    continue
-                name = SETTINGS.sub("", b["run_name"])
-                found.setdefault(name, {})[(k, b.get("repetition_index", 0))] = (
-                    b["real_time"] * TO_MS[b.get("time_unit", "ns")])
+        try:
+            with open(path, encoding="utf-8") as f:
+                runs = json.load(f)["benchmarks"]
+        except (OSError, ValueError, KeyError, TypeError) as e:
+            sys.exit(f"{path}: not a whole benchmark output in JSON (a run still writing it, or another file): {e}")
+        for b in runs:
+            if b.get("run_type") != "iteration" or b.get("error_occurred"):
+                continue
+            name = SETTINGS.sub("", b["run_name"])
+            found.setdefault(name, {})[(k, b.get("repetition_index", 0))] = (
+                b["real_time"] * TO_MS[b.get("time_unit", "ns")])
     return found
 
 
