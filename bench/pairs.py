@@ -8,7 +8,9 @@ repetitions, their minimums, and the median of the rounds. A round is a file tha
 from a run with --benchmark_repetitions=1 --benchmark_enable_random_interleaving=true (the cases in a random order),
 so the two sides of a round ran within seconds of each other. A comparison is within target when the layer takes at
 most 1.2x its twin's time or at most one frame (16 ms) more. On a machine whose speed changes while it runs, a side
-measured only in its slow spells shows in the medians; the minimums show each side at the machine's best speed.
+measured only in its slow spells shows in the medians; the minimums show each side at the machine's best speed, but
+one lucky repetition moves them. The exit status is 1 when a pair is over by its rounds, or by its medians where
+there are no rounds.
 """
 
 import json
@@ -50,6 +52,7 @@ def main(paths):
     print(f"{'pair':52} {'reps':>4}  {'medians layer / bare':>20} {'ratio':>5} {'+ms':>7}   "
           f"{'minimums layer / bare':>21} {'ratio':>5} {'+ms':>7}   {'rounds: ratio':>13} {'+ms':>7}")
     over = False
+    pairs = 0
     for name in sorted(found):
         head, sep, rest = name.partition("/")
         if not head.endswith("_layer"):
@@ -58,11 +61,13 @@ def main(paths):
         if twin not in found:
             continue
         layer, bare = found[name], found[twin]
+        pairs += 1
         cells = []
+        verdicts = []
         for pick in (statistics.median, min):
             l, b = pick(layer.values()), pick(bare.values())
             ok = within(l / b, l - b)
-            over = over or not ok
+            verdicts.append(ok)
             cells.append(f"{l:9.1f} / {b:9.1f} {l / b:5.2f} {l - b:+7.1f}{' ' if ok else '!'}")
         # Repetitions of one run are not rounds: the interleaving shuffles them all together.
         rounds = sorted(r for r in set(layer) & set(bare) if r[1] == 0)
@@ -73,9 +78,13 @@ def main(paths):
             over = over or not ok
             cells.append(f"{ratio:13.2f} {extra:+7.1f}{' ' if ok else '!'}")
         else:
+            over = over or not verdicts[0]
             cells.append(f"{'-':>13} {'-':>7}")
         label = head[: -len("_layer")] + sep + rest
         print(f"{label:52} {min(len(layer), len(bare)):>4}  " + "   ".join(cells))
+    if not pairs:
+        print("no pair of a layer case and its bare twin in these files")
+        return 1
     print("! over 1.2x and over one frame")
     return 1 if over else 0
 
