@@ -63,11 +63,11 @@ def main(paths):
         layer, bare = found[name], found[twin]
         pairs += 1
         cells = []
-        verdicts = []
         for pick in (statistics.median, min):
             l, b = pick(layer.values()), pick(bare.values())
             ok = within(l / b, l - b)
-            verdicts.append(ok)
+            if pick is statistics.median:
+                medians_ok = ok
             cells.append(f"{l:9.1f} / {b:9.1f} {l / b:5.2f} {l - b:+7.1f}{' ' if ok else '!'}")
         # Repetitions of one run are not rounds: the interleaving shuffles them all together.
         rounds = sorted(r for r in set(layer) & set(bare) if r[1] == 0)
@@ -78,7 +78,7 @@ def main(paths):
             over = over or not ok
             cells.append(f"{ratio:13.2f} {extra:+7.1f}{' ' if ok else '!'}")
         else:
-            over = over or not verdicts[0]
+            over = over or not medians_ok
             cells.append(f"{'-':>13} {'-':>7}")
         label = head[: -len("_layer")] + sep + rest
         print(f"{label:52} {min(len(layer), len(bare)):>4}  " + "   ".join(cells))
