@@ -82,6 +82,45 @@ private:
     QElapsedTimer timer_;
 };
 
+// The library calls a case's function afresh for its warm-up and for each measuring run, so the reading cases keep
+// their connections for the whole process: the measured runs find them as the warm-up left them (at a million items
+// a run makes one or two iterations, and a connection opened for it would make the first of them a first run).
+struct Kept_connections {
+    std::unique_ptr<Database> layer[2];
+    sqlite3* bare[2] = {};
+    void Close() {
+        for (auto& db : layer) db.reset();
+        for (sqlite3*& db : bare) {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+    }
+} kept_connections;
+
+// The layer's kept connection as GLB_database while a case runs.
+class Kept_database {
+public:
+    explicit Kept_database(Flavour f) : slot_(kept_connections.layer[f == Flavour::encrypted]) {
+        if (!slot_) slot_ = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
+        GLB_database = std::move(slot_);
+        GLB_db_is_open = true;
+    }
+    ~Kept_database() {
+        GLB_recordset.reset();
+        slot_ = std::move(GLB_database);
+        GLB_db_is_open = false;
+    }
+
+private:
+    std::unique_ptr<Database>& slot_;
+};
+
+sqlite3* Kept_bare(Flavour f) {
+    sqlite3*& db = kept_connections.bare[f == Flavour::encrypted];
+    if (!db) db = Open_bare(Read_file(f), f);
+    return db;
+}
+
 // Read calls the process has made so far (each reads one page of the file the engine does not hold).
 double Read_calls() {
     QFile io(QStringLiteral("/proc/self/io"));
@@ -92,17 +131,39 @@ double Read_calls() {
     return 0;
 }
 
+// At a million items a run takes seconds, and both sides of a pair make the same number of them: with a minimum
+// time, a side whose first run passes it is reported on that run alone, slow or not, while a faster side gets more.
+// The library makes no warm-up with a fixed number of runs: the cases make one themselves.
+int Fixed_runs() {
+    return realistic::Items() > realistic::kDefault_items ? 3 : 0;
+}
+
+// One read per iteration, with the page reads it made; a run of its own first where the library makes no warm-up.
+template <class Read>
+void Read_runs(benchmark::State& state, First_run& first, Read read) {
+    if (Fixed_runs()) {
+        read();
+        first.Done();
+    }
+    double reads = 0;
+    for (auto _ : state) {
+        reads -= Read_calls();
+        read();
+        reads += Read_calls();
+        first.Done();
+    }
+    state.counters["reads"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * realistic::Items());
+}
+
 // Both count the items first, as the program must know how many it reads, then read the same five fields of every
 // item (and with contents, the content too), and the bare side selects just those columns; stepping the statement and
 // reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
 void Read_layer(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
-    GLB_database = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
-    GLB_db_is_open = true;
+    Kept_database kept(f);
     First_run first(state, "layer", contents);
-    double reads = 0;
-    for (auto _ : state) {
-        reads -= Read_calls();
+    Read_runs(state, first, [&] {
         const qint64 n = Query_count(QStringLiteral("select * from repos"));
         qint64 sum = 0;
         Recordset& rs = *GLB_recordset;
@@ -117,23 +178,14 @@ void Read_layer(benchmark::State& state, bool contents) {
         }
         if (n != realistic::Items()) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
-        reads += Read_calls();
-        first.Done();
-    }
-    state.counters["reads"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);
-    GLB_recordset.reset();
-    GLB_database.reset();
-    GLB_db_is_open = false;
-    state.SetItemsProcessed(state.iterations() * realistic::Items());
+    });
 }
 
 void Read_bare(benchmark::State& state, bool contents) {
     const Flavour f = Flavour_of(state);
-    sqlite3* db = Open_bare(Read_file(f), f);
+    sqlite3* db = Kept_bare(f);
     First_run first(state, "bare", contents);
-    double reads = 0;
-    for (auto _ : state) {
-        reads -= Read_calls();
+    Read_runs(state, first, [&] {
         sqlite3_stmt* st = nullptr;
         // The program knows how many items it reads before it reads them (its count is the layer's first call):
         // the bare way to learn it.
@@ -164,12 +216,7 @@ void Read_bare(benchmark::State& state, bool contents) {
         sqlite3_finalize(st);
         if (n != realistic::Items() || count != n) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(sum);
-        reads += Read_calls();
-        first.Done();
-    }
-    state.counters["reads"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * realistic::Items());
+    });
 }
 
 void BM_read_layer(benchmark::State& state) {
@@ -274,34 +321,18 @@ void BM_insert_bare(benchmark::State& state) {
 // reported apart, as first_run_ms), so that the record set has learnt what its caller reads and has memory of the
 // size of its sets at hand, and its connection knows the table's row ids while the file does not change, as in a
 // session that runs its queries again.
-BENCHMARK(BM_read_layer)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(2.0)
-    ->MinTime(2.0);
-BENCHMARK(BM_read_bare)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(2.0)
-    ->MinTime(2.0);
-BENCHMARK(BM_read_contents_layer)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(2.0)
-    ->MinTime(2.0);
-BENCHMARK(BM_read_contents_bare)
-    ->ArgName("encrypted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(2.0)
-    ->MinTime(2.0);
+void Reading_case(benchmark::internal::Benchmark* b) {
+    b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    if (Fixed_runs()) {
+        b->Iterations(Fixed_runs());
+    } else {
+        b->MinWarmUpTime(2.0)->MinTime(2.0);
+    }
+}
+BENCHMARK(BM_read_layer)->Apply(Reading_case);
+BENCHMARK(BM_read_bare)->Apply(Reading_case);
+BENCHMARK(BM_read_contents_layer)->Apply(Reading_case);
+BENCHMARK(BM_read_contents_bare)->Apply(Reading_case);
 BENCHMARK(BM_insert_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_insert_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -319,6 +350,7 @@ int main(int argc, char** argv) {
     Read_file(Flavour::encrypted);
     ::sync();
     benchmark::RunSpecifiedBenchmarks();
+    kept_connections.Close();
     benchmark::Shutdown();
     return 0;
 }
