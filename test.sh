@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake --preset default
+# Warnings in the project's own files fail the build here.
+cmake --preset default -DORVANE_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default
 ctest --preset default

@@ -21,13 +21,14 @@ done
 [ ${#passes[@]} -gt 0 ] || passes=(asan tsan)
 
 # Each of them starts threads: long work and work behind the windows (core), the settings writer and the readers
-# that give way (platform), the start's backup and restarts (shell), the tables' readers and key reader (table), the
-# strip's reader (calendar), the random readers (random), the decoding pools (pictures, viewer), the CSV exchange
-# (exchange).
-programs=(test_platform test_core test_shell test_table test_calendar test_random test_pictures test_viewer
-          test_exchange)
-# The sessions that quit, or are killed, while work runs behind the windows or a CSV exchange runs.
-scenarios='Start_scenarios.*:Export_scenarios.*:Exchange_scenarios.*:Password_scenarios.*:*Quit*'
+# that give way (platform), the start's backup and restarts (shell), the tag maps' long work (tagmap), the tables'
+# readers and key reader (table), the strip's reader (calendar), the tree's and editors' long work (items), the random
+# readers (random), the decoding pools (pictures, viewer), the CSV exchange (exchange).
+programs=(test_platform test_core test_shell test_tagmap test_table test_calendar test_items test_random test_pictures
+          test_viewer test_exchange)
+# The sessions that quit, are killed or end (SIGTERM, SIGHUP) while work runs behind the windows or a CSV exchange
+# runs.
+scenarios='Start_scenarios.*:Export_scenarios.*:Exchange_scenarios.*:Password_scenarios.*:Session_end_scenarios.*:*Quit*'
 
 source_dir=$(pwd)
 status=0
@@ -36,8 +37,14 @@ for pass in "${passes[@]}"; do
     build="build/$pass"
     reports="$source_dir/$build/sanitizer-reports"
     logs="$source_dir/$build/sanitizer-logs"
-    cmake --preset "$pass" >/dev/null
-    cmake --build --preset "$pass" -j "$jobs" --target "${programs[@]}" test_scenarios orvane
+    # A pass that does not build is reported, and the next pass runs all the same.
+    if ! { cmake --preset "$pass" >/dev/null &&
+           cmake --build --preset "$pass" -j "$jobs" --target "${programs[@]}" test_scenarios orvane; }; then
+        echo "$pass: build FAILED"
+        echo "$pass pass: $(($(date +%s) - started)) s"
+        status=1
+        continue
+    fi
     rm -rf "$reports" "$logs"
     mkdir -p "$reports" "$logs"
 
@@ -56,7 +63,9 @@ for pass in "${passes[@]}"; do
             if setarch "$(uname -m)" -R true 2>/dev/null; then wrap=(setarch "$(uname -m)" -R); fi
             ;;
     esac
-    export QT_QPA_PLATFORM=offscreen ORVANE_SCENARIO_TIME_SCALE=4
+    # The program's connection aborts at once when a thread that does not hold it uses it; the programs the scenarios
+    # start inherit this.
+    export QT_QPA_PLATFORM=offscreen ORVANE_SCENARIO_TIME_SCALE=4 ORVANE_CHECK_DB_OWNER=1
 
     run() {
         local name="$1"
@@ -76,7 +85,10 @@ for pass in "${passes[@]}"; do
     found=$(find "$reports" -type f | wc -l)
     if [ "$found" -gt 0 ]; then
         echo "$pass: $found report file(s) in $reports"
-        grep -h "^SUMMARY" "$reports"/* | sort | uniq -c | sort -rn | head -40
+        # A report cut short (the program aborted while writing it) has no summary line: it still counts.
+        # Listing them never ends the script: the next pass runs and reports as well.
+        { grep -h "^SUMMARY" "$reports"/* || echo "(no summary line in a report)"; } | sort | uniq -c | sort -rn |
+            head -40 || true
         status=1
     fi
     echo "$pass pass: $(($(date +%s) - started)) s"

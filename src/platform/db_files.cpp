@@ -253,6 +253,7 @@ QString Make_noted_then_named(const QFileInfo& near) {
             if (!Note_temp_file_to_be_named(path, quint64(st.st_dev), quint64(st.st_ino))) break;
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, Native(path).constData(), AT_SYMLINK_FOLLOW) == 0) {
                 made = path;
+                if (g_temp_named_hook) g_temp_named_hook(path);
                 break;
             }
             const int saved = errno;
@@ -268,17 +269,16 @@ QString Make_noted_then_named(const QFileInfo& near) {
 QString Make_temp_file(const QString& near_path) {
     const QFileInfo near(near_path);
     QString path = Make_noted_then_named(near);
-    const bool noted = !path.isEmpty();
-    if (!noted) {
+    if (path.isEmpty()) {
         // Named first, then noted.
         QByteArray templ = Native(near.absoluteFilePath() + Temp_marker()) + "XXXXXX";
         const int fd = ::mkstemp(templ.data());
         if (fd < 0) return QString();
         ::close(fd);
         path = QFile::decodeName(templ);
+        if (g_temp_named_hook) g_temp_named_hook(path);
+        Note_temp_file(path);
     }
-    if (g_temp_named_hook) g_temp_named_hook(path);
-    if (!noted) Note_temp_file(path);
     return path;
 }
 

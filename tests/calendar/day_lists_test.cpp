@@ -356,3 +356,24 @@ TEST(Day_list_rows, EveryRowIsOneLineHighWhateverTheLastRowHolds) {
     EXPECT_EQ(one_line, row_height({"a", "b", "Pay rent\r\nfirst of the month\r\nbank\r\ntransfer"}));
     EXPECT_EQ(one_line, row_height({"four\nlines\nof\ntitle"}));
 }
+
+// Rows are given to the view a step at a time: fetching until there is nothing more to fetch shows every row of the
+// list once, whether the list ends inside a step, at its end or just after it.
+TEST(Day_list_rows, FetchingUntilNoMoreShowsExactlyEveryRow) {
+    for (const size_t count : {size_t(1), size_t(511), size_t(512), size_t(513), size_t(1023), size_t(1024),
+                               size_t(1025), size_t(1500)}) {
+        std::vector<List_record> records(count);
+        for (size_t i = 0; i < count; ++i) records[i].item_nr = static_cast<qint64>(i) + 1;
+        Day_list_model model;
+        model.reset(Day_list_model::Context{}, std::move(records));
+        int fetches = 0;
+        while (model.canFetchMore(QModelIndex()) && fetches < 100) {
+            model.fetchMore(QModelIndex());
+            ++fetches;
+        }
+        EXPECT_FALSE(model.canFetchMore(QModelIndex())) << count << " rows: still more to fetch";
+        ASSERT_EQ(model.rowCount(), static_cast<int>(count)) << count << " rows";
+        EXPECT_EQ(model.item_nr(0), 1) << count;
+        EXPECT_EQ(model.item_nr(static_cast<int>(count) - 1), static_cast<qint64>(count)) << count;
+    }
+}

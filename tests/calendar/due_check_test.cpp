@@ -248,4 +248,27 @@ TEST_F(Due_check, FiveThousandDueItemsGiveOneMessageOfBoundedLength) {
     EXPECT_EQ(calendar_opened, 1);
 }
 
+// The marks are written a batch at a time: a write that fails in the second batch keeps the first batch's marks, and
+// the message names just the items marked, so the others come again at the next check.
+TEST_F(Due_check, AWriteThatFailsInTheSecondBatchKeepsTheFirstBatchMarkedAndTold) {
+    db.execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200) insert into repos "
+        "(collection, cat, item_title, date_expiry) select 'Agenda', 'bulk', 'Due ' || i, 38000 from n");
+    // The disk fills up a hundred items into the second batch.
+    db.execute(
+        "create trigger full_disk before update of date_notified on repos when "
+        "(select count(*) from repos where date_notified is not null) >= 600 begin select raise(abort, 'disk full'); "
+        "end");
+    Check_expired_items(false);
+    const qint64 marked = Query_count("select * from repos where date_notified is not null");
+    EXPECT_EQ(marked, 500);
+    ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join(" | ").toStdString();
+    EXPECT_TRUE(answers.messages[0].contains("disk full")) << answers.messages[0].toStdString();
+    const QString& told = answers.messages[1];
+    const qsizetype listed = told.count("\r\n- ") - 1;
+    ASSERT_TRUE(told.endsWith(" more)")) << told.toStdString();
+    const qint64 more = told.section("(", -1).section(" ", 0, 0).toLongLong();
+    EXPECT_EQ(listed + more, marked) << told.toStdString();
+}
+
 }  // namespace

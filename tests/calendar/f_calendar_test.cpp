@@ -391,7 +391,9 @@ TEST_F(Calendar_window, KeysReachTheInstalledCommandsAndTheGlobalHotKeys) {
     // Ctrl+C in an edit field reaches the field.
     c->t_item_title->setFocus();
     QCoreApplication::processEvents();
-    if (c->t_item_title->hasFocus()) EXPECT_FALSE(c->Handle_key(Qt::Key_C, Qt::ControlModifier));
+    if (c->t_item_title->hasFocus()) {
+        EXPECT_FALSE(c->Handle_key(Qt::Key_C, Qt::ControlModifier));
+    }
 }
 
 TEST_F(Calendar_window, TheDueItemCheckOpensTheCalendar) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <functional>
 
 #include "calendar/due_check.h"
 #include "calendar/f_calendar.h"
@@ -60,7 +61,9 @@ protected:
     f_calendar* Open() {
         Open_calendar_window(Calendar_request{});
         f_calendar* c = Single_window_as<f_calendar>(Single_kind::calendar);
-        if (c) EXPECT_TRUE(c->Wait_for_strip());
+        if (c) {
+            EXPECT_TRUE(c->Wait_for_strip());
+        }
         return c;
     }
     static QString Count(const QLabel* l) { return l->text(); }
@@ -293,6 +296,42 @@ TEST_F(Calendar_strip, FreeAndOccupiedDayNavigation) {
     EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 17));
     EXPECT_EQ(c->selected_day.date(), QDate(2005, 1, 17));
     EXPECT_EQ(f_calendar::List_count(c->List_calendar), 1);
+}
+
+// Two rules of the month view: a day that holds only a reminder is free, and the same month of another year, turned to
+// by the user or by the program's navigation, gets its own bold days.
+TEST_F(Calendar_strip, AReminderLeavesADayFreeAndTheSameMonthOfAnotherYearGetsItsBoldDays) {
+    Add("a", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
+    // The 17th holds only this item's reminder.
+    Add("b", At(2005, 1, 20, 9), At(2005, 1, 17, 9));
+    Add("next year", At(2006, 1, 10, 9), At(2006, 1, 10, 9));
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QDate selected;  // invalid: not looked at
+        QDate bold;
+        QDate plain;
+    } steps[] = {
+        {"next free day", [c] { c->Show_next_free_day(); }, QDate(2005, 1, 17), QDate(2005, 1, 16), QDate()},
+        {"the user turns to January 2006", [c] { c->monthview->setCurrentPage(2006, 1); }, QDate(), QDate(2006, 1, 10),
+         QDate(2006, 1, 11)},
+        {"the user turns back to January 2005", [c] { c->monthview->setCurrentPage(2005, 1); }, QDate(),
+         QDate(2005, 1, 20), QDate(2006, 1, 10)},
+        {"next day occupied", [c] { c->Show_next_occupied_day(); }, QDate(2005, 1, 20), QDate(2005, 1, 20), QDate()},
+        {"next day occupied, a year on", [c] { c->Show_next_occupied_day(); }, QDate(2006, 1, 10), QDate(2006, 1, 10),
+         QDate(2005, 1, 20)},
+    };
+    const auto bold = [c](const QDate& d) { return c->monthview->dateTextFormat(d).fontWeight() == QFont::Bold; };
+    for (const auto& s : steps) {
+        s.act();
+        if (s.selected.isValid()) EXPECT_EQ(c->monthview->selectedDate(), s.selected) << s.step;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bold(s.bold) && (!s.plain.isValid() || !bold(s.plain)); }, 5000))
+            << s.step << ": " << s.bold.toString(Qt::ISODate).toStdString() << " bold "
+            << (s.plain.isValid() ? s.plain.toString(Qt::ISODate).toStdString() : "") << " not";
+    }
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(" | ").toStdString();
 }
 
 }  // namespace

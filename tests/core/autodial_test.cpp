@@ -279,7 +279,9 @@ TEST(Autodialer_on_a_pseudo_terminal, TalksToAModemThroughQtSerialPort) {
         Autodial("555");
         EXPECT_LT(Elapsed_ms() - start, 8000) << "nothing hangs";
         ASSERT_EQ(told.messages.size(), 1) << told.messages.join('|').toStdString();
-        if (!c.message.isEmpty()) EXPECT_EQ(told.messages[0], c.message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(told.messages[0], c.message);
+        }
         QThread::msleep(50);
         EXPECT_EQ(modem.received().contains("ATDT555;\r"), c.dialled) << modem.received().toStdString();
     }

@@ -144,7 +144,7 @@ TEST(Registry, Background_writes_read_at_once_reach_the_file_in_order_and_keep_o
     Scrivi_parametro_in_registro("kept", "1");
     std::vector<QString> failures;
     const auto failed = [&failures](const App_error& e) { failures.push_back(e.description()); };
-    for (const QString& value : {"a", "b", "c"}) Settings_write_soon("last", value, failed);
+    for (const char* value : {"a", "b", "c"}) Settings_write_soon("last", value, failed);
     EXPECT_EQ(Parametro_da_registro("last"), "c");
     Settings_write_soon("other", "x", failed);
     // A write of the window's thread comes after them: an older value never follows it into the file.

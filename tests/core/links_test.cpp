@@ -240,7 +240,7 @@ TEST_F(Links, HostileTargetsReachTheOpenerWholeAndAbsolute) {
 
     // Texts that name nothing are reported, whatever they hold; "*" names the files of the current folder (the
     // test's own, not whichever the tests were started in), a pattern that is never run.
-    for (const QString text : {QString("a\"b'c $(id) `id`; x | y"), QString("*"), QString("bad \xFF\xFE bytes"),
+    for (const QString& text : {QString("a\"b'c $(id) `id`; x | y"), QString("*"), QString("bad \xFF\xFE bytes"),
                                QString::fromUtf8("caf\xC3\xA9 \xEF\xBF\xBD")}) {
         Scripted_answerer told;
         EXPECT_FALSE(Execute_link("LINK=" + text + "\r\nsecond $(line)", true));

@@ -232,7 +232,9 @@ TEST_F(Csv_commands, TheExportAddsCsvUnlessTheNameEndsInIt) {
         answers.answer_file(env.file(c.chosen));
         Export_csv();
         EXPECT_TRUE(QFileInfo::exists(env.file(c.written)));
-        if (QString(c.chosen) != c.written) EXPECT_FALSE(QFileInfo::exists(env.file(c.chosen)));
+        if (QString(c.chosen) != c.written) {
+            EXPECT_FALSE(QFileInfo::exists(env.file(c.chosen)));
+        }
     }
 
     // A completed name that exists is replaced only when the user says so.

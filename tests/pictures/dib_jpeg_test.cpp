@@ -22,7 +22,9 @@ TEST(Dib_section, RowsArePaddedToFourBytes) {
         cDIBSection dib;
         dib.Create(c.width, 2);
         EXPECT_EQ(c.bytes, dib.BytesPerScanLine()) << c.width;
-        if (c.width > 0) EXPECT_EQ(c.bytes, dib.hdc().bytesPerLine());
+        if (c.width > 0) {
+            EXPECT_EQ(c.bytes, dib.hdc().bytesPerLine());
+        }
     }
     EXPECT_THROW(Dib_bytes_per_scan_line(800'000'000), App_error);
     cDIBSection huge;

@@ -157,8 +157,8 @@ TEST_F(Full_screen, AStepWaitsForItsPictureWithoutHoldingTheWindow) {
     EXPECT_EQ(pics[0], w->picture_path);
 
     gate->release(1);
-    QTest::qWaitFor([&] { return w->picture_path == pics[1] && w->waiting_for_picture(); }, 10000);
-    ASSERT_EQ(pics[1], w->picture_path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->picture_path == pics[1] && w->waiting_for_picture(); }, 10000))
+        << "the step to the second picture did not wait for it: " << w->picture_path.toStdString();
     EXPECT_TRUE(w->waiting_for_picture());
     // The first picture stays on the screen while the second is decoded.
     EXPECT_EQ(pics[0], w->Picture1->path());

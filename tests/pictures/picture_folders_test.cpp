@@ -123,7 +123,7 @@ TEST_F(Picture_folders, TheWalkLeavesOutTheHiddenFoldersTheSubfolderQuestionIgno
     };
     for (const Case& c : cases) {
         QTemporaryDir top;
-        for (const QString rel : {QStringLiteral("top.jpg"), QString::fromUtf8(c.tree)}) {
+        for (const QString& rel : {QStringLiteral("top.jpg"), QString::fromUtf8(c.tree)}) {
             const QString path = top.filePath(rel);
             QDir().mkpath(QFileInfo(path).path());
             QFile f(path);

@@ -146,7 +146,9 @@ TEST(Db_password, AChangeDerivesTheNewKeyOnce) {
         c.change(f, *held);
         EXPECT_EQ(dbi::Key_derivations(), start + 1);
         EXPECT_EQ(Items(*held), 4);
-        if (second) EXPECT_EQ(Items(*second), 4);
+        if (second) {
+            EXPECT_EQ(Items(*second), 4);
+        }
         held.reset();
         second.reset();
         EXPECT_EQ(Failure_number([&] { Db_engine::OpenDatabase(f.path(), false, true, c.from); }),

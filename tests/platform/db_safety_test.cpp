@@ -324,7 +324,9 @@ TEST(DbSafety, ForeignFilesAreToldApartWithoutBeingChanged) {
         const auto db = Db_engine::OpenOrganiserDatabase(path, "", &open_problem);
         EXPECT_EQ(open_problem, problem);
         EXPECT_EQ(db != nullptr, problem.isEmpty());
-        if (db) EXPECT_TRUE(db->Exclusive());
+        if (db) {
+            EXPECT_TRUE(db->Exclusive());
+        }
         EXPECT_EQ(Bytes(path), before);
         EXPECT_EQ(Files_in(dir.path()), files);
     }

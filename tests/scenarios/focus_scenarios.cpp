@@ -60,7 +60,9 @@ TEST(Focus_scenarios, AfterAWindowOverATableClosesTheKeysReachTheTable) {
         ASSERT_NE(main, 0u);
         ASSERT_TRUE(p.wait_until_settled());
         ASSERT_TRUE(p.keys_to(main, c.open));
-        if (!c.dialog.isEmpty()) ASSERT_TRUE(p.answer(c.dialog, QString(), c.dialog_keys));
+        if (!c.dialog.isEmpty()) {
+            ASSERT_TRUE(p.answer(c.dialog, QString(), c.dialog_keys));
+        }
         ASSERT_TRUE(p.wait_until_settled());
         if (!c.close.isEmpty()) {
             p.keys(c.close);

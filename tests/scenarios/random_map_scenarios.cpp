@@ -247,7 +247,9 @@ TEST(Random_map_scenarios, ARandomItemClickedOverAMaximisedMapStaysInFront) {
         Ms(5000)))
         << "the button's picture is shown once in the toolbar";
     ASSERT_TRUE(p.click(main, *button));
-    if (Wait_until([&] { return p.shows("^Quenvale$"); }, Ms(3000))) ASSERT_TRUE(p.answer("^Quenvale$", "1"));
+    if (Wait_until([&] { return p.shows("^Quenvale$"); }, Ms(3000))) {
+        ASSERT_TRUE(p.answer("^Quenvale$", "1"));
+    }
     ASSERT_TRUE(Wait_until([&] { return Differing(Area_of(s, main).pixels, map.pixels) > 0; }));
     ASSERT_TRUE(Wait_until_still(s));
     const Area_picture with_item = Area_of(s, main);

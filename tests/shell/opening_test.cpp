@@ -959,8 +959,9 @@ TEST(Backups, CopyBypassesThePageCacheWhereTheFileSystemAllows) {
         Set_backup_step_hook(nullptr);
         const QString backup = Backup_file(db, 1);
         // Looked at before the copy is read back, which brings it into the cache.
-        if (direct && c.refusal == Backup_direct_refusal::none && c.size >= kPages * 4096)
+        if (direct && c.refusal == Backup_direct_refusal::none && c.size >= kPages * 4096) {
             EXPECT_LE(Cached_pages(backup, kPages), 1) << qPrintable(label);
+        }
         EXPECT_EQ(Bytes(backup), contents) << qPrintable(label);
         EXPECT_EQ(QFileInfo(backup).lastModified(), At(2005, 1, 18, 12)) << qPrintable(label);
         EXPECT_EQ(steps.count(0), c.size / (1 << 20)) << qPrintable(label);

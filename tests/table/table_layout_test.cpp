@@ -124,7 +124,9 @@ TEST(Table_layout, CollectionAndMarkFiltersFollowTheirColumns) {
         EXPECT_EQ(r[Ctl::t_filter_collection].visible, k.shown) << k.idx << " " << k.width;
         EXPECT_EQ(r[Ctl::t_collection].visible, k.shown);
         EXPECT_EQ(r[Ctl::look_collection].visible, k.shown);
-        if (k.shown) EXPECT_DOUBLE_EQ(r[Ctl::t_filter_collection].width, k.filter_width);
+        if (k.shown) {
+            EXPECT_DOUBLE_EQ(r[Ctl::t_filter_collection].width, k.filter_width);
+        }
     }
     // A "filters" label wider at the font in use: the collection filter gives up room, down to 270, and its
     // button never reaches the category filter, which stays over its column while it can.

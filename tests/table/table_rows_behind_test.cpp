@@ -379,6 +379,22 @@ TEST(Key_reader_pause, AJobQueuedBehindTheReadingIsReadBeforeTheFileIsLetGo) {
     EXPECT_NO_THROW(Db_engine::OpenDatabase(db.path(), true, false, db.password()));
 }
 
+// A job queued on an idle reader that is let go at once is read before the letting go returns, every time: the
+// reader's thread has not taken it up yet, and would otherwise open the file after the return.
+TEST(Key_reader_pause, AJobQueuedOnAnIdleReaderIsReadBeforeTheFileIsLetGo) {
+    Temp_database db;
+    for (int i = 0; i < 10; ++i) db.add_item(Test_item("Books", "Novels", QString("T%1").arg(i)));
+    Release_database_readers();
+    for (int round = 0; round < 200; ++round) {
+        auto job = std::make_shared<Key_job>(Db_file_spec{db.path(), db.password()},
+                                             "select item_nr from repos order by item_nr", QVariantList{}, 3);
+        job->longest_pause_ms = 0;
+        Key_reader::Instance().Submit(job);
+        Key_reader::Instance().Let_go();
+        ASSERT_EQ(job->state(), Key_job::State::done) << "round " << round;
+    }
+}
+
 // 12,000 items of about 1 KB each, content_of(i) their contents; their numbers in the order they were added.
 std::vector<qint64> Add_large_items(Temp_database& db, const std::function<QString(int)>& content_of) {
     std::vector<qint64> numbers;

@@ -169,11 +169,11 @@ TEST_F(Map_rename, DeleteTakesOnlyTheMapsOwnCategory) {
 TEST_F(Map_rename, AnEditorWithAnUnsavedEditLosesNothing) {
     f_tagmap* map = Open_window("Books: Novels");
     ASSERT_NE(map, nullptr);
-    f_edit moved(Edit_request{1, novels[1], false});
+    f_edit moved(Edit_request{.slot = 1, .item_nr = novels[1]});
     ASSERT_TRUE(moved.Form_Load(nullptr));
     moved.t_testo->setPlainText("edited while the map moved");
     const qint64 referring = Text("select item_nr from repos where item_title = 'to novels'").toLongLong();
-    f_edit reference(Edit_request{2, referring, false});
+    f_edit reference(Edit_request{.slot = 2, .item_nr = referring});
     ASSERT_TRUE(reference.Form_Load(nullptr));
     reference.t_testo->setPlainText("> Books: Novels\r\nmy own line");
 

@@ -178,7 +178,10 @@ TEST(Renaming_tools, NaturalOrderTable) {
         {"IMG_0010.jpg", "IMG_11.jpg"},
         // What both begin with ends inside a number, which still counts whole.
         {"IMG_12.jpg", "IMG_110.jpg"}, {"Day 9/IMG_5.jpg", "Day 10/IMG_1.jpg"}, {"/p/Album 1/x2", "/p/album 1/X10"},
-        {"/p/a/IMG_00019.jpg", "/p/a/IMG_00100.jpg"}, {"/p/A/b.jpg", "/p/a/b.jpg"}};
+        {"/p/a/IMG_00019.jpg", "/p/a/IMG_00100.jpg"}, {"/p/A/b.jpg", "/p/a/b.jpg"},
+        // Numbers that share their first digits: what is the same in both goes back to the number's start.
+        {"img19", "img105"}, {"p1-9", "p1-10"}, {"2024-01-9", "2024-01-10"}, {"a1b2", "a1b10"},
+        {"IMG_19.jpg", "IMG_105.jpg"}, {"/p/Day 12/x", "/p/Day 105/x"}};
     for (const auto& c : ordered) {
         EXPECT_TRUE(Natural_less(c.a, c.b)) << c.a << " < " << c.b;
         EXPECT_FALSE(Natural_less(c.b, c.a)) << c.b << " < " << c.a;
