@@ -326,7 +326,9 @@ TEST_F(Calendar_strip, AReminderLeavesADayFreeAndTheSameMonthOfAnotherYearGetsIt
     const auto bold = [c](const QDate& d) { return c->monthview->dateTextFormat(d).fontWeight() == QFont::Bold; };
     for (const auto& s : steps) {
         s.act();
-        if (s.selected.isValid()) EXPECT_EQ(c->monthview->selectedDate(), s.selected) << s.step;
+        if (s.selected.isValid()) {
+            EXPECT_EQ(c->monthview->selectedDate(), s.selected) << s.step;
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return bold(s.bold) && (!s.plain.isValid() || !bold(s.plain)); }, 5000))
             << s.step << ": " << s.bold.toString(Qt::ISODate).toStdString() << " bold "
             << (s.plain.isValid() ? s.plain.toString(Qt::ISODate).toStdString() : "") << " not";

@@ -8,6 +8,14 @@
 
 namespace {
 
+// An item editor's request for an item in a slot.
+Edit_request Editor_of(int slot, qint64 item_nr) {
+    Edit_request r;
+    r.slot = slot;
+    r.item_nr = item_nr;
+    return r;
+}
+
 class Map_rename : public Map_command_test {
 protected:
     void SetUp() override {
@@ -169,11 +177,11 @@ TEST_F(Map_rename, DeleteTakesOnlyTheMapsOwnCategory) {
 TEST_F(Map_rename, AnEditorWithAnUnsavedEditLosesNothing) {
     f_tagmap* map = Open_window("Books: Novels");
     ASSERT_NE(map, nullptr);
-    f_edit moved(Edit_request{.slot = 1, .item_nr = novels[1]});
+    f_edit moved(Editor_of(1, novels[1]));
     ASSERT_TRUE(moved.Form_Load(nullptr));
     moved.t_testo->setPlainText("edited while the map moved");
     const qint64 referring = Text("select item_nr from repos where item_title = 'to novels'").toLongLong();
-    f_edit reference(Edit_request{.slot = 2, .item_nr = referring});
+    f_edit reference(Editor_of(2, referring));
     ASSERT_TRUE(reference.Form_Load(nullptr));
     reference.t_testo->setPlainText("> Books: Novels\r\nmy own line");
 
