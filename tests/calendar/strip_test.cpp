@@ -327,7 +327,9 @@ TEST_F(Calendar_strip, AReminderLeavesADayFreeAndTheSameMonthOfAnotherYearGetsIt
     for (const auto& s : steps) {
         s.act();
         if (s.selected.isValid()) {
-            EXPECT_EQ(c->monthview->selectedDate(), s.selected) << s.step;
+            EXPECT_EQ(c->monthview->selectedDate().toString(Qt::ISODate).toStdString(),
+                      s.selected.toString(Qt::ISODate).toStdString())
+                << s.step;
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return bold(s.bold) && (!s.plain.isValid() || !bold(s.plain)); }, 5000))
             << s.step << ": " << s.bold.toString(Qt::ISODate).toStdString() << " bold "
