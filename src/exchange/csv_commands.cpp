@@ -125,6 +125,28 @@ std::function<void(const QString&)> Note_in(std::optional<Progress_box>& progres
     };
 }
 
+// The question about a record not in the file's layout. It names the record before it by its item id, or by its
+// place when there is none (the first record), and says what is wrong when that is known.
+QString Format_error_question(const Csv_import_plan::Question& q) {
+    QString text =
+        q.last_item_id.trimmed().isEmpty()
+            ? QStringLiteral("Format error in or before record %1 (line %2).").arg(q.before_record + 1).arg(q.line)
+            : "Format error in or after item id " + q.last_item_id + ".";
+    if (!q.reason.isEmpty()) {
+        text += QStringLiteral("\r\n\r\nRecord %1 (line %2): ").arg(q.before_record + 1).arg(q.line) + q.reason +
+                "\r\n\r\n";
+    } else {
+        text += " ";
+    }
+    return text + "Click OK to continue or Cancel to exit.\r\n\r\n" + Csv_layout_text();
+}
+
+// The order the settings write day and month in, in words.
+QString Regional_day_month_order() {
+    return Settings_day_month(Regional_locale()) == Csv_day_month::day_first ? QStringLiteral("day/month/year")
+                                                                             : QStringLiteral("month/day/year");
+}
+
 QString Error_text(const std::exception& e) {
     const auto* app = dynamic_cast<const App_error*>(&e);
     return app ? app->description() : QString::fromUtf8(e.what());
@@ -198,7 +220,7 @@ void Import_csv() {
         progress->Run("records read", [&](Progress_box::Work_count& work) {
             check = Check_csv_text(file.From_start());
             if (check.nul) return;
-            plan = Plan_csv_import(file.From_start(), check.utf8,
+            plan = Plan_csv_import(file.From_start(),
                                    [&](qint64 done) { work.done.store(done, std::memory_order_relaxed); });
         });
         if (check.nul) {
@@ -217,9 +239,7 @@ void Import_csv() {
         bool reached_end = true;
         for (const Csv_import_plan::Question& q : plan.questions) {
             busy.reset();
-            const int answer = Msg_box("Format error in or after item id " + q.last_item_id +
-                                           ". Click OK to continue or Cancel to exit.\r\n\r\n" + Csv_layout_text(),
-                                       Mb::ok_cancel | Mb::question);
+            const int answer = Msg_box(Format_error_question(q), Mb::ok_cancel | Mb::question);
             busy.emplace();
             if (answer == Mb::cancel) {
                 limit = q.before_record;
@@ -246,7 +266,7 @@ void Import_csv() {
             // The pages go into the file as the records are added, so that the commit has little left to write.
             Pages_ahead ahead(*GLB_database);
             counts = Import_csv_records(
-                *GLB_database, file.From_start(), check.utf8, limit,
+                *GLB_database, file.From_start(), plan.day_month, limit,
                 [&](qint64 done) {
                     work.done.store(done, std::memory_order_relaxed);
                     ahead.Now_and_then();
@@ -274,6 +294,16 @@ void Import_csv() {
     if (counts.duplicates > 0)
         text += "\r\n" + QString::number(counts.duplicates) +
                 (counts.duplicates == 1 ? " duplicate record." : " duplicate records.");
+    if (counts.dates_left_out > 0)
+        text += "\r\nRecords with text that is no date, left empty in " + counts.date_columns_left_out.join(", ") +
+                ": " + QString::number(counts.dates_left_out) + ".";
+    if (counts.dates_guessed > 0)
+        text += "\r\nDates that could be read with the day or the month first, read as " + Regional_day_month_order() +
+                " as the language setting writes them: " + QString::number(counts.dates_guessed) +
+                ". Please check them.";
+    if (counts.windows_1252 > 0)
+        text +=
+            "\r\nRecords read as Windows-1252, as they are not UTF-8: " + QString::number(counts.windows_1252) + ".";
     if (counts.negative_passed_over > 0)
         text += "\r\n" + Records(counts.negative_passed_over) + " with a negative item number passed over.";
     // What no question covered is said here: nothing of another layout is passed over without a word.

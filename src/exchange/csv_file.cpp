@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,9 +15,11 @@
 #include <future>
 #include <optional>
 
+#include "core/collections.h"
 #include "core/file_copy.h"
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
+#include "core/text_decoding.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/db_dialect.h"
@@ -75,10 +80,6 @@ void Append_value(QByteArray& out, QByteArrayView value) {
     out += "\",";
 }
 
-bool Is_utf8(QByteArrayView file) {
-    return (file.startsWith("\xEF\xBB\xBF") ? file.sliced(3) : file).isValidUtf8();
-}
-
 bool Is_blank(QByteArrayView bytes) {
     for (const char c : bytes) {
         if (c != ' ') return false;
@@ -104,9 +105,9 @@ qint64 Export_recordset_csv(Database& db, const QString& sql, const QString& pat
                 out += "\"\",";
             } else if (fields[size_t(i)].type == Db_type::date_time) {
                 const QVariant date = row.Date(i);
-                Append_value(out, (date.typeId() == QMetaType::QDateTime ? General_date_text(date.toDateTime())
-                                                                         : date.toString())
-                                      .toUtf8());
+                Append_value(
+                    out, (date.typeId() == QMetaType::QDateTime ? Csv_date_text(date.toDateTime()) : date.toString())
+                             .toUtf8());
             } else {
                 Append_value(out, row.Utf8(i));
             }
@@ -151,43 +152,29 @@ Csv_source Csv_bytes_source(QByteArrayView bytes) {
 
 Csv_text_check Check_csv_text(const Csv_source& source, const std::function<void()>& answering) {
     Csv_text_check check;
-    QByteArray piece(kRead_piece + 4, Qt::Uninitialized);
-    qsizetype carried = 0;  // the start of a character that the previous piece cut off
+    QByteArray piece(kRead_piece, Qt::Uninitialized);
     for (;;) {
-        const qsizetype n = source(piece.data() + carried, kRead_piece);
+        const qsizetype n = source(piece.data(), kRead_piece);
         if (n == 0) break;
-        const qsizetype size = carried + n;
-        if (std::memchr(piece.constData() + carried, '\0', size_t(n))) check.nul = true;
-        // The piece is checked up to the start of its last character, which may go on in the next piece.
-        qsizetype whole = size;
-        for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
-            const auto c = static_cast<unsigned char>(piece[size - back]);
-            if ((c & 0xC0) == 0x80) continue;
-            if (c >= 0xC0) whole = size - back;
-            break;
-        }
-        if (check.utf8 && !QByteArrayView(piece.constData(), whole).isValidUtf8()) check.utf8 = false;
-        carried = size - whole;
-        std::memmove(piece.data(), piece.constData() + whole, size_t(carried));
+        if (std::memchr(piece.constData(), '\0', size_t(n))) check.nul = true;
         if (answering) answering();
     }
-    if (carried > 0) check.utf8 = false;
     return check;
 }
 
-Csv_record_reader::Csv_record_reader(QByteArrayView file) : Csv_record_reader(Csv_bytes_source(file), Is_utf8(file)) {}
+Csv_record_reader::Csv_record_reader(QByteArrayView file) : Csv_record_reader(Csv_bytes_source(file)) {}
 
-Csv_record_reader::Csv_record_reader(Csv_source source, bool utf8, qsizetype longest)
-    : source_(std::move(source)), longest_(longest), utf8_(utf8) {}
+Csv_record_reader::Csv_record_reader(Csv_source source, qsizetype longest)
+    : source_(std::move(source)), longest_(longest) {}
 
-QString Csv_record_reader::Text(QByteArrayView bytes) const {
-    return utf8_ ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+QString Csv_record_reader::Text(QByteArrayView bytes) {
+    return Utf8_or_windows_1252(bytes);
 }
 
-QByteArrayView Csv_record_reader::Utf8(QByteArrayView bytes, QByteArray& room) const {
+QByteArrayView Csv_record_reader::Utf8(const Csv_record& record, QByteArrayView bytes, QByteArray& room) {
     // A text that starts with a byte order mark reads without it.
-    if (utf8_ && !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8()) return bytes;
-    room = Text(bytes).toUtf8();
+    if (!record.windows_1252 && !bytes.startsWith("\xEF\xBB\xBF")) return bytes;
+    room = (record.windows_1252 ? Windows_1252_text(bytes) : Utf8_or_windows_1252(bytes)).toUtf8();
     return room;
 }
 
@@ -370,7 +357,9 @@ bool Csv_record_reader::Take_regular(Csv_record& record) {
 bool Csv_record_reader::Next(Csv_record& record) {
     const auto text = [this](QByteArrayView b) { return Text(b); };
     const auto numeric = [&](QByteArrayView b) { return !b.isEmpty() && Is_numeric_text(text(b)); };
-    const auto is_date = [&](QByteArrayView b) { return Db_parse_date(text(b), Regional_locale()).has_value(); };
+    const auto is_date = [&](QByteArrayView b) {
+        return Read_csv_date(text(b), Csv_day_month::unknown, Regional_locale()).value.has_value();
+    };
     // A field stepped over: the header's next column name at the start of the file, or blanks; anything else is
     // text not in the file's layout.
     const auto step_over = [&](const Csv_field& f) {
@@ -405,6 +394,7 @@ bool Csv_record_reader::Next(Csv_record& record) {
         }
         // The record's values keep their room from one record to the next.
         record.after_format_error = false;
+        record.line = start.line;
         Assign(record.item_nr, start_bytes);
         if (start.end == Csv_field::End::comma && Take_regular(record)) {
             if (Is_blank(record.values[Csv_record::collection]) || Is_blank(record.values[Csv_record::cat])) {
@@ -455,11 +445,19 @@ bool Csv_record_reader::Next(Csv_record& record) {
         }
         record.after_format_error = format_error_;
         format_error_ = false;
+        record.windows_1252 =
+            !record.item_nr.isValidUtf8() || std::any_of(record.values.begin(), record.values.end(),
+                                                         [](const QByteArray& v) { return !v.isValidUtf8(); });
         return true;
     }
 }
 
 namespace {
+
+// A value of a record in the record's encoding.
+QString Value_text(const Csv_record& record, QByteArrayView bytes) {
+    return record.windows_1252 ? Windows_1252_text(bytes) : Csv_record_reader::Text(bytes);
+}
 
 // The item number of a record, checked with the values its columns may refuse (the short texts, collection to
 // title). Raises App_error for a number too large for an item number and for a text longer than its column.
@@ -478,7 +476,7 @@ qint64 Checked_number(const Csv_record& record, const Csv_record_reader& reader)
         const QByteArray& bytes = record.values[size_t(v)];
         // No text has more characters than bytes.
         if (bytes.size() <= kShort_text_length) continue;
-        const qsizetype length = reader.Text(bytes).size();
+        const qsizetype length = Value_text(record, bytes).size();
         if (length > kShort_text_length) {
             throw App_error(kField_too_small, QStringLiteral("The field is too small to accept the amount of data you "
                                                              "attempted to add: the %1 of the item with id %2 has %3 "
@@ -491,19 +489,191 @@ qint64 Checked_number(const Csv_record& record, const Csv_record_reader& reader)
     return qint64(number);
 }
 
-}  // namespace
-
-Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress) {
-    return Plan_csv_import(Csv_bytes_source(file), Is_utf8(file), progress);
+// Characters that give a date's text its direction and take no place: left out before it is read.
+bool Is_direction_mark(char16_t c) {
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_progress& progress) {
+// The AM and PM words of every language setting, case-folded and without points, each with 1 (AM) or 2 (PM); a word
+// that is AM in one language and PM in another is left out.
+const QHash<QString, int>& Am_pm_words() {
+    static const QHash<QString, int> words = [] {
+        QHash<QString, int> all;
+        const auto add = [&all](QString word, int which) {
+            word = word.remove(u'.').remove(u' ').toCaseFolded();
+            if (word.isEmpty()) return;
+            const auto found = all.constFind(word);
+            all.insert(word, found == all.cend() || *found == which ? which : 0);
+        };
+        for (const QLocale& l :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            add(l.amText(), 1);
+            add(l.pmText(), 2);
+        }
+        for (auto it = all.begin(); it != all.end();) it = it.value() == 0 ? all.erase(it) : std::next(it);
+        return all;
+    }();
+    return words;
+}
+
+// The date's text with the digits of every script as ASCII digits, its direction marks left out and every kind of
+// blank as a blank.
+QString Plain_date_text(const QString& input) {
+    QString text;
+    text.reserve(input.size());
+    for (const QChar c : input) {
+        if (Is_direction_mark(c.unicode())) continue;
+        if (c.category() == QChar::Number_DecimalDigit) {
+            text += QChar(u'0' + c.digitValue());
+        } else {
+            text += c.isSpace() ? QChar(u' ') : c;
+        }
+    }
+    return text.trimmed();
+}
+
+// A date's plain text with its AM or PM word of any language, wherever it stands, as "AM" or "PM" at the end.
+QString With_english_am_pm(QString text, const QLocale& locale) {
+    if (!text.contains(u':')) return text;
+    int am_pm = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!text[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && (text[j].isLetter() || text[j].isMark() || text[j] == u'.')) ++j;
+        const QString word = text.mid(i, j - i).remove(u'.').toCaseFolded();
+        int which = 0;
+        // The settings' own words first: another language may use them the other way round.
+        if (word == QString(locale.amText()).remove(u'.').toCaseFolded()) {
+            which = 1;
+        } else if (word == QString(locale.pmText()).remove(u'.').toCaseFolded()) {
+            which = 2;
+        } else {
+            which = Am_pm_words().value(word);
+        }
+        if (which == 0 || am_pm != 0) {
+            i = j;
+            continue;
+        }
+        am_pm = which;
+        text.remove(i, j - i);
+    }
+    if (am_pm != 0) text = text.simplified() + (am_pm == 1 ? " AM" : " PM");
+    return text;
+}
+
+}  // namespace
+
+Csv_date Read_csv_date(const QString& input, Csv_day_month order, const QLocale& locale) {
+    Csv_date date;
+    QString text = Plain_date_text(input);
+    if (text.isEmpty()) return date;
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[T ](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?)?$)"));
+    if (const QRegularExpressionMatch m = iso.match(text); m.hasMatch()) {
+        const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime time = m.capturedLength(4) == 0
+                               ? QTime(0, 0)
+                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (day.isValid() && time.isValid()) date.value = Wall_clock(day, time);
+        return date;
+    }
+    text = With_english_am_pm(text, locale);
+    // A short date of numbers alone: year first is read year, month, day, as every setting writes it; with the year
+    // last, a number above 12 tells the day, else the order given decides.
+    static const QRegularExpression time_start(QStringLiteral(R"(\d{1,2}:\d{1,2})"));
+    const QRegularExpressionMatch t = time_start.match(text);
+    const QString day_part = t.hasMatch() ? text.left(t.capturedStart()) : text;
+    const QString time_part = t.hasMatch() ? text.mid(t.capturedStart()) : QString();
+    static const QRegularExpression numbers_alone(
+        QStringLiteral(R"(^(\d{1,4})[/.\-, ]+(\d{1,2})[/.\-, ]+(\d{1,4})[/.\-, ]*$)"));
+    const QRegularExpressionMatch n = numbers_alone.match(day_part);
+    if (!n.hasMatch()) {
+        date.value = Db_parse_date(text, locale);
+        return date;
+    }
+    // Two-digit years first are told by the settings alone ("27. 3. 10." of ko_KR).
+    const auto year_first_settings = [&locale] {
+        const QString format = locale.dateFormat(QLocale::ShortFormat);
+        const qsizetype y = format.indexOf(u'y'), d = format.indexOf(u'd');
+        return y >= 0 && y < d;
+    };
+    static const QLocale day_first_form(QLocale::English, QLocale::UnitedKingdom);
+    // Read back with a form whose day comes first, which leaves the numbers in the order given here; a two-digit
+    // year first with the settings' own.
+    const QLocale* reading = &day_first_form;
+    QString ordered;
+    if (n.capturedLength(1) >= 3 || (n.capturedLength(3) <= 2 && year_first_settings())) {
+        ordered = n.captured(1) + "-" + n.captured(2) + "-" + n.captured(3);
+        if (n.capturedLength(1) < 3) reading = &locale;
+    } else {
+        const int a = n.captured(1).toInt(), b = n.captured(2).toInt();
+        bool day_first = false;
+        if (a > 12 && b <= 12) {
+            day_first = true;
+            date.shows = Csv_day_month::day_first;
+        } else if (b > 12 && a <= 12) {
+            date.shows = Csv_day_month::month_first;
+        } else if (a == b) {
+            day_first = true;
+        } else {
+            date.either_way = true;
+            day_first =
+                (order == Csv_day_month::unknown ? Settings_day_month(locale) : order) == Csv_day_month::day_first;
+        }
+        ordered = (day_first ? n.captured(1) + "/" + n.captured(2) : n.captured(2) + "/" + n.captured(1)) + "/" +
+                  n.captured(3);
+    }
+    date.value = Db_parse_date(time_part.isEmpty() ? ordered : ordered + " " + time_part, *reading);
+    if (!date.value) date.shows = Csv_day_month::unknown;
+    return date;
+}
+
+Csv_day_month Settings_day_month(const QLocale& locale) {
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype d = format.indexOf(u'd'), m = format.indexOf(u'M');
+    return d >= 0 && (m < 0 || d < m) ? Csv_day_month::day_first : Csv_day_month::month_first;
+}
+
+QString Csv_date_text(const QDateTime& date) {
+    return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress) {
+    return Plan_csv_import(Csv_bytes_source(file), progress);
+}
+
+Csv_import_plan Plan_csv_import(const Csv_source& source, const Csv_progress& progress) {
     Csv_import_plan plan;
-    Csv_record_reader reader(source, utf8);
+    Csv_record_reader reader(source);
     Csv_record record;
     QByteArray last_item_nr;
+    const QLocale locale = Regional_locale();
+    qint64 day_first = 0, month_first = 0;
     while (reader.Next(record)) {
-        if (record.after_format_error) plan.questions.push_back({plan.records, reader.Text(last_item_nr)});
+        // What the record itself holds that no window would show or that would be lost unseen.
+        QStringList reasons;
+        const QString collection = Value_text(record, record.values[Csv_record::collection]);
+        if (const int index = Collection_index(collection); index < 1 || index >= kAll_collections) {
+            reasons << "Its collection \"" + collection + "\" is none of this program's collections.";
+        }
+        for (int v = Csv_record::date_expiry; v <= Csv_record::date_ref; ++v) {
+            const QByteArray& bytes = record.values[size_t(v)];
+            if (Is_blank(bytes)) continue;
+            const QString text = Value_text(record, bytes);
+            const Csv_date date = Read_csv_date(text, Csv_day_month::unknown, locale);
+            if (!date.value) {
+                reasons << QStringLiteral("Its %1 holds \"%2\", which is no date: the field is left empty.")
+                               .arg(QLatin1String(kCsv_columns[size_t(v) + 1]), text.left(60));
+            }
+            if (date.shows == Csv_day_month::day_first) ++day_first;
+            if (date.shows == Csv_day_month::month_first) ++month_first;
+        }
+        if (record.after_format_error || !reasons.isEmpty()) {
+            plan.questions.push_back({plan.records, reader.Text(last_item_nr), record.line, reasons.join("\r\n")});
+        }
         try {
             Checked_number(record, reader);
         } catch (const App_error& e) {
@@ -519,23 +689,27 @@ Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_p
     plan.incomplete = reader.Incomplete();
     plan.format_error_at_end = reader.Format_error_at_end();
     plan.negative_passed_over = reader.Negative_passed_over();
+    if (day_first > 0 && month_first == 0) plan.day_month = Csv_day_month::day_first;
+    if (month_first > 0 && day_first == 0) plan.day_month = Csv_day_month::month_first;
     return plan;
 }
 
 Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 record_limit,
                                      const Csv_progress& progress) {
-    return Import_csv_records(db, Csv_bytes_source(file), Is_utf8(file), record_limit, progress);
+    return Import_csv_records(db, Csv_bytes_source(file), Plan_csv_import(file).day_month, record_limit, progress);
 }
 
-Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, bool utf8, qint64 record_limit,
-                                     const Csv_progress& progress, const std::function<void()>& before_commit) {
+Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, Csv_day_month day_month,
+                                     qint64 record_limit, const Csv_progress& progress,
+                                     const std::function<void()>& before_commit) {
     static const QString insert_sql =
         "insert into repos (item_nr, collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, "
         "date_remind, date_notified, date_ref) values (?,?,?,?,?,?,?,?,?,?,?,?)";
     Csv_import_counts counts;
-    Csv_record_reader reader(source, utf8);
+    Csv_record_reader reader(source);
     Csv_record record;
     const QLocale locale = Regional_locale();
+    std::array<bool, 4> left_out_in{};
     // Set already when the user's command runs this on a thread of its own: left alone then.
     std::optional<Reentry_guard> importing;
     if (!GLB_exchange_running) importing.emplace(GLB_exchange_running);
@@ -546,15 +720,26 @@ Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, boo
         std::array<QByteArray, Csv_record::date_expiry> room;
         for (qint64 n = 0; n < record_limit && reader.Next(record); ++n) {
             insert.Bind_number(1, Checked_number(record, reader));
+            if (record.windows_1252) ++counts.windows_1252;
             for (int v = Csv_record::collection; v <= Csv_record::content; ++v) {
-                insert.Bind_utf8(v + 2, reader.Utf8(record.values[size_t(v)], room[size_t(v)]));
+                insert.Bind_utf8(v + 2, Csv_record_reader::Utf8(record, record.values[size_t(v)], room[size_t(v)]));
             }
-            // A value that does not read as a date is Null.
+            // A value that does not read as a date is Null; the user was asked about its record, and the end
+            // message counts it.
+            bool left_out = false;
             for (int v = Csv_record::date_expiry; v <= Csv_record::date_ref; ++v) {
                 const QByteArray& bytes = record.values[size_t(v)];
-                const auto date = bytes.isEmpty() ? std::nullopt : Db_parse_date(reader.Text(bytes), locale);
-                if (date) insert.Bind(v + 2, QVariant(*date));
+                if (Is_blank(bytes)) continue;
+                const Csv_date date = Read_csv_date(Value_text(record, bytes), day_month, locale);
+                if (date.value) {
+                    insert.Bind(v + 2, QVariant(*date.value));
+                    if (date.either_way && day_month == Csv_day_month::unknown) ++counts.dates_guessed;
+                } else {
+                    left_out = true;
+                    left_out_in[size_t(v - Csv_record::date_expiry)] = true;
+                }
             }
+            if (left_out) ++counts.dates_left_out;
             try {
                 insert.Run();
                 ++counts.added;
@@ -568,5 +753,9 @@ Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, boo
     if (before_commit) before_commit();
     transaction.Commit();
     counts.negative_passed_over = reader.Negative_passed_over();
+    for (int v = Csv_record::date_expiry; v <= Csv_record::date_ref; ++v) {
+        if (left_out_in[size_t(v - Csv_record::date_expiry)])
+            counts.date_columns_left_out << kCsv_columns[size_t(v) + 1];
+    }
     return counts;
 }

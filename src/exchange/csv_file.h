@@ -6,19 +6,25 @@
 // Every value, the header's column names included, is written as a double quote, its text and a double quote,
 // followed by a comma, the last value of a line too; lines end with CR LF and a line break inside a value is kept as
 // it is, so an item may take several lines. A double quote inside a value is written twice, which the reader takes
-// back as one. Null is the empty value, a date is written in the general date form of the regional settings, a
-// number in decimal digits. The file is UTF-8; one that is not valid UTF-8 is read as Latin-1.
+// back as one. Null is the empty value, a date is written in ISO 8601 form ("2027-03-10 09:00:00"), which reads back
+// the same under every language setting and which spreadsheets read as a date, a number in decimal digits. The file
+// is UTF-8; a record that is not valid UTF-8 is read as Windows-1252, so one record of another encoding does not
+// change how the others read.
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Database;
+class QLocale;
 
 // The columns of the item CSV file, in order, as its header names them.
 extern const std::array<const char*, 12> kCsv_columns;
@@ -49,7 +55,6 @@ constexpr qsizetype kCsv_longest_value = qsizetype(64) << 20;
 // What the import checks in a whole file before it reads any record, in one pass with little memory.
 struct Csv_text_check {
     bool nul = false;  // holds NUL bytes: no text file (UTF-16, for instance)
-    bool utf8 = true;  // valid UTF-8, else read as Latin-1
 };
 // answering runs after each piece read, so that a window can go on answering meanwhile.
 Csv_text_check Check_csv_text(const Csv_source& source, const std::function<void()>& answering = {});
@@ -82,6 +87,8 @@ struct Csv_record {
     };
     QByteArray item_nr;  // the item-number token as read
     std::array<QByteArray, 11> values;
+    qint64 line = 1;            // the line of the file it starts on
+    bool windows_1252 = false;  // not valid UTF-8: its texts read as Windows-1252
     // A damaged record was passed over since the previous complete record: the user is asked before this one is
     // added.
     bool after_format_error = false;
@@ -102,7 +109,7 @@ class Csv_record_reader {
 public:
     // The bytes of a whole file, which must outlive the reader; their encoding is found from them.
     explicit Csv_record_reader(QByteArrayView file);
-    Csv_record_reader(Csv_source source, bool utf8, qsizetype longest = kCsv_longest_value);
+    explicit Csv_record_reader(Csv_source source, qsizetype longest = kCsv_longest_value);
     // The next complete record; false at the end of the file.
     bool Next(Csv_record& record);
     // The file ended inside a record.
@@ -111,11 +118,11 @@ public:
     qint64 Negative_passed_over() const { return negative_; }
     // At the end of the file: something not in the file's layout was passed over after the last record.
     bool Format_error_at_end() const { return format_error_; }
-    // A field's text in the file's encoding.
-    QString Text(QByteArrayView bytes) const;
-    // The same text as UTF-8, as the database stores it: the bytes themselves when they are that already, else made
-    // in room.
-    QByteArrayView Utf8(QByteArrayView bytes, QByteArray& room) const;
+    // A field's text: UTF-8 where it is valid UTF-8, else Windows-1252.
+    static QString Text(QByteArrayView bytes);
+    // A value of a record as UTF-8, as the database stores it, read in the record's encoding: the bytes themselves
+    // when they are that already, else made in room.
+    static QByteArrayView Utf8(const Csv_record& record, QByteArrayView bytes, QByteArray& room);
 
 private:
     // A field taken is read from the buffer before the next is taken or peeked at: reading on may drop it.
@@ -139,7 +146,6 @@ private:
     bool started_ = false;
     qint64 line_ = 1;
     qsizetype longest_;
-    bool utf8_;
     std::deque<Csv_field> pending_;
     bool format_error_ = false;
     // The header's column names stepped over so far at the start of the file; -1 once anything else was read.
@@ -149,13 +155,37 @@ private:
     qint64 negative_ = 0;
 };
 
+// The order of day and month in a date written with numbers alone and the year last.
+enum class Csv_day_month { unknown, day_first, month_first };
+
+// A date value of the file as the import reads it.
+struct Csv_date {
+    std::optional<QDateTime> value;  // none: the text is no date
+    // The order the text itself shows (a day above 12); unknown when it shows none.
+    Csv_day_month shows = Csv_day_month::unknown;
+    // Day and month were both 12 or less, and unequal: the text was read in the order it was given.
+    bool either_way = false;
+};
+// Reads a date value: ISO 8601 (a "T" or a blank between date and time, seconds optional) under every setting; then
+// the short date forms that earlier exports wrote under any language setting, in any script's digits, with their
+// direction marks and their AM/PM words. A date of numbers alone with the year last is read in the order the text
+// shows, else in order (unknown: the order of locale's short date).
+Csv_date Read_csv_date(const QString& text, Csv_day_month order, const QLocale& locale);
+// The order of day and month in the short date of locale.
+Csv_day_month Settings_day_month(const QLocale& locale);
+// A date as the export writes it.
+QString Csv_date_text(const QDateTime& date);
+
 // What an import of a file will meet, read before anything is written: its complete records, the questions to ask
-// about damaged records (before the record with that index is added, naming the item id of the record before), and
-// the first record that cannot be added (the import fails there).
+// about records not in the file's layout (before the record with that index is added, naming the item id of the
+// record before, the record by its place and what is wrong with it when that is known), and the first record that
+// cannot be added (the import fails there).
 struct Csv_import_plan {
     struct Question {
         qint64 before_record = 0;
         QString last_item_id;
+        qint64 line = 0;  // where the record asked about starts
+        QString reason;   // empty: text of another layout before it, or a record that had to be rebuilt
     };
     qint64 records = 0;
     std::vector<Question> questions;
@@ -165,21 +195,30 @@ struct Csv_import_plan {
     qint64 failing_record = -1;  // -1: every record can be added
     int failure_number = 0;
     QString failure;
+    // The order of day and month that the file's dates show, when they all show the same.
+    Csv_day_month day_month = Csv_day_month::unknown;
 };
+// A record is asked about when its collection is none of the program's collections, or when a date field holds text
+// that is not a date; an empty date field is no question.
 Csv_import_plan Plan_csv_import(QByteArrayView file, const Csv_progress& progress = {});
-Csv_import_plan Plan_csv_import(const Csv_source& source, bool utf8, const Csv_progress& progress = {});
+Csv_import_plan Plan_csv_import(const Csv_source& source, const Csv_progress& progress = {});
 
 struct Csv_import_counts {
     qint64 added = 0;
     qint64 duplicates = 0;  // records whose item number or item repos holds already
     qint64 negative_passed_over = 0;
+    qint64 windows_1252 = 0;            // records read as Windows-1252
+    qint64 dates_guessed = 0;           // dates whose day and month could be either, read in the settings' order
+    qint64 dates_left_out = 0;          // records with text that is no date in a date field, stored without it
+    QStringList date_columns_left_out;  // the columns of those, in the file's order
 };
 // Adds the first record_limit records of the file to repos in one transaction; a record that repos holds already
-// (the same item number, or the same item) is counted and passed over. The progress counts the records added, as the
-// end message does. before_commit runs last and may raise to add nothing. Raises App_error on any other failure, and
-// then nothing is added.
+// (the same item number, or the same item) is counted and passed over. Dates of numbers alone whose day and month
+// could be either are read in the order day_month (the plan's), else in the settings' order and counted. The progress
+// counts the records added, as the end message does. before_commit runs last and may raise to add nothing. Raises
+// App_error on any other failure, and then nothing is added.
 Csv_import_counts Import_csv_records(Database& db, QByteArrayView file, qint64 record_limit,
                                      const Csv_progress& progress = {});
-Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, bool utf8, qint64 record_limit,
-                                     const Csv_progress& progress = {},
+Csv_import_counts Import_csv_records(Database& db, const Csv_source& source, Csv_day_month day_month,
+                                     qint64 record_limit, const Csv_progress& progress = {},
                                      const std::function<void()>& before_commit = {});

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,9 +54,9 @@ void Progress_box::Show_count(qint64 done, qint64 total, const QString& what) {
         return;
     }
     last_shown_ms_ = now;
-    const QLocale locale = Regional_locale();
-    QString count = locale.toString(done);
-    if (total > 0) count += " of " + locale.toString(total);
+    // Digits alone, as the end messages write their counts.
+    QString count = QString::number(done);
+    if (total > 0) count += " of " + QString::number(total);
     Show(message_ + "\r\n\r\n" + count + " " + what);
 }
 

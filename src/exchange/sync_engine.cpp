@@ -570,16 +570,18 @@ struct Sync_engine::Impl {
     }
 
     // The differences of the compared columns between the local values lv and the foreign values fv; empty when they
-    // agree.
-    static QString Difference_text(const Values& lv, const Values& fv) {
+    // agree. The items carry no time of change, so nothing tells which side was edited: the text names the file each
+    // value comes from, and the user judges.
+    QString Difference_text(const Values& lv, const Values& fv) const {
         QString text;
         for (const Copied c : kCompared) {
             const QString lt = Sync_value_text(lv[c]);
             const QString ft = Sync_value_text(fv[c]);
             if (Compare_form(lt) == Compare_form(ft)) continue;
             if (text.isEmpty()) {
-                text = "Item found with different values in local and foreign databases" + kNl + kNl +
-                       "Collection: " + Sync_value_text(lv[kCollection]) + kNl + "Cat: " + Sync_value_text(lv[kCat]) +
+                text = "Item found with different values in local and foreign databases" + kNl +
+                       "Local database: " + db[kLocal]->Name() + kNl + "Foreign database: " + db[kForeign]->Name() +
+                       kNl + kNl + "Collection: " + Sync_value_text(lv[kCollection]) + kNl + "Cat: " + Sync_value_text(lv[kCat]) +
                        kNl + "Item title: " + Sync_value_text(lv[kTitle]) + kNl;
             }
             text += kNl + "Field: " + QLatin1String(kCopied[c]) + kNl + kNl +
@@ -763,8 +765,8 @@ struct Sync_engine::Impl {
         return Msg_box(text, Mb::yes_no_cancel | default_button, title);
     }
 
-    // The question that offers to overwrite the row of side to with the other side's. Of other dates it says what
-    // is replaced, and No is the default, so that no row is lost by the default answer.
+    // The question that offers to overwrite the row of side to with the other side's; No is its default, so that
+    // Enter leaves both rows as they are. Of other dates it says what is replaced.
     static QString Overwrite_question(Side walked, Side to, bool other_dates) {
         if (other_dates) {
             return to == kLocal
@@ -793,8 +795,8 @@ struct Sync_engine::Impl {
             if (answer == Mb::cancel) return Copy_answer::cancel;
             if (answer == Mb::yes) return Copy_answer::beside;
         }
-        const int answer = Ask(difference + kNl + Overwrite_question(walked, to, other_dates), Copy_title(),
-                               other_dates ? Mb::default_button2 : 0);
+        const int answer =
+            Ask(difference + kNl + Overwrite_question(walked, to, other_dates), Copy_title(), Mb::default_button2);
         if (answer == Mb::cancel) return Copy_answer::cancel;
         return answer == Mb::yes ? Copy_answer::overwrite : Copy_answer::none;
     }
@@ -853,7 +855,7 @@ struct Sync_engine::Impl {
             text = "The following item was changed in the " + QString(Side_name(changed)) +
                    " database while the synchronisation asked about it; this is how it stands now." + kNl + kNl +
                    difference + Dates_text(lv, fv) + kNl + Overwrite_question(kForeign, to, other_dates);
-            answer = Ask(text, Copy_title(), other_dates ? Mb::default_button2 : 0);
+            answer = Ask(text, Copy_title(), Mb::default_button2);
             if (answer == Mb::yes) shown[{to, r.rowid}] = target;
         }
         if (answer == Mb::yes) {

@@ -51,7 +51,8 @@ QString Sync_value_text(const QVariant& value);
 // it stands now. A row matched by several rows of the other side is left alone with a message, as it cannot be told
 // which of them to compare it with. Every question about a dated pair shows both sides' dates; a pair whose key dates
 // differ may be two items, one title on two days: the copy is offered first as an item of its own beside the other
-// (Yes, the default, loses neither row), and only then as one that overwrites it (No the default). A copy the other
+// (Yes, the default, loses neither row), and only then as one that overwrites it. Every question that would overwrite
+// one side's row has No as its default, so that Enter through a whole run loses no text. A copy the other
 // file's unique index would refuse (a file of an earlier build has a key without the dates) is not made, with a
 // message.
 class Sync_engine {

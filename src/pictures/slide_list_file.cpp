@@ -1,10 +1,10 @@
 #include "pictures/slide_list_file.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 
 #include "core/file_copy.h"
+#include "core/text_decoding.h"
 #include "core/utils.h"
 #include "pictures/slide_table.h"
 #include "platform/app_error.h"
@@ -26,13 +26,7 @@ QStringList Text_lines(const QString& text) {
 
 QStringList List_file_lines(const QByteArray& bytes) {
     QStringList lines;
-    QStringDecoder cp1252("windows-1252");
-    auto add = [&](QByteArrayView line) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString text = utf8(line);
-        if (utf8.hasError()) text = cp1252.isValid() ? cp1252(line) : QString::fromLatin1(line);
-        lines.append(text);
-    };
+    auto add = [&](QByteArrayView line) { lines.append(Utf8_or_windows_1252(line)); };
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "core/collections.h"
 #include "core/common.h"
 #include "core/database.h"
 #include "core/long_work.h"
@@ -54,6 +55,7 @@ class Csv_commands : public ::testing::Test {
 protected:
     void SetUp() override {
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Reset_collections_state();
         db.open_as_glb();
     }
     void TearDown() override {
@@ -163,11 +165,13 @@ TEST_F(Csv_commands, AFileOfAnotherLayoutIsAskedAboutAndTheLayoutIsNamed) {
     answers.answer_file(Fixture_path("csv/shop_list.csv"));
     Import_csv();
     ASSERT_EQ(answers.messages.size(), 2);
-    EXPECT_EQ(answers.messages[0],
-              "Format error in or after item id . Click OK to continue or Cancel to exit.\r\n\r\nThe import reads the "
-              "CSV file that the export writes: a header line, then a line for each item with these columns in order: "
-              "item_nr, collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, date_remind, "
-              "date_notified, date_ref.");
+    EXPECT_EQ(
+        answers.messages[0],
+        "Format error in or before record 1 (line 2).\r\n\r\nRecord 1 (line 2): Its collection \"Coop\" is none "
+        "of this program's collections.\r\n\r\nClick OK to continue or Cancel to exit.\r\n\r\nThe import reads the "
+        "CSV file that the export writes: a header line, then a line for each item with these columns in order: "
+        "item_nr, collection, cat, mark, item_id, seq, item_title, item_content, date_expiry, date_remind, "
+        "date_notified, date_ref.");
     EXPECT_EQ(answers.messages[1], "End of import. 0 records imported.");
     EXPECT_EQ(Count(), 1);
 
@@ -176,6 +180,28 @@ TEST_F(Csv_commands, AFileOfAnotherLayoutIsAskedAboutAndTheLayoutIsNamed) {
     EXPECT_EQ(answers.messages, QStringList{"End of import. 0 records imported.\r\nSome of the file is not in the "
                                             "layout the import reads: it was passed over.\r\n\r\n" +
                                             Csv_layout_text()});
+}
+
+// A format error before the first record names that record by its place; the end message counts, as the progress
+// box does, in digits alone, and says what was read otherwise than as it stands or left out.
+TEST_F(Csv_commands, TheQuestionsAndTheEndMessageSayWhatTheImportDidWithEachRecord) {
+    Import(
+        "Name,Price\r\n1,Books,c,,,,t1,x,3/10/2027,,,\r\n2,Books,c,,,,t2,Caf\xE9,,,,\r\n"
+        "3,Books,c,,,,t3,x,soon,,,\r\n");
+    ASSERT_EQ(answers.messages.size(), 3);
+    EXPECT_EQ(answers.messages[0],
+              "Format error in or before record 1 (line 2). Click OK to continue or Cancel to exit.\r\n\r\n" +
+                  Csv_layout_text());
+    EXPECT_EQ(answers.messages[1],
+              "Format error in or after item id 2.\r\n\r\nRecord 3 (line 4): Its date_expiry holds \"soon\", which is "
+              "no date: the field is left empty.\r\n\r\nClick OK to continue or Cancel to exit.\r\n\r\n" +
+                  Csv_layout_text());
+    EXPECT_EQ(answers.messages[2],
+              "End of import. 3 records imported.\r\nRecords with text that is no date, left empty in date_expiry: "
+              "1.\r\nDates that could be read with the day or the month first, read as day/month/year as the "
+              "language setting writes them: 1. Please check them.\r\nRecords read as Windows-1252, as they are not "
+              "UTF-8: 1.");
+    EXPECT_EQ(Count(), 3);
 }
 
 TEST_F(Csv_commands, ATruncatedFileSaysItsLastRecordIsIncomplete) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/collections.h"
 #include "core/utils.h"
 #include "exchange/sync_engine.h"
 #include "platform/app_error.h"
@@ -53,7 +54,10 @@ const QByteArray kHeader =
 
 class Csv : public ::testing::Test {
 protected:
-    void SetUp() override { Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void SetUp() override {
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        Reset_collections_state();
+    }
     void TearDown() override { Reset_regional_locale(); }
 
     QString Csv_path(const QString& name = "items.csv") const { return env.file(name); }
@@ -74,8 +78,7 @@ protected:
         };
         Csv_record_reader whole(bytes);
         const QStringList records = read(whole, incomplete);
-        const Csv_text_check check = Check_csv_text(Trickle(bytes));
-        Csv_record_reader trickled(Trickle(bytes), check.utf8);
+        Csv_record_reader trickled(Trickle(bytes));
         bool trickled_incomplete = false;
         EXPECT_EQ(read(trickled, &trickled_incomplete), records);
         EXPECT_EQ(trickled_incomplete, whole.Incomplete());
@@ -106,7 +109,7 @@ TEST_F(Csv, TheExportWritesEveryValueQuotedAndFollowedByAComma) {
 
     EXPECT_EQ(Read(Csv_path()), kHeader + "\"" + QByteArray::number(nr) +
                                     "\",\"Books\",\"novels\",\"\",\"+7\",\"\",\"Say \"\"hi\"\"\",\"line 1\r\nline 2, "
-                                    "with a comma\",\"08/01/2005 09:30:05\",\"\",\"\",\"01/03/1905\",\r\n");
+                                    "with a comma\",\"2005-01-08 09:30:05\",\"\",\"\",\"1905-03-01 00:00:00\",\r\n");
 }
 
 TEST_F(Csv, AnEmptyTableGivesTheHeaderAlone) {
@@ -161,6 +164,176 @@ TEST_F(Csv, DatesReadBackInOtherRegionalSettings) {
             EXPECT_EQ(*back, Wall_clock(d)) << text.toStdString();
         }
     }
+}
+
+// A file exported under one language setting and imported under another gives back every date, whose day is 12 or
+// less so that day and month could change places.
+TEST_F(Csv, DatesTravelBetweenLanguageSettings) {
+    const auto locale = [](QLocale::Language l, QLocale::Territory t) { return QLocale(l, t); };
+    const std::vector<std::pair<QLocale, QLocale>> pairs = {
+        {locale(QLocale::English, QLocale::UnitedStates), locale(QLocale::German, QLocale::Germany)},
+        {locale(QLocale::German, QLocale::Germany), locale(QLocale::English, QLocale::UnitedStates)},
+        {locale(QLocale::English, QLocale::UnitedStates), locale(QLocale::Japanese, QLocale::Japan)},
+        {locale(QLocale::German, QLocale::Germany), locale(QLocale::Japanese, QLocale::Japan)},
+        {locale(QLocale::Korean, QLocale::SouthKorea), locale(QLocale::English, QLocale::UnitedStates)},
+        {locale(QLocale::Arabic, QLocale::Egypt), locale(QLocale::Arabic, QLocale::Egypt)},
+        {locale(QLocale::Persian, QLocale::Iran), locale(QLocale::Persian, QLocale::Iran)},
+        {locale(QLocale::Arabic, QLocale::Egypt), locale(QLocale::French, QLocale::France)},
+        {locale(QLocale::Japanese, QLocale::Japan), locale(QLocale::Persian, QLocale::Iran)},
+        {QLocale::c(), locale(QLocale::Korean, QLocale::SouthKorea)},
+    };
+    std::vector<Test_item> items;
+    for (const QDateTime& d :
+         {QDateTime(QDate(2027, 3, 10), QTime(9, 0)), QDateTime(QDate(2027, 1, 2), QTime(0, 0)),
+          QDateTime(QDate(2027, 12, 11), QTime(21, 30, 15)), QDateTime(QDate(1899, 12, 30), QTime(7, 5))}) {
+        Test_item item("Books", "c", "on " + d.toString(Qt::ISODate));
+        item.date_expiry = d;
+        item.date_ref = QDateTime(d.date(), QTime(0, 0));
+        items.push_back(item);
+    }
+    db.add_items(items);
+    const QStringList exported = Rows(db);
+    for (const auto& [out, in] : pairs) {
+        SCOPED_TRACE(out.name().toStdString() + " -> " + in.name().toStdString());
+        Set_regional_locale(out);
+        ASSERT_EQ(Export_recordset_csv(*db.open(), "select * from repos", Csv_path()), 4);
+        EXPECT_TRUE(Read(Csv_path()).contains("\"2027-03-10 09:00:00\""));
+        Set_regional_locale(in);
+        Temp_database target(Temp_database::Named("target.mdb"));
+        const QByteArray file = Read(Csv_path());
+        const Csv_import_plan plan = Plan_csv_import(file);
+        EXPECT_TRUE(plan.questions.empty());
+        const Csv_import_counts counts = Import_csv_records(*target.open(), file, plan.records);
+        EXPECT_EQ(counts.added, 4);
+        EXPECT_EQ(counts.dates_guessed, 0);
+        Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(Rows(target), exported);
+    }
+}
+
+// Files that earlier exports wrote in the short date of their language setting are read under another: in its
+// script's digits, with its direction marks and AM/PM words; a date of the year first as every setting writes it; a
+// day above 12 anywhere in the file tells the order of the others. Where nothing tells it, the date is read in the
+// importing setting's order and counted, so that the end message says so.
+TEST_F(Csv, DatesInTheFormOfALanguageSettingAreReadAndAGuessIsCounted) {
+    const auto date = [](int m, int d) { return QDateTime(QDate(2027, m, d), QTime(9, 0, 5)); };
+    const struct {
+        QLocale out, in;
+        std::vector<QDateTime> dates;
+        qint64 guessed;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), {date(3, 10), date(1, 2)}, 2},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         QLocale(QLocale::German),
+         {date(3, 10), date(1, 2), date(3, 25)},
+         0},
+        {QLocale(QLocale::German), QLocale(QLocale::English, QLocale::UnitedStates), {date(3, 10), date(1, 13)}, 0},
+        {QLocale(QLocale::Korean, QLocale::SouthKorea),
+         QLocale(QLocale::English, QLocale::UnitedStates),
+         {date(3, 10), date(1, 2), QDateTime(QDate(2027, 11, 3), QTime(21, 15))},
+         0},
+        {QLocale(QLocale::Japanese), QLocale(QLocale::German), {date(3, 10)}, 0},
+        {QLocale(QLocale::Arabic, QLocale::Egypt),
+         QLocale(QLocale::Arabic, QLocale::Egypt),
+         {date(3, 10), QDateTime(QDate(2027, 1, 20), QTime(21, 15))},
+         0},
+        {QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::Persian, QLocale::Iran), {date(3, 10)}, 0},
+        {QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::English, QLocale::UnitedStates), {date(3, 10)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.name().toStdString() + " -> " + c.in.name().toStdString());
+        Set_regional_locale(c.out);
+        QByteArray file = kHeader;
+        QStringList written;
+        for (size_t i = 0; i < c.dates.size(); ++i) {
+            const QString text = General_date_text(Wall_clock(c.dates[i]));
+            written << text;
+            file += QByteArray::number(qint64(i) + 1) + ",\"Books\",\"c\",\"\",\"\",\"\",\"t" +
+                    QByteArray::number(qint64(i)) + "\",\"x\",\"" + text.toUtf8() + "\",\"\",\"\",\"\",\r\n";
+        }
+        SCOPED_TRACE(written.join(" ; ").toStdString());
+        Set_regional_locale(c.in);
+        Temp_database target(Temp_database::Named("target.mdb"));
+        const Csv_import_plan plan = Plan_csv_import(file);
+        EXPECT_TRUE(plan.questions.empty()) << plan.questions.front().reason.toStdString();
+        const Csv_import_counts counts = Import_csv_records(*target.open(), file, plan.records);
+        EXPECT_EQ(counts.dates_guessed, c.guessed);
+        QList<QDateTime> stored;
+        target.open()->ReadRows("select date_expiry from repos order by item_nr", {},
+                                [&](const Row_view& r) { stored << r.Date(0).toDateTime(); });
+        ASSERT_EQ(stored.size(), qsizetype(c.dates.size()));
+        // Guessed in the importing setting's order: day first under de_DE.
+        for (size_t i = 0; i < c.dates.size(); ++i) {
+            const QDateTime expected =
+                c.guessed > 0
+                    ? QDateTime(QDate(2027, c.dates[i].date().day(), c.dates[i].date().month()), c.dates[i].time())
+                    : c.dates[i];
+            EXPECT_EQ(stored[qsizetype(i)], Wall_clock(expected)) << i;
+        }
+    }
+}
+
+TEST_F(Csv, IsoDatesAreReadUnderEverySetting) {
+    const QDateTime nine = Wall_clock(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
+    const QDateTime seconds = Wall_clock(QDateTime(QDate(2027, 3, 10), QTime(9, 0, 7)));
+    const struct {
+        QString text;
+        QDateTime date;
+    } cases[] = {
+        {"2027-03-10T09:00:00", nine},
+        {"2027-03-10 09:00:00", nine},
+        {"2027-03-10T09:00", nine},
+        {"2027-03-10 09:00", nine},
+        {"2027-03-10T09:00:07", seconds},
+        {"2027-03-10T09:00:07.000", seconds},
+        {"2027-03-10", Wall_clock(QDateTime(QDate(2027, 3, 10), QTime(0, 0)))},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
+                                  QLocale(QLocale::Arabic, QLocale::Egypt), QLocale::c()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.text.toStdString());
+            const Csv_date read = Read_csv_date(c.text, Csv_day_month::unknown, locale);
+            ASSERT_TRUE(read.value.has_value());
+            EXPECT_EQ(*read.value, c.date);
+            EXPECT_FALSE(read.either_way);
+        }
+    }
+    for (const char* no_date : {"2027-03-10T25:00:00", "2027-02-30", "2027-03-10Tnine"}) {
+        EXPECT_FALSE(Read_csv_date(QString::fromLatin1(no_date), Csv_day_month::unknown, QLocale::c()).value)
+            << no_date;
+    }
+    // Through the import, the way a spreadsheet writes it back.
+    const QByteArray file = "1,Books,c,,,,t,x,2027-03-10T09:00:00,,,2027-03-10T09:00,\r\n";
+    ASSERT_TRUE(Plan_csv_import(file).questions.empty());
+    ASSERT_EQ(Import_csv_records(*db.open(), file, 1).added, 1);
+    EXPECT_EQ(Rows(db), QStringList({"1|Books|c||||t|x|10/03/2027 09:00:00|<null>|<null>|10/03/2027 09:00:00"}));
+}
+
+// A record whose collection no window shows, or whose date field holds text that is no date, is asked about before
+// it is added, naming what is wrong; its date text is counted as left out. An empty date field is no question.
+TEST_F(Csv, ARecordOfAnUnknownCollectionOrWithTextInADateIsAskedAbout) {
+    // A spreadsheet's file of twelve columns without a header, and a record of the program's own layout.
+    const QByteArray file =
+        "3,2026-02-011,Visa,,,,Hotel,paid,yes,,visa,\r\n"
+        "4,Books,c,,,,t,x,,,  ,\r\n"
+        "5,Books,c,,,,u,x,soon,,,2027-03-10\r\n";
+    const Csv_import_plan plan = Plan_csv_import(file);
+    EXPECT_EQ(plan.records, 3);
+    ASSERT_EQ(plan.questions.size(), 2u);
+    EXPECT_EQ(plan.questions[0].before_record, 0);
+    EXPECT_EQ(plan.questions[0].line, 1);
+    EXPECT_EQ(plan.questions[0].reason,
+              "Its collection \"2026-02-011\" is none of this program's collections.\r\nIts date_expiry holds "
+              "\"yes\", which is no date: the field is left empty.\r\nIts date_notified holds \"visa\", which is no "
+              "date: the field is left empty.");
+    EXPECT_EQ(plan.questions[1].before_record, 2);
+    EXPECT_EQ(plan.questions[1].last_item_id, "4");
+    EXPECT_EQ(plan.questions[1].reason, "Its date_expiry holds \"soon\", which is no date: the field is left empty.");
+
+    const Csv_import_counts counts = Import_csv_records(*db.open(), file, plan.records);
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.dates_left_out, 2);
+    EXPECT_EQ(counts.date_columns_left_out, QStringList({"date_expiry", "date_notified"}));
 }
 
 TEST_F(Csv, TheReaderSplitsFieldsAsTheFileWritesThem) {
@@ -286,15 +459,17 @@ TEST_F(Csv, TheImportsProgressCountsTheRecordsAdded) {
 
 TEST_F(Csv, ThePlanNamesTheRecordBeforeEachDamagedOne) {
     const QByteArray file =
-        "10,\"C\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+        "10,\"Books\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
         "11,\"\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n"
-        "12,\"C\",\"c\",\"\",\"\",\"\",\"u\",\"x\",\"\",\"\",\"\",\"\",\r\n"
-        "13,\"C\",\"c\",\"\",\"\",\"\",\"v\",\"x\",\"\",";
+        "12,\"Books\",\"c\",\"\",\"\",\"\",\"u\",\"x\",\"\",\"\",\"\",\"\",\r\n"
+        "13,\"Books\",\"c\",\"\",\"\",\"\",\"v\",\"x\",\"\",";
     const Csv_import_plan plan = Plan_csv_import(file);
     EXPECT_EQ(plan.records, 2);
     ASSERT_EQ(plan.questions.size(), 1u);
     EXPECT_EQ(plan.questions[0].before_record, 1);
     EXPECT_EQ(plan.questions[0].last_item_id, "10");
+    EXPECT_EQ(plan.questions[0].line, 3);
+    EXPECT_TRUE(plan.questions[0].reason.isEmpty());
     EXPECT_TRUE(plan.incomplete);
     EXPECT_EQ(plan.failing_record, -1);
 }
@@ -310,9 +485,28 @@ TEST_F(Csv, ATextLongerThanItsColumnStopsThePlanAtItsRecord) {
     EXPECT_TRUE(plan.failure.contains("item_title of the item with id 2 has 256 characters"));
 }
 
-TEST_F(Csv, ALatin1FileIsReadAsLatin1) {
-    const QByteArray file = "1,\"Caf\xE9\",\"c\",\"\",\"\",\"\",\"t\",\"x\",\"\",\"\",\"\",\"\",\r\n";
-    EXPECT_EQ(Records(file), QStringList({"1|Café|c||||t|x||||"}));
+// Each record is read as UTF-8 where it is valid UTF-8, else as Windows-1252: one record of a spreadsheet's
+// code page neither garbles the others nor turns its quotes and dashes into control characters, and it is counted.
+TEST_F(Csv, EachRecordIsReadAsUtf8OrAsWindows1252) {
+    const QByteArray file =
+        kHeader +
+        "1,\"Books\",\"Gr\xC3\xB6\xC3\x9F"
+        "e\",\"\",\"\",\"\",\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\",\"x\",\"\","
+        "\"\",\"\",\"\",\r\n"
+        "2,\"Books\",\"Gr\xF6\xDF"
+        "e\",\"\",\"\",\"\",\"\x80 \x92 \x84\x93 \x96\",\"Caf\xE9\",\"\",\"\",\"\",\"\",\r\n"
+        "3,\"Books\",\"c\",\"\",\"\",\"\",\"\xC3\xA9t\xC3\xA9\",\"\xF0\x9F\x98\x80\",\"\",\"\",\"\",\"\",\r\n";
+    const Csv_import_plan plan = Plan_csv_import(file);
+    EXPECT_EQ(plan.records, 3);
+    EXPECT_TRUE(plan.questions.empty());
+    const Csv_import_counts counts = Import_csv_records(*db.open(), file, plan.records);
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.windows_1252, 1);
+    QStringList stored;
+    db.open()->ReadRows("select cat, item_title, item_content from repos order by item_nr", {},
+                        [&](const Row_view& r) { stored << r.Text(0) + "|" + r.Text(1) + "|" + r.Text(2); });
+    EXPECT_EQ(stored, QStringList({QString::fromUtf8("Größe|日本語|x"), QString::fromUtf8("Größe|€ ’ „“ –|Café"),
+                                   QString::fromUtf8("c|été|\U0001F600")}));
 }
 
 TEST_F(Csv, AFailingImportAddsNothing) {
@@ -394,7 +588,7 @@ TEST_F(Csv, AValueTooLongToReadIsRefusedNamingItsLine) {
     };
     for (const QByteArray& file : cases) {
         for (const qsizetype longest : {qsizetype(1000), qsizetype(2000)}) {
-            Csv_record_reader reader(Trickle(file), true, longest);
+            Csv_record_reader reader(Trickle(file), longest);
             Csv_record r;
             try {
                 while (reader.Next(r)) {
@@ -407,7 +601,7 @@ TEST_F(Csv, AValueTooLongToReadIsRefusedNamingItsLine) {
         }
     }
     // Below the bound the same value reads.
-    Csv_record_reader roomy(Trickle(cases[0]), true, 4000);
+    Csv_record_reader roomy(Trickle(cases[0]), 4000);
     Csv_record r;
     int read = 0;
     while (roomy.Next(r)) ++read;
@@ -480,35 +674,30 @@ TEST_F(Csv, TheImportStoresEachValueAsTheFileHoldsIt) {
         SCOPED_TRACE(c.what);
         for (const bool whole : {true, false}) {
             Temp_database target(Temp_database::Named(whole ? "whole.mdb" : "trickled.mdb"));
-            const Csv_text_check check = Check_csv_text(Csv_bytes_source(c.file));
-            const Csv_import_plan plan = whole ? Plan_csv_import(c.file) : Plan_csv_import(Trickle(c.file), check.utf8);
+            const Csv_import_plan plan = whole ? Plan_csv_import(c.file) : Plan_csv_import(Trickle(c.file));
             ASSERT_EQ(plan.failing_record, -1) << plan.failure.toStdString();
             const Csv_import_counts counts =
                 whole ? Import_csv_records(*target.open(), c.file, plan.records)
-                      : Import_csv_records(*target.open(), Trickle(c.file), check.utf8, plan.records);
+                      : Import_csv_records(*target.open(), Trickle(c.file), plan.day_month, plan.records);
             EXPECT_EQ(counts.added, c.rows.size());
             EXPECT_EQ(stored(target).join('\n').toStdString(), c.rows.join('\n').toStdString());
         }
     }
 }
 
-TEST_F(Csv, TheTextCheckFindsNulAndUtf8AcrossPieces) {
+TEST_F(Csv, TheTextCheckFindsNulAcrossPieces) {
     struct Case {
         QByteArray bytes;
         bool nul;
-        bool utf8;
     };
     const Case cases[] = {
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", false, true},
-        {"caf\xE9", false, false},
-        {"cut \xE2\x82", false, false},
-        {QByteArray("a\0b", 3), true, true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", false},
+        {"caf\xE9", false},
+        {QByteArray("a\0b", 3), true},
     };
     for (const Case& c : cases) {
         for (const Csv_source& source : {Trickle(c.bytes), Csv_bytes_source(c.bytes)}) {
-            const Csv_text_check check = Check_csv_text(source);
-            EXPECT_EQ(check.nul, c.nul) << c.bytes.toStdString();
-            EXPECT_EQ(check.utf8, c.utf8) << c.bytes.toStdString();
+            EXPECT_EQ(Check_csv_text(source).nul, c.nul) << c.bytes.toStdString();
         }
     }
 }

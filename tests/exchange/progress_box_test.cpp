@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/long_work.h"
+#include "core/utils.h"
 #include "shell/f_please_wait.h"
 #include "support/test_env.h"
 
@@ -76,6 +77,24 @@ TEST(Progress_box, TheBoxCountsWorkOnItsOwnThreadAndStaysTheSameWindowFromRunToR
     box.Run("records", [&](Progress_box::Work_count&) {});
     EXPECT_EQ(Please_wait_box(), first);
     Set_long_work_display({});
+}
+
+// The box writes a count as the end messages do, digits alone, whatever the language setting groups them with.
+TEST(Progress_box, CountsAreWrittenAsTheEndMessagesWriteThem) {
+    Temp_program_env env;
+    Fake_clock clock;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
+                                  QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        Set_regional_locale(locale);
+        Progress_box box("Importing");
+        clock.advance_ms(1000);
+        box.Show_count(30030, 100000, "records imported");
+        ASSERT_TRUE(Please_wait_loaded());
+        EXPECT_TRUE(Please_wait_box()->Label1->text().endsWith("\n30030 of 100000 records imported"))
+            << Please_wait_box()->Label1->text().toStdString();
+    }
+    Reset_regional_locale();
 }
 
 }  // namespace

@@ -186,7 +186,8 @@ TEST_F(Sync, ADifferingPairIsOfferedInBothDirectionsWithTheDifferences) {
     Run();
 
     const QString difference =
-        "Item found with different values in local and foreign databases\r\n\r\nCollection: Books\r\nCat: "
+        "Item found with different values in local and foreign databases\r\nLocal database: " + local.path() +
+        "\r\nForeign database: " + foreign.path() + "\r\n\r\nCollection: Books\r\nCat: "
         "novels\r\nItem title: Dune\r\n\r\nField: item_content\r\n\r\n--------- Value in local database:    \r\n"
         "local text\r\n\r\n--------- Value in foreign database: \r\nforeign text\r\n"
         "\r\nDate in local database: 08/01/2005\r\nDate in foreign database: 08/01/2005\r\n";
@@ -545,7 +546,7 @@ QStringList Dated(const Temp_database& db) {
 
 // An item key holds the expiry and reference dates: rows of one title on other days may be two items (a Journal's
 // "Rent paid" of January and of March). Each question shows both sides' dates and says where they differ, and Enter
-// on every question loses no row: rows of other dates end on both sides, rows of the same date as one.
+// on every question loses no row: rows of other dates end on both sides, rows of the same date stay as they were.
 TEST_F(Sync, EnterOnEveryQuestionAboutDatedItemsLosesNoRow) {
     struct Dated_row {
         int ref_month;  // 0: none
@@ -557,31 +558,36 @@ TEST_F(Sync, EnterOnEveryQuestionAboutDatedItemsLosesNoRow) {
         std::vector<Dated_row> local, foreign;
         QString first_question_shows;
         bool dates_differ;
-        QStringList both_hold;  // Dated() of both databases afterwards
+        QStringList both_hold;      // Dated() of the local database afterwards, and of the foreign one
+        QStringList foreign_holds;  // unless this gives the foreign one's
     } cases[] = {
         {"the same date",
          {{1, 0, "500"}},
          {{1, 0, "550"}},
          "Date in local database: 01/01/2027\r\nDate in foreign database: 01/01/2027\r\n",
          false,
+         {"01/01/2027||500"},
          {"01/01/2027||550"}},
         {"other dates",
          {{1, 0, ""}},
          {{3, 0, ""}},
          "Date in local database: 01/01/2027\r\nDate in foreign database: 01/03/2027\r\n",
          true,
-         {"01/01/2027||", "01/03/2027||"}},
+         {"01/01/2027||", "01/03/2027||"},
+         {}},
         {"other expiry dates",
          {{0, 1, "500"}},
          {{0, 3, "550"}},
          "Expiration date in local database: 01/01/2027\r\nExpiration date in foreign database: 01/03/2027\r\n",
          true,
-         {"|01/01/2027|500", "|01/03/2027|550"}},
+         {"|01/01/2027|500", "|01/03/2027|550"},
+         {}},
         {"one side twice",
          {{1, 0, "500"}, {3, 0, "500"}},
          {{3, 0, "550"}},
          "Date in local database: 01/03/2027\r\nDate in foreign database: 01/03/2027\r\n",
          false,
+         {"01/01/2027||500", "01/03/2027||500"},
          {"01/01/2027||500", "01/03/2027||550"}},
     };
     const auto month = [](int m) { return m ? QDateTime(QDate(2027, m, 1), QTime(0, 0)) : QDateTime(); };
@@ -606,8 +612,49 @@ TEST_F(Sync, EnterOnEveryQuestionAboutDatedItemsLosesNoRow) {
         EXPECT_EQ(enter.messages[0].contains("The dates differ"), c.dates_differ) << enter.messages[0].toStdString();
         for (const QString& m : enter.messages) EXPECT_TRUE(m.contains("/2027")) << m.toStdString();
         EXPECT_EQ(Dated(local), c.both_hold);
-        EXPECT_EQ(Dated(foreign), c.both_hold);
+        EXPECT_EQ(Dated(foreign), c.foreign_holds.isEmpty() ? c.both_hold : c.foreign_holds);
     }
+}
+
+// Two copies of one database, one item edited in each: nothing tells which side changed, so Enter through every
+// question keeps both edits, on both phases and in both directions; Yes still copies the way it is given.
+TEST_F(Sync, EnterKeepsAnEditOnEachSideAndYesStillCopies) {
+    for (Temp_database* db : {&local, &foreign}) {
+        db->add_item(Item("novels", "Dune", "sand"));
+        db->add_item(Item("novels", "Emma", "ball"));
+    }
+    local.execute("update repos set item_content = 'sand, edited here' where item_title = 'Dune'");
+    foreign.execute("update repos set item_content = 'ball, edited there' where item_title = 'Emma'");
+    const QStringList local_before = Items(local), foreign_before = Items(foreign);
+    {
+        Enter_answerer enter;
+
+        Run();
+
+        // Each pair asked both ways in phase A and again in phase B, every time with No as the default.
+        EXPECT_EQ(enter.defaults, QList<int>(8, 2));
+        ASSERT_EQ(enter.messages.size(), 8);
+        EXPECT_TRUE(enter.messages[0].contains("--------- Value in local database:    \r\nsand, edited here\r\n"))
+            << enter.messages[0].toStdString();
+        EXPECT_TRUE(enter.messages[0].contains("Local database: " + local.path() + "\r\n"));
+        EXPECT_TRUE(enter.messages[0].contains("Foreign database: " + foreign.path() + "\r\n"));
+        EXPECT_EQ(counts.total(), 0);
+        EXPECT_EQ(Items(local), local_before);
+        EXPECT_EQ(Items(foreign), foreign_before);
+    }
+    Enter_answerer yes;
+    yes.script(Mb::no);   // Dune: not from foreign to local
+    yes.script(Mb::yes);  // Dune: from local to foreign
+    yes.script(Mb::yes);  // Emma: from foreign to local
+
+    Run();
+
+    EXPECT_EQ(yes.messages.size(), 3);
+    EXPECT_EQ(counts.overwritten_foreign, 1);
+    EXPECT_EQ(counts.overwritten_local, 1);
+    EXPECT_EQ(Items(local), QStringList({"Books|novels|Dune|sand, edited here||||<null>|<null>|<null>|<null>",
+                                         "Books|novels|Emma|ball, edited there||||<null>|<null>|<null>|<null>"}));
+    EXPECT_EQ(Items(foreign), Items(local));
 }
 
 // Of other dates, the copy is offered beside the other row first; overwriting it is still there, asked after that

@@ -69,6 +69,55 @@ TEST(Exchange_scenarios, SynchronisesWithASecondDatabaseChosenInTheWindow) {
         foreign.path());
 }
 
+qint64 Count_content(Database& db, const QString& content) {
+    return db.OpenRecordset("select count(*) from repos where item_content = ?", {content})->Field(0).toLongLong();
+}
+
+// Two copies of one database, one item edited in each: Return at every question of the synchronisation keeps both
+// edits, as nothing tells which side changed.
+TEST(Exchange_scenarios, ReturnThroughASynchronisationKeepsTheEditsOnBothSides) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    Temp_database foreign(Temp_database::Named("laptop.mdb"));
+    s.db().add_item({"Books", "Novels", "Dune", "Herbert, edited here"});
+    s.db().add_item({"Books", "Novels", "Emma", "Austen"});
+    foreign.add_item({"Books", "Novels", "Dune", "Herbert"});
+    foreign.add_item({"Books", "Novels", "Emma", "Austen, edited there"});
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::synchronize));
+    ASSERT_TRUE(p.answer("^Select the foreign database to synchronize with", foreign.path()));
+    ASSERT_TRUE(p.wait_until_gone("^Select the foreign database"));
+    ASSERT_TRUE(Wait_until([&] { return p.windows().size() == 1; }));
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        ASSERT_TRUE(p.keys_to(main, "Return"));
+        started = Wait_until([&] { return p.windows().size() > 1; }, Ms(10000));
+    }
+    ASSERT_TRUE(started);
+    // Each pair is offered both ways in both phases.
+    for (int question = 0; question < 8; ++question) {
+        if (question == 0) {
+            ASSERT_NE(p.wait_for_window("^Synchronizing local and foreign databases"), 0u);
+            s.screenshot("first-question");
+        }
+        ASSERT_TRUE(Acknowledge(p, "^Synchronizing local and foreign databases")) << question;
+    }
+    ASSERT_TRUE(Acknowledge(p));  // "Synchronization terminated."; nothing copied, so no report
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.keys_to(main, "Escape"));
+    ASSERT_TRUE(p.quit());
+
+    const auto here = s.open_database();
+    EXPECT_EQ(Count_content(*here, "Herbert, edited here"), 1);
+    EXPECT_EQ(Count_content(*here, "Austen"), 1);
+    const auto there = foreign.open(true);
+    EXPECT_EQ(Count_content(*there, "Herbert"), 1);
+    EXPECT_EQ(Count_content(*there, "Austen, edited there"), 1);
+}
+
 TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
     Session s;
     ASSERT_TRUE(s.ok());
