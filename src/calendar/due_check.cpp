@@ -71,10 +71,14 @@ QString Due_items_sql(bool indexed) {
         return indexed ? QStringLiteral(" from repos indexed by %1 ").arg(QLatin1String(index))
                        : QStringLiteral(" from repos ");
     };
+    // A mark later than now was written by a clock set ahead: such rows count as not announced. They are few, and
+    // found in the index of the marks.
     return "select item_nr, item_title, item_id, date_notified" + from("repos_pending_remind") +
            "where date_remind is not null and date_remind <= now()" + acting +
            " union select item_nr, item_title, item_id, date_notified" + from("repos_pending_expiry") +
-           "where date_expiry is not null and date_expiry <= now()" + acting;
+           "where date_expiry is not null and date_expiry <= now()" + acting +
+           " union select item_nr, item_title, item_id, date_notified" + from("repos_notified") +
+           "where date_notified > now() and (date_remind <= now() or date_expiry <= now())";
 }
 
 QString Any_due_item_sql() {
@@ -186,8 +190,9 @@ void Check_expired_items(bool at_startup) {
         // to announce, and whether anything is due at all. Everything is read before anything is written.
         std::vector<Due_row> acting;
         enum { kItem_nr, kTitle, kItem_id, kNotified };
+        const QDateTime now = Now();
         const auto read = [&](const Row_view& row) {
-            const bool fresh = row.IsNull(kNotified);
+            const bool fresh = row.IsNull(kNotified) || row.Date(kNotified).toDateTime() > now;
             const bool recurring = row.Utf8(kItem_id).startsWith('+');
             if (fresh || recurring) {
                 acting.push_back({row.Int(kItem_nr), fresh ? row.Text(kTitle) : QString(), fresh, recurring});

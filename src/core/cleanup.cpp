@@ -172,7 +172,9 @@ void Set_cleanup_wait_box(Cleanup_wait_box box) {
 bool Cleanup_is_due(const QString& date_last_cleanup, const QDateTime& now) {
     const QDateTime last = Title_as_date(date_last_cleanup);
     if (!last.isValid()) return true;
-    return last.msecsTo(now) >= qint64(kCleanup_interval_days) * 24 * 3600 * 1000;
+    // A date after now was written by a clock set ahead: it tells nothing of when the last clean-up ran.
+    const qint64 age = last.msecsTo(now);
+    return age < 0 || age >= qint64(kCleanup_interval_days) * 24 * 3600 * 1000;
 }
 
 Cleanup_result Clean_up_database() {

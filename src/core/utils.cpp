@@ -218,9 +218,10 @@ QString Short_date_format() {
     const qsizetype day = fmt.indexOf('d');
     const qsizetype month = fmt.indexOf('M');
     const qsizetype year = fmt.indexOf('y');
-    QString result = "dd/MM/yy";
-    if (month >= 0 && day >= 0 && month < day) result = "MM/dd/yy";
-    if (year >= 0 && (month < 0 || year < month) && (day < 0 || year < day)) result = "yy/MM/dd";
+    // Four-digit years: with two, 1900 and 2000 would look the same.
+    QString result = "dd/MM/yyyy";
+    if (month >= 0 && day >= 0 && month < day) result = "MM/dd/yyyy";
+    if (year >= 0 && (month < 0 || year < month) && (day < 0 || year < day)) result = "yyyy/MM/dd";
     return result;
 }
 

@@ -50,6 +50,8 @@ QStringList Db_engine::OrganiserIndexes() {
         "substr(item_id, 1, 1) = '+'",
         "CREATE INDEX IF NOT EXISTS repos_pending_remind ON repos (date_remind) WHERE date_notified IS NULL OR "
         "substr(item_id, 1, 1) = '+'",
+        // Marks of announcement later than now, which a clock set ahead wrote, are looked up here.
+        "CREATE INDEX IF NOT EXISTS repos_notified ON repos (date_notified) WHERE date_notified IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS repos_mark ON repos (mark)",
         // The tables read the order and the filters of their rows from this index alone, every column but the
         // content: their key queries never read the items (a tenth of the file instead of all of it).

@@ -36,6 +36,40 @@ QMessageBox::Icon Message_icon(int buttons) {
 }
 
 namespace {
+// The file dialog reads a name holding double quotes as a list of quoted names ('Mein "Buch" 2026.mdb' as
+// "Buch"). A name is one name here: typed with quotes, it is taken as typed.
+class Typed_name_dialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QString Chosen() const { return typed_.isEmpty() ? selectedFiles().value(0) : typed_; }
+
+    void accept() override {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString text = edit ? edit->text() : QString();
+        if (!text.contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = QFileInfo(text).isAbsolute() ? text : directory().absoluteFilePath(text);
+        const QFileInfo info(path);
+        if (info.isDir() || (fileMode() == ExistingFile && !info.exists())) {
+            QFileDialog::accept();
+            return;
+        }
+        if (acceptMode() == AcceptSave && info.exists() && !testOption(DontConfirmOverwrite) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        typed_ = path;
+        QDialog::accept();
+    }
+
+private:
+    QString typed_;
+};
+
 QString g_title = "Orvane";
 QPointer<QWidget> g_parent;
 
@@ -128,20 +162,13 @@ public:
         if (!r.file_name.isEmpty())
             start = (start.isEmpty() || QFileInfo(r.file_name).isAbsolute()) ? r.file_name : start + "/" + r.file_name;
         const QString filter = Qt_file_filter(r.filter);
-        if (r.kind == File_dialog_kind::open_or_new) {
-            QFileDialog dialog(Parent(), r.title, start, filter);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-            const QString chosen = dialog.selectedFiles().constFirst();
-            if (chosen.isEmpty()) return std::nullopt;
-            return chosen;
-        }
-        const QString path = r.kind == File_dialog_kind::open
-                                 ? QFileDialog::getOpenFileName(Parent(), r.title, start, filter)
-                                 : QFileDialog::getSaveFileName(Parent(), r.title, start, filter);
-        if (path.isEmpty()) return std::nullopt;
-        return path;
+        Typed_name_dialog dialog(Parent(), r.title, start, filter);
+        dialog.setFileMode(r.kind == File_dialog_kind::open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setAcceptMode(r.kind == File_dialog_kind::save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QString chosen = dialog.Chosen();
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
     }
 
     std::optional<QColor> color_dialog(const QColor& initial, const QString& title) override {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/collections.h"
 #include "core/common.h"
@@ -495,13 +496,26 @@ void Show_main_popup(int button) {
     if (f_ghost* ghost = Load_ghost()) ghost->m_popup->popup(QCursor::pos());
 }
 
+namespace {
+// A number as the prompts offer it (Single_text: the regional form, "10,5" under de_DE), or with a point.
+std::optional<double> Typed_number(const QString& answer) {
+    QLocale locale = Regional_locale();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(answer.trimmed(), &ok);
+    if (ok) return value;
+    if (Is_numeric_text(answer)) return Lenient_number(answer);
+    return std::nullopt;
+}
+}  // namespace
+
 void Change_font_size() {
     for (;;) {
         const QString answer = Input_box("New size (a value between 8 and 14)?", "Changing preferred font size",
                                          Single_text(GLB_font_size));
         if (answer.isEmpty()) return;
-        if (Is_numeric_text(answer)) {
-            const double value = Lenient_number(answer);
+        if (const std::optional<double> typed = Typed_number(answer)) {
+            const double value = *typed;
             if (value >= 8 && value <= 14) {
                 GLB_font_size = static_cast<float>(value);
                 Set_gen_param("font_size", QString::number(double(GLB_font_size), 'g', 7));

@@ -869,9 +869,11 @@ void Set_backup_direct_refusal(Backup_direct_refusal refusal) {
 
 bool Backup_is_due(const QString& path, const QDateTime& now) {
     const QString old1 = Backup_file(dbi::Real_path(path), 1);
-    // File times are local; both sides are compared as wall-clock times.
-    return !QFileInfo::exists(old1) ||
-           Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now)) >= kBackup_interval_ms;
+    // File times are local; both sides are compared as wall-clock times. A backup dated after now was stamped by a
+    // clock set ahead: it tells nothing of its age.
+    if (!QFileInfo::exists(old1)) return true;
+    const qint64 age = Wall_clock(QFileInfo(old1).lastModified()).msecsTo(Wall_clock(now));
+    return age < 0 || age >= kBackup_interval_ms;
 }
 
 namespace {

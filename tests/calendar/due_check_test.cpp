@@ -98,6 +98,39 @@ TEST_F(Due_check, AnnouncesEachNewlyDueTitleOnceAndMarksEveryRow) {
     EXPECT_EQ(answers.messages[1], "Events expired or to be reminded: \r\n\r\n- Later");
 }
 
+// A run with the clock a year ahead marked the due items as announced then; back on the right clock, those marks
+// count as not given, and the items are announced (and marked anew) at their time.
+TEST_F(Due_check, AMarkLaterThanNowCountsAsNotGiven) {
+    const qint64 past = Add("Dentist", At(2005, 1, 17), {}, At(2006, 1, 18, 12));
+    const qint64 coming = Add("Tax return", At(2005, 3, 1), {}, At(2006, 1, 18, 12));
+    const qint64 reminded = Add("Birthday", At(2005, 4, 1), At(2005, 1, 18, 9), At(2006, 1, 18, 12));
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("- Dentist"));
+    EXPECT_TRUE(answers.messages[0].contains("- Birthday"));
+    EXPECT_FALSE(answers.messages[0].contains("Tax return"));
+    const auto mark = [](qint64 nr) {
+        return GLB_database->OpenRecordset("select date_notified from repos where item_nr = ?", {nr})
+            ->Field("date_notified")
+            .toDateTime();
+    };
+    EXPECT_EQ(mark(past), At(2005, 1, 18, 12));
+    EXPECT_EQ(mark(reminded), At(2005, 1, 18, 12));
+
+    // The clock moved ahead and back while the program runs.
+    clock.set(At(2006, 1, 18, 12));
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_TRUE(answers.messages[1].contains("- Tax return"));
+    clock.set(At(2005, 3, 1, 9));
+    Check_expired_items(false);
+    ASSERT_EQ(answers.messages.size(), 3);
+    EXPECT_TRUE(answers.messages[2].contains("- Tax return"));
+    EXPECT_EQ(mark(coming), At(2005, 3, 1, 9));
+    Check_expired_items(false);
+    EXPECT_EQ(answers.messages.size(), 3) << "announced once on the right clock";
+}
+
 TEST_F(Due_check, StartupOpensTheCalendarForDueItemsAnnouncedBefore) {
     Add("Told before", At(2005, 1, 10), {}, At(2005, 1, 10));
     Check_expired_items(false);
@@ -227,6 +260,7 @@ TEST(Due_check_query, ReadsOnlyTheIndexesOfBothDates) {
     const QString text = Plan(*conn, Due_items_sql());
     EXPECT_EQ(text.count("USING INDEX repos_pending_remind"), 1) << text.toStdString();
     EXPECT_EQ(text.count("USING INDEX repos_pending_expiry"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("USING INDEX repos_notified"), 1) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN TABLE")) << text.toStdString();
     const QString any = Plan(*conn, Any_due_item_sql());
     EXPECT_FALSE(any.contains("SCAN TABLE")) << any.toStdString();

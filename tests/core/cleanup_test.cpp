@@ -147,4 +147,11 @@ TEST(Cleanup_due, ThirtyDaysOrNoDate) {
     EXPECT_TRUE(Cleanup_is_due("2005-03-01", now));
 }
 
+// A date after now was written with the clock set ahead; it stops nothing.
+TEST(Cleanup_due, ADateAfterNowIsNoDate) {
+    const QDateTime now(QDate(2005, 3, 31), QTime(10, 0));
+    EXPECT_TRUE(Cleanup_is_due(Format_date_ymd(now.addDays(1)), now));
+    EXPECT_TRUE(Cleanup_is_due("2006-03-31", now));
+}
+
 }  // namespace

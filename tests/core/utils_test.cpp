@@ -74,13 +74,17 @@ TEST(Dates, Short_date_format_follows_the_order_of_day_month_and_year) {
         const char* locale;
         QString format;
     } cases[] = {
-        {"en_US", "MM/dd/yy"}, {"en_GB", "dd/MM/yy"}, {"de_DE", "dd/MM/yy"}, {"fr_FR", "dd/MM/yy"},
-        {"ja_JP", "yy/MM/dd"}, {"hu_HU", "yy/MM/dd"}, {"zh_CN", "yy/MM/dd"}, {"C", "dd/MM/yy"},
+        {"en_US", "MM/dd/yyyy"}, {"en_GB", "dd/MM/yyyy"}, {"de_DE", "dd/MM/yyyy"}, {"fr_FR", "dd/MM/yyyy"},
+        {"ja_JP", "yyyy/MM/dd"}, {"hu_HU", "yyyy/MM/dd"}, {"zh_CN", "yyyy/MM/dd"}, {"C", "dd/MM/yyyy"},
     };
     for (const auto& c : cases) {
         Locale_scope loc(c.locale);
         EXPECT_EQ(Short_date_format(), c.format) << c.locale;
     }
+    // The year shows whole: 1900, 2000 and 9999 are told apart.
+    Locale_scope loc("de_DE");
+    EXPECT_EQ(QDate(9999, 12, 31).toString(Short_date_format()), "31/12/9999");
+    EXPECT_NE(QDate(1900, 1, 1).toString(Short_date_format()), QDate(2000, 1, 1).toString(Short_date_format()));
 }
 
 TEST(Dates, Ole_day_numbers_round_trip) {

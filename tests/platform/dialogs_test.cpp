@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
@@ -98,6 +103,51 @@ TEST(Dialogs, TheInputBoxShowsItsWholeTitle) {
     });
     EXPECT_EQ(Input_box("Category to be changed?", title, "old"), "typed");
     EXPECT_GT(width, title_width);
+}
+
+// The file dialog would read quoted text as a list of names ('Mein "Buch" 2026.mdb' as "Buch"); a name typed with
+// quotes is the name, for a new file and for one that is there (replaced when the user says so).
+TEST(Dialogs, AFileNameTypedWithQuotesIsTakenAsTyped) {
+    QTemporaryDir dir;
+    const QString there = QStringLiteral("Liste \"Größe\" 2026.csv");
+    {
+        QFile f(QDir(dir.path()).filePath(there));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        File_dialog_kind kind;
+        QString typed;
+    } cases[] = {
+        {File_dialog_kind::save, QStringLiteral("Mein \"Buch\" 2026.mdb")},
+        {File_dialog_kind::open_or_new, QStringLiteral("Mein \"Buch\" 2026.mdb")},
+        {File_dialog_kind::save, there},
+        {File_dialog_kind::open, there},
+        {File_dialog_kind::save, dir.path() + QStringLiteral("/\"quoted\".csv")},
+    };
+    for (const auto& c : cases) {
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(c.typed);
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked = box->text();
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            static_cast<QDialog*>(dialog)->accept();  // as Return in the name field
+        });
+        const auto chosen = Show_file_dialog({c.kind, "Save as", "CSV file (*.csv)|*.csv", dir.path(), ""});
+        const QString want = QFileInfo(c.typed).isAbsolute() ? c.typed : QDir(dir.path()).filePath(c.typed);
+        EXPECT_EQ(chosen.value_or("(none)"), want) << c.typed.toStdString();
+        if (c.kind == File_dialog_kind::save && c.typed == there)
+            EXPECT_TRUE(asked.contains(there)) << asked.toStdString();
+        else
+            EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    }
 }
 
 // A message naming a file with a very long name, or a very long text, still fits the screen; the name keeps its start

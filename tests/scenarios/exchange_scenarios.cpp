@@ -162,6 +162,29 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
     EXPECT_EQ(rs->Field(0).toString(), "two\r\nlines");
 }
 
+// A name typed with double quotes in the export's file dialog is the file's name, not a list of names.
+TEST(Exchange_scenarios, AnExportNameTypedWithQuotesIsTakenAsTyped) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_item({"Books", "Novels", "Dune", "spice"});
+    const QString exported = s.home() + QStringLiteral("/Liste \"Größe\" 2026.csv");
+    Program& p = s.start();
+    ASSERT_NE(p.wait_for_main_window(), 0u);
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::export_csv));
+    const unsigned long save = p.wait_for_window("^Save As");
+    ASSERT_NE(save, 0u);
+    ASSERT_TRUE(p.focus(save));
+    p.keys("ctrl+a");
+    p.type(exported);
+    p.keys("Return");
+    ASSERT_TRUE(Acknowledge(p));  // "End of export. 1 record exported."
+    EXPECT_TRUE(QFileInfo::exists(exported));
+    EXPECT_FALSE(QFileInfo::exists(s.home() + QStringLiteral("/Größe")));
+    EXPECT_FALSE(QFileInfo::exists(s.home() + QStringLiteral("/Größe.csv")));
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.quit());
+}
+
 // Items enough for an export or an import to run for several seconds.
 constexpr int kMany = 250000;
 

@@ -589,6 +589,31 @@ TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
     GLB_change_interval = 3;
 }
 
+// Under de_DE the prompt offers "10,5": that form is read back, and so is a point.
+TEST_F(Main_window, FontSizePromptReadsTheFormItOffers) {
+    Set_regional_locale(QLocale(QLocale::German, QLocale::Germany));
+    GLB_font_size = 10.5f;
+    const QString offered = Single_text(GLB_font_size);
+    EXPECT_EQ(offered, "10,5");
+    answers.answer_input("12,5");
+    Change_font_size();
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_FLOAT_EQ(GLB_font_size, 12.5f);
+    answers.answer_input(offered);
+    Change_font_size();
+    answers.answer_input("9.5");
+    Change_font_size();
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_FLOAT_EQ(GLB_font_size, 9.5f);
+    EXPECT_EQ(Get_gen_param("font_size"), "9.5");
+    answers.answer_input("1.000,5");
+    answers.answer_input(std::nullopt);
+    Change_font_size();
+    EXPECT_EQ(answers.messages, QStringList{"Invalid value"});
+    Reset_regional_locale();
+    GLB_font_size = 10;
+}
+
 TEST_F(Main_window, TilingPlacesTheCalendarFirstAndAnOverwideWindowAtItsRowStart) {
     Fake_view* calendar = Open_single(Single_kind::calendar);
     Open_map("Books");

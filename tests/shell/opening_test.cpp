@@ -853,6 +853,29 @@ TEST(Backups, RotateAtMostEveryTwelveHours) {
     }
 }
 
+// A backup stamped by a clock set ahead tells nothing of its age: the backup is due.
+TEST(Backups, ABackupDatedAfterNowIsDue) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + "/home.mdb";
+    const QDateTime now = At(2005, 1, 18, 12);
+    for (const QString& path : {db, Backup_file(db, 1)}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const auto stamp = [&](const QDateTime& t) {
+        QFile f(Backup_file(db, 1));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(t, QFileDevice::FileModificationTime);
+    };
+    stamp(now.addSecs(-3600));
+    EXPECT_FALSE(Backup_is_due(db, now));
+    stamp(now.addSecs(60));
+    EXPECT_TRUE(Backup_is_due(db, now));
+    stamp(now.addYears(1));
+    EXPECT_TRUE(Backup_is_due(db, now));
+}
+
 TEST(Backups, CopyReachesTheDiskPieceByPiece) {
     // Synced only at its end, a large copy would hold every sync of the windows meanwhile.
     QTemporaryDir dir;
