@@ -9,12 +9,24 @@
 
 #include "core/picture_types.h"
 
-bool Search_terms::matches(const QString& path) const {
+QString Path_below(const QString& root, const QString& path) {
+    QString folder = root;
+    while (folder.endsWith('/')) folder.chop(1);
+    folder += '/';
+    if (!path.startsWith(folder)) return path;
+    return path.mid(folder.size());
+}
+
+bool Search_terms::matches(const QString& root, const QString& path) const {
+    return matches_below(Path_below(root, path));
+}
+
+bool Search_terms::matches_below(const QString& below) const {
     int wanted = 0, hits = 0;
     for (const QString& s : strings) {
         if (s.trimmed().isEmpty()) continue;
         ++wanted;
-        if (path.contains(s, Qt::CaseInsensitive)) ++hits;
+        if (below.contains(s, Qt::CaseInsensitive)) ++hits;
     }
     if (wanted == 0) return true;
     return use_and ? hits == wanted : hits >= 1;
@@ -56,6 +68,7 @@ Picture_search::Picture_search(const QString& root, Search_terms terms) : terms_
     QByteArray start = QFile::encodeName(root);
     while (start.size() > 1 && start.endsWith('/')) start.chop(1);
     if (start.isEmpty()) start = "/";
+    root_ = start == "/" ? QByteArray() : start;
     queue_.push_back(start);
 }
 
@@ -120,8 +133,11 @@ bool Picture_search::step(int max_entries) {
         QByteArray full = current_->path;
         full += '/';
         full.append(name, static_cast<qsizetype>(length));
+        if (!blank_terms_) {
+            // The searched folder's own path takes no part.
+            if (!terms_.matches_below(QFile::decodeName(full.mid(root_.size() + 1)))) continue;
+        }
         QString text = QFile::decodeName(full);
-        if (!blank_terms_ && !terms_.matches(text)) continue;
         ++found_;
         found_since_.append(std::move(text));
     }

@@ -5,18 +5,25 @@
 #include <deque>
 #include <memory>
 
-// Finding pictures by their full paths. The walk goes breadth first and runs in steps, so the window that shows
+// Finding pictures by their names. The walk goes breadth first and runs in steps, so the window that shows
 // it stays responsive and can stop it between two steps; folder links are never followed, so a link back to a
 // parent cannot make the walk endless.
 
 // Up to three strings, all of them ("and") or any of them ("or"). A string blank after trimming takes no part; it
 // is looked for as typed (blanks included) without regard to letter case. With no string every picture matches.
+// The strings are looked for in the part of a picture's path below the searched folder (its name, and the
+// subfolders' names for pictures in subfolders), never in the searched folder's own path.
 struct Search_terms {
     QString strings[3];
     bool use_and = true;
 
-    bool matches(const QString& path) const;
+    bool matches(const QString& root, const QString& path) const;
+    // below: the part of the path below the searched folder.
+    bool matches_below(const QString& below) const;
 };
+
+// The part of path below the folder root, without the separating slash; path itself when it is not below root.
+QString Path_below(const QString& root, const QString& path);
 
 // The question asked before a search of root.
 QString Search_question(const Search_terms& terms, const QString& root);
@@ -50,6 +57,8 @@ private:
     bool open_next();
 
     Search_terms terms_;
+    // The searched folder as walked ("" for the file system's root), whose path the terms never see.
+    QByteArray root_;
     bool blank_terms_ = true;
     std::deque<QByteArray> queue_;
     std::unique_ptr<Open_folder> current_;

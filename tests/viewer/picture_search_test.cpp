@@ -31,6 +31,7 @@ QStringList Run_search(Picture_search& search, int step = 3) {
 }
 
 struct Match_case {
+    const char* root;
     const char* path;
     const char* s1;
     const char* s2;
@@ -41,21 +42,51 @@ struct Match_case {
 
 TEST(Search_terms, MatchTable) {
     const Match_case cases[] = {
-        {"/pics/2004/Rome/x.jpg", "2004", "rome", "", true, true},
-        {"/pics/2004/y.jpg", "2004", "rome", "", true, false},
-        {"/pics/2004/y.jpg", "2004", "rome", "", false, true},
-        {"/pics/a.jpg", "", "", "", true, true},
-        {"/pics/a.jpg", "  ", " ", "", true, true},      // blank strings take no part
-        {"/pics/a.jpg", "  ", " ", "", false, true},     // ... with "or" too
-        {"/pics/sea.jpg", "sea ", "", "", true, false},  // typed blanks count
-        {"/pics/sea x.jpg", "sea ", "", "", true, true},
-        {"/pics/SUN.jpg", "sea", "nothing", "sun", false, true},
-        {"/pics/moon.jpg", "sea", "nothing", "sun", false, false},
+        {"/pics", "/pics/2004/Rome/x.jpg", "2004", "rome", "", true, true},
+        {"/pics", "/pics/2004/y.jpg", "2004", "rome", "", true, false},
+        {"/pics", "/pics/2004/y.jpg", "2004", "rome", "", false, true},
+        {"/pics", "/pics/a.jpg", "", "", "", true, true},
+        {"/pics", "/pics/a.jpg", "  ", " ", "", true, true},      // blank strings take no part
+        {"/pics", "/pics/a.jpg", "  ", " ", "", false, true},     // ... with "or" too
+        {"/pics", "/pics/sea.jpg", "sea ", "", "", true, false},  // typed blanks count
+        {"/pics", "/pics/sea x.jpg", "sea ", "", "", true, true},
+        {"/pics", "/pics/SUN.jpg", "sea", "nothing", "sun", false, true},
+        {"/pics", "/pics/moon.jpg", "sea", "nothing", "sun", false, false},
+        // The searched folder's own path is no part of a picture's name.
+        {"/home/anna/Pictures", "/home/anna/Pictures/x.jpg", "anna", "", "", true, false},
+        {"/home/anna/Pictures/", "/home/anna/Pictures/x.jpg", "anna", "", "", false, false},
+        {"/home/anna/Pictures", "/home/anna/Pictures/x.jpg", "pictures", "x", "", false, true},
+        {"/home/anna/Pictures", "/home/anna/Pictures/x.jpg", "pictures", "x", "", true, false},
+        {"/nat", "/nat/b.jpg", "a", "", "", true, false},
+        {"/nat", "/nat/b.jpg", "/", "", "", true, false},
+        {"/nat", "/nat/anna.jpg", "a", "", "", true, true},
+        // Subfolders below it are.
+        {"/home/anna/Pictures", "/home/anna/Pictures/anna/x.jpg", "anna", "", "", true, true},
+        {"/nat", "/nat/sub/b.jpg", "/", "", "", true, true},
+        {"/", "/home/anna/x.jpg", "anna", "", "", true, true},
     };
     for (const Match_case& c : cases) {
         Search_terms t{{c.s1, c.s2, c.s3}, c.use_and};
-        EXPECT_EQ(c.expected, t.matches(c.path)) << c.path << " " << c.s1 << "|" << c.s2 << "|" << c.s3;
+        EXPECT_EQ(c.expected, t.matches(c.root, c.path))
+            << c.root << " " << c.path << " " << c.s1 << "|" << c.s2 << "|" << c.s3;
     }
+}
+
+// Searching "A" in a folder named "nat" finds the pictures whose names hold an "a", not every picture there.
+TEST(Picture_search, TermsSkipTheSearchedFoldersOwnPath) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/nat";
+    Touch(root + "/b.jpg");
+    Touch(root + "/Anna.jpg");
+    Touch(root + "/sub/c.jpg");
+    Touch(root + "/hat/d.png");
+    Picture_search search(root + "/", {{"A", "", ""}, true});
+    QStringList found = Run_search(search);
+    found.sort();
+    EXPECT_EQ(QStringList({root + "/Anna.jpg", root + "/hat/d.png"}), found);
+
+    Picture_search in_root(dir.path(), {{"nat", "", ""}, true});
+    EXPECT_EQ(4, Run_search(in_root).size());
 }
 
 TEST(Search_terms, QuestionLabelAndPrefix) {
