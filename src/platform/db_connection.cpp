@@ -647,6 +647,10 @@ bool Check_file(const QString& path, bool read_only, const QString& password) {
         Throw(Db_err::cannot_open,
               QStringLiteral("Cannot open the database '%1' for writing: its folder is read-only.").arg(path));
     }
+    // Too many open files, say, is no verdict on the file's format.
+    if (const int error = Head_read_error(path)) {
+        Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(path, strerror(error)));
+    }
     const bool plain = Has_plain_header(path);
     if (!plain && !Looks_encrypted(path)) {
         Throw(Db_err::unrecognized_format,

@@ -36,10 +36,12 @@ QByteArray Native(const QString& path) {
 constexpr qint64 kCipher_page_size = 1024;
 
 // Closing any descriptor of a file drops every fcntl lock this process holds on it, the engine's included. While a
-// connection has the file open, descriptors of ours are therefore closed only when its last connection goes.
+// connection has the file open, descriptors of ours are therefore closed only when its last connection goes. Until
+// then they wait to be used again: reading or locking the file takes one of them instead of opening the file once
+// more, so that no more of them are open than were ever in use at once, however long the program runs.
 struct Open_file {
     int connections = 0;
-    std::vector<int> to_close;
+    std::vector<int> idle;
 };
 using Open_files = std::map<std::pair<dev_t, ino_t>, Open_file>;
 // Never destroyed: connections held in static variables close at exit, after the statics of this file may have gone.
@@ -65,10 +67,35 @@ void Close_safely(int fd) {
     Open_files& open_files = Files();
     const auto it = open_files.find(Key_of(fd));
     if (it != open_files.end() && it->second.connections > 0) {
-        it->second.to_close.push_back(fd);
+        it->second.idle.push_back(fd);
     } else {
         ::close(fd);
     }
+}
+
+// A descriptor of the regular file at path, read-only and holding no lock of ours: one waiting to be used again
+// when there is one, else the file opened anew. -1 (with errno set) when it cannot be opened or is no regular file.
+int Open_regular(const QString& path) {
+    const QByteArray native = Native(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::lock_guard<std::mutex> lock(Files_lock());
+        const auto it = Files().find({st.st_dev, st.st_ino});
+        if (it != Files().end() && !it->second.idle.empty()) {
+            const int fd = it->second.idle.back();
+            it->second.idle.pop_back();
+            return fd;
+        }
+    }
+    // Not blocking: a named pipe would wait for a writer for ever.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 struct Head {
@@ -79,12 +106,11 @@ struct Head {
 
 Head Read_head(const QString& path) {
     Head h;
-    // Not blocking: a named pipe would wait for a writer for ever.
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = Open_regular(path);
     if (fd < 0) return h;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0) {
+        Close_safely(fd);
         return h;
     }
     h.size = st.st_size;
@@ -104,6 +130,15 @@ bool Plain(const Head& h) {
 
 bool Has_plain_header(const QString& path) {
     return Plain(Read_head(path));
+}
+
+int Head_read_error(const QString& path) {
+    const int fd = Open_regular(path);
+    if (fd < 0) return errno;
+    char byte = 0;
+    const int error = ::pread(fd, &byte, 1, 0) < 0 ? errno : 0;
+    Close_safely(fd);
+    return error;
 }
 
 bool In_wal_mode(const QString& path) {
@@ -135,14 +170,8 @@ bool Folder_is_writable(const QString& path) {
 
 int Lock_file(const QString& path, bool exclusive) {
     // flock locks belong to the open file, so they neither disturb nor are disturbed by the engine's own fcntl locks.
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = Open_regular(path);
     if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int saved = errno;
         Close_safely(fd);
@@ -165,11 +194,15 @@ void Unlock_file(int fd) {
     const std::lock_guard<std::mutex> lock(Files_lock());
     Open_files& open_files = Files();
     const auto it = open_files.find(Key_of(fd));
-    if (it == open_files.end() || --it->second.connections > 0) {
-        if (it != open_files.end()) it->second.to_close.push_back(fd);
+    if (it == open_files.end()) {
+        ::close(fd);
         return;
     }
-    for (const int other : it->second.to_close) ::close(other);
+    if (--it->second.connections > 0) {
+        it->second.idle.push_back(fd);
+        return;
+    }
+    for (const int other : it->second.idle) ::close(other);
     ::close(fd);
     open_files.erase(it);
 }

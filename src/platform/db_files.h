@@ -13,6 +13,8 @@ namespace dbi {
 
 // The first bytes of an unencrypted database.
 bool Has_plain_header(const QString& path);
+// 0 when the first bytes of the regular file at path can be read, else the reason (an errno value).
+int Head_read_error(const QString& path);
 // An unencrypted database kept with a write-ahead log, whose reading would create files beside it.
 bool In_wal_mode(const QString& path);
 // An encrypted database file: no plain header, a whole number of pages.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -233,6 +235,60 @@ TEST(DbFile, ConnectionsOpenedAndClosedOnSeveralThreadsLetTheFileGo) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures, 0);
     EXPECT_NO_THROW(f.open(true)->Execute("insert into gen_params (param, value) values ('a', '1')"));
+}
+
+int Open_file_count() {
+    return static_cast<int>(
+        QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Every calendar move opens a reader beside the connection the program keeps open. The descriptors the readers leave
+// open for the engine's locks are used again by the next, so the open files stay level however long it runs.
+TEST(DbFile, ReadersOpenedAndClosedBesideAnOpenConnectionKeepTheOpenFilesLevel) {
+    for (const char* password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        Temp_database f({password});
+        auto kept = f.open(false);
+        kept->Execute("insert into gen_params (param, value) values ('a', '1')");
+        const auto read = [&](int times) {
+            for (int i = 0; i < times; ++i) {
+                auto reader = i % 2 ? Db_engine::OpenReader({f.path(), password}) : f.open(false, true);
+                EXPECT_EQ(Rows(*reader, "gen_params"), 1);
+            }
+        };
+        read(4);
+        const int before = Open_file_count();
+        read(300);
+        EXPECT_LE(Open_file_count(), before);
+        // The kept connection's locks were never dropped: it writes on, and an exclusive opening is still refused.
+        EXPECT_NO_THROW(kept->Execute("insert into gen_params (param, value) values ('b', '2')"));
+        EXPECT_EQ(Failure_of([&] { f.open(true); }).number, Db_err::file_in_use);
+    }
+}
+
+// At the limit of open files an opening says what failed, and what the open connection holds stays.
+TEST(DbFile, OpeningAtTheLimitOfOpenFilesSaysSoAndTheOpenConnectionWritesOn) {
+    Temp_database f;
+    Temp_database other;
+    auto kept = f.open(false);
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    struct rlimit tight = was;
+    tight.rlim_cur = static_cast<rlim_t>(Open_file_count() + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // Every descriptor number below the limit taken.
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    const int error = errno;
+    const Failure full = Failure_of([&] { other.open(false, true); });
+    for (const int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    ASSERT_EQ(error, EMFILE);
+    EXPECT_EQ(full.number, Db_err::cannot_open) << full.description.toStdString();
+    EXPECT_TRUE(full.description.contains(other.path())) << full.description.toStdString();
+    EXPECT_TRUE(full.description.contains(QString::fromLocal8Bit(strerror(EMFILE)))) << full.description.toStdString();
+    EXPECT_NO_THROW(kept->Execute("insert into gen_params (param, value) values ('a', '1')"));
+    EXPECT_EQ(Rows(*other.open(false, true), "gen_params"), 0);
 }
 
 // The error number another process gets when it opens the file (0 when it could).
