@@ -626,8 +626,8 @@ void BM_csv_import_layer(benchmark::State& state) {
             state.SkipWithError("NUL bytes");
             break;
         }
-        const Csv_import_plan plan = Plan_csv_import(Csv_bytes_source(bytes), check.utf8);
-        counts = Import_csv_records(*db, Csv_bytes_source(bytes), check.utf8, plan.records);
+        const Csv_import_plan plan = Plan_csv_import(Csv_bytes_source(bytes));
+        counts = Import_csv_records(*db, Csv_bytes_source(bytes), plan.day_month, plan.records);
     }
     state.counters["added"] = double(counts.added);
     Count_imported(state, target, f);

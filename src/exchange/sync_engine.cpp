@@ -581,8 +581,8 @@ struct Sync_engine::Impl {
             if (text.isEmpty()) {
                 text = "Item found with different values in local and foreign databases" + kNl +
                        "Local database: " + db[kLocal]->Name() + kNl + "Foreign database: " + db[kForeign]->Name() +
-                       kNl + kNl + "Collection: " + Sync_value_text(lv[kCollection]) + kNl + "Cat: " + Sync_value_text(lv[kCat]) +
-                       kNl + "Item title: " + Sync_value_text(lv[kTitle]) + kNl;
+                       kNl + kNl + "Collection: " + Sync_value_text(lv[kCollection]) + kNl +
+                       "Cat: " + Sync_value_text(lv[kCat]) + kNl + "Item title: " + Sync_value_text(lv[kTitle]) + kNl;
             }
             text += kNl + "Field: " + QLatin1String(kCopied[c]) + kNl + kNl +
                     "--------- Value in local database:    " + kNl + Excerpt(lt) + kNl + kNl +

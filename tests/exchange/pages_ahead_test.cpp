@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/collections.h"
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/utils.h"
@@ -169,6 +170,7 @@ TEST(Pages_ahead, WritingStaysASmallShareOfTheWorkHoweverLongAWritingTakes) {
 TEST(Pages_ahead, AnImportWritesItsPagesWhileItRuns) {
     Temp_program_env env;
     Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    Reset_collections_state();
     Temp_database file;
     file.open_as_glb();
     Scripted_answerer answers;
@@ -184,7 +186,7 @@ TEST(Pages_ahead, AnImportWritesItsPagesWhileItRuns) {
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (!Please_wait_loaded()) return;
         const QString shown = Please_wait_box()->Label1->text();
-        if (shown.contains(" of 3,000 records imported") && !shown.contains("3,000 of 3,000"))
+        if (shown.contains(" of 3000 records imported") && !shown.contains("3000 of 3000"))
             largest_while_counting = std::max(largest_while_counting, QFileInfo(file.path()).size());
     });
     look.start(0);

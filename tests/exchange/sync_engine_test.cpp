@@ -187,7 +187,8 @@ TEST_F(Sync, ADifferingPairIsOfferedInBothDirectionsWithTheDifferences) {
 
     const QString difference =
         "Item found with different values in local and foreign databases\r\nLocal database: " + local.path() +
-        "\r\nForeign database: " + foreign.path() + "\r\n\r\nCollection: Books\r\nCat: "
+        "\r\nForeign database: " + foreign.path() +
+        "\r\n\r\nCollection: Books\r\nCat: "
         "novels\r\nItem title: Dune\r\n\r\nField: item_content\r\n\r\n--------- Value in local database:    \r\n"
         "local text\r\n\r\n--------- Value in foreign database: \r\nforeign text\r\n"
         "\r\nDate in local database: 08/01/2005\r\nDate in foreign database: 08/01/2005\r\n";
