@@ -142,7 +142,7 @@ TEST(Dialogs, AFileNameTypedWithQuotesIsTakenAsTyped) {
         });
         const auto chosen = Show_file_dialog({c.kind, "Save as", "CSV file (*.csv)|*.csv", dir.path(), ""});
         const QString want = QFileInfo(c.typed).isAbsolute() ? c.typed : QDir(dir.path()).filePath(c.typed);
-        EXPECT_EQ(chosen.value_or("(none)"), want) << c.typed.toStdString();
+        EXPECT_EQ(chosen.value_or("(none)").toStdString(), want.toStdString());
         if (c.kind == File_dialog_kind::save && c.typed == there)
             EXPECT_TRUE(asked.contains(there)) << asked.toStdString();
         else
