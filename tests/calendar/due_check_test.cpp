@@ -117,18 +117,18 @@ TEST_F(Due_check, AMarkLaterThanNowCountsAsNotGiven) {
     EXPECT_EQ(mark(past), At(2005, 1, 18, 12));
     EXPECT_EQ(mark(reminded), At(2005, 1, 18, 12));
 
-    // The clock moved ahead and back while the program runs.
-    clock.set(At(2006, 1, 18, 12));
+    // The clock moved ahead and back while the program runs: ahead, the marks lie before now and stay given.
+    clock.set(At(2006, 1, 18, 13));
+    Check_expired_items(false);
+    EXPECT_EQ(answers.messages.size(), 1);
+    clock.set(At(2005, 3, 1, 9));
     Check_expired_items(false);
     ASSERT_EQ(answers.messages.size(), 2);
     EXPECT_TRUE(answers.messages[1].contains("- Tax return"));
-    clock.set(At(2005, 3, 1, 9));
-    Check_expired_items(false);
-    ASSERT_EQ(answers.messages.size(), 3);
-    EXPECT_TRUE(answers.messages[2].contains("- Tax return"));
+    EXPECT_FALSE(answers.messages[1].contains("Dentist"));
     EXPECT_EQ(mark(coming), At(2005, 3, 1, 9));
     Check_expired_items(false);
-    EXPECT_EQ(answers.messages.size(), 3) << "announced once on the right clock";
+    EXPECT_EQ(answers.messages.size(), 2) << "announced once on the right clock";
 }
 
 TEST_F(Due_check, StartupOpensTheCalendarForDueItemsAnnouncedBefore) {

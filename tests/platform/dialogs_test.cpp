@@ -126,23 +126,27 @@ TEST(Dialogs, AFileNameTypedWithQuotesIsTakenAsTyped) {
     };
     for (const auto& c : cases) {
         QString asked;
+        // Answers a replace question if one comes; gone with this case, so it never reaches a later dialog.
+        QTimer answer_yes;
+        answer_yes.setSingleShot(true);
+        QObject::connect(&answer_yes, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(edit);
             edit->setText(c.typed);
-            QTimer::singleShot(0, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    asked = box->text();
-                    box->button(QMessageBox::Yes)->click();
-                }
-            });
+            answer_yes.start(0);
             static_cast<QDialog*>(dialog)->accept();  // as Return in the name field
         });
         const auto chosen = Show_file_dialog({c.kind, "Save as", "CSV file (*.csv)|*.csv", dir.path(), ""});
         const QString want = QFileInfo(c.typed).isAbsolute() ? c.typed : QDir(dir.path()).filePath(c.typed);
-        EXPECT_EQ(chosen.value_or("(none)"), want) << c.typed.toStdString();
+        EXPECT_EQ(chosen.value_or("(none)").toStdString(), want.toStdString());
         if (c.kind == File_dialog_kind::save && c.typed == there)
             EXPECT_TRUE(asked.contains(there)) << asked.toStdString();
         else
