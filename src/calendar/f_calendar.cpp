@@ -1085,6 +1085,8 @@ void f_calendar::Set_initial_focus() {
             return;
         }
     }
+    // An empty list shows no focus and takes no key; with nothing listed the day's first item is typed.
+    if (t_item_title->isEnabled()) t_item_title->setFocus();
 }
 
 void f_calendar::Restore_focus() {

@@ -123,6 +123,13 @@ protected:
     Temp_database db;
 };
 
+// On a day with nothing listed the calendar opens with the focus in the title box, where the keys are seen.
+TEST_F(Calendar_focus_and_drag, OpensWithTheFocusInTheTitleBoxWhenNoListHasARow) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Focus(), c->t_item_title);
+}
+
 TEST_F(Calendar_focus_and_drag, TheMonthViewKeepsTheFocusOnlyRightAfterAMousePress) {
     Add("Lunch", At(2005, 1, 18, 13));
     f_calendar* c = Open();
