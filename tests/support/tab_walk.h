@@ -12,6 +12,7 @@
 inline void Expect_tab_leaves_the_box(QPlainTextEdit* box) {
     ASSERT_NE(box, nullptr);
     QWidget* window = box->window();
+    window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     box->setFocus(Qt::OtherFocusReason);
