@@ -61,6 +61,7 @@
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/tab_keys.h"
 #include "shell/view_commands.h"
 #include "shell/view_frame.h"
 #include "shell/window_manager.h"
@@ -199,6 +200,7 @@ void f_calendar::Build_controls() {
     lab_content = label("lab_content", "content", fra_edit);
     t_item_content = new QPlainTextEdit(fra_edit);
     t_item_content->setObjectName("t_item_content");
+    Tab_moves_focus(t_item_content);
     lab_date_exp = label("lab_date_exp", "expiration date", fra_edit);
     t_date_exp = new Date_picker(fra_edit);
     t_date_exp->setObjectName("t_date_exp");
@@ -1085,6 +1087,8 @@ void f_calendar::Set_initial_focus() {
             return;
         }
     }
+    // An empty list shows no focus and takes no key; with nothing listed the day's first item is typed.
+    if (t_item_title->isEnabled()) t_item_title->setFocus();
 }
 
 void f_calendar::Restore_focus() {

@@ -44,6 +44,7 @@
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/tab_keys.h"
 #include "shell/window_manager.h"
 
 namespace {
@@ -87,6 +88,7 @@ f_edit::f_edit(const Edit_request& request, QWidget* parent) : QWidget(parent) {
     t_title = new QLineEdit(this);
     t_testo = new QPlainTextEdit(this);
     Make_content_box(t_testo);
+    Tab_moves_focus(t_testo);
     b_save_and_exit = new QPushButton("S&ave and exit", this);
     b_save = new QPushButton("&Save (F12)", this);
     b_find = new QPushButton("&Find (F3)", this);

@@ -36,6 +36,7 @@
 #include "shell/mdiform.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/tab_keys.h"
 #include "shell/view_registry.h"
 
 namespace {
@@ -52,6 +53,7 @@ f_pad::f_pad(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Pad");
     t_testo = new QPlainTextEdit(this);
     Make_content_box(t_testo);
+    Tab_moves_focus(t_testo);
     t_testo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(9);

@@ -42,6 +42,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/tab_keys.h"
 #include "shell/view_openers.h"
 #include "shell/view_registry.h"
 
@@ -178,6 +179,7 @@ QPlainTextEdit* f_tree::Box() {
     Edit_box = new QPlainTextEdit(this);
     Edit_box->setObjectName("Edit_box");
     Make_content_box(Edit_box);
+    Tab_moves_focus(Edit_box);
     Edit_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Edit_box->setReadOnly(true);
     Edit_box->installEventFilter(this);

@@ -44,6 +44,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
+#include "shell/tab_keys.h"
 #include "shell/view_openers.h"
 #include "shell/window_manager.h"
 #include "table/column_fit.h"
@@ -230,6 +231,7 @@ void f_gentabx::Build_controls() {
     }
     t_item_content = new QPlainTextEdit(fra_edit);
     t_item_content->setObjectName("t_item_content");
+    Tab_moves_focus(t_item_content);
     look_collection = Look(fra_edit, "look_collection");
     look_cat = Look(fra_edit, "look_cat");
     b_browse = Button(fra_edit, "b_browse", QStringLiteral("file"));

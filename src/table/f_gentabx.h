@@ -124,8 +124,8 @@ public:
     // The edit area's fields as they are now (content with CR LF line ends).
     Record_fields Edit_fields() const;
     Record_rules Edit_rules() const;
-    // Writes a cell changed in the grid's row after the checks of the edit area; false (with the refusal shown)
-    // when it was not written.
+    // Writes a cell changed in the grid's row as typed; false (with the refusal shown) when the field cannot hold
+    // the text or the database refuses it.
     bool Commit_cell(int row, int column, const QString& text);
     // Asks for the conversion of Journal items whose title still holds their date, when the shown title is one.
     void Offer_journal_conversion();

@@ -1,9 +1,10 @@
 // Editing a cell of the table's grid in the row: which cells may be edited, how Enter commits, and the write of a
-// changed cell after the same checks as the edit area's save.
+// changed cell as typed (the edit area's record checks are not the cell's).
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -28,7 +29,7 @@ bool Is_date_column(int c) {
 }
 
 // Opens the editor of a cell (refusing the date columns), and commits with Enter: Enter alone then runs the item,
-// Shift+Enter only commits. A refused commit keeps the editor open with the user's text.
+// Shift+Enter only commits. A refused commit keeps the user's text in the cell, reported once.
 class Row_edit_delegate : public QStyledItemDelegate {
 public:
     explicit Row_edit_delegate(f_gentabx* window) : QStyledItemDelegate(window), window_(window) {}
@@ -65,16 +66,35 @@ protected:
         option->textElideMode = Qt::ElideNone;
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        // The grid selects whole rows: the current cell is framed, so that the user sees the column typing goes to.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view || view->currentIndex() != index) return;
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(QPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        // The message of a refused write takes the focus for a while: that is no leaving of the cell, which would
+        // write the text a second time and close the cell.
+        if (editor && committing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return false;
         if (editor && event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 const bool run = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
                 QAbstractItemModel* model = const_cast<QAbstractItemModel*>(editing_.model());
                 if (!model || !editing_.isValid()) return true;
-                if (window_->Cell_text_changed() && !model->setData(editing_, editor->text(), Qt::EditRole))
+                if (window_->Cell_text_changed() && !Write(model, editor, editing_)) {
+                    editor->setFocus();
                     return true;
+                }
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 if (run) {
                     QPointer<f_gentabx> w(window_);
@@ -90,13 +110,26 @@ protected:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         // Leaving a cell whose text did not change writes nothing.
-        if (!window_->Cell_text_changed()) return;
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!window_->Cell_text_changed() || committing_) return;
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        Write(model, line, index);
     }
 
 private:
+    bool Write(QAbstractItemModel* model, QLineEdit* editor, const QModelIndex& index) const {
+        committing_ = true;
+        const bool written = model->setData(index, editor->text(), Qt::EditRole);
+        committing_ = false;
+        return written;
+    }
+
     f_gentabx* window_;
     mutable QPersistentModelIndex editing_;
+    mutable bool committing_ = false;
 };
 }  // namespace
 
@@ -128,69 +161,33 @@ void f_gentabx::Wire_row_editing() {
 bool f_gentabx::Commit_cell(int row, int column, const QString& text) {
     const qint64 item_nr = model_ ? model_->Item_nr(row) : 0;
     if (item_nr == 0 || Is_date_column(column)) return false;
+    static const QHash<int, QString> names = {
+        {col_collection, "collection"}, {col_cat, "cat"},           {col_mark, "mark"},
+        {col_item_id, "item_id"},       {col_item_title, "item_title"}, {col_item_content, "item_content"},
+        {col_seq, "seq"}};
+    const QString column_name = names.value(column);
+    if (column_name.isEmpty()) return false;
+    // A cell is written as typed: what the edit area's save asks of a whole record (a title, an Id, a known
+    // collection) is not asked of one cell. What the field itself cannot hold is refused.
+    if (column != col_item_content && text.size() > kShort_field_chars) {
+        const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        Msg_box(QStringLiteral("\"%1\" is longer than %2 characters.").arg(caption).arg(kShort_field_chars));
+        return false;
+    }
     try {
-        std::optional<Record_fields> stored = Read_record_fields(*VL_database, item_nr);
+        const std::optional<Record_fields> stored = Read_record_fields(*VL_database, item_nr);
         if (!stored) {
             Msg_box("The item has been deleted by another window; the change was not saved.");
             return false;
         }
-        Record_fields f = *stored;
-        // Tables without date columns leave the item's alarm dates out of the check.
-        if (!setup.date_columns) {
-            f.date_expiry = QDateTime();
-            f.date_remind = QDateTime();
+        // A cell shows one line of a content: a longer one is edited in the edit area, so nothing is cut.
+        const QString& content = stored->item_content;
+        if (column == col_item_content &&
+            (content.contains('\n') || content.contains('\r') || content.size() > kContent_shown)) {
+            Msg_box("This content has more than one line. You should use the \"edit\" function.");
+            return false;
         }
-        QString column_name;
-        switch (column) {
-            case col_collection:
-                f.collection = text;
-                column_name = "collection";
-                break;
-            case col_cat:
-                f.cat = text;
-                column_name = "cat";
-                break;
-            case col_mark:
-                f.mark = text;
-                column_name = "mark";
-                break;
-            case col_item_id:
-                f.item_id = text;
-                column_name = "item_id";
-                break;
-            case col_item_title:
-                f.item_title = text;
-                column_name = "item_title";
-                break;
-            case col_item_content:
-                // A cell shows one line of a content: a longer one is edited in the edit area, so nothing is cut.
-                if (f.item_content.contains('\n') || f.item_content.contains('\r') ||
-                    f.item_content.size() > kContent_shown) {
-                    Msg_box("This content has more than one line. You should use the \"edit\" function.");
-                    return false;
-                }
-                f.item_content = text;
-                column_name = "item_content";
-                break;
-            case col_seq:
-                column_name = "seq";
-                break;
-            default:
-                return false;
-        }
-        QVariant value = text.trimmed();
-        if (column != col_seq) {
-            const Record_check check = Check_record(f, Edit_rules());
-            if (!check.ok) {
-                Msg_box(check.message);
-                return false;
-            }
-            const Record_fields& n = check.fields;
-            const QString values[] = {n.collection, n.cat, n.mark, n.item_id, n.item_title, n.item_content};
-            const int columns[] = {col_collection, col_cat, col_mark, col_item_id, col_item_title, col_item_content};
-            for (size_t i = 0; i < std::size(columns); ++i)
-                if (columns[i] == column) value = values[i];
-        }
+        const QVariant value = column == col_seq ? text.trimmed() : text;
         VL_database->Execute("update repos set " + column_name + "=? where item_nr=?", {value, item_nr});
     } catch (const App_error& e) {
         if (e.number() == Db_err::duplicate_key) {

@@ -37,6 +37,7 @@
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/window_manager.h"
+#include "support/tab_walk.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -122,6 +123,37 @@ protected:
     Scripted_answerer answers;
     Temp_database db;
 };
+
+// On a day with nothing listed the calendar opens with the focus in the title box, where the keys are seen.
+TEST_F(Calendar_focus_and_drag, OpensWithTheFocusInTheTitleBoxWhenNoListHasARow) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Focus(), c->t_item_title);
+}
+
+// New, a title, and Tab walks on from the content through the dates to the mark, the content unchanged.
+TEST_F(Calendar_focus_and_drag, TabGoesFromTheContentToTheDatesAndTheMark) {
+    f_calendar* c = Open();
+    ASSERT_NE(c, nullptr);
+    QTest::keyClick(Focus(), Qt::Key_Insert);
+    ASSERT_EQ(Focus(), c->t_item_title);
+    QTest::keyClicks(c->t_item_title, "Dentist");
+    QTest::keyClick(c->t_item_title, Qt::Key_Tab);
+    ASSERT_EQ(Focus(), c->t_item_content);
+    QTest::keyClicks(c->t_item_content, "call first");
+    bool exp = false, rem = false, mark = false;
+    // A date box takes Tab from one of its parts to the next, as date boxes do.
+    for (int i = 0; i < 24 && !mark; ++i) {
+        QTest::keyClick(Focus(), Qt::Key_Tab);
+        exp = exp || Inside(c->t_date_exp, Focus());
+        rem = rem || Inside(c->t_date_rem, Focus());
+        mark = Focus() == c->t_mark;
+    }
+    EXPECT_TRUE(exp && rem && mark);
+    EXPECT_EQ(c->t_item_content->toPlainText(), "call first");
+    EXPECT_EQ(c->t_item_title->text(), "Dentist");
+    Expect_tab_leaves_the_box(c->t_item_content);
+}
 
 TEST_F(Calendar_focus_and_drag, TheMonthViewKeepsTheFocusOnlyRightAfterAMousePress) {
     Add("Lunch", At(2005, 1, 18, 13));

@@ -16,6 +16,7 @@
 
 #include "core/collections.h"
 #include "core/database.h"
+#include "core/item_rules.h"
 #include "platform/dialogs.h"
 #include "shell/date_picker.h"
 #include "shell/mdiform.h"
@@ -23,6 +24,7 @@
 #include "shell/view_registry.h"
 #include "shell/window_manager.h"
 #include "support/test_db.h"
+#include "support/tab_walk.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
@@ -476,6 +478,28 @@ TEST_F(Table_edit, OpeningWithANewItemRequestStartsInsertModeWithoutTheFindPromp
     EXPECT_TRUE(answers.prompts.isEmpty());
 }
 
+// F2, Tab from the title into the content, Tab again leaves it: the content is saved as it was.
+TEST_F(Table_edit, TabLeavesTheContentOfTheEditAreaAndCtrlTabTypesATab) {
+    const std::vector<qint64> nr = db.add_items({Test_item("Contacts", "Work", "ann", "phone 111")});
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    t->show();
+    Settle();
+    QTest::keyClick(t->grid, Qt::Key_F2);
+    ASSERT_EQ(t->operation, "edit");
+    Expect_tab_leaves_the_box(t->t_item_content);
+    t->t_item_title->setFocus();
+    QTest::keyClick(t->t_item_title, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), t->t_item_content);
+    QTest::keyClick(t->t_item_content, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(t->t_item_content, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), t->t_item_content);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    Settle();
+    // The one tab is the one Ctrl+Tab typed.
+    EXPECT_EQ(Stored(nr[0], "item_content").toString(), "phone 111\t");
+}
+
 TEST_F(Table_edit, KeysOfTheEditArea) {
     db.add_items({Test_item("Contacts", "Work", "Bob"), Test_item("Contacts", "Work", "Eve")});
     f_gentabx* t = Open(2);
@@ -497,55 +521,112 @@ TEST_F(Table_edit, KeysOfTheEditArea) {
     EXPECT_EQ(t->t_item_title->text(), "ed");
 }
 
-TEST_F(Table_edit, InRowEditsPassTheSameChecksAsTheEditArea) {
-    Test_item dated("Agenda", "Work", "Meeting");
-    const std::vector<qint64> nr = db.add_items({dated, Test_item("Agenda", "Work", "Lunch")});
+TEST_F(Table_edit, InRowEditsRefuseTheDateColumns) {
+    const std::vector<qint64> nr = db.add_items({Test_item("Agenda", "Work", "Meeting")});
     f_gentabx* t = Open(45);
     ASSERT_NE(t, nullptr);
     t->show();
     Settle();
-    const int row = t->model()->Row_of(nr[0]);
-    // A date cell cannot be edited in the row.
-    t->grid->edit(t->model()->index(row, col_date_expiry));
+    t->grid->edit(t->model()->index(t->model()->Row_of(nr[0]), col_date_expiry));
     EXPECT_EQ(Last_message(),
               "This column cannot be edited directly on the row. You should use the \"edit\" function.");
-    const auto edit_cell = [&](int column, const QString& text, Qt::KeyboardModifiers mods) {
+    EXPECT_EQ(t->grid->viewport()->findChild<QLineEdit*>(), nullptr);
+}
+
+// A cell typed into in the row is written as typed: the checks of the edit area's save (a title, an Id) are not
+// the cell's. What the database refuses stays in the cell, reported once, also when the message takes the focus.
+TEST_F(Table_edit, InRowEditsAreWrittenAsTypedAndARefusalKeepsTheText) {
+    Test_item emma("Books", "Novels", "Emma");
+    emma.item_id = "";
+    const std::vector<qint64> nr = db.add_items({emma, Test_item("Books", "Novels", "Persuasion")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->show();
+    Settle();
+    const int row = t->model()->Row_of(nr[0]);
+    const auto editor = [&] { return t->grid->viewport()->findChild<QLineEdit*>(); };
+    const auto type_into = [&](int column, const QString& text) {
         t->grid->setCurrentIndex(t->model()->index(row, column));
         t->grid->edit(t->model()->index(row, column));
-        QLineEdit* editor = t->grid->viewport()->findChild<QLineEdit*>();
-        if (!editor) return false;
-        editor->selectAll();
-        QTest::keyClicks(editor, text.isEmpty() ? QString(" ") : text);
-        if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClick(editor, Qt::Key_Return, mods);
-        Settle();
+        if (!editor()) return false;
+        editor()->selectAll();
+        QTest::keyClicks(editor(), text.isEmpty() ? QString(" ") : text);
+        if (text.isEmpty()) QTest::keyClick(editor(), Qt::Key_Backspace);
         return true;
     };
-    // An empty title is refused as the edit area refuses it.
-    ASSERT_TRUE(edit_cell(col_item_title, "", Qt::ShiftModifier));
-    EXPECT_EQ(Last_message(), "\"Title\" should not be empty.");
-    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Meeting");
-    // A collection that does not exist is refused.
-    QTest::keyClick(t->grid->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
-    Settle();
-    ASSERT_TRUE(edit_cell(col_collection, "Nowhere", Qt::ShiftModifier));
-    EXPECT_EQ(Last_message(), "Collection is not valid.");
-    EXPECT_EQ(Stored(nr[0], "collection").toString(), "Agenda");
-    QTest::keyClick(t->grid->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
-    Settle();
-    // A title that duplicates another item's is refused by the database with a message.
-    ASSERT_TRUE(edit_cell(col_item_title, "Lunch", Qt::ShiftModifier));
-    EXPECT_TRUE(Last_message().contains("exists already")) << Last_message().toStdString();
-    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Meeting");
-    QTest::keyClick(t->grid->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
-    Settle();
-    // A valid title is written with Shift+Enter, trimmed; the edit area shows it.
-    const int shown = answers.messages.size();
-    ASSERT_TRUE(edit_cell(col_item_title, " Board meeting ", Qt::ShiftModifier));
-    EXPECT_EQ(answers.messages.size(), shown);
-    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Board meeting");
-    EXPECT_EQ(t->t_item_title->text(), "Board meeting");
+    const auto commit = [&] {
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ShiftModifier);
+        Settle();
+    };
+    // The message box of a refusal takes the focus from the cell, as a real one does.
+    answers.while_message_open = [t] { t->b_find->setFocus(); };
+
+    // The row without an Id takes a new title; an empty title is written too.
+    qsizetype shown = answers.messages.size();
+    ASSERT_TRUE(type_into(col_item_title, "Emma2"));
+    commit();
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Emma2");
+    EXPECT_EQ(t->t_item_title->text(), "Emma2");
+    ASSERT_TRUE(type_into(col_item_title, ""));
+    commit();
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "");
+    ASSERT_TRUE(type_into(col_item_title, " Emma "));
+    commit();
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), " Emma ");
+    EXPECT_EQ(answers.messages.size(), shown) << Messages().join("|").toStdString();
     EXPECT_FALSE(t->Editing_cell());
+
+    // A title that duplicates another item's is refused by the database: one message, the text stays in the cell.
+    ASSERT_TRUE(type_into(col_item_title, "Persuasion"));
+    commit();
+    EXPECT_EQ(answers.messages.size(), shown + 1) << Messages().join("|").toStdString();
+    EXPECT_TRUE(Last_message().contains("exists already")) << Last_message().toStdString();
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), " Emma ");
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "Persuasion");
+    // Mended, it is written.
+    editor()->setText("Emma");
+    QTest::keyClick(editor(), Qt::Key_A);
+    commit();
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Emmaa");
+
+    // Longer than the field holds: refused, the text kept.
+    shown = answers.messages.size();
+    ASSERT_TRUE(type_into(col_mark, QString(kShort_field_chars + 1, 'm')));
+    commit();
+    EXPECT_EQ(answers.messages.size(), shown + 1);
+    EXPECT_TRUE(Last_message().endsWith("is longer than 255 characters.")) << Last_message().toStdString();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text().size(), kShort_field_chars + 1);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    Settle();
+    answers.while_message_open = nullptr;
+    EXPECT_EQ(Stored(nr[0], "mark").toString(), "");
+}
+
+// The grid selects whole rows; the current cell is framed so that the user sees where typing goes.
+TEST_F(Table_edit, TheGridFramesTheCurrentCell) {
+    db.add_items({Test_item("Books", "Novels", "Emma"), Test_item("Books", "Novels", "Persuasion")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->show();
+    Settle();
+    const QModelIndex title = t->model()->index(0, col_item_title);
+    const QModelIndex cat = t->model()->index(0, col_cat);
+    const auto edge = [&](const QModelIndex& cell) {
+        const QImage shot = t->grid->viewport()->grab().toImage();
+        const QRect r = t->grid->visualRect(cell);
+        return shot.pixelColor(r.left() + 1, r.center().y());
+    };
+    t->grid->setCurrentIndex(title);
+    Settle();
+    const QColor framed = edge(title);
+    const QColor plain = edge(cat);
+    EXPECT_NE(framed, plain);
+    t->grid->setCurrentIndex(cat);
+    Settle();
+    EXPECT_EQ(edge(cat), framed);
+    EXPECT_EQ(edge(title), plain);
 }
 
 TEST_F(Table_edit, AnOldJournalIsConvertedOnlyWhenTheUserAgrees) {
