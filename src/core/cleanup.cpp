@@ -34,11 +34,26 @@ public:
 
 private:
     bool Any_row(const QString& where, const QVariantList& params);
+    bool Any_category(const QString& collection, const std::optional<QString>& cat);
     void Queue(const QString& sql, const QVariantList& params);
 
     std::vector<Queued_statement> queue_;
     QSet<QString> queued_texts_;
+    // The collections and categories the table itself holds, read once when an index first finds one gone.
+    std::optional<QSet<QString>> table_names_;
 };
+
+// The engine's NOCASE folds only ASCII letters: keys are folded the same way.
+QString Nocase_key(const QString& text) {
+    QString folded = text;
+    for (QChar& c : folded)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return folded;
+}
+
+QString Category_key(const QString& collection, const QString& cat) {
+    return Nocase_key(collection) + QChar(0x1f) + Nocase_key(cat);
+}
 
 // A sticky note's settings are kept under its item number; only plain digits count, so that no stored text ever
 // stands unquoted in SQL.
@@ -54,6 +69,27 @@ bool Cleanup_run::Any_row(const QString& where, const QVariantList& params) {
     const Recordset_ptr rs =
         GLB_database->OpenRecordset("select item_nr from repos where " + where + " limit 1", params);
     return !rs->Eof();
+}
+
+// A setting is deleted on what the table holds: an index that lost a name (a damaged page) would otherwise have
+// the clean-up delete the settings of a category still in use. The index answers first, as it is quick; only a
+// category it finds gone is looked for in the table, read once without any index.
+bool Cleanup_run::Any_category(const QString& collection, const std::optional<QString>& cat) {
+    if (cat ? Any_row("collection = ? and cat = ?", {collection, *cat}) : Any_row("collection = ?", {collection}))
+        return true;
+    if (!table_names_) {
+        QSet<QString> names;
+        GLB_database->ReadRows("select distinct collection, cat from repos not indexed", {},
+                               [&names](const Row_view& row) {
+                                   // A Null equals nothing, as in the look-ups above.
+                                   if (row.IsNull(0)) return;
+                                   const QString c = row.Text(0);
+                                   names.insert(Nocase_key(c));
+                                   if (!row.IsNull(1)) names.insert(Category_key(c, row.Text(1)));
+                               });
+        table_names_ = std::move(names);
+    }
+    return table_names_->contains(cat ? Category_key(collection, *cat) : Nocase_key(collection));
 }
 
 void Cleanup_run::Queue(const QString& sql, const QVariantList& params) {
@@ -81,9 +117,9 @@ void Cleanup_run::Scan_map_params() {
         if (Item_number_key(k, number)) {
             gone = !Any_row("item_nr = ?", {number});
         } else if (!collection.isEmpty() && cat.isEmpty()) {
-            gone = !Any_row("collection = ?", {collection});
+            gone = !Any_category(collection, std::nullopt);
         } else if (!collection.isEmpty()) {
-            gone = !Any_row("collection = ? and cat = ?", {collection, cat});
+            gone = !Any_category(collection, cat);
         }
         // Anything else, the top map with its start-map mark above all, is no collection's and stays.
         if (gone) Queue("delete from map_params where colcat = ?", {k});
@@ -101,9 +137,9 @@ void Cleanup_run::Scan_cat_seq() {
         const QString collection = Text_or_empty(rs->Field("collection"));
         const QString cat = Text_or_empty(rs->Field("cat"));
         if (cat.isEmpty()) {
-            if (!Any_row("collection = ?", {collection}))
+            if (!Any_category(collection, std::nullopt))
                 Queue("delete from cat_seq where collection = ? and (cat = '' or cat is null)", {collection});
-        } else if (!Any_row("collection = ? and cat = ?", {collection, cat})) {
+        } else if (!Any_category(collection, cat)) {
             Queue("delete from cat_seq where collection = ? and cat = ?", {collection, cat});
         }
         if (Queue_full()) {

@@ -90,8 +90,8 @@ Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path,
         }
         Slide_list_entry entry = Parse_slide_list_line(line, list_path);
         if (entry.seen) ++list.seen_count;
-        // "*" and "?" are characters of the name here, never patterns.
-        if (missing && (entry.path.isEmpty() || !QFileInfo::exists(entry.path))) {
+        // "*" and "?" are characters of the name here, never patterns; a folder is no picture.
+        if (missing && (entry.path.isEmpty() || !QFileInfo(entry.path).isFile())) {
             list.dropped = true;
             if (!drop_all) {
                 const Missing_picture answer = missing(entry.path);
@@ -106,6 +106,37 @@ Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path,
         list.pictures.push_back(std::move(entry));
     }
     return list;
+}
+
+namespace {
+
+// A line that may name a picture file: a full path with a file name, and no folder that is there.
+bool Names_a_picture(const QString& path) {
+    if (!path.startsWith(u'/') || path.endsWith(u'/')) return false;
+    for (const QChar c : path)
+        if (c.unicode() < 0x20) return false;
+    return !QFileInfo(path).isDir();
+}
+
+}  // namespace
+
+QString List_file_problem(const QByteArray& bytes, const QString& list_path, List_file_kind kind) {
+    const QString what =
+        kind == List_file_kind::slides ? QStringLiteral("a slide show list") : QStringLiteral("a thumbnail list");
+    const QString refused = "The file '" + list_path + "' is not " + what + ": ";
+    const QString unchanged = QStringLiteral(" It was left unchanged.");
+    if (bytes.contains('\0')) return refused + "it holds binary data." + unchanged;
+    bool any_line = false;
+    for (const QString& line : List_file_lines(bytes)) {
+        if (kind == List_file_kind::slides && Is_slide_list_marker(line)) break;
+        if (line.trimmed().isEmpty()) continue;
+        any_line = true;
+        const QString path = kind == List_file_kind::slides ? Parse_slide_list_line(line, list_path).path : line;
+        if (Names_a_picture(path)) return {};
+    }
+    // An empty list is a list: its folder is shown instead.
+    if (!any_line) return {};
+    return refused + "no line of it names a picture file." + unchanged;
 }
 
 QByteArray Slide_list_bytes(const QStringList& paths, const QList<bool>* seen, int index) {

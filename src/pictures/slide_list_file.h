@@ -46,10 +46,16 @@ Slide_list_entry Parse_slide_list_line(const QString& line, const QString& list_
 // The number at the start of an index line (blanks skipped); 0 when there is none or it is not a slide number.
 int Slide_list_index(const QString& line);
 // The one reader of a list's lines. At most kMax_slides pictures are read; the picture lines past them go to
-// beyond. Without a question every picture line is kept as it is; with one, a picture that does not exist under
-// exactly its name (file or folder) is asked about.
+// beyond. Without a question every picture line is kept as it is; with one, a picture that is no file under exactly
+// its name (missing, or a folder) is asked about.
 Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path,
                             const Missing_picture_question& missing = {});
+
+// Why the bytes of a list file are no list ("" when they are): a list holds no NUL byte, and one of its lines (before
+// the marker, for a slide list) names a picture file by its full path, or is empty or blank throughout. A folder
+// never names a picture.
+enum class List_file_kind { slides, thumbnails };
+QString List_file_problem(const QByteArray& bytes, const QString& list_path, List_file_kind kind);
 
 // A list's text: each path (with "|1" or "|0" when seen flags are given), then, when index is not negative, the
 // marker line and the index.

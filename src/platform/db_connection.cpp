@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/db_damage.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
 #include "platform/db_files.h"
@@ -322,8 +323,20 @@ void Connection::Release(sqlite3_stmt* stmt, const QByteArray& sql, bool cached)
             Throw(Db_err::read_only, QStringLiteral("Cannot update '%1'. Database or object is read-only.").arg(path));
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            Throw(Db_err::damaged,
-                  QStringLiteral("The database '%1' is damaged and cannot be read (%2).").arg(path, message));
+            Throw(
+                Db_err::damaged,
+                Damage_message(
+                    path, QStringLiteral("The database '%1' is damaged and cannot be read (%2).").arg(path, message)));
+        case SQLITE_ERROR:
+            // A page of an encrypted file that fails its check comes back from the cipher as a bare error, without
+            // the text every error of a statement carries.
+            if (!key.isEmpty() && message == QLatin1String(sqlite3_errstr(SQLITE_ERROR))) {
+                Throw(Db_err::damaged,
+                      Damage_message(path, QStringLiteral("The database '%1' is damaged and cannot be read (a page "
+                                                          "failed its check).")
+                                               .arg(path)));
+            }
+            break;
         case SQLITE_FULL:
             Throw(Db_err::disk_full, QStringLiteral("Not enough space on disk to write '%1'.").arg(path));
         case SQLITE_IOERR:
@@ -601,9 +614,11 @@ void Verify_handle(Connection& c) {
             if (!c.key.isEmpty()) {
                 Throw(Db_err::not_valid_password, QStringLiteral("Not a valid password for '%1'.").arg(c.path));
             }
-            Throw(Db_err::damaged, QStringLiteral("The database '%1' is damaged and cannot be opened.").arg(c.path));
+            [[fallthrough]];
         case SQLITE_CORRUPT:
-            Throw(Db_err::damaged, QStringLiteral("The database '%1' is damaged and cannot be opened.").arg(c.path));
+            Throw(Db_err::damaged,
+                  Damage_message(c.path,
+                                 QStringLiteral("The database '%1' is damaged and cannot be opened.").arg(c.path)));
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             Throw(Db_err::file_in_use, QStringLiteral("Could not use '%1'; file already in use.").arg(c.path));
@@ -652,6 +667,10 @@ bool Check_file(const QString& path, bool read_only, const QString& password) {
         Throw(Db_err::cannot_open, QStringLiteral("Cannot open the file '%1' (%2).").arg(path, strerror(error)));
     }
     const bool plain = Has_plain_header(path);
+    if (!plain && Looks_damaged(path)) {
+        Throw(Db_err::damaged,
+              Damage_message(path, QStringLiteral("The database '%1' is damaged and cannot be opened.").arg(path)));
+    }
     if (!plain && !Looks_encrypted(path)) {
         Throw(Db_err::unrecognized_format,
               QStringLiteral("Unrecognized database format '%1': the file is not a database.").arg(path));
@@ -694,6 +713,14 @@ void Run_export(Connection& c, const QString& target) {
     if (rc == SQLITE_OK) return;
     if ((rc & 0xFF) == SQLITE_FULL || message.contains(QLatin1String(sqlite3_errstr(SQLITE_FULL)))) {
         Throw(Db_err::disk_full, QStringLiteral("Not enough space on disk to write '%1'.").arg(target));
+    }
+    // A page the copy could not read comes back as the statement's own failure, with the engine's text.
+    if (message.contains(QLatin1String(sqlite3_errstr(SQLITE_CORRUPT))) ||
+        message.contains(QLatin1String(sqlite3_errstr(SQLITE_NOTADB)))) {
+        Throw(Db_err::damaged,
+              Damage_message(
+                  c.path,
+                  QStringLiteral("The database '%1' is damaged and cannot be copied (%2).").arg(c.path, message)));
     }
     c.Fail(rc, QStringLiteral("sqlcipher_export"));
 }
@@ -1550,6 +1577,15 @@ void Quick_check(Connection& check) {
     if (answer != QLatin1String("ok")) {
         Throw(Db_err::damaged, QStringLiteral("The copy '%1' failed its check: %2").arg(check.path, answer));
     }
+}
+
+void Check_database_file(const QString& path, const QString& password) {
+    const bool plain = Check_file(path, true, password);
+    Connection c;
+    c.path = path;
+    Open_handle(c, path, true, false, plain ? QString() : password);
+    Verify_handle(c);
+    Quick_check(c);
 }
 
 }  // namespace dbi

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/app_error.h"
+#include "platform/db_damage.h"
 #include "platform/db_engine.h"
 #include "platform/program_folder.h"
 
@@ -114,7 +115,8 @@ Head Read_head(const QString& path) {
         return h;
     }
     h.size = st.st_size;
-    char buf[100];
+    // The first page as an encrypted file has it: enough to tell one from a file of zeros.
+    char buf[kCipher_page_size];
     const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
     h.bytes = QByteArray(buf, n > 0 ? static_cast<int>(n) : 0);
     h.read = true;
@@ -147,9 +149,75 @@ bool In_wal_mode(const QString& path) {
     return Plain(h) && h.bytes.size() >= 20 && (h.bytes[18] == 2 || h.bytes[19] == 2);
 }
 
+namespace {
+
+// A plain file whose header was damaged: most of the header's text is still there, or the fixed payload fractions
+// of its bytes 21 to 23 are (an encrypted file has random bytes there; the chance of either is nil).
+bool Damaged_plain(const Head& h) {
+    if (h.bytes.size() < 24 || Plain(h)) return false;
+    static const char kMagic[] = "SQLite format 3";
+    int same = 0;
+    for (int i = 0; i < 16; ++i) same += h.bytes[i] == kMagic[i] ? 1 : 0;
+    return same >= 8 || (h.bytes[21] == 64 && h.bytes[22] == 32 && h.bytes[23] == 32);
+}
+
+// What a failed copy leaves: a first page of nothing but zeros.
+bool Zero_first_page(const Head& h) {
+    return h.size > 0 && std::all_of(h.bytes.cbegin(), h.bytes.cend(), [](char c) { return c == 0; });
+}
+
+std::mutex& Damage_lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+QStringList& Damaged_files() {
+    static auto* files = new QStringList;
+    return *files;
+}
+std::function<QString(const QString&)>& Damage_note() {
+    static auto* note = new std::function<QString(const QString&)>;
+    return *note;
+}
+
+}  // namespace
+
 bool Looks_encrypted(const QString& path) {
     const Head h = Read_head(path);
-    return h.read && h.size > 0 && h.size % kCipher_page_size == 0 && !Plain(h);
+    return h.read && h.size > 0 && h.size % kCipher_page_size == 0 && !Plain(h) && !Damaged_plain(h) &&
+           !Zero_first_page(h);
+}
+
+bool Looks_damaged(const QString& path) {
+    const Head h = Read_head(path);
+    return h.read && (Damaged_plain(h) || Zero_first_page(h));
+}
+
+void Note_damaged_file(const QString& path) {
+    const QString real = Real_path(path);
+    const std::lock_guard<std::mutex> lock(Damage_lock());
+    if (!Damaged_files().contains(real)) Damaged_files().append(real);
+}
+
+bool Reported_damaged(const QString& path) {
+    const QString real = Real_path(path);
+    const std::lock_guard<std::mutex> lock(Damage_lock());
+    return Damaged_files().contains(real);
+}
+
+void Forget_damaged_files() {
+    const std::lock_guard<std::mutex> lock(Damage_lock());
+    Damaged_files().clear();
+}
+
+void Set_damage_note(std::function<QString(const QString& path)> note) {
+    Damage_note() = std::move(note);
+}
+
+QString Damage_message(const QString& path, const QString& what) {
+    Note_damaged_file(path);
+    const std::function<QString(const QString&)>& note = Damage_note();
+    const QString more = note ? note(path) : QString();
+    return more.isEmpty() ? what : what + " " + more;
 }
 
 bool File_is_read_only(const QString& path) {

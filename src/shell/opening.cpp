@@ -39,6 +39,7 @@
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/db_damage.h"
 #include "platform/db_files.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -218,6 +219,7 @@ private:
 void Opening::Run() {
     // A backup of the database being left goes on at the next start.
     Cancel_background_work();
+    dbi::Set_damage_note(Backups_note);
     Set_hourglass(-1);
     Random().seed(static_cast<std::uint64_t>(Now().time().msecsSinceStartOfDay()));
     Init_collections();
@@ -450,6 +452,8 @@ Step Opening::Compact() {
     exclusive_ = std::move(opened);
     const QString real = dbi::Real_path(GLB_db_path);
     leftovers_ = dbi::Leftover_files(real);
+    // A file that reported damage is evidence: it is not rewritten.
+    if (dbi::Reported_damaged(real)) return Step::backups;
     if (const int names = dbi::Link_count(real); names > 1) {
         // A rewrite would give this name a new file and leave the other names with the old one.
         Write_trace(
@@ -592,7 +596,8 @@ Step Opening::Start_sequence() {
 
     Write_trace("start_or_restart calling Check_expired_items");
     Empty_start_step();
-    if (Cleanup_is_due(Get_gen_param("date_last_cleanup"), Now())) {
+    // Nothing routine is written into a file that reported damage; what was read so far decides.
+    if (!dbi::Reported_damaged(GLB_db_path) && Cleanup_is_due(Get_gen_param("date_last_cleanup"), Now())) {
         Set_cleanup_wait_box({Show_cleanup_box, Unload_please_wait});
         // A clean-up that did not finish is tried again at the next start.
         if (Clean_up_database().ok) Set_gen_param("date_last_cleanup", Format_date_ymd(Now()));
@@ -603,7 +608,7 @@ Step Opening::Start_sequence() {
     const QString applause = Program_file("applause.wav");
     if (sound.isEmpty() && Path_exist(applause)) {
         sound = applause;
-        Set_gen_param("sound_path_startup", sound);
+        if (!dbi::Reported_damaged(GLB_db_path)) Set_gen_param("sound_path_startup", sound);
     }
     if (sound.compare("none", Qt::CaseInsensitive) != 0) Play_sound(sound, false);
 
@@ -915,12 +920,35 @@ private:
 };
 }  // namespace
 
+QString Backups_note(const QString& db_path) {
+    const QString real = dbi::Real_path(db_path);
+    QStringList found;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const QFileInfo info(Backup_file(real, generation));
+        if (info.isFile()) found << "'" + info.filePath() + "' of " + info.lastModified().toString("yyyy-MM-dd HH:mm");
+    }
+    if (found.isEmpty())
+        return "There is no backup of it beside it (backups are named '" + Backup_file(real, 1) + "' and so on).";
+    QString note = "The last good copy is the backup " + found.takeFirst();
+    if (!found.isEmpty()) note += "; older backups: " + found.join(", ");
+    return note + ". Copy a backup under another name and open the copy.";
+}
+
 void Make_backups(const QString& path, const QDateTime& now, Work_progress* progress,
-                  const std::function<qint64()>& version, qint64 synced_piece) {
+                  const std::function<qint64()>& version, qint64 synced_piece,
+                  const std::function<void(const QString& copy)>& check) {
     const QString db_path = dbi::Real_path(path);
     Give_way give_way(path, db_path);
     const QString old1 = Backup_file(db_path, 1), old2 = Backup_file(db_path, 2), old3 = Backup_file(db_path, 3);
     if (!Backup_is_due(path, now)) return;
+    const auto damaged = [&db_path] {
+        return App_error(Db_err::damaged, "The database '" + db_path +
+                                              "' is damaged, so no backup was made of it and every backup was "
+                                              "left as it was. " +
+                                              Backups_note(db_path));
+    };
+    // A damaged file never becomes a backup nor pushes a good one down.
+    if (dbi::Reported_damaged(db_path)) throw damaged();
     const QString folder = QFileInfo(db_path).absolutePath();
     if (!dbi::Folder_is_writable(db_path))
         throw App_error(Db_err::cannot_open,
@@ -979,6 +1007,15 @@ void Make_backups(const QString& path, const QDateTime& now, Work_progress* prog
             const int saved = errno;
             throw App_error(dbi::Is_no_space(saved) ? Db_err::disk_full : Db_err::disk_error,
                             "Cannot write the backup of '" + db_path + "': " + qt_error_string(saved));
+        }
+        if (check) {
+            try {
+                check(temp);
+            } catch (const App_error& e) {
+                if (e.number() != Db_err::damaged) throw;
+                dbi::Note_damaged_file(db_path);
+                throw damaged();
+            }
         }
 
         if (QFileInfo::exists(old2)) {
@@ -1069,7 +1106,9 @@ void Start_backup(const QString& db_path, const QString& password, std::shared_p
             if (!due) return;
             // A connection of its own tells whether the windows wrote to the file while it was copied.
             const std::unique_ptr<Database> watch = Db_engine::OpenReader({db_path, password});
-            Make_backups(db_path, now, &progress, [&watch] { return watch->DataVersion(); });
+            Make_backups(
+                db_path, now, &progress, [&watch] { return watch->DataVersion(); }, kBackup_synced_piece,
+                [&password](const QString& copy) { dbi::Check_database_file(copy, password); });
         },
         [db_path, kept](int number, const QString& error) {
             for (const QString& file : *kept) Write_trace("start_or_restart cannot remove the leftover " + file);
@@ -1077,6 +1116,10 @@ void Start_backup(const QString& db_path, const QString& password, std::shared_p
             Write_trace("backup failed: " + error);
             // A backup stopped for the end of the session is made at the next start; nothing needs saying.
             if (number == Db_err::cancelled) return;
+            if (number == Db_err::damaged) {
+                Msg_box(error, Mb::exclamation);
+                return;
+            }
             Msg_box("No backup of database '" + File_name_of(db_path) + "' could be made: " + error +
                         "\r\nThe database itself is as it was.",
                     Mb::exclamation);

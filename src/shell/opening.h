@@ -57,9 +57,15 @@ bool Backup_is_due(const QString& path, const QDateTime& now);
 // three times at most. progress, when given, hears how far the copy is, and its cancel stops the backup (3059),
 // leaving every generation as it was. The copy reaches the disk piece by piece (synced_piece bytes), so that a write
 // of the windows meanwhile never waits for the whole copy of a large file to be synced.
+// A backup is a good copy or none: nothing is copied of a file that reported damage in this run
+// (dbi::Reported_damaged), and check, when given, checks the finished copy (raising App_error 3049 when it finds
+// damage) before any generation moves. Either way App_error 3049 says which backup holds the last good copy.
 constexpr qint64 kBackup_synced_piece = qint64(8) << 20;
 void Make_backups(const QString& db_path, const QDateTime& now, Work_progress* progress = nullptr,
-                  const std::function<qint64()>& version = {}, qint64 synced_piece = kBackup_synced_piece);
+                  const std::function<qint64()>& version = {}, qint64 synced_piece = kBackup_synced_piece,
+                  const std::function<void(const QString& copy)>& check = {});
+// Where the backups of the database are, and which holds the last good copy: added to every report of damage.
+QString Backups_note(const QString& db_path);
 // Makes the backup when it is due, behind the working windows (its progress shows after the main caption); a failure
 // is said when it is over.
 void Start_backup_behind(const QString& db_path, const QString& password);

@@ -24,6 +24,7 @@
 #include "core/utils.h"
 #include "pictures/picture_loading.h"
 #include "pictures/picture_windows.h"
+#include "pictures/slide_list_file.h"
 #include "platform/dialogs.h"
 #include "platform/regular_file.h"
 #include "platform/settings_keys.h"
@@ -132,7 +133,11 @@ bool f_provini::Form_Load(QString* why) {
         Msg_box("File not found", Mb::ok_only);
         return false;
     }
-    carica_provini();
+    if (const QString problem = carica_provini(); !problem.isEmpty()) {
+        // Refused once, not a question for each of its lines.
+        Msg_box(problem, Mb::ok_only | Mb::exclamation);
+        return false;
+    }
     if (cells_.size() <= 1) {
         // An empty list: the opener shows the thumbnails of its folder instead.
         g_empty_list_folder = Folder_of(Thumbnail_list());
@@ -150,17 +155,21 @@ bool f_provini::Form_Load(QString* why) {
     return true;
 }
 
-void f_provini::carica_provini() {
+QString f_provini::carica_provini() {
     last_drawn_ = 0;
     rows_ = 0;
+    cells_.assign(1, Cell{});
     QByteArray bytes;
     if (const std::unique_ptr<QFile> file = Open_regular_file(Thumbnail_list())) bytes = file->read(4 << 20);
+    if (QString problem = List_file_problem(bytes, Thumbnail_list(), List_file_kind::thumbnails); !problem.isEmpty())
+        return problem;
     GLB_thumbnail_paths = Read_thumbnail_list(bytes);
     cells_.assign(GLB_thumbnail_paths.size() + 1, Cell{});
     for (int i = 1; i < static_cast<int>(cells_.size()); ++i) {
         cells_[i].path = GLB_thumbnail_paths[i - 1];
         cells_[i].name = File_name_of(cells_[i].path);
     }
+    return {};
 }
 
 void f_provini::display_provini() {
@@ -231,7 +240,8 @@ void f_provini::Decode_ahead(int i) {
 bool f_provini::Draw_entry(int i) {
     Cell& cell = cells_[i];
     if (cell.path.trimmed().isEmpty()) return true;
-    if (!QFileInfo::exists(cell.path)) {
+    // A folder is no picture.
+    if (!QFileInfo(cell.path).isFile()) {
         if (Msg_box("File " + cell.path +
                         " not found. You may want to rebuild the thumbnail file. Press OK if you want to proceed with "
                         "the current file, Cancel if you want to abort this operation.",

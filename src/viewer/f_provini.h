@@ -39,7 +39,8 @@ public:
 
     // The drawing pass: draws the entries after last_drawn, one a turn of the event loop.
     void display_provini();
-    void carica_provini();
+    // Reads the list into the cells; a file that is no thumbnail list is left unread, and why is returned.
+    QString carica_provini();
     void show_next_previous_tn_file(bool nextfile);
     void set_me_caption();
     void display_singolo_provino(int indice, const QString& fotografia);

@@ -70,6 +70,13 @@ bool Open_slide_show_file() {
         return false;
     }
     file.close();
+    // A file that is no list is refused once, before any question could lead to its being rewritten.
+    if (const QString problem = List_file_problem(bytes, list_path, List_file_kind::slides); !problem.isEmpty()) {
+        Msg_box(problem, Mb::ok_only | Mb::exclamation);
+        Forget_refused_list();
+        End_when_nothing_is_open();
+        return false;
+    }
 
     // The first missing picture asks whether to drop it, then once whether to drop every other one unasked.
     bool asked_drop_all = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 
 #include "core/collections.h"
@@ -133,6 +134,46 @@ TEST_F(Cleanup, QueueLimitLeavesTheRestForTheNextRun) {
     EXPECT_TRUE(Clean_up_database().ok);
     EXPECT_TRUE(Map_param_keys().isEmpty());
     EXPECT_TRUE(Cat_seq_rows().isEmpty());
+}
+
+// The category's name is changed inside the index pages of repos only (what a disk error can leave with the
+// engine's quick check still content): the index finds the category gone, the table still holds it.
+TEST_F(Cleanup, KeepsWhatTheTableHoldsWhenAnIndexLostIt) {
+    db.add_item({"Books", "Alpha", "Dune"});
+    db.add_item({"Books", "Alpha", "Emma"});
+    db.add_map_param("Books: Alpha", "#width", "1");
+    db.add_map_param("Books: Gone", "#width", "1");
+    db.add_cat_seq("Books", "Alpha", 1);
+    db.add_cat_seq("Books", "Gone", 2);
+    std::vector<qint64> roots;
+    GLB_database->ReadRows("select rootpage from sqlite_master where type = 'index' and tbl_name = 'repos'", {},
+                           [&roots](const Row_view& row) { roots.push_back(row.Int(0)); });
+    db.close_glb();
+
+    QFile file(db.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qint64 page_size = (static_cast<uchar>(bytes[16]) << 8) | static_cast<uchar>(bytes[17]);
+    int changed = 0;
+    for (const qint64 root : roots) {
+        QByteArray page = bytes.mid((root - 1) * page_size, page_size);
+        changed += static_cast<int>(page.count("Alpha"));
+        page.replace("Alpha", "Alphz");
+        bytes.replace((root - 1) * page_size, page_size, page);
+    }
+    ASSERT_GT(changed, 0);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    db.open_as_glb();
+    qint64 through_index = -1;
+    GLB_database->ReadRows("select count(*) from repos where collection = 'Books' and cat = 'Alpha'", {},
+                           [&through_index](const Row_view& row) { through_index = row.Int(0); });
+    ASSERT_EQ(through_index, 0) << "the index should disagree with the table";
+
+    EXPECT_TRUE(Clean_up_database().ok);
+    EXPECT_EQ(Map_param_keys(), QSet<QString>{"Books: Alpha|#width"});
+    EXPECT_EQ(Cat_seq_rows(), QSet<QString>{"Books|Alpha"});
 }
 
 TEST(Cleanup_due, ThirtyDaysOrNoDate) {

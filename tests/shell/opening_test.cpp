@@ -34,6 +34,7 @@
 #include "core/params.h"
 #include "core/sounds.h"
 #include "core/utils.h"
+#include "platform/db_damage.h"
 #include "platform/db_files.h"
 #include "platform/db_internal.h"
 #include "platform/program_folder.h"
@@ -115,6 +116,33 @@ bool Has_date_ref(const QString& path) {
 
 // A hook for the lock's writing that counts it and holds it back until a key has been derived (five seconds at
 // most), noting whether one was derived meanwhile.
+// The items' root page made to point far past the file's end: the engine's check says "invalid page number".
+void Point_items_past_the_end(const QString& path) {
+    Plain_sqlite tool(path);
+    tool.exec("PRAGMA writable_schema=ON");
+    tool.exec("UPDATE sqlite_master SET rootpage=16777215 WHERE name='repos'");
+}
+
+// One byte changed in a page in the middle of the file: an encrypted page then fails its check.
+void Change_a_middle_byte(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 at = (f.size() / 4096 / 2) * 4096 + 1000;
+    ASSERT_TRUE(f.seek(at));
+    char c = 0;
+    ASSERT_TRUE(f.getChar(&c));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_TRUE(f.putChar(static_cast<char>(c ^ 0x5a)));
+}
+
+void Write_backup(const QString& path, const QByteArray& bytes, const QDateTime& mtime) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.flush();
+    f.setFileTime(mtime, QFileDevice::FileModificationTime);
+}
+
 std::function<void()> Lock_writing_waits_for_a_key(std::atomic<int>& writings, std::atomic<bool>& derived_meanwhile) {
     const int before = dbi::Key_derivations();
     return [&writings, &derived_meanwhile, before] {
@@ -167,6 +195,8 @@ protected:
         Reset_connection_state();
         Release_database_lock();
         Opening_hooks() = {};
+        dbi::Forget_damaged_files();
+        dbi::Set_damage_note(nullptr);
         Set_calendar_services(nullptr);
         Set_item_services(nullptr);
         Set_program_end_handler(nullptr);
@@ -703,6 +733,121 @@ TEST_F(Opening, DamagedDatabaseIsReportedAndAnotherCanBeChosen) {
     EXPECT_TRUE(Opened(good.path()));
     EXPECT_EQ(Bytes(bad), QByteArray(5000, 'x'));
     EXPECT_FALSE(QFileInfo::exists(Compaction_file(bad)));
+}
+
+// A damaged file never becomes a backup nor pushes one down: three starts 13 hours apart, each with the backup
+// due, leave the good backup byte for byte, and each says which backup holds the last good copy.
+TEST_F(Opening, ADamagedDatabaseNeverPushesTheGoodBackupOut) {
+    const struct {
+        const char* what;
+        const char* password;
+        std::function<void(const QString&)> damage;
+    } cases[] = {
+        {"items' root page past the end", "", Point_items_past_the_end},
+        {"encrypted page failing its check", "pw", Change_a_middle_byte},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_database db(Protected(c.password));
+        for (int i = 0; i < 40; ++i) db.add_item({"Books", "x", QString::number(i), QString(2000, 'c')});
+        const QString good = Backup_file(db.path(), 1);
+        ASSERT_TRUE(QFile::copy(db.path(), good));
+        const QByteArray good_bytes = Bytes(good);
+        c.damage(db.path());
+        clock.set(At(2005, 1, 18, 12));
+        Write_backup(good, good_bytes, clock.now().addDays(-2));
+        Remember(db.path());
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(start);
+            answers.messages.clear();
+            if (*c.password) passwords = {QString(c.password)};
+            ASSERT_TRUE(Backup_is_due(db.path(), clock.now()));
+            start_or_restart(true);
+            Wait_for_background_work();
+            Close_glb();
+            EXPECT_EQ(Bytes(good), good_bytes);
+            EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 2)));
+            const QString told =
+                answers.messages.filter("The last good copy is the backup '" + good + "' of ").value(0);
+            EXPECT_TRUE(told.contains("' is damaged")) << answers.messages.join("|").toStdString();
+            clock.advance_ms(13 * 3600 * 1000);
+        }
+        EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"items.mdb", "items.mdb.old"}));
+    }
+}
+
+// Each damaged file is said to be damaged, by its name and with where its backups are; none is asked a password.
+TEST_F(Opening, DamagedFilesAreSaidToBeDamagedWithWhereTheBackupsAre) {
+    const auto start = [this](const QString& path, const QString& password) {
+        Remember(path);
+        if (!password.isEmpty()) passwords = {password};
+        start_or_restart(true);
+        Close_glb();
+        return answers.messages.value(0);
+    };
+    const auto read_all = [](const QString& path, const QString& password) {
+        try {
+            const auto db = Db_engine::OpenDatabase(path, false, false, password);
+            db->ReadRows("select item_content from repos", {}, [](const Row_view&) {});
+        } catch (const App_error& e) {
+            return "error " + QString::number(e.number()) + " - " + e.description();
+        }
+        return QString();
+    };
+    const auto compact = [](const QString& path, const QString& password) {
+        try {
+            Compact_database_file(path, password);
+        } catch (const App_error& e) {
+            return "error " + QString::number(e.number()) + " - " + e.description();
+        }
+        return QString();
+    };
+    const struct {
+        const char* what;
+        const char* password;
+        std::function<void(const QString&)> damage;
+        std::function<QString(const QString&, const QString&)> act;
+        const char* said;
+    } cases[] = {
+        {"zero-filled", "",
+         [](const QString& path) { Write_backup(path, QByteArray(16384, '\0'), QDateTime::currentDateTime()); }, start,
+         "opened"},
+        {"damaged first byte", "",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.putChar('Q');
+         },
+         start, "opened"},
+        {"encrypted page failing its check", "pw", Change_a_middle_byte, read_all, "read"},
+        {"damaged file compacted", "",
+         [](const QString& path) {
+             // Free pages, so that the compaction is worth making.
+             Plain_sqlite(path).exec("delete from repos where item_title > '2'");
+             Point_items_past_the_end(path);
+         },
+         compact, "copied"},
+    };
+    dbi::Set_damage_note(Backups_note);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.messages.clear();
+        events.clear();
+        Temp_database db(Protected(c.password));
+        for (int i = 0; i < 40; ++i) db.add_item({"Books", "x", QString::number(i), QString(2000, 'c')});
+        const QString backup = Backup_file(db.path(), 1);
+        Write_backup(backup, "good", clock.now().addDays(-2));
+        c.damage(db.path());
+        const QByteArray damaged = Bytes(db.path());
+        const QString said = c.act(db.path(), c.password);
+        EXPECT_TRUE(said.startsWith("error 3049 - The database '" + db.path() + "' is damaged and cannot be " + c.said))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("The last good copy is the backup '" + backup + "' of ")) << said.toStdString();
+        EXPECT_FALSE(events.contains("password"));
+        EXPECT_EQ(Bytes(db.path()), damaged);
+        EXPECT_EQ(Bytes(backup), "good");
+    }
 }
 
 // Only the silent try with the empty password goes without a message: a password the user typed and got wrong is

@@ -110,6 +110,50 @@ TEST(Slide_list_reader, LinesPastTheMostAShowHoldsAreKeptAsTheyWere) {
     EXPECT_EQ(kMax_slides, list.seen_count);
 }
 
+TEST(Slide_list_reader, AFolderIsNoPicture) {
+    Temp_program_env env;
+    const QString a = env.write_file("p/a.jpg", "a");
+    QStringList asked;
+    const Slide_list list = Parse_slide_list({env.folder() + "/p", a}, env.file("p/l.ssf"), [&](const QString& path) {
+        asked.append(path);
+        return Missing_picture::drop;
+    });
+    EXPECT_EQ(QStringList{env.folder() + "/p"}, asked);
+    ASSERT_EQ(1u, list.pictures.size());
+    EXPECT_EQ(a, list.pictures[0].path);
+}
+
+// A file that is no slide list is refused with one message before anything could rewrite it; an empty list still
+// leads to the show of its folder (AListLeftWithoutPicturesBuildsAShowOfItsFolder).
+TEST_F(Viewer_lists, AFileThatIsNoListIsRefusedOnceAndLeftAsItWas) {
+    GLB_mdiform_open = true;
+    Picture("f/a.jpg");
+    const struct {
+        const char* what;
+        QByteArray text;
+        QString says;
+    } cases[] = {
+        {"binary data", QByteArray("\x00\x01\x02garbage\xff\xfe\n/\n\x89PNG\x00\x00\x1a\nmore\x00junk\n", 33),
+         "it holds binary data."},
+        {"folders only", "/\r\n" + QFile::encodeName(env.folder()) + "/f|1\r\n", "no line of it names a picture file."},
+        {"no full path", "garbage\r\n|1\r\n\x89PNG\x1a\r\n", "no line of it names a picture file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.messages.clear();
+        const QString list = env.write_file("f/x.ssf", c.text);
+        Set_slide_show_list(list);
+        Open_slide_show_file();
+        ASSERT_EQ(1, answers.messages.size());
+        EXPECT_EQ("The file '" + list + "' is not a slide show list: " + c.says + " It was left unchanged.",
+                  answers.messages[0]);
+        EXPECT_EQ(c.text, Read(list));
+        EXPECT_FALSE(Show_running());
+        EXPECT_EQ(0, g_slides.count());
+        EXPECT_EQ("", Slide_show_list());
+    }
+}
+
 TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
     GLB_mdiform_open = true;
     Picture("show/a.jpg");

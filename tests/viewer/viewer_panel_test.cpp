@@ -360,6 +360,23 @@ TEST_F(Viewer_panel, ClosingThePanelWhileItsFolderIsReadEndsTheCollection) {
     EXPECT_NE(nullptr, Sheet());
 }
 
+// Binary data named as a thumbnail list is refused with one message, not a question for each of its lines, and
+// left as it was.
+TEST_F(Viewer_panel, ABinaryThumbnailListIsRefusedWithOneMessage) {
+    GLB_mdiform_open = true;
+    Picture("t/a.jpg", 40, 30);
+    const QByteArray text("\x00\x01\x02garbage\xff\xfe\n/\n\x89PNG\x00\x00\x1a\nmore\x00junk\n", 33);
+    const QString list = env.write_file("t/list_01.tnf", text);
+    Set_thumbnail_list(list);
+    Reload_thumbnails_window();
+    Run_until([&] { return !Sheet() || !Sheet()->drawing(); });
+    ASSERT_EQ(1, answers.messages.size());
+    EXPECT_EQ("The file '" + list + "' is not a thumbnail list: it holds binary data. It was left unchanged.",
+              answers.messages[0]);
+    EXPECT_EQ(nullptr, Sheet());
+    EXPECT_EQ(text, Read(list));
+}
+
 TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     GLB_mdiform_open = true;
     Create_tmp_dir();
