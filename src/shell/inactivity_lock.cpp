@@ -20,6 +20,7 @@
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/db_transaction.h"
+#include "platform/dialog_lock.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
@@ -75,6 +76,7 @@ Hidden_windows Hide_all_windows() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) {
             hidden.shown.emplace_back(w);
+            Note_hidden_by_lock(*w);
             w->hide();
         }
     }

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <functional>
 
 #include "core/database.h"
 #include "core/params.h"
@@ -215,6 +217,88 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
     EXPECT_TRUE(note.isVisible());
     EXPECT_EQ(field->text(), "typed, not saved");
     EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back where it was";
+}
+
+// Hiding a modal dialog ends its exec(): a question the lock hid once came back as its last button ("No" to a save
+// question) and an input box as cancelled. Each is asked through the real dialogs; the user types, the lock comes
+// and goes, and only then does the user answer.
+TEST_F(Inactivity_lock, AQuestionStandingWhenTheLockComesStandsAgainAndTakesTheUsersOwnAnswer) {
+    struct Case {
+        const char* what;
+        std::function<QString()> ask;
+        QString typed;   // typed into the input box before the lock
+        QString answer;  // "<Enter>" or the caption of the button the user clicks
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a Yes/No save question",
+         [] {
+             return QString::number(Msg_box("Do you want to save the changes in item Ann?", Mb::yes_no | Mb::question));
+         },
+         {},
+         "<Enter>",
+         QString::number(Mb::yes)},
+        {"an input box holding typed text", [] { return Input_box("Title of the new item?", "Insert", "An"); },
+         "Annabel", "<Enter>", "Annabel"},
+        {"an OK/Cancel box",
+         [] { return QString::number(Msg_box("Go on?", Mb::ok_cancel | Mb::default_button2)); },
+         {},
+         "OK",
+         QString::number(Mb::ok)},
+    };
+    Set_dialog_answerer(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies = {QString("Secret")};
+        asked_while_hidden.clear();
+        QPointer<QDialog> asked;
+        bool hidden_while_locked = false;
+        during_dialog = [&] { hidden_while_locked = asked && !asked->isVisible(); };
+        int step = 0;
+        QString got = "<not answered>";
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            if (step == 0) {
+                step = 1;
+                asked = dialog;
+                if (!c.typed.isEmpty()) dialog->findChild<QLineEdit*>()->setText(c.typed);
+                Lock_now();
+                ghost->Timer1->stop();
+            } else if (step == 1) {
+                step = 2;
+                EXPECT_EQ(dialog, asked.data()) << "another dialog than the one asked";
+                if (c.answer == "<Enter>") {
+                    QTest::keyClick(dialog, Qt::Key_Return);
+                } else {
+                    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                        if (b->text().remove('&') == c.answer) b->click();
+                }
+            }
+        });
+        user.start();
+        QTimer::singleShot(0, [&] {
+            got = c.ask();
+            QCoreApplication::exit(0);
+        });
+        QTimer give_up;
+        give_up.setSingleShot(true);
+        QObject::connect(&give_up, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        give_up.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        user.stop();
+        EXPECT_EQ(asked_while_hidden, QList<bool>({true}));
+        EXPECT_TRUE(hidden_while_locked);
+        EXPECT_EQ(step, 2) << "the question did not stand again after the unlock";
+        EXPECT_EQ(got, c.expected);
+        EXPECT_FALSE(g_lock.locking);
+        EXPECT_TRUE(Mdiform()->isVisible());
+    }
+    during_dialog = nullptr;
+    EXPECT_EQ(ended, 0);
+    Set_dialog_answerer(&answers);
 }
 
 TEST_F(Inactivity_lock, TheSecondTryMayBeRight) {
