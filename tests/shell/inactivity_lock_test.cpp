@@ -136,15 +136,15 @@ TEST_F(Inactivity_lock, TheMinuteTickWaitsWhileADialogOrATransactionIsOpen) {
 
 // Whatever is answered, only the right password ends the lock, and nothing there ends the program: its windows
 // may hold unsaved work.
-TEST_F(Inactivity_lock, OnlyTheRightPasswordEndsTheLockAndNoAnswerEndsTheProgram) {
+TEST_F(Inactivity_lock, TheRightPasswordWithinThreeTriesEndsTheLock) {
     struct Case {
         std::vector<std::optional<QString>> replies;
         int invalid_messages;
     };
     const Case cases[] = {
-        {{QString("secret"), QString("SECRET"), QString("Secre"), QString("wrong"), QString("Secret")}, 4},
-        {{std::nullopt, std::nullopt, QString("Secret")}, 0},   // Cancel or Esc: the prompt again
-        {{QString("wrong"), QString(), QString("Secret")}, 1},  // an empty answer too
+        {{QString("Secret")}, 0},
+        {{QString("secret"), QString("Secret")}, 1},
+        {{QString("SECRET"), QString("Secre"), QString("Secret")}, 2},  // the letter case counts
     };
     QWidget note;
     note.show();
@@ -166,6 +166,51 @@ TEST_F(Inactivity_lock, OnlyTheRightPasswordEndsTheLockAndNoAnswerEndsTheProgram
     Set_dialog_answerer(&answers);
 }
 
+// A user who cannot give the password (Cancel, Esc, an empty answer, a third wrong one) ends the program, as the end
+// of a session does: every window's text is kept without a question, and no window is shown again on the way.
+struct Lock_end_case {
+    const char* name;
+    std::vector<std::optional<QString>> replies;
+    int invalid_messages;
+};
+
+class Inactivity_lock_end : public Inactivity_lock, public ::testing::WithParamInterface<Lock_end_case> {};
+
+// A window whose text the end of a session saves.
+class Saving_view : public Fake_view {
+public:
+    using Fake_view::Fake_view;
+    void Save_at_session_end() override { ++saved; }
+    int saved = 0;
+};
+
+TEST_P(Inactivity_lock_end, EndsTheProgramAsTheSessionsEndKeepingEveryText) {
+    const Lock_end_case& c = GetParam();
+    Saving_view editor("f_edit", "editor", &log);
+    editor.show();
+    replies = c.replies;
+    QList<bool> shown_meanwhile;
+    Lock_now();
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        shown_meanwhile << (Mdiform() && Mdiform()->isVisible()) << editor.isVisible();
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(asked_while_hidden, QList<bool>(int(c.replies.size()), true));
+    EXPECT_EQ(answers.messages, QStringList(c.invalid_messages, "Invalid password."));
+    EXPECT_EQ(editor.saved, 1);
+    EXPECT_FALSE(shown_meanwhile.contains(true)) << "a window was shown before the end";
+    EXPECT_FALSE(editor.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inactivity_lock, Inactivity_lock_end,
+    ::testing::Values(Lock_end_case{"Cancel", {std::nullopt}, 0}, Lock_end_case{"EmptyAnswer", {QString()}, 0},
+                      Lock_end_case{"WrongThenCancel", {QString("wrong"), std::nullopt}, 1},
+                      Lock_end_case{"ThirdWrongPassword", {QString("secret"), QString("SECRET"), QString("wrong")}, 3}),
+    [](const ::testing::TestParamInfo<Lock_end_case>& info) { return std::string(info.param.name); });
+
 // The lock as the running program meets it: the real password dialog in the application's own event loop. Every
 // window is hidden while it asks, so its closing once let the application end by itself, the unsaved work lost.
 TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndTheWindowsComeBack) {
@@ -178,8 +223,8 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
     field->setFocus();
     QCoreApplication::processEvents();
 
-    // The answers, as the user gives them: a wrong password, Esc, then the right one.
-    std::deque<QString> typed = {"wrong", "<Esc>", "Secret"};
+    // The answers, as the user gives them: a wrong password, then the right one.
+    std::deque<QString> typed = {"wrong", "Secret"};
     int dialogs = 0;
     QTimer user;
     user.setInterval(10);
@@ -189,12 +234,8 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
         ++dialogs;
         const QString answer = typed.front();
         typed.pop_front();
-        if (answer == "<Esc>") {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        } else {
-            dialog->t_password->setText(answer);
-            dialog->b_enter->click();
-        }
+        dialog->t_password->setText(answer);
+        dialog->b_enter->click();
     });
     user.start();
     bool locked_and_back = false;
@@ -210,7 +251,7 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
 
     EXPECT_EQ(code, 42) << "the application ended by itself";
     EXPECT_TRUE(locked_and_back);
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(answers.messages, QStringList({"Invalid password."}));
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(Mdiform()->isVisible());
