@@ -22,6 +22,7 @@
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
+#include "shell/hot_keys.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/shell_wiring.h"
@@ -300,6 +301,50 @@ TEST_F(Restart, ADatabaseMovedWhileOpenIsSavedIntoAndOpenedAtItsNewPlace) {
     EXPECT_EQ(Content_of(moved, nr), "typed");
     EXPECT_FALSE(QFileInfo::exists(first.path()));
 }
+
+// Ctrl+Q and the main window's close once kept the main window's place before the quit had settled a database file
+// deleted or moved: the engine refused that write, and the program stayed open without offering the write-back.
+// Every way to quit settles the file first, keeps the main window's place in it and ends.
+struct Quit_way_case {
+    const char* name;
+    bool moved;     // else deleted
+    bool by_close;  // else Ctrl+Q
+};
+
+class Restart_quit_way : public Restart, public ::testing::WithParamInterface<Quit_way_case> {};
+
+TEST_P(Restart_quit_way, SettlesAFileDeletedOrMovedKeepsTheMainWindowsPlaceAndEnds) {
+    const Quit_way_case& c = GetParam();
+    const QString moved = first.folder() + "/moved.mdb";
+    if (c.moved) {
+        ASSERT_TRUE(QFile::rename(first.path(), moved));
+    } else {
+        ASSERT_TRUE(QFile::remove(first.path()));
+    }
+    answers.answer_msg(Mb::yes);  // write it back, or go on at its new place
+    if (c.by_close) {
+        ASSERT_TRUE(Mdiform());
+        Mdiform()->close();
+    } else {
+        EXPECT_TRUE(Global_hot_keys(Qt::ControlModifier, Qt::Key_Q));
+    }
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(GLB_db_is_open);
+    const QString kept = c.moved ? moved : first.path();
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    const auto db = Db_engine::OpenDatabase(kept, false, true, {});
+    EXPECT_FALSE(db->OpenRecordset("select * from gen_params where param = 'mdiform_width'")->Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, Restart_quit_way,
+                         ::testing::Values(Quit_way_case{"CtrlQAfterADelete", false, false},
+                                           Quit_way_case{"CtrlQAfterAMove", true, false},
+                                           Quit_way_case{"MainWindowCloseAfterADelete", false, true},
+                                           Quit_way_case{"MainWindowCloseAfterAMove", true, true}),
+                         [](const ::testing::TestParamInfo<Quit_way_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {
     GLB_program_title = "QVL";
