@@ -10,14 +10,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/common.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "core/utils.h"
 #include "items/f_edit.h"
 #include "items/items_registration.h"
+#include "platform/db_transaction.h"
 #include "platform/program_folder.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
@@ -211,6 +218,49 @@ TEST_F(Restart, TheEndOfASessionSavesEveryEditorWithoutAQuestionAndEnds) {
     };
     EXPECT_EQ(content(dune), "spice");
     EXPECT_EQ(content(note), "Buy stamps tomorrow");
+}
+
+// The end of a session taken inside long work's wait for events (an export reading its rows, then an import writing
+// its own): the work holds the connection, so the windows' text is saved and the database closed only once it is
+// over. Saving while it ran used the connection on two threads, and closing it freed it under the work.
+TEST_F(Restart, TheEndOfASessionDuringLongWorkLetsTheWorkFinishThenSavesAndEnds) {
+    Test_item errands("Misc", "lists", "Errands", "");
+    errands.mark = "Sticky_Note";
+    const qint64 note = first.add_item(errands);
+    QPointer<f_edit> sticky = Open_edit_window(note, true);
+    ASSERT_TRUE(sticky);
+    sticky->t_testo->setPlainText("Buy stamps tomorrow");
+
+    std::atomic<bool> release{false};
+    int ended_while_working = -1;
+    bool open_while_working = false;
+    QTimer::singleShot(0, [] { End_session(); });
+    QTimer::singleShot(300, [&] {
+        ended_while_working = ended;
+        open_while_working = GLB_db_is_open;
+        release = true;
+    });
+    Run_long_work("Exporting", [&](Work_progress&) {
+        while (!release) {
+            GLB_database->OpenRecordset("select count(*) from repos")->Field(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Transaction t(*GLB_database);
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Misc', 'lists', 'Imported')");
+        t.Commit();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 0; }, 5000));
+
+    EXPECT_EQ(ended_while_working, 0);
+    EXPECT_TRUE(open_while_working);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(GLB_db_is_open);
+    const auto db = first.open();
+    EXPECT_EQ(
+        db->OpenRecordset("select item_content from repos where item_nr = ?", {note})->Field("item_content").toString(),
+        "Buy stamps tomorrow");
+    EXPECT_EQ(db->OpenRecordset("select count(*) from repos where item_title = 'Imported'")->Field(0).toInt(), 1);
 }
 
 QString Content_of(const QString& path, qint64 nr) {
