@@ -35,7 +35,9 @@
 #include "items/edit_layout.h"
 #include "items/form_place.h"
 #include "items/gone_item.h"
+#include "platform/app_error.h"
 #include "platform/clock.h"
+#include "platform/db_engine.h"
 #include "platform/twips.h"
 #include "shell/drag_record.h"
 #include "shell/hot_keys.h"
@@ -356,12 +358,20 @@ void f_edit::Save_at_session_end() {
     const Item_texts mine{t_title->text(), Content_text()};
     try {
         Database& db = Open_database();
-        const Edit_save_outcome outcome = Save_edit_texts(db, {edit_item_nr_, mine, read_.texts},
-                                                          [](const Item_texts&) { return Conflict_choice::cancel; });
-        if (outcome.kind == Edit_save_outcome::Kind::written) {
+        Edit_save_outcome::Kind kind = Edit_save_outcome::Kind::cancelled;
+        try {
+            kind = Save_edit_texts(db, {edit_item_nr_, mine, read_.texts}, [](const Item_texts&) {
+                       return Conflict_choice::cancel;
+                   }).kind;
+        } catch (const App_error& e) {
+            // The new title is another item's: that item stays as it is, and the text goes to a new one below.
+            if (e.number() != Db_err::duplicate_key) throw;
+        }
+        if (kind == Edit_save_outcome::Kind::written) {
             read_.texts = mine;
         } else {
-            // Deleted or changed elsewhere: the text becomes an item of its own, and the other text stays.
+            // Deleted or changed elsewhere, or its title taken: the text becomes an item of its own, and the other
+            // text stays.
             Edit_row row = read_;
             row.texts = mine;
             edit_item_nr_ = Insert_edit_item_under_free_title(db, row);

@@ -535,7 +535,10 @@ bool f_tree::Save_current_item(bool ask) {
         if (ask) {
             QString title = Get_item_title(current_item_nr);
             if (title.isEmpty()) title = shown_row_.title;
-            if (Msg_box("Do you want to save contents of item \"" + title + "\"?", kAsk) != Mb::yes) return true;
+            // Enter keeps the text: Yes is the default.
+            if (Msg_box("Do you want to save contents of item \"" + title + "\"?", Mb::yes_no | Mb::question) !=
+                Mb::yes)
+                return true;
             if (!self) return false;
         }
         Database& db = Open_database();

@@ -16,6 +16,7 @@
 
 #include "platform/db_transaction.h"
 #include "platform/default_answer.h"
+#include "platform/dialog_lock.h"
 #include "platform/wait_pointer.h"
 
 QMessageBox::Icon Message_icon(int buttons) {
@@ -77,6 +78,24 @@ QWidget* Parent() {
     return g_parent ? g_parent.data() : QApplication::activeWindow();
 }
 
+constexpr char kHidden_by_lock[] = "orvane_hidden_by_lock";
+
+// exec() until the user answers: a dialog that the lock hid and the unlock showed again is asked again as it
+// stands, the keys on the button or field that had them. It is hidden first, as only a window shown modal is modal.
+int Exec_until_answered(QDialog& dialog) {
+    const QPointer<QDialog> alive(&dialog);
+    for (;;) {
+        dialog.setProperty(kHidden_by_lock, false);
+        const int result = dialog.exec();
+        if (!alive || !dialog.property(kHidden_by_lock).toBool() || !dialog.isVisible()) return result;
+        const QPointer<QWidget> focus = dialog.focusWidget();
+        dialog.hide();
+        dialog.setAttribute(Qt::WA_ShowModal, true);
+        dialog.show();
+        if (focus) focus->setFocus();
+    }
+}
+
 std::optional<QString> Ask_text(const QString& prompt, const QString& title, const QString& def,
                                 QLineEdit::EchoMode echo) {
     QInputDialog dialog(Parent());
@@ -92,7 +111,7 @@ std::optional<QString> Ask_text(const QString& prompt, const QString& title, con
     if (auto* field = dialog.findChild<QLineEdit*>()) {
         field->setMinimumWidth(std::min(dialog.fontMetrics().horizontalAdvance(caption) + 150, most));
     }
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (Exec_until_answered(dialog) != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
 
@@ -140,7 +159,7 @@ public:
             if (i < std::size_t(r.button_texts.size())) button->setText(r.button_texts[qsizetype(i)]);
         }
         box.setDefaultButton(buttons[Default_index(r.buttons, buttons.size())].button);
-        box.exec();
+        Exec_until_answered(box);
         for (const Button& b : buttons)
             if (box.clickedButton() == box.button(b.button)) return b.answer;
         // Closed with Esc or the window's close box: the cancel answer where there is one.
@@ -165,20 +184,27 @@ public:
         Typed_name_dialog dialog(Parent(), r.title, start, filter);
         dialog.setFileMode(r.kind == File_dialog_kind::open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setAcceptMode(r.kind == File_dialog_kind::save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        if (Exec_until_answered(dialog) != QDialog::Accepted) return std::nullopt;
         const QString chosen = dialog.Chosen();
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;
     }
 
     std::optional<QColor> color_dialog(const QColor& initial, const QString& title) override {
-        const QColor c = QColorDialog::getColor(initial, Parent(), title);
+        QColorDialog dialog(initial, Parent());
+        dialog.setWindowTitle(title);
+        if (Exec_until_answered(dialog) != QDialog::Accepted) return std::nullopt;
+        const QColor c = dialog.selectedColor();
         if (!c.isValid()) return std::nullopt;
         return c;
     }
 
     std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) override {
-        const QString dir = QFileDialog::getExistingDirectory(Parent(), title, initial_dir);
+        QFileDialog dialog(Parent(), title, initial_dir);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (Exec_until_answered(dialog) != QDialog::Accepted) return std::nullopt;
+        const QString dir = dialog.selectedFiles().value(0);
         if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
@@ -209,7 +235,11 @@ Modal_dialog_scope::~Modal_dialog_scope() {
 
 int Exec_modal(QDialog& dialog) {
     const Modal_dialog_scope scope(dialog.windowTitle().isEmpty() ? dialog.objectName() : dialog.windowTitle());
-    return dialog.exec();
+    return Exec_until_answered(dialog);
+}
+
+void Note_hidden_by_lock(QWidget& window) {
+    window.setProperty(kHidden_by_lock, true);
 }
 
 bool Modal_dialog_open() {

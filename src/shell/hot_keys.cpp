@@ -25,7 +25,6 @@
 #include "shell/f_msgbox.h"
 #include "shell/restart.h"
 #include "shell/window_manager.h"
-#include "shell/window_positions.h"
 
 namespace {
 constexpr int kKey_alt = 18;
@@ -94,7 +93,7 @@ bool Act_on_key(int shift, int key_code) {
         return true;
     }
     if (shift == kCtrl_mask && key_code == kKey_Q) {
-        Save_mdiform_position();
+        // The quit keeps the main window's place itself, once a database file deleted or moved is settled.
         Quit_program();
         return true;
     }

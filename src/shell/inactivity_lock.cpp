@@ -20,6 +20,7 @@
 #include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/db_transaction.h"
+#include "platform/dialog_lock.h"
 #include "platform/dialogs.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
@@ -32,6 +33,8 @@ Lock_state g_lock;
 
 namespace {
 constexpr qint32 kLock_request = 1000000;
+// Wrong passwords in one lock before the program ends.
+constexpr int kWrong_passwords = 3;
 
 Lock_password_asker g_asker;
 
@@ -75,6 +78,7 @@ Hidden_windows Hide_all_windows() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) {
             hidden.shown.emplace_back(w);
+            Note_hidden_by_lock(*w);
             w->hide();
         }
     }
@@ -93,27 +97,38 @@ void Show_again(const Hidden_windows& hidden) {
     if (hidden.focus && hidden.focus->window() == active && hidden.focus->isVisible()) hidden.focus->setFocus();
 }
 
-// Asks until the kept password comes back. A wrong one is said to be wrong; Cancel, Esc or an empty answer ask
-// again as well: nobody gets past the lock without the password, and nothing there ends the program, whose windows
-// may hold unsaved work.
-void Ask_until_unlocked(const QString& kept) {
-    for (;;) {
+// Asks for the kept password; true once it comes back. A wrong one is said to be wrong, and the third ends the tries;
+// Cancel, Esc or an empty answer end them at once. Nobody gets past the lock without the password.
+bool Ask_until_unlocked(const QString& kept) {
+    for (int wrong = 0; wrong < kWrong_passwords;) {
         const std::optional<QString> answer = g_asker ? g_asker() : Ask_with_dialog();
         // The dialog leaves its answer in the shared password; the one in use stays there.
         GLB_password_entered = kept;
         QCoreApplication::processEvents();
-        if (answer && *answer == kept) return;
-        if (answer && !answer->isEmpty()) Msg_box("Invalid password.");
+        if (answer && *answer == kept) return true;
+        if (!answer || answer->isEmpty()) return false;
+        Msg_box("Invalid password.");
+        ++wrong;
     }
+    return false;
 }
 
-void Lock_sequence() {
+// True when the right password ended the lock.
+bool Lock_sequence() {
     const Reentry_guard locking(g_lock.locking);
     const Hidden_windows hidden = Hide_all_windows();
-    Ask_until_unlocked(GLB_password_entered.value_or(QString()));
+    if (!Ask_until_unlocked(GLB_password_entered.value_or(QString()))) {
+        // The program ends as at the end of a session, the windows still hidden: every text is kept in its item or
+        // a new one, and nothing is asked.
+        Write_trace("The lock was not answered with the password: the program ends");
+        if (f_ghost* ghost = Ghost()) ghost->Timer1->stop();
+        End_session();
+        return false;
+    }
     Show_again(hidden);
     if (f_ghost* ghost = Ghost()) ghost->Timer1->start();
     GLB_idle_seconds = 0;
+    return true;
 }
 
 void Minute_tick(f_ghost& ghost) {
@@ -159,8 +174,7 @@ void Lock_and_minute_tick(f_ghost& ghost) {
                     GLB_idle_seconds = 0;
                 }
             } else {
-                Lock_sequence();
-                if (!alive) return;
+                if (!Lock_sequence() || !alive) return;
                 if (g_lock.due_check_deferred) {
                     g_lock.due_check_deferred = false;
                     Calendar().Check_expired_items(false);

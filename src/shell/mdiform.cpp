@@ -323,15 +323,15 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    Save_mdiform_position();
     if (!GLB_mdi_rebuilding) {
-        // Quitting closes the views through their own handling and ends the program; a view that stays open
-        // (its text could not be saved) keeps the main window too.
+        // Quitting keeps the main window's place, closes the views through their own handling and ends the program;
+        // a view that stays open (its text could not be saved) keeps the main window too.
         if (!Quit_program()) {
             event->ignore();
             return;
         }
     } else {
+        Save_mdiform_position();
         area_->closeAllSubWindows();
         GLB_mdi_rebuilding = false;
     }

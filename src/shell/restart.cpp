@@ -13,6 +13,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "platform/clock.h"
@@ -81,6 +82,8 @@ void Save_views_at_session_end() {
 }
 
 bool g_session_ending = false;
+// An end of the session waits for long work or a write to finish.
+bool g_session_end_waiting = false;
 
 // A quit under way (Ctrl+Q whose question the end of the session interrupted) is left to finish.
 bool g_quitting = false;
@@ -90,6 +93,11 @@ bool g_quitting = false;
 void Finish_session_end(int tries) {
     if (Program_end_requested()) {
         g_session_ending = false;
+        return;
+    }
+    // Long work started meanwhile holds the connection: the quit waits for its end.
+    if (Long_work_running()) {
+        QTimer::singleShot(50, [tries] { Finish_session_end(tries); });
         return;
     }
     QWidget* modal = QApplication::activeModalWidget();
@@ -110,10 +118,16 @@ void Finish_session_end(int tries) {
 }  // namespace
 
 void End_session() {
-    if (g_session_ending || Program_end_requested()) return;
-    // Reached inside another write's wait for events: that write ends first.
-    if (GLB_database && GLB_database->TransactionDepth() > 0) {
-        QTimer::singleShot(50, [] { End_session(); });
+    if (g_session_ending || g_session_end_waiting || Program_end_requested()) return;
+    // Reached inside long work's wait for events, or another write's: that work ends first. Long work holds the
+    // connection (even its state is the work's thread's to read) and may be writing a file that a quit now would
+    // leave half written.
+    if (Long_work_running() || (GLB_database && GLB_database->TransactionDepth() > 0)) {
+        g_session_end_waiting = true;
+        QTimer::singleShot(50, [] {
+            g_session_end_waiting = false;
+            End_session();
+        });
         return;
     }
     g_session_ending = true;

@@ -48,6 +48,15 @@ Record_fields Stored_fields(const Recordset_ptr& rs) {
     return f;
 }
 
+// True when another item than item_nr has the collection, category, title and Id of f.
+bool Key_taken_by_another(Database& db, const Record_fields& f, qint64 item_nr) {
+    return !db.OpenRecordset(
+                  "select 1 from repos where collection=? and cat=? and item_title=? and ifnull(item_id,'')=? and "
+                  "item_nr<>?",
+                  {f.collection, f.cat, f.item_title, f.item_id, item_nr})
+                ->Eof();
+}
+
 QWidget* Field_widget(f_gentabx* w, Record_field f) {
     switch (f) {
         case Record_field::collection:
@@ -167,7 +176,12 @@ f_gentabx::Save_outcome f_gentabx::Check_save_outcome(bool confirm) {
     };
     // A new item under the first free title: "<title> (2)", "(3)" and so on.
     const auto plan_as_new = [&]() {
-        Table_save_plan plan = Plan_table_save(*VL_database, request, ask);
+        // At the end of a session a row still stored whose new title (or Id) is another item's keeps the edit as a
+        // new item: its update would fail on the duplicate, and the other item stays as it was.
+        if (session_ending_ && !inserting && Read_record_fields(*VL_database, editing_item_nr_) &&
+            Key_taken_by_another(*VL_database, f, editing_item_nr_))
+            keep_as_new = true;
+        Table_save_plan plan = keep_as_new ? Table_save_plan{} : Plan_table_save(*VL_database, request, ask);
         for (int n = 2; plan.outcome == Table_save_plan::Outcome::refused && keep_as_new && n < 1000; ++n) {
             keep_as_new = false;
             request.inserting = true;

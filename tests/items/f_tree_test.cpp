@@ -19,6 +19,7 @@
 #include "core/view_events.h"
 #include "items/edit_window_fixture.h"
 #include "platform/db_transaction.h"
+#include "platform/default_answer.h"
 #include "shell/view_openers.h"
 
 namespace {
@@ -317,6 +318,60 @@ TEST_F(Tree, TheTextOfAnItemDeletedElsewhereIsOfferedAsANewItemAndNoKeepsIt) {
     QTest::keyClicks(tree->Edit_box, "!");
     Key(tree->Edit_box, Qt::Key_F12);
     EXPECT_EQ(Field(new_nr, "item_content"), "old typed!");
+}
+
+// Enter on every message box: the answer of its default button, as a user who presses Enter gets.
+class Enter_answerer : public Dialog_answerer {
+public:
+    Enter_answerer() { Set_dialog_answerer(this); }
+    ~Enter_answerer() override { Set_dialog_answerer(nullptr); }
+    int msg_box(const Msg_request& request) override {
+        messages << request.text;
+        return Default_answer(request.buttons);
+    }
+    std::optional<QString> input_box(const QString&, const QString&, const QString& def) override { return def; }
+    std::optional<QString> file_dialog(const File_dialog_request&) override { return std::nullopt; }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QString> folder_dialog(const QString&, const QString&) override { return std::nullopt; }
+    QStringList messages;
+};
+
+// The question before the tree leaves an edited text (F10 opening the editor, a click on another node, closing):
+// Enter takes its default button, which keeps the text.
+TEST_F(Tree, EnterOnTheSaveQuestionKeepsTheTypedText) {
+    const std::vector<qint64> nrs =
+        db.add_items({{"Books", "Novels", "Dune", "old"}, {"Books", "Novels", "Emma", "other"}});
+    QPointer<f_tree> tree = Open_tree({"", nrs[0]});
+    ASSERT_TRUE(tree);
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } ways[] = {
+        {"F10", [&] { Key(tree->Edit_box, Qt::Key_F10); }},
+        {"a click on another node", [&] { Click(tree, tree->Node("item=" + QString::number(nrs[1]))); }},
+        {"closing", [&] { tree->close(); }},
+    };
+    int n = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(tree);
+        Click(tree, tree->Node("item=" + QString::number(nrs[0])));
+        Flush();
+        const QString typed = " typed" + QString::number(++n);
+        tree->Edit_box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(tree->Edit_box, typed);
+        const QString expected = tree->Edit_box->toPlainText();
+        {
+            Enter_answerer enter;
+            w.command();
+            Flush();
+            EXPECT_EQ(enter.messages.value(0), "Do you want to save contents of item \"Dune\"?");
+        }
+        Set_dialog_answerer(&answers);
+        EXPECT_EQ(Field(nrs[0], "item_content"), expected);
+        for (f_edit* e : Editors()) e->Exit_without_saving();
+        Flush();
+    }
 }
 
 // F10 opens the editor on the stored item: the text edited in the tree is settled first. Yes saves it, so the editor

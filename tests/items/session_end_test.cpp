@@ -91,6 +91,37 @@ TEST_F(Session_end, AnEditorAndAStickyNoteKeepTheirTextInTheirItemOrANewOne) {
     }
 }
 
+// A title typed over the item's own that another item has: the write of the item fails on the duplicate, and the
+// text once stayed unsaved. It goes to a new item under a free title; both stored items stay as they were.
+TEST_F(Session_end, AnEditorAndAStickyNoteRetitledOntoATakenTitleKeepTheirTextInANewItem) {
+    for (const bool sticky : {false, true}) {
+        for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::deleted, Meanwhile::changed}) {
+            SCOPED_TRACE(testing::Message() << "sticky " << sticky << ", meanwhile " << int(meanwhile));
+            db.execute("delete from repos");
+            db.add_item({"Books", "Novels", "Arrakis", "desert"});
+            Test_item dune("Books", "Novels", "Dune", "sand");
+            if (sticky) dune.mark = "Sticky_Note";
+            const qint64 nr = db.add_item(dune);
+            QPointer<f_edit> editor = Open_edit_window(nr, sticky);
+            ASSERT_TRUE(editor);
+            editor->t_title->setText("Arrakis");
+            editor->t_testo->setPlainText("spice");
+            Happens(meanwhile, nr);
+
+            editor->Save_at_session_end();
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
+            const QString mark = sticky ? " [Sticky_Note]" : "";
+            QStringList expected = {"Arrakis=desert", "Arrakis (2)=spice" + mark};
+            if (meanwhile == Meanwhile::nothing) expected << "Dune=sand" + mark;
+            if (meanwhile == Meanwhile::changed) expected << "Dune=theirs" + mark;
+            EXPECT_EQ(Items("Novels"), expected);
+            EXPECT_EQ(editor ? editor->t_title->text() : QString(), "Arrakis (2)");
+            Close_all();
+            EXPECT_FALSE(editor);
+        }
+    }
+}
+
 TEST_F(Session_end, TheTreeKeepsItsTextInItsItemOrANewOne) {
     for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::deleted, Meanwhile::changed}) {
         SCOPED_TRACE(int(meanwhile));

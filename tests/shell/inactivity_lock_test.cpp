@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <functional>
 
 #include "core/database.h"
 #include "core/params.h"
@@ -134,15 +136,15 @@ TEST_F(Inactivity_lock, TheMinuteTickWaitsWhileADialogOrATransactionIsOpen) {
 
 // Whatever is answered, only the right password ends the lock, and nothing there ends the program: its windows
 // may hold unsaved work.
-TEST_F(Inactivity_lock, OnlyTheRightPasswordEndsTheLockAndNoAnswerEndsTheProgram) {
+TEST_F(Inactivity_lock, TheRightPasswordWithinThreeTriesEndsTheLock) {
     struct Case {
         std::vector<std::optional<QString>> replies;
         int invalid_messages;
     };
     const Case cases[] = {
-        {{QString("secret"), QString("SECRET"), QString("Secre"), QString("wrong"), QString("Secret")}, 4},
-        {{std::nullopt, std::nullopt, QString("Secret")}, 0},   // Cancel or Esc: the prompt again
-        {{QString("wrong"), QString(), QString("Secret")}, 1},  // an empty answer too
+        {{QString("Secret")}, 0},
+        {{QString("secret"), QString("Secret")}, 1},
+        {{QString("SECRET"), QString("Secre"), QString("Secret")}, 2},  // the letter case counts
     };
     QWidget note;
     note.show();
@@ -164,6 +166,51 @@ TEST_F(Inactivity_lock, OnlyTheRightPasswordEndsTheLockAndNoAnswerEndsTheProgram
     Set_dialog_answerer(&answers);
 }
 
+// A user who cannot give the password (Cancel, Esc, an empty answer, a third wrong one) ends the program, as the end
+// of a session does: every window's text is kept without a question, and no window is shown again on the way.
+struct Lock_end_case {
+    const char* name;
+    std::vector<std::optional<QString>> replies;
+    int invalid_messages;
+};
+
+class Inactivity_lock_end : public Inactivity_lock, public ::testing::WithParamInterface<Lock_end_case> {};
+
+// A window whose text the end of a session saves.
+class Saving_view : public Fake_view {
+public:
+    using Fake_view::Fake_view;
+    void Save_at_session_end() override { ++saved; }
+    int saved = 0;
+};
+
+TEST_P(Inactivity_lock_end, EndsTheProgramAsTheSessionsEndKeepingEveryText) {
+    const Lock_end_case& c = GetParam();
+    Saving_view editor("f_edit", "editor", &log);
+    editor.show();
+    replies = c.replies;
+    QList<bool> shown_meanwhile;
+    Lock_now();
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        shown_meanwhile << (Mdiform() && Mdiform()->isVisible()) << editor.isVisible();
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(asked_while_hidden, QList<bool>(int(c.replies.size()), true));
+    EXPECT_EQ(answers.messages, QStringList(c.invalid_messages, "Invalid password."));
+    EXPECT_EQ(editor.saved, 1);
+    EXPECT_FALSE(shown_meanwhile.contains(true)) << "a window was shown before the end";
+    EXPECT_FALSE(editor.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inactivity_lock, Inactivity_lock_end,
+    ::testing::Values(Lock_end_case{"Cancel", {std::nullopt}, 0}, Lock_end_case{"EmptyAnswer", {QString()}, 0},
+                      Lock_end_case{"WrongThenCancel", {QString("wrong"), std::nullopt}, 1},
+                      Lock_end_case{"ThirdWrongPassword", {QString("secret"), QString("SECRET"), QString("wrong")}, 3}),
+    [](const ::testing::TestParamInfo<Lock_end_case>& info) { return std::string(info.param.name); });
+
 // The lock as the running program meets it: the real password dialog in the application's own event loop. Every
 // window is hidden while it asks, so its closing once let the application end by itself, the unsaved work lost.
 TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndTheWindowsComeBack) {
@@ -176,8 +223,8 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
     field->setFocus();
     QCoreApplication::processEvents();
 
-    // The answers, as the user gives them: a wrong password, Esc, then the right one.
-    std::deque<QString> typed = {"wrong", "<Esc>", "Secret"};
+    // The answers, as the user gives them: a wrong password, then the right one.
+    std::deque<QString> typed = {"wrong", "Secret"};
     int dialogs = 0;
     QTimer user;
     user.setInterval(10);
@@ -187,12 +234,8 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
         ++dialogs;
         const QString answer = typed.front();
         typed.pop_front();
-        if (answer == "<Esc>") {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        } else {
-            dialog->t_password->setText(answer);
-            dialog->b_enter->click();
-        }
+        dialog->t_password->setText(answer);
+        dialog->b_enter->click();
     });
     user.start();
     bool locked_and_back = false;
@@ -208,13 +251,95 @@ TEST_F(Inactivity_lock, InTheRunningApplicationTheDialogClosingEndsNothingAndThe
 
     EXPECT_EQ(code, 42) << "the application ended by itself";
     EXPECT_TRUE(locked_and_back);
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(answers.messages, QStringList({"Invalid password."}));
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(Mdiform()->isVisible());
     EXPECT_TRUE(note.isVisible());
     EXPECT_EQ(field->text(), "typed, not saved");
     EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back where it was";
+}
+
+// Hiding a modal dialog ends its exec(): a question the lock hid once came back as its last button ("No" to a save
+// question) and an input box as cancelled. Each is asked through the real dialogs; the user types, the lock comes
+// and goes, and only then does the user answer.
+TEST_F(Inactivity_lock, AQuestionStandingWhenTheLockComesStandsAgainAndTakesTheUsersOwnAnswer) {
+    struct Case {
+        const char* what;
+        std::function<QString()> ask;
+        QString typed;   // typed into the input box before the lock
+        QString answer;  // "<Enter>" or the caption of the button the user clicks
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a Yes/No save question",
+         [] {
+             return QString::number(Msg_box("Do you want to save the changes in item Ann?", Mb::yes_no | Mb::question));
+         },
+         {},
+         "<Enter>",
+         QString::number(Mb::yes)},
+        {"an input box holding typed text", [] { return Input_box("Title of the new item?", "Insert", "An"); },
+         "Annabel", "<Enter>", "Annabel"},
+        {"an OK/Cancel box",
+         [] { return QString::number(Msg_box("Go on?", Mb::ok_cancel | Mb::default_button2)); },
+         {},
+         "OK",
+         QString::number(Mb::ok)},
+    };
+    Set_dialog_answerer(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies = {QString("Secret")};
+        asked_while_hidden.clear();
+        QPointer<QDialog> asked;
+        bool hidden_while_locked = false;
+        during_dialog = [&] { hidden_while_locked = asked && !asked->isVisible(); };
+        int step = 0;
+        QString got = "<not answered>";
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            if (step == 0) {
+                step = 1;
+                asked = dialog;
+                if (!c.typed.isEmpty()) dialog->findChild<QLineEdit*>()->setText(c.typed);
+                Lock_now();
+                ghost->Timer1->stop();
+            } else if (step == 1) {
+                step = 2;
+                EXPECT_EQ(dialog, asked.data()) << "another dialog than the one asked";
+                if (c.answer == "<Enter>") {
+                    QTest::keyClick(dialog, Qt::Key_Return);
+                } else {
+                    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                        if (b->text().remove('&') == c.answer) b->click();
+                }
+            }
+        });
+        user.start();
+        QTimer::singleShot(0, [&] {
+            got = c.ask();
+            QCoreApplication::exit(0);
+        });
+        QTimer give_up;
+        give_up.setSingleShot(true);
+        QObject::connect(&give_up, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        give_up.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        user.stop();
+        EXPECT_EQ(asked_while_hidden, QList<bool>({true}));
+        EXPECT_TRUE(hidden_while_locked);
+        EXPECT_EQ(step, 2) << "the question did not stand again after the unlock";
+        EXPECT_EQ(got, c.expected);
+        EXPECT_FALSE(g_lock.locking);
+        EXPECT_TRUE(Mdiform()->isVisible());
+    }
+    during_dialog = nullptr;
+    EXPECT_EQ(ended, 0);
+    Set_dialog_answerer(&answers);
 }
 
 TEST_F(Inactivity_lock, TheSecondTryMayBeRight) {

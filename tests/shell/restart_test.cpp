@@ -10,18 +10,26 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/common.h"
 #include "core/database.h"
 #include "core/edition.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "core/utils.h"
 #include "items/f_edit.h"
 #include "items/items_registration.h"
+#include "platform/db_transaction.h"
 #include "platform/program_folder.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
+#include "shell/hot_keys.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/shell_wiring.h"
@@ -212,6 +220,49 @@ TEST_F(Restart, TheEndOfASessionSavesEveryEditorWithoutAQuestionAndEnds) {
     EXPECT_EQ(content(note), "Buy stamps tomorrow");
 }
 
+// The end of a session taken inside long work's wait for events (an export reading its rows, then an import writing
+// its own): the work holds the connection, so the windows' text is saved and the database closed only once it is
+// over. Saving while it ran used the connection on two threads, and closing it freed it under the work.
+TEST_F(Restart, TheEndOfASessionDuringLongWorkLetsTheWorkFinishThenSavesAndEnds) {
+    Test_item errands("Misc", "lists", "Errands", "");
+    errands.mark = "Sticky_Note";
+    const qint64 note = first.add_item(errands);
+    QPointer<f_edit> sticky = Open_edit_window(note, true);
+    ASSERT_TRUE(sticky);
+    sticky->t_testo->setPlainText("Buy stamps tomorrow");
+
+    std::atomic<bool> release{false};
+    int ended_while_working = -1;
+    bool open_while_working = false;
+    QTimer::singleShot(0, [] { End_session(); });
+    QTimer::singleShot(300, [&] {
+        ended_while_working = ended;
+        open_while_working = GLB_db_is_open;
+        release = true;
+    });
+    Run_long_work("Exporting", [&](Work_progress&) {
+        while (!release) {
+            GLB_database->OpenRecordset("select count(*) from repos")->Field(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Transaction t(*GLB_database);
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Misc', 'lists', 'Imported')");
+        t.Commit();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 0; }, 5000));
+
+    EXPECT_EQ(ended_while_working, 0);
+    EXPECT_TRUE(open_while_working);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(GLB_db_is_open);
+    const auto db = first.open();
+    EXPECT_EQ(
+        db->OpenRecordset("select item_content from repos where item_nr = ?", {note})->Field("item_content").toString(),
+        "Buy stamps tomorrow");
+    EXPECT_EQ(db->OpenRecordset("select count(*) from repos where item_title = 'Imported'")->Field(0).toInt(), 1);
+}
+
 QString Content_of(const QString& path, qint64 nr) {
     const auto db = Db_engine::OpenDatabase(path, false, true, {});
     const auto rs = db->OpenRecordset("select item_content from repos where item_nr = ?", {nr});
@@ -300,6 +351,50 @@ TEST_F(Restart, ADatabaseMovedWhileOpenIsSavedIntoAndOpenedAtItsNewPlace) {
     EXPECT_EQ(Content_of(moved, nr), "typed");
     EXPECT_FALSE(QFileInfo::exists(first.path()));
 }
+
+// Ctrl+Q and the main window's close once kept the main window's place before the quit had settled a database file
+// deleted or moved: the engine refused that write, and the program stayed open without offering the write-back.
+// Every way to quit settles the file first, keeps the main window's place in it and ends.
+struct Quit_way_case {
+    const char* name;
+    bool moved;     // else deleted
+    bool by_close;  // else Ctrl+Q
+};
+
+class Restart_quit_way : public Restart, public ::testing::WithParamInterface<Quit_way_case> {};
+
+TEST_P(Restart_quit_way, SettlesAFileDeletedOrMovedKeepsTheMainWindowsPlaceAndEnds) {
+    const Quit_way_case& c = GetParam();
+    const QString moved = first.folder() + "/moved.mdb";
+    if (c.moved) {
+        ASSERT_TRUE(QFile::rename(first.path(), moved));
+    } else {
+        ASSERT_TRUE(QFile::remove(first.path()));
+    }
+    answers.answer_msg(Mb::yes);  // write it back, or go on at its new place
+    if (c.by_close) {
+        ASSERT_TRUE(Mdiform());
+        Mdiform()->close();
+    } else {
+        EXPECT_TRUE(Global_hot_keys(Qt::ControlModifier, Qt::Key_Q));
+    }
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_FALSE(GLB_db_is_open);
+    const QString kept = c.moved ? moved : first.path();
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    const auto db = Db_engine::OpenDatabase(kept, false, true, {});
+    EXPECT_FALSE(db->OpenRecordset("select * from gen_params where param = 'mdiform_width'")->Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, Restart_quit_way,
+                         ::testing::Values(Quit_way_case{"CtrlQAfterADelete", false, false},
+                                           Quit_way_case{"CtrlQAfterAMove", true, false},
+                                           Quit_way_case{"MainWindowCloseAfterADelete", false, true},
+                                           Quit_way_case{"MainWindowCloseAfterAMove", true, true}),
+                         [](const ::testing::TestParamInfo<Quit_way_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {
     GLB_program_title = "QVL";

@@ -663,25 +663,34 @@ TEST_F(Table_edit, AnOldJournalIsConvertedOnlyWhenTheUserAgrees) {
 }
 
 // The end of a session writes the edit area's pending record without a question: into its row, or where that was
-// deleted or changed elsewhere meanwhile, as a new item beside the other row.
+// deleted or changed elsewhere meanwhile, or its new title is another item's, as a new item beside the other row,
+// which stays as it was.
 TEST_F(Table_edit, TheEndOfASessionKeepsThePendingRecordInItsRowOrANewOne) {
     struct Case {
         const char* meanwhile;
+        const char* title;     // the title typed over "Bob"
         QStringList expected;  // "title=content" of the category, by title
     };
+    const char* deleted = "delete from repos where item_nr=?";
+    const char* changed = "update repos set item_content='theirs' where item_nr=?";
     const QList<Case> cases = {
-        {"", {"Ann=first", "Bob=my text"}},
-        {"delete from repos where item_nr=?", {"Ann=first", "Bob=my text"}},
-        {"update repos set item_content='theirs' where item_nr=?", {"Ann=first", "Bob=theirs", "Bob (2)=my text"}},
+        {"", "Bob", {"Ann=first", "Bob=my text"}},
+        {deleted, "Bob", {"Ann=first", "Bob=my text"}},
+        {changed, "Bob", {"Ann=first", "Bob=theirs", "Bob (2)=my text"}},
+        // The title taken by another item.
+        {"", "Ann", {"Ann=first", "Ann (2)=my text", "Bob=mine"}},
+        {deleted, "Ann", {"Ann=first", "Ann (2)=my text"}},
+        {changed, "Ann", {"Ann=first", "Ann (2)=my text", "Bob=theirs"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.meanwhile);
+        SCOPED_TRACE(QString("%1 / %2").arg(c.meanwhile, c.title).toStdString());
         db.execute("delete from repos");
         const std::vector<qint64> nr =
             db.add_items({Test_item("Contacts", "Work", "Ann", "first"), Test_item("Contacts", "Work", "Bob", "mine")});
         f_gentabx* t = Open(2);
         ASSERT_NE(t, nullptr);
         t->Set_current_row(t->model()->Row_of(nr[1]));
+        t->t_item_title->setText(c.title);
         t->t_item_content->setPlainText("my text");
         ASSERT_TRUE(t->Edit_pending());
         if (*c.meanwhile) GLB_database->Execute(c.meanwhile, {nr[1]});
