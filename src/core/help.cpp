@@ -183,7 +183,55 @@ void Show_help_topic(QWidget* form, int context) {
     Open_help(form, context);
 }
 
+namespace {
+
+// F1 is a shortcut of the window's focused child. A window that becomes active with nothing that takes the focus (a
+// picture, a slide show, a fresh sheet of thumbnails) would have no focused child until a click: it takes the focus
+// itself then, as it does when its focused child goes away while it stays active.
+class Focus_keeper : public QObject {
+public:
+    explicit Focus_keeper(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now)
+                QMetaObject::invokeMethod(
+                    this, [this] { Keep(false); }, Qt::QueuedConnection);
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Sent before the application hands out the focus: it gives a remembered or a tab-focusable child the focus
+        // by itself, but drops it when there is none.
+        if (watched == window_ && event->type() == QEvent::WindowActivate) Keep(true);
+        return false;
+    }
+
+private:
+    bool Child_takes_focus() const {
+        if (QWidget* remembered = window_->focusWidget(); remembered && remembered->isVisible()) return true;
+        const QList<QWidget*> children = window_->findChildren<QWidget*>();
+        return std::any_of(children.begin(), children.end(), [this](const QWidget* c) {
+            return (c->focusPolicy() & Qt::TabFocus) && c->window() == window_ && c->isVisibleTo(window_) &&
+                   c->isEnabled();
+        });
+    }
+
+    void Keep(bool activating) {
+        if (!window_->isWindow() || !window_->isVisible() || QApplication::activeWindow() != window_) return;
+        if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == window_ || window_->isAncestorOf(focus))) return;
+        if (activating && Child_takes_focus()) return;
+        window_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    QWidget* window_;
+};
+
+}  // namespace
+
 void Answer_f1(QWidget* window, int context) {
+    new Focus_keeper(window);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
     f1->setObjectName(QStringLiteral("help_f1"));
     f1->setContext(Qt::WidgetWithChildrenShortcut);

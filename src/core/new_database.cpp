@@ -22,6 +22,17 @@ int Run_new_database_command(const QString& path) {
         std::fprintf(stderr, "The file '%s' already exists; it was left unchanged.\n", qPrintable(path));
         return 1;
     }
+    // The engine's own message for a missing folder names neither the folder nor the cause.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists()) {
+        std::fprintf(stderr, "The folder '%s' does not exist; the database was not created.\n",
+                     qPrintable(folder.filePath()));
+        return 1;
+    }
+    if (!folder.isDir()) {
+        std::fprintf(stderr, "'%s' is not a folder; the database was not created.\n", qPrintable(folder.filePath()));
+        return 1;
+    }
     try {
         Create_organiser_database(path);
     } catch (const App_error& e) {

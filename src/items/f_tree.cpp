@@ -279,6 +279,8 @@ void f_tree::Build_roots() {
     QStringList names;
     for (int c = 1; c < kAll_collections; ++c) {
         if (!GLB_collection_visible[c] || !GLB_collection_enabled[c]) continue;
+        // The random views' collections come with the mind-management functions, as in the menus.
+        if (GLB_collection_mind_mgt[c] && !GLB_mind_management) continue;
         shown.push_back(c);
         names << GLB_collection_name[c];
     }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -1088,10 +1089,13 @@ void f_gentabx::set_layout(bool) {
     Table_layout_input in;
     in.width = Form_width(w);
     in.height = Form_height(w);
-    in.extra_width = GLB_extra_width;
-    in.extra_height = GLB_extra_height;
-    in.nonclient_width = GLB_nonclient_width;
-    in.nonclient_height = GLB_nonclient_height;
+    // The frame of this very window (the sub-window's inside the main window), in logical pixels: the window
+    // system's frame, measured at the start, is drawn unscaled on a scaled desktop and has another size.
+    const QSizeF extra = Frame_extra_twips(this);
+    in.extra_width = qRound(extra.width());
+    in.extra_height = qRound(extra.height());
+    in.nonclient_width = in.extra_width + kReference_frame_width;
+    in.nonclient_height = in.extra_height + kReference_frame_height;
     in.setup = setup;
     in.storm_visible = !b_storm->isHidden();
     in.minimized = w->isMinimized();
@@ -1110,6 +1114,20 @@ void f_gentabx::set_layout(bool) {
     for (QLineEdit* box : {t_filter_title, t_filter_content}) {
         in.least_width[static_cast<size_t>(box == t_filter_title ? Ctl::t_filter_title : Ctl::t_filter_content)] =
             Px_to_twips(Box_width_px(box, QString(9, QLatin1Char('n'))));
+    }
+    for (const auto& [c, b] : {std::pair{Ctl::b_add, b_add},
+                               {Ctl::b_edit, b_edit},
+                               {Ctl::b_save, b_save},
+                               {Ctl::b_delete, b_delete},
+                               {Ctl::b_zoom, b_zoom},
+                               {Ctl::b_find, b_find},
+                               {Ctl::b_storm, b_storm},
+                               {Ctl::b_exit, b_exit}}) {
+        // The caption whole, with the margins the style keeps on either side of it.
+        const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                           2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        in.least_width[static_cast<size_t>(c)] = Px_to_twips(text + margin);
     }
     const Table_layout_result r = Table_layout(in, cols_);
     if (!r.laid_out) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -332,20 +333,35 @@ Table_layout_result Table_layout(const Table_layout_input& in, Grid_columns col)
 
     R(Ctl::fra_edit).height = R(Ctl::t_item_content).bottom() + 105;
 
-    // Button row, centred.
-    const double bw = Round15((W - in.extra_width - 600) / nb);
-    const Ctl order[] = {Ctl::b_add, Ctl::b_edit, Ctl::b_save, Ctl::b_delete, Ctl::b_zoom, Ctl::b_find, Ctl::b_storm};
-    double left = (W - nb * bw) / 2 - 45;
-    for (Ctl c : order) {
-        R(c).top = R(Ctl::fra_edit).bottom() + 90;
-        R(c).height = 330;
-        R(c).width = bw;
-        R(c).left = left;
-        if (c != Ctl::b_storm || in.storm_visible) left += bw;
+    // Button row, centred. When a caption is wider than its share of the row (a narrow window, a large font), the
+    // buttons take two rows and the grid gives up the second row's height, so that no caption is cut.
+    std::vector<Ctl> buttons = {Ctl::b_add, Ctl::b_edit, Ctl::b_save, Ctl::b_delete, Ctl::b_zoom, Ctl::b_find};
+    if (in.storm_visible) buttons.push_back(Ctl::b_storm);
+    buttons.push_back(Ctl::b_exit);
+    const double room = W - in.extra_width - 600;
+    double widest = 0;
+    for (Ctl c : buttons) widest = std::max(widest, in.least_width[static_cast<size_t>(c)]);
+    const int per_row = Round15(room / nb) >= widest ? nb : (nb + 1) / 2;
+    const double button_h = 330, row_gap = 60;
+    if (per_row < nb) {
+        const double extra = button_h + row_gap;
+        R(Ctl::grid).height -= extra;
+        R(Ctl::fra_filters).top -= extra;
+        R(Ctl::fra_edit).top -= extra;
     }
-    R(Ctl::b_storm).visible = in.storm_visible;
-    R(Ctl::b_exit) = {left, R(Ctl::fra_edit).bottom() + 90, bw, 330, true};
-    if (in.storm_visible) R(Ctl::b_exit).left = R(Ctl::b_storm).right();
+    const double bw = Round15(room / per_row);
+    for (int i = 0; i < nb; ++i) {
+        const int row = i / per_row, column = i % per_row;
+        const int in_row = row == 0 ? per_row : nb - per_row;
+        R(buttons[static_cast<size_t>(i)]) = {(W - in_row * bw) / 2 - 45 + column * bw,
+                                              R(Ctl::fra_edit).bottom() + 90 + row * (button_h + row_gap), bw, button_h,
+                                              true};
+    }
+    // A hidden storm button keeps the place the cancel button takes.
+    if (!in.storm_visible) {
+        R(Ctl::b_storm) = R(Ctl::b_exit);
+        R(Ctl::b_storm).visible = false;
+    }
 
     R(Ctl::pic_adjust).width = 180;
     R(Ctl::pic_adjust).height = 180;

@@ -74,7 +74,8 @@ struct Table_layout_input {
     std::array<double, kCtl_count> given_width{};
     // The least widths that show the widest value of a column or a box whole at the font in use: columns that the
     // layout shows by itself are given at least theirs, and the Id and mark fields of the edit area theirs; for the
-    // title and content filters, the width of a typed word, which they keep at every size.
+    // title and content filters, the width of a typed word, which they keep at every size; for the buttons, the
+    // width that shows their captions whole.
     Column_widths least_column{};
     std::array<double, kCtl_count> least_width{};
     bool minimized = false;

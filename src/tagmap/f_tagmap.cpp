@@ -647,8 +647,10 @@ void f_tagmap::Build_once(bool& force_auto_size) {
         in.main = Host().main_window();
         in.screen_width = Screen_width_twips(this);
         in.screen_height = Screen_height_twips(this);
-        in.extra_height = GLB_extra_height;
-        in.nonclient_width = GLB_nonclient_width;
+        // This map's own frame (its sub-window's), in logical pixels, as the window's size above is measured.
+        const QSizeF extra = Frame_extra_twips(this);
+        in.extra_height = extra.height();
+        in.nonclient_width = extra.width() + kReference_frame_width;
         fra_edit_->hide();
 
         layout_ = Compute_layout(in);

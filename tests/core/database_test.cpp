@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -309,6 +310,31 @@ TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_NE(Run_new_database_command(dir.filePath("no/such/folder/x.mdb")), 0);
+}
+
+// A folder that is not there is named, and nothing is made on the way.
+TEST(NewDatabaseCommand, NamesTheMissingFolder) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString path, message;
+    } cases[] = {
+        {dir.filePath("no/such/x.mdb"),
+         "The folder '" + dir.filePath("no/such") + "' does not exist; the database was not created.\n"},
+        {dir.filePath("plain/x.mdb"),
+         "'" + dir.filePath("plain") + "' is not a folder; the database was not created.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        testing::internal::CaptureStderr();
+        const int code = Run_new_database_command(c.path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(said, c.message.toStdString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("no")));
 }
 
 }  // namespace

@@ -339,3 +339,51 @@ TEST_F(Help, MissingHelpFileSaysSoInTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a topic of a page: from its heading to the next one, blanks and line ends made single blanks.
+QString Topic_text(const QByteArray& page, const QString& anchor) {
+    const QString html = QString::fromUtf8(page);
+    const qsizetype start = html.indexOf("name=\"" + anchor + "\"");
+    if (start < 0) return {};
+    const qsizetype end = html.indexOf("<h2>", start);
+    return html.mid(start, end < 0 ? -1 : end - start).simplified();
+}
+
+}  // namespace
+
+// What the help says of keys, clicks, menu entries and automatic actions is what the program does, in both
+// editions: the general menu has no compaction entry (the opening compacts, and only a file with free room), a click
+// in the thumbnail sheet selects and a double click opens, B in a picture window shows it over the whole screen,
+// the slide show has no P key, the date and time key works in the content box.
+TEST_F(Help, StatementsAboutKeysClicksAndEntriesSayWhatTheProgramDoes) {
+    const struct {
+        const char* topic;
+        const char* said;  // what the page says
+        bool holds;        // whether the program does it
+    } statements[] = {
+        {"topic2", "(compact,", false},
+        {"topic2", "save it under another name", true},
+        {"topic80", "A click opens the picture", false},
+        {"topic80", "a double click opens it in a picture window", true},
+        {"topic75", "B the normal size", false},
+        {"topic75", "B or Enter shows it over the whole screen", true},
+        {"topic76", "P opens the main panel", false},
+        {"topic66", "Ctrl+Shift+T in the content inserts", true},
+        {"database", "At every opening the database is compacted", false},
+        {"database", "more than a twentieth of the file is unused space", true},
+    };
+    for (const char* page : {"help/orvane_help.html", "help/brdc_help.html"}) {
+        SCOPED_TRACE(page);
+        const QByteArray text = Shipped(page);
+        for (const auto& s : statements) {
+            const QString topic = Topic_text(text, s.topic);
+            ASSERT_FALSE(topic.isEmpty()) << s.topic;
+            EXPECT_EQ(topic.contains(QString(s.said)), s.holds) << s.topic << ": " << s.said;
+        }
+    }
+    // The slide show's panel entry is named as the popup menu's, where the full edition's page speaks of the panel.
+    const QString full_show = Topic_text(Shipped("help/orvane_help.html"), "topic76");
+    EXPECT_TRUE(full_show.contains("&ldquo;Main panel&rdquo; in the popup menu"));
+}

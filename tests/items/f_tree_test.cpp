@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "core/collections.h"
+#include "core/general_prefs.h"
 #include "core/geometry.h"
 #include "core/params.h"
 #include "core/view_events.h"
@@ -91,6 +92,27 @@ TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     EXPECT_FALSE(tree);
     EXPECT_FALSE(GLB_tree_open);
     EXPECT_FALSE(Get_gen_param("f_tree_width").isEmpty());
+}
+
+// The random views' collections (Wisdom, Persons, ...) belong to the mind-management functions: with those switched
+// off the tree leaves them out, as the menus and the toolbar do.
+TEST_F(Tree, RandomViewCollectionsOnlyWithMindManagement) {
+    ASSERT_TRUE(GLB_collection_mind_mgt[16]);
+    ASSERT_TRUE(GLB_collection_enabled[16]);
+    const bool saved = GLB_mind_management;
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        GLB_mind_management = on;
+        QPointer<f_tree> tree = Open_tree();
+        ASSERT_TRUE(tree);
+        const QStringList roots = Roots(tree);
+        EXPECT_EQ(roots.contains("Wisdom"), on);
+        EXPECT_EQ(roots.contains("Persons"), on);
+        EXPECT_TRUE(roots.contains("Books"));
+        tree->close();
+        Flush();
+    }
+    GLB_mind_management = saved;
 }
 
 // Every picture and own icon in a colour of its own, so a node's icon tells which one it is.

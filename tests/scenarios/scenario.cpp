@@ -148,7 +148,7 @@ void Child_process::signal(int number) {
 
 // ---- X_session
 
-X_session::X_session(const QString& work_folder) {
+X_session::X_session(const QString& work_folder, QSize screen) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         why_not_ = "no pipe for Xvfb";
@@ -156,9 +156,10 @@ X_session::X_session(const QString& work_folder) {
     }
     const QStringList base_env = {"PATH=" + qEnvironmentVariable("PATH"), "HOME=" + work_folder + "/home"};
     // -displayfd: the server picks a free display number and writes it to descriptor 3 once it accepts clients.
-    const bool started =
-        server_.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"},
-                      base_env, work_folder + "/xvfb.log", fds[1]);
+    const bool started = server_.start(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+         "-nolisten", "tcp", "-noreset"},
+        base_env, work_folder + "/xvfb.log", fds[1]);
     ::close(fds[1]);
     if (!started) {
         ::close(fds[0]);
@@ -460,7 +461,7 @@ Session::Session(Session_options options) : options_(std::move(options)) {
     }
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    x_ = std::make_unique<X_session>(root);
+    x_ = std::make_unique<X_session>(root, QSize(qRound(1600 * options_.scale), qRound(1000 * options_.scale)));
     EXPECT_TRUE(x_->ok()) << x_->why_not().toStdString();
 
     Temp_database::Options db_options;
@@ -473,8 +474,19 @@ Session::Session(Session_options options) : options_(std::move(options)) {
     db_->add_gen_param("date_last_cleanup", QDate::currentDate().toString("yyyy/MM/dd"));
 
     // The user's environment, with everything that could lead out of the session replaced.
-    const QStringList dropped = {"DISPLAY",         "WAYLAND_DISPLAY",          "XAUTHORITY",      "SESSION_MANAGER",
-                                 "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"};
+    const QStringList dropped = {"DISPLAY",
+                                 "WAYLAND_DISPLAY",
+                                 "XAUTHORITY",
+                                 "SESSION_MANAGER",
+                                 "QT_QPA_PLATFORM",
+                                 "DBUS_SESSION_BUS_ADDRESS",
+                                 "XDG_SESSION_TYPE",
+                                 "QT_SCALE_FACTOR",
+                                 "QT_SCREEN_SCALE_FACTORS",
+                                 "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_ENABLE_HIGHDPI_SCALING",
+                                 "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                                 "QT_FONT_DPI"};
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     for (const QString& name : inherited.keys()) {
         if (dropped.contains(name) || name.startsWith("XDG_") || name == "HOME" || name == "TMPDIR" || name == "PATH")
@@ -489,6 +501,7 @@ Session::Session(Session_options options) : options_(std::move(options)) {
                  << "TMPDIR=" + temp_folder() << "PATH=" + root + "/bin:" + inherited.value("PATH")
                  << "QT_ACCESSIBILITY=0"
                  << "NO_AT_BRIDGE=1";
+    if (options_.scale != 1) environment_ << "QT_SCALE_FACTOR=" + QString::number(options_.scale);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -71,7 +72,7 @@ private:
 // An X server of its own (on a free display number) with openbox managing its windows.
 class X_session {
 public:
-    explicit X_session(const QString& work_folder);
+    explicit X_session(const QString& work_folder, QSize screen = QSize(1600, 1000));
     ~X_session();
     bool ok() const { return ok_; }
     const QString& why_not() const { return why_not_; }
@@ -182,6 +183,9 @@ struct Session_options {
     QString password = {};  // of the database; empty: a plain file
     QString topic = {};     // a map or collection the command line names ("db|topic"); a collection opens its table
     QString file_name = QStringLiteral("scenario.mdb");
+    // The desktop's scale (QT_SCALE_FACTOR): the screen has that many times 1600 x 1000 pixels, so that the program
+    // sees the same room at every scale.
+    double scale = 1;
 };
 
 // A user's session: an X server with a window manager, a home folder, a temporary folder, a program folder and a

@@ -1,3 +1,9 @@
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/db_engine.h"
@@ -5,6 +11,72 @@
 
 namespace scenario {
 namespace {
+
+// A view inside the main window as the screen shows it. The main window's background is magenta, so the one view
+// open is what is not magenta in the area below the toolbar.
+struct View_picture {
+    x_client::Screen_image image;
+    x_client::Rect view;  // the view's sub-window, frame included, in screen pixels
+
+    std::uint32_t at(int x, int y) const { return image.pixels[static_cast<size_t>(y) * image.width + x] & 0xffffff; }
+};
+
+constexpr std::uint32_t kMagenta = 0xff00ff;
+
+std::optional<View_picture> Picture_of_view(const Session& s, const x_client::Rect& main) {
+    View_picture v;
+    if (!s.x().x().screenshot(v.image)) return std::nullopt;
+    // The area: the rows of the main window's inside that hold magenta.
+    int left = main.x + main.width, right = main.x - 1, top = main.y + main.height, bottom = main.y - 1;
+    for (int y = std::max(main.y, 0); y < main.y + main.height && y < v.image.height; ++y)
+        for (int x = std::max(main.x, 0); x < main.x + main.width && x < v.image.width; ++x)
+            if (v.at(x, y) == kMagenta) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < left) return std::nullopt;
+    int vl = right, vr = left, vt = bottom, vb = top;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (v.at(x, y) != kMagenta) {
+                vl = std::min(vl, x), vr = std::max(vr, x);
+                vt = std::min(vt, y), vb = std::max(vb, y);
+            }
+    if (vr < vl) return std::nullopt;
+    v.view = {vl, vt, vr - vl + 1, vb - vt + 1};
+    return v;
+}
+
+// How many rows (or columns) of the views' background lie between what the view shows and its frame at the
+// bottom (or at the right): none when a button or a box runs into the frame, cut by it. The frame is the run of
+// even rows of another colour at the edge; the corner's size grip and the frame's ends are left out.
+int Margin_inside(const View_picture& v, bool bottom) {
+    const x_client::Rect& r = v.view;
+    const int length = bottom ? r.width : r.height;
+    const int from = bottom ? length / 10 : length / 5, to = length - length / 10;
+    const auto line = [&](int i) {
+        std::set<std::uint32_t> colours;
+        for (int j = from; j < to; ++j)
+            colours.insert(bottom ? v.at(r.x + j, r.y + r.height - 1 - i) : v.at(r.x + r.width - 1 - i, r.y + j));
+        return colours;
+    };
+    const int depth = bottom ? r.height : r.width;
+    // The views' own background, the style's window colour.
+    constexpr std::uint32_t background = 0xefefef;
+    int i = 0;
+    while (i < depth / 3) {
+        const std::set<std::uint32_t> c = line(i);
+        if (c.size() != 1 || *c.begin() == background) break;
+        ++i;
+    }
+    int margin = 0;
+    while (i < depth / 3) {
+        const std::set<std::uint32_t> c = line(i);
+        if (c.size() != 1 || *c.begin() != background) break;
+        ++margin, ++i;
+    }
+    return margin;
+}
 
 // A table reads its rows on a thread of its own, through a connection of its own; the password change closes and
 // opens again every connection to the file, that one included, while the window goes on with its events.
@@ -68,6 +140,88 @@ TEST(Table_scenarios, CtrlAInAFilterBoxSelectsItsTextAndChangesNoItem) {
     ASSERT_TRUE(p.quit());
     EXPECT_EQ(title_of(nrs[0]), "Dune");
     EXPECT_EQ(title_of(nrs[1]), "Meeting");
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// On a desktop scaled by 2 every view lays out whole: the table's button row, the calendar, a tag map,
+// the item editor and the tree each end inside their frames, and a picture window inside the screen.
+TEST(Table_scenarios, AtDesktopScalesEveryViewShowsItsButtonsInsideItsFrame) {
+    for (const double scale : {2.0}) {
+        SCOPED_TRACE(scale);
+        Session s({.topic = "Contacts", .scale = scale});
+        ASSERT_TRUE(s.ok());
+        s.db().add_gen_param("back_color", QString::number(kMagenta));
+        // The general menu is counted with the mind-management functions on.
+        s.db().add_gen_param("mind_mgt", "Y");
+        s.db().add_items({{"Contacts", "Friends", "Bob", "Smith"}, {"Books", "Novels", "Dune", "Herbert"}});
+        const QString picture = s.home() + "/photo.jpg";
+        {
+            QImage image(900, 600, QImage::Format_RGB32);
+            image.fill(QColor(40, 160, 90));
+            ASSERT_TRUE(image.save(picture));
+        }
+        Program& p = s.start();
+        const unsigned long main = p.wait_for_main_window();
+        ASSERT_NE(main, 0u);
+        // The Contacts table asks what to show first; Enter shows every row.
+        ASSERT_TRUE(p.answer("^Find records$", QString()));
+        ASSERT_TRUE(p.wait_until_settled());
+        x_client::Rect main_rect;
+        ASSERT_TRUE(s.x().x().geometry(main, main_rect));
+        const auto check = [&](const char* label) {
+            SCOPED_TRACE(label);
+            const std::optional<View_picture> v = Picture_of_view(s, main_rect);
+            const QString shot = s.screenshot(QString("%1-at-%2").arg(label).arg(scale));
+            ASSERT_TRUE(v) << shot.toStdString();
+            EXPECT_GT(Margin_inside(*v, true), 0) << "cut at the bottom: " << shot.toStdString();
+            EXPECT_GT(Margin_inside(*v, false), 0) << "cut at the right: " << shot.toStdString();
+        };
+        const auto close_view = [&] {
+            p.keys_to(main, "Escape");
+            p.wait_until_settled();
+        };
+        // The Contacts table the command line opened.
+        check("table");
+        // The item editor of its row.
+        ASSERT_TRUE(p.keys_to(main, "F10"));
+        ASSERT_TRUE(p.wait_until_settled());
+        check("editor");
+        close_view();
+        close_view();
+        ASSERT_TRUE(p.keys_to(main, "ctrl+F3"));
+        ASSERT_TRUE(p.wait_until_settled());
+        check("calendar");
+        close_view();
+        ASSERT_TRUE(p.keys_to(main, "alt+b"));
+        ASSERT_TRUE(p.wait_until_settled());
+        check("tag-map");
+        close_view();
+        ASSERT_TRUE(p.general_menu(Program::Menu_entry::tree_view));
+        ASSERT_TRUE(p.wait_until_settled());
+        check("tree");
+        close_view();
+        ASSERT_TRUE(p.quit());
+
+        // A picture window of the viewer alone, as a file manager opens a picture.
+        Program& viewer = s.start({picture});
+        const unsigned long framed = viewer.wait_for_window("^photo\\.jpg \\(");
+        ASSERT_NE(framed, 0u) << s.screenshot("no-picture").toStdString();
+        ASSERT_TRUE(viewer.wait_until_settled());
+        x_client::Rect inside;
+        ASSERT_TRUE(s.x().x().geometry(framed, inside));
+        const QString shot = s.screenshot(QString("picture-at-%1").arg(scale));
+        EXPECT_GE(inside.x, 0) << shot.toStdString();
+        EXPECT_GT(inside.y, 0) << shot.toStdString();
+        EXPECT_LE(inside.x + inside.width, qRound(1600 * scale)) << shot.toStdString();
+        EXPECT_LE(inside.y + inside.height, qRound(1000 * scale)) << shot.toStdString();
+        ASSERT_TRUE(viewer.keys_to(framed, "Escape"));
+        ASSERT_TRUE(viewer.wait_for_exit());
+    }
 }
 
 }  // namespace

@@ -114,6 +114,74 @@ TEST(Viewer_scenarios, AThumbnailSheetFromThePanelOpensAPictureByADoubleClickAnd
     for (const QString& path : {a, b, c, list}) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
+// F1 pressed in window, brought to the front without a click (as the window manager does with a new window): the
+// help opens. Closed again with Esc.
+bool Help_opens_on_f1(Session& s, Program& p, unsigned long window, const QString& label) {
+    if (!p.keys_to(window, "F1")) return false;
+    const unsigned long help = p.wait_for_window(" Help$");
+    if (help == 0) {
+        ADD_FAILURE() << "F1 opened no help in " << label.toStdString() << ": "
+                      << s.screenshot("no-help-" + label).toStdString();
+        return false;
+    }
+    s.screenshot("help-" + label);
+    p.keys_to(help, "Escape");
+    return p.wait_until_closed(help);
+}
+
+// A window that takes no focus of its own (a picture, a slide show, a sheet loaded anew) answers F1 the moment it
+// is shown: a picture window opened from the sheet, the sheet after Page Down, a slide show from the panel.
+TEST(Viewer_scenarios, F1AnswersAtOnceInAPictureWindowASlideShowAndAPagedSheet) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mind_mgt", "Y");
+    Write_ini(s, "[%General]\nblack_screen=0\n");
+    const QString a = Picture(s, "photo_a.jpg", {300, 200}, QColor(200, 120, 40));
+    const QString b = Picture(s, "photo_b.jpg", {200, 300}, QColor(40, 160, 90));
+    for (const auto& [name, text] : {std::pair{"sheet01.tnf", a}, {"sheet02.tnf", b}, {"show.ssf", a + "\r\n" + b}}) {
+        QFile f(s.home() + "/pics/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((text + "\r\n").toUtf8());
+    }
+    Program& p = s.start();
+    const unsigned long panel = Open_panel(s, p);
+    ASSERT_NE(panel, 0u);
+
+    ASSERT_TRUE(p.click(panel, QPoint(560, 68)));
+    ASSERT_TRUE(p.answer("^Select any thumbnail file$", s.home() + "/pics/sheet01.tnf"));
+    const unsigned long first = p.wait_for_window("^sheet01\\.tnf \\(1 of 2\\)$");
+    ASSERT_NE(first, 0u) << s.screenshot("no-sheet").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.keys_to(first, "Next"));
+    const unsigned long second = p.wait_for_window("^sheet02\\.tnf \\(2 of 2\\)$");
+    ASSERT_NE(second, 0u) << s.screenshot("no-second-sheet").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(Help_opens_on_f1(s, p, second, "paged-sheet"));
+
+    ASSERT_TRUE(p.double_click(second, QPoint(115, 130)));
+    const unsigned long framed = p.wait_for_window("^photo_b\\.jpg \\(200x300");
+    ASSERT_NE(framed, 0u) << s.screenshot("no-picture").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(Help_opens_on_f1(s, p, framed, "picture-window"));
+    ASSERT_TRUE(p.keys_to(framed, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(framed));
+    ASSERT_TRUE(p.keys_to(second, "alt+F4"));
+    ASSERT_TRUE(p.wait_until_closed(second));
+
+    // "run slide show..." asks for the list.
+    ASSERT_TRUE(p.focus(panel));
+    ASSERT_TRUE(p.click(panel, QPoint(kSlide_column_x, 68)));
+    ASSERT_TRUE(p.answer("^Open$", s.home() + "/pics/show.ssf"));
+    const unsigned long show = p.wait_for_window("^photo_[ab]\\.jpg \\(");
+    ASSERT_NE(show, 0u) << s.screenshot("no-show").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    EXPECT_TRUE(Help_opens_on_f1(s, p, show, "slide-show"));
+    EXPECT_TRUE(p.alive()) << p.output().toStdString();
+    ASSERT_TRUE(p.keys_to(show, "Escape"));
+    ASSERT_TRUE(p.wait_until_closed(show));
+    ASSERT_TRUE(p.quit());
+}
+
 // Esc in each file dialog of the image viewer ends that command and nothing else: the organiser goes on and the
 // panel, the thumbnail sheet and the picture window stay.
 TEST(Viewer_scenarios, EscInEveryFileDialogOfTheViewerEndsOnlyThatCommand) {

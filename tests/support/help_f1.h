@@ -2,6 +2,8 @@
 
 // F1 pressed in a window as the user presses it: the window active, the focus inside it.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
@@ -21,10 +23,13 @@ inline QString Heading_after_f1(QWidget* window) {
     window->window()->show();
     window->activateWindow();
     QApplication::setActiveWindow(window->window());
+    // The window must have given the focus to something in it by itself: F1 is a shortcut of the focused child, and
+    // a user's F1 reaches nothing else.
     QWidget* focus = QApplication::focusWidget();
     if (!focus || (focus != window && !window->isAncestorOf(focus))) {
-        window->setFocus();
-        focus = window;
+        ADD_FAILURE() << "nothing is focused in " << qPrintable(window->objectName()) << " ("
+                      << window->metaObject()->className() << ")";
+        return {};
     }
     QTest::keyClick(focus, Qt::Key_F1);
     QTextBrowser* browser = Help_browser();

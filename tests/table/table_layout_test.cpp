@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -319,6 +320,49 @@ TEST(Table_layout, ATitleWithoutRoomGetsARowOfItsOwn) {
         EXPECT_DOUBLE_EQ(r[Ctl::b_add].bottom(), Table_layout(one_row, Columns(one_row.setup))[Ctl::b_add].bottom())
             << what;
         EXPECT_DOUBLE_EQ(r[Ctl::fra_filters].top, r[Ctl::grid].bottom() + 75) << what;
+    }
+}
+
+// A narrow window (down to its least width of 7,000 twips) cuts no caption: the buttons take two rows when the
+// captions do not fit one, inside the window and below the edit area, and end where the one row ends.
+TEST(Table_layout, ButtonCaptionsFitOrTheButtonsWrap) {
+    const Ctl all[] = {Ctl::b_add,  Ctl::b_edit, Ctl::b_save,  Ctl::b_delete,
+                       Ctl::b_zoom, Ctl::b_find, Ctl::b_storm, Ctl::b_exit};
+    for (const bool storm : {false, true}) {
+        for (const double width : {7000.0, 8000.0, 9600.0, 16000.0}) {
+            const std::string what = std::to_string(width) + (storm ? " with storm" : "");
+            Table_layout_input in = Input(2, width);
+            in.storm_visible = storm;
+            // "Cancel (Esc)" at the default font, and the shorter captions.
+            for (Ctl c : all) in.least_width[static_cast<size_t>(c)] = c == Ctl::b_exit ? 1155 : 1050;
+            const Table_layout_result r = Table_layout(in, Columns(in.setup));
+            std::set<double> rows;
+            for (Ctl c : all) {
+                if (c == Ctl::b_storm && !storm) continue;
+                const Ctl_rect& b = r[c];
+                EXPECT_TRUE(b.visible) << what;
+                EXPECT_GE(b.width, in.least_width[static_cast<size_t>(c)]) << what;
+                EXPECT_GE(b.left, 0) << what;
+                EXPECT_LE(b.right(), width - in.nonclient_width) << what;
+                EXPECT_GE(b.top, r[Ctl::fra_edit].bottom()) << what;
+                EXPECT_LE(b.bottom(), in.height - in.nonclient_height) << what;
+                for (Ctl other : all) {
+                    if (other == c || (other == Ctl::b_storm && !storm)) continue;
+                    const Ctl_rect& o = r[other];
+                    const bool apart =
+                        o.right() <= b.left || b.right() <= o.left || o.bottom() <= b.top || b.bottom() <= o.top;
+                    EXPECT_TRUE(apart) << what;
+                }
+                rows.insert(b.top);
+            }
+            // Seven buttons share 9,000 twips of a 9,600-twip window; eight need a wider one.
+            const bool one_row = width == 16000 || (width == 9600 && !storm);
+            EXPECT_EQ(rows.size(), one_row ? 1u : 2u) << what;
+            const Table_layout_input wide = Input(2, 16000);
+            EXPECT_DOUBLE_EQ(r[Ctl::b_exit].bottom(), Table_layout(wide, Columns(wide.setup))[Ctl::b_exit].bottom())
+                << what;
+            EXPECT_DOUBLE_EQ(r[Ctl::fra_filters].top, r[Ctl::grid].bottom() + 75) << what;
+        }
     }
 }
 
