@@ -13,9 +13,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "platform/db_transaction.h"
 #include "platform/default_answer.h"
+#include "platform/dialog_parent.h"
 #include "platform/wait_pointer.h"
 
 QMessageBox::Icon Message_icon(int buttons) {
@@ -38,9 +40,68 @@ QMessageBox::Icon Message_icon(int buttons) {
 namespace {
 QString g_title = "Orvane";
 QPointer<QWidget> g_parent;
+const char* const kNo_dialog_parent = "orvane_no_dialog_parent";
+
+// A window a dialog may stand over: one that is shown and not marked as passing (a window on its way out is hidden
+// before its deletion).
+bool Fit_parent(const QWidget* w) {
+    return w && w->isVisible() && !w->window()->property(kNo_dialog_parent).toBool();
+}
 
 QWidget* Parent() {
-    return g_parent ? g_parent.data() : QApplication::activeWindow();
+    for (QWidget* w : {g_parent.data(), QApplication::activeWindow()})
+        if (Fit_parent(w)) return w;
+    return nullptr;
+}
+
+// While a dialog is open, the windows it belongs to (its parent and theirs) may be deleted: a dialog built on the
+// stack would go with them and be freed a second time when its function returns. The deletion of any of them takes
+// the dialog out of the family first; it stays where it stands, on its own.
+class Parent_watch : public QObject {
+public:
+    explicit Parent_watch(QDialog& dialog) : dialog_(dialog) {
+        for (QWidget* w = dialog.parentWidget(); w; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_ << w;
+        }
+    }
+    ~Parent_watch() override {
+        for (const QPointer<QWidget>& w : std::as_const(watched_))
+            if (w) w->removeEventFilter(this);
+    }
+    Parent_watch(const Parent_watch&) = delete;
+    Parent_watch& operator=(const Parent_watch&) = delete;
+    // True once the dialog was taken out; its modal loop ended as it was hidden, and it must be shown again.
+    bool take_detached() { return std::exchange(detached_, false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && dialog_.parentWidget()) {
+            const QPoint at = dialog_.pos();
+            const bool shown = dialog_.isVisible();
+            for (const QPointer<QWidget>& w : std::as_const(watched_))
+                if (w) w->removeEventFilter(this);
+            watched_.clear();
+            dialog_.setParent(nullptr, dialog_.windowFlags());
+            dialog_.move(at);
+            detached_ = shown;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog& dialog_;
+    QList<QPointer<QWidget>> watched_;
+    bool detached_ = false;
+};
+
+// Runs a dialog modally; one whose parent went away meanwhile stands on until it is answered.
+int Exec_standing(QDialog& dialog) {
+    Parent_watch watch(dialog);
+    for (;;) {
+        const int result = dialog.exec();
+        if (!watch.take_detached()) return result;
+    }
 }
 
 std::optional<QString> Ask_text(const QString& prompt, const QString& title, const QString& def,
@@ -58,7 +119,7 @@ std::optional<QString> Ask_text(const QString& prompt, const QString& title, con
     if (auto* field = dialog.findChild<QLineEdit*>()) {
         field->setMinimumWidth(std::min(dialog.fontMetrics().horizontalAdvance(caption) + 150, most));
     }
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (Exec_standing(dialog) != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
 
@@ -106,7 +167,7 @@ public:
             if (i < std::size_t(r.button_texts.size())) button->setText(r.button_texts[qsizetype(i)]);
         }
         box.setDefaultButton(buttons[Default_index(r.buttons, buttons.size())].button);
-        box.exec();
+        Exec_standing(box);
         for (const Button& b : buttons)
             if (box.clickedButton() == box.button(b.button)) return b.answer;
         // Closed with Esc or the window's close box: the cancel answer where there is one.
@@ -128,30 +189,42 @@ public:
         if (!r.file_name.isEmpty())
             start = (start.isEmpty() || QFileInfo(r.file_name).isAbsolute()) ? r.file_name : start + "/" + r.file_name;
         const QString filter = Qt_file_filter(r.filter);
-        if (r.kind == File_dialog_kind::open_or_new) {
-            QFileDialog dialog(Parent(), r.title, start, filter);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-            const QString chosen = dialog.selectedFiles().constFirst();
-            if (chosen.isEmpty()) return std::nullopt;
-            return chosen;
+        QFileDialog dialog(Parent(), r.title, start, filter);
+        switch (r.kind) {
+            case File_dialog_kind::open:
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                dialog.setAcceptMode(QFileDialog::AcceptOpen);
+                break;
+            case File_dialog_kind::open_or_new:
+                dialog.setFileMode(QFileDialog::AnyFile);
+                dialog.setAcceptMode(QFileDialog::AcceptOpen);
+                break;
+            case File_dialog_kind::save:
+                dialog.setFileMode(QFileDialog::AnyFile);
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                break;
         }
-        const QString path = r.kind == File_dialog_kind::open
-                                 ? QFileDialog::getOpenFileName(Parent(), r.title, start, filter)
-                                 : QFileDialog::getSaveFileName(Parent(), r.title, start, filter);
-        if (path.isEmpty()) return std::nullopt;
-        return path;
+        if (Exec_standing(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
     }
 
     std::optional<QColor> color_dialog(const QColor& initial, const QString& title) override {
-        const QColor c = QColorDialog::getColor(initial, Parent(), title);
+        QColorDialog dialog(initial, Parent());
+        if (!title.isEmpty()) dialog.setWindowTitle(title);
+        if (Exec_standing(dialog) != QDialog::Accepted) return std::nullopt;
+        const QColor c = dialog.selectedColor();
         if (!c.isValid()) return std::nullopt;
         return c;
     }
 
     std::optional<QString> folder_dialog(const QString& title, const QString& initial_dir) override {
-        const QString dir = QFileDialog::getExistingDirectory(Parent(), title, initial_dir);
+        QFileDialog dialog(Parent(), title, initial_dir);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (Exec_standing(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString dir = dialog.selectedFiles().constFirst();
         if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
@@ -182,7 +255,15 @@ Modal_dialog_scope::~Modal_dialog_scope() {
 
 int Exec_modal(QDialog& dialog) {
     const Modal_dialog_scope scope(dialog.windowTitle().isEmpty() ? dialog.objectName() : dialog.windowTitle());
-    return dialog.exec();
+    return Exec_standing(dialog);
+}
+
+QWidget* Dialog_parent() {
+    return Parent();
+}
+
+void Never_a_dialog_parent(QWidget* window) {
+    window->setProperty(kNo_dialog_parent, true);
 }
 
 bool Modal_dialog_open() {

@@ -256,6 +256,20 @@ bool Connection::window_manager_running() const {
     return running;
 }
 
+bool Connection::key_down(const std::string& key) const {
+    if (!ok()) return false;
+    const bool done = xdo_send_keysequence_window_down(d->xdo, CURRENTWINDOW, key.c_str(), 0) == XDO_SUCCESS;
+    XFlush(d->xdo->xdpy);
+    return done;
+}
+
+bool Connection::key_up(const std::string& key) const {
+    if (!ok()) return false;
+    const bool done = xdo_send_keysequence_window_up(d->xdo, CURRENTWINDOW, key.c_str(), 0) == XDO_SUCCESS;
+    XFlush(d->xdo->xdpy);
+    return done;
+}
+
 bool Connection::keys(const std::string& keys) const {
     if (!ok()) return false;
     std::istringstream words(keys);

@@ -57,6 +57,9 @@ public:
     // keys: key chords in keysym names separated by blanks ("ctrl+q", "Escape", "Down Down Return").
     bool keys(const std::string& keys) const;
     bool type(const std::string& utf8) const;
+    // A key held down (a keysym name, "shift") until key_up lets it go.
+    bool key_down(const std::string& key) const;
+    bool key_up(const std::string& key) const;
     // clicks in quick succession (2: a double click).
     bool click(int screen_x, int screen_y, int button, int clicks = 1) const;
 
