@@ -37,6 +37,8 @@ public:
     std::string title(unsigned long window) const;
     // Where the window's inside is on the screen.
     bool geometry(unsigned long window, Rect& rect) const;
+    // Where the window manager's frame around the window is on the screen; false while it has not said.
+    bool frame_geometry(unsigned long window, Rect& rect) const;
     // The window that has the keyboard focus as the window manager tells (0: none).
     unsigned long active_window() const;
     // The windows the window manager manages, from the bottom of the stack to the top (0 windows: it does not say).
