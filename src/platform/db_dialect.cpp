@@ -602,6 +602,24 @@ void Fn_len(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, units);
 }
 
+// list_holds(list, name): whether name is one of the comma-separated names of list, each taken whole without the
+// blanks around it, ignoring case (an item filed under several categories belongs to each of them).
+void Fn_list_holds(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const QString name = Value_text(argv[1]).trimmed();
+    const QString list = Value_text(argv[0]);
+    for (const QStringView part : QStringView(list).split(u',')) {
+        if (part.trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
 void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
@@ -619,6 +637,7 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "cvdate", 1, det, conn, Fn_cvdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "val", 1, det, conn, Fn_val, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, det, conn, Fn_len, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "list_holds", 2, det, conn, Fn_list_holds, nullptr, nullptr, nullptr);
     // Declared constant so that a statement takes the time once, before its first row, and not twice for every row;
     // each run of a statement takes it anew.
     sqlite3_create_function_v2(db, "now", 0, det, conn, Fn_now, nullptr, nullptr, nullptr);

@@ -13,10 +13,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "platform/db_transaction.h"
 #include "platform/default_answer.h"
 #include "platform/dialog_lock.h"
+#include "platform/dialog_parent.h"
 #include "platform/wait_pointer.h"
 
 QMessageBox::Icon Message_icon(int buttons) {
@@ -73,21 +75,75 @@ private:
 
 QString g_title = "Orvane";
 QPointer<QWidget> g_parent;
+const char* const kNo_dialog_parent = "orvane_no_dialog_parent";
+
+// A window a dialog may stand over: one that is shown and not marked as passing (a window on its way out is hidden
+// before its deletion).
+bool Fit_parent(const QWidget* w) {
+    return w && w->isVisible() && !w->window()->property(kNo_dialog_parent).toBool();
+}
 
 QWidget* Parent() {
-    return g_parent ? g_parent.data() : QApplication::activeWindow();
+    for (QWidget* w : {g_parent.data(), QApplication::activeWindow()})
+        if (Fit_parent(w)) return w;
+    return nullptr;
 }
+
+// While a dialog is open, the windows it belongs to (its parent and theirs) may be deleted: a dialog built on the
+// stack would go with them and be freed a second time when its function returns. The deletion of any of them takes
+// the dialog out of the family first; it stays where it stands, on its own.
+class Parent_watch : public QObject {
+public:
+    explicit Parent_watch(QDialog& dialog) : dialog_(dialog) {
+        for (QWidget* w = dialog.parentWidget(); w; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_ << w;
+        }
+    }
+    ~Parent_watch() override {
+        for (const QPointer<QWidget>& w : std::as_const(watched_))
+            if (w) w->removeEventFilter(this);
+    }
+    Parent_watch(const Parent_watch&) = delete;
+    Parent_watch& operator=(const Parent_watch&) = delete;
+    // True once the dialog was taken out; its modal loop ended as it was hidden, and it must be shown again.
+    bool take_detached() { return std::exchange(detached_, false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && dialog_.parentWidget()) {
+            const QPoint at = dialog_.pos();
+            const bool shown = dialog_.isVisible();
+            for (const QPointer<QWidget>& w : std::as_const(watched_))
+                if (w) w->removeEventFilter(this);
+            watched_.clear();
+            dialog_.setParent(nullptr, dialog_.windowFlags());
+            dialog_.move(at);
+            detached_ = shown;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog& dialog_;
+    QList<QPointer<QWidget>> watched_;
+    bool detached_ = false;
+};
 
 constexpr char kHidden_by_lock[] = "orvane_hidden_by_lock";
 
-// exec() until the user answers: a dialog that the lock hid and the unlock showed again is asked again as it
-// stands, the keys on the button or field that had them. It is hidden first, as only a window shown modal is modal.
+// exec() until the user answers. A dialog that the lock hid and the unlock showed again is asked again as it stands,
+// the keys on the button or field that had them; it is hidden first, as only a window shown modal is modal. A dialog
+// whose parent went away meanwhile stands on, on its own, until it is answered.
 int Exec_until_answered(QDialog& dialog) {
     const QPointer<QDialog> alive(&dialog);
+    Parent_watch watch(dialog);
     for (;;) {
         dialog.setProperty(kHidden_by_lock, false);
         const int result = dialog.exec();
-        if (!alive || !dialog.property(kHidden_by_lock).toBool() || !dialog.isVisible()) return result;
+        if (!alive) return result;
+        if (watch.take_detached()) continue;
+        if (!dialog.property(kHidden_by_lock).toBool() || !dialog.isVisible()) return result;
         const QPointer<QWidget> focus = dialog.focusWidget();
         dialog.hide();
         dialog.setAttribute(Qt::WA_ShowModal, true);
@@ -192,7 +248,7 @@ public:
 
     std::optional<QColor> color_dialog(const QColor& initial, const QString& title) override {
         QColorDialog dialog(initial, Parent());
-        dialog.setWindowTitle(title);
+        if (!title.isEmpty()) dialog.setWindowTitle(title);
         if (Exec_until_answered(dialog) != QDialog::Accepted) return std::nullopt;
         const QColor c = dialog.selectedColor();
         if (!c.isValid()) return std::nullopt;
@@ -203,8 +259,8 @@ public:
         QFileDialog dialog(Parent(), title, initial_dir);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (Exec_until_answered(dialog) != QDialog::Accepted) return std::nullopt;
-        const QString dir = dialog.selectedFiles().value(0);
+        if (Exec_until_answered(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString dir = dialog.selectedFiles().constFirst();
         if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
@@ -240,6 +296,14 @@ int Exec_modal(QDialog& dialog) {
 
 void Note_hidden_by_lock(QWidget& window) {
     window.setProperty(kHidden_by_lock, true);
+}
+
+QWidget* Dialog_parent() {
+    return Parent();
+}
+
+void Never_a_dialog_parent(QWidget* window) {
+    window->setProperty(kNo_dialog_parent, true);
 }
 
 bool Modal_dialog_open() {

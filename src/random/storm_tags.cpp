@@ -281,23 +281,34 @@ QSizeF Scaled_picture_size(double w, double h, double side, bool enlarge) {
     return {w, h};
 }
 
+namespace {
+bool Turned_a_quarter(const QImageReader& reader) {
+    return reader.transformation() & QImageIOHandler::TransformationRotate90;
+}
+}  // namespace
+
 QSize Picture_file_size(const QString& path) {
     const std::unique_ptr<QFile> file = Open_regular_file(path);
     if (!file) return {};
     QImageReader reader(file.get());
+    reader.setAutoTransform(true);
     if (!reader.canRead()) return {};
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return {};
-    return size;
+    // Shown as its orientation turns it, as in every other view: a quarter turn swaps the sides.
+    return Turned_a_quarter(reader) ? size.transposed() : size;
 }
 
 QImage Read_picture_at(const QString& path, const QSize& size_px) {
     const std::unique_ptr<QFile> file = Open_regular_file(path);
     if (!file) return {};
     QImageReader reader(file.get());
+    reader.setAutoTransform(true);
     // Decoding at the size shown: a picture of many megapixels never lies whole in memory when its format can
     // scale while it decodes, and one that cannot and is too large is refused by the reader, not the program.
-    if (size_px.isValid() && reader.size().isValid() && reader.size() != size_px) reader.setScaledSize(size_px);
+    // The reader scales before it turns.
+    const QSize stored_px = Turned_a_quarter(reader) ? size_px.transposed() : size_px;
+    if (size_px.isValid() && reader.size().isValid() && reader.size() != stored_px) reader.setScaledSize(stored_px);
     QImage image = reader.read();
     if (image.isNull()) return {};
     if (image.size() != size_px && size_px.isValid()) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/geometry.h"
+#include "platform/dialog_parent.h"
 #include "platform/twips.h"
 
 namespace {
@@ -22,6 +23,8 @@ QPointer<f_please_wait> g_box;
 f_please_wait::f_please_wait() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName("f_please_wait");
     setAttribute(Qt::WA_QuitOnClose, false);
+    // It goes away by itself, whatever stands over it: a dialog never takes it for its parent.
+    Never_a_dialog_parent(this);
     // Esc ends a call: the box takes the keyboard while it is shown.
     setFocusPolicy(Qt::StrongFocus);
 

@@ -12,8 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 
 #include "core/common.h"
@@ -41,6 +43,49 @@
 #include "shell/window_positions.h"
 
 namespace {
+// The stored place is applied before the window manager frames the window, so it can only place the inner area: the
+// title bar may then stand above the screen, out of reach. Once the frame is known (after each showing), it is moved
+// onto the screen; the user's own moves afterwards are left alone.
+class Frame_keeper : public QObject {
+public:
+    explicit Frame_keeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_) {
+            switch (event->type()) {
+                case QEvent::Show:
+                    kept_ = false;
+                    break;
+                case QEvent::Move:
+                case QEvent::Resize:
+                    Keep_on_screen();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Keep_on_screen() {
+        if (kept_ || !window_->isVisible() || window_->isMinimized() || window_->isMaximized()) return;
+        const QRect frame = window_->frameGeometry();
+        // Not framed yet.
+        if (frame == window_->geometry()) return;
+        kept_ = true;
+        const QScreen* s = window_->screen();
+        if (!s) return;
+        const QRect room = s->availableGeometry();
+        const QPoint at(std::max(frame.left(), room.left()), std::max(frame.top(), room.top()));
+        if (at != frame.topLeft()) window_->move(at);
+    }
+
+    QWidget* window_;
+    bool kept_ = false;
+};
+
 QPointer<MDIForm1> g_mdiform;
 
 constexpr double kTop_reserve = 400;  // the taskbar's share of the screen height
@@ -138,6 +183,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent), area_(new QMdiArea(th
     area_->viewport()->setMouseTracking(true);
     area_->viewport()->setAcceptDrops(true);
     area_->viewport()->installEventFilter(this);
+    new Frame_keeper(this);
     area_->setAcceptDrops(true);
     Track_view_activation(area_);
 

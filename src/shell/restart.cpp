@@ -24,6 +24,7 @@
 #include "shell/f_password.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
+#include "shell/shell_state.h"
 #include "shell/start.h"
 #include "shell/version.h"
 #include "shell/view.h"
@@ -152,7 +153,6 @@ void Request_restart() {
 }
 
 void Restart_organiser() {
-    GLB_password_entered = QString();
     // Between closing the main window and showing it again no window may be open: the application must not take
     // that for the end of the program.
     const bool quit_on_last = QGuiApplication::quitOnLastWindowClosed();
@@ -162,6 +162,17 @@ void Restart_organiser() {
         // The change of database is under way and cannot be called off.
         Carry_out_database_file_plan(Ask_about_database_file(false).value_or(Db_close_plan{}));
         Close_every_window();
+        // A window that kept its text (its save failed, or the user went on editing) stays with the database it
+        // belongs to: closing the main window would take it along.
+        if (A_view_stayed_open()) {
+            g_with_database_closed = nullptr;
+            GLB_next_db_path.clear();
+            QGuiApplication::setQuitOnLastWindowClosed(quit_on_last);
+            Msg_box("A window could not be closed, so the database stays open. Save or close it, then try again.",
+                    Mb::exclamation);
+            return;
+        }
+        GLB_password_entered = QString();
         GLB_mdi_rebuilding = true;
         if (MDIForm1* main = Mdiform()) main->close();
         Close_database();

@@ -199,10 +199,14 @@ QString Version_history_window_text() {
 QString About_text() {
     QString text = Application_title() + " version " + Get_version() + kCrlf;
     text += kCrlf;
-    text += QString(
-                "A personal organiser: items kept in collections and categories, shown as tag maps, tables, a "
-                "calendar and random views, with an image viewer.") +
-            kCrlf;
+    // The Brindlecot edition has neither the random views nor the image viewer.
+    text += GLB_full_edition ? QString(
+                                   "A personal organiser: items kept in collections and categories, shown as tag "
+                                   "maps, tables, a calendar and random views, with an image viewer.")
+                             : QString(
+                                   "A personal organiser: items kept in collections and categories, shown as tag "
+                                   "maps, tables and a calendar.");
+    text += kCrlf;
     return text;
 }
 

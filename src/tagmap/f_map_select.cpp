@@ -14,6 +14,7 @@
 #include "core/common.h"
 #include "core/geometry.h"
 #include "core/maps.h"
+#include "platform/dialog_parent.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/window_positions.h"
@@ -256,7 +257,7 @@ bool f_select_map::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<QString> Show_select_map_dialog(const Map_choice_request& request) {
-    f_select_map dialog(request, QApplication::activeWindow());
+    f_select_map dialog(request, Dialog_parent());
     Exec_modal(dialog);
     if (dialog.cancelled()) return std::nullopt;
     return dialog.colcat();

@@ -22,6 +22,12 @@ QString Contains_pattern(const QString& cat) {
     return Sql_literal("*" + Like_escape(cat) + "*");
 }
 
+// An item belongs to a category when the category is one of the comma-separated names of its category field, taken
+// whole: "Art" holds neither "Smart" nor "Artwork". The map and the random views of it read the same set.
+QString Category_member_sql(const QString& cat) {
+    return "list_holds(cat, " + Sql_literal(cat) + ")";
+}
+
 QDateTime Date(const QVariant& v) {
     return v.isNull() ? QDateTime() : v.toDateTime();
 }
@@ -144,7 +150,7 @@ QString Map_model::Collection_sql(const QString& collection) {
 QString Map_model::Category_sql(const Map_identity& m, bool journal_date_order) {
     const QString base = Collection_items_sql(m.VL_collection);
     if (m.VL_cat.isEmpty()) return base + " and cat ='' order by cat, seq,item_title";
-    const QString where = base + " and cat like " + Contains_pattern(m.VL_cat);
+    const QString where = base + " and " + Category_member_sql(m.VL_cat);
     if (m.VL_collection_idx == kJournal_collection) {
         return where + (journal_date_order ? " order by cvdate(item_title) desc" : " order by item_title desc");
     }
@@ -255,7 +261,7 @@ bool Map_model::Load_category_map(int old_count) {
         rs = GLB_database->OpenRecordset(VL_sql);
     } catch (const App_error& e) {
         if (e.number() != Db_err::type_mismatch || map.VL_collection_idx != kJournal_collection) throw;
-        VL_sql = Collection_items_sql(map.VL_collection) + " and cat like " + Contains_pattern(map.VL_cat) +
+        VL_sql = Collection_items_sql(map.VL_collection) + " and " + Category_member_sql(map.VL_cat) +
                  " order by item_title";
         rs = GLB_database->OpenRecordset(VL_sql);
         Msg_box("The items order may be wrong because an item is not a valid date.", Mb::ok_only);
@@ -276,8 +282,6 @@ bool Map_model::Load_category_map(int old_count) {
     bool changed = false;
     int i = 0;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        const QString cat = Text_or_empty(rs->Field("cat"));
-        if (!Same_text(cat, map.VL_cat) && !cat.contains(',')) continue;
         Tag row = Row_tag(*rs);
         if (Same_text(row.title, separator)) continue;
         ++i;

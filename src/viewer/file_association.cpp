@@ -156,12 +156,26 @@ QStringList Mimeapps_lists() {
     return lists;
 }
 
-QString Write_default(const QString& list, const QString& mime) {
+QString Write_default(const QString& list, const QString& mime, const QStringList& keep_listed) {
     QString why;
-    if (const int err =
-            Replace_file_contents(list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id).toUtf8(), &why,
-                                  Written_file::own_settings))
+    if (const int err = Replace_file_contents(
+            list, Mimeapps_with_default(Read_text(list), mime, kViewer_desktop_id, keep_listed).toUtf8(), &why,
+            Written_file::own_settings))
         return "Error " + QString::number(err) + " - " + why;
+    return {};
+}
+
+// The programs that open the type now, as the desktop finds them: the defaults of the first list that names one
+// that is installed (this program's own entry aside).
+QStringList Effective_defaults(const QString& mime) {
+    for (const QString& list : Mimeapps_lists()) {
+        QStringList ids = Mimeapps_defaults(Read_text(list), mime);
+        ids.removeAll(QString::fromLatin1(kViewer_desktop_id));
+        ids.erase(
+            std::remove_if(ids.begin(), ids.end(), [](const QString& id) { return Desktop_file_of(id).isEmpty(); }),
+            ids.end());
+        if (!ids.isEmpty()) return ids;
+    }
     return {};
 }
 }  // namespace
@@ -170,11 +184,15 @@ QStringList Mimeapps_defaults(const QString& text, const QString& mime) {
     return Id_list(Key_value(text, "Default Applications", mime));
 }
 
-QString Mimeapps_with_default(const QString& text, const QString& mime, const QString& id) {
-    QString out = With_key(text, "Default Applications", mime, id + ";");
-    QStringList added = Id_list(Key_value(out, "Added Associations", mime));
+QString Mimeapps_with_default(const QString& text, const QString& mime, const QString& id,
+                              const QStringList& keep_listed) {
+    // The programs that were the default stay listed after this one, so that the desktop still offers them.
+    QStringList added = Id_list(Key_value(text, "Added Associations", mime));
+    for (const QString& other : Mimeapps_defaults(text, mime) + keep_listed)
+        if (!added.contains(other)) added.append(other);
     added.removeAll(id);
     added.prepend(id);
+    const QString out = With_key(text, "Default Applications", mime, id + ";");
     return With_key(out, "Added Associations", mime, added.join(';') + ";");
 }
 
@@ -215,9 +233,12 @@ QString Desktop_entry_program(const QString& text) {
     return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
-QString Viewer_desktop_entry(const QString& executable) {
+QString Viewer_desktop_entry(const QString& executable, const QStringList& mime_types) {
+    QStringList declared;
+    for (const QString& mime : Picture_mime_types())
+        if (mime_types.contains(mime)) declared.append(mime);
     return "[Desktop Entry]\nType=Application\nName=Orvane image viewer\nExec=" + Exec_argument(executable) +
-           " %f\nMimeType=" + Picture_mime_types().join(';') + ";\nTerminal=false\nNoDisplay=true\n";
+           " %f\nMimeType=" + declared.join(';') + ";\nTerminal=false\nNoDisplay=true\n";
 }
 
 QString Find_associated_program(const QString& extension) {
@@ -249,9 +270,13 @@ QString Write_file_association(const QString& extension, const QString& executab
     QString why;
     const QString apps = Data_home() + "/applications";
     if (!QDir().mkpath(apps)) return "The folder " + apps + " cannot be created.";
-    if (const int err =
-            Replace_file_contents(apps + "/" + kViewer_desktop_id, Viewer_desktop_entry(executable).toUtf8(), &why,
-                                  Written_file::own_settings))
+    // The entry declares the types answered Yes so far and this one: the desktop offers the program for no other.
+    const QString entry = apps + "/" + kViewer_desktop_id;
+    QStringList declared = Id_list(Key_value(Read_text(entry), "Desktop Entry", "MimeType"));
+    declared.append(mime);
+    const QStringList was_default = Effective_defaults(mime);
+    if (const int err = Replace_file_contents(entry, Viewer_desktop_entry(executable, declared).toUtf8(), &why,
+                                              Written_file::own_settings))
         return "Error " + QString::number(err) + " - " + why;
     const QString config = Config_home();
     if (!QDir().mkpath(config)) return "The folder " + config + " cannot be created.";
@@ -260,9 +285,9 @@ QString Write_file_association(const QString& extension, const QString& executab
     for (const QString& desktop : Current_desktops()) {
         const QString list = config + "/" + desktop + "-mimeapps.list";
         if (Mimeapps_defaults(Read_text(list), mime).isEmpty()) continue;
-        if (const QString failure = Write_default(list, mime); !failure.isEmpty()) return failure;
+        if (const QString failure = Write_default(list, mime, was_default); !failure.isEmpty()) return failure;
     }
-    return Write_default(config + "/mimeapps.list", mime);
+    return Write_default(config + "/mimeapps.list", mime, was_default);
 }
 
 QString Viewer_executable() {

@@ -13,15 +13,16 @@
 
 inline constexpr char kViewer_desktop_id[] = "orvane-viewer.desktop";
 
-// The mimeapps.list text with id as the default for the mime type (first in its added associations too); every
-// other line stays as it was.
-QString Mimeapps_with_default(const QString& text, const QString& mime, const QString& id);
+// The mimeapps.list text with id as the default for the mime type, first in its added associations, which keep the
+// programs that were the default there and those of keep_listed after it; every other line stays as it was.
+QString Mimeapps_with_default(const QString& text, const QString& mime, const QString& id,
+                              const QStringList& keep_listed = {});
 // The desktop ids a mimeapps.list text names as defaults for the mime type, in order.
 QStringList Mimeapps_defaults(const QString& text, const QString& mime);
 // The program of a desktop entry's Exec line (its first word, unquoted and unescaped); "" when there is none.
 QString Desktop_entry_program(const QString& text);
-// The program's desktop entry, which opens a picture passed as a path.
-QString Viewer_desktop_entry(const QString& executable);
+// The program's desktop entry, which opens a picture passed as a path, for those of the picture mime types given.
+QString Viewer_desktop_entry(const QString& executable, const QStringList& mime_types);
 
 // The program that opens files with that extension on this desktop, "" when none is set.
 QString Find_associated_program(const QString& extension);

@@ -196,6 +196,11 @@ void Build_and_show_thumbnails(const QString& folder) {
         const Hourglass_scope busy;
         if (!Collect_folder_pictures(Selected_dir())) return;
     }
+    // No list was written: the last one is another folder's.
+    if (GLB_thumbnail_paths.isEmpty()) {
+        Msg_box("No pictures found in directory " + Selected_dir() + ".", Mb::ok_only);
+        return;
+    }
     Select_and_show_thumbnail_file(true);
     Show_in_panel_box();
 }

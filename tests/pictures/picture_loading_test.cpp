@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include "pictures/picture_view.h"
+#include "random/random_item_picture.h"
+#include "random/storm_tags.h"
+#include "viewer/thumbnail_decoding.h"
 
 namespace {
 
@@ -183,6 +187,70 @@ TEST_F(Picture_loading, APictureDecodedAheadServesOnlyTheSameFileAndSize) {
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
     EXPECT_FALSE(ahead.take(path, QSize(400, 300)));
+}
+
+// A JPEG stored 60 x 20, red on its left and blue on its right, whose EXIF orientation (6) says to turn it a quarter
+// clockwise: it is seen 20 x 60, red above blue.
+QByteArray Jpeg_turned_by_orientation_6() {
+    QImage image(60, 20, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 230));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) image.setPixelColor(x, y, QColor(230, 0, 0));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "JPEG", 95));
+    }
+    // APP1: "Exif", a big-endian TIFF header and one directory entry, Orientation (0x0112) = 6.
+    const QByteArray exif(
+        "Exif\0\0"
+        "MM\0\x2a\0\0\0\x08"
+        "\0\x01"
+        "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+        "\0\0\0\0",
+        32);
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char((exif.size() + 2) >> 8);
+    app1 += char((exif.size() + 2) & 0xff);
+    app1 += exif;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// Every view of a picture turns it by its orientation alike: the picture windows and the thumbnails, the random item
+// and the random map's picture tags.
+TEST_F(Picture_loading, EveryLoaderTurnsAPictureByItsExifOrientationAlike) {
+    const QString path = Write("turned.jpg", Jpeg_turned_by_orientation_6());
+    const QSize seen(20, 60);
+    const auto red_above_blue = [](const QImage& image) {
+        if (image.isNull()) return false;
+        const QColor top = image.pixelColor(image.width() / 2, image.height() / 6);
+        const QColor bottom = image.pixelColor(image.width() / 2, image.height() * 5 / 6);
+        return top.red() > 150 && top.blue() < 100 && bottom.blue() > 150 && bottom.red() < 100;
+    };
+
+    EXPECT_EQ(Read_picture_info(path).natural, seen) << "picture window";
+    const Decoded_picture decoded = Decode_picture(path, QSize());
+    EXPECT_EQ(decoded.image.size(), seen) << "picture window";
+    EXPECT_TRUE(red_above_blue(decoded.image)) << "picture window";
+
+    const Thumbnail_picture thumbnail = Decode_thumbnail(path, QRectF(0, 0, 15000, 15000));
+    EXPECT_EQ(thumbnail.natural, seen) << "thumbnail";
+    EXPECT_TRUE(red_above_blue(thumbnail.image)) << "thumbnail";
+
+    QString error;
+    const QImage random_item = Read_picture_at_shown_size(path, &error);
+    EXPECT_EQ(random_item.size(), seen) << "random item " << error.toStdString();
+    EXPECT_TRUE(red_above_blue(random_item)) << "random item";
+
+    EXPECT_EQ(Picture_file_size(path), seen) << "random map";
+    const QImage tag = Read_picture_at(path, Picture_file_size(path));
+    EXPECT_EQ(tag.size(), seen) << "random map";
+    EXPECT_TRUE(red_above_blue(tag)) << "random map";
+    // Shown smaller than stored, the tag is decoded at its own size, still turned.
+    const QImage small = Read_picture_at(path, QSize(10, 30));
+    EXPECT_EQ(small.size(), QSize(10, 30)) << "random map, smaller";
+    EXPECT_TRUE(red_above_blue(small)) << "random map, smaller";
 }
 
 }  // namespace

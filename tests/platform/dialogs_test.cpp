@@ -8,16 +8,19 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "platform/app_error.h"
 #include "platform/db_transaction.h"
+#include "platform/dialog_parent.h"
 #include "platform/settings_store.h"
 #include "platform/wait_pointer.h"
 #include "support/test_db.h"
@@ -151,6 +154,74 @@ TEST(Dialogs, AFileNameTypedWithQuotesIsTakenAsTyped) {
             EXPECT_TRUE(asked.contains(there)) << asked.toStdString();
         else
             EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    }
+}
+
+// A window marked as passing (the please-wait box) or hidden on its way out never carries a dialog; a dialog built on
+// the stack whose window is deleted while it waits is not deleted with it: it stands on, takes its answer, and each
+// kind gives it back.
+TEST(Dialogs, NoDialogStandsOverAPassingWindowNorGoesWithTheWindowItStandsOver) {
+    {
+        QWidget passing;
+        Never_a_dialog_parent(&passing);
+        passing.show();
+        Set_dialog_parent(&passing);
+        EXPECT_EQ(Dialog_parent(), nullptr);
+        QWidget shown;
+        shown.show();
+        Set_dialog_parent(&shown);
+        EXPECT_EQ(Dialog_parent(), &shown);
+        shown.hide();
+        EXPECT_EQ(Dialog_parent(), nullptr) << "a hidden window is on its way out";
+        Set_dialog_parent(nullptr);
+    }
+    struct Kind {
+        const char* name;
+        std::function<void(QDialog*)> answer;  // given the dialog still standing after its window went
+        std::function<bool()> ask;             // true when the answer came back
+    };
+    const Kind kinds[] = {
+        {"input box",
+         [](QDialog* d) {
+             static_cast<QInputDialog*>(d)->setTextValue("typed");
+             d->accept();
+         },
+         [] { return Input_box("Character string to search for?", "Find records", "*") == "typed"; }},
+        {"message box",
+         [](QDialog* d) {
+             auto* box = static_cast<QMessageBox*>(d);
+             box->button(QMessageBox::No)->click();
+         },
+         [] { return Msg_box("Save?", Mb::yes_no) == Mb::no; }},
+        {"a window of the program's own", [](QDialog* d) { d->done(7); },
+         [] {
+             QDialog dialog(Dialog_parent());
+             dialog.setWindowTitle("Own");
+             return Exec_modal(dialog) == 7;
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto* window = new QWidget;
+        window->show();
+        Set_dialog_parent(window);
+        QPointer<QWidget> gone(window);
+        bool stood = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->parentWidget(), window);
+            window->deleteLater();
+            QTimer::singleShot(20, [&] {
+                auto* still = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                stood = !gone && still && still->isVisible();
+                if (still) kind.answer(still);
+            });
+        });
+        EXPECT_TRUE(kind.ask());
+        EXPECT_TRUE(stood);
+        EXPECT_FALSE(gone);
+        Set_dialog_parent(nullptr);
     }
 }
 

@@ -117,5 +117,28 @@ TEST(Start_scenarios, AJournalLeftByAKillDuringASaveIsPlayedBackAtTheNextStart) 
     EXPECT_EQ(Rows(s, "select item_nr from repos where item_title like '%half saved'"), 0);
 }
 
+// A stored place whose inner area reaches the screen's top (the height nearly the screen's) would put the title bar
+// above the screen, out of reach: the frame lies on the screen.
+TEST(Start_scenarios, TheMainWindowsFrameLiesOnTheScreen) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mdiform_top", "600");
+    s.db().add_gen_param("mdiform_left", "300");
+    s.db().add_gen_param("mdiform_height", "14550");
+    s.db().add_gen_param("mdiform_width", "18000");
+    Program& p = s.start();
+    const unsigned long main_window = p.wait_for_main_window();
+    ASSERT_NE(main_window, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    x_client::Rect frame;
+    ASSERT_TRUE(s.x().x().frame_geometry(main_window, frame));
+    x_client::Rect inside;
+    ASSERT_TRUE(s.x().x().geometry(main_window, inside));
+    EXPECT_LT(frame.y, inside.y) << "the frame has a title bar";
+    EXPECT_GE(frame.y, 0) << s.screenshot("frame").toStdString();
+    EXPECT_GE(frame.x, 0);
+    ASSERT_TRUE(p.quit());
+}
+
 }  // namespace
 }  // namespace scenario

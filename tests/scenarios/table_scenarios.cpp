@@ -142,6 +142,30 @@ TEST(Table_scenarios, CtrlAInAFilterBoxSelectsItsTextAndChangesNoItem) {
     EXPECT_EQ(title_of(nrs[1]), "Meeting");
 }
 
+// A start on a table topic asks "Find records" at once, while the please-wait box of the opening goes away: the
+// question never stands over that box, nor goes with it. The program lives through every start, with no key
+// pressed and with Shift held through the opening, and its question still takes the answer.
+TEST(Table_scenarios, AStartOnATableTopicLivesEveryTimeWithAndWithoutAKeyHeld) {
+    Session s({.topic = "Contacts"});
+    ASSERT_TRUE(s.ok());
+    s.db().add_items({{"Contacts", "Friends", "Ann"}, {"Contacts", "Friends", "Bob"}, {"Contacts", "Work", "Eve"}});
+    for (const bool shift_held : {false, true}) {
+        for (int start = 1; start <= 8; ++start) {
+            SCOPED_TRACE((shift_held ? "Shift held, start " : "no key, start ") + std::to_string(start));
+            if (shift_held) s.x().x().key_down("shift");
+            Program& p = s.start();
+            const unsigned long find = p.wait_for_window("^Find records$");
+            if (shift_held) s.x().x().key_up("shift");
+            ASSERT_NE(find, 0u) << s.screenshot("no-question").toStdString() << p.output().toStdString();
+            ASSERT_TRUE(p.alive()) << p.output().toStdString();
+            ASSERT_TRUE(p.answer("^Find records$", QString())) << p.output().toStdString();
+            ASSERT_TRUE(p.wait_until_settled());
+            ASSERT_TRUE(p.alive()) << p.output().toStdString();
+            ASSERT_TRUE(p.quit()) << p.output().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace scenario
 

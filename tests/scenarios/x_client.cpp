@@ -150,6 +150,19 @@ bool Connection::geometry(unsigned long window, Rect& rect) const {
     return true;
 }
 
+bool Connection::frame_geometry(unsigned long window, Rect& rect) const {
+    Rect inside;
+    if (!geometry(window, inside)) return false;
+    const std::string value = Property(d->xdo->xdpy, static_cast<Window>(window), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (value.size() < 4 * sizeof(long)) return false;
+    long extents[4] = {};  // left, right, top, bottom
+    std::memcpy(extents, value.data(), sizeof extents);
+    rect = Rect{inside.x - static_cast<int>(extents[0]), inside.y - static_cast<int>(extents[2]),
+                inside.width + static_cast<int>(extents[0] + extents[1]),
+                inside.height + static_cast<int>(extents[2] + extents[3])};
+    return true;
+}
+
 unsigned long Connection::active_window() const {
     if (!ok()) return 0;
     Display* dpy = d->xdo->xdpy;
@@ -254,6 +267,20 @@ bool Connection::window_manager_running() const {
     const bool running = rc == Success && data && items == 1;
     if (data) XFree(data);
     return running;
+}
+
+bool Connection::key_down(const std::string& key) const {
+    if (!ok()) return false;
+    const bool done = xdo_send_keysequence_window_down(d->xdo, CURRENTWINDOW, key.c_str(), 0) == XDO_SUCCESS;
+    XFlush(d->xdo->xdpy);
+    return done;
+}
+
+bool Connection::key_up(const std::string& key) const {
+    if (!ok()) return false;
+    const bool done = xdo_send_keysequence_window_up(d->xdo, CURRENTWINDOW, key.c_str(), 0) == XDO_SUCCESS;
+    XFlush(d->xdo->xdpy);
+    return done;
 }
 
 bool Connection::keys(const std::string& keys) const {

@@ -37,6 +37,8 @@ public:
     std::string title(unsigned long window) const;
     // Where the window's inside is on the screen.
     bool geometry(unsigned long window, Rect& rect) const;
+    // Where the window manager's frame around the window is on the screen; false while it has not said.
+    bool frame_geometry(unsigned long window, Rect& rect) const;
     // The window that has the keyboard focus as the window manager tells (0: none).
     unsigned long active_window() const;
     // The windows the window manager manages, from the bottom of the stack to the top (0 windows: it does not say).
@@ -57,6 +59,9 @@ public:
     // keys: key chords in keysym names separated by blanks ("ctrl+q", "Escape", "Down Down Return").
     bool keys(const std::string& keys) const;
     bool type(const std::string& utf8) const;
+    // A key held down (a keysym name, "shift") until key_up lets it go.
+    bool key_down(const std::string& key) const;
+    bool key_up(const std::string& key) const;
     // clicks in quick succession (2: a double click).
     bool click(int screen_x, int screen_y, int button, int clicks = 1) const;
 

@@ -363,6 +363,34 @@ TEST_F(Opening, CommandLineDatabaseWinsOverTheRememberedOne) {
     EXPECT_TRUE(Opened(remembered.path()));
 }
 
+// The default database is made only at a first start with nothing given: a change of database after a start on a
+// database named on the command line (which is not remembered) asks which file, as does a start on a file that is
+// not there.
+TEST_F(Opening, AChangeOfDatabaseWithNothingRememberedAsksWhichFileAndMakesNoDefault) {
+    Temp_database named(Temp_database::Named("named.mdb")), other(Temp_database::Named("other.mdb"));
+    const QString default_db = data.path() + "/orvane.mdb";
+    Glb_comando = named.path();
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(named.path()));
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), "");
+    Close_glb();
+
+    answers.answer_file(other.path());
+    start_or_restart(false);
+    EXPECT_TRUE(Opened(other.path()));
+    EXPECT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(default_db));
+    Close_glb();
+
+    Scrivi_parametro_in_registro("last_db_file", "");
+    Glb_comando = named.folder() + "/none.mdb";
+    answers.answer_file(named.path());
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(named.path()));
+    EXPECT_EQ(answers.file_requests.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(default_db));
+}
+
 TEST_F(Opening, NothingRememberedOpensTheDefaultDatabaseCreatingIt) {
     start_or_restart(true);
     const QString expected = data.path() + "/orvane.mdb";

@@ -26,6 +26,7 @@
 #include "items/items_registration.h"
 #include "platform/db_transaction.h"
 #include "platform/program_folder.h"
+#include "shell/database_commands.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
@@ -41,6 +42,7 @@
 #include "started_program.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
+#include "table/f_gentabx.h"
 
 namespace {
 
@@ -190,6 +192,127 @@ TEST_F(Restart, QuitIsAbandonedWhenAnEditorCannotSaveItsText) {
     EXPECT_TRUE(GLB_db_is_open);
     EXPECT_TRUE(answers.messages.last().contains("could not be closed")) << answers.messages.join("|").toStdString();
     editor->t_title->setText("Emma");
+}
+
+QString Content_of(const QString& path, qint64 nr);
+
+// Answers as a user who keeps the text of a window: Yes to saving, Cancel ("go on editing") to a conflict, a new
+// name to Rename database; no file is chosen.
+class Keeping_answerer : public Dialog_answerer {
+public:
+    int msg_box(const Msg_request& r) override {
+        messages << r.text;
+        if (r.caption == "Item changed by another process") return Mb::cancel;
+        const int set = r.buttons & 0x7;
+        return set == Mb::yes_no || set == Mb::yes_no_cancel ? Mb::yes : Mb::ok;
+    }
+    std::optional<QString> input_box(const QString&, const QString&, const QString&) override {
+        return QString("renamed.mdb");
+    }
+    std::optional<QString> file_dialog(const File_dialog_request&) override {
+        ++file_requests;
+        return std::nullopt;
+    }
+    std::optional<QColor> color_dialog(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QString> folder_dialog(const QString&, const QString&) override { return std::nullopt; }
+
+    QStringList messages;
+    int file_requests = 0;
+};
+
+// A change or a rename of the database stops as quitting does when a window keeps its text: the window stays, with
+// its text, over the database it belongs to, whichever way its close was refused.
+TEST_F(Restart, AChangeOrRenameOfTheDatabaseStopsWhenAWindowKeepsItsText) {
+    Register_table_windows();
+    first.add_item({"Books", "novels", "Bob", "old"});
+    const qint64 ann = first.add_item({"Books", "novels", "Ann", "old"});
+    struct Refusal {
+        const char* how;
+        // Opens the window and changes its text so that its close fails; the window.
+        std::function<QWidget*()> open;
+    };
+    const Refusal refusals[] = {
+        {"the save fails on a duplicate title",
+         [ann] {
+             f_edit* e = Open_edit_window(ann, false);
+             if (e) {
+                 e->t_title->setText("Bob");
+                 e->t_testo->setPlainText("typed");
+             }
+             return static_cast<QWidget*>(e);
+         }},
+        {"a conflict answered go on editing",
+         [ann] {
+             f_edit* e = Open_edit_window(ann, false);
+             if (e) e->t_testo->setPlainText("typed");
+             static int changes = 0;
+             GLB_database->Execute("update repos set item_content = ? where item_nr = ?",
+                                   {QString("elsewhere %1").arg(++changes), ann});
+             return static_cast<QWidget*>(e);
+         }},
+        {"a table row that fails its check",
+         [] {
+             Open_table(7);
+             auto* t = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, 7));
+             if (t) t->t_item_title->setText("");
+             return static_cast<QWidget*>(t);
+         }},
+    };
+    const auto text_of = [](QWidget* w) {
+        if (auto* e = qobject_cast<f_edit*>(w)) return e->t_title->text() + "|" + e->t_testo->toPlainText();
+        return "|" + static_cast<f_gentabx*>(w)->t_item_title->text() + "|";
+    };
+    Keeping_answerer keeping;
+    Set_dialog_answerer(&keeping);
+    for (const bool rename : {false, true}) {
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(std::string(r.how) + (rename ? ", rename" : ", change"));
+            keeping.messages.clear();
+            QPointer<QWidget> window = r.open();
+            ASSERT_TRUE(window);
+            const QString stored = Content_of(first.path(), ann);
+            const QString text = text_of(window);
+            QPointer<MDIForm1> main = Mdiform();
+            if (rename) {
+                Rename_database();
+            } else {
+                Request_restart();
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(window) << keeping.messages.join("|").toStdString();
+            EXPECT_EQ(text_of(window), text);
+            EXPECT_FALSE(window->isHidden());
+            ASSERT_TRUE(main);
+            EXPECT_EQ(Mdiform(), main.data());
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_TRUE(GLB_db_is_open);
+            EXPECT_EQ(GLB_db_path, first.path());
+            EXPECT_FALSE(QFileInfo::exists(first.folder() + "/renamed.mdb"));
+            EXPECT_EQ(keeping.file_requests, 0);
+            ASSERT_FALSE(keeping.messages.isEmpty());
+            EXPECT_TRUE(keeping.messages.last().contains("could not be closed"))
+                << keeping.messages.join("|").toStdString();
+            EXPECT_EQ(Content_of(first.path(), ann), stored);
+            // Given up, the window closes.
+            Set_dialog_answerer(&answers);
+            if (auto* e = qobject_cast<f_edit*>(window.data())) e->Exit_without_saving();
+            if (auto* t = dynamic_cast<f_gentabx*>(window.data())) {
+                answers.answer_msg(Mb::no);
+                t->Escape_pressed();
+            }
+            Close_all_windows();
+            Set_dialog_answerer(&keeping);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window);
+        }
+    }
+    // With every window closed the change goes on, and the rename that was stopped does not come back with it.
+    Set_dialog_answerer(&answers);
+    answers.answer_file(second.path());
+    Restart_organiser();
+    EXPECT_TRUE(GLB_db_is_open);
+    EXPECT_EQ(GLB_db_path, second.path());
 }
 
 // The end of a session (a signal to end, logout) asks nothing: the editors' and sticky notes' texts are saved into

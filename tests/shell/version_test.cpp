@@ -164,6 +164,21 @@ TEST(Version, AboutTextStartsWithTitleAndVersion) {
     EXPECT_EQ("", lines[1]);
 }
 
+// Each edition's about text names what that edition has: the Brindlecot one has no image viewer and no random views.
+TEST(Version, TheAboutTextNamesOnlyWhatTheEditionHas) {
+    const bool saved = GLB_full_edition;
+    GLB_full_edition = true;
+    const QString full = About_text();
+    GLB_full_edition = false;
+    const QString brindlecot = About_text();
+    GLB_full_edition = saved;
+    EXPECT_TRUE(full.contains("image viewer")) << full.toStdString();
+    EXPECT_TRUE(full.contains("random views")) << full.toStdString();
+    EXPECT_TRUE(brindlecot.contains("tag maps, tables and a calendar")) << brindlecot.toStdString();
+    for (const char* absent : {"image viewer", "random", "viewer"})
+        EXPECT_FALSE(brindlecot.contains(absent, Qt::CaseInsensitive)) << absent << ": " << brindlecot.toStdString();
+}
+
 TEST(Version, HistoryWindowIsReusedWithTheSameText) {
     // The text window keeps its place among the database's preferences.
     Temp_database db;

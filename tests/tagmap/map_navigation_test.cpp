@@ -149,6 +149,48 @@ TEST_F(Map_navigation, RandomViewsGetTheirItemSets) {
     EXPECT_EQ(views.random_items.back().sql, art->model.VL_sql);
 }
 
+// An item belongs to a category when the category is one of the comma-separated names of its category field, taken
+// whole; the map and both random views of it show that same set ("Smart" is no item of "Art").
+TEST_F(Map_navigation, ACategoryMapAndItsRandomViewsHoldTheItemsFiledUnderItsWholeName) {
+    struct Filed {
+        const char* cat;
+        bool in_art;
+        bool in_smart;
+    };
+    const Filed table[] = {{"Art", true, false},       {"art", true, false},         {"Smart", false, true},
+                           {"Art, Home", true, false}, {"Smart, Home", false, true}, {"Home,Art", true, false},
+                           {"Artwork", false, false}};
+    // Titles differ in more than letter case: "Art" and "art" are one category to the index.
+    const auto title_of = [&table](const Filed& f) { return QString("item %1 in %2").arg(&f - table).arg(f.cat); };
+    for (const Filed& f : table) add("Books", f.cat, title_of(f));
+    const auto titles_of = [](const QString& sql) {
+        QStringList titles;
+        for (Recordset_ptr rs = GLB_database->OpenRecordset(sql); !rs->Eof(); rs->MoveNext())
+            titles << rs->Field("item_title").toString();
+        titles.sort();
+        return titles;
+    };
+    for (const QString cat : {"Art", "Smart"}) {
+        QStringList expected;
+        for (const Filed& f : table)
+            if (cat == "Art" ? f.in_art : f.in_smart) expected << title_of(f);
+        expected.sort();
+        f_tagmap* map = Open_window("Books: " + cat);
+        ASSERT_NE(map, nullptr);
+        QStringList shown;
+        for (int i = 1; i <= map->model.VL_nr_items; ++i) shown << map->model.tag(i).title;
+        shown.sort();
+        EXPECT_EQ(shown, expected) << "the map of " << cat.toStdString();
+
+        map->menu_action(Map_entry::random_map_of_this_map)->trigger();
+        ASSERT_FALSE(views.random_maps.empty());
+        EXPECT_EQ(titles_of(views.random_maps.back().sql), expected) << "random map of " << cat.toStdString();
+        map->menu_action(Map_entry::random_item_of_this_map)->trigger();
+        ASSERT_FALSE(views.random_items.empty());
+        EXPECT_EQ(titles_of(views.random_items.back().sql), expected) << "random item of " << cat.toStdString();
+    }
+}
+
 TEST_F(Map_navigation, ACollectionNameWithAQuoteGivesSoundSql) {
     GLB_collection_name[19] = "Tom's";
     GLB_collection_enabled[19] = true;

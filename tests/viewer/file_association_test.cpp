@@ -81,7 +81,7 @@ TEST(Mimeapps, ExecQuotesOnlyWhatNeedsItAndReadsBackTheSame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exe.toStdString());
-        const QString entry = Viewer_desktop_entry(c.exe);
+        const QString entry = Viewer_desktop_entry(c.exe, Picture_mime_types());
         EXPECT_TRUE(entry.contains("\n" + c.exec_line)) << entry.toStdString();
         EXPECT_EQ(c.exe, Desktop_entry_program(entry));
     }
@@ -95,7 +95,11 @@ TEST(Mimeapps, TheEntryNamesEveryPictureType) {
     EXPECT_EQ("image/jpeg", Picture_mime_type("jpeg"));
     EXPECT_EQ("image/png", Picture_mime_type("png"));
     EXPECT_EQ("", Picture_mime_type("txt"));
-    EXPECT_TRUE(Viewer_desktop_entry("/x/orvane").contains("\nMimeType=image/jpeg;image/gif;image/bmp;image/png;\n"));
+    EXPECT_TRUE(Viewer_desktop_entry("/x/orvane", Picture_mime_types())
+                    .contains("\nMimeType=image/jpeg;image/gif;image/bmp;image/png;\n"));
+    // Only the types given, in their usual order, each once, and nothing that is no picture type.
+    EXPECT_TRUE(Viewer_desktop_entry("/x/orvane", {"image/png", "text/plain", "image/jpeg", "image/png"})
+                    .contains("\nMimeType=image/jpeg;image/png;\n"));
 }
 
 TEST_F(File_association, AskedPerTypeWrittenOnYesAndRecognisedAfterwards) {
@@ -113,6 +117,30 @@ TEST_F(File_association, AskedPerTypeWrittenOnYesAndRecognisedAfterwards) {
     // The system's own list is left alone.
     EXPECT_EQ("[Default Applications]\nimage/jpeg=gimp.desktop;\n", Read(dir.filePath("etc/mimeapps.list")));
     EXPECT_TRUE(Read(dir.filePath("data/applications/orvane-viewer.desktop")).contains("MimeType=image/jpeg;"));
+}
+
+// The entry declares only the types answered Yes, and the program that was the default stays listed after this one,
+// so that the desktop still offers it.
+TEST_F(File_association, OnlyTheTypesAnsweredYesAreDeclaredAndThePreviousDefaultStaysListed) {
+    Write(dir.filePath("usr/applications/gimp.desktop"), "[Desktop Entry]\nExec=/usr/bin/gimp %U\n");
+    Write(dir.filePath("usr/applications/eog.desktop"), "[Desktop Entry]\nExec=/usr/bin/eog %U\n");
+    Write(dir.filePath("etc/mimeapps.list"), "[Default Applications]\nimage/gif=eog.desktop;\n");
+    Write(dir.filePath("config/mimeapps.list"), "[Default Applications]\nimage/jpeg=gimp.desktop;\n");
+    answers.answer_msg(Mb::yes);
+    Offer_file_association("jpg");
+    answers.answer_msg(Mb::no);
+    Offer_file_association("png");
+    answers.answer_msg(Mb::yes);
+    Offer_file_association("gif");
+    EXPECT_TRUE(Is_associated("jpg", Viewer_executable()));
+    EXPECT_TRUE(Is_associated("gif", Viewer_executable()));
+    EXPECT_FALSE(Is_associated("png", Viewer_executable()));
+    const QString entry = Read(dir.filePath("data/applications/orvane-viewer.desktop"));
+    EXPECT_TRUE(entry.contains("\nMimeType=image/jpeg;image/gif;\n")) << entry.toStdString();
+    const QString list = Read(dir.filePath("config/mimeapps.list"));
+    EXPECT_TRUE(list.contains("image/jpeg=orvane-viewer.desktop;gimp.desktop;")) << list.toStdString();
+    EXPECT_TRUE(list.contains("image/gif=orvane-viewer.desktop;eog.desktop;")) << list.toStdString();
+    EXPECT_EQ(QStringList{"orvane-viewer.desktop"}, Mimeapps_defaults(list, "image/jpeg"));
 }
 
 TEST_F(File_association, NoWritesNothingAndAnAssociatedTypeAsksNothing) {

@@ -377,6 +377,25 @@ TEST_F(Viewer_panel, ABinaryThumbnailListIsRefusedWithOneMessage) {
     EXPECT_EQ(text, Read(list));
 }
 
+// A folder without pictures writes no list: the sheet of the folder before is not shown in its place.
+TEST_F(Viewer_panel, ThumbnailsOfAFolderWithoutPicturesSaySoAndOpenNothing) {
+    GLB_mdiform_open = true;
+    Picture("f/a.jpg");
+    QDir().mkpath(env.file("none"));
+    env.write_file("none/notes.txt", "no picture");
+    Build_and_show_thumbnails(env.file("f"));
+    ASSERT_NE(nullptr, Sheet());
+    const QString list = Parametro_da_registro("last_thumbnail_file");
+    Unload_single_window(Single_kind::thumbnails);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(nullptr, Sheet());
+
+    Build_and_show_thumbnails(env.file("none"));
+    EXPECT_EQ(nullptr, Sheet());
+    EXPECT_EQ(answers.messages, QStringList{"No pictures found in directory " + env.file("none") + "."});
+    EXPECT_EQ(list, Parametro_da_registro("last_thumbnail_file"));
+}
+
 TEST_F(Viewer_panel, SheetIsInterruptedResumedPagedAndAsksForMissingPictures) {
     GLB_mdiform_open = true;
     Create_tmp_dir();
