@@ -37,6 +37,7 @@
 #include "platform/db_files.h"
 #include "platform/db_internal.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
 #include "shell/start.h"
@@ -567,6 +568,39 @@ TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted)
     Close_glb();
     EXPECT_FALSE(QFileInfo::exists(tmp));
     EXPECT_EQ(Rows(db.path()), 1);
+}
+
+// A settings file that must not or cannot be written (here a link to a copy of the password file) stops no database
+// from opening: the choices are kept in memory, the link's target is never written, and the user is told once.
+TEST_F(Opening, ASettingsFileThatCannotBeWrittenStopsNoDatabaseFromOpening) {
+    const QByteArray passwd = "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:A User,,,:/home/user:/bin/bash\n";
+    const QString target = data.path() + "/passwd-copy";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(passwd);
+    }
+    const QString link = data.path() + "/linked.ini";
+    ASSERT_TRUE(QFile::link(target, link));
+    Set_settings_file(link);
+
+    // The first start makes the default database and opens it.
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(Default_database_path()));
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[0].contains(target)) << answers.messages[0].toStdString();
+    Close_glb();
+
+    // Change database: the one chosen opens, and is remembered for the rest of the run.
+    Temp_database db;
+    answers.answer_file(db.path());
+    start_or_restart(false);
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), db.path());
+    EXPECT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(Bytes(target), passwd);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade) {
