@@ -350,7 +350,7 @@ public:
     // writes of the other connections of this process (see Database::ReadRows), so that no write waits behind it.
     static std::unique_ptr<Database> OpenReader(const Db_file_spec& spec);
     // Writes a compacted copy of source into target, which must not exist; the copy keeps the password, or takes
-    // new_password when one is given.
+    // new_password when one is given. target is noted as a temporary file until the caller renames or removes it.
     static void CompactDatabase(const QString& source, const QString& target, const QString& password);
     static void CompactDatabase(const QString& source, const QString& target, const QString& password,
                                 const QString& new_password);
