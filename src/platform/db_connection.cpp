@@ -1583,8 +1583,9 @@ void Database::SaveCopyAs(const QString& target) {
         Connection check;
         Export_to(c, temp, c.key, check);
         Quick_check(check);
-        // The copy holds the same private data: it gets the original's owner and mode.
-        Copy_owner_and_mode(Real_path(c.path), temp);
+        // The copy holds the user's items: for the owner alone, whatever the original's mode or the umask.
+        if (::chmod(QFile::encodeName(temp).constData(), S_IRUSR | S_IWUSR) != 0)
+            Throw_write_failure(errno, target, QStringLiteral("Cannot write"));
         if (!Sync_file(temp)) Throw_write_failure(errno, target, QStringLiteral("Cannot write"));
         if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
     } catch (const App_error& e) {

@@ -290,6 +290,37 @@ TEST(Db_password, SaveCopyAsFailuresLeaveNothing) {
     EXPECT_EQ(Items(*db), 4);
 }
 
+// A copy of the database holds the user's items: for the owner alone, whatever the original's mode, the umask, or
+// the mode of the file it replaces.
+TEST(Db_password, SaveCopyAsIsForTheOwnerAlone) {
+    Temp_database f;
+    Fill(f);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path()).constData(), 0644), 0);
+    auto db = f.open(false);
+    const QString replaced = f.folder() + "/replaced.mdb";
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older copy");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(replaced).constData(), 0664), 0);
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = ::umask(mask);
+        db->SaveCopyAs(f.folder() + "/new.mdb");
+        db->SaveCopyAs(replaced);
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f.folder() + "/new.mdb").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(::stat(QFile::encodeName(replaced).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        QFile::remove(f.folder() + "/new.mdb");
+    }
+    auto copy = Db_engine::OpenDatabase(replaced, false, true, "");
+    EXPECT_EQ(Items(*copy), 4);
+}
+
 // A Save as killed while it wrote its copy leaves a temporary named after the file chosen, in its folder: the next
 // start removes it, wherever it lies, and a file of the user's of a like name beside it stays.
 TEST(Db_password, WhatAKilledSaveAsLeftIsRemovedAtTheNextStart) {
