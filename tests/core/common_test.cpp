@@ -278,12 +278,12 @@ TEST(Registry, A_link_is_written_through_only_to_the_programs_own_settings) {
         mode_t mode;
         bool written;
     } cases[] = {
-        {"a settings file kept elsewhere", "[General]\nkept=1\n", 0644, true},
-        {"a settings file without a section line", "kept=1\n", 0644, true},
+        {"a settings file kept elsewhere", "[%General]\nkept=1\n", 0644, true},
+        {"a settings file with comments and CR LF", "; mine\r\n[%General]\r\nkept=1\r\n", 0644, true},
         {"a copy of the password file", passwd, 0644, false},
         {"other text", "Dear diary,\ntoday I kept my settings elsewhere.\n", 0644, false},
         {"an empty file", "", 0644, false},
-        {"a settings file that cannot be written", "[General]\nkept=1\n", 0444, false},
+        {"a settings file that cannot be written", "[%General]\nkept=1\n", 0444, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
