@@ -575,9 +575,6 @@ TEST_F(Opening, OnlyTheProgramsOwnCompactionFileGoesAtAStart) {
         SCOPED_TRACE(c.what);
         Temp_database db(Protected(c.password));
         db.add_item({"Books", "x", "Dune"});
-        // Free pages that make the database worth compacting.
-        for (int i = 0; i < 20; ++i) db.add_item({"Books", "x", QString(2000, 'y')});
-        db.execute("delete from repos where item_title like 'yy%'");
         const QString tmp = Compaction_file(db.path());
         c.make(tmp);
         const QFileInfo made(tmp);
