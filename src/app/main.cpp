@@ -5,6 +5,7 @@
 #include "app/program_start.h"
 #include "core/long_work.h"
 #include "core/new_database.h"
+#include "platform/process_guard.h"
 #include "platform/program_folder.h"
 #include "shell/session_end.h"
 #include "shell/start.h"
@@ -18,6 +19,8 @@ bool Any_window_visible() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a password.
+    Guard_process_memory();
     // Options that do their own work and end without the start-up; they need no display.
     if (argc == 3 && std::strcmp(argv[1], "--new-database") == 0) {
         QCoreApplication tool(argc, argv);

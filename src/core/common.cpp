@@ -5,6 +5,7 @@
 #include <QThread>
 #include <new>
 
+#include "core/settings_report.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -13,12 +14,31 @@
 #include "platform/settings_store.h"
 #include "platform/wait_pointer.h"
 
+namespace {
+// The settings file whose trouble the user was told about: once for each file.
+QString g_settings_told_about;
+
+void Tell_about_settings_once(const QString& text) {
+    if (g_settings_told_about == Settings_file_path()) return;
+    g_settings_told_about = Settings_file_path();
+    Msg_box(text, Mb::exclamation);
+}
+}  // namespace
+
 void Scrivi_parametro_in_registro(const QString& key, const QString& value) {
-    Settings_write(key, value);
+    try {
+        Settings_write(key, value);
+    } catch (const App_error& e) {
+        // The store keeps the value in memory: a settings file that cannot be written stops nothing.
+        Report_settings_write_failure(e);
+    }
+}
+
+void Report_settings_write_failure(const App_error& e) {
+    Tell_about_settings_once(e.description() + ". The program goes on and keeps its settings in memory until it ends.");
 }
 
 QString Parametro_da_registro(const QString& key) {
-    static QString told_about;
     QString value;
     try {
         value = Settings_read(key);
@@ -26,13 +46,12 @@ QString Parametro_da_registro(const QString& key) {
         return QString();
     }
     // A broken settings file reads as empty; say so once, so the user knows why choices were forgotten.
-    if (told_about != Settings_file_path() && !Settings_read_problem().isEmpty()) {
-        told_about = Settings_file_path();
+    if (!Settings_read_problem().isEmpty()) {
         const QString aside = Settings_kept_aside();
-        Msg_box("The settings file " + Settings_file_path() + " cannot be used: " + Settings_read_problem() +
-                    (aside.isEmpty() ? QString() : ". It was kept as " + aside + ", and a new one is written") +
-                    ". The program goes on with default settings.",
-                Mb::exclamation);
+        Tell_about_settings_once(
+            "The settings file " + Settings_file_path() + " cannot be used: " + Settings_read_problem() +
+            (aside.isEmpty() ? QString() : ". It was kept as " + aside + ", and a new one is written") +
+            ". The program goes on with default settings.");
     }
     return value;
 }

@@ -6,7 +6,7 @@
 #include "core/program_state.h"
 
 // Per-user settings, section "general". A key never written reads "". Never store a secret here.
-void Scrivi_parametro_in_registro(const QString& key, const QString& value);  // raises App_error when the store fails
+void Scrivi_parametro_in_registro(const QString& key, const QString& value);  // kept in memory when the file fails
 QString Parametro_da_registro(const QString& key);                            // "" on any failure
 
 // Appends a line to "trace.txt" while GLB_trace_on (program state) is set.

@@ -56,6 +56,21 @@ struct Fd {
     }
 };
 
+// The process's umask, read without changing it: setting it to read it would give a file that another thread makes
+// in that moment (the settings writer) the mode 0666. Where the system does not tell, the strictest mask.
+mode_t Process_umask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    return 077;
+}
+
 int Fail(int error, bool at_target, const QString& path, QString* why) {
     if (why) *why = QString::fromLocal8Bit(std::strerror(error)) + " (" + path + ")";
     return Error_number(error, at_target);
@@ -243,9 +258,7 @@ int File_replacer::Commit(QString* why) {
         mode = old_mode_;
     } else {
         // A new file gets the mode any new file of the user gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~Process_umask();
     }
     if (existed_) {
         struct stat now {};

@@ -13,6 +13,7 @@
 #include "core/file_copy.h"
 #include "core/geometry.h"
 #include "core/help.h"
+#include "core/settings_report.h"
 #include "core/utils.h"
 #include "pictures/form_fs.h"
 #include "pictures/form_nf.h"
@@ -191,7 +192,7 @@ int Viewer_setting_number(const QString& key) {
 }
 
 void Write_viewer_setting(const QString& key, const QString& value) {
-    Settings_write_soon(key, value, [](const App_error& e) { Show_error(e); });
+    Settings_write_soon(key, value, [](const App_error& e) { Report_settings_write_failure(e); });
 }
 
 QString Last_picture_file() {

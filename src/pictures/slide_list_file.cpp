@@ -1,5 +1,6 @@
 #include "pictures/slide_list_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -51,11 +52,15 @@ Slide_list_entry Parse_slide_list_line(const QString& line, const QString& list_
         entry.seen = line.back() == u'1';
         entry.path.chop(2);
     }
+    // Relative to the list's own folder, never to the folder the program happens to run in.
+    const QDir folder = QFileInfo(list_path).absoluteDir();
     if (entry.path.startsWith(QLatin1String("*\\")) || entry.path.startsWith(QLatin1String("*/"))) {
         // Lists made by hand on another system write the rest with "\" too.
         QString rest = entry.path.mid(2);
         rest.replace(u'\\', u'/');
-        entry.path = Folder_of(list_path) + "/" + rest;
+        entry.path = folder.filePath(rest);
+    } else if (!entry.path.isEmpty() && QDir::isRelativePath(entry.path)) {
+        entry.path = folder.filePath(entry.path);
     }
     return entry;
 }
@@ -170,6 +175,18 @@ QByteArray Slide_table_list_bytes() {
 }
 
 void Write_list_file(const QString& path, const QByteArray& bytes) {
+    // A list that would name no picture is never written: the file keeps what it names.
+    bool names_a_picture = false;
+    for (const QString& line : List_file_lines(bytes)) {
+        if (Is_slide_list_marker(line)) break;
+        if (!line.isEmpty()) {
+            names_a_picture = true;
+            break;
+        }
+    }
+    if (!names_a_picture)
+        throw App_error(Copy_err::path_file_access,
+                        "The list " + path + " would name no picture, so it was left as it was.");
     QString why;
     if (const int number = Replace_file_contents(path, bytes, &why); number != 0) throw App_error(number, why);
 }

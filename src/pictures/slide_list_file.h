@@ -40,8 +40,8 @@ QStringList Text_lines(const QString& text);
 QStringList List_file_lines(const QByteArray& bytes);
 
 bool Is_slide_list_marker(const QString& line);
-// One picture line: the mark is removed first, then a path beginning "*\" or "*/" is taken relative to the folder
-// of the list file.
+// One picture line: the mark is removed first, then a path beginning "*\" or "*/", or any other relative path, is
+// taken relative to the folder of the list file.
 Slide_list_entry Parse_slide_list_line(const QString& line, const QString& list_path);
 // The number at the start of an index line (blanks skipped); 0 when there is none or it is not a slide number.
 int Slide_list_index(const QString& line);
@@ -65,6 +65,6 @@ QByteArray Slide_list_bytes(const QStringList& paths, const QList<bool>* seen = 
 QByteArray Slide_table_list_bytes();
 
 // Replaces the file by the bytes in one step (a file beside it, synced, renamed over it); the file keeps its
-// owner, group and mode; a symbolic link at the name is refused. Raises App_error when the file cannot be written;
-// the old file is then as it was.
+// owner, group and mode; a symbolic link at the name is refused. Raises App_error when the file cannot be written,
+// or when the bytes would name no picture (a list is never written empty); the old file is then as it was.
 void Write_list_file(const QString& path, const QByteArray& bytes);

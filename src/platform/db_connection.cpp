@@ -1299,7 +1299,8 @@ void Compact_from(Connection& c, const QString& source, const QString& target, c
         c.Close();
         Copy_owner_and_mode(source, temp);
         if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
-        if (!Rename_no_replace(temp, target)) {
+        // The target is the caller's temporary file until it takes the database's place: noted as one.
+        if (!Rename_no_replace_noted(temp, target)) {
             if (errno == EEXIST)
                 Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
             Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
@@ -1622,10 +1623,16 @@ void Database::SaveCopyAs(const QString& target) {
         Connection check;
         Export_to(c, temp, c.key, check);
         Quick_check(check);
-        // The copy holds the same private data: it gets the original's owner and mode.
-        Copy_owner_and_mode(Real_path(c.path), temp);
-        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
+        // The copy holds the user's items: for the owner alone, whatever the original's mode or the umask.
+        if (::chmod(QFile::encodeName(temp).constData(), S_IRUSR | S_IWUSR) != 0)
+            Throw_write_failure(errno, target, QStringLiteral("Cannot write"));
+        if (!Sync_file(temp)) Throw_write_failure(errno, target, QStringLiteral("Cannot write"));
         if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
+    } catch (const App_error& e) {
+        Remove_temp_copy(temp);
+        // The user chose the target; the temporary beside it means nothing to them.
+        if (e.number() == Db_err::disk_full) Throw_write_failure(ENOSPC, target, QString());
+        throw;
     } catch (...) {
         Remove_temp_copy(temp);
         throw;

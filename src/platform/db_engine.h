@@ -262,7 +262,7 @@ public:
     // Writes a consistent copy of the open database to target with the same password. The copy is checked and
     // synced before it takes the name in one step (replacing a file of that name), so target is never half written.
     // A shared connection can do it while other connections use the file. A target that is a symbolic link is
-    // refused (error 3051): the copy is never written through one.
+    // refused (error 3051): the copy is never written through one. The copy is readable by its owner alone.
     void SaveCopyAs(const QString& target);
 
     // The share of the file's pages that are free (0 for a file without pages).
@@ -350,7 +350,7 @@ public:
     // writes of the other connections of this process (see Database::ReadRows), so that no write waits behind it.
     static std::unique_ptr<Database> OpenReader(const Db_file_spec& spec);
     // Writes a compacted copy of source into target, which must not exist; the copy keeps the password, or takes
-    // new_password when one is given.
+    // new_password when one is given. target is noted as a temporary file until the caller renames or removes it.
     static void CompactDatabase(const QString& source, const QString& target, const QString& password);
     static void CompactDatabase(const QString& source, const QString& target, const QString& password,
                                 const QString& new_password);

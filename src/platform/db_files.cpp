@@ -387,27 +387,46 @@ void Set_temp_file_named_hook(std::function<void(const QString& path)> hook) {
     g_temp_named_hook = std::move(hook);
 }
 
+namespace {
+// The suffixes of the program's temporary files: the compaction file, temporary copies, copies made of such a copy,
+// and the journal the engine writes beside one.
+const QRegularExpression& Temp_suffix() {
+    static const QRegularExpression form(
+        QStringLiteral("(\\.tmp(\\.~[A-Za-z0-9]{6})*|(\\.~[A-Za-z0-9]{6})+)(-journal)?"));
+    return form;
+}
+}  // namespace
+
 bool Is_temp_name_of(const QString& entry, const QString& name) {
-    // The database's temporary copies, those of its compaction file, copies made of such a copy, and the journal
-    // the engine writes beside one.
-    static const QRegularExpression form(QStringLiteral("(\\.tmp)?(\\.~[A-Za-z0-9]{6})+(-journal)?"));
-    return entry.startsWith(name) && form.match(entry, name.size(), QRegularExpression::NormalMatch,
-                                                QRegularExpression::AnchorAtOffsetMatchOption)
+    return entry.startsWith(name) && Temp_suffix()
+                                             .match(entry, name.size(), QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption)
                                              .capturedEnd() == entry.size();
+}
+
+bool Is_temp_name(const QString& entry) {
+    for (qsizetype at = entry.indexOf(u'.', 1); at > 0; at = entry.indexOf(u'.', at + 1)) {
+        if (Is_temp_name_of(entry, entry.left(at))) return true;
+    }
+    return false;
 }
 
 QStringList Leftover_files(const QString& real_path) {
     const QFileInfo db(real_path);
     const QString folder = db.absoluteDir().canonicalPath();
-    QStringList found;
+    QStringList beside, elsewhere;
     const auto take = [&](const QString& path) {
         const QFileInfo file(path);
-        if (!found.contains(path) && file.absoluteDir().canonicalPath() == folder &&
-            Is_temp_name_of(file.fileName(), db.fileName()))
-            found << path;
+        if (beside.contains(path) || elsewhere.contains(path) || !Is_temp_name(file.fileName())) return;
+        if (file.absoluteDir().canonicalPath() == folder && Is_temp_name_of(file.fileName(), db.fileName())) {
+            beside << path;
+        } else {
+            // Named after another file: Save as names its copy after the file chosen.
+            elsewhere << path;
+        }
     };
     // Only what an ended run of this program made and noted, while it is still the very file noted: a user's file
-    // of a similar name (a numbered backup "x.mdb.~1~") stays.
+    // of a similar name (a numbered backup "x.mdb.~1~", a "x.mdb.tmp" of their own) stays.
     for (const Noted_file& noted : Temp_files_of_ended_runs()) {
         if (!Still_the_noted_file(noted)) continue;
         const QString path = QFile::decodeName(noted.path);
@@ -415,7 +434,15 @@ QStringList Leftover_files(const QString& real_path) {
         const QString journal = path + "-journal";
         if (QFileInfo(journal).isFile() && !QFileInfo(journal).isSymLink()) take(journal);
     }
-    return found;
+    return beside + elsewhere;
+}
+
+bool Is_noted_leftover(const QString& path) {
+    const QByteArray native = Native(QFileInfo(path).absoluteFilePath());
+    for (const Noted_file& noted : Temp_files_of_ended_runs()) {
+        if (noted.path == native && Still_the_noted_file(noted)) return true;
+    }
+    return false;
 }
 
 void Zero_contents(int fd, qint64 size) {
@@ -487,6 +514,17 @@ bool Rename_no_replace(const QString& from, const QString& to) {
     }
     Forget_temp_file(from);
     return true;
+}
+
+bool Rename_no_replace_noted(const QString& from, const QString& to) {
+    struct stat st {};
+    if (::lstat(Native(from).constData(), &st) != 0) return false;
+    if (!Note_temp_file_to_be_named(to, quint64(st.st_dev), quint64(st.st_ino))) return false;
+    if (Rename_no_replace(from, to)) return true;
+    const int saved = errno;
+    Forget_temp_file(to);
+    errno = saved;
+    return false;
 }
 
 bool Rename_replace(const QString& from, const QString& to) {

@@ -50,9 +50,14 @@ void Set_temp_file_named_hook(std::function<void(const QString& path)> hook);
 QString Temp_marker();
 // Whether entry is named as a temporary file that the program makes beside the database file called name.
 bool Is_temp_name_of(const QString& entry, const QString& name);
-// Temporary files that a crash may have left beside the database at real_path (see Make_temp_file): named as such,
-// noted by a run that ended, and still the very file noted (with the engine's journal beside one).
+// Whether entry is named as any temporary file of the program is: some name followed by one of those suffixes.
+bool Is_temp_name(const QString& entry);
+// Temporary files that a crash may have left (see Make_temp_file): named as such, noted by a run that ended, and
+// still the very file noted (with the engine's journal beside one). Those beside the database at real_path come
+// first, then those that lie anywhere else (beside another database, or beside a copy's target).
 QStringList Leftover_files(const QString& real_path);
+// Whether path is a temporary file that a run that ended made and noted, and still the very file noted.
+bool Is_noted_leftover(const QString& path);
 // Overwrites the first size bytes of the open file with zeros and syncs them: what it held is not left on the disk.
 void Zero_contents(int fd, qint64 size);
 // Removes a file that is no longer needed; one that is not encrypted is overwritten first, unless another name
@@ -65,6 +70,9 @@ bool Sync_file(const QString& path);
 void Sync_folder_of(const QString& path);
 // Gives from the name to, which must not exist; false (with errno set) otherwise.
 bool Rename_no_replace(const QString& from, const QString& to);
+// As Rename_no_replace, for a temporary file that stays one under its new name: it is noted under to before it
+// takes that name, so that a kill at any moment leaves nothing a later start does not remove.
+bool Rename_no_replace_noted(const QString& from, const QString& to);
 // Replaces to with from in one step.
 bool Rename_replace(const QString& from, const QString& to);
 // Replaces to with from in one step, then overwrites what to held with zeros when no other name leads to it and it

@@ -37,11 +37,73 @@ const QString kSection = QStringLiteral("General");
 // A settings file holds a few hundred short values; anything far larger is something else, and is not read.
 constexpr qint64 kLargest_settings_file = qint64(1) << 20;
 
-// A settings file is text: NUL bytes mean something else took its place.
-bool Holds_binary_data(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.readAll().contains('\0');
+// Whether the text has the shape of a settings file: blank lines, comments, section lines and key=value lines only.
+// holds: it has a section or a value, as every file this program wrote has.
+bool Settings_shape(const QByteArray& bytes, bool* holds = nullptr) {
+    if (holds) *holds = false;
+    if (bytes.contains('\0')) return false;
+    bool any = false;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (!(line.startsWith('[') && line.endsWith(']')) && line.indexOf('=') <= 0) return false;
+        any = true;
+    }
+    if (holds) *holds = any;
+    return true;
+}
+
+bool Holds_settings_text(const QByteArray& bytes) {
+    bool holds = false;
+    return Settings_shape(bytes, &holds) && holds;
+}
+
+// The file a link at the settings file's name leads to, when it holds this program's settings (and, for writing,
+// may be written): "" (why says why) when the link must not be read or written through.
+QString Link_target(const QString& path, bool writing, QString* why) {
+    const QString target = dbi::Real_path(path);
+    const QFileInfo file(target);
+    if (!file.exists()) {
+        *why = "it is a link to '" + target + "', which does not exist";
+        return QString();
+    }
+    QByteArray bytes;
+    if (file.isFile() && file.size() <= kLargest_settings_file) {
+        QFile f(target);
+        if (f.open(QIODevice::ReadOnly)) bytes = f.read(kLargest_settings_file);
+    }
+    if (!file.isFile() || !Holds_settings_text(bytes)) {
+        *why = "it is a link to '" + target + "', which does not hold this program's settings";
+        return QString();
+    }
+    // Checked by the permission bits, which bind the superuser as well.
+    if (writing && dbi::File_is_read_only(target)) {
+        *why = "it is a link to '" + target + "', which is read-only";
+        return QString();
+    }
+    return target;
+}
+
+// Values that the settings file did not take (it cannot be written, or must not be): the program goes on with them
+// until it ends. Written on the worker thread too.
+QMutex g_memory_mutex;
+QHash<QString, QString> g_memory;
+
+void Keep_in_memory(const QString& key, const QString& value) {
+    const QMutexLocker lock(&g_memory_mutex);
+    g_memory.insert(key, value);
+}
+
+void Forget_from_memory(const QString& key) {
+    const QMutexLocker lock(&g_memory_mutex);
+    g_memory.remove(key);
+}
+
+std::optional<QString> Memory_value(const QString& key) {
+    const QMutexLocker lock(&g_memory_mutex);
+    const auto it = g_memory.constFind(key);
+    if (it == g_memory.constEnd()) return std::nullopt;
+    return *it;
 }
 
 // Why the settings file cannot be used ("" when it can, or is not there); only its size is looked at first.
@@ -51,8 +113,11 @@ QString Problem_of(const QString& path, QSettings* settings) {
     if (!file.isFile() || !file.isReadable()) return QStringLiteral("it cannot be read");
     if (file.size() > kLargest_settings_file) return QStringLiteral("it is too large to be a settings file");
     if (settings->status() == QSettings::AccessError) return QStringLiteral("it cannot be read");
-    if (settings->status() != QSettings::NoError || Holds_binary_data(path))
-        return QStringLiteral("it is not a settings file");
+    if (settings->status() != QSettings::NoError) return QStringLiteral("it is not a settings file");
+    // Text of another kind (NUL bytes, lines that are neither sections nor values) means something else took its
+    // place.
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && !Settings_shape(f.readAll())) return QStringLiteral("it is not a settings file");
     return QString();
 }
 
@@ -99,6 +164,14 @@ void Write_to_file(const QString& path, const QString& key, const QString& value
     };
     // Anything but a regular file is never read: a pipe would hold the write up for ever.
     if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) fail(" (it is not a regular file)");
+    // A link is written through only to a file that holds this program's settings (a user may keep them elsewhere);
+    // whatever else it leads to is never written, nor the link itself replaced or moved aside.
+    QString target = path;
+    if (QFileInfo(path).isSymLink()) {
+        QString why;
+        target = Link_target(path, true, &why);
+        if (target.isEmpty()) fail(" (" + why + ")");
+    }
     {
         // A damaged file is kept aside before a fresh one takes its name; one that cannot be moved is not touched.
         const std::unique_ptr<QSettings> s = Open_store(path);
@@ -108,14 +181,12 @@ void Write_to_file(const QString& path, const QString& key, const QString& value
     }
     dbi::Make_private_folders(QFileInfo(path).path());
     if (!beside) {
-        Set_value(path, key, value, fail);
+        Set_value(target, key, value, fail);
         return;
     }
     QLockFile lock(path + ".lock");
     if (!lock.lock()) fail(" (its lock cannot be taken)");
     // A link to the settings file keeps pointing at it: the copy takes the place of the file it leads to.
-    const QFileInfo file(path);
-    const QString target = file.isSymLink() && !file.canonicalFilePath().isEmpty() ? file.canonicalFilePath() : path;
     const bool exists = QFileInfo::exists(target);
     static std::atomic<quint64> copies{0};
     const QString copy =
@@ -180,11 +251,14 @@ void Settings_write_soon(const QString& key, const QString& value, std::function
         std::optional<App_error> error;
         try {
             Write_to_file(path, key, value, true);
+            Forget_from_memory(key);
         } catch (const App_error& e) {
             error = e;
         } catch (const std::exception&) {
             error = App_error(75, "Path/File access error: cannot write the settings file " + path);
         }
+        // Before the pending value goes, so that no read in between finds neither.
+        if (error) Keep_in_memory(key, value);
         {
             const QMutexLocker lock(&w.mutex);
             const auto it = w.pending.find(key);
@@ -234,6 +308,8 @@ QString Settings_file_path() {
 void Set_settings_file(const QString& path) {
     Settings_wait_for_writes();
     g_path = path;
+    const QMutexLocker lock(&g_memory_mutex);
+    g_memory.clear();
 }
 
 QString Settings_read_problem() {
@@ -249,7 +325,16 @@ QString Settings_read(const QString& key) {
     g_read_problem.clear();
     g_kept_aside.clear();
     if (const std::optional<QString> pending = Pending_value(key)) return *pending;
+    if (const std::optional<QString> kept = Memory_value(key)) return *kept;
     const QFileInfo file(path);
+    if (file.isSymLink()) {
+        // A link that is not written through is not read through either, nor moved aside.
+        QString why;
+        if (Link_target(path, false, &why).isEmpty()) {
+            g_read_problem = why;
+            return QString();
+        }
+    }
     if (file.exists() && (!file.isFile() || !file.isReadable())) {
         g_read_problem = "it cannot be read";
         return QString();
@@ -271,5 +356,11 @@ QString Settings_read(const QString& key) {
 void Settings_write(const QString& key, const QString& value) {
     // After the background writes, so that an older value of theirs cannot follow this one into the file.
     Settings_wait_for_writes();
-    Write_to_file(Settings_file_path(), key, value, false);
+    try {
+        Write_to_file(Settings_file_path(), key, value, false);
+    } catch (...) {
+        Keep_in_memory(key, value);
+        throw;
+    }
+    Forget_from_memory(key);
 }

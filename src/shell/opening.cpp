@@ -125,6 +125,22 @@ void Show_cleanup_box(const QString& message) {
     Yield();
 }
 
+// Whether the name of the compaction file is free for it. The database is there, so a compaction file that an ended
+// run made and noted is the unfinished work of an interrupted run, and goes. Anything else of that name (a user's
+// file, folder or link) is left as it is, and the database is not compacted this time.
+bool Compaction_file_free(const QString& tmp) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(tmp).constData(), &st) != 0) return true;
+    if (!dbi::Is_noted_leftover(tmp)) {
+        Write_trace("start_or_restart compaction skipped: '" + tmp + "' is not a file this program left");
+        return false;
+    }
+    if (!dbi::Remove_leftover(tmp))
+        throw App_error(Db_err::cannot_open,
+                        QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
+    return true;
+}
+
 // Removes what a crash left (see Leftover_files); those it could not remove stay in files.
 void Remove_leftovers(QStringList& files) {
     QStringList kept;
@@ -139,10 +155,7 @@ void Remove_leftovers(QStringList& files) {
 bool Compact_open_database(Database& db, const QString& db_path, QStringList& leftovers) {
     const QString real = dbi::Real_path(db_path);
     const QString tmp = Compaction_file(real);
-    // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
-    if (QFileInfo::exists(tmp) && !dbi::Remove_leftover(tmp))
-        throw App_error(Db_err::cannot_open,
-                        QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
+    if (!Compaction_file_free(tmp)) return false;
     if (db.FreePageShare() <= kCompaction_free_share) return false;
     Remove_leftovers(leftovers);
     for (const QString& kept : leftovers) Write_trace("start_or_restart cannot remove the leftover " + kept);
@@ -346,7 +359,8 @@ Step Opening::Dialog() {
 bool Opening::Offer_restore() {
     const QString real = dbi::Real_path(candidate_);
     const QString tmp = Compaction_file(real);
-    if (candidate_.isEmpty() || Exists(candidate_) || !Exists(tmp)) return false;
+    // Only the program's own compaction file: a user's file of that name is no copy of the database.
+    if (candidate_.isEmpty() || Exists(candidate_) || !Exists(tmp) || !dbi::Is_noted_leftover(tmp)) return false;
     const int answer =
         Msg_box("Database '" + File_name_of(candidate_) + "' is missing, but the copy '" + File_name_of(tmp) +
                     "' that an interrupted compaction left beside it is there.\r\nRestore the database from it?",
@@ -726,10 +740,7 @@ QString Lock_file_path(const QString& db_path) {
 bool Compact_database_file(const QString& db_path, const QString& password) {
     const QString real = dbi::Real_path(db_path);
     const QString tmp = Compaction_file(real);
-    // The database is there, so a compaction file can only be the unfinished work of an interrupted run.
-    if (QFileInfo::exists(real) && QFileInfo::exists(tmp) && !dbi::Remove_leftover(tmp))
-        throw App_error(Db_err::cannot_open,
-                        QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
+    if (QFileInfo::exists(real) && !Compaction_file_free(tmp)) return false;
     if (!Db_engine::CompactDatabaseIfWorthwhile(real, tmp, password, kCompaction_free_share)) return false;
     Rename_file(tmp, real);
     dbi::Sync_folder_of(real);

@@ -41,7 +41,8 @@ QString Lock_file_path(const QString& db_path);               // "<db>.lock"
 constexpr qint64 kBackup_interval_ms = qint64(12) * 3600 * 1000;
 
 // Writes a compacted copy to "<db>.tmp" completely, flushes it and puts it in the database's place in one step; a
-// leftover "<db>.tmp" of an interrupted run is removed first. The database must exist and be locked by the caller.
+// leftover "<db>.tmp" that an interrupted run made and noted is removed first, while anything else of that name is
+// left alone and the database is not compacted. The database must exist and be locked by the caller.
 // A database reached through a symbolic link is compacted where the link leads, and all these files lie there. A file
 // whose free pages are no more than kCompaction_free_share of it has little to win and is left as it is; returns
 // whether it was compacted.

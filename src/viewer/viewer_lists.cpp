@@ -106,7 +106,12 @@ bool Open_slide_show_file() {
     g_slides.set_seen_count(list.seen_count);
     const QStringList& beyond = list.beyond;
 
-    if (list.dropped) {
+    if (list.dropped && g_slides.count() == 0) {
+        // Not one picture was found (a drive not mounted, a folder moved): the list keeps every entry, its marks and
+        // its resume point for when they are back.
+        Msg_box("None of the pictures of the slide show file " + list_path + " was found. The file was left as it was.",
+                Mb::ok_only | Mb::exclamation);
+    } else if (list.dropped) {
         QByteArray rewritten = Slide_list_bytes(g_slides.GLB_slide_paths, &g_slides.GLB_slide_seen);
         for (const QString& line : beyond) rewritten += line.toUtf8() + "\r\n";
         try {

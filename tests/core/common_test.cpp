@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/reentry_guard.h"
+#include "core/settings_report.h"
 #include "core/utils.h"
 #include "platform/app_error.h"
 #include "platform/settings_store.h"
@@ -131,12 +132,20 @@ TEST(Registry, A_huge_settings_file_is_refused_quickly_and_kept) {
     EXPECT_LT(QFileInfo(path).size(), 100);
 }
 
-TEST(Registry, A_store_that_cannot_be_written_fails_and_reads_empty) {
+TEST(Registry, A_store_that_cannot_be_written_is_told_once_and_keeps_its_values_in_memory) {
     Temp_program_env env;
+    Scripted_answerer answers;
     const QString blocker = env.write_file("blocker", "x");
     Set_settings_file(blocker + "/sub/orvane.ini");
-    EXPECT_THROW(Scrivi_parametro_in_registro("k", "v"), App_error);
-    EXPECT_EQ(Parametro_da_registro("k"), "");
+    EXPECT_THROW(Settings_write("k", "v"), App_error);
+    EXPECT_NO_THROW(Scrivi_parametro_in_registro("k", "v"));
+    EXPECT_NO_THROW(Scrivi_parametro_in_registro("other", "w"));
+    EXPECT_EQ(Parametro_da_registro("k"), "v");
+    EXPECT_EQ(Parametro_da_registro("other"), "w");
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[0].contains("cannot write the settings file " + Settings_file_path()))
+        << answers.messages[0].toStdString();
+    EXPECT_EQ(Read_all(blocker), "x");
 }
 
 TEST(Registry, Background_writes_read_at_once_reach_the_file_in_order_and_keep_other_values) {
@@ -210,17 +219,20 @@ TEST(Registry, Copies_left_by_a_run_that_ended_while_writing_go_and_a_running_wr
     EXPECT_EQ(Parametro_da_registro("kept"), "1");
 }
 
-TEST(Registry, A_background_write_that_fails_is_reported_and_reads_as_before) {
+TEST(Registry, A_background_write_that_fails_is_reported_and_kept_in_memory) {
     Temp_program_env env;
     const QString blocker = env.write_file("blocker", "x");
     Set_settings_file(blocker + "/sub/orvane.ini");
     std::vector<QString> failures;
     Settings_write_soon("k", "v", [&failures](const App_error& e) { failures.push_back(e.description()); });
     Settings_wait_for_writes();
-    EXPECT_EQ(Parametro_da_registro("k"), "");
+    EXPECT_EQ(Parametro_da_registro("k"), "v");
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(failures[0].contains("cannot write the settings file")) << failures[0].toStdString();
+    // A run on another settings file starts without them.
+    Set_settings_file(env.file("other.ini"));
+    EXPECT_EQ(Parametro_da_registro("k"), "");
 }
 
 TEST(Registry, A_background_write_through_a_link_keeps_the_link_and_refuses_what_is_no_regular_file) {
@@ -248,9 +260,71 @@ TEST(Registry, A_background_write_through_a_link_keeps_the_link_and_refuses_what
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(failures[0].contains("not a regular file")) << failures[0].toStdString();
-    EXPECT_THROW(Scrivi_parametro_in_registro("k", "w"), App_error);
-    EXPECT_EQ(Parametro_da_registro("k"), "");
-    EXPECT_TRUE(answers.messages.value(0).contains("cannot be read")) << answers.messages.join("|").toStdString();
+    // The program goes on with the value in memory, and is told once.
+    EXPECT_NO_THROW(Scrivi_parametro_in_registro("k", "x"));
+    EXPECT_EQ(Parametro_da_registro("k"), "x");
+    EXPECT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages.value(0).contains("not a regular file")) << answers.messages.join("|").toStdString();
+}
+
+// A settings file that is a link is written through only when what it leads to holds the program's settings; a link
+// to anything else is never written (nor the link replaced), the user is told once, and the program goes on with its
+// settings in memory.
+TEST(Registry, A_link_is_written_through_only_to_the_programs_own_settings) {
+    const QByteArray passwd = "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:A User,,,:/home/user:/bin/bash\n";
+    const struct {
+        const char* what;
+        QByteArray text;
+        mode_t mode;
+        bool written;
+    } cases[] = {
+        {"a settings file kept elsewhere", "[%General]\nkept=1\n", 0644, true},
+        {"a settings file with comments and CR LF", "; mine\r\n[%General]\r\nkept=1\r\n", 0644, true},
+        {"a copy of the password file", passwd, 0644, false},
+        {"other text", "Dear diary,\ntoday I kept my settings elsewhere.\n", 0644, false},
+        {"an empty file", "", 0644, false},
+        {"a settings file that cannot be written", "[%General]\nkept=1\n", 0444, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_program_env env;
+        Scripted_answerer answers;
+        const QString target = env.write_file("elsewhere/target", c.text);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode), 0);
+        const QString link = env.file("config/orvane.ini");
+        ASSERT_TRUE(QDir().mkpath(env.file("config")));
+        ASSERT_TRUE(QFile::link(target, link));
+        Set_settings_file(link);
+        const QString kept_before = Parametro_da_registro("kept");
+        Scrivi_parametro_in_registro("last_db_file", "/home/u/items.mdb");
+        Settings_write_soon("interval", "7", [](const App_error& e) { Report_settings_write_failure(e); });
+        Settings_wait_for_writes();
+        QCoreApplication::processEvents();
+        Scrivi_parametro_in_registro("skip_login", "N");
+        // Every value reads back, from the file or from memory.
+        EXPECT_EQ(Parametro_da_registro("last_db_file"), "/home/u/items.mdb");
+        EXPECT_EQ(Parametro_da_registro("interval"), "7");
+        EXPECT_EQ(Parametro_da_registro("skip_login"), "N");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(link), target);
+        const QByteArray after = Read_all(target);
+        if (c.written) {
+            EXPECT_EQ(kept_before, "1");
+            EXPECT_TRUE(after.contains("last_db_file=/home/u/items.mdb")) << after.toStdString();
+            EXPECT_TRUE(after.contains("interval=7")) << after.toStdString();
+            EXPECT_TRUE(after.contains("kept=1")) << after.toStdString();
+            EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        } else {
+            EXPECT_EQ(after, c.text);
+            ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+            EXPECT_TRUE(answers.messages[0].contains(target)) << answers.messages[0].toStdString();
+        }
+        // Nothing else appears beside the link or the file it leads to.
+        EXPECT_EQ(QDir(env.file("config")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"orvane.ini"});
+        EXPECT_EQ(QDir(env.file("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"target"});
+    }
 }
 
 class Trace_test : public ::testing::Test {

@@ -1,7 +1,11 @@
 #include "core/file_copy.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -11,6 +15,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -212,6 +218,48 @@ TEST_F(File_copy, WhatAReplaceKilledMidwayLeavesGoesAtTheNextStart) {
         << "the killed run's own folder went too";
     EXPECT_EQ(Read(target), "the picture");
     EXPECT_EQ(Read(users_own), "named like one, but the user's");
+}
+
+// A new file gets the mode the umask gives, and the umask is read without being changed: set to 0 for a moment, it
+// would give the files another thread makes meanwhile (the settings writer's) the mode 0666. The child runs with a
+// filter that ends it at any change of its umask.
+TEST_F(File_copy, ANewFileTakesTheUmaskWhichIsNeverChangedToReadIt) {
+    const QString target = dir.filePath("new.txt");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_UMASK_TARGET", target);
+    for (const char* name :
+         {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_FILTER", "GTEST_OUTPUT"})
+        environment.remove(name);
+    child.setProcessEnvironment(environment);
+    child.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=File_copy_umask.WritesANewFile"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QByteArray out = child.readAllStandardOutput();
+    if (out.contains("[  SKIPPED ]")) GTEST_SKIP() << "the system takes no system-call filter";
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "the umask was changed to read it";
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Read(target), "text");
+}
+
+// The child of the test above.
+TEST(File_copy_umask, WritesANewFile) {
+    const QString target = qEnvironmentVariable("ORVANE_UMASK_TARGET");
+    if (target.isEmpty()) GTEST_SKIP() << "run by ANewFileTakesTheUmaskWhichIsNeverChangedToReadIt";
+    ::umask(027);
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_umask, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        GTEST_SKIP() << "no system-call filter";
+    QString why;
+    ASSERT_EQ(Replace_file_contents(target, "text", &why), 0) << why.toStdString();
 }
 
 // The child of the test above.

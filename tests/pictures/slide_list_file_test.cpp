@@ -29,6 +29,9 @@ TEST(Slide_list_lines, MarksAndRelativeEntries) {
         {"*\\sub\\a.jpg|1", "/shows/sub/a.jpg", true},
         {"*/sub/a.jpg|0", "/shows/sub/a.jpg", false},
         {"*\\a.jpg", "/shows/a.jpg", false},
+        // Any relative line lies beside the list, never in the folder the program runs in.
+        {"a.jpg|1", "/shows/a.jpg", true},
+        {"sub/b.jpg", "/shows/sub/b.jpg", false},
         {"", "", false},
         {"|1", "", true},
     };
@@ -113,6 +116,34 @@ TEST(Slide_list, TheEndOfAShowCountsTheSlideShownAmongTheSlidesWritten) {
         EXPECT_FALSE(list.pictures[2].seen);
         EXPECT_EQ(c.index, list.start_index) << c.current;
     }
+    Reset_slide_state();
+}
+
+// A list is never written without a picture: not empty, not only the marker and its index (the end of a show whose
+// every slide was deleted); the file keeps what it names.
+TEST(Slide_list, AListIsNeverWrittenWithoutAPicture) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath("holiday.ssf");
+    const QByteArray before = "/media/usbdrive/a.jpg|1\r\n*index_of_last_slide_viewed*\r\n1\r\n";
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    Reset_slide_state();
+    g_slides.add("/media/usbdrive/a.jpg", true);
+    g_slides.set_path(1, "");
+    g_slides.set_current(1);
+    const QList<bool> seen;
+    const QByteArray cases[] = {"", "\r\n\r\n", "*index_of_last_slide_viewed*\r\n3\r\n", Slide_list_bytes({}, &seen, 0),
+                                Slide_table_list_bytes()};
+    for (const QByteArray& bytes : cases) {
+        EXPECT_THROW(Write_list_file(list, bytes), App_error) << bytes.toStdString();
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(before, f.readAll());
+    }
+    EXPECT_EQ(QStringList{"holiday.ssf"}, QDir(dir.path()).entryList(QDir::Files | QDir::Hidden));
     Reset_slide_state();
 }
 

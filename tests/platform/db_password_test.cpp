@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -275,10 +276,91 @@ TEST(Db_password, SaveCopyAsFailuresLeaveNothing) {
         vfs.fail_writes([](const QString& file, qint64, int) { return Is_temp_copy(file) ? SQLITE_FULL : SQLITE_OK; });
         // A connection writes through the file layer it was opened under.
         auto under = f.open(false);
-        EXPECT_EQ(Failure_number([&] { under->SaveCopyAs(f.folder() + "/full.mdb"); }), Db_err::disk_full);
+        const QString chosen = f.folder() + "/full.mdb";
+        try {
+            under->SaveCopyAs(chosen);
+            ADD_FAILURE() << "no error for a full disk";
+        } catch (const App_error& e) {
+            EXPECT_EQ(e.number(), Db_err::disk_full);
+            // The message names the file the user chose, not the temporary beside it.
+            EXPECT_EQ(e.description(), "Not enough space on disk to write '" + chosen + "'.");
+        }
     }
     EXPECT_EQ(Files_in(f.folder()), QStringList{"items.mdb"});
     EXPECT_EQ(Items(*db), 4);
+}
+
+// A copy of the database holds the user's items: for the owner alone, whatever the original's mode, the umask, or
+// the mode of the file it replaces.
+TEST(Db_password, SaveCopyAsIsForTheOwnerAlone) {
+    Temp_database f;
+    Fill(f);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path()).constData(), 0644), 0);
+    auto db = f.open(false);
+    const QString replaced = f.folder() + "/replaced.mdb";
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older copy");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(replaced).constData(), 0664), 0);
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = ::umask(mask);
+        db->SaveCopyAs(f.folder() + "/new.mdb");
+        db->SaveCopyAs(replaced);
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f.folder() + "/new.mdb").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(::stat(QFile::encodeName(replaced).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        QFile::remove(f.folder() + "/new.mdb");
+    }
+    auto copy = Db_engine::OpenDatabase(replaced, false, true, "");
+    EXPECT_EQ(Items(*copy), 4);
+}
+
+// A Save as killed while it wrote its copy leaves a temporary named after the file chosen, in its folder: the next
+// start removes it, wherever it lies, and a file of the user's of a like name beside it stays.
+TEST(Db_password, WhatAKilledSaveAsLeftIsRemovedAtTheNextStart) {
+    Temp_database f;
+    Fill(f);
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath("copy.mdb");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Faulty_vfs vfs;
+        vfs.fail_writes([](const QString& file, qint64 offset, int) {
+            if (Is_temp_copy(file) && offset > 0) ::_exit(0);
+            return SQLITE_OK;
+        });
+        try {
+            f.open(false)->SaveCopyAs(chosen);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const QStringList left = QDir(elsewhere.path()).entryList({"copy.mdb.~*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QString users = elsewhere.filePath("copy.mdb.~Ab12Cd");
+    {
+        QFile mine(users);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("the user's");
+    }
+    // What the child noted, the next start takes over.
+    Leave_as_an_ended_run_left({elsewhere.filePath(left[0])});
+    const QStringList leftovers = dbi::Leftover_files(f.path());
+    EXPECT_EQ(leftovers, QStringList{elsewhere.filePath(left[0])});
+    for (const QString& file : leftovers) EXPECT_TRUE(dbi::Remove_leftover(file));
+    EXPECT_EQ(Files_in(elsewhere.path()), QStringList{"copy.mdb.~Ab12Cd"});
+    EXPECT_EQ(Bytes(users), "the user's");
 }
 
 // The process killed while the new file is being written: the database opens with its old password and holds every

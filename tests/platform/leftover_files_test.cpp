@@ -52,8 +52,9 @@ TEST(Leftover_files, OnlyWhatAKilledRunMadeAndNotedIsRemoved) {
     QTemporaryDir dir, run_temp;
     const QString db = dir.filePath("home.mdb");
     Write(db, "the database");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("copies"));
     const QStringList made = Made_by_a_killed_run(db, run_temp.path());
-    ASSERT_EQ(made.size(), 4);
+    ASSERT_EQ(made.size(), 6);
     // The second one was replaced since by a file of the user's under its name.
     Write(made[1] + ".new", "the user's file under that name");
     ASSERT_EQ(std::rename(QFile::encodeName(made[1] + ".new").constData(), QFile::encodeName(made[1]).constData()), 0);
@@ -68,6 +69,10 @@ TEST(Leftover_files, OnlyWhatAKilledRunMadeAndNotedIsRemoved) {
         {name(made[1]), false},
         {name(made[2]), true},
         {name(made[3]), true},
+        // The compaction file of another database in the folder, and a copy that Save as was writing elsewhere.
+        {name(made[4]), true},
+        {"copies/" + name(made[5]), true},
+        {"copies/copy.mdb.~Ab12Cd", false},
         // The user's own files: numbered backups, a note, and names of the very form the program uses.
         {"home.mdb.~1~", false},
         {"home.mdb.~2~", false},
@@ -104,14 +109,22 @@ TEST(Leftover_files, OnlyWhatAKilledRunMadeAndNotedIsRemoved) {
 TEST(Leftover_files_killed, MakesTemporaryFiles) {
     const QString db = qEnvironmentVariable("ORVANE_KILLED_RUN_DB");
     if (db.isEmpty()) GTEST_SKIP() << "run by OnlyWhatAKilledRunMadeAndNotedIsRemoved";
-    const QStringList made = {dbi::Make_temp_file(db), dbi::Make_temp_file(db), dbi::Make_temp_file(db),
-                              dbi::Make_temp_file(db + ".tmp")};
+    QStringList made = {dbi::Make_temp_file(db), dbi::Make_temp_file(db), dbi::Make_temp_file(db),
+                        dbi::Make_temp_file(db + ".tmp")};
     for (const QString& path : made) {
         ASSERT_FALSE(path.isEmpty());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half written");
     }
+    // A compaction file as a compaction names it, here of another database in the folder.
+    const QString work = QFileInfo(db).absolutePath() + "/work.mdb";
+    const QString compaction = dbi::Make_temp_file(work);
+    ASSERT_TRUE(dbi::Rename_no_replace_noted(compaction, work + ".tmp"));
+    made << work + ".tmp";
+    // A copy that Save as was writing into another folder.
+    made << dbi::Make_temp_file(QFileInfo(db).absolutePath() + "/copies/copy.mdb");
+    ASSERT_FALSE(made.last().isEmpty());
     Write(made[0] + "-journal", "the engine's journal");
     for (const QString& path : made) std::printf("made %s\n", QFile::encodeName(path).constData());
     std::fflush(stdout);

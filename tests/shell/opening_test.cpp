@@ -38,6 +38,7 @@
 #include "platform/db_files.h"
 #include "platform/db_internal.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "shell/f_password.h"
 #include "shell/restart.h"
 #include "shell/start.h"
@@ -585,19 +586,74 @@ TEST_F(Opening, CancelInThePasswordDialogEndsUnlessTheViewerPanelIsOpen) {
     EXPECT_FALSE(GLB_db_is_open);
 }
 
-TEST_F(Opening, LeftoverCompactionFileIsReplacedWhenTheDatabaseExists) {
-    Temp_database db;
-    db.add_item({"Books", "x", "Dune"});
-    QFile tmp(Compaction_file(db.path()));
-    ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
-    tmp.write("half written");
-    tmp.close();
-    Remember(db.path());
-    start_or_restart(true);
-    EXPECT_TRUE(Opened(db.path()));
-    Close_glb();
-    EXPECT_FALSE(QFileInfo::exists(Compaction_file(db.path())));
-    EXPECT_EQ(Rows(db.path()), 1);
+// A file, folder or link of the user's named as the compaction file is theirs: a start leaves it as it is and opens
+// the database. Only the compaction file that a killed run made and noted goes.
+TEST_F(Opening, OnlyTheProgramsOwnCompactionFileGoesAtAStart) {
+    struct Case {
+        const char* what;
+        const char* password;
+        std::function<void(const QString& tmp)> make;
+        bool removed;
+    };
+    const auto user_file = [](const QString& tmp) {
+        QFile f(tmp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own notes");
+    };
+    const auto user_folder = [](const QString& tmp) {
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        QFile f(tmp + "/inside.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    };
+    const auto user_link = [this](const QString& tmp) {
+        QFile f(data.path() + "/elsewhere.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's file elsewhere");
+        f.close();
+        ASSERT_TRUE(QFile::link(f.fileName(), tmp));
+    };
+    const auto killed_compaction = [](const QString& tmp) {
+        QFile f(tmp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half written");
+        f.close();
+        Leave_as_an_ended_run_left({tmp});
+    };
+    const Case cases[] = {
+        {"a file of the user's", "", user_file, false},
+        {"a file of the user's, encrypted database", "pw", user_file, false},
+        {"a folder of the user's", "", user_folder, false},
+        {"a folder of the user's, encrypted database", "pw", user_folder, false},
+        {"a link of the user's", "", user_link, false},
+        {"what a killed compaction left", "", killed_compaction, true},
+        {"what a killed compaction left, encrypted database", "pw", killed_compaction, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_database db(Protected(c.password));
+        db.add_item({"Books", "x", "Dune"});
+        const QString tmp = Compaction_file(db.path());
+        c.make(tmp);
+        const QFileInfo made(tmp);
+        const QByteArray before = made.isDir() ? Bytes(tmp + "/inside.txt") : Bytes(tmp);
+        Remember(db.path());
+        passwords = {QString(c.password)};
+        answers.messages.clear();
+        start_or_restart(true);
+        EXPECT_TRUE(Opened(db.path()));
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        Close_glb();
+        EXPECT_EQ(Rows(db.path(), c.password), 1);
+        if (c.removed) {
+            EXPECT_FALSE(QFileInfo::exists(tmp));
+            continue;
+        }
+        const QFileInfo after(tmp);
+        EXPECT_EQ(after.isDir(), made.isDir());
+        EXPECT_EQ(after.isSymLink(), made.isSymLink());
+        EXPECT_EQ(made.isDir() ? Bytes(tmp + "/inside.txt") : Bytes(tmp), before);
+    }
 }
 
 TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted) {
@@ -605,6 +661,7 @@ TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted)
     db.add_item({"Books", "x", "Dune"});
     const QString tmp = Compaction_file(db.path());
     ASSERT_TRUE(QFile::rename(db.path(), tmp));
+    Leave_as_an_ended_run_left({tmp});
     Remember(db.path());
 
     answers.answer_msg(Mb::no);
@@ -625,6 +682,52 @@ TEST_F(Opening, CompactionFileWithoutItsDatabaseIsOfferedForRestoreNeverDeleted)
     Close_glb();
     EXPECT_FALSE(QFileInfo::exists(tmp));
     EXPECT_EQ(Rows(db.path()), 1);
+}
+
+// A settings file that must not or cannot be written (here a link to a copy of the password file) stops no database
+// from opening: the choices are kept in memory, the link's target is never written, and the user is told once.
+TEST_F(Opening, ASettingsFileThatCannotBeWrittenStopsNoDatabaseFromOpening) {
+    const QByteArray passwd = "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:A User,,,:/home/user:/bin/bash\n";
+    const QString target = data.path() + "/passwd-copy";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(passwd);
+    }
+    const QString link = data.path() + "/linked.ini";
+    ASSERT_TRUE(QFile::link(target, link));
+    Set_settings_file(link);
+
+    // The first start makes the default database and opens it.
+    start_or_restart(true);
+    EXPECT_TRUE(Opened(Default_database_path()));
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[0].contains(target)) << answers.messages[0].toStdString();
+    Close_glb();
+
+    // Change database: the one chosen opens, and is remembered for the rest of the run.
+    Temp_database db;
+    answers.answer_file(db.path());
+    start_or_restart(false);
+    EXPECT_TRUE(Opened(db.path()));
+    Close_glb();
+    EXPECT_EQ(Parametro_da_registro("last_db_file"), db.path());
+    EXPECT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(Bytes(target), passwd);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// A file of the user's named as the compaction file is no copy of their database: it is neither offered nor renamed.
+TEST_F(Opening, AUsersFileNamedAsTheCompactionFileIsNotOfferedForRestore) {
+    Temp_database db;
+    const QString tmp = Compaction_file(db.path());
+    ASSERT_TRUE(QFile::rename(db.path(), tmp));
+    Remember(db.path());
+    start_or_restart(true);
+    EXPECT_EQ(answers.messages.size(), 0u) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(answers.file_requests.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(db.path()));
+    EXPECT_TRUE(QFileInfo::exists(tmp));
 }
 
 TEST_F(Opening, SecondInstanceIsAskedAboutAndContinuesWithoutCompactionOrUpgrade) {
@@ -1371,7 +1474,12 @@ TEST_F(Opening, WhatACrashLeftBesideTheDatabaseIsRemovedAndWhatIsInTheClearOverw
     // Files that are not leftovers of this database stay.
     write(db.folder() + "/other.mdb.~Zz00Zz", plain);
     write(db.path() + ".notes", "mine");
-    Leave_as_an_ended_run_left({password_change, compaction, half_backup});
+    // Save as names its copy after the file chosen, in the folder chosen.
+    QTemporaryDir elsewhere;
+    const QString save_as = elsewhere.filePath("copy.mdb.~Sv11As");
+    write(save_as, plain);
+    write(elsewhere.filePath("copy.mdb.~Us22Er"), "the user's");
+    Leave_as_an_ended_run_left({password_change, compaction, half_backup, save_as});
     // The contents of a leftover, seen through a descriptor still open on it.
     const int fd = ::open(QFile::encodeName(password_change).constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -1381,6 +1489,7 @@ TEST_F(Opening, WhatACrashLeftBesideTheDatabaseIsRemovedAndWhatIsInTheClearOverw
     Close_glb();
     EXPECT_EQ(Files_in(db.folder()),
               (QStringList{"items.mdb", "items.mdb.notes", "items.mdb.old", "other.mdb.~Zz00Zz"}));
+    EXPECT_EQ(Files_in(elsewhere.path()), QStringList{"copy.mdb.~Us22Er"});
     QByteArray seen(plain.size(), 'x');
     ASSERT_EQ(::pread(fd, seen.data(), seen.size(), 0), plain.size());
     ::close(fd);

@@ -174,6 +174,63 @@ TEST_F(Viewer_lists, AListStartsAtItsFirstUnseenPictureAndStaysUntouched) {
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
+// A list whose pictures are all missing (a drive not mounted) is never written empty: it keeps every entry, mark and
+// its resume point, and the user is told. Relative lines name pictures beside the list, whatever folder the program
+// runs in; a list with some pictures missing is rewritten without them.
+TEST_F(Viewer_lists, AListIsNeverWrittenEmptyAndItsRelativeLinesAreReadFromItsFolder) {
+    GLB_mdiform_open = true;
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(env.file("elsewhere")));
+    QDir::setCurrent(env.file("elsewhere"));
+    const struct {
+        const char* kind;
+        QString a, b;  // the two lines as written, without their marks
+    } kinds[] = {
+        {"relative to the list with */", "*/a.jpg", "*/sub/b.jpg"},
+        {"relative", "a.jpg", "sub/b.jpg"},
+        {"absolute", "", ""},
+    };
+    const struct {
+        const char* what;
+        bool a_there, b_there;
+    } missing[] = {{"none missing", true, true}, {"one missing", true, false}, {"all missing", false, false}};
+    int n = 0;
+    for (const auto& k : kinds) {
+        for (const auto& m : missing) {
+            SCOPED_TRACE(std::string(k.kind) + ", " + m.what);
+            const QString folder = QString("show%1").arg(++n);
+            const QString a = env.file(folder + "/a.jpg"), b = env.file(folder + "/sub/b.jpg");
+            if (m.a_there) Picture(folder + "/a.jpg");
+            if (m.b_there) Picture(folder + "/sub/b.jpg");
+            const QString line_a = QString(k.a).isEmpty() ? a : k.a, line_b = QString(k.b).isEmpty() ? b : k.b;
+            const QByteArray text =
+                (line_a + "|1\r\n" + line_b + "|0\r\n*index_of_last_slide_viewed*\r\n2\r\n").toUtf8();
+            const QString list = env.write_file(folder + "/holiday.ssf", text);
+            Set_slide_show_list(list);
+            answers.messages.clear();
+            Open_slide_show_file();
+            if (m.a_there && m.b_there) {
+                EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+                ASSERT_EQ(2, g_slides.count());
+                EXPECT_EQ(a, g_slides.path(1));
+                EXPECT_EQ(b, g_slides.path(2));
+                EXPECT_EQ(text, Read(list));
+            } else if (m.a_there) {
+                EXPECT_EQ(1, g_slides.count());
+                EXPECT_EQ((a + "|1\r\n").toUtf8(), Read(list));
+            } else {
+                EXPECT_EQ(text, Read(list));
+                EXPECT_TRUE(answers.messages.contains("None of the pictures of the slide show file " + list +
+                                                      " was found. The file was left as it was."))
+                    << answers.messages.join("|").toStdString();
+            }
+            Set_show_running(false);
+            Close_visible_top_level_windows();
+        }
+    }
+    QDir::setCurrent(working);
+}
+
 TEST_F(Viewer_lists, TheIndexAfterTheMarkerWins) {
     GLB_mdiform_open = true;
     QByteArray text;
