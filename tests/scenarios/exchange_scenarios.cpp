@@ -26,6 +26,22 @@ qint64 Count(Database& db, const QString& title) {
     return db.OpenRecordset("select count(*) from repos where item_title = ?", {title})->Field(0).toLongLong();
 }
 
+// Opens the synchronisation on the foreign database and starts its run: true once the run shows a window of its
+// own. The first opening asks for the foreign database at once; the window then opens with its run button under the
+// keys. Once the dialog's last window has gone, the key is given until the run shows a window (its progress or its
+// first question): a key that reaches the main window before the focus does is lost.
+bool Start_synchronisation(Program& p, unsigned long main, const QString& foreign) {
+    if (!p.general_menu(Program::Menu_entry::synchronize) ||
+        !p.answer("^Select the foreign database to synchronize with", foreign) ||
+        !p.wait_until_gone("^Select the foreign database") || !Wait_until([&] { return p.windows().size() == 1; }))
+        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!p.keys_to(main, "Return")) return false;
+        if (Wait_until([&] { return p.windows().size() > 1; }, Ms(10000))) return true;
+    }
+    return false;
+}
+
 TEST(Exchange_scenarios, SynchronisesWithASecondDatabaseChosenInTheWindow) {
     Session s;
     ASSERT_TRUE(s.ok());
@@ -36,20 +52,7 @@ TEST(Exchange_scenarios, SynchronisesWithASecondDatabaseChosenInTheWindow) {
     const unsigned long main = p.wait_for_main_window();
     ASSERT_NE(main, 0u);
 
-    // The first opening asks for the foreign database at once.
-    ASSERT_TRUE(p.general_menu(Program::Menu_entry::synchronize));
-    ASSERT_TRUE(p.answer("^Select the foreign database to synchronize with", foreign.path()));
-    ASSERT_TRUE(p.wait_until_gone("^Select the foreign database"));
-    // The window opens with its run button under the keys. Once the dialog's last window has gone, the key is given
-    // until the run shows a window of its own (its progress or its first question): a key that reaches the main
-    // window before the focus does is lost.
-    ASSERT_TRUE(Wait_until([&] { return p.windows().size() == 1; }));
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        ASSERT_TRUE(p.keys_to(main, "Return"));
-        started = Wait_until([&] { return p.windows().size() > 1; }, Ms(10000));
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(Start_synchronisation(p, main, foreign.path()));
     ASSERT_TRUE(Acknowledge(p, "^Importing from foreign database"));
     ASSERT_TRUE(Acknowledge(p, "^Exporting to foreign database"));
     ASSERT_TRUE(Acknowledge(p));  // the report of the collection
@@ -87,16 +90,7 @@ TEST(Exchange_scenarios, ReturnThroughASynchronisationKeepsTheEditsOnBothSides) 
     const unsigned long main = p.wait_for_main_window();
     ASSERT_NE(main, 0u);
 
-    ASSERT_TRUE(p.general_menu(Program::Menu_entry::synchronize));
-    ASSERT_TRUE(p.answer("^Select the foreign database to synchronize with", foreign.path()));
-    ASSERT_TRUE(p.wait_until_gone("^Select the foreign database"));
-    ASSERT_TRUE(Wait_until([&] { return p.windows().size() == 1; }));
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        ASSERT_TRUE(p.keys_to(main, "Return"));
-        started = Wait_until([&] { return p.windows().size() > 1; }, Ms(10000));
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(Start_synchronisation(p, main, foreign.path()));
     // Each pair is offered both ways in both phases.
     for (int question = 0; question < 8; ++question) {
         if (question == 0) {
