@@ -321,15 +321,11 @@ TEST(Db_password, SaveCopyAsIsForTheOwnerAlone) {
     EXPECT_EQ(Items(*copy), 4);
 }
 
-// A Save as killed while it wrote its copy leaves a temporary named after the file chosen, in its folder: the next
-// start removes it, wherever it lies, and a file of the user's of a like name beside it stays.
-TEST(Db_password, WhatAKilledSaveAsLeftIsRemovedAtTheNextStart) {
-    Temp_database f;
-    Fill(f);
-    QTemporaryDir elsewhere;
-    const QString chosen = elsewhere.filePath("copy.mdb");
+// Runs work in a child process that is killed as it first writes into its temporary copy after the copy's start;
+// true when the kill came there.
+bool Killed_while_writing_its_copy(const std::function<void()>& work) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return false;
     if (child == 0) {
         Faulty_vfs vfs;
         vfs.fail_writes([](const QString& file, qint64 offset, int) {
@@ -337,15 +333,24 @@ TEST(Db_password, WhatAKilledSaveAsLeftIsRemovedAtTheNextStart) {
             return SQLITE_OK;
         });
         try {
-            f.open(false)->SaveCopyAs(chosen);
+            work();
         } catch (...) {
         }
         ::_exit(1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A Save as killed while it wrote its copy leaves a temporary named after the file chosen, in its folder: the next
+// start removes it, wherever it lies, and a file of the user's of a like name beside it stays.
+TEST(Db_password, WhatAKilledSaveAsLeftIsRemovedAtTheNextStart) {
+    Temp_database f;
+    Fill(f);
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath("copy.mdb");
+    ASSERT_TRUE(Killed_while_writing_its_copy([&] { f.open(false)->SaveCopyAs(chosen); }));
     const QStringList left = QDir(elsewhere.path()).entryList({"copy.mdb.~*"}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(left.size(), 1);
     const QString users = elsewhere.filePath("copy.mdb.~Ab12Cd");
@@ -370,24 +375,7 @@ TEST(Db_password, KilledMidwayOpensWithTheOldPassword) {
     o.password = "old";
     Temp_database f(o);
     Fill(f);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Faulty_vfs vfs;
-        vfs.fail_writes([](const QString& file, qint64 offset, int) {
-            if (Is_temp_copy(file) && offset > 0) ::_exit(0);
-            return SQLITE_OK;
-        });
-        try {
-            Db_engine::ChangePassword(f.path(), "old", "new");
-        } catch (...) {
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Killed_while_writing_its_copy([&] { Db_engine::ChangePassword(f.path(), "old", "new"); }));
     auto db = Db_engine::OpenDatabase(f.path(), false, true, "old");
     EXPECT_EQ(Items(*db), 4);
     // What the child noted, the next start takes over.
