@@ -100,8 +100,10 @@ TEST_F(Tagmap_window, TopAndCollectionMapsShowTheirKindOfTags) {
 
 TEST_F(Tagmap_window, MapWithTooManyTagsDoesNotOpen) {
     std::vector<Test_item> rows;
-    for (int i = 0; i < 150; ++i) rows.emplace_back("Books", "Smart", "s" + QString::number(i));
+    // The map's items: those filed under "Art" alone or among other names; "Smart" holds none of them.
+    for (int i = 0; i < 150; ++i) rows.emplace_back("Books", "Art, Home", "h" + QString::number(i));
     for (int i = 0; i < 60; ++i) rows.emplace_back("Books", "Art", "a" + QString::number(i));
+    for (int i = 0; i < 100; ++i) rows.emplace_back("Books", "Smart", "s" + QString::number(i));
     db.add_items(rows);
     EXPECT_EQ(Open("Books: Art"), nullptr);
     EXPECT_EQ(answers.messages,

@@ -116,8 +116,10 @@ TEST_F(Tagmap_model, CategoryMapShowsItsOwnAndCommaCategoriesOnly) {
 
 TEST_F(Tagmap_model, TooManyRowsRefuseOnlyTheOpening) {
     std::vector<Test_item> rows;
-    for (int i = 0; i < 150; ++i) rows.emplace_back("Books", "Smart", "s" + QString::number(i));
+    // The map's items: those filed under "Art" alone or among other names; "Smart" holds none of them.
+    for (int i = 0; i < 150; ++i) rows.emplace_back("Books", "Art, Home", "h" + QString::number(i));
     for (int i = 0; i < 60; ++i) rows.emplace_back("Books", "Art", "a" + QString::number(i));
+    for (int i = 0; i < 100; ++i) rows.emplace_back("Books", "Smart", "s" + QString::number(i));
     db.add_items(rows);
 
     Map_model opening = Loaded("Books: Art", true);
@@ -127,7 +129,7 @@ TEST_F(Tagmap_model, TooManyRowsRefuseOnlyTheOpening) {
               "This map has too many tags (210) and will not be open. You can still open it in table view.");
 
     const Map_model open = Loaded("Books: Art", false);
-    EXPECT_EQ(open.VL_nr_items, 60);
+    EXPECT_EQ(open.VL_nr_items, 210);
     EXPECT_EQ(answers.messages.size(), 1);
 }
 
