@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/file_copy.h"
+#include "core/picture_types.h"
 #include "core/text_decoding.h"
 #include "core/utils.h"
 #include "pictures/slide_table.h"
@@ -116,11 +117,12 @@ Slide_list Parse_slide_list(const QStringList& lines, const QString& list_path,
 namespace {
 
 // A line that may name a picture file: a full path with a file name, and no folder that is there.
+// A full path whose name is a picture's (relative lines come here resolved against the list's folder).
 bool Names_a_picture(const QString& path) {
     if (!path.startsWith(u'/') || path.endsWith(u'/')) return false;
     for (const QChar c : path)
         if (c.unicode() < 0x20) return false;
-    return !QFileInfo(path).isDir();
+    return Is_picture_file_name(QFileInfo(path).fileName()) && !QFileInfo(path).isDir();
 }
 
 }  // namespace

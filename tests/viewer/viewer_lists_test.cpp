@@ -136,7 +136,7 @@ TEST_F(Viewer_lists, AFileThatIsNoListIsRefusedOnceAndLeftAsItWas) {
         {"binary data", QByteArray("\x00\x01\x02garbage\xff\xfe\n/\n\x89PNG\x00\x00\x1a\nmore\x00junk\n", 33),
          "it holds binary data."},
         {"folders only", "/\r\n" + QFile::encodeName(env.folder()) + "/f|1\r\n", "no line of it names a picture file."},
-        {"no full path", "garbage\r\n|1\r\n\x89PNG\x1a\r\n", "no line of it names a picture file."},
+        {"no picture name", "garbage\r\n|1\r\n\x89PNG\x1a\r\n", "no line of it names a picture file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
