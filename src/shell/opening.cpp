@@ -315,9 +315,9 @@ Step Opening::B2() {
         return Step::check;
     }
     candidate_ = Parametro_da_registro(Setting_key::last_db_file);
-    if (candidate_.isEmpty() && !ask_next_ && first_start_ && Glb_comando.trimmed().isEmpty()) {
-        // Nothing remembered and nothing given at a first start: the user's own default database, made on the first
-        // run. A change of database, or a start on a file that is not there, asks which file instead.
+    if (candidate_.isEmpty() && !ask_next_ && first_start_) {
+        // Nothing remembered at a first start that names no database there is: the user's own default database, made
+        // on the first run. A change of database asks which file instead.
         candidate_ = Default_database_path();
         if (!Exists(candidate_)) {
             dbi::Make_private_folders(QFileInfo(candidate_).path());

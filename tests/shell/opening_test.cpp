@@ -383,13 +383,12 @@ TEST_F(Opening, AChangeOfDatabaseWithNothingRememberedAsksWhichFileAndMakesNoDef
     EXPECT_FALSE(QFileInfo::exists(default_db));
     Close_glb();
 
+    // Only a first start with nothing remembered makes it, also when the database it names is not there.
     Scrivi_parametro_in_registro("last_db_file", "");
     Glb_comando = named.folder() + "/none.mdb";
-    answers.answer_file(named.path());
     start_or_restart(true);
-    EXPECT_TRUE(Opened(named.path()));
-    EXPECT_EQ(answers.file_requests.size(), 2u);
-    EXPECT_FALSE(QFileInfo::exists(default_db));
+    EXPECT_TRUE(Opened(default_db));
+    EXPECT_EQ(answers.file_requests.size(), 1u);
 }
 
 TEST_F(Opening, NothingRememberedOpensTheDefaultDatabaseCreatingIt) {
