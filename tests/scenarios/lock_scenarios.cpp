@@ -5,7 +5,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Enter the database password");
 // The questions of quitting with unsaved work: the table's, and the sticky note's (the program's own caption).
-const QString kSave_question = QStringLiteral("^(Saving last changes|Quenvale)$");
 
 QString Text_of(Session& s, qint64 item_nr, const char* field) {
     const auto db = s.open_database();
@@ -13,9 +12,10 @@ QString Text_of(Session& s, qint64 item_nr, const char* field) {
     return rs->Eof() ? QString() : rs->Field(field).toString();
 }
 
-// The lock hides every window; whatever is answered at its prompt, the program goes on, and only the right
-// password brings the windows back, with the unsaved edits of a table and of a sticky note still in them.
-TEST(Lock_scenarios, WrongPasswordEscAndTheRightOneLoseNothingAndTheProgramLives) {
+// The lock hides every window; a wrong password asks again, and the right one brings the windows back with the unsaved
+// edits of a table and of a sticky note still in them. Esc at the next lock ends the program as the session's end
+// does: both edits are kept without a question, and it ends with status 0.
+TEST(Lock_scenarios, TheRightPasswordBringsTheEditsBackAndEscEndsTheProgramKeepingThem) {
     Session s({.password = "Secret", .topic = "Books"});
     ASSERT_TRUE(s.ok());
     Test_item dune("Books", "Novels", "Dune", "Herbert");
@@ -34,22 +34,29 @@ TEST(Lock_scenarios, WrongPasswordEscAndTheRightOneLoseNothingAndTheProgramLives
     // The sticky note opened last and has the keyboard, in its title: a line more in its text, not saved.
     p.keys("Tab ctrl+End");
     p.type(" and bread");
-    // The table: its current row edited, not saved.
-    p.keys("ctrl+Tab F2 End");
+    // The table: its current row edited, not saved. Ctrl+Tab in the note's text would type a tab; from its title it
+    // goes to the next window.
+    p.keys("shift+Tab ctrl+Tab F2 End");
     p.type(" (annotated)");
 
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::lock));
     ASSERT_TRUE(p.wait_until_gone(kMain_window));
     ASSERT_TRUE(p.answer(kPrompt, "wrong"));
     ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Invalid password."
-    ASSERT_TRUE(p.answer(kPrompt, QString(), "Escape"));
     EXPECT_FALSE(p.shows(kMain_window));
     ASSERT_TRUE(p.answer(kPrompt, "Secret"));
-    ASSERT_NE(p.wait_for_main_window(), 0u);
+    const unsigned long back = p.wait_for_main_window();
+    ASSERT_NE(back, 0u);
     EXPECT_TRUE(p.alive());
+    EXPECT_EQ(Text_of(s, book, "item_title"), "Dune");
 
-    // Quitting asks about both edits; saved, both are in the file.
-    ASSERT_TRUE(p.quit({kSave_question, kSave_question}));
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.focus(back));
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::lock));
+    ASSERT_TRUE(p.wait_until_gone(kMain_window));
+    ASSERT_TRUE(p.answer(kPrompt, QString(), "Escape"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(p.exit_status(), 0) << p.output().toStdString();
     EXPECT_EQ(Text_of(s, book, "item_title"), "Dune (annotated)");
     EXPECT_EQ(Text_of(s, note, "item_content").simplified(), "milk and bread");
 }
