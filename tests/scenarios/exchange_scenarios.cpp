@@ -131,12 +131,7 @@ TEST(Exchange_scenarios, ExportsTheItemsAsCsvAndImportsAFile) {
 
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::export_csv));
     // The dialog offers the database's name; it is replaced by the path typed.
-    const unsigned long save = p.wait_for_window("^Save As");
-    ASSERT_NE(save, 0u);
-    ASSERT_TRUE(p.focus(save));
-    p.keys("ctrl+a");
-    p.type(exported);
-    p.keys("Return");
+    ASSERT_NE(p.name_in_save_dialog(exported), 0u);
     ASSERT_TRUE(Acknowledge(p));  // "End of export. 1 record exported."
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -166,12 +161,7 @@ TEST(Exchange_scenarios, AnExportNameTypedWithQuotesIsTakenAsTyped) {
     Program& p = s.start();
     ASSERT_NE(p.wait_for_main_window(), 0u);
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::export_csv));
-    const unsigned long save = p.wait_for_window("^Save As");
-    ASSERT_NE(save, 0u);
-    ASSERT_TRUE(p.focus(save));
-    p.keys("ctrl+a");
-    p.type(exported);
-    p.keys("Return");
+    ASSERT_NE(p.name_in_save_dialog(exported), 0u);
     ASSERT_TRUE(Acknowledge(p));  // "End of export. 1 record exported."
     EXPECT_TRUE(QFileInfo::exists(exported));
     EXPECT_TRUE(p.alive());

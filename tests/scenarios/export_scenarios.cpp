@@ -72,12 +72,8 @@ TEST(Export_scenarios, TheCsvExportDoesNotWriteThroughALinkPlantedAtItsName) {
     ASSERT_NE(p.wait_for_main_window(), 0u);
 
     ASSERT_TRUE(p.general_menu(Program::Menu_entry::export_csv));
-    const unsigned long save = p.wait_for_window("^Save As");
+    const unsigned long save = p.name_in_save_dialog(link);
     ASSERT_NE(save, 0u);
-    ASSERT_TRUE(p.focus(save));
-    p.keys("ctrl+a");
-    p.type(link);
-    p.keys("Return");
     // The dialog asks before a file of that name is replaced (its question has the dialog's title).
     unsigned long question = 0;
     ASSERT_TRUE(Wait_until([&] {

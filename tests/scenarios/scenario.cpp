@@ -359,6 +359,15 @@ bool Program::answer(const QString& title_regex, const QString& text, const QStr
     return wait_until_closed(dialog);
 }
 
+unsigned long Program::name_in_save_dialog(const QString& path) {
+    const unsigned long save = wait_for_window("^Save As");
+    if (save == 0 || !focus(save)) return 0;
+    keys("ctrl+a");
+    type(path);
+    keys("Return");
+    return save;
+}
+
 bool Program::choose_in_menu(const std::function<bool()>& open, const QString& steps) {
     const std::vector<unsigned long> before = windows();
     if (!open()) return false;

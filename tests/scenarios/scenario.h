@@ -130,6 +130,9 @@ public:
     // Waits for a dialog whose title matches, focuses it, types text (when not empty) and then the keys, and waits
     // until the dialog has closed.
     bool answer(const QString& title_regex, const QString& text, const QString& keys = QStringLiteral("Return"));
+    // Waits for the "Save As" dialog, replaces the name it offers with path and presses Return; the dialog's window,
+    // 0 when it did not come.
+    unsigned long name_in_save_dialog(const QString& path);
     // Opens the general menu (a right click on the main window's background) and runs one of its entries.
     // Counted with the mind-management functions on (gen_params "mind_mgt" "Y"), which show entries above the last.
     enum class Menu_entry {
