@@ -50,6 +50,9 @@ struct Table_request {
     bool add_on_open = false;        // GLB_add_on_open: start a new item when first activated
     bool request_find = false;       // GLB_table_request_find: press Find when first activated
     bool skip_first_action = false;  // GLB_table_skip_first_action: no find prompt when first activated
+    // Once first activated, a new item holding this content is started, its title left to the user (a file search
+    // links a file); empty: none.
+    QString new_item_content;
 };
 
 struct Edit_request {
