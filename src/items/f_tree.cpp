@@ -957,11 +957,13 @@ void f_tree::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     sql.clear();
     collection_idx = current_collection_idx;
     cat = current_cat;
+}
+
+QString f_tree::picture_folder() const {
     const QString box = Box_text();
-    if (box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
-        const QString folder = box.mid(7);
-        if (Path_exist(folder + "/")) Set_selected_dir(folder);
-    }
+    if (!box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) return QString();
+    const QString folder = box.mid(7);
+    return Path_exist(folder + "/") ? folder : QString();
 }
 
 void f_tree::Rinfresca() {

@@ -71,7 +71,7 @@ struct Random_map_request {
     QString sql;             // GLB_sql: the item set
     QString caption;         // GLB_random_view_caption
     int collection_idx = 0;  // GLB_collection_idx
-    QString picture_folder;  // Selected_dir(): pictures instead of items (kFrom_viewer_list: the viewer's list)
+    QString picture_folder;  // pictures instead of items (kFrom_viewer_list: the viewer's list)
 };
 
 struct Random_item_request {
@@ -79,7 +79,7 @@ struct Random_item_request {
     QString sql;             // GLB_sql
     QString colcat;          // GLB_colcat: the map the set comes from
     int collection_idx = 0;  // GLB_collection_idx
-    QString picture_folder;  // Selected_dir()
+    QString picture_folder;  // pictures instead of items
 };
 
 struct Calendar_request {

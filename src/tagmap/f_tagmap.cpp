@@ -1137,11 +1137,13 @@ void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_id
     sql = model.VL_sql;
     collection_idx = model.map.VL_collection_idx;
     cat = model.map.VL_cat;
+}
+
+QString f_tagmap::picture_folder() const {
     const QString content = model.tag(idx()).content;
-    if (content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
-        const QString folder = content.mid(7);
-        if (QFileInfo(folder).isDir()) Set_selected_dir(folder);
-    }
+    if (!content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) return QString();
+    const QString folder = content.mid(7);
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 bool f_tagmap::Export_to_text() {

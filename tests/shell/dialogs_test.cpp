@@ -307,7 +307,7 @@ public:
     QStringList titles, initial_dirs;
 };
 
-TEST(Folder_picker, StartsAtTheHandedFolderAndLeavesTheAnswer) {
+TEST(Folder_picker, StartsAtTheHandedFolderAndReturnsTheAnswer) {
     Temp_program_env env;
     QDir(env.folder()).mkdir("pictures");
     const QString pictures = env.file("pictures");
@@ -322,18 +322,20 @@ TEST(Folder_picker, StartsAtTheHandedFolderAndLeavesTheAnswer) {
         {"existing folder, OK", pictures, QString("/chosen"), pictures, "/chosen"},
         {"vanished folder opens at home", env.file("gone"), QString("/x"), QDir::homePath(), "/x"},
         {"empty: the current folder", "", QString("/y"), QDir::currentPath(), "/y"},
-        {"Cancel empties the answer", pictures, std::nullopt, pictures, ""},
+        {"Cancel gives nothing", pictures, std::nullopt, pictures, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder_answerer answers;
         answers.answer_folder(c.answer);
-        Set_selected_dir(c.handed);
-        Show_folder_picker();
+        const QString kept = Selected_dir();
+        EXPECT_EQ(Show_folder_picker(c.handed), c.expected_result);
         EXPECT_EQ(answers.titles, QStringList{"Select directory"});
         EXPECT_EQ(answers.initial_dirs, QStringList{c.expected_start});
-        EXPECT_EQ(Selected_dir(), c.expected_result);
+        // A folder chosen is kept for the next picker; Cancel keeps the one before.
+        EXPECT_EQ(Selected_dir(), c.answer ? *c.answer : kept);
     }
+    Reset_dialog_state();
 }
 
 // Window geometry lives in gen_params, so these tests open a database.

@@ -787,26 +787,23 @@ TEST_F(Tagmap_window, ActivationIsRecorded) {
     EXPECT_EQ(host.activated, QStringList({"Books: Art", "Books: Music"}));
 }
 
-TEST_F(Tagmap_window, FormAttributesHandOverThePictureFolder) {
+TEST_F(Tagmap_window, FormAttributesAndThePictureFolderOfTheSelectedTag) {
     QTemporaryDir pictures;
     add("Books", "Art", "pics", "picdir=" + pictures.path());
     add("Books", "Art", "none", "PICDIR=/no/such/folder");
     f_tagmap* map = Open("Books: Art");
-    Set_selected_dir("unchanged");
     qint64 item = 0;
     QString sql, cat;
     int idx = 0;
     map->Select_tag(1);
-    map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(Selected_dir(), "unchanged");
+    EXPECT_EQ(map->picture_folder(), "");
     map->Select_tag(2);
+    EXPECT_EQ(map->picture_folder(), pictures.path());
     map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(Selected_dir(), pictures.path());
     EXPECT_EQ(item, map->model.tag(2).item_nr);
     EXPECT_EQ(sql, map->model.VL_sql);
     EXPECT_EQ(idx, 7);
     EXPECT_EQ(cat, "Art");
-    Set_selected_dir(QString());
 }
 
 }  // namespace
