@@ -69,6 +69,6 @@ void Reset_dialog_state();
 const QString& Selected_dir();
 
 inline auto& GLB_msgbox_text = g_dialogs.GLB_msgbox_text;
-inline auto& GLB_please_wait_mode = g_dialogs.GLB_please_wait_mode;
+inline const auto& GLB_please_wait_mode = g_dialogs.GLB_please_wait_mode;
 inline auto& GLB_please_wait_closable = g_dialogs.GLB_please_wait_closable;
 inline auto& GLB_select_map_open = g_dialogs.GLB_select_map_open;

@@ -24,7 +24,7 @@ const QString kToo_many = QStringLiteral("Too many files, only the first 10,000 
 // The please-wait box of one stage of the build, with its Cancel button.
 void Show_stage(const QString& text) {
     Unload_please_wait();
-    GLB_please_wait_mode = kPlease_wait_show_cancel;
+    Set_please_wait_mode(kPlease_wait_show_cancel);
     if (f_please_wait* box = Show_please_wait(text)) {
         box->activateWindow();
         QCoreApplication::processEvents();
@@ -49,7 +49,7 @@ void Report_unlisted(int count) {
 
 void Finish_stages() {
     End_viewer_reload();
-    GLB_please_wait_mode.clear();
+    Set_please_wait_mode(QString());
     Unload_please_wait();
 }
 }  // namespace
@@ -77,7 +77,7 @@ bool Build_slide_list(const QString& folder, bool tree) {
     End_running_show();
     g_slides.clear();
     // What an earlier operation left must not stop this one at its first entry.
-    GLB_please_wait_mode.clear();
+    Set_please_wait_mode(QString());
     Clear_stop_search();
     try {
         QStringList paths;

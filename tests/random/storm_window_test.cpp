@@ -250,7 +250,7 @@ TEST_F(Storm_window, ClosingStopsTheSoundsAndTheTimers) {
     EXPECT_TRUE(map->Timer1().isActive());
     EXPECT_TRUE(map->Timer_focus().isActive());
     GLB_random_map_sound_playing = true;
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     map->storm().state.sound_on = true;
     Close_view(map);
     EXPECT_FALSE(GLB_random_map_sound_playing);

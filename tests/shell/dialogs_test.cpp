@@ -228,7 +228,7 @@ TEST_F(Please_wait, LayoutFollowsTheMessageAndTheCancelRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GLB_please_wait_mode = c.mode;
+        Set_please_wait_mode(c.mode);
         f_please_wait* box = Show_please_wait(c.message);
         ASSERT_NE(box, nullptr);
         const int label_width = Px_to_twips(box->Label1->width());
@@ -253,7 +253,7 @@ TEST_F(Please_wait, MessageLinesSplitAtCarriageReturnLineFeed) {
 }
 
 TEST_F(Please_wait, CancelButtonReportsAndCloses) {
-    GLB_please_wait_mode = kPlease_wait_show_cancel;
+    Set_please_wait_mode(kPlease_wait_show_cancel);
     f_please_wait* box = Show_please_wait("Working");
     ASSERT_TRUE(box->b_cancel->isVisible());
     QTest::mouseClick(box->b_cancel, Qt::LeftButton);

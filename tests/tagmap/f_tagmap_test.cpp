@@ -594,7 +594,7 @@ TEST_F(Tagmap_window, KeysAndMenuEntriesRunTheCommandsOtherPartsProvide) {
 TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {
     Recording_player player;
     f_tagmap* map = Seven_in_three();
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     Key(map, Qt::Key_Escape);
     EXPECT_EQ(player.stops, 1);
     EXPECT_FALSE(GLB_sound_playing);
@@ -603,11 +603,11 @@ TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {
 
     add("Books", "Music", "m");
     f_tagmap* other = Open("Books: Music");
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     other->menu_action(Map_entry::close_map)->trigger();
     EXPECT_EQ(host.freed, QList<int>({1, 2}));
     EXPECT_TRUE(GLB_sound_playing) << "the menu entry leaves the sound playing";
-    GLB_sound_playing = false;
+    g_program.GLB_sound_playing = false;
 }
 
 TEST_F(Tagmap_window, KeysAreDiscardedWhileATagIsInserted) {
