@@ -27,6 +27,7 @@
 #include "core/params.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "random/random_item_drag.h"
 #include "random/storm_commands.h"
 #include "random/storm_keys.h"
@@ -40,13 +41,6 @@
 #include "shell/viewer_services.h"
 #include "shell/window_drag.h"
 #include "shell/window_slots.h"
-
-namespace {
-QRect Px_rect(double left, double top, double width, double height) {
-    return QRect(Twips_to_px(left), Twips_to_px(top), std::max(1, Twips_to_px(width)),
-                 std::max(1, Twips_to_px(height)));
-}
-}  // namespace
 
 f_storm::f_storm(const Random_map_request& request)
     : request_(request), storm_(std::make_shared<Storm>(static_cast<Storm_host*>(this))) {
@@ -458,7 +452,7 @@ void f_storm::Form_Unload() {
 const QPixmap& f_storm::Label_picture(int i) {
     const Storm_label& l = storm_->lab(i);
     Label_cache& c = label_cache_[static_cast<size_t>(i)];
-    const QSize size = Px_rect(l.left, l.top, l.width, l.height).size();
+    const QSize size = Px(l.left, l.top, l.width, l.height, 1).size();
     if (c.pixmap.isNull() || c.caption != l.caption || c.font_size != l.font_size || c.bold != l.bold ||
         c.fore != l.fore_color || c.back != l.back_color || c.size != size) {
         const qreal ratio = devicePixelRatioF();
@@ -495,15 +489,15 @@ void f_storm::paintEvent(QPaintEvent* event) {
     for (const Layer& layer : layers) {
         if (layer.kind == Storm_hit::label) {
             const Storm_label& l = storm_->lab(layer.i);
-            const QRect r = Px_rect(l.left, l.top, l.width, l.height);
+            const QRect r = Px(l.left, l.top, l.width, l.height, 1);
             if (r.intersects(event->rect())) p.drawPixmap(r.topLeft(), Label_picture(layer.i));
         } else if (layer.kind == Storm_hit::picture) {
             const Storm_picture& pic = storm_->picx(layer.i);
-            const QRect r = Px_rect(pic.left, pic.top, pic.width, pic.height);
+            const QRect r = Px(pic.left, pic.top, pic.width, pic.height, 1);
             if (r.intersects(event->rect())) p.drawImage(r, pic.image);
         } else {
             const Storm_frame& f = s.sfondo;
-            p.fillRect(Px_rect(f.left, f.top, f.width, f.height), Color_from_long(f.back_color));
+            p.fillRect(Px(f.left, f.top, f.width, f.height, 1), Color_from_long(f.back_color));
         }
     }
     if (dragging_ && drag_moved_ && storm_->valid_tag(s.drag_tag)) {

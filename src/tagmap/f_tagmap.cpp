@@ -41,6 +41,7 @@
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
 #include "tagmap/auto_selection.h"
@@ -88,8 +89,7 @@ double Widest_line_twips(const QFontMetrics& fm, const QString& content) {
 }
 
 QRect Px_rect(const Rect_twips& r) {
-    return QRect(Twips_to_px(r.left), Twips_to_px(r.top), std::max(0, Twips_to_px(r.width)),
-                 std::max(0, Twips_to_px(r.height)));
+    return Px(r.left, r.top, r.width, r.height);
 }
 }  // namespace
 
