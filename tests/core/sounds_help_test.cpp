@@ -43,7 +43,7 @@ class Sounds : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset_general_prefs_state();
-        GLB_sound_playing = true;
+        g_program.GLB_sound_playing = true;
     }
     void TearDown() override {
         Reset_general_prefs_state();
@@ -72,7 +72,7 @@ TEST_F(Sounds, PlaySoundPicksTheFileOrTheFallback) {
         SCOPED_TRACE(c.name);
         Temp_program_env local;
         Recording_player rec;
-        GLB_sound_playing = true;
+        g_program.GLB_sound_playing = true;
         if (c.default_exists) local.write_file("default.wav", Shipped("default.wav"));
         const QString chosen =
             c.file_exists ? local.write_file("chosen.wav", Shipped("applause.wav")) : local.file("chosen.wav");

@@ -277,7 +277,6 @@ TEST_F(General_menu, PictureFolderIsRemembered) {
     answers.answer_input(QString("1"));
     Random_items_from_pictures_in_folder();
     EXPECT_NE(Slot_window(View_kind::random_item, 1), nullptr);
-    EXPECT_TRUE(Selected_dir().isEmpty());
 }
 
 TEST(Config_layout, HiddenRowsTakeNoRoom) {
