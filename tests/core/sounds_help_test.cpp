@@ -305,6 +305,25 @@ TEST_F(Help, UnknownTopicAndContentsShowThePageFromItsStart) {
     EXPECT_EQ(Help_browser()->source().toLocalFile(), Help_document(Help_file()));
 }
 
+// A page that is only read has no cursor: Ctrl+Home and Ctrl+End still go to its top and its end.
+TEST_F(Help, CtrlHomeAndCtrlEndGoToTheTopAndTheEndOfThePage) {
+    GLB_full_edition = true;
+    Show_help_topic(nullptr, 69);
+    QTextBrowser* browser = Help_browser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser->window()));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = browser->verticalScrollBar();
+    ASSERT_GT(bar->value(), 0) << "the topic lies below the page's top";
+    QTest::keyClick(browser, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(browser, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+}
+
 TEST_F(Help, EscClosesTheHelpWindow) {
     Show_help_contents();
     QTextBrowser* browser = Help_browser();

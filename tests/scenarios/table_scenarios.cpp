@@ -197,10 +197,10 @@ TEST(Table_scenarios, TabLeavesTheContentOfTheEditAreaAndTypesNoTabIntoIt) {
 namespace scenario {
 namespace {
 
-// On a desktop scaled by 2 every view lays out whole: the table's button row, the calendar, a tag map,
+// On a desktop scaled by 1.5 and by 2 every view lays out whole: the table's button row, the calendar, a tag map,
 // the item editor and the tree each end inside their frames, and a picture window inside the screen.
 TEST(Table_scenarios, AtDesktopScalesEveryViewShowsItsButtonsInsideItsFrame) {
-    for (const double scale : {2.0}) {
+    for (const double scale : {1.5, 2.0}) {
         SCOPED_TRACE(scale);
         Session s({.topic = "Contacts", .scale = scale});
         ASSERT_TRUE(s.ok());
