@@ -46,32 +46,6 @@ TEST(Password_scenarios, AddingAPasswordLeavesNoAlarmAndNoCopyInTheClear) {
     EXPECT_EQ(Db_engine::OpenDatabase(backup, false, true, "Secret")->OpenRecordset("repos")->RecordCount(), 1);
 }
 
-// The pixels of a window's inside as the screen shows it.
-std::vector<std::uint32_t> Window_picture(const Session& s, unsigned long window) {
-    x_client::Rect r;
-    x_client::Screen_image image;
-    std::vector<std::uint32_t> out;
-    if (!s.x().x().geometry(window, r) || !s.x().x().screenshot(image)) return out;
-    for (int y = std::max(r.y, 0); y < r.y + r.height && y < image.height; ++y) {
-        for (int x = std::max(r.x, 0); x < r.x + r.width && x < image.width; ++x)
-            out.push_back(image.pixels[static_cast<size_t>(y) * image.width + x]);
-    }
-    return out;
-}
-
-// Once the window has not changed for a while.
-std::vector<std::uint32_t> Settled_picture(const Session& s, unsigned long window) {
-    std::vector<std::uint32_t> last;
-    int same = 0;
-    Wait_until([&] {
-        std::vector<std::uint32_t> now = Window_picture(s, window);
-        same = !now.empty() && now == last ? same + 1 : 0;
-        last = std::move(now);
-        return same >= 10;
-    });
-    return last;
-}
-
 bool Offers(const Session& s, unsigned long window, const std::string& action) {
     const std::vector<std::string> actions = s.x().x().allowed_actions(window);
     return std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_" + action) != actions.end();

@@ -56,30 +56,6 @@ TEST(Session_end_scenarios, SigtermKeepsTheTextTypedInAStickyNote) {
     }
 }
 
-// Items enough for each long work to run for seconds.
-constexpr int kMany = 250000;
-
-void Add_many_items(Session& s) {
-    s.db().execute(
-        "insert into repos (collection, cat, item_title, item_content) "
-        "with recursive n(i) as (select 0 union all select i + 1 from n where i < ?) "
-        "select 'Books', 'Novels', 'T' || i, replace(hex(zeroblob(300)), '00', 'xy') from n",
-        {kMany - 1});
-}
-
-// A CSV file of kMany new items.
-void Write_import_file(const QString& path) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "\"item_nr\",\"collection\",\"cat\",\"mark\",\"item_id\",\"seq\",\"item_title\",\"item_content\","
-        "\"date_expiry\",\"date_remind\",\"date_notified\",\"date_ref\",\r\n");
-    const QByteArray content(600, 'x');
-    for (int i = 0; i < kMany; ++i)
-        f.write("\"" + QByteArray::number(1000000 + i) + "\",\"Books\",\"Drama\",\"\",\"\",\"\",\"F" +
-                QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
-}
-
 // The long work the session ends in.
 enum class Work { exporting, importing, synchronising, reindexing };
 
@@ -201,7 +177,9 @@ TEST(Session_end_scenarios, TheEndOfASessionDuringLongWorkKeepsTheTextAndLeavesN
             if (work == Work::reindexing) Make_the_opening_reindex(s);
             const QString exported = s.home() + "/items.csv";
             const QString to_import = s.home() + "/more.csv";
-            if (work == Work::importing) Write_import_file(to_import);
+            if (work == Work::importing) {
+                ASSERT_TRUE(Write_many_items_csv(to_import, 1000000));
+            }
             Temp_database foreign(Temp_database::Named("laptop.mdb"));
             if (work == Work::synchronising) {
                 foreign.execute(
