@@ -73,6 +73,16 @@ protected:
         Reset_program_end_request();
     }
 
+    // A sticky note "Errands" open with "Buy stamps tomorrow" typed and not saved; note is its item number.
+    void Open_sticky_note_with_typed_text(qint64& note) {
+        Test_item errands("Misc", "lists", "Errands", "");
+        errands.mark = "Sticky_Note";
+        note = first.add_item(errands);
+        QPointer<f_edit> sticky = Open_edit_window(note, true);
+        ASSERT_TRUE(sticky);
+        sticky->t_testo->setPlainText("Buy stamps tomorrow");
+    }
+
     Temp_program_env env;
     Scripted_answerer answers;
     Temp_database first{Temp_database::Named("home.mdb")};
@@ -351,12 +361,8 @@ TEST_F(Restart, TheEndOfASessionSavesEveryEditorWithoutAQuestionAndEnds) {
 // its own): the work holds the connection, so the windows' text is saved and the database closed only once it is
 // over. Saving while it ran used the connection on two threads, and closing it freed it under the work.
 TEST_F(Restart, TheEndOfASessionDuringLongWorkLetsTheWorkFinishThenSavesAndEnds) {
-    Test_item errands("Misc", "lists", "Errands", "");
-    errands.mark = "Sticky_Note";
-    const qint64 note = first.add_item(errands);
-    QPointer<f_edit> sticky = Open_edit_window(note, true);
-    ASSERT_TRUE(sticky);
-    sticky->t_testo->setPlainText("Buy stamps tomorrow");
+    qint64 note = 0;
+    ASSERT_NO_FATAL_FAILURE(Open_sticky_note_with_typed_text(note));
 
     std::atomic<bool> release{false};
     int ended_while_working = -1;
@@ -450,12 +456,8 @@ TEST_F(Restart, ClosingTheMainWindowDuringLongWorkEndsTheProgramOnceTheWorkIsOve
 // between its steps): the command goes on to its end with the database open, a question it asks then gets its default
 // answer without waiting for anyone, and only then are the windows saved and the program ended.
 TEST_F(Restart, TheEndOfASessionDuringACommandOfTheWindowsThreadLetsItFinishThenSavesAndEnds) {
-    Test_item errands("Misc", "lists", "Errands", "");
-    errands.mark = "Sticky_Note";
-    const qint64 note = first.add_item(errands);
-    QPointer<f_edit> sticky = Open_edit_window(note, true);
-    ASSERT_TRUE(sticky);
-    sticky->t_testo->setPlainText("Buy stamps tomorrow");
+    qint64 note = 0;
+    ASSERT_NO_FATAL_FAILURE(Open_sticky_note_with_typed_text(note));
     int answer = 0;
     {
         const Command_on_the_windows_thread command;
