@@ -155,6 +155,7 @@ bool f_random_item::Form_Load(QString*) {
     // A borderless window: only its labels or its picture show.
     if (QMdiSubWindow* frame = Frame_of(this)) {
         frame->setWindowFlags(Qt::FramelessWindowHint);
+        Let_stand_over_views(frame);
         Hold_maximised_view(this, frame);
     }
     return open_selection(request_, false);

@@ -37,6 +37,7 @@
 #include "shell/restart.h"
 #include "shell/subsystem_services.h"
 #include "shell/toolbar.h"
+#include "shell/view_frame.h"
 #include "shell/viewer_services.h"
 #include "shell/window_drag.h"
 #include "shell/window_manager.h"
@@ -217,6 +218,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent), area_(new QMdiArea(th
     new Frame_keeper(this);
     area_->setAcceptDrops(true);
     Track_view_activation(area_);
+    Keep_keys_in_front(area_);
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName("Toolbar1");

@@ -1,5 +1,6 @@
 #include "shell/view_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMargins>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "shell/mdiform.h"
 
@@ -72,6 +74,75 @@ protected:
 
 private:
     bool closing_ = false;
+};
+
+constexpr char kStands_over_views[] = "stands_over_views";
+
+bool Over_by_design(const QMdiSubWindow* frame) {
+    return frame->property(kStands_over_views).toBool();
+}
+
+// Puts the view with the keys back in front of the views stacked over it, those that stand over the views by design
+// staying over it.
+void Bring_keys_in_front(QMdiArea* area) {
+    QMdiSubWindow* keys = area->activeSubWindow();
+    if (!keys || !keys->isVisible() || keys->isMinimized() || Over_by_design(keys)) return;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != keys && !keys->isAncestorOf(focus))) return;
+    const QObjectList stacking = area->viewport()->children();  // bottom to top
+    bool covered = false;
+    std::vector<QPointer<QMdiSubWindow>> kept_over;
+    for (qsizetype i = stacking.indexOf(keys) + 1; i > 0 && i < stacking.size(); ++i) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(stacking.at(i));
+        if (!frame || !frame->isVisible() || frame->isMinimized()) continue;
+        if (Over_by_design(frame)) {
+            kept_over.emplace_back(frame);
+        } else {
+            covered = true;
+        }
+    }
+    if (!covered) return;
+    keys->raise();
+    for (const auto& frame : kept_over) {
+        if (frame) frame->raise();
+    }
+}
+
+// Watches the stacking of the area's frames: a raise, a frame shown, an activation.
+class Keys_in_front : public QObject {
+public:
+    explicit Keys_in_front(QMdiArea* area) : QObject(area), area_(area) {
+        area->viewport()->installEventFilter(this);
+        for (QObject* child : area->viewport()->children()) child->installEventFilter(this);
+        connect(area, &QMdiArea::subWindowActivated, this, [this] { Look(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_->viewport()) {
+            if (event->type() == QEvent::ChildAdded) {
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (qobject_cast<QMdiSubWindow*>(child)) child->installEventFilter(this);
+            }
+        } else if (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show) {
+            Look();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Once the stacking has settled: an activation raises its frame only after it is announced.
+    void Look() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            Bring_keys_in_front(area_);
+        });
+    }
+
+    QMdiArea* area_;
+    bool pending_ = false;
 };
 
 // on_closed at most once, whichever of the ways a window can go comes first.
@@ -168,6 +239,17 @@ void Bring_to_front(QWidget* view) {
         view->raise();
         view->activateWindow();
     }
+}
+
+void Keep_keys_in_front(QMdiArea* area) {
+    constexpr char kWatched[] = "keys_kept_in_front";
+    if (!area || area->property(kWatched).toBool()) return;
+    area->setProperty(kWatched, true);
+    new Keys_in_front(area);
+}
+
+void Let_stand_over_views(QMdiSubWindow* frame) {
+    if (frame) frame->setProperty(kStands_over_views, true);
 }
 
 bool Close_view(QWidget* view) {

@@ -27,5 +27,10 @@ void Show_view(QWidget* view);
 void Bring_to_front(QWidget* view);
 // How many times a view has been shown so far: a change tells that a newer view has come to the front.
 quint64 Views_shown();
+// The view that has the keys stays in front of the other views of the area: a view raised or shown over it without
+// taking the keys is put back behind it, so that no key goes to a window the user cannot see.
+void Keep_keys_in_front(QMdiArea* area);
+// A window that stands over the views by design (a random item) and is let be there.
+void Let_stand_over_views(QMdiSubWindow* frame);
 // Closes a view through its frame (and so through its own close handling); false when the view refused.
 bool Close_view(QWidget* view);

@@ -476,6 +476,77 @@ TEST_F(Window_manager, AViewThatReplacesTheOneInUseStaysInFront) {
     EXPECT_EQ(area->activeSubWindow(), Frame_of(scheduled));
 }
 
+// The frame drawn on top of the area's others.
+QMdiSubWindow* Top_frame(QMdiArea* area) {
+    QMdiSubWindow* top = nullptr;
+    for (QObject* child : area->viewport()->children()) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(child);
+        if (frame && frame->isVisible()) top = frame;
+    }
+    return top;
+}
+
+// A view put over the one the user works in without taking the keys goes back behind it, so that the next key never
+// goes to a window the user cannot see; a window that stands over the views by design stays over them.
+TEST_F(Window_manager, TheViewWithTheKeysStaysInFrontOfTheViews) {
+    QMdiArea* area = Mdiform()->mdi_area();
+    Mdiform()->show();
+    Mdiform()->activateWindow();
+    Open_map("Books: novels");
+    Open_table(3);
+    Settle();
+    QPointer<QWidget> map = Map_in(1);
+    QPointer<QWidget> table = Table_in(3);
+    ASSERT_TRUE(map && table);
+    const struct {
+        const char* way;
+        std::function<void(QMdiSubWindow* keys, QMdiSubWindow* other)> put_over;
+    } ways[] = {
+        {"the other raised", [](QMdiSubWindow*, QMdiSubWindow* other) { other->raise(); }},
+        {"the one with the keys lowered", [](QMdiSubWindow* keys, QMdiSubWindow*) { keys->lower(); }},
+        {"the one with the keys put under the other",
+         [](QMdiSubWindow* keys, QMdiSubWindow* other) { keys->stackUnder(other); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // Ctrl+Tab's way to the map: activated, raised, the keys in it.
+        area->setActiveSubWindow(Frame_of(map));
+        map->setFocusPolicy(Qt::StrongFocus);
+        map->setFocus();
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), map.data());
+        ASSERT_EQ(Top_frame(area), Frame_of(map));
+
+        way.put_over(Frame_of(map), Frame_of(table));
+        Settle();
+        EXPECT_EQ(Top_frame(area), Frame_of(map)) << "the keys go to a window behind another";
+        EXPECT_EQ(area->activeSubWindow(), Frame_of(map));
+        EXPECT_EQ(QApplication::focusWidget(), map.data());
+    }
+
+    // As a random item, which is shown and raised over the views as it changes.
+    Open_table(7);
+    Settle();
+    QPointer<QWidget> item = Table_in(7);
+    ASSERT_NE(item, nullptr);
+    Let_stand_over_views(Frame_of(item));
+    area->setActiveSubWindow(Frame_of(map));
+    map->setFocus();
+    Settle();
+    Frame_of(item)->raise();
+    Settle();
+    EXPECT_EQ(Top_frame(area), Frame_of(item)) << "a random item stands over the view with the keys";
+    Frame_of(table)->raise();
+    Settle();
+    EXPECT_EQ(Top_frame(area), Frame_of(item));
+    QMdiSubWindow* under_item = nullptr;
+    for (QObject* child : area->viewport()->children()) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(child);
+        if (frame && frame->isVisible() && frame != Frame_of(item)) under_item = frame;
+    }
+    EXPECT_EQ(under_item, Frame_of(map));
+}
+
 void Close_random_views() {
     Unload_all_random_items();
     for (int i = 1; i <= kRandom_map_slots; ++i) Close_view(Slot_window(View_kind::random_map, i));
