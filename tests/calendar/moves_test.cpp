@@ -21,6 +21,7 @@
 #include "shell/mdiform.h"
 #include "shell/shell_state.h"
 #include "shell/window_manager.h"
+#include "support/help_pages.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -89,7 +90,10 @@ TEST_F(Calendar_moving, ADropOnTheStripOrAnotherListKeepsTheTimeOfDay) {
     EXPECT_FALSE(Field(nr, "date_notified").isNull());
     EXPECT_TRUE(c->Drop_on_strip(5, mime.get()));
     EXPECT_EQ(Field(nr, "date_expiry").toDateTime(), At(2005, 1, 14, 14, 30));
-    // A tag of a tag map whose item has no expiry, dropped on the day list with 20 May selected.
+    // A tag of a tag map whose item has no expiry, dropped on the day list with 20 May selected: the item takes the
+    // day, as the help of tag maps says in both editions.
+    for (const QString& topic : Help_topic_in_pages("topic53"))
+        EXPECT_TRUE(topic.contains("or onto the calendar to give the item the day it is dropped on"));
     const qint64 undated = Add("Someday", QDateTime());
     c->Set_month_value(QDate(2005, 5, 20));
     Drag_record tag;

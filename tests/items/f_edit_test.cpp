@@ -26,6 +26,7 @@
 #include "shell/drag_record.h"
 #include "shell/inactivity_lock.h"
 #include "shell/view_frame.h"
+#include "support/help_pages.h"
 #include "support/tab_walk.h"
 
 namespace {
@@ -562,8 +563,13 @@ TEST_F(Editor, ADroppedItemIsAppendedAfterAQuestion) {
 }
 
 // The drop takes only what its own drag carries: a calendar item is pasted (after the drag is over), a tag of a map
-// is not, and text from elsewhere drops as text.
+// is not, and text from elsewhere drops as text. The help says so in both editions.
 TEST_F(Editor, TheContentBoxTakesTheItemItsDragCarries) {
+    const QStringList topics = Help_topic_in_pages("topic66");
+    ASSERT_EQ(topics.size(), 2);
+    for (const QString& topic : topics)
+        EXPECT_TRUE(topic.contains("paste an item dragged from the calendar's day lists into the content"))
+            << topic.toStdString();
     const qint64 dropped = db.add_item({"Agenda", "Today", "Dentist", ""});
     const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
     QPointer<f_edit> w = Open_edit_window(nr, false);
@@ -600,7 +606,9 @@ TEST_F(Editor, KeysOfTheWindow) {
     const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
     QPointer<f_edit> w = Open_edit_window(nr, false);
     ASSERT_TRUE(w);
-    // Ctrl+Shift+T: the date and time in the content box only.
+    // Ctrl+Shift+T: the date and time in the content box only, as the help says in both editions.
+    for (const QString& topic : Help_topic_in_pages("topic66"))
+        EXPECT_TRUE(topic.contains("Ctrl+Shift+T in the content inserts the current date and time"));
     QTest::keyClick(w->t_title, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(w->t_title->text(), "Dune");
     QTextCursor start(w->t_testo->document());

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <functional>
 
 #include "core/collections.h"
@@ -22,6 +29,8 @@
 #include "platform/db_transaction.h"
 #include "platform/default_answer.h"
 #include "shell/view_openers.h"
+#include "support/help_pages.h"
+#include "support/noted_views.h"
 #include "support/tab_walk.h"
 
 namespace {
@@ -691,6 +700,133 @@ TEST_F(Tree, ACategoryOf20000ItemsIsListedWhole) {
     ASSERT_TRUE(big);
     ASSERT_EQ(big->childCount(), kItems);
     EXPECT_EQ(big->child(kItems - 1)->text(0), "t19999");
+}
+
+// Every key and click the help's topic of the tree names does what the topic says, in both editions' pages. Each row
+// is the page's words, the node it starts on, what the user does there, and what the tree, the database or the
+// desktop show afterwards, on a fresh tree.
+TEST_F(Tree, EveryKeyAndClickTheHelpNamesDoesWhatThePageSays) {
+    const QStringList topics = Help_topic_in_pages("topic70");
+    ASSERT_EQ(2, topics.size());
+    std::vector<Table_request> tables;
+    Note_view_requests(tables);
+    const auto forget = qScopeGuard([] { Register_view_factory<Table_request>(nullptr); });
+    const QString folder = QDir::tempPath();
+    const std::vector<qint64> nrs = db.add_items({{"Books", "Novels", "Dune", "sand"},
+                                                  {"Books", "Novels", "Emma", "link=" + folder},
+                                                  {"Books", "Poems", "Odes"},
+                                                  {"Contacts", "Friends", "Bob"},
+                                                  {"Contacts", "Friends", "> Books: Poems"}});
+    const qint64 dune = nrs[0], emma = nrs[1], bob = nrs[3], reference = nrs[4];
+    const auto item = [](qint64 nr) { return "item=" + QString::number(nr); };
+    const auto key = [](Qt::Key k) { return [k](f_tree* tree) { QTest::keyClick(tree->TreeView1, k); }; };
+    // As the mouse does it: a press and a release, then the second press that makes the double click.
+    const auto double_click = [](f_tree* tree) {
+        const QPoint at = tree->TreeView1->visualItemRect(tree->TreeView1->currentItem()).center();
+        QTest::mouseClick(tree->TreeView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto said_once = [this](const QString& message) { return answers.messages == QStringList{message}; };
+    const struct {
+        const char* said;
+        qint64 open_at;
+        QString node;  // the node selected before the key or click
+        std::function<void()> before;
+        std::function<void(f_tree*)> act;
+        std::function<bool(f_tree*)> done;
+    } rows[] = {
+        {"Ins creates a sibling of the selected branch", dune, item(dune), [this] { answers.answer_input("Fall"); },
+         key(Qt::Key_Insert), [](f_tree* tree) { return Texts(tree->Node("colcat=books: novels")).contains("Fall"); }},
+        {"F2 renames it", dune, item(dune), [this] { answers.answer_input("Dune Messiah"); }, key(Qt::Key_F2),
+         [&](f_tree* tree) {
+             return Field(dune, "item_title") == "Dune Messiah" && tree->Node(item(dune))->text(0) == "Dune Messiah~";
+         }},
+        {"F3 searches the branches for a text", dune, item(dune), [this] { answers.answer_input("emm"); },
+         key(Qt::Key_F3), [&](f_tree* tree) { return tree->TreeView1->currentItem() == tree->Node(item(emma)); }},
+        {"F10 edits or prints the current item's content", dune, item(dune), nullptr, key(Qt::Key_F10),
+         [](f_tree*) { return Editors().size() == 1 && Editors()[0]->Content_text() == "sand"; }},
+        {"Space opens the table of the current node", dune, item(dune), nullptr, key(Qt::Key_Space),
+         [&](f_tree*) { return tables.size() == 1 && tables[0].item_to_select == dune; }},
+        {"a double click runs the item (a link, a picture, a sound)", emma, item(emma), nullptr, double_click,
+         [&](f_tree*) { return opened == QList<QUrl>{QUrl::fromLocalFile(folder)} && Editors().empty(); }},
+        {"or, on an item that refers to a map, goes to that map's branch", reference, item(reference), nullptr,
+         double_click,
+         [](f_tree* tree) {
+             return tree->TreeView1->currentItem() == tree->Node("colcat=books: poems") && Editors().empty();
+         }},
+        {"A collection cannot be added, renamed or deleted here", dune, "collection=books", nullptr,
+         key(Qt::Key_Insert), [&](f_tree*) { return said_once("Collection cannot be added."); }},
+        {"A collection cannot be added, renamed or deleted here", dune, "collection=books", nullptr, key(Qt::Key_F2),
+         [&](f_tree*) { return said_once("Collection cannot be renamed."); }},
+        {"A collection cannot be added, renamed or deleted here", dune, "collection=books", nullptr,
+         key(Qt::Key_Delete), [&](f_tree*) { return said_once("Collection cannot be deleted."); }},
+        {"the last category of a collection stays", bob, "colcat=contacts: friends",
+         [this] { answers.answer_msg(Mb::yes); }, key(Qt::Key_Delete),
+         [&](f_tree* tree) {
+             return answers.messages.contains("Last category of a collection cannot be deleted.") &&
+                    Field(bob, "item_title") == "Bob" && tree->Node("colcat=contacts: friends");
+         }},
+        // Last: the item is gone afterwards.
+        {"Del deletes it", dune, item(dune), [this] { answers.answer_msg(Mb::yes); }, key(Qt::Key_Delete),
+         [&](f_tree* tree) { return Field(dune, "item_title") == "(gone)" && !tree->Node(item(dune)); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        for (const QString& topic : topics) EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        QPointer<f_tree> tree = Open_tree({"", row.open_at});
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(tree->Node(row.node)) << row.node.toStdString();
+        Click(tree, tree->Node(row.node));
+        Flush();
+        answers.messages.clear();
+        opened.clear();
+        tables.clear();
+        if (row.before) row.before();
+        row.act(tree);
+        Flush();
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(row.done(tree)) << answers.messages.join("|").toStdString();
+        for (f_edit* e : Editors()) e->Exit_without_saving();
+        tree->close();
+        Flush();
+        db.execute("update repos set item_title = 'Dune' where item_nr = ?", {dune});
+    }
+}
+
+// The tree's popup menu (the right mouse button) opens the node as the edition's page says: a tag map or a sticky
+// note, and with the mind-management functions (the full edition's) a random map or a random item too.
+TEST_F(Tree, ThePopupMenuOffersTheViewsTheHelpNames) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        const QString topic = Help_topic_words(full ? "orvane_help.html" : "brdc_help.html", "topic70");
+        EXPECT_TRUE(topic.contains(full ? "The popup menu (right mouse button) also opens the node as a tag map, a "
+                                          "sticky note, a random map or a random item."
+                                        : "The popup menu (right mouse button) also opens the node as a tag map or "
+                                          "a sticky note."))
+            << topic.toStdString();
+        GLB_mind_management = full;
+        QPointer<f_tree> tree = Open_tree({"", nr});
+        ASSERT_TRUE(tree);
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (const QAction* a : menu->actions())
+                if (a->isVisible()) offered << a->text();
+            menu->close();
+        });
+        const QPoint at = tree->TreeView1->visualItemRect(tree->TreeView1->currentItem()).center();
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, tree->TreeView1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->TreeView1->viewport(), &press);
+        EXPECT_TRUE(offered.contains("Tag map view of current node")) << offered.join("|").toStdString();
+        EXPECT_TRUE(offered.contains("Sticky note of current item"));
+        EXPECT_EQ(full, offered.contains("Random map of current node"));
+        EXPECT_EQ(full, offered.contains("Random item view of current node"));
+        tree->close();
+        Flush();
+    }
+    GLB_mind_management = false;
 }
 
 }  // namespace

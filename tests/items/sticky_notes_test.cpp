@@ -14,6 +14,7 @@
 #include "core/params.h"
 #include "items/edit_window_fixture.h"
 #include "items/f_edit.h"
+#include "support/help_pages.h"
 
 namespace {
 
@@ -141,7 +142,14 @@ TEST_F(Sticky_note, ANoteNeverReplacesAnotherMarkWithoutAsking) {
     EXPECT_EQ(Field(nl, "mark"), "sticky_NOTE");
 }
 
+// The note's menu makes it a normal item again, as the help of sticky notes says in both editions (the delete entry
+// is the next test).
 TEST_F(Sticky_note, KeepAsNormalItemTakesOnlyTheNotesMarkAndClosesAfterAskingAboutEdits) {
+    const QStringList topics = Help_topic_in_pages("topic69");
+    ASSERT_EQ(topics.size(), 2);
+    for (const QString& topic : topics)
+        EXPECT_TRUE(topic.contains("Its popup menu makes it a normal item again or deletes it."))
+            << topic.toStdString();
     Test_item note_item{"Agenda", "Sticky notes", "Note", "text"}, done{"Agenda", "x", "Done item"};
     note_item.mark = "Sticky_Note";
     done.mark = "Done";

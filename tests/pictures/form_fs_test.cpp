@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "shell/shell_state.h"
 #include "shell/start.h"
 #include "shell/window_slots.h"
+#include "support/help_pages.h"
 #include "support/test_env.h"
 
 namespace {
@@ -372,6 +375,91 @@ TEST_F(Full_screen, DeletedElsewhereIsPassedOver) {
     Key(w, Qt::Key_PageDown);
     EXPECT_EQ(pics[2], w->picture_path);
     EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+// Every key and popup entry the help's topic of slide shows names does what the topic says, in both editions' pages
+// (the popup menu's panel entry in the full edition's only). Each row is the page's words, the key, and what the show
+// does afterwards, on a fresh show of three pictures.
+TEST_F(Full_screen, EveryKeyTheHelpNamesDoesWhatThePageSays) {
+    GLB_mdiform_open = true;
+    const QString full = Help_topic_words("orvane_help.html", "topic76");
+    const QString lite = Help_topic_words("brdc_help.html", "topic76");
+    ASSERT_FALSE(full.isEmpty());
+    ASSERT_FALSE(lite.isEmpty());
+    const Image_viewer_for_test viewer;
+    const QStringList pics = {Picture("show/1.jpg"), Picture("show/2.jpg"), Picture("show/3.jpg")};
+    Set_slide_show_list_silent(true);
+    using Window = QPointer<form_fs>;
+    const auto none = Qt::NoModifier;
+    const struct {
+        const char* said;
+        bool both;  // said in both editions' pages
+        int key;
+        const char* text;
+        std::function<void(form_fs*)> before;
+        std::function<bool(const Window&)> done;
+    } rows[] = {
+        {"F9 switches between the two", true, Qt::Key_F9, "", [](form_fs*) { Set_show_auto_mode(false); },
+         [](const Window& w) { return Show_auto_mode() && w && w->l_auto->text() == "Manual/Auto*(F9)"; }},
+        {"F9 switches between the two", true, Qt::Key_F9, "", [](form_fs*) { Set_show_auto_mode(true); },
+         [](const Window& w) { return !Show_auto_mode() && w && w->l_auto->text() == "Manual*/Auto(F9)"; }},
+        {"U and M resume in auto or manual mode", true, Qt::Key_U, "u", [](form_fs*) { Set_show_auto_mode(false); },
+         [](const Window&) { return Show_auto_mode() != 0; }},
+        {"U and M resume in auto or manual mode", true, Qt::Key_M, "m", [](form_fs*) { Set_show_auto_mode(true); },
+         [](const Window&) { return Show_auto_mode() == 0; }},
+        {"S and R choose sequential or random order", true, Qt::Key_R, "r",
+         [](form_fs*) { Set_show_random_order(false); }, [](const Window&) { return Show_random_order() != 0; }},
+        {"S and R choose sequential or random order", true, Qt::Key_S, "s",
+         [](form_fs*) { Set_show_random_order(true); }, [](const Window&) { return Show_random_order() == 0; }},
+        {"H hides the status line", true, Qt::Key_H, "h",
+         [](form_fs* w) {
+             w->set_comments(true, false);
+             ASSERT_TRUE(w->l_filename->isVisible());
+         },
+         [](const Window& w) { return w && !w->l_filename->isVisible() && !w->l_auto->isVisible(); }},
+        {"Page Down and Page Up step", true, Qt::Key_PageDown, "", nullptr,
+         [&pics](const Window& w) { return w && w->picture_path == pics[1]; }},
+        {"Page Down and Page Up step", true, Qt::Key_PageUp, "", [](form_fs* w) { Key(w, Qt::Key_PageDown); },
+         [&pics](const Window& w) { return w && w->picture_path == pics[0]; }},
+        {"Esc ends the show", true, Qt::Key_Escape, "\x1b", nullptr,
+         [](const Window& w) { return !Show_running() && (!w || !w->isVisible()); }},
+    };
+    const auto show = [&] {
+        Set_show_auto_mode(false);
+        return Start_show(pics, env.file("show.ssf"));
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        EXPECT_TRUE(full.contains(row.said)) << full.toStdString();
+        EXPECT_EQ(row.both, lite.contains(row.said)) << lite.toStdString();
+        Window w = show();
+        ASSERT_TRUE(w);
+        if (row.before) row.before(w);
+        QKeyEvent e(QEvent::KeyPress, row.key, none, QString::fromLatin1(row.text));
+        QApplication::sendEvent(w, &e);
+        Wait_for_full_screen_pictures();
+        EXPECT_TRUE(row.done(w)) << answers.messages.join("|").toStdString();
+        Set_show_running(false);
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The right mouse button shows the popup menu; its "Main panel" ends the show and opens the image viewer's panel.
+    const char* panel =
+        "\"Main panel\" in the popup menu (right mouse button) ends it and opens the image viewer's panel";
+    EXPECT_TRUE(full.contains(panel)) << full.toStdString();
+    Window w = show();
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_TRUE(w->m_popup->isVisible());
+    EXPECT_TRUE(w->m_popup->actions().contains(w->m_main_panel));
+    EXPECT_EQ("Main panel (P)", w->m_main_panel->text());
+    w->m_popup->hide();
+    w->m_main_panel->trigger();
+    Wait_for_full_screen_pictures();
+    EXPECT_FALSE(Show_running());
+    EXPECT_TRUE(!w || !w->isVisible());
+    EXPECT_TRUE(Single_window_loaded(Single_kind::viewer_panel));
 }
 
 }  // namespace

@@ -26,7 +26,11 @@
 #include "platform/settings_store.h"
 #include "shell/shell_state.h"
 #include "shell/start.h"
+#include "shell/view_registry.h"
+#include "shell/viewer_services.h"
 #include "support/test_env.h"
+#include "viewer/f_start.h"
+#include "viewer/viewer_lists.h"
 
 // A 2 x 1 GIF (Qt writes no GIF files).
 inline constexpr unsigned char kTiny_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x01, 0x00, 0x80, 0x00,
@@ -82,6 +86,23 @@ private:
     QSemaphore finished_;
     std::atomic<bool> forced_{false};
     std::unique_ptr<QThread> watchdog_;
+};
+
+// The image viewer's services and windows (its panel, its thumbnail sheet) for one test; afterwards the picture
+// windows run without them again, as the other tests expect.
+struct Image_viewer_for_test {
+    Image_viewer_for_test() { Register_viewer_windows(); }
+    ~Image_viewer_for_test() {
+        Set_show_running(false);
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Register_single_window(Single_kind::viewer_panel, nullptr);
+        Register_single_window(Single_kind::thumbnails, nullptr);
+        Set_viewer_services(nullptr);
+        Reset_viewer_panel_state();
+    }
+    Image_viewer_for_test(const Image_viewer_for_test&) = delete;
+    Image_viewer_for_test& operator=(const Image_viewer_for_test&) = delete;
 };
 
 // The picture windows' tests: a program folder of their own, scripted dialogs, the program's end recorded instead

@@ -12,12 +12,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
 #include "core/common.h"
+#include "core/desktop_open.h"
 #include "core/geometry.h"
 #include "core/window_frame.h"
+#include "pictures/altered_save.h"
 #include "pictures/form_nf.h"
 #include "pictures/form_nf2.h"
 #include "pictures/picture_fixture.h"
@@ -29,6 +33,7 @@
 #include "shell/shell_state.h"
 #include "shell/start.h"
 #include "shell/window_slots.h"
+#include "support/help_pages.h"
 #include "support/test_env.h"
 
 namespace {
@@ -614,6 +619,106 @@ TEST_F(Picture_windows, OnlyTheRightButtonOfAFullScreenWindowCallsThePanel) {
     Set_show_running(true);
     EXPECT_TRUE(Full_screen_right_click(2));
     EXPECT_EQ(1, answers.messages.size());  // the panel's opener, which says the panel is not there yet
+}
+
+// Every key the help's topic of picture windows names does what the topic says, in both editions' pages. Each row
+// is the page's words, the key, and what the window or the files show afterwards, on a fresh window of the middle
+// picture of a folder of three.
+TEST_F(Picture_windows, EveryKeyTheHelpNamesDoesWhatThePageSays) {
+    const QStringList topics = Help_topic_in_pages("topic75");
+    ASSERT_EQ(2, topics.size());
+    const Image_viewer_for_test viewer;
+    QStringList opened;
+    Set_desktop_launcher([&opened](const QUrl& target, std::function<void(bool)> done) {
+        opened << target.toLocalFile();
+        done(true);
+    });
+    const auto restore = qScopeGuard([] { Set_desktop_launcher(nullptr); });
+    struct Folder {
+        QString a, b, c;
+    };
+    using Window = QPointer<form_nf>;
+    const auto none = Qt::NoModifier;
+    const struct {
+        const char* said;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        std::function<void(const Folder&, form_nf*)> before;
+        std::function<bool(const Folder&, const Window&, QSize shown_before)> done;
+    } rows[] = {
+        {"Page Down and Page Up show the next and previous picture of the folder", Qt::Key_PageDown, none, "", nullptr,
+         [](const Folder& f, const Window& w, QSize) { return w && w->picture_path == f.c; }},
+        {"Page Down and Page Up show the next and previous picture of the folder", Qt::Key_PageUp, none, "", nullptr,
+         [](const Folder& f, const Window& w, QSize) { return w && w->picture_path == f.a; }},
+        {"+ and - zoom", Qt::Key_Plus, none, "+", nullptr,
+         [](const Folder&, const Window& w, QSize shown) { return w && w->Imagex->width() > shown.width(); }},
+        {"+ and - zoom", Qt::Key_Minus, none, "-", nullptr,
+         [](const Folder&, const Window& w, QSize shown) { return w && w->Imagex->width() < shown.width(); }},
+        {"/ shows the original resolution", Qt::Key_Slash, none, "/", [](const Folder&, form_nf* w) { w->Zoom_in(); },
+         [](const Folder&, const Window& w, QSize) { return w && w->Imagex->size() == QSize(400, 300); }},
+        {"B or Enter shows it over the whole screen", Qt::Key_B, none, "b", nullptr,
+         [](const Folder&, const Window& w, QSize) { return !w && !GLB_fs_windows.isEmpty(); }},
+        {"B or Enter shows it over the whole screen", Qt::Key_Return, none, "\r", nullptr,
+         [](const Folder&, const Window& w, QSize) { return !w && !GLB_fs_windows.isEmpty(); }},
+        {"C crops or resizes", Qt::Key_C, none, "c", nullptr,
+         [](const Folder&, const Window& w, QSize) { return w && w->crop_mode; }},
+        {"A saves as", Qt::Key_A, none, "a",
+         [this](const Folder&, form_nf*) { answers.answer_file(env.file("copy.jpg")); },
+         [this](const Folder&, const Window&, QSize) {
+             return QImage(env.file("copy.jpg")).size() == QSize(400, 300);
+         }},
+        {"N renames", Qt::Key_N, none, "n", [this](const Folder&, form_nf*) { answers.answer_input("renamed.jpg"); },
+         [](const Folder& f, const Window& w, QSize) {
+             return w && w->picture_path.endsWith("/renamed.jpg") && QFileInfo::exists(w->picture_path) &&
+                    !QFileInfo::exists(f.b);
+         }},
+        {"Del deletes the file", Qt::Key_Delete, none, "",
+         [this](const Folder&, form_nf*) { answers.answer_msg(Mb::ok); },
+         [](const Folder& f, const Window&, QSize) { return !QFileInfo::exists(f.b) && QFileInfo::exists(f.a); }},
+        {"E opens it in the picture editor", Qt::Key_E, none, "e", nullptr,
+         [this](const Folder&, const Window&, QSize) {
+             return answers.messages.contains(
+                 "Picture editor path not assigned. Go to Image Viewer main panel and assign it.");
+         }},
+        {"F shows its folder", Qt::Key_F, none, "f", nullptr,
+         [&opened](const Folder& f, const Window&, QSize) { return opened == QStringList{QFileInfo(f.b).path()}; }},
+        {"Ctrl+C copies it", Qt::Key_C, Qt::ControlModifier, "\x03", nullptr,
+         [](const Folder&, const Window& w, QSize) {
+             return w && !w->crop_mode && QApplication::clipboard()->image().size() == QSize(400, 300);
+         }},
+        {"Ctrl+Z restores it as it was before it was altered", Qt::Key_Z, Qt::ControlModifier, "\x1a",
+         [](const Folder& f, form_nf*) {
+             QImage before(200, 100, QImage::Format_RGB32);
+             before.fill(Qt::white);
+             ASSERT_TRUE(before.save(Backup_path_of(f.b), "JPG"));
+         },
+         [](const Folder& f, const Window&, QSize) { return QImage(f.b).size() == QSize(200, 100); }},
+        {"Esc closes the window", Qt::Key_Escape, none, "\x1b", nullptr,
+         [](const Folder& f, const Window& w, QSize) { return (!w || !w->isVisible()) && QFileInfo::exists(f.b); }},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        for (const QString& topic : topics) EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        ++n;
+        const QString folder = QString("keys%1/").arg(n);
+        const Folder f{Picture(folder + "a.jpg", 400, 300), Picture(folder + "b.jpg", 400, 300),
+                       Picture(folder + "c.jpg", 400, 300)};
+        answers.messages.clear();
+        opened.clear();
+        QApplication::clipboard()->clear();
+        Window w = Open(f.b);
+        ASSERT_TRUE(w);
+        if (row.before) row.before(f, w);
+        const QSize shown = w->Imagex->size();
+        Key(w, row.key, row.modifiers, QString::fromLatin1(row.text));
+        Wait_for_full_screen_pictures();
+        EXPECT_TRUE(row.done(f, w, shown)) << answers.messages.join("|").toStdString();
+        Set_show_running(false);
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <set>
 
 #include "core/collections.h"
@@ -38,8 +40,9 @@
 #include "shell/view_registry.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
-#include "support/help_f1.h"
 #include "support/during_long_work.h"
+#include "support/help_f1.h"
+#include "support/help_pages.h"
 #include "support/noted_views.h"
 #include "support/recording_player.h"
 #include "support/test_db.h"
@@ -814,6 +817,91 @@ TEST_F(Random_item_window, TheSmallCommandsOfThePopup) {
     EXPECT_EQ(w->menu_action(Random_item_menu_entry::interval_of_random_item_change)->text(),
               "Interval of random item change (now =  3 secs)");
     EXPECT_EQ(w->Get_item_nr(), nr);
+}
+
+// Every key and popup entry the help's topic of random items names does what the topic says (a topic of the full
+// edition's page only). Each row is the page's words, what the user does, and what the window shows afterwards, on a
+// fresh window over twelve items.
+TEST_F(Random_item_window, EveryKeyAndEntryTheHelpNamesDoesWhatThePageSays) {
+    const QString topic = Help_topic_words("orvane_help.html", "topic74");
+    ASSERT_FALSE(topic.isEmpty());
+    EXPECT_TRUE(Help_topic_words("brdc_help.html", "topic74").isEmpty());
+    std::vector<Table_request> tables;
+    Note_view_requests(tables);
+    const auto forget = qScopeGuard([] { Register_view_factory<Table_request>(nullptr); });
+    for (int i = 1; i <= 12; ++i) db.add_item({"Books", "Novels", "Book " + QString::number(i)});
+    using E = Random_item_menu_entry;
+    const auto key = [](Qt::Key k) {
+        return [k](f_random_item* w) {
+            QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        };
+    };
+    // Each of these entries' check mark, and the switch it shows, turns over.
+    const auto all_switch = [](f_random_item* w) {
+        bool all = true;
+        for (const E e : {E::autochange, E::color_change, E::random_item_position_change, E::col_and_cat_visible,
+                          E::fading, E::special_color_effect}) {
+            QAction* entry = w->menu_action(e);
+            const bool before = entry->isChecked();
+            entry->trigger();
+            const bool flips = entry->isCheckable() && entry->isChecked() != before;
+            EXPECT_TRUE(flips) << entry->text().toStdString();
+            all = all && flips;
+        }
+        return all;
+    };
+    const struct {
+        const char* said;
+        std::function<void(f_random_item*)> before;
+        std::function<void(f_random_item*)> act;
+        std::function<bool(const QPointer<f_random_item>&, const Random_item_history& before)> done;
+    } rows[] = {
+        {"Enter shows the next item", [](f_random_item* w) { w->Display_previous_item(); }, key(Qt::Key_Return),
+         [](const QPointer<f_random_item>& w, const Random_item_history& h) {
+             return w && w->history().pos() == h.pos() + 1 && w->Get_item_nr() == Nr(h.at(h.pos() + 1));
+         }},
+        {"Backspace the previous ones (the window keeps the last ten it showed)",
+         [](f_random_item* w) {
+             for (int i = 0; i < 12; ++i) w->Next_random_item(true);
+         },
+         [&key](f_random_item* w) {
+             for (int i = 0; i < 12; ++i) key(Qt::Key_Backspace)(w);
+         },
+         [](const QPointer<f_random_item>& w, const Random_item_history& h) {
+             return w && h.pos() == 10 && w->history().pos() == 1 && w->Get_item_nr() == Nr(h.at(1));
+         }},
+        {"the first Esc stops the changes, the second closes the window", nullptr, key(Qt::Key_Escape),
+         [](const QPointer<f_random_item>& w, const Random_item_history&) { return w && !w->auto_change(); }},
+        {"the first Esc stops the changes, the second closes the window",
+         [&key](f_random_item* w) { key(Qt::Key_Escape)(w); }, key(Qt::Key_Escape),
+         [](const QPointer<f_random_item>& w, const Random_item_history&) {
+             return !w && !Slot_in_use(View_kind::random_item, 1);
+         }},
+        {"The popup menu switches the automatic change, the colours, the position, the collection row and the "
+         "special effects on and off",
+         nullptr, nullptr,
+         [&all_switch](const QPointer<f_random_item>& w, const Random_item_history&) { return w && all_switch(w); }},
+        {"opens the item in its table.", nullptr,
+         [](f_random_item* w) { w->menu_action(E::table_view_of_item)->trigger(); },
+         [&tables](const QPointer<f_random_item>& w, const Random_item_history&) {
+             return w && tables.size() == 1 && tables[0].item_to_select == w->Get_item_nr();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        tables.clear();
+        QPointer<f_random_item> w = Open_sql("Select * from repos");
+        ASSERT_TRUE(w);
+        if (row.before) row.before(w);
+        const Random_item_history before = w->history();
+        if (row.act) row.act(w);
+        Flush();
+        EXPECT_TRUE(row.done(w, before)) << answers.messages.join("|").toStdString();
+        Close_all_windows();
+        Flush();
+    }
 }
 
 }  // namespace

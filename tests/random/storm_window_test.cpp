@@ -3,14 +3,20 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "core/database.h"
 #include "core/geometry.h"
 #include "core/params.h"
 #include "platform/twips.h"
 #include "random/f_storm.h"
 #include "random/random_registration.h"
+#include "random/storm_commands.h"
 #include "random/storm_settings.h"
 #include "shell/drag_record.h"
 #include "shell/frame_fixture.h"
@@ -18,6 +24,7 @@
 #include "shell/view_frame.h"
 #include "storm_fixture.h"
 #include "support/help_f1.h"
+#include "support/help_pages.h"
 #include "support/recording_player.h"
 
 namespace {
@@ -416,6 +423,126 @@ TEST_F(Storm_window, ACaptionMeasuresFromItsCharactersAsWhole) {
                     << caption.toStdString();
             }
         }
+    }
+}
+
+// Every key and popup entry the help's topic of random maps names does what the topic says (a topic of the full
+// edition's page only). Each row is the page's words, what the user does, and what the map, the database or the
+// views it opens show afterwards, on a fresh map of five items.
+TEST_F(Storm_window, EveryKeyAndEntryTheHelpNamesDoesWhatThePageSays) {
+    const QString topic = Help_topic_words("orvane_help.html", "topic73");
+    ASSERT_FALSE(topic.isEmpty());
+    EXPECT_TRUE(Help_topic_words("brdc_help.html", "topic73").isEmpty());
+    struct Views : Storm_views {
+        QStringList opened;
+        void open_table(const QString& collection, const Table_request& r) override {
+            opened << "table " + collection + " " + QString::number(r.item_to_select);
+        }
+        void open_map(const QString& reference) override { opened << "map " + reference; }
+        void open_sticky_note(qint64 nr) override { opened << "sticky " + QString::number(nr); }
+        void open_picture(const QString& path) override { opened << "picture " + path; }
+    } views;
+    Set_storm_views(&views);
+    const auto restore = qScopeGuard([] { Set_storm_views(nullptr); });
+    const QStringList titles = {"pear", "Apple", "fig", "kiwi", "date"};
+    std::vector<qint64> nrs;
+    for (const QString& t : titles) nrs.push_back(db.add_item(Test_item("Books", "Novels", t, "about " + t)));
+    using E = Storm_menu_entry;
+    // The captions of the tags in reading order (row by row, left to right).
+    const auto reading_order = [](f_storm* map) {
+        std::vector<int> tags;
+        for (int i = 1; i <= map->storm().state.tag_count; ++i) tags.push_back(i);
+        std::sort(tags.begin(), tags.end(), [map](int a, int b) {
+            const Storm_label &x = map->storm().lab(a), &y = map->storm().lab(b);
+            return std::pair(x.top, x.left) < std::pair(y.top, y.left);
+        });
+        QStringList captions;
+        for (int i : tags) captions << map->storm().lab(i).caption.trimmed();
+        return captions;
+    };
+    // Arranging asks the first time in a run to place a tag first; the user does, and presses the key again.
+    const auto arrange = [](Qt::Key key) {
+        return [key](f_storm* map) {
+            QTest::keyClick(map, key);
+            QTest::keyClick(map, key);
+        };
+    };
+    const auto toggles = [](E entry) {
+        return [entry](f_storm* map) {
+            map->Update_menus(false);
+            const bool before = map->menu_action(entry)->isChecked();
+            map->menu_action(entry)->trigger();
+            map->Update_menus(false);
+            return map->menu_action(entry)->isChecked() != before;
+        };
+    };
+    const auto tag_entry = [&nrs](E entry) {
+        return [entry, &nrs](f_storm* map) {
+            map->storm().state.popup_item_nr = nrs[2];
+            map->menu_action(entry)->trigger();
+        };
+    };
+    const struct {
+        const char* said;
+        std::function<void()> before;
+        std::function<void(f_storm*)> act;
+        std::function<bool(f_storm*)> done;
+    } rows[] = {
+        {"F7 and F8 arrange the tags sorted or unsorted", nullptr, arrange(Qt::Key_F7),
+         [&](f_storm* map) {
+             return reading_order(map) == QStringList{"Apple", "date", "fig", "kiwi", "pear"} &&
+                    !map->storm().state.position_change;
+         }},
+        {"F7 and F8 arrange the tags sorted or unsorted", nullptr, arrange(Qt::Key_F8),
+         [](f_storm* map) { return !map->storm().state.position_change; }},
+        {"F3 finds an item", [this] { answers.answer_input("FIG"); },
+         [](f_storm* map) { QTest::keyClick(map, Qt::Key_F3); },
+         [](f_storm* map) {
+             const int tag = map->storm().state.focused_tag;
+             return tag != 0 && map->storm().lab(tag).caption.trimmed() == "fig";
+         }},
+        {"Ins inserts one", [this] { answers.answer_input("plum"); },
+         [](f_storm* map) { QTest::keyClick(map, Qt::Key_Insert); },
+         [](f_storm* map) {
+             const auto rs = GLB_database->OpenRecordset(
+                 "select * from repos where collection='Books' and cat='Novels' and item_title='plum'");
+             return map->storm().state.tag_count == 6 && !rs->Eof();
+         }},
+        {"the popup menu turns colours, positions, sound, transparency, contents and pictures on and off", nullptr,
+         nullptr,
+         [&](f_storm* map) {
+             bool all = true;
+             for (const E e : {E::color_change, E::position_change, E::sound, E::transparent_tags, E::show_content,
+                               E::use_pictures}) {
+                 const bool flips = map->m_popup()->actions().contains(map->menu_action(e)) && toggles(e)(map);
+                 EXPECT_TRUE(flips) << map->menu_action(e)->objectName().toStdString();
+                 all = all && flips;
+             }
+             return all;
+         }},
+        {"opens a tag as a map, a table or a sticky note", nullptr, tag_entry(E::map_view_of_tag),
+         [&](f_storm*) { return views.opened == QStringList{"map Books: Novels.fig"}; }},
+        {"opens a tag as a map, a table or a sticky note", nullptr, tag_entry(E::table_view_of_tag),
+         [&](f_storm*) { return views.opened == QStringList{"table Books " + QString::number(nrs[2])}; }},
+        {"opens a tag as a map, a table or a sticky note", nullptr, tag_entry(E::sticky_note_of_tag),
+         [&](f_storm*) { return views.opened == QStringList{"sticky " + QString::number(nrs[2])}; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        Reset_random_map_run_state();
+        views.opened.clear();
+        f_storm* map = Open(Books());
+        ASSERT_NE(map, nullptr);
+        QPointer<f_storm> guard(map);
+        if (row.before) row.before();
+        if (row.act) row.act(map);
+        Settle();
+        ASSERT_TRUE(guard);
+        EXPECT_TRUE(row.done(map)) << answers.messages.join("|").toStdString();
+        map->menu_action(E::exit)->trigger();
+        Settle();
+        db.execute("delete from repos where item_title = 'plum'");
     }
 }
 

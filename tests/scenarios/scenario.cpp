@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <string>
 #include <thread>
 
 namespace scenario {
@@ -472,6 +473,9 @@ Session::Session(Session_options options) : options_(std::move(options)) {
 
     x_ = std::make_unique<X_session>(root, QSize(qRound(1600 * options_.scale), qRound(1000 * options_.scale)));
     EXPECT_TRUE(x_->ok()) << x_->why_not().toStdString();
+    if (x_->ok() && options_.scale != 1 && options_.scale_by == Session_options::Scale_by::xft_dpi) {
+        EXPECT_TRUE(x_->x().merge_resources("Xft.dpi:\t" + std::to_string(qRound(96 * options_.scale)) + "\n"));
+    }
 
     Temp_database::Options db_options;
     db_options.password = options_.password;
@@ -510,7 +514,8 @@ Session::Session(Session_options options) : options_(std::move(options)) {
                  << "TMPDIR=" + temp_folder() << "PATH=" + root + "/bin:" + inherited.value("PATH")
                  << "QT_ACCESSIBILITY=0"
                  << "NO_AT_BRIDGE=1";
-    if (options_.scale != 1) environment_ << "QT_SCALE_FACTOR=" + QString::number(options_.scale);
+    if (options_.scale != 1 && options_.scale_by == Session_options::Scale_by::environment)
+        environment_ << "QT_SCALE_FACTOR=" + QString::number(options_.scale);
 }
 
 namespace {

@@ -187,9 +187,11 @@ struct Session_options {
     QString password = {};  // of the database; empty: a plain file
     QString topic = {};     // a map or collection the command line names ("db|topic"); a collection opens its table
     QString file_name = QStringLiteral("scenario.mdb");
-    // The desktop's scale (QT_SCALE_FACTOR): the screen has that many times 1600 x 1000 pixels, so that the program
-    // sees the same room at every scale.
+    // The desktop's scale: the screen has that many times 1600 x 1000 pixels, so that the program sees the same room
+    // at every scale. The desktop tells the program by QT_SCALE_FACTOR, or as a HiDPI desktop's settings do, by the
+    // X resource Xft.dpi (96 times the scale), which Qt takes for the screen's resolution.
     double scale = 1;
+    enum class Scale_by { environment, xft_dpi } scale_by = Scale_by::environment;
 };
 
 // A user's session: an X server with a window manager, a home folder, a temporary folder, a program folder and a

@@ -197,79 +197,87 @@ TEST(Table_scenarios, TabLeavesTheContentOfTheEditAreaAndTypesNoTabIntoIt) {
 namespace scenario {
 namespace {
 
-// On a desktop scaled by 1.5 and by 2 every view lays out whole: the table's button row, the calendar, a tag map,
-// the item editor and the tree each end inside their frames, and a picture window inside the screen.
-TEST(Table_scenarios, AtDesktopScalesEveryViewShowsItsButtonsInsideItsFrame) {
-    for (const double scale : {1.5, 2.0}) {
-        SCOPED_TRACE(scale);
-        Session s({.topic = "Contacts", .scale = scale});
-        ASSERT_TRUE(s.ok());
-        s.db().add_gen_param("back_color", QString::number(kMagenta));
-        // The general menu is counted with the mind-management functions on.
-        s.db().add_gen_param("mind_mgt", "Y");
-        s.db().add_items({{"Contacts", "Friends", "Bob", "Smith"}, {"Books", "Novels", "Dune", "Herbert"}});
-        const QString picture = s.home() + "/photo.jpg";
-        {
-            QImage image(900, 600, QImage::Format_RGB32);
-            image.fill(QColor(40, 160, 90));
-            ASSERT_TRUE(image.save(picture));
-        }
-        Program& p = s.start();
-        const unsigned long main = p.wait_for_main_window();
-        ASSERT_NE(main, 0u);
-        // The Contacts table asks what to show first; Enter shows every row.
-        ASSERT_TRUE(p.answer("^Find records$", QString()));
-        ASSERT_TRUE(p.wait_until_settled());
-        x_client::Rect main_rect;
-        ASSERT_TRUE(s.x().x().geometry(main, main_rect));
-        const auto check = [&](const char* label) {
-            SCOPED_TRACE(label);
-            const std::optional<View_picture> v = Picture_of_view(s, main_rect);
-            const QString shot = s.screenshot(QString("%1-at-%2").arg(label).arg(scale));
-            ASSERT_TRUE(v) << shot.toStdString();
-            EXPECT_GT(Margin_inside(*v, true), 0) << "cut at the bottom: " << shot.toStdString();
-            EXPECT_GT(Margin_inside(*v, false), 0) << "cut at the right: " << shot.toStdString();
-        };
-        const auto close_view = [&] {
-            p.keys_to(main, "Escape");
-            p.wait_until_settled();
-        };
-        // The Contacts table the command line opened.
-        check("table");
-        // The item editor of its row.
-        ASSERT_TRUE(p.keys_to(main, "F10"));
-        ASSERT_TRUE(p.wait_until_settled());
-        check("editor");
-        close_view();
-        close_view();
-        ASSERT_TRUE(p.keys_to(main, "ctrl+F3"));
-        ASSERT_TRUE(p.wait_until_settled());
-        check("calendar");
-        close_view();
-        ASSERT_TRUE(p.keys_to(main, "alt+b"));
-        ASSERT_TRUE(p.wait_until_settled());
-        check("tag-map");
-        close_view();
-        ASSERT_TRUE(p.general_menu(Program::Menu_entry::tree_view));
-        ASSERT_TRUE(p.wait_until_settled());
-        check("tree");
-        close_view();
-        ASSERT_TRUE(p.quit());
+// Every view lays out whole on a desktop of that scale: the table's button row, the calendar, a tag map, the item
+// editor and the tree each end inside their frames, and a picture window inside the screen.
+void Every_view_lies_whole(double scale, Session_options::Scale_by by) {
+    const QString setting = QString("%1%2").arg(by == Session_options::Scale_by::xft_dpi ? "dpi-" : "").arg(scale);
+    SCOPED_TRACE(setting.toStdString());
+    Session s({.topic = "Contacts", .scale = scale, .scale_by = by});
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("back_color", QString::number(kMagenta));
+    // The general menu is counted with the mind-management functions on.
+    s.db().add_gen_param("mind_mgt", "Y");
+    s.db().add_items({{"Contacts", "Friends", "Bob", "Smith"}, {"Books", "Novels", "Dune", "Herbert"}});
+    const QString picture = s.home() + "/photo.jpg";
+    {
+        QImage image(900, 600, QImage::Format_RGB32);
+        image.fill(QColor(40, 160, 90));
+        ASSERT_TRUE(image.save(picture));
+    }
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    // The Contacts table asks what to show first; Enter shows every row.
+    ASSERT_TRUE(p.answer("^Find records$", QString()));
+    ASSERT_TRUE(p.wait_until_settled());
+    x_client::Rect main_rect;
+    ASSERT_TRUE(s.x().x().geometry(main, main_rect));
+    const auto check = [&](const char* label) {
+        SCOPED_TRACE(label);
+        const std::optional<View_picture> v = Picture_of_view(s, main_rect);
+        const QString shot = s.screenshot(QString("%1-at-%2").arg(label, setting));
+        ASSERT_TRUE(v) << shot.toStdString();
+        EXPECT_GT(Margin_inside(*v, true), 0) << "cut at the bottom: " << shot.toStdString();
+        EXPECT_GT(Margin_inside(*v, false), 0) << "cut at the right: " << shot.toStdString();
+    };
+    const auto close_view = [&] {
+        p.keys_to(main, "Escape");
+        p.wait_until_settled();
+    };
+    // The Contacts table the command line opened.
+    check("table");
+    // The item editor of its row.
+    ASSERT_TRUE(p.keys_to(main, "F10"));
+    ASSERT_TRUE(p.wait_until_settled());
+    check("editor");
+    close_view();
+    close_view();
+    ASSERT_TRUE(p.keys_to(main, "ctrl+F3"));
+    ASSERT_TRUE(p.wait_until_settled());
+    check("calendar");
+    close_view();
+    ASSERT_TRUE(p.keys_to(main, "alt+b"));
+    ASSERT_TRUE(p.wait_until_settled());
+    check("tag-map");
+    close_view();
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::tree_view));
+    ASSERT_TRUE(p.wait_until_settled());
+    check("tree");
+    close_view();
+    ASSERT_TRUE(p.quit());
 
-        // A picture window of the viewer alone, as a file manager opens a picture.
-        Program& viewer = s.start({picture});
-        const unsigned long framed = viewer.wait_for_window("^photo\\.jpg \\(");
-        ASSERT_NE(framed, 0u) << s.screenshot("no-picture").toStdString();
-        ASSERT_TRUE(viewer.wait_until_settled());
-        x_client::Rect inside;
-        ASSERT_TRUE(s.x().x().geometry(framed, inside));
-        const QString shot = s.screenshot(QString("picture-at-%1").arg(scale));
-        EXPECT_GE(inside.x, 0) << shot.toStdString();
-        EXPECT_GT(inside.y, 0) << shot.toStdString();
-        EXPECT_LE(inside.x + inside.width, qRound(1600 * scale)) << shot.toStdString();
-        EXPECT_LE(inside.y + inside.height, qRound(1000 * scale)) << shot.toStdString();
-        ASSERT_TRUE(viewer.keys_to(framed, "Escape"));
-        ASSERT_TRUE(viewer.wait_for_exit());
+    // A picture window of the viewer alone, as a file manager opens a picture.
+    Program& viewer = s.start({picture});
+    const unsigned long framed = viewer.wait_for_window("^photo\\.jpg \\(");
+    ASSERT_NE(framed, 0u) << s.screenshot("no-picture").toStdString();
+    ASSERT_TRUE(viewer.wait_until_settled());
+    x_client::Rect inside;
+    ASSERT_TRUE(s.x().x().geometry(framed, inside));
+    const QString shot = s.screenshot("picture-at-" + setting);
+    EXPECT_GE(inside.x, 0) << shot.toStdString();
+    EXPECT_GT(inside.y, 0) << shot.toStdString();
+    EXPECT_LE(inside.x + inside.width, qRound(1600 * scale)) << shot.toStdString();
+    EXPECT_LE(inside.y + inside.height, qRound(1000 * scale)) << shot.toStdString();
+    ASSERT_TRUE(viewer.keys_to(framed, "Escape"));
+    ASSERT_TRUE(viewer.wait_for_exit());
+}
+
+// On a desktop scaled by 1.5 and by 2, told by QT_SCALE_FACTOR or, as a HiDPI desktop's settings do, by Xft.dpi 144
+// and 192, every view lays out whole.
+TEST(Table_scenarios, AtDesktopScalesEveryViewShowsItsButtonsInsideItsFrame) {
+    using By = Session_options::Scale_by;
+    for (const By by : {By::environment, By::xft_dpi}) {
+        for (const double scale : {1.5, 2.0}) Every_view_lies_whole(scale, by);
     }
 }
 

@@ -306,6 +306,17 @@ bool Connection::window_manager_running() const {
     return running;
 }
 
+bool Connection::merge_resources(const std::string& lines) const {
+    if (!ok()) return false;
+    Display* dpy = d->xdo->xdpy;
+    // A later line of the same resource wins when it is read, as a merge does.
+    const std::string value = Property(dpy, DefaultRootWindow(dpy), "RESOURCE_MANAGER", XA_STRING) + lines;
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+    XSync(dpy, False);
+    return true;
+}
+
 bool Connection::key_down(const std::string& key) const {
     if (!ok()) return false;
     const bool done = xdo_send_keysequence_window_down(d->xdo, CURRENTWINDOW, key.c_str(), 0) == XDO_SUCCESS;

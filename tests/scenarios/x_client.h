@@ -64,6 +64,9 @@ public:
     bool stacked_above(unsigned long upper, unsigned long lower) const;
     // True once a window manager has announced itself on the root window.
     bool window_manager_running() const;
+    // Adds resource lines ("Xft.dpi:\t144\n") to the X resources of the display, as a desktop's settings daemon
+    // does with xrdb -merge; programs started afterwards read them.
+    bool merge_resources(const std::string& lines) const;
 
     // Input, as from the keyboard and the mouse of the session, to whichever window has the focus.
     // keys: key chords in keysym names separated by blanks ("ctrl+q", "Escape", "Down Down Return").

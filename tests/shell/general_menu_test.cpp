@@ -21,6 +21,7 @@
 #include "shell/hot_keys.h"
 #include "shell/item_menu_commands.h"
 #include "shell/preference_commands.h"
+#include "support/help_pages.h"
 #include "support/recording_player.h"
 
 namespace {
@@ -588,19 +589,6 @@ TEST(Tips, ShippedFileMatchesItsSource) {
 }
 
 namespace {
-
-// The words of a topic of a shipped help page, from its heading to the next one, the markup and blanks left out.
-QString Help_topic_words(const QString& page, const QString& anchor) {
-    QFile f(QStringLiteral(ORVANE_DATA_DIR) + "/help/" + page);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString html = QString::fromUtf8(f.readAll());
-    const qsizetype start = html.indexOf("name=\"" + anchor + "\"");
-    if (start < 0) return {};
-    const qsizetype end = html.indexOf("<h2>", start);
-    html = html.mid(start, end < 0 ? -1 : end - start);
-    html.remove(QRegularExpression("<[^>]*>"));
-    return html.simplified();
-}
 
 // The parts of the list in brackets that follows lead in text ("runs the database commands (a, b, c)").
 QStringList Listed_after(const QString& text, const QString& lead) {

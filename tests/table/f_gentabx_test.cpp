@@ -13,12 +13,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
+#include <functional>
 
 #include "core/collections.h"
 #include "core/database.h"
+#include "core/desktop_open.h"
 #include "core/geometry.h"
 #include "core/params.h"
 #include "platform/dialogs.h"
@@ -27,6 +31,7 @@
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
+#include "support/help_pages.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/column_fit.h"
@@ -511,6 +516,72 @@ TEST_F(Table_window, FindPutsTheTextIntoThreeBoxesWithOr) {
     EXPECT_EQ(t->model()->rowCount(), 3);
     ASSERT_FALSE(answers.prompts.isEmpty());
     EXPECT_EQ(answers.prompts.last(), "Character string to search for?\r\n(* = show all records)");
+}
+
+// Every click and key the help's topic of tables names does what the topic says, in both editions' pages. Each row is
+// the page's words, what the user does in a fresh Books table, and what the table or the desktop shows afterwards.
+TEST_F(Table_window, EveryClickAndKeyTheHelpNamesDoesWhatThePageSays) {
+    const QStringList topics = Help_topic_in_pages("topic3");
+    ASSERT_EQ(topics.size(), 2);
+    const QString folder = env.folder();
+    db.add_items({Test_item("Books", "Novels", "Dune", "LINK=" + folder), Test_item("Books", "Novels", "Anna"),
+                  Test_item("Books", "Novels", "Carl")});
+    QList<QUrl> opened;
+    Set_desktop_launcher([&opened](const QUrl& url, std::function<void(bool)> done) {
+        opened << url;
+        done(true);
+    });
+    const auto restore = qScopeGuard([] { Set_desktop_launcher(nullptr); });
+    const auto key = [](Qt::Key k) { return [k](f_gentabx* t) { QTest::keyClick(t->grid, k); }; };
+    const auto dune_current = [](f_gentabx* t) { t->grid->selectRow(Titles(t).indexOf("Dune")); };
+    const struct {
+        const char* said;
+        std::function<void(f_gentabx*)> act;
+        std::function<bool(f_gentabx*)> done;
+    } rows[] = {
+        {"click a column heading to sort",
+         [](f_gentabx* t) {
+             QHeaderView* heading = t->grid->horizontalHeader();
+             const QPoint at(heading->sectionViewportPosition(col_item_title) + 5, heading->height() / 2);
+             QTest::mouseClick(heading->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseClick(heading->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+         },
+         [](f_gentabx* t) {
+             return Titles(t) == QStringList({"Dune", "Carl", "Anna"});
+         }},
+        {"Find asks for a text to search", key(Qt::Key_F3),
+         [this](f_gentabx*) {
+             return answers.prompts == QStringList{"Character string to search for?\r\n(* = show all records)"};
+         }},
+        {"Double-click or press Enter on a row to run its item",
+         [&](f_gentabx* t) {
+             dune_current(t);
+             key(Qt::Key_Return)(t);
+         },
+         [&](f_gentabx*) { return opened == QList<QUrl>{QUrl::fromLocalFile(folder)}; }},
+        {"Double-click or press Enter on a row to run its item",
+         [&](f_gentabx* t) {
+             dune_current(t);
+             const QRect cell = t->grid->visualRect(t->grid->currentIndex());
+             QTest::mouseClick(t->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+             QTest::mouseDClick(t->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+         },
+         [&](f_gentabx*) { return opened == QList<QUrl>{QUrl::fromLocalFile(folder)}; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        for (const QString& topic : topics) EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        f_gentabx* t = Open(7);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(Titles(t), QStringList({"Anna", "Carl", "Dune"}));
+        answers.prompts.clear();
+        opened.clear();
+        row.act(t);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(row.done(t)) << Messages().join("|").toStdString();
+        t->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The keys of a table's rows are read from the moment its window is made, while it is built: the window takes that

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 #include "core/geometry.h"
 #include "core/maps.h"
@@ -21,6 +22,7 @@
 #include "shell/folder_picker.h"
 #include "shell/start.h"
 #include "support/during_long_work.h"
+#include "support/help_pages.h"
 #include "tagmap/map_params.h"
 #include "tagmap_fixture.h"
 
@@ -479,6 +481,86 @@ TEST_F(Tagmap_window, RightPressOffersWhatTheTagRuns) {
     EXPECT_EQ(host.popups.size(), 4);
     EXPECT_FALSE(open->isVisible());
     EXPECT_FALSE(map->menu_action(Map_entry::open_item_separator)->isVisible());
+}
+
+// Every click and key the help's topic of tag maps names does what the topic says, in both editions' pages. Each row
+// is the page's words, what the user does on a fresh map, and what the map or the windows it opens show afterwards.
+TEST_F(Tagmap_window, EveryClickAndKeyTheHelpNamesDoesWhatThePageSays) {
+    const QStringList topics = Help_topic_in_pages("topic53");
+    ASSERT_EQ(topics.size(), 2);
+    f_tagmap* first = Seven_in_three();
+    ASSERT_NE(first, nullptr);
+    first->close();
+    const QString picture = env.write_file("picture.jpg", {});
+    db.execute("update repos set item_content=? where item_nr=?", {"LINK=" + picture, nrs[3]});
+    struct Recorded_pictures : Core_shell_services {
+        void open_picture_window(const QString& path) override { pictures << path; }
+        QStringList pictures;
+    } views;
+    Set_core_shell_services(&views);
+    const auto restore = qScopeGuard([] { Set_core_shell_services(nullptr); });
+    const QString item_editor = "editor " + QString::number(nrs[1]);
+    const struct {
+        const char* said;
+        const char* map;
+        std::function<void(f_tagmap*)> act;
+        std::function<bool(f_tagmap*)> done;
+    } rows[] = {
+        {"Click a tag to select it", "Books: Art", [this](f_tagmap* m) { Click(m, 3); },
+         [](f_tagmap* m) { return m->idx() == 3 && Highlighted(m) == QList<int>{3}; }},
+        {"hold Ctrl to select several", "Books: Art",
+         [this](f_tagmap* m) {
+             Click(m, 3, 1000, Qt::ControlModifier);
+             Click(m, 5);
+         },
+         [](f_tagmap* m) {
+             return Highlighted(m) == QList<int>({3, 5});
+         }},
+        {"double-click or press Enter to open it", "Books: Art",
+         [this](f_tagmap* m) {
+             Click(m, 2);
+             Click(m, 2, 200);
+         },
+         [&](f_tagmap*) { return Editors() == QStringList{item_editor}; }},
+        {"double-click or press Enter to open it", "Books: Art",
+         [this](f_tagmap* m) {
+             Click(m, 2);
+             Key(m, Qt::Key_Return);
+         },
+         [&](f_tagmap*) { return Editors() == QStringList{item_editor}; }},
+        {"an item that names a file, folder, web address, e-mail address, telephone number, picture or sound is run",
+         "Books: Art",
+         [this](f_tagmap* m) {
+             Click(m, 4);
+             Key(m, Qt::Key_Return);
+         },
+         [&](f_tagmap*) { return views.pictures == QStringList{picture} && Editors().isEmpty(); }},
+        {"a category tag opens its own map", "Books",
+         [this](f_tagmap* m) {
+             Click(m, Captions(m).indexOf("Art") + 1);
+             Key(m, Qt::Key_Return);
+         },
+         [this](f_tagmap*) { return host.calls.filter("map view") == QStringList{"map view Books: Art"}; }},
+        {"The popup menu of a tag (right mouse button) lists the commands for editing, sorting and exporting the map",
+         "Books: Art", [this](f_tagmap* m) { Click(m, 2, 1000, Qt::NoModifier, Qt::RightButton); },
+         [this](f_tagmap* m) {
+             return host.popups == QStringList{"m_popup"} && m->idx() == 2 &&
+                    m->menu_action(Map_entry::rename_tag)->isVisible() &&
+                    m->menu_action(Map_entry::sort)->isVisible() && m->menu_action(Map_entry::print_map)->isVisible();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        for (const QString& topic : topics) EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        host.calls.clear();
+        host.popups.clear();
+        views.pictures.clear();
+        f_tagmap* map = Open(row.map);
+        ASSERT_NE(map, nullptr);
+        row.act(map);
+        EXPECT_TRUE(row.done(map)) << host.calls.join("|").toStdString();
+        map->close();
+    }
 }
 
 // The rows of the map's menus (the test suite below takes the function's name).

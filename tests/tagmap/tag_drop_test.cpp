@@ -9,6 +9,7 @@
 
 #include "map_window_fixture.h"
 #include "shell/drag_record.h"
+#include "support/help_pages.h"
 
 namespace {
 
@@ -106,7 +107,16 @@ TEST_F(Tag_drop_test, MovedItemLandsRightAfterTheTagItWasDroppedOn) {
     EXPECT_EQ(target->idx(), 2) << "the dropped title is the current tag";
 }
 
+// As the help of tag maps says in both editions: a tag dropped on a tag of another map moves its item there, with
+// Shift held as the drag begins it copies it (the move is the test above).
 TEST_F(Tag_drop_test, ShiftCopyKeepsTheSourceAndTheFillerAndDropsTheId) {
+    const QStringList topics = Help_topic_in_pages("topic53");
+    ASSERT_EQ(topics.size(), 2);
+    for (const QString& topic : topics)
+        EXPECT_TRUE(
+            topic.contains("Drag a tag onto a tag of another map to move its item there (hold Shift as the "
+                           "drag begins to copy it instead)"))
+            << topic.toStdString();
     Test_item item("Books", "Art", "a", "content");
     item.item_id = "+7";
     item.mark = "m";

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -42,6 +44,7 @@
 #include "pictures/form_nf.h"
 #include "pictures/picture_fixture.h"
 #include "pictures/picture_view.h"
+#include "pictures/picture_windows.h"
 #include "pictures/slide_list_file.h"
 #include "pictures/slide_table.h"
 #include "platform/settings_store.h"
@@ -49,6 +52,7 @@
 #include "shell/view_openers.h"
 #include "shell/window_slots.h"
 #include "support/help_f1.h"
+#include "support/help_pages.h"
 #include "viewer/f_provini.h"
 #include "viewer/f_start.h"
 #include "viewer/file_association.h"
@@ -1089,6 +1093,125 @@ TEST_F(Viewer_panel, InfoMenuOpensTheProgramsOwnHelpAndReadme) {
     entry("Author's web site")->trigger();
     EXPECT_EQ(QList<QUrl>{QUrl::fromLocalFile(readme)}, opened);
     Set_desktop_launcher(nullptr);
+}
+
+// Every key and click the help's topic of thumbnail sheets names does what the topic says, in both editions' pages.
+// Each row is the page's words, what the user does, and what the sheet, the picture windows or the files show
+// afterwards, on a fresh sheet of the first of two lists (three pictures, two a sheet).
+TEST_F(Viewer_panel, EveryKeyAndClickTheHelpNamesOnASheetDoesWhatThePageSays) {
+    GLB_mdiform_open = true;
+    const QStringList topics = Help_topic_in_pages("topic80");
+    ASSERT_EQ(2, topics.size());
+    Create_tmp_dir();
+    Set_picture_editor(QString());
+    const QStringList paths = {Picture("s/1.jpg", 40, 30), Picture("s/2.jpg", 40, 30), Picture("s/3.jpg", 40, 30)};
+    using Sheet_window = QPointer<f_provini>;
+    const auto canvas = [](f_provini* sheet) { return sheet->findChild<QScrollArea*>()->widget(); };
+    const auto picture_of = [](f_provini* sheet, int i) { return Px_rect(sheet->cells()[i].picture).center(); };
+    const auto name_of = [](f_provini* sheet, int i) { return Px_rect(sheet->name_rect(i)).center(); };
+    const auto framed_picture = [] {
+        const form_nf* w = Framed_window(GLB_framed_count);
+        return w && w->isVisible() ? w->picture_path : QString();
+    };
+    const auto renamed = [&paths] {
+        return QFile::exists(QFileInfo(paths[1]).path() + "/renamed.jpg") && !QFile::exists(paths[1]);
+    };
+    const auto key = [](int k) { return [k](f_provini* sheet) { QTest::keyClick(sheet, static_cast<Qt::Key>(k)); }; };
+    const struct {
+        const char* said;
+        std::function<void(f_provini*)> before;  // on the sheet with the second picture selected
+        std::function<void(f_provini*)> act;
+        std::function<bool(const Sheet_window&)> done;
+    } rows[] = {
+        {"Page Down and Page Up go to the next and previous sheet", nullptr, key(Qt::Key_PageDown),
+         [this](const Sheet_window&) {
+             return Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); });
+         }},
+        {"Page Down and Page Up go to the next and previous sheet",
+         [this](f_provini* sheet) {
+             QTest::keyClick(sheet, Qt::Key_PageDown);
+             ASSERT_TRUE(Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_02"); }));
+             ASSERT_TRUE(Run_until([&] { return !Sheet()->drawing(); }));
+         },
+         [this](f_provini*) { QTest::keyClick(Sheet(), Qt::Key_PageUp); },
+         [this](const Sheet_window&) {
+             return Run_until([&] { return Sheet() && Sheet()->windowTitle().startsWith("_thumbnails_01"); });
+         }},
+        {"A click selects a picture", nullptr,
+         [&](f_provini* sheet) {
+             QTest::mouseClick(canvas(sheet), Qt::LeftButton, Qt::NoModifier, picture_of(sheet, 1));
+         },
+         [&](const Sheet_window& sheet) {
+             return sheet && sheet->selected_index() == 1 && GLB_framed_windows.isEmpty();
+         }},
+        {"a double click opens it in a picture window", nullptr,
+         [&](f_provini* sheet) {
+             QTest::mouseDClick(canvas(sheet), Qt::LeftButton, Qt::NoModifier, picture_of(sheet, 1));
+         },
+         [&](const Sheet_window&) { return framed_picture() == paths[0]; }},
+        {"a double click on its name renames it", [this](f_provini*) { answers.answer_input("renamed"); },
+         [&](f_provini* sheet) {
+             QTest::mouseDClick(canvas(sheet), Qt::LeftButton, Qt::NoModifier, name_of(sheet, 2));
+         },
+         [&](const Sheet_window&) { return renamed() && GLB_framed_windows.isEmpty(); }},
+        {"B opens the selected picture", nullptr, key(Qt::Key_B),
+         [&](const Sheet_window&) { return framed_picture() == paths[1]; }},
+        {"N renames it", [this](f_provini*) { answers.answer_input("renamed"); }, key(Qt::Key_N),
+         [&](const Sheet_window&) { return renamed(); }},
+        {"E opens it in the picture editor", nullptr, key(Qt::Key_E),
+         [this](const Sheet_window&) {
+             return answers.messages ==
+                    QStringList{"Path of picture editor is missing. Return to main menu to assign it."};
+         }},
+        {"F5 reads it anew",
+         [&](f_provini*) {
+             QImage tall(30, 60, QImage::Format_RGB32);
+             tall.fill(Qt::red);
+             ASSERT_TRUE(tall.save(paths[1]));
+         },
+         key(Qt::Key_F5),
+         [](const Sheet_window& sheet) {
+             if (!sheet) return false;
+             const QPixmap& p = sheet->cells()[2].pixmap;
+             return !p.isNull() && p.height() > p.width();
+         }},
+        {"Del deletes it", [this](f_provini*) { answers.answer_msg(Mb::ok); }, key(Qt::Key_Delete),
+         [&](const Sheet_window& sheet) { return !QFile::exists(paths[1]) && sheet && sheet->cells()[2].hidden; }},
+        {"the right mouse button shows these commands as a menu", nullptr,
+         [&](f_provini* sheet) {
+             QTest::mouseClick(canvas(sheet), Qt::RightButton, Qt::NoModifier, picture_of(sheet, 1));
+         },
+         [](const Sheet_window& sheet) {
+             if (!sheet) return false;
+             QStringList captions;
+             for (const QAction* a : sheet->m_popups->actions()) captions << a->text();
+             return sheet->selected_index() == 1 && sheet->m_popups->isVisible() &&
+                    captions == QStringList{"Show normal size (B)", "Rename file (N)", "Edit file (E)",
+                                            "Refresh file (F5)", "Delete file (DEL)"};
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        for (const QString& topic : topics) EXPECT_TRUE(topic.contains(row.said)) << topic.toStdString();
+        for (int i = 0; i < 3; ++i) Picture_test::Picture(QString("s/%1.jpg").arg(i + 1), 40, 30);
+        QFile::remove(env.file("s/renamed.jpg"));
+        answers.messages.clear();
+        const QStringList files = Write_thumbnail_set(Tmp_dir(), "_thumbnails_", paths, 2);
+        ASSERT_EQ(2, files.size());
+        Set_thumbnail_list(files[0]);
+        Reload_thumbnails_window();
+        Sheet_window sheet = Sheet();
+        ASSERT_TRUE(sheet);
+        sheet->show();
+        ASSERT_TRUE(Run_until([&] { return !sheet->drawing(); }));
+        sheet->seleziona_pic(2);
+        if (row.before) row.before(sheet);
+        row.act(sheet);
+        EXPECT_TRUE(row.done(sheet)) << answers.messages.join("|").toStdString();
+        if (Sheet()) Sheet()->m_popups->hide();
+        Close_visible_top_level_windows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
