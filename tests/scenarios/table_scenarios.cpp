@@ -48,12 +48,14 @@ std::optional<View_picture> Picture_of_view(const Session& s, const x_client::Re
 }
 
 // How many rows (or columns) of the views' background lie between what the view shows and its frame at the
-// bottom (or at the right): none when a button or a box runs into the frame, cut by it. The frame is the run of
-// even rows of another colour at the edge; the corner's size grip and the frame's ends are left out.
-int Margin_inside(const View_picture& v, bool bottom) {
+// bottom (or at the right): none when a button or a box runs into the frame, cut by it. The frame is the
+// sub-window's border, 4 pixels of the style at scale 1 (some of them in the background's colour themselves); the
+// corner's size grip and the frame's ends are left out.
+int Margin_inside(const View_picture& v, bool bottom, double scale) {
     const x_client::Rect& r = v.view;
     const int length = bottom ? r.width : r.height;
-    const int from = bottom ? length / 10 : length / 5, to = length - length / 10;
+    // At the right, the lower half: a small view's title bar takes much of the upper.
+    const int from = bottom ? length / 10 : length / 2, to = length - length / 10;
     const auto line = [&](int i) {
         std::set<std::uint32_t> colours;
         for (int j = from; j < to; ++j)
@@ -63,17 +65,10 @@ int Margin_inside(const View_picture& v, bool bottom) {
     const int depth = bottom ? r.height : r.width;
     // The views' own background, the style's window colour.
     constexpr std::uint32_t background = 0xefefef;
-    int i = 0;
-    while (i < depth / 3) {
-        const std::set<std::uint32_t> c = line(i);
-        if (c.size() != 1 || *c.begin() == background) break;
-        ++i;
-    }
     int margin = 0;
-    while (i < depth / 3) {
+    for (int i = qRound(4 * scale); i < depth / 3; ++i, ++margin) {
         const std::set<std::uint32_t> c = line(i);
         if (c.size() != 1 || *c.begin() != background) break;
-        ++margin, ++i;
     }
     return margin;
 }
@@ -227,8 +222,8 @@ void Every_view_lies_whole(double scale, Session_options::Scale_by by) {
         const std::optional<View_picture> v = Picture_of_view(s, main_rect);
         const QString shot = s.screenshot(QString("%1-at-%2").arg(label, setting));
         ASSERT_TRUE(v) << shot.toStdString();
-        EXPECT_GT(Margin_inside(*v, true), 0) << "cut at the bottom: " << shot.toStdString();
-        EXPECT_GT(Margin_inside(*v, false), 0) << "cut at the right: " << shot.toStdString();
+        EXPECT_GT(Margin_inside(*v, true, scale), 0) << "cut at the bottom: " << shot.toStdString();
+        EXPECT_GT(Margin_inside(*v, false, scale), 0) << "cut at the right: " << shot.toStdString();
     };
     const auto close_view = [&] {
         p.keys_to(main, "Escape");
