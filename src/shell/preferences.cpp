@@ -129,22 +129,6 @@ General_preferences Read_general_preferences(const Gen_param_getter& get) {
     return p;
 }
 
-void Apply_general_preferences(const General_preferences& p) {
-    GLB_start_maps_at_startup = p.start_maps_at_startup;
-    GLB_sounds_on = p.sounds_on;
-    GLB_auto_dial_prefix = p.auto_dial_prefix;
-    GLB_lock_interval = p.lock_interval;
-    GLB_font_size = p.font_size;
-    GLB_random_item_colcat_visible = p.random_item_colcat_visible;
-    GLB_back_color = p.back_color;
-    GLB_random_item_color_effect = p.random_item_color_effect;
-    GLB_random_item_fading_effect = p.random_item_fading_effect;
-    GLB_random_map_back_color = p.random_map_back_color;
-    GLB_random_map_transparent = p.random_map_transparent;
-    GLB_change_interval = p.change_interval;
-    GLB_modulation_interval = p.modulation_interval;
-}
-
 void Load_collection_flags(const Gen_param_access& params) {
     bool any_visible = false;
     for (int n = 1; n <= kCollection_count; ++n) {
@@ -173,7 +157,7 @@ void Load_general_preferences(const QString& db_path, const Gen_param_access& pa
     Apply_general_preferences(Read_general_preferences(params.get));
     Load_collection_names_file(db_path, params);
     Load_collection_flags(params);
-    GLB_mind_management = Read_mind_management(params.get);
+    Set_mind_management(Read_mind_management(params.get));
 }
 
 void Load_general_preferences() {

@@ -169,7 +169,7 @@ void Main(const QString& command_line, std::optional<Screen_size_twips> screen) 
     Set_application_title(GLB_full_edition ? "Quenvale" : "Brindlecot");
     GLB_image_viewer_off = !GLB_full_edition;
     Measure_window_frame();
-    GLB_sounds_on = true;
+    Set_sounds_on(true);
 
     const QString flag = Program_file("trace.flg");
     GLB_trace_on = Path_exist(flag);

@@ -47,7 +47,7 @@ protected:
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         Reset_calendar_state();
         GLB_screen_class = 3;
-        GLB_mind_management = true;
+        Set_mind_management(true);
         // Announced changes reach the open views, the calendar among them.
         Install_shell_services();
         Register_calendar_window();

@@ -98,7 +98,7 @@ TEST_F(Sounds, EmptyPathPlaysNothing) {
 TEST_F(Sounds, SoundsOffSilencesPlaySoundButNotStopSound) {
     const QString path = env.write_file("chosen.wav", Shipped("applause.wav"));
     env.write_file("default.wav", Shipped("default.wav"));
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     Play_sound(path, false);
     EXPECT_TRUE(player.played.empty());
     EXPECT_TRUE(GLB_sound_playing);
@@ -119,7 +119,7 @@ TEST_F(Sounds, StopSoundPlaysSilenceToTheEndWhenItIsThere) {
 }
 
 TEST_F(Sounds, LoopingSoundIgnoresTheSoundsSwitch) {
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     Play_looping_sound("/x/ring.wav");
     ASSERT_EQ(player.played.size(), 1u);
     EXPECT_EQ(player.played[0].mode, Sound_mode::loop);
@@ -141,7 +141,7 @@ TEST(Wave_files, DurationOfShippedAndDamagedFiles) {
 // The real player: no audio device in the test run, damaged and missing files: nothing may crash or hang.
 TEST(Qt_sound_player, DamagedOrMissingFilesPlayNothingAndReturn) {
     Temp_program_env env;
-    GLB_sounds_on = true;
+    Set_sounds_on(true);
     const QString damaged =
         env.write_file("damaged.wav", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) + QByteArray(40, 'x'));
     QElapsedTimer timer;

@@ -53,20 +53,22 @@ TEST(State_reset, EditionStateIsWhatTheStartUpSetsForEachEdition) {
 }
 
 TEST(State_reset, GeneralPreferencesComeBackToTheirDefaults) {
-    GLB_start_maps_at_startup = true;
-    GLB_sounds_on = false;
-    GLB_auto_dial_prefix = "0,";
-    GLB_lock_interval = 0;
-    GLB_font_size = 14;
-    GLB_random_item_colcat_visible = 1;
-    GLB_back_color = 255;
-    GLB_random_item_color_effect = 1;
-    GLB_random_item_fading_effect = 1;
-    GLB_random_map_back_color = 255;
-    GLB_random_map_transparent = 1;
-    GLB_change_interval = 9;
-    GLB_modulation_interval = 80;
-    GLB_mind_management = true;
+    General_preferences changed;
+    changed.start_maps_at_startup = true;
+    changed.sounds_on = false;
+    changed.auto_dial_prefix = "0,";
+    changed.lock_interval = 0;
+    changed.font_size = 14;
+    changed.random_item_colcat_visible = 1;
+    changed.back_color = 255;
+    changed.random_item_color_effect = 1;
+    changed.random_item_fading_effect = 1;
+    changed.random_map_back_color = 255;
+    changed.random_map_transparent = 1;
+    changed.change_interval = 9;
+    changed.modulation_interval = 80;
+    Apply_general_preferences(changed);
+    Set_mind_management(true);
     EXPECT_EQ(g_general_prefs.GLB_auto_dial_prefix, "0,");
     EXPECT_EQ(g_general_prefs.GLB_font_size, 14);
 

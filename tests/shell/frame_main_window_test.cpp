@@ -104,7 +104,7 @@ TEST_F(Main_window, ToolbarShowsRandomViewsAndMindManagementCollectionsOnlyWithM
     EXPECT_FALSE(keys.contains("coll12"));
     EXPECT_TRUE(keys.contains("calendar"));
     EXPECT_TRUE(keys.contains("pelvoro"));
-    GLB_mind_management = true;
+    Set_mind_management(true);
     keys = Keys(Toolbar_buttons(Values({})));
     EXPECT_TRUE(keys.contains("random_map_view"));
     EXPECT_TRUE(keys.contains("random_item"));
@@ -159,7 +159,7 @@ TEST_F(Main_window, CollectionMenusShowTheKeysTheWayEachCollectionOpens) {
     EXPECT_FALSE(g->m_collection_x[7]->isVisible());
     EXPECT_FALSE(g->m_random_map_x[12]->isVisible());
     GLB_coll_open_as_table[1] = true;
-    GLB_mind_management = true;
+    Set_mind_management(true);
     Build_collection_menus(g);
     EXPECT_EQ(g->m_collection_x[1]->text(), GLB_collection_name[1] + " (ALT+A)");
     EXPECT_TRUE(g->m_collection_map_x[12]->isVisible());
@@ -196,7 +196,7 @@ TEST_F(Main_window, CollectionMenusAreFilledWhenFirstOpenedAndTheKeysWorkBefore)
 
 TEST_F(Main_window, BrindlecotHidesMindManagementAndTheImageViewer) {
     GLB_full_edition = false;
-    GLB_mind_management = true;
+    Set_mind_management(true);
     GLB_image_viewer_off = true;
     Rebuild_main_window();
     f_ghost* g = Ghost();
@@ -214,7 +214,7 @@ TEST_F(Main_window, CheckMarksAreReadFromThePreferences) {
     Set_gen_param("show_toolbar", "y");
     Set_gen_param("mdiform_min_size", "N");
     Set_gen_param("presence_of_similar_items_indicator", "Y");
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     Rebuild_main_window();
     f_ghost* g = Ghost();
     EXPECT_TRUE(g->m_show_toolbar->isChecked());
@@ -228,7 +228,7 @@ TEST_F(Main_window, CheckMarksAreReadFromThePreferences) {
     Rebuild_main_window();
     EXPECT_FALSE(Ghost()->m_skip_login->isChecked());
     EXPECT_FALSE(Ghost()->m_tile->isEnabled());
-    GLB_sounds_on = true;
+    Set_sounds_on(true);
 }
 
 TEST_F(Main_window, CalendarDayEntryShowsTheStoredFirstWeekdayNeverItsDesignText) {
@@ -552,7 +552,7 @@ TEST_F(Main_window, BackgroundPictureIsCentredOnTheBackColour) {
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(env.file("back.bmp")));
     Set_gen_param("background_image", env.file("back.bmp"));
-    GLB_back_color = 255;  // red as the old colour numbers have it
+    Set_back_color(255);  // red as the old colour numbers have it
     Rebuild_main_window();
     MDIForm1* main = Mdiform();
     main->resize(400, 300);
@@ -563,7 +563,7 @@ TEST_F(Main_window, BackgroundPictureIsCentredOnTheBackColour) {
     const QSize client = main->mdi_area()->viewport()->size();
     EXPECT_EQ(QColor(painted.pixel(client.width() / 2, client.height() / 2)), QColor(Qt::blue));
     EXPECT_EQ(QColor(painted.pixel(2, 2)), QColor(Qt::red));
-    GLB_back_color = 0;
+    Set_back_color(0);
 }
 
 TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
@@ -585,14 +585,14 @@ TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
     EXPECT_EQ(Get_gen_param("change_interval"), "2.5");
     answers.answer_input(std::nullopt);
     EXPECT_FALSE(Change_random_item_interval());
-    GLB_font_size = 10;
-    GLB_change_interval = 3;
+    Set_font_size(10);
+    Set_change_interval(3);
 }
 
 // Under de_DE the prompt offers "10,5": that form is read back, and so is a point.
 TEST_F(Main_window, FontSizePromptReadsTheFormItOffers) {
     Set_regional_locale(QLocale(QLocale::German, QLocale::Germany));
-    GLB_font_size = 10.5f;
+    Set_font_size(10.5f);
     const QString offered = Single_text(GLB_font_size);
     EXPECT_EQ(offered, "10,5");
     answers.answer_input("12,5");
@@ -611,7 +611,7 @@ TEST_F(Main_window, FontSizePromptReadsTheFormItOffers) {
     Change_font_size();
     EXPECT_EQ(answers.messages, QStringList{"Invalid value"});
     Reset_regional_locale();
-    GLB_font_size = 10;
+    Set_font_size(10);
 }
 
 TEST_F(Main_window, TilingPlacesTheCalendarFirstAndAnOverwideWindowAtItsRowStart) {

@@ -316,7 +316,7 @@ TEST_F(Hot_keys, TheListNamesEveryHotKeyInSortedGroups) {
         "",
         "[end of list]"};
     // Mind management on or off: its collections are never listed.
-    GLB_mind_management = true;
+    Set_mind_management(true);
     EXPECT_EQ(Hot_keys_text(), Lines(general + tables + maps + views));
 
     // Agenda and Contacts disabled, All collections and Media renamed by a names file.

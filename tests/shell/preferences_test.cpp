@@ -40,9 +40,9 @@ protected:
 };
 
 TEST_F(Preferences, EmptyParametersGiveEveryDefault) {
-    GLB_sounds_on = false;
-    GLB_lock_interval = 1;
-    GLB_mind_management = true;
+    Set_sounds_on(false);
+    Set_lock_interval(1);
+    Set_mind_management(true);
     Load_general_preferences(env_.file("home.mdb"), params_.access());
     EXPECT_FALSE(GLB_start_maps_at_startup);
     EXPECT_TRUE(GLB_sounds_on);

@@ -64,7 +64,7 @@ TEST_F(Tagmap_model, KindAndCaptionFollowTheKey) {
 TEST_F(Tagmap_model, TopMapListsEnabledVisibleCollectionsInOrder) {
     GLB_collection_visible[3] = false;
     GLB_collection_enabled[5] = false;
-    GLB_mind_management = false;
+    Set_mind_management(false);
     const Map_model m = Loaded("Top map");
     QStringList expected;
     for (int i = 1; i <= 44; ++i) {
