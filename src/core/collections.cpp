@@ -60,7 +60,19 @@ void Init_collections() {
 void Reset_collections_state() {
     g_collections = Collections_state{};
     Init_collections();
-    GLB_collection_visible = GLB_collection_enabled;
+    g_collections.GLB_collection_visible = GLB_collection_enabled;
+}
+
+void Set_collection_visible(int n, bool visible) {
+    g_collections.GLB_collection_visible[n] = visible;
+}
+
+void Set_coll_open_as_table(int n, bool as_map) {
+    g_collections.GLB_coll_open_as_table[n] = as_map;
+}
+
+void Set_cat_open_as_table(int n, bool as_map) {
+    g_collections.GLB_cat_open_as_table[n] = as_map;
 }
 
 int Collection_index(const QString& name) {

@@ -135,16 +135,16 @@ void Load_collection_flags(const Gen_param_access& params) {
         const QString nn = Collection_number_text(n);
         if (GLB_collection_enabled[n]) {
             const QString v = params.get(Collection_visible_key(n));
-            GLB_collection_visible[n] = v.isEmpty() || Round_whole(Lenient_number(v)) != 0;
+            Set_collection_visible(n, v.isEmpty() || Round_whole(Lenient_number(v)) != 0);
             if (GLB_collection_visible[n]) any_visible = true;
         } else {
-            GLB_collection_visible[n] = false;
+            Set_collection_visible(n, false);
         }
-        GLB_coll_open_as_table[n] = Flag_number(params.get("coll" + nn + "_open_as_table"));
-        GLB_cat_open_as_table[n] = Flag_number(params.get("cat" + nn + "_open_as_table"));
+        Set_coll_open_as_table(n, Flag_number(params.get("coll" + nn + "_open_as_table")));
+        Set_cat_open_as_table(n, Flag_number(params.get("cat" + nn + "_open_as_table")));
     }
     if (!any_visible) {
-        GLB_collection_visible[1] = true;
+        Set_collection_visible(1, true);
         params.set(Collection_visible_key(1), "-1");
     }
 }

@@ -75,8 +75,8 @@ TEST_F(Collections, ReducedEditionDisablesTheMindManagementSet) {
 TEST_F(Collections, InitRestoresNamesAfterARenameButLeavesTheOtherFlags) {
     GLB_collection_name[2] = "People";
     GLB_collection_enabled[19] = true;
-    GLB_collection_visible[5] = true;
-    GLB_coll_open_as_table[5] = true;
+    Set_collection_visible(5, true);
+    Set_coll_open_as_table(5, true);
     Init_collections();
     EXPECT_EQ(GLB_collection_name[2], "Contacts");
     EXPECT_FALSE(GLB_collection_enabled[19]);
@@ -90,8 +90,10 @@ TEST_F(Collections, ResetGivesTheEditionsTableWithEveryEnabledCollectionShown) {
         Reset_edition_state(full);
         GLB_collection_name[2] = "People";
         GLB_collection_hot_key[19] = "K";
-        GLB_collection_enabled[20] = GLB_collection_visible[20] = true;
-        GLB_coll_open_as_table[5] = GLB_cat_open_as_table[5] = true;
+        GLB_collection_enabled[20] = true;
+        Set_collection_visible(20, true);
+        Set_coll_open_as_table(5, true);
+        Set_cat_open_as_table(5, true);
         EXPECT_EQ(g_collections.GLB_collection_name[2], "People");
         EXPECT_EQ(g_collections.GLB_collection_hot_key[19], "K");
 

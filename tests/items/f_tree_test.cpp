@@ -60,7 +60,7 @@ protected:
 
 TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     db.add_items({{"Books", "Novels", "Dune"}, {"pad", "pad", "pad"}, {"All collections", "x", "y"}});
-    GLB_collection_visible[2] = false;  // Contacts
+    Set_collection_visible(2, false);  // Contacts
     db.add_item({"Contacts", "Friends", "Bob"});
     QPointer<f_tree> tree = Open_tree();
     ASSERT_TRUE(tree);

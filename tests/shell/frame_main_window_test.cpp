@@ -85,7 +85,7 @@ TEST(Main_window_geometry, StoredValuesFollowTheRules) {
 TEST_F(Main_window, ToolbarWithEveryGroupOffHoldsTheCollectionsAndTheFixedViewButtons) {
     GLB_collection_enabled[1] = false;
     GLB_image_viewer_off = true;
-    for (int i = 2; i <= kCollection_count; ++i) GLB_collection_visible[i] = i == 2 || i == 7;
+    for (int i = 2; i <= kCollection_count; ++i) Set_collection_visible(i, i == 2 || i == 7);
     const auto buttons = Toolbar_buttons(Values({{"icona_find_visible", "0"},
                                                  {"icona_calendar_visible", "0"},
                                                  {"icona_preferences_visible", "0"},
@@ -98,7 +98,7 @@ TEST_F(Main_window, ToolbarWithEveryGroupOffHoldsTheCollectionsAndTheFixedViewBu
 }
 
 TEST_F(Main_window, ToolbarShowsRandomViewsAndMindManagementCollectionsOnlyWithMindManagement) {
-    for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = true;
+    for (int i = 1; i <= kCollection_count; ++i) Set_collection_visible(i, true);
     auto keys = Keys(Toolbar_buttons(Values({})));
     EXPECT_FALSE(keys.contains("random_map_view"));
     EXPECT_FALSE(keys.contains("coll12"));
@@ -116,7 +116,7 @@ TEST_F(Main_window, LargeToolbarGivesUserCollectionsTheirSmallPicture) {
     Copy_shipped_icons();
     GLB_collection_name[19] = "Recipes";
     GLB_collection_enabled[19] = true;
-    GLB_collection_visible[19] = true;
+    Set_collection_visible(19, true);
     Set_gen_param("large_toolbar", "Y");
     Rebuild_main_window();
     ASSERT_TRUE(Ghost()->m_large_toolbar->isChecked());
@@ -145,10 +145,10 @@ TEST_F(Main_window, OnlyTheUserIconsThatExistReplaceTheGenericPicture) {
 }
 
 TEST_F(Main_window, CollectionMenusShowTheKeysTheWayEachCollectionOpens) {
-    GLB_coll_open_as_table[1] = false;
-    GLB_collection_visible[7] = false;
+    Set_coll_open_as_table(1, false);
+    Set_collection_visible(7, false);
     GLB_collection_name[19] = "Recipes";
-    GLB_collection_visible[19] = true;
+    Set_collection_visible(19, true);
     Build_collection_menus(Ghost());
     f_ghost* g = Ghost();
     EXPECT_EQ(g->m_collection_x[1]->text(), GLB_collection_name[1] + " (CTL+A)");
@@ -158,7 +158,7 @@ TEST_F(Main_window, CollectionMenusShowTheKeysTheWayEachCollectionOpens) {
     EXPECT_EQ(g->m_collection_x[19]->text(), "Recipes");
     EXPECT_FALSE(g->m_collection_x[7]->isVisible());
     EXPECT_FALSE(g->m_random_map_x[12]->isVisible());
-    GLB_coll_open_as_table[1] = true;
+    Set_coll_open_as_table(1, true);
     Set_mind_management(true);
     Build_collection_menus(g);
     EXPECT_EQ(g->m_collection_x[1]->text(), GLB_collection_name[1] + " (ALT+A)");
@@ -359,7 +359,7 @@ TEST_F(Main_window, KeysOfTheResourceWindowOpenMapsAndTheMenu) {
 }
 
 TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
-    GLB_coll_open_as_table[7] = true;
+    Set_coll_open_as_table(7, true);
     // Real presses on the button: the modifiers must come through the toolbar's own press handling.
     QWidget* button = Mdiform()->Toolbar1->widgetForAction(Mdiform()->Toolbar1->findChild<QAction*>("coll7"));
     ASSERT_NE(button, nullptr);

@@ -303,7 +303,7 @@ TEST(Config_layout, HiddenRowsTakeNoRoom) {
 TEST_F(General_menu, ConfigDialogSavesShownRows) {
     Set_mind_management(false);
     GLB_collection_enabled[20] = false;
-    GLB_collection_visible[3] = false;
+    Set_collection_visible(3, false);
     Refresh_toolbar_and_menus();
     Set_gen_param("coll11_visible", "-1");
     Click("m_toolbar_and_collections");
@@ -398,8 +398,8 @@ TEST_F(General_menu, EachKeyShownBesideAnEntryOpensWhatTheEntryOpens) {
         return QString("nothing");
     };
     for (const bool as_map : {false, true}) {
-        GLB_coll_open_as_table[kAll_collections] = as_map;
-        GLB_coll_open_as_table[3] = as_map;
+        Set_coll_open_as_table(kAll_collections, as_map);
+        Set_coll_open_as_table(3, as_map);
         Build_collection_menus(Ghost());
         for (const char* name : {"m_collections_map", "m_collection_x_45", "m_collection_map_x_45", "m_collection_x_3",
                                  "m_collection_map_x_3"}) {
@@ -425,7 +425,7 @@ TEST_F(General_menu, EachKeyShownBesideAnEntryOpensWhatTheEntryOpens) {
 // "Open top map" only, whichever view CTL+0 opens "All collections" in.
 TEST_F(General_menu, NoKeyIsShownBesideTwoEntries) {
     for (const bool as_map : {false, true}) {
-        GLB_coll_open_as_table[kAll_collections] = as_map;
+        Set_coll_open_as_table(kAll_collections, as_map);
         Build_collection_menus(Ghost());
         QMap<QString, QString> shown;
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {

@@ -78,7 +78,7 @@ void Disable(int n) {
     GLB_collection_enabled[n] = false;
 }
 void Prefer_map(int n) {
-    GLB_coll_open_as_table[n] = true;
+    Set_coll_open_as_table(n, true);
 }
 
 const Key_row kKey_rows[] = {
