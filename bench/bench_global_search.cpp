@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     if (!bench::Run_benchmarks(argc, argv)) return 1;
     Close_all_windows();
     Settle();
-    GLB_recordset.reset();
-    GLB_database.reset();
+    Drop_recordset();
+    Set_database(nullptr);
     return 0;
 }

@@ -380,7 +380,7 @@ bool Opening::Offer_restore() {
 }
 
 Step Opening::Check() {
-    GLB_db_path = candidate_;
+    Set_db_path(candidate_);
     if (!Holds_database_lock(candidate_)) Release_database_lock();
     if (!Exists(candidate_) && !Offer_restore()) {
         Msg_box("File not found");
@@ -515,8 +515,8 @@ Step Opening::Upgrade() {
     }
     // A compaction closed the connection that checked the file; a new file needs a new one.
     if (!exclusive_ || !exclusive_->IsOpen()) exclusive_ = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
-    GLB_database = std::move(exclusive_);
-    GLB_db_is_open = true;
+    Set_database(std::move(exclusive_));
+    Set_db_is_open(true);
     Add_date_ref_field();
     if (Get_gen_param(kIndex_collation_key) != kIndex_collation) {
         // Indexes written by earlier versions of this program used a collation of their own; they are rebuilt once
@@ -567,7 +567,7 @@ void Opening::Write_down_references_at_start() {
 
 Step Opening::Open() {
     Write_trace("start_or_restart backups done");
-    GLB_recordset.reset();
+    Drop_recordset();
     if (GLB_database && GLB_database->IsOpen() && GLB_database->Exclusive()) {
         try {
             // The upgrade's connection stays, shared from now on.
@@ -578,9 +578,9 @@ Step Opening::Open() {
         }
     }
     if (!GLB_database || !GLB_database->IsOpen()) {
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, password_);
+        Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, password_));
     }
-    GLB_db_is_open = true;
+    Set_db_is_open(true);
     Watch_database_file(GLB_db_path);
     Write_trace("start_or_restart database opened");
     return Step::start;
@@ -716,10 +716,10 @@ void Close_shared_database() {
     Cancel_staggered_openings();
     Stop_watching_database_file();
     Release_database_readers();
-    GLB_recordset.reset();
+    Drop_recordset();
     if (GLB_database) GLB_database->Close();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 Opening_services& Opening_hooks() {

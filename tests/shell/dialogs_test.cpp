@@ -47,7 +47,7 @@ class Password_dialog : public ::testing::Test {
 protected:
     void SetUp() override {
         GLB_program_title = "QVL";
-        GLB_db_path = "/data/home.mdb";
+        Set_db_path("/data/home.mdb");
         GLB_password_entered = QString("old");
     }
     void TearDown() override {
@@ -82,7 +82,7 @@ TEST_F(Password_dialog, LoadSetsCaptionPathAndMaskedBox) {
 }
 
 TEST_F(Password_dialog, TextsFitLabelsStandOnTheirFieldsAndItIsADialog) {
-    GLB_db_path = "/home/someone/a rather long folder name/and a database with a long name.mdb";
+    Set_db_path("/home/someone/a rather long folder name/and a database with a long name.mdb");
     f_password dlg;
     for (QPushButton* b : {dlg.b_enter, dlg.b_change_db, dlg.b_cancel, dlg.Command1}) {
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();

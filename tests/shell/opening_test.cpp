@@ -212,9 +212,9 @@ protected:
     void Close_glb() {
         // The backup made behind the windows, at its end.
         Wait_for_background_work();
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
+        Drop_recordset();
+        Set_database(nullptr);
+        Set_db_is_open(false);
         Release_database_lock();
     }
     void Opens_with_its_lock_written_while_its_key_is_derived(bool password_asked_first);
