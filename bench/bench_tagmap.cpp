@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
     QMdiArea area;
     g_area = &area;
     bench::Use_own_program_folder();
-    GLB_full_edition = true;
+    Reset_edition_state(true);
     Init_collections();
     for (int i = 1; i <= kCollection_count; ++i) Set_collection_visible(i, GLB_collection_enabled[i]);
     realistic::File(Flavour::plain);

@@ -163,7 +163,7 @@ void Apply_collection_names(const QString& path, const QStringList& lines, const
         if (line.isEmpty() || Is_comment_start(line.at(0))) continue;
         if (line.startsWith(kImage_viewer_prefix, Qt::CaseInsensitive)) {
             if (line.mid(kImage_viewer_prefix.size()).trimmed().compare("false", Qt::CaseInsensitive) == 0) {
-                GLB_image_viewer_off = true;
+                g_edition.GLB_image_viewer_off = true;
             }
             continue;
         }

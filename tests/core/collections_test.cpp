@@ -7,6 +7,7 @@
 
 #include "core/edition.h"
 #include "platform/app_error.h"
+#include "support/edition_for_test.h"
 #include "support/test_env.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(Collections, BuiltInTableOfTheFullEdition) {
 }
 
 TEST_F(Collections, ReducedEditionDisablesTheMindManagementSet) {
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Init_collections();
     for (int n = 1; n <= kCollection_count; ++n) {
         const bool mm = (n >= 11 && n <= 17) || n == 44;
@@ -177,7 +178,7 @@ TEST_F(Collections, ImageViewerLine) {
                           {"para_image_viewer=", false},
                           {"para_image_viewer=false2", false}};
     for (const Case& c : cases) {
-        GLB_image_viewer_off = false;
+        Set_image_viewer_off_for_test(false);
         Apply_collection_names("/n.dat", {c.line}, params_.access());
         EXPECT_EQ(GLB_image_viewer_off, c.off) << c.line;
     }

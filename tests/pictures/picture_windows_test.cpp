@@ -568,8 +568,8 @@ TEST_F(Picture_windows, WebSizeGivesAClientAreaOfThePicturesSizeUnderAnyFrame) {
     const QString path = Picture("web.bmp", 1200, 900);
     for (const QSize frame_px : {QSize(0, 0), QSize(8, 27), QSize(2, 25)}) {
         SCOPED_TRACE(frame_px.width());
-        GLB_nonclient_width = Px_to_twips(frame_px.width());
-        GLB_nonclient_height = Px_to_twips(frame_px.height());
+        Set_frame_measures(GLB_extra_width, GLB_extra_height, Px_to_twips(frame_px.width()),
+                           Px_to_twips(frame_px.height()));
         form_nf* w = Open(path);
         ASSERT_NE(nullptr, w);
         w->m_web_resolution->trigger();

@@ -24,6 +24,7 @@
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/window_positions.h"
+#include "support/edition_for_test.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -46,7 +47,7 @@ QByteArray Shipped(const QString& name) {
 class Password_dialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_program_title = "QVL";
+        Set_program_title_for_test("QVL");
         Set_db_path("/data/home.mdb");
         GLB_password_entered = QString("old");
     }
@@ -457,7 +458,7 @@ class Text_window_test : public With_database {
 protected:
     void SetUp() override {
         With_database::SetUp();
-        GLB_program_title = "QVL";
+        Set_program_title_for_test("QVL");
     }
 };
 

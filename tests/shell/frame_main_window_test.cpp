@@ -27,6 +27,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/subsystem_services.h"
 #include "shell/toolbar.h"
+#include "support/edition_for_test.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(Main_window_geometry, StoredValuesFollowTheRules) {
 
 TEST_F(Main_window, ToolbarWithEveryGroupOffHoldsTheCollectionsAndTheFixedViewButtons) {
     GLB_collection_enabled[1] = false;
-    GLB_image_viewer_off = true;
+    Set_image_viewer_off_for_test(true);
     for (int i = 2; i <= kCollection_count; ++i) Set_collection_visible(i, i == 2 || i == 7);
     const auto buttons = Toolbar_buttons(Values({{"icona_find_visible", "0"},
                                                  {"icona_calendar_visible", "0"},
@@ -195,9 +196,9 @@ TEST_F(Main_window, CollectionMenusAreFilledWhenFirstOpenedAndTheKeysWorkBefore)
 }
 
 TEST_F(Main_window, BrindlecotHidesMindManagementAndTheImageViewer) {
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Set_mind_management(true);
-    GLB_image_viewer_off = true;
+    Set_image_viewer_off_for_test(true);
     Rebuild_main_window();
     f_ghost* g = Ghost();
     EXPECT_FALSE(GLB_mind_management);

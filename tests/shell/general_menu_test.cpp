@@ -21,6 +21,7 @@
 #include "shell/hot_keys.h"
 #include "shell/item_menu_commands.h"
 #include "shell/preference_commands.h"
+#include "support/edition_for_test.h"
 #include "support/recording_player.h"
 
 namespace {
@@ -526,7 +527,7 @@ TEST_F(Tip_window, SteppingWrapsAndSkipsGaps) {
 }
 
 TEST_F(Tip_window, BrindlecotSkipsTipsAndRenames) {
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Scrivi_parametro_in_registro("last_tip_nr", "7");
     f_tip* tip = Open_tip();
     ASSERT_NE(tip, nullptr);

@@ -1393,10 +1393,10 @@ TEST_F(Opening, DatabaseWithTwoNamesKeepsThemWithANoteInTheTrace) {
     db.add_item({"Books", "x", "Dune"});
     const QString second = db.folder() + "/second.mdb";
     ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(second).constData()), 0);
-    GLB_trace_on = true;
+    Set_trace_on(true);
     Remember(db.path());
     start_or_restart(true);
-    GLB_trace_on = false;
+    Set_trace_on(false);
     EXPECT_TRUE(Opened(db.path()));
     Close_glb();
     EXPECT_EQ(Stat(db.path()).st_ino, Stat(second).st_ino);
