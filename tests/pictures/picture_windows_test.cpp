@@ -119,7 +119,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     Begin_viewer_reload();
     Set_slide_show_list(env.file("show.ssf"));
     Set_slide_show_list_silent(true);
-    GLB_viewer_panel_open = true;
+    Set_viewer_panel_open(true);
     Set_show_running(true);
     g_slides.add("/p/a.jpg", true);
     Hand_over_picture(Decoded_picture{});
@@ -598,7 +598,7 @@ TEST_F(Picture_windows, HidingTheBordersKeepsThePictureWhereItWasOnTheScreen) {
 TEST_F(Picture_windows, ExitShowsThePanelWhenItIsLoaded) {
     form_nf* w = Open(Picture("x.bmp"));
     ASSERT_NE(nullptr, w);
-    GLB_viewer_panel_open = true;
+    Set_viewer_panel_open(true);
     w->Exit_command();
     // The panel's opener is reached (the panel itself comes with the image viewer).
     EXPECT_EQ("", GLB_framed_windows);

@@ -173,7 +173,7 @@ protected:
         Reset_program_end_request();
         Set_default_database_folder(data.path());
         Reset_opening_state();
-        GLB_viewer_panel_open = false;
+        Set_viewer_panel_open(false);
         Reset_general_prefs_state();
         Opening_services& hooks = Opening_hooks();
         hooks = {};
@@ -578,9 +578,9 @@ TEST_F(Opening, CancelInThePasswordDialogEndsUnlessTheViewerPanelIsOpen) {
     EXPECT_EQ(ended, 1);
 
     ended = 0;
-    GLB_viewer_panel_open = true;
+    Set_viewer_panel_open(true);
     start_or_restart(true);
-    GLB_viewer_panel_open = false;
+    Set_viewer_panel_open(false);
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(GLB_db_is_open);
 }
