@@ -207,7 +207,10 @@ private:
     bool cached_;
 };
 
-// The connection's helpers that the password change (db_password_change.cpp) shares with the connection.
+// The connection's helpers that the password change (db_password_change.cpp) and the export (db_export.cpp) share
+// with the connection.
+// Installs the check a long statement makes now and then: the connection's cancel check, or whether it gives way.
+void Install_cancel_check(Connection& c);
 void Exec(Connection& c, const char* sql);
 void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key,
                  bool engine_derives = false);
