@@ -207,8 +207,8 @@ private:
     bool cached_;
 };
 
-// The connection's helpers that the password change (db_password_change.cpp) and the export (db_export.cpp) share
-// with the connection.
+// The connection's helpers that the password change (db_password_change.cpp), the export (db_export.cpp) and the
+// compaction (db_compaction.cpp) share with the connection.
 // Installs the check a long statement makes now and then: the connection's cancel check, or whether it gives way.
 void Install_cancel_check(Connection& c);
 void Exec(Connection& c, const char* sql);
@@ -217,7 +217,7 @@ void Open_handle(Connection& c, const QString& file, bool read_only, bool create
 void Verify_handle(Connection& c);
 [[noreturn]] void Throw_write_failure(int error, const QString& path, const QString& what);
 std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
-                                            const QString& password, bool tracked);
+                                            const QString& password, bool tracked = true);
 void Export_to(Connection& c, const QString& target, const QString& key, Connection& check);
 void Export_with_progress(Connection& c, const QString& target, const QString& key, const QString& source,
                           const std::function<void(double)>& progress, Connection& check);
