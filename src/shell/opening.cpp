@@ -143,15 +143,6 @@ bool Compaction_file_free(const QString& tmp) {
     return true;
 }
 
-// Removes what a crash left (see Leftover_files); those it could not remove stay in files.
-void Remove_leftovers(QStringList& files) {
-    QStringList kept;
-    for (const QString& file : files) {
-        if (!dbi::Remove_leftover(file)) kept << file + ": " + qt_error_string(errno);
-    }
-    files = kept;
-}
-
 // Compacts the database that db holds open exclusively when its free pages are worth it; db is closed when it did.
 // What a crash left beside it goes first, so that the copy has its room.
 bool Compact_open_database(Database& db, const QString& db_path, QStringList& leftovers) {
@@ -747,16 +738,6 @@ bool Compact_database_file(const QString& db_path, const QString& password) {
     Rename_file(tmp, real);
     dbi::Sync_folder_of(real);
     return true;
-}
-
-void Remove_crash_leftovers(const QString& db_path) {
-    for (const QString& file : dbi::Leftover_files(dbi::Real_path(db_path))) {
-        if (dbi::Remove_leftover(file)) {
-            Write_trace("start_or_restart removed the leftover " + file);
-        } else {
-            Write_trace("start_or_restart cannot remove the leftover " + file + ": " + qt_error_string(errno));
-        }
-    }
 }
 
 namespace {
