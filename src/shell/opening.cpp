@@ -740,28 +740,6 @@ bool Compact_database_file(const QString& db_path, const QString& password) {
     return true;
 }
 
-namespace {
-
-[[noreturn]] void Refuse_file(const QString& db_path, const QString& problem) {
-    if (Holds_database_lock(db_path)) Release_database_lock();
-    throw App_error(Db_err::unrecognized_format, "The file '" + db_path + "' is not a database of this program: " +
-                                                     problem + ". It was left unchanged.");
-}
-
-}  // namespace
-
-void Require_organiser_file(const QString& db_path, const QString& password) {
-    const QString problem = Db_engine::OrganiserFileProblem(db_path, password);
-    if (!problem.isEmpty()) Refuse_file(db_path, problem);
-}
-
-std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QString& password) {
-    QString problem;
-    std::unique_ptr<Database> db = Db_engine::OpenOrganiserDatabase(db_path, password, &problem);
-    if (!db) Refuse_file(db_path, problem);
-    return db;
-}
-
 QString Default_database_path() {
     QString folder = g_default_folder;
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
