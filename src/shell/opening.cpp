@@ -80,12 +80,9 @@ using namespace opening_files;
 
 namespace {
 
-const QString kDefault_database_name = QStringLiteral("orvane.mdb");
 // Items whose map references are written down in one go at the start (fewer wait for the timer), and in one turn.
 constexpr qint64 kReferences_at_start = 2000;
 constexpr int kReferences_per_turn = 2000;
-
-QString g_default_folder;
 
 bool Exists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -738,17 +735,6 @@ bool Compact_database_file(const QString& db_path, const QString& password) {
     Rename_file(tmp, real);
     dbi::Sync_folder_of(real);
     return true;
-}
-
-QString Default_database_path() {
-    QString folder = g_default_folder;
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty()) folder = QDir::homePath() + "/.local/share/orvane";
-    return QDir::cleanPath(folder) + "/" + kDefault_database_name;
-}
-
-void Set_default_database_folder(const QString& folder) {
-    g_default_folder = folder;
 }
 
 void start_or_restart(bool first_start) {
