@@ -67,9 +67,9 @@ void Settle() {
 
 void BM_calendar_open_layer(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
-    GLB_db_path = Working_file(f);
-    GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
-    GLB_db_is_open = true;
+    Set_db_path(Working_file(f));
+    Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f)));
+    Set_db_is_open(true);
     Register_calendar_services();
     // The main window and the fonts are made once, at the first opening.
     Open_calendar_window(Calendar_request{});
@@ -100,9 +100,9 @@ void BM_calendar_open_layer(benchmark::State& state) {
     if (MDIForm1* main = Mdiform()) main->close();
     GLB_mdi_rebuilding = false;
     Settle();
-    GLB_recordset.reset();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Drop_recordset();
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 void BM_calendar_open_bare(benchmark::State& state) {

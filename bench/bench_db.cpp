@@ -102,13 +102,14 @@ class Kept_database {
 public:
     explicit Kept_database(Flavour f) : slot_(kept_connections.layer[f == Flavour::encrypted]) {
         if (!slot_) slot_ = Db_engine::OpenDatabase(Read_file(f), false, false, realistic::Password(f));
-        GLB_database = std::move(slot_);
-        GLB_db_is_open = true;
+        Set_database(std::move(slot_));
+        Set_db_is_open(true);
     }
     ~Kept_database() {
-        GLB_recordset.reset();
-        slot_ = std::move(GLB_database);
-        GLB_db_is_open = false;
+        Drop_recordset();
+        // The layer keeps its connection for the next case.
+        slot_ = std::move(g_connection.GLB_database);
+        Set_db_is_open(false);
     }
 
 private:

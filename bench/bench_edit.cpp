@@ -51,8 +51,8 @@ QString Long_content() {
 
 // The shared connection on a new database holding the one long item; its number.
 qint64 Open_database(const QString& name, const QString& password) {
-    GLB_recordset.reset();
-    GLB_database.reset();
+    Drop_recordset();
+    Set_database(nullptr);
     const QString path = Folder().filePath(name);
     if (!QFileInfo::exists(path)) {
         Db_engine::CreateDatabase(path, password);
@@ -61,9 +61,9 @@ qint64 Open_database(const QString& name, const QString& password) {
                     {"Books", "Long", "One megabyte", Long_content()});
     }
     Register_item_windows();
-    GLB_database = Db_engine::OpenDatabase(path, false, false, password);
-    GLB_db_path = path;
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(path, false, false, password));
+    Set_db_path(path);
+    Set_db_is_open(true);
     return GLB_database->OpenRecordset("select item_nr from repos")->Field("item_nr").toLongLong();
 }
 
@@ -195,9 +195,9 @@ void BM_edit_1mb_bare(benchmark::State& state) {
         Close_view(w);
         Settle();
     }
-    GLB_recordset.reset();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Drop_recordset();
+    Set_database(nullptr);
+    Set_db_is_open(false);
     const bench::Bare_connection bare(Folder().filePath("plain.mdb"), QString());
     Bare_row row(bare.get());
     for (auto _ : state) {
@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
     if (!bench::Run_benchmarks(argc, argv)) return 1;
     Close_all_windows();
     Settle();
-    GLB_recordset.reset();
-    GLB_database.reset();
+    Drop_recordset();
+    Set_database(nullptr);
     return 0;
 }

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     bench::Use_own_program_folder();
-    GLB_full_edition = true;
+    Reset_edition_state(true);
     Init_collections();
     realistic::File(Flavour::plain);
     realistic::File(Flavour::encrypted);

@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     bench::Use_own_program_folder();
-    GLB_full_edition = true;
+    Reset_edition_state(true);
     Init_collections();
     realistic::File(Flavour::plain);
     if (!bench::Run_benchmarks(argc, argv)) return 1;

@@ -236,17 +236,17 @@ realistic::Fixed_clock& Bench_clock() {
 void BM_due_check_layer(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     Prepare_file(f, false);
-    GLB_db_path = Working_file(f, false);
-    GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
-    GLB_db_is_open = true;
+    Set_db_path(Working_file(f, false));
+    Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f)));
+    Set_db_is_open(true);
     int calendars = 0;
     Set_open_calendar_handler([&] { ++calendars; });
     for (auto _ : state) Check_expired_items(true);
     if (calendars == 0) state.SkipWithError("no due items were found");
     Set_open_calendar_handler(nullptr);
-    GLB_recordset.reset();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Drop_recordset();
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 void BM_due_check_bare(benchmark::State& state) {
@@ -306,9 +306,9 @@ void BM_due_after_absence_layer(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_due_items(f, state.range(1));
-        GLB_db_path = Due_file(f);
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f));
-        GLB_db_is_open = true;
+        Set_db_path(Due_file(f));
+        Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f)));
+        Set_db_is_open(true);
         Reset_due_check_state();
         state.ResumeTiming();
         {
@@ -320,9 +320,9 @@ void BM_due_after_absence_layer(benchmark::State& state) {
         rows = 0;
         GLB_database->ReadRows("select count(*) from repos where date_notified is null", {},
                                [&rows](const Row_view& row) { rows = row.Int(0); });
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
+        Drop_recordset();
+        Set_database(nullptr);
+        Set_db_is_open(false);
         state.ResumeTiming();
     }
     if (calendars == 0 || answers.messages != static_cast<int>(state.iterations()))
@@ -506,9 +506,9 @@ void Close_program() {
     GLB_mdi_rebuilding = true;
     if (MDIForm1* main = Mdiform()) main->close();
     GLB_mdi_rebuilding = false;
-    GLB_recordset.reset();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Drop_recordset();
+    Set_database(nullptr);
+    Set_db_is_open(false);
     Release_database_lock();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

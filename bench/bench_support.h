@@ -87,14 +87,14 @@ inline const QString& Working_file(realistic::Flavour f) {
 class Use_database {
 public:
     Use_database(realistic::Flavour f, const std::function<QString(realistic::Flavour)>& file, bool read_only = false) {
-        GLB_db_path = file(f);
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, read_only, realistic::Password(f));
-        GLB_db_is_open = true;
+        Set_db_path(file(f));
+        Set_database(Db_engine::OpenDatabase(GLB_db_path, false, read_only, realistic::Password(f)));
+        Set_db_is_open(true);
     }
     ~Use_database() {
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
+        Drop_recordset();
+        Set_database(nullptr);
+        Set_db_is_open(false);
     }
     Use_database(const Use_database&) = delete;
     Use_database& operator=(const Use_database&) = delete;

@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
     area.show();
     g_area = &area;
     bench::Use_own_program_folder();
-    GLB_full_edition = true;
+    Reset_edition_state(true);
     Init_collections();
     realistic::File(Flavour::plain);
     if (!bench::Run_benchmarks(argc, argv)) return 1;

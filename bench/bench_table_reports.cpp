@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     area.show();
     g_area = &area;
     bench::Use_own_program_folder();
-    GLB_full_edition = true;
+    Reset_edition_state(true);
     Init_collections();
     // The export file is written; nothing is opened.
     Set_desktop_launcher([](const QUrl&, std::function<void(bool)> done) { done(true); });

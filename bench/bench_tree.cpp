@@ -307,9 +307,9 @@ int main(int argc, char** argv) {
     bench::Use_offscreen_platform();
     QApplication app(argc, argv);
     bench::Use_own_program_folder();
-    GLB_full_edition = true;
+    Reset_edition_state(true);
     Init_collections();
-    for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = GLB_collection_enabled[i];
+    for (int i = 1; i <= kCollection_count; ++i) Set_collection_visible(i, GLB_collection_enabled[i]);
     realistic::File(Flavour::plain);
     if (!bench::Run_benchmarks(argc, argv)) return 1;
     return 0;

@@ -60,7 +60,19 @@ void Init_collections() {
 void Reset_collections_state() {
     g_collections = Collections_state{};
     Init_collections();
-    GLB_collection_visible = GLB_collection_enabled;
+    g_collections.GLB_collection_visible = GLB_collection_enabled;
+}
+
+void Set_collection_visible(int n, bool visible) {
+    g_collections.GLB_collection_visible[n] = visible;
+}
+
+void Set_coll_open_as_table(int n, bool as_map) {
+    g_collections.GLB_coll_open_as_table[n] = as_map;
+}
+
+void Set_cat_open_as_table(int n, bool as_map) {
+    g_collections.GLB_cat_open_as_table[n] = as_map;
 }
 
 int Collection_index(const QString& name) {
@@ -151,7 +163,7 @@ void Apply_collection_names(const QString& path, const QStringList& lines, const
         if (line.isEmpty() || Is_comment_start(line.at(0))) continue;
         if (line.startsWith(kImage_viewer_prefix, Qt::CaseInsensitive)) {
             if (line.mid(kImage_viewer_prefix.size()).trimmed().compare("false", Qt::CaseInsensitive) == 0) {
-                GLB_image_viewer_off = true;
+                g_edition.GLB_image_viewer_off = true;
             }
             continue;
         }

@@ -37,10 +37,15 @@ void Reset_collections_state();
 inline auto& GLB_collection_name = g_collections.GLB_collection_name;
 inline auto& GLB_collection_hot_key = g_collections.GLB_collection_hot_key;
 inline auto& GLB_collection_enabled = g_collections.GLB_collection_enabled;
-inline auto& GLB_collection_visible = g_collections.GLB_collection_visible;
+inline const auto& GLB_collection_visible = g_collections.GLB_collection_visible;
 inline auto& GLB_collection_mind_mgt = g_collections.GLB_collection_mind_mgt;
-inline auto& GLB_coll_open_as_table = g_collections.GLB_coll_open_as_table;
-inline auto& GLB_cat_open_as_table = g_collections.GLB_cat_open_as_table;
+inline const auto& GLB_coll_open_as_table = g_collections.GLB_coll_open_as_table;
+inline const auto& GLB_cat_open_as_table = g_collections.GLB_cat_open_as_table;
+
+// The flags the configuration and the stored preferences set, per collection.
+void Set_collection_visible(int n, bool visible);
+void Set_coll_open_as_table(int n, bool as_map);
+void Set_cat_open_as_table(int n, bool as_map);
 
 // Restores the built-in names, hot keys, mind-management set and enabled flags, then applies the edition.
 void Init_collections();

@@ -64,14 +64,14 @@ void Write_trace(const QString& text) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         // Tracing must never stop the program: report once and stop tracing for this run.
-        GLB_trace_on = false;
+        g_program.GLB_trace_on = false;
         Msg_box("Cannot write the trace file (" + path + "): " + f.errorString() + ". Tracing is switched off.",
                 Mb::ok_only | Mb::exclamation);
         return;
     }
     if (f.size() >= kTrace_size_limit) {
         f.close();
-        GLB_trace_on = false;
+        g_program.GLB_trace_on = false;
         Msg_box("Trace file too large. Please delete it (" + path + ")", Mb::ok_only);
         return;
     }
@@ -83,7 +83,7 @@ void Write_trace(const QString& text) {
     if (f.write(bytes) != bytes.size() || !f.flush()) {
         const QString err = f.errorString();
         f.close();
-        GLB_trace_on = false;
+        g_program.GLB_trace_on = false;
         Msg_box("Cannot write the trace file (" + path + "): " + err + ". Tracing is switched off.",
                 Mb::ok_only | Mb::exclamation);
     }

@@ -37,6 +37,22 @@ void Reset_connection_state() {
     g_connection = Connection_state{};
 }
 
+void Set_database(std::unique_ptr<Database> db) {
+    g_connection.GLB_database = std::move(db);
+}
+
+void Set_db_path(const QString& path) {
+    g_connection.GLB_db_path = path;
+}
+
+void Set_db_is_open(bool open) {
+    g_connection.GLB_db_is_open = open;
+}
+
+void Drop_recordset() {
+    g_connection.GLB_recordset.reset();
+}
+
 void Hand_program_connection_to(std::thread::id thread) {
     if (GLB_database) GLB_database->SetOwnerThread(thread);
 }
@@ -59,7 +75,7 @@ qint64 Query_count(const QString& sql, Recordset_ptr& recordset) {
 }
 
 qint64 Query_count(const QString& sql) {
-    return Query_count(sql, GLB_recordset);
+    return Query_count(sql, g_connection.GLB_recordset);
 }
 
 void Add_date_ref_field() {

@@ -34,10 +34,18 @@ void Remove_database_readers(Database_readers* readers);
 // connection when it returns.
 void Release_database_readers();
 
-inline auto& GLB_database = g_connection.GLB_database;
-inline auto& GLB_recordset = g_connection.GLB_recordset;
-inline auto& GLB_db_path = g_connection.GLB_db_path;
-inline auto& GLB_db_is_open = g_connection.GLB_db_is_open;
+inline const auto& GLB_database = g_connection.GLB_database;
+inline const auto& GLB_recordset = g_connection.GLB_recordset;
+inline const auto& GLB_db_path = g_connection.GLB_db_path;
+inline const auto& GLB_db_is_open = g_connection.GLB_db_is_open;
+
+// The opening, a change of password and a file that moved put the program's connection in place (or none); the
+// database's path and whether the program holds it open are set apart, as the opening learns them.
+void Set_database(std::unique_ptr<Database> db);
+void Set_db_path(const QString& path);
+void Set_db_is_open(bool open);
+// Lets go of the record set that Query_count left behind.
+void Drop_recordset();
 
 // Records the thread that holds GLB_database from now on (see Database::SetOwnerThread): long work takes it and
 // gives it back.

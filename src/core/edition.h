@@ -14,9 +14,10 @@ struct Edition_state {
     bool GLB_image_viewer_off = !kBuilt_full_edition;                     // the collection names file may still set it
 };
 extern Edition_state g_edition;
-// The state as start-up leaves it for the given edition; tests pass the edition they exercise.
+// The state as start-up leaves it for the given edition (the start passes the built one); tests pass the edition
+// they exercise.
 void Reset_edition_state(bool full_edition = kBuilt_full_edition);
 
-inline auto& GLB_full_edition = g_edition.GLB_full_edition;
-inline auto& GLB_program_title = g_edition.GLB_program_title;
-inline auto& GLB_image_viewer_off = g_edition.GLB_image_viewer_off;
+inline const auto& GLB_full_edition = g_edition.GLB_full_edition;
+inline const auto& GLB_program_title = g_edition.GLB_program_title;
+inline const auto& GLB_image_viewer_off = g_edition.GLB_image_viewer_off;

@@ -22,12 +22,16 @@ struct Program_state {
 };
 extern Program_state g_program;
 void Reset_program_state();
+// Whether "trace.flg" lay in the program folder at the start.
+void Set_trace_on(bool on);
+// The frame the start measured, in twips.
+void Set_frame_measures(int extra_width, int extra_height, int nonclient_width, int nonclient_height);
 
-inline auto& GLB_trace_on = g_program.GLB_trace_on;
+inline const auto& GLB_trace_on = g_program.GLB_trace_on;
 inline auto& GLB_input_box_open = g_program.GLB_input_box_open;
 inline const auto& GLB_sound_playing = g_program.GLB_sound_playing;
 inline auto& GLB_exchange_running = g_program.GLB_exchange_running;
-inline auto& GLB_extra_height = g_program.GLB_extra_height;
-inline auto& GLB_extra_width = g_program.GLB_extra_width;
-inline auto& GLB_nonclient_height = g_program.GLB_nonclient_height;
-inline auto& GLB_nonclient_width = g_program.GLB_nonclient_width;
+inline const auto& GLB_extra_height = g_program.GLB_extra_height;
+inline const auto& GLB_extra_width = g_program.GLB_extra_width;
+inline const auto& GLB_nonclient_height = g_program.GLB_nonclient_height;
+inline const auto& GLB_nonclient_width = g_program.GLB_nonclient_width;

@@ -132,7 +132,7 @@ void Reset_picture_state() {
     g_pictures = Picture_state{};
     Reset_slide_state();
     Reset_viewer_handover();
-    GLB_viewer_panel_open = false;
+    Set_viewer_panel_open(false);
 }
 
 namespace {

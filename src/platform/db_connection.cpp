@@ -42,9 +42,6 @@ constexpr int kGive_way_check_steps = 2000;
 constexpr size_t kStatement_cache_size = 64;
 // Texts from this length on are bound as UTF-8 (shorter ones cost the engine less to convert than a copy).
 constexpr qsizetype kLong_bound_text = 4096;
-// The page cache of a copy of the whole file (the engine's default, in KiB when negative).
-constexpr qint64 kCopy_cache_size = -2000;
-
 // The memory a connection's pages and the record sets' blocks leave behind is kept for the next ones. By default
 // the C library hands the top of the heap back to the system as soon as 128 KB of it are free, and serves blocks of
 // 128 KB and more from fresh mappings; a query that reads more than its page cache holds, or a connection closed
@@ -681,7 +678,7 @@ bool Check_file(const QString& path, bool read_only, const QString& password) {
 }
 
 std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
-                                            const QString& password, bool tracked = true) {
+                                            const QString& password, bool tracked) {
     auto c = std::make_shared<Connection>();
     c->path = path;
     c->exclusive = exclusive;
@@ -700,166 +697,6 @@ std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive,
     Verify_handle(*c);
     if (tracked) Track_connection(c);
     return c;
-}
-
-// The statement that copies everything reports a failure of its own writes only in its message.
-void Run_export(Connection& c, const QString& target) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(c.db, "SELECT sqlcipher_export('orv_export')", nullptr, nullptr, &err);
-    const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(c.db));
-    sqlite3_free(err);
-    if (rc == SQLITE_OK) return;
-    if ((rc & 0xFF) == SQLITE_FULL || message.contains(QLatin1String(sqlite3_errstr(SQLITE_FULL)))) {
-        Throw(Db_err::disk_full, QStringLiteral("Not enough space on disk to write '%1'.").arg(target));
-    }
-    // A page the copy could not read comes back as the statement's own failure, with the engine's text.
-    if (message.contains(QLatin1String(sqlite3_errstr(SQLITE_CORRUPT))) ||
-        message.contains(QLatin1String(sqlite3_errstr(SQLITE_NOTADB)))) {
-        Throw(Db_err::damaged,
-              Damage_message(
-                  c.path,
-                  QStringLiteral("The database '%1' is damaged and cannot be copied (%2).").arg(c.path, message)));
-    }
-    c.Fail(rc, QStringLiteral("sqlcipher_export"));
-}
-
-// Copies every table of the connection's database into the new file target, encrypted with key (plain when
-// empty), and checks the copy before anything relies on it: check is left open on the copy (read-only, with its
-// key), so that a further check or the connections opened on the copy once it has taken the file's name use the
-// key derived for it here instead of deriving it again. The copy keeps the values a file carries in its header:
-// user version, application id, auto-vacuum, and the page size unless the encryption sets its own.
-void Export_to(Connection& c, const QString& target, const QString& key, Connection& check) {
-    bool attached = false;
-    // The copy reads every page of the file once: a page cache gains it nothing, and filling the connection's large
-    // one would take that much fresh memory from the system. The engine's default serves it for the time of the copy.
-    const qint64 cache_size = Pragma_value(c, "main.cache_size");
-    Exec(c, ("PRAGMA main.cache_size=" + QByteArray::number(kCopy_cache_size)).constData());
-    const auto restore_cache = qScopeGuard([&c, cache_size] {
-        if (c.db) {
-            sqlite3_exec(c.db, ("PRAGMA main.cache_size=" + QByteArray::number(cache_size)).constData(), nullptr,
-                         nullptr, nullptr);
-        }
-    });
-    try {
-        const qint64 page_size = Pragma_value(c, "main.page_size");
-        const qint64 auto_vacuum = Pragma_value(c, "main.auto_vacuum");
-        const qint64 user_version = Pragma_value(c, "main.user_version");
-        const qint64 application_id = Pragma_value(c, "main.application_id");
-        // The export runs SQL of its own that expects the standard like.
-        Exec(c, "PRAGMA case_sensitive_like=0");
-        {
-            Statement_guard guard(c, "ATTACH DATABASE ? AS orv_export KEY ?", false);
-            sqlite3_stmt* st = guard.get();
-            const QByteArray file = QFile::encodeName(target);
-            const QByteArray k = key.toUtf8();
-            sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_DONE) c.Fail(rc);
-        }
-        attached = true;
-        // Both take effect only before the first page of the copy is written. A plain copy of a plain file keeps its
-        // page size; that of an encrypted file is the encryption's own (1 KB here), no choice of the user's, so a
-        // plain copy of one gets the engine's default, as a new file does (a quarter as many pages to read).
-        if (key.isEmpty() && c.key.isEmpty()) {
-            Exec(c, ("PRAGMA orv_export.page_size=" + QByteArray::number(page_size)).constData());
-        }
-        Exec(c, ("PRAGMA orv_export.auto_vacuum=" + QByteArray::number(auto_vacuum)).constData());
-        // The copy is a new file that is synced and renamed only once complete, so it needs no journal of its own.
-        Exec(c, "PRAGMA orv_export.journal_mode=OFF");
-        Exec(c, "PRAGMA orv_export.synchronous=OFF");
-        Run_export(c, target);
-        Exec(c, ("PRAGMA orv_export.user_version=" + QByteArray::number(user_version)).constData());
-        Exec(c, ("PRAGMA orv_export.application_id=" + QByteArray::number(application_id)).constData());
-        // Every table must hold as many rows as the original.
-        QStringList tables;
-        {
-            Statement_guard names_guard(c,
-                                        "SELECT name FROM main.sqlite_master WHERE type='table' AND rootpage>0 AND "
-                                        "substr(name,1,7)<>'sqlite_'",
-                                        false);
-            sqlite3_stmt* names = names_guard.get();
-            for (;;) {
-                const int rc = sqlite3_step(names);
-                if (rc == SQLITE_DONE) break;
-                if (rc != SQLITE_ROW) c.Fail(rc);
-                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
-            }
-        }
-        for (const QString& t : tables) {
-            const QByteArray q = ("SELECT (SELECT count(*) FROM main." + Quote_identifier(t) +
-                                  ") = (SELECT count(*) FROM orv_export." + Quote_identifier(t) + ")")
-                                     .toUtf8();
-            Statement_guard cmp_guard(c, q, false);
-            sqlite3_stmt* cmp = cmp_guard.get();
-            const int rc = sqlite3_step(cmp);
-            if (rc != SQLITE_ROW) c.Fail(rc);
-            if (sqlite3_column_int(cmp, 0) != 1) {
-                Throw(Db_err::reserved, QStringLiteral("The copy of '%1' lost rows of table '%2'.").arg(c.path, t));
-            }
-        }
-    } catch (...) {
-        if (attached) sqlite3_exec(c.db, "DETACH DATABASE orv_export", nullptr, nullptr, nullptr);
-        Register_like(c.db, &c);
-        throw;
-    }
-    Register_like(c.db, &c);
-    Exec(c, "DETACH DATABASE orv_export");
-    // An encrypted database must never leave a copy in the clear, whatever the engine did.
-    if (Has_plain_header(target) != key.isEmpty()) {
-        Throw(Db_err::reserved, QStringLiteral("The copy of '%1' was not written as asked (%2).")
-                                    .arg(c.path, key.isEmpty() ? "it is encrypted" : "it is not encrypted"));
-    }
-    // The copy must open with its key.
-    check.Close();
-    check.path = target;
-    Open_handle(check, target, true, false, key);
-    Verify_handle(check);
-    // Its check reads every page once, as the copy did: the engine's default cache serves it.
-    Exec(check, ("PRAGMA main.cache_size=" + QByteArray::number(kCopy_cache_size)).constData());
-}
-
-// Export_to, telling progress the share of source written so far (the copy is about as large, or smaller).
-void Export_with_progress(Connection& c, const QString& target, const QString& key, const QString& source,
-                          const std::function<void(double)>& progress, Connection& check) {
-    if (!progress) {
-        Export_to(c, target, key, check);
-        return;
-    }
-    const double total = std::max<double>(1, static_cast<double>(QFileInfo(source).size()));
-    std::function<bool()> kept = std::move(c.cancel_check);
-    c.cancel_check = [&progress, target, total] {
-        progress(std::min(0.95, static_cast<double>(QFileInfo(target).size()) / total));
-        return false;
-    };
-    Install_cancel_check(c);
-    try {
-        Export_to(c, target, key, check);
-    } catch (...) {
-        c.cancel_check = std::move(kept);
-        Install_cancel_check(c);
-        throw;
-    }
-    c.cancel_check = std::move(kept);
-    Install_cancel_check(c);
-    progress(1);
-}
-
-// A copy that will not be used, with the journal the engine may have left beside it when a write failed.
-void Remove_temp_copy(const QString& temp) {
-    Remove_leftover(temp);
-    Remove_leftover(temp + "-journal");
-}
-
-// Refuses to replace a file that other names share: they would keep the old contents, in the clear after a
-// password was set.
-void Require_single_name(const QString& real, const QString& path, const QString& what) {
-    const int links = Link_count(real);
-    if (links <= 1) return;
-    Throw(Db_err::invalid_operation, QStringLiteral("Cannot %1 '%2': the file has %3 names (hard links), which would "
-                                                    "keep the old contents. Remove the other names first.")
-                                         .arg(what, path)
-                                         .arg(links));
 }
 
 qint64 Pragma_value(Connection& c, const QByteArray& pragma) {
@@ -1128,115 +965,6 @@ std::unique_ptr<Database> Db_engine::OpenReader(const Db_file_spec& spec) {
     return std::unique_ptr<Database>(new Database(std::move(c)));
 }
 
-namespace {
-
-qint64 Pragma_number(Connection& c, const char* sql) {
-    Statement_guard guard(c, sql, false);
-    const int rc = sqlite3_step(guard.get());
-    if (rc != SQLITE_ROW) c.Fail(rc, QString::fromUtf8(sql));
-    return sqlite3_column_int64(guard.get(), 0);
-}
-
-// Writes a compacted copy of the file of c (at source) into target, which must not exist, and closes c once the
-// copy is complete.
-void Compact_from(Connection& c, const QString& source, const QString& target, const QString& key,
-                  const std::function<void(double)>& progress = {}) {
-    if (QFileInfo::exists(target))
-        Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
-    const QString temp = Make_temp_file(target);
-    if (temp.isEmpty()) Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
-    try {
-        Connection check;
-        Export_with_progress(c, temp, key, source, progress, check);
-        check.Close();
-        c.Close();
-        Copy_owner_and_mode(source, temp);
-        if (!Sync_file(temp)) Throw_write_failure(errno, temp, QStringLiteral("Cannot write"));
-        // The target is the caller's temporary file until it takes the database's place: noted as one.
-        if (!Rename_no_replace_noted(temp, target)) {
-            if (errno == EEXIST)
-                Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
-            Throw_write_failure(errno, target, QStringLiteral("Cannot write the file"));
-        }
-    } catch (...) {
-        Remove_temp_copy(temp);
-        throw;
-    }
-    Sync_folder_of(target);
-}
-
-double Free_share(Connection& c) {
-    const qint64 pages = Pragma_number(c, "PRAGMA page_count");
-    if (pages <= 0) return 0;
-    return static_cast<double>(Pragma_number(c, "PRAGMA freelist_count")) / static_cast<double>(pages);
-}
-
-// min_free_share 0: always.
-bool Compact(const QString& source, const QString& target, const QString& password, const QString* new_password,
-             double min_free_share = 0) {
-    if (!QFileInfo::exists(source))
-        Throw(Db_err::file_not_found, QStringLiteral("Could not find file '%1'.").arg(source));
-    if (QFileInfo::exists(target))
-        Throw(Db_err::database_exists, QStringLiteral("Database '%1' already exists.").arg(target));
-    auto c = Open_connection(source, true, false, password);
-    if (min_free_share > 0 && Free_share(*c) <= min_free_share) return false;
-    Compact_from(*c, source, target, new_password ? *new_password : c->key);
-    return true;
-}
-
-// Why the database of c is not the organiser's ("" when it is): the four tables with their columns must be there.
-QString Organiser_tables_problem(Connection& c) {
-    struct Wanted {
-        const char* table;
-        std::vector<const char*> columns;
-    };
-    const Wanted wanted[] = {
-        {"repos",
-         {"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content", "date_expiry",
-          "date_remind", "date_notified"}},
-        {"gen_params", {"param", "value"}},
-        {"map_params", {"colcat", "param", "value"}},
-        {"cat_seq", {"collection", "cat", "seq"}},
-    };
-    for (const Wanted& w : wanted) {
-        const auto info = c.Table(QString::fromLatin1(w.table));
-        if (!info) return QStringLiteral("it has no table '%1'").arg(QLatin1String(w.table));
-        for (const char* column : w.columns) {
-            const bool found = std::any_of(info->columns.begin(), info->columns.end(), [&](const Table_column& col) {
-                return col.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
-            });
-            if (!found) {
-                return QStringLiteral("its table '%1' has no column '%2'")
-                    .arg(QLatin1String(w.table), QLatin1String(column));
-            }
-        }
-    }
-    return QString();
-}
-
-const QString& Wal_problem() {
-    static const QString text = QStringLiteral(
-        "it keeps a write-ahead log, which this program does not use (switch it off with "
-        "\"PRAGMA journal_mode=DELETE\" in the sqlite3 tool)");
-    return text;
-}
-
-}  // namespace
-
-void Db_engine::CompactDatabase(const QString& source, const QString& target, const QString& password) {
-    Compact(source, target, password, nullptr);
-}
-
-void Db_engine::CompactDatabase(const QString& source, const QString& target, const QString& password,
-                                const QString& new_password) {
-    Compact(source, target, password, &new_password);
-}
-
-bool Db_engine::CompactDatabaseIfWorthwhile(const QString& source, const QString& target, const QString& password,
-                                            double min_free_share) {
-    return Compact(source, target, password, nullptr, min_free_share);
-}
-
 qint64 Database::DataVersion() {
     conn_->Require_open();
     return Pragma_value(*conn_, "data_version");
@@ -1254,24 +982,6 @@ bool Database::WriteChangedPages() {
     if (rc == SQLITE_OK) return true;
     if ((rc & 0xFF) == SQLITE_BUSY) return false;
     c.Fail(rc, QStringLiteral("writing the changed pages"));
-}
-
-double Database::FreePageShare() {
-    conn_->Require_open();
-    return Free_share(*conn_);
-}
-
-void Database::CompactInto(const QString& target, const std::function<void(double)>& progress) {
-    Connection& c = *conn_;
-    c.Require_open();
-    if (!c.exclusive) {
-        Throw(Db_err::invalid_operation,
-              QStringLiteral("Cannot compact '%1': it is not open exclusively.").arg(c.path));
-    }
-    if (c.transaction_depth > 0) {
-        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
-    }
-    Compact_from(c, c.path, target, c.key, progress);
 }
 
 void Database::ShareAccess() {
@@ -1326,70 +1036,6 @@ void Db_engine::CreateDatabase(const QString& path, const QString& password, con
     Sync_folder_of(path);
 }
 
-bool Db_engine::IsPlainDatabaseFile(const QString& path) {
-    return Has_plain_header(path);
-}
-
-QString Db_engine::OrganiserFileProblem(const QString& path, const QString& password) {
-    const bool plain = Check_file(path, true, password);
-    // Reading a file kept with a write-ahead log would create the log beside it.
-    if (plain && In_wal_mode(path)) return Wal_problem();
-    Connection c;
-    c.path = path;
-    Open_handle(c, path, true, false, plain ? QString() : password);
-    Verify_handle(c);
-    return Organiser_tables_problem(c);
-}
-
-std::unique_ptr<Database> Db_engine::OpenOrganiserDatabase(const QString& path, const QString& password,
-                                                           QString* problem) {
-    const bool plain = Check_file(path, true, password);
-    if (plain && In_wal_mode(path)) {
-        *problem = Wal_problem();
-        return nullptr;
-    }
-    // A journal beside the file would be played back by a connection that may write, and a file that cannot be
-    // written is refused for that before its tables are seen: such files are looked at read-only first.
-    const QString journal = path + "-journal";
-    const bool writable = !File_is_read_only(path) && Folder_is_writable(path);
-    bool replaying = false;
-    if (QFileInfo::exists(journal) || !writable) {
-        try {
-            *problem = OrganiserFileProblem(path, password);
-            if (!problem->isEmpty()) return nullptr;
-        } catch (const App_error& e) {
-            // A journal left by a program that stopped while it wrote (a crash, a kill, a power cut): a read-only
-            // connection cannot play it back, the connection below does, which gives the file what it held before
-            // that write. Without the journal the file would be damaged.
-            if (e.number() != Db_err::read_only || !QFileInfo::exists(journal)) throw;
-            replaying = true;
-            if (!writable) {
-                Throw(Db_err::read_only,
-                      QStringLiteral("The database '%1' was being written when the program writing it stopped: the "
-                                     "journal '%2' beside it holds what the database held before, and it is played "
-                                     "back only by opening the database with the right to write the file and its "
-                                     "folder, which is missing. Give that right and open it again. Do not delete "
-                                     "the journal: the database would be damaged.")
-                          .arg(path, journal));
-            }
-        }
-    }
-    std::shared_ptr<Connection> c;
-    try {
-        c = Open_connection(path, true, false, password);
-    } catch (const App_error& e) {
-        if (!replaying || e.number() == Db_err::not_valid_password || e.number() == Db_err::file_in_use) throw;
-        Throw(e.number(),
-              e.description() + QStringLiteral(" The journal '%1' left beside the database when the program writing "
-                                               "it stopped could not be played back. Do not delete the journal: the "
-                                               "database would be damaged.")
-                                    .arg(journal));
-    }
-    *problem = Organiser_tables_problem(*c);
-    if (!problem->isEmpty()) return nullptr;
-    return std::unique_ptr<Database>(new Database(std::move(c)));
-}
-
 void Db_engine::SetDateLocale(const QLocale& locale) {
     Set_date_locale(locale);
 }
@@ -1423,72 +1069,4 @@ void Reopen_connection(Connection& c, const QString& key) {
     }
 }
 
-void Quick_check(Connection& check) {
-    Statement_guard guard(check, "PRAGMA quick_check(1)", false);
-    const int rc = sqlite3_step(guard.get());
-    if (rc != SQLITE_ROW) check.Fail(rc);
-    const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(guard.get(), 0)));
-    if (answer != QLatin1String("ok")) {
-        Throw(Db_err::damaged, QStringLiteral("The copy '%1' failed its check: %2").arg(check.path, answer));
-    }
-}
-
-void Check_database_file(const QString& path, const QString& password) {
-    const bool plain = Check_file(path, true, password);
-    Connection c;
-    c.path = path;
-    Open_handle(c, path, true, false, plain ? QString() : password);
-    Verify_handle(c);
-    Quick_check(c);
-}
-
 }  // namespace dbi
-
-void Database::SaveCopyAs(const QString& target) {
-    Connection& c = *conn_;
-    c.Require_open();
-    if (c.transaction_depth > 0) {
-        Throw(Db_err::invalid_operation, QStringLiteral("Invalid operation: a transaction is open."));
-    }
-    const QFileInfo target_info(target);
-    // A link in a folder others may write to can lead anywhere: the copy is never written through one. (Were one
-    // put there after this check, the rename below would replace the link itself.)
-    if (target_info.isSymLink()) {
-        Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': it is a symbolic link, and the copy is not "
-                                                  "written through it. Choose another name.")
-                                       .arg(target));
-    }
-    if (target_info.isDir()) {
-        Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': it is a folder.").arg(target));
-    }
-    if (target_info.exists() && Real_path(c.path) == Real_path(target)) {
-        Throw(Db_err::invalid_operation, QStringLiteral("Cannot copy '%1' onto itself.").arg(c.path));
-    }
-    const QString real = target_info.absoluteFilePath();
-    // Checked by the permission bits, which bind the superuser as well.
-    if (!Folder_is_writable(real)) {
-        Throw(Db_err::cannot_open, QStringLiteral("Cannot write '%1': its folder is read-only.").arg(target));
-    }
-    const QString temp = Make_temp_file(real);
-    if (temp.isEmpty()) Throw_write_failure(errno, real, QStringLiteral("Cannot write a new file beside"));
-    try {
-        // One statement reads the whole database, so the copy is as it was at one moment.
-        Connection check;
-        Export_to(c, temp, c.key, check);
-        Quick_check(check);
-        // The copy holds the user's items: for the owner alone, whatever the original's mode or the umask.
-        if (::chmod(QFile::encodeName(temp).constData(), S_IRUSR | S_IWUSR) != 0)
-            Throw_write_failure(errno, target, QStringLiteral("Cannot write"));
-        if (!Sync_file(temp)) Throw_write_failure(errno, target, QStringLiteral("Cannot write"));
-        if (!Rename_replace(temp, real)) Throw_write_failure(errno, real, QStringLiteral("Cannot replace"));
-    } catch (const App_error& e) {
-        Remove_temp_copy(temp);
-        // The user chose the target; the temporary beside it means nothing to them.
-        if (e.number() == Db_err::disk_full) Throw_write_failure(ENOSPC, target, QString());
-        throw;
-    } catch (...) {
-        Remove_temp_copy(temp);
-        throw;
-    }
-    Sync_folder_of(real);
-}

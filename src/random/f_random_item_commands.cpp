@@ -144,7 +144,7 @@ void f_random_item::m_color_change_Click() {
 }
 
 void f_random_item::m_col_and_cat_visible_Click() {
-    GLB_random_item_colcat_visible = GLB_random_item_colcat_visible ? 0 : -1;
+    Set_random_item_colcat_visible(GLB_random_item_colcat_visible ? 0 : -1);
     colcat_visible_ = GLB_random_item_colcat_visible != 0;
     set_check(Random_item_menu_entry::col_and_cat_visible, colcat_visible_);
     Store_preference("random_item_colcat_visible", Flag_text(GLB_random_item_colcat_visible));
@@ -200,7 +200,7 @@ void f_random_item::m_interval_of_special_effect_modulation_Click() {
                 if (!self) return;
                 continue;
             }
-            GLB_modulation_interval = static_cast<float>(read.value);
+            Set_modulation_interval(static_cast<float>(read.value));
             Store_preference("modulation_interval", Str_number(GLB_modulation_interval));
             renew_interval_captions();
             return;
@@ -209,10 +209,12 @@ void f_random_item::m_interval_of_special_effect_modulation_Click() {
 }
 
 void f_random_item::switch_effect(bool fading) {
-    qint16& chosen = fading ? GLB_random_item_fading_effect : GLB_random_item_color_effect;
-    qint16& other = fading ? GLB_random_item_color_effect : GLB_random_item_fading_effect;
-    chosen = chosen ? 0 : -1;
-    other = 0;
+    // The two effects exclude each other: switching one on switches the other off.
+    const qint16 chosen = (fading ? GLB_random_item_fading_effect : GLB_random_item_color_effect) ? 0 : -1;
+    if (fading)
+        Set_random_item_effects(0, chosen);
+    else
+        Set_random_item_effects(chosen, 0);
     set_check(Random_item_menu_entry::fading, GLB_random_item_fading_effect != 0);
     set_check(Random_item_menu_entry::special_color_effect, GLB_random_item_color_effect != 0);
     Store_preference("random_item_special_fading_effect", Flag_text(GLB_random_item_fading_effect));

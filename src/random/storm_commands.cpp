@@ -101,7 +101,7 @@ void m_show_content_Click(Storm& storm) {
 }
 
 void m_transparent_tags_Click(Storm& storm) {
-    GLB_random_map_transparent = GLB_random_map_transparent != 0 ? 0 : -1;
+    Set_random_map_transparent(GLB_random_map_transparent != 0 ? 0 : -1);
     storm.state.m_transparent_tags_checked = GLB_random_map_transparent != 0;
     Set_gen_param(QStringLiteral("random_map_transparent"), GLB_random_map_transparent != 0 ? "-1" : "0");
     Show_tag_content(storm);
@@ -167,7 +167,7 @@ void m_change_back_color_Click(Storm& storm) {
         Show_color_dialog(Color_from_long(s.back_color), QStringLiteral("Change background color"));
     if (!chosen) return;
     const int color = Color_to_long(*chosen);
-    GLB_random_map_back_color = color;
+    Set_random_map_back_color(color);
     s.back_color = color;
     Set_gen_param(QStringLiteral("random_map_back_color"), QString::number(color));
     Show_tag_content(storm);

@@ -132,12 +132,12 @@ bool Change_database_password() {
             File_takes_password(GLB_db_path, new_password) ? std::optional<QString>(new_password) : entered;
         if (!GLB_database->IsOpen()) {
             try {
-                GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, GLB_password_entered.value_or(""));
+                Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, GLB_password_entered.value_or("")));
             } catch (const std::exception&) {
                 // Said below; the program goes on without a database, as after any failed opening.
             }
         }
-        GLB_db_is_open = GLB_database && GLB_database->IsOpen();
+        Set_db_is_open(GLB_database && GLB_database->IsOpen());
         Write_trace("Change_database_password - failed");
         Show_error(e);
         return false;

@@ -241,9 +241,9 @@ bool Carry_out_database_file_plan(const Db_close_plan& plan) {
         // reader lets go of the file it had and opens this one when it reads next.
         Release_database_readers();
         auto reopened = Db_engine::OpenDatabase(plan.target, false, false, GLB_password_entered.value_or(QString()));
-        GLB_recordset.reset();
-        GLB_database = std::move(reopened);
-        GLB_db_path = plan.target;
+        Drop_recordset();
+        Set_database(std::move(reopened));
+        Set_db_path(plan.target);
         if (!Holds_database_lock(plan.target) && Acquire_database_lock(plan.target) != Lock_result::acquired)
             Write_trace("no lock on the reopened database " + plan.target);
         Watch_database_file(plan.target);

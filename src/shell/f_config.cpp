@@ -243,11 +243,11 @@ void f_config::Save_preferences() {
         if (!Config_row_shown(i)) continue;
         const QString nn = Collection_number_text(i);
         Set_gen_param(Collection_visible_key(i), flag(check_visible[i]->isChecked()));
-        GLB_collection_visible[i] = check_visible[i]->isChecked();
+        Set_collection_visible(i, check_visible[i]->isChecked());
         Set_gen_param("coll" + nn + "_open_as_table", flag(check_col_open_as_tagmap[i]->isChecked()));
-        GLB_coll_open_as_table[i] = check_col_open_as_tagmap[i]->isChecked();
+        Set_coll_open_as_table(i, check_col_open_as_tagmap[i]->isChecked());
         Set_gen_param("cat" + nn + "_open_as_table", flag(check_cat_open_as_tagmap[i]->isChecked()));
-        GLB_cat_open_as_table[i] = check_cat_open_as_tagmap[i]->isChecked();
+        Set_cat_open_as_table(i, check_cat_open_as_tagmap[i]->isChecked());
     }
     for (int g : kSave_order) {
         // A hidden box keeps the value it was loaded with.

@@ -362,7 +362,7 @@ void f_ghost::Load_captions_and_checks() {
 void f_ghost::Set_edition_menus() {
     if (!GLB_full_edition) {
         m_mind_management_functions->setVisible(false);
-        GLB_mind_management = false;
+        Set_mind_management(false);
     }
     for (QAction* a : {m_open_random_map->menuAction(), m_open_random_single_item_frame->menuAction(),
                        m_random_item_view, m_interval_of_random_item_change, m_random_map_from_pics_in_dir}) {
@@ -517,7 +517,7 @@ void Change_font_size() {
         if (const std::optional<double> typed = Typed_number(answer)) {
             const double value = *typed;
             if (value >= 8 && value <= 14) {
-                GLB_font_size = static_cast<float>(value);
+                Set_font_size(static_cast<float>(value));
                 Set_gen_param("font_size", QString::number(double(GLB_font_size), 'g', 7));
                 if (f_ghost* ghost = Ghost()) {
                     ghost->m_font_size->setText("Font size (now = " + Single_text(GLB_font_size) + ")");
@@ -541,7 +541,7 @@ bool Change_random_item_interval() {
             const double value = Lenient_number(answer);
             // A change needs time to pass: a negative interval is refused like 0.
             if (value > 0 && std::isfinite(value) && value <= std::numeric_limits<float>::max()) {
-                GLB_change_interval = static_cast<float>(value);
+                Set_change_interval(static_cast<float>(value));
                 Set_gen_param("change_interval", QString::number(double(GLB_change_interval), 'g', 7));
                 return true;
             }

@@ -216,7 +216,7 @@ void Change_lock_interval() {
             continue;
         }
         // The nearest whole second; a half goes to the even neighbour.
-        GLB_lock_interval = static_cast<qint32>(std::nearbyint(minutes * 60));
+        Set_lock_interval(static_cast<qint32>(std::nearbyint(minutes * 60)));
         GLB_idle_seconds = 0;
         Set_gen_param("lock_interval", QString::number(GLB_lock_interval));
         if (f_ghost* ghost = Ghost()) ghost->Show_lock_interval_caption();

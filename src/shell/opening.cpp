@@ -80,12 +80,9 @@ using namespace opening_files;
 
 namespace {
 
-const QString kDefault_database_name = QStringLiteral("orvane.mdb");
 // Items whose map references are written down in one go at the start (fewer wait for the timer), and in one turn.
 constexpr qint64 kReferences_at_start = 2000;
 constexpr int kReferences_per_turn = 2000;
-
-QString g_default_folder;
 
 bool Exists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -141,15 +138,6 @@ bool Compaction_file_free(const QString& tmp) {
         throw App_error(Db_err::cannot_open,
                         QStringLiteral("Cannot delete the file '%1': %2").arg(tmp, qt_error_string(errno)));
     return true;
-}
-
-// Removes what a crash left (see Leftover_files); those it could not remove stay in files.
-void Remove_leftovers(QStringList& files) {
-    QStringList kept;
-    for (const QString& file : files) {
-        if (!dbi::Remove_leftover(file)) kept << file + ": " + qt_error_string(errno);
-    }
-    files = kept;
 }
 
 // Compacts the database that db holds open exclusively when its free pages are worth it; db is closed when it did.
@@ -380,7 +368,7 @@ bool Opening::Offer_restore() {
 }
 
 Step Opening::Check() {
-    GLB_db_path = candidate_;
+    Set_db_path(candidate_);
     if (!Holds_database_lock(candidate_)) Release_database_lock();
     if (!Exists(candidate_) && !Offer_restore()) {
         Msg_box("File not found");
@@ -515,8 +503,8 @@ Step Opening::Upgrade() {
     }
     // A compaction closed the connection that checked the file; a new file needs a new one.
     if (!exclusive_ || !exclusive_->IsOpen()) exclusive_ = Db_engine::OpenDatabase(GLB_db_path, true, false, password_);
-    GLB_database = std::move(exclusive_);
-    GLB_db_is_open = true;
+    Set_database(std::move(exclusive_));
+    Set_db_is_open(true);
     Add_date_ref_field();
     if (Get_gen_param(kIndex_collation_key) != kIndex_collation) {
         // Indexes written by earlier versions of this program used a collation of their own; they are rebuilt once
@@ -567,7 +555,7 @@ void Opening::Write_down_references_at_start() {
 
 Step Opening::Open() {
     Write_trace("start_or_restart backups done");
-    GLB_recordset.reset();
+    Drop_recordset();
     if (GLB_database && GLB_database->IsOpen() && GLB_database->Exclusive()) {
         try {
             // The upgrade's connection stays, shared from now on.
@@ -578,9 +566,9 @@ Step Opening::Open() {
         }
     }
     if (!GLB_database || !GLB_database->IsOpen()) {
-        GLB_database = Db_engine::OpenDatabase(GLB_db_path, false, false, password_);
+        Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, password_));
     }
-    GLB_db_is_open = true;
+    Set_db_is_open(true);
     Watch_database_file(GLB_db_path);
     Write_trace("start_or_restart database opened");
     return Step::start;
@@ -716,10 +704,10 @@ void Close_shared_database() {
     Cancel_staggered_openings();
     Stop_watching_database_file();
     Release_database_readers();
-    GLB_recordset.reset();
+    Drop_recordset();
     if (GLB_database) GLB_database->Close();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 Opening_services& Opening_hooks() {
@@ -747,49 +735,6 @@ bool Compact_database_file(const QString& db_path, const QString& password) {
     Rename_file(tmp, real);
     dbi::Sync_folder_of(real);
     return true;
-}
-
-void Remove_crash_leftovers(const QString& db_path) {
-    for (const QString& file : dbi::Leftover_files(dbi::Real_path(db_path))) {
-        if (dbi::Remove_leftover(file)) {
-            Write_trace("start_or_restart removed the leftover " + file);
-        } else {
-            Write_trace("start_or_restart cannot remove the leftover " + file + ": " + qt_error_string(errno));
-        }
-    }
-}
-
-namespace {
-
-[[noreturn]] void Refuse_file(const QString& db_path, const QString& problem) {
-    if (Holds_database_lock(db_path)) Release_database_lock();
-    throw App_error(Db_err::unrecognized_format, "The file '" + db_path + "' is not a database of this program: " +
-                                                     problem + ". It was left unchanged.");
-}
-
-}  // namespace
-
-void Require_organiser_file(const QString& db_path, const QString& password) {
-    const QString problem = Db_engine::OrganiserFileProblem(db_path, password);
-    if (!problem.isEmpty()) Refuse_file(db_path, problem);
-}
-
-std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QString& password) {
-    QString problem;
-    std::unique_ptr<Database> db = Db_engine::OpenOrganiserDatabase(db_path, password, &problem);
-    if (!db) Refuse_file(db_path, problem);
-    return db;
-}
-
-QString Default_database_path() {
-    QString folder = g_default_folder;
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty()) folder = QDir::homePath() + "/.local/share/orvane";
-    return QDir::cleanPath(folder) + "/" + kDefault_database_name;
-}
-
-void Set_default_database_folder(const QString& folder) {
-    g_default_folder = folder;
 }
 
 void start_or_restart(bool first_start) {

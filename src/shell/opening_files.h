@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// What the opening sequence (opening.cpp) and the backups (database_backups.cpp) share.
+// What the opening sequence (opening.cpp), the backups (database_backups.cpp) and the removal of crash leftovers
+// (crash_leftovers.cpp) share.
 namespace opening_files {
 // Removes path when it is there; throws when it stays.
 void Remove_file(const QString& path);
@@ -11,4 +12,6 @@ void Remove_file(const QString& path);
 void Rename_file(const QString& from, const QString& to);
 // The backup of a start, and the removal of what a crash left: behind the windows, once the window answers.
 void Start_backup_once_answering(const QString& db_path, const QString& password, const QStringList& leftovers);
+// Removes what a crash left (see Leftover_files); those it could not remove stay in files.
+void Remove_leftovers(QStringList& files);
 }  // namespace opening_files

@@ -109,7 +109,7 @@ void m_large_toolbar_Click() {
 }
 
 void m_open_start_map_at_startup_Click() {
-    GLB_start_maps_at_startup = !GLB_start_maps_at_startup;
+    Set_start_maps_at_startup(!GLB_start_maps_at_startup);
     Set_gen_param("global_search_auto_start", Yes_no(GLB_start_maps_at_startup));
     Set_check(&f_ghost::m_open_start_map_at_startup, GLB_start_maps_at_startup);
 }
@@ -119,7 +119,7 @@ void m_Presence_of_similar_item_indicator_Click() {
 }
 
 void m_mind_management_functions_Click() {
-    GLB_mind_management = !GLB_mind_management;
+    Set_mind_management(!GLB_mind_management);
     Set_gen_param("mind_mgt", Yes_no(GLB_mind_management));
     Set_check(&f_ghost::m_mind_management_functions, GLB_mind_management);
     // The random views belong to the mind-management functions.
@@ -134,7 +134,7 @@ void m_skip_login_Click() {
 }
 
 void m_sounds_Click() {
-    GLB_sounds_on = !GLB_sounds_on;
+    Set_sounds_on(!GLB_sounds_on);
     Set_gen_param("sounds", Yes_no(GLB_sounds_on));
     Set_check(&f_ghost::m_sounds, GLB_sounds_on);
 }
@@ -156,7 +156,7 @@ void Change_auto_dial_prefix() {
             Msg_box("Invalid value");
             continue;
         }
-        GLB_auto_dial_prefix = answer;
+        Set_auto_dial_prefix(answer);
         Set_gen_param("auto_dial_prefix", answer);
         if (f_ghost* ghost = Ghost()) {
             ghost->m_change_auto_dial_prefix->setText("Change auto-dial prefix (now = " + Double_ampersands(answer) +
@@ -169,7 +169,7 @@ void Change_auto_dial_prefix() {
 void Change_back_color() {
     const double previous = GLB_back_color;
     auto show = [](double color) {
-        GLB_back_color = color;
+        Set_back_color(color);
         Set_gen_param("back_color", QString::number(static_cast<qint64>(Round_whole(color))));
         Apply_background();
     };

@@ -129,38 +129,22 @@ General_preferences Read_general_preferences(const Gen_param_getter& get) {
     return p;
 }
 
-void Apply_general_preferences(const General_preferences& p) {
-    GLB_start_maps_at_startup = p.start_maps_at_startup;
-    GLB_sounds_on = p.sounds_on;
-    GLB_auto_dial_prefix = p.auto_dial_prefix;
-    GLB_lock_interval = p.lock_interval;
-    GLB_font_size = p.font_size;
-    GLB_random_item_colcat_visible = p.random_item_colcat_visible;
-    GLB_back_color = p.back_color;
-    GLB_random_item_color_effect = p.random_item_color_effect;
-    GLB_random_item_fading_effect = p.random_item_fading_effect;
-    GLB_random_map_back_color = p.random_map_back_color;
-    GLB_random_map_transparent = p.random_map_transparent;
-    GLB_change_interval = p.change_interval;
-    GLB_modulation_interval = p.modulation_interval;
-}
-
 void Load_collection_flags(const Gen_param_access& params) {
     bool any_visible = false;
     for (int n = 1; n <= kCollection_count; ++n) {
         const QString nn = Collection_number_text(n);
         if (GLB_collection_enabled[n]) {
             const QString v = params.get(Collection_visible_key(n));
-            GLB_collection_visible[n] = v.isEmpty() || Round_whole(Lenient_number(v)) != 0;
+            Set_collection_visible(n, v.isEmpty() || Round_whole(Lenient_number(v)) != 0);
             if (GLB_collection_visible[n]) any_visible = true;
         } else {
-            GLB_collection_visible[n] = false;
+            Set_collection_visible(n, false);
         }
-        GLB_coll_open_as_table[n] = Flag_number(params.get("coll" + nn + "_open_as_table"));
-        GLB_cat_open_as_table[n] = Flag_number(params.get("cat" + nn + "_open_as_table"));
+        Set_coll_open_as_table(n, Flag_number(params.get("coll" + nn + "_open_as_table")));
+        Set_cat_open_as_table(n, Flag_number(params.get("cat" + nn + "_open_as_table")));
     }
     if (!any_visible) {
-        GLB_collection_visible[1] = true;
+        Set_collection_visible(1, true);
         params.set(Collection_visible_key(1), "-1");
     }
 }
@@ -173,7 +157,7 @@ void Load_general_preferences(const QString& db_path, const Gen_param_access& pa
     Apply_general_preferences(Read_general_preferences(params.get));
     Load_collection_names_file(db_path, params);
     Load_collection_flags(params);
-    GLB_mind_management = Read_mind_management(params.get);
+    Set_mind_management(Read_mind_management(params.get));
 }
 
 void Load_general_preferences() {

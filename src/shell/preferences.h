@@ -4,25 +4,9 @@
 #include <functional>
 
 #include "core/collections.h"
+#include "core/general_prefs.h"
 
 using Gen_param_getter = std::function<QString(const QString&)>;
-
-// The scalar preferences, each with its default.
-struct General_preferences {
-    bool start_maps_at_startup = false;
-    bool sounds_on = true;
-    QString auto_dial_prefix;
-    qint32 lock_interval = 180;
-    float font_size = 10;
-    qint16 random_item_colcat_visible = 0;
-    double back_color = 0;
-    qint16 random_item_color_effect = 0;
-    qint16 random_item_fading_effect = 0;
-    double random_map_back_color = 0;
-    qint16 random_map_transparent = 0;
-    float change_interval = 3;
-    float modulation_interval = 160;
-};
 
 // Numeric text as stored preferences hold it: blanks around, a sign, digits with a point, an exponent.
 bool Is_numeric_text(const QString& text);
@@ -40,7 +24,6 @@ bool Flag_number(const QString& value);  // "-1"/"1" True, "0" and "" False
 qint32 Lock_interval_from(const QString& value);
 
 General_preferences Read_general_preferences(const Gen_param_getter& get);
-void Apply_general_preferences(const General_preferences& prefs);
 
 // Visible and open-as flags of the 45 collections, after the names file; at least collection 1 stays visible.
 void Load_collection_flags(const Gen_param_access& params);

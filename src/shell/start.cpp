@@ -42,7 +42,7 @@ void Check_development_copy(bool started_with_marker) {
 }  // namespace
 
 void Set_edition() {
-    GLB_full_edition = kBuilt_full_edition;
+    Reset_edition_state(kBuilt_full_edition);
 }
 
 void Measure_window_frame() {
@@ -62,10 +62,10 @@ void Measure_window_frame() {
     const int frame_w = probe.frameGeometry().width() - probe.geometry().width();
     probe.hide();
     // Without a frame to measure (no window manager, or none that tells) the reference sizes stand.
-    GLB_extra_height = frame_h > 0 ? Px_to_twips(frame_h) - kReference_frame_height : 0;
-    GLB_extra_width = frame_w > 0 ? Px_to_twips(frame_w) - kReference_frame_width : 0;
-    GLB_nonclient_height = GLB_extra_height + kReference_frame_height;
-    GLB_nonclient_width = GLB_extra_width + kReference_frame_width;
+    const int extra_height = frame_h > 0 ? Px_to_twips(frame_h) - kReference_frame_height : 0;
+    const int extra_width = frame_w > 0 ? Px_to_twips(frame_w) - kReference_frame_width : 0;
+    Set_frame_measures(extra_width, extra_height, extra_width + kReference_frame_width,
+                       extra_height + kReference_frame_height);
 }
 
 Screen_size_twips Primary_screen_twips() {
@@ -165,14 +165,12 @@ Start_branch Command_line_branch(const QString& comando) {
 void Main(const QString& command_line, std::optional<Screen_size_twips> screen) {
     Set_edition();
     Set_help_file(Program_file(GLB_full_edition ? "ORVANE_HELP.HLP" : "brdc_help.hlp"));
-    GLB_program_title = Edition_short_name(GLB_full_edition);
     Set_application_title(GLB_full_edition ? "Quenvale" : "Brindlecot");
-    GLB_image_viewer_off = !GLB_full_edition;
     Measure_window_frame();
-    GLB_sounds_on = true;
+    Set_sounds_on(true);
 
     const QString flag = Program_file("trace.flg");
-    GLB_trace_on = Path_exist(flag);
+    Set_trace_on(Path_exist(flag));
     if (GLB_trace_on)
         Msg_box("Trace is active. To deactivate it, quit program and delete file " + flag, Mb::ok_only,
                 Application_title());

@@ -22,6 +22,10 @@ void Set_map_colcat(int slot, const QString& colcat) {
     g_windows.GLB_map_colcat[size_t(slot)] = colcat;
 }
 
+void Set_viewer_panel_open(bool open) {
+    g_windows.GLB_viewer_panel_open = open;
+}
+
 void Reset_window_tables() {
     g_windows = Window_tables{};
 }

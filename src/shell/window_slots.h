@@ -55,6 +55,8 @@ extern Window_tables g_windows;
 void Reset_window_tables();
 // The map key a tag-map slot shows now (GLB_map_colcat).
 void Set_map_colcat(int slot, const QString& colcat);
+// Whether the image viewer's panel is loaded (GLB_viewer_panel_open); the pictures' reset clears it.
+void Set_viewer_panel_open(bool open);
 
 inline auto& GLB_map_form = g_windows.GLB_map_form;
 inline auto& GLB_map_open = g_windows.GLB_map_open;
@@ -74,7 +76,7 @@ inline auto& GLB_pad_open = g_windows.GLB_pad_open;
 inline auto& GLB_list_open = g_windows.GLB_list_open;
 inline auto& GLB_file_search_open = g_windows.GLB_file_search_open;
 inline auto& GLB_global_find_open = g_windows.GLB_global_find_open;
-inline auto& GLB_viewer_panel_open = g_windows.GLB_viewer_panel_open;
+inline const auto& GLB_viewer_panel_open = g_windows.GLB_viewer_panel_open;
 
 // Where a view stands: a slot of its kind, or one of the windows that exist once.
 struct View_place {

@@ -47,7 +47,7 @@ protected:
         Set_regional_locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         Reset_calendar_state();
         GLB_screen_class = 3;
-        GLB_mind_management = true;
+        Set_mind_management(true);
         // Announced changes reach the open views, the calendar among them.
         Install_shell_services();
         Register_calendar_window();
@@ -283,8 +283,7 @@ TEST_F(Calendar_commands_in_window, TheWindowKeepsItsSizeFromOneOpeningToTheNext
     Load_mdiform()->show();
     for (const Frame_extras wm : {Frame_extras{0, 0}, Frame_extras{-90, -30}, Frame_extras{60, 345}}) {
         SCOPED_TRACE(testing::Message() << "window manager frame extras " << wm.width << " x " << wm.height);
-        GLB_extra_width = wm.width;
-        GLB_extra_height = wm.height;
+        Set_frame_measures(wm.width, wm.height, GLB_nonclient_width, GLB_nonclient_height);
         // A size the main window holds, kept from an earlier session.
         Set_gen_param(name + "_width", "12000");
         Set_gen_param(name + "_height", "9990");
@@ -305,8 +304,7 @@ TEST_F(Calendar_commands_in_window, TheWindowKeepsItsSizeFromOneOpeningToTheNext
             EXPECT_EQ(size.toStdString(), kept.toStdString()) << "opening " << opening;
         }
     }
-    GLB_extra_width = saved.width;
-    GLB_extra_height = saved.height;
+    Set_frame_measures(saved.width, saved.height, GLB_nonclient_width, GLB_nonclient_height);
 }
 
 }  // namespace

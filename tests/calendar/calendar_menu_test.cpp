@@ -21,7 +21,7 @@ class Calendar_menu_test : public Calendar_test {
 protected:
     void SetUp() override {
         Calendar_test::SetUp();
-        GLB_mind_management = true;
+        Set_mind_management(true);
         menu = Build_calendar_popup(host, &window);
     }
     QAction* Entry(const QString& name) { return menu->findChild<QAction*>(name); }
@@ -49,7 +49,7 @@ TEST_F(Calendar_menu_test, EntriesStandInTheirOrderWithTheRecurrenceSubmenu) {
 
 TEST_F(Calendar_menu_test, RandomEntriesShowOnlyWithMindManagement) {
     EXPECT_TRUE(Entry("m_random_map_of_expired_items")->isVisible());
-    GLB_mind_management = false;
+    Set_mind_management(false);
     Update_calendar_popup(host, *menu);
     EXPECT_FALSE(Entry("m_random_map_of_expired_items")->isVisible());
     EXPECT_FALSE(Entry("m_random_item_of_expired_items")->isVisible());

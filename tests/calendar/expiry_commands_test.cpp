@@ -142,7 +142,7 @@ TEST_F(Expiry_commands, RandomViewsOfDueItemsTakeTheItemsWhoseExpiryOrReminderHa
         found << rs->Field("item_nr").toLongLong();
     EXPECT_EQ(found, (QList<qint64>{due, reminded}));
 
-    GLB_mind_management = true;
+    Set_mind_management(true);
     Random_map_of_expired_items();
     ASSERT_EQ(random_maps.size(), 1u);
     EXPECT_EQ(random_maps[0].sql, sql);

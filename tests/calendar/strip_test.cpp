@@ -145,9 +145,9 @@ TEST_F(Calendar_strip, AReadingStoppedToLetTheFileGoIsMadeAgain) {
 TEST_F(Calendar_strip, AFileHeldAloneIsCountedOnTheWindowsConnection) {
     Add("Tomorrow", At(2005, 1, 16, 9), At(2005, 1, 16, 9));
     db.close_glb();
-    GLB_database = Db_engine::OpenDatabase(db.path(), true, false, QString());
-    GLB_db_path = db.path();
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(db.path(), true, false, QString()));
+    Set_db_path(db.path());
+    Set_db_is_open(true);
     f_calendar* c = Open();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Count(c->Lab_histo[2]), "1");
@@ -165,9 +165,9 @@ TEST_F(Calendar_strip, ACountOnTheWindowsConnectionWaitsForLongWork) {
     // Held alone, so that the strip's own reader cannot open the file.
     Release_database_readers();
     db.close_glb();
-    GLB_database = Db_engine::OpenDatabase(db.path(), true, false, QString());
-    GLB_db_path = db.path();
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(db.path(), true, false, QString()));
+    Set_db_path(db.path());
+    Set_db_is_open(true);
     During_long_work([c] {
         c->Build_histogram();
         c->Wait_for_strip();

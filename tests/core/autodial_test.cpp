@@ -48,11 +48,11 @@ protected:
         t.pick_up_ms = 100;
         t.poll_ms = 5;
         Set_dial_timing(t);
-        GLB_auto_dial_prefix.clear();
+        Set_auto_dial_prefix(QString());
     }
     void TearDown() override {
         Set_dial_timing(Dial_timing{});
-        GLB_auto_dial_prefix.clear();
+        Set_auto_dial_prefix(QString());
     }
     QStringList Written_to(const QString& device) const {
         QStringList out;
@@ -82,7 +82,7 @@ TEST_F(Autodialer, FindsTheModemBehindMissingPortsDialsAndHangsUp) {
     ports.add("/dev/ttyS0", {false, {}, false});
     ports.add("/dev/ttyS1", {false, {}, false});
     ports.add("/dev/ttyS2", Fake_modem_ports::Modem());
-    GLB_auto_dial_prefix = "0";
+    Set_auto_dial_prefix("0");
     Autodial("555 12");
     EXPECT_EQ(ports.opened, QStringList({"/dev/ttyS2"}));
     EXPECT_EQ(Written_to("/dev/ttyS2"), QStringList({"AT\r", "ATDT0555 12;\r", "ATH\r"}));

@@ -7,6 +7,7 @@
 
 #include "core/edition.h"
 #include "platform/app_error.h"
+#include "support/edition_for_test.h"
 #include "support/test_env.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(Collections, BuiltInTableOfTheFullEdition) {
 }
 
 TEST_F(Collections, ReducedEditionDisablesTheMindManagementSet) {
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Init_collections();
     for (int n = 1; n <= kCollection_count; ++n) {
         const bool mm = (n >= 11 && n <= 17) || n == 44;
@@ -75,8 +76,8 @@ TEST_F(Collections, ReducedEditionDisablesTheMindManagementSet) {
 TEST_F(Collections, InitRestoresNamesAfterARenameButLeavesTheOtherFlags) {
     GLB_collection_name[2] = "People";
     GLB_collection_enabled[19] = true;
-    GLB_collection_visible[5] = true;
-    GLB_coll_open_as_table[5] = true;
+    Set_collection_visible(5, true);
+    Set_coll_open_as_table(5, true);
     Init_collections();
     EXPECT_EQ(GLB_collection_name[2], "Contacts");
     EXPECT_FALSE(GLB_collection_enabled[19]);
@@ -90,8 +91,10 @@ TEST_F(Collections, ResetGivesTheEditionsTableWithEveryEnabledCollectionShown) {
         Reset_edition_state(full);
         GLB_collection_name[2] = "People";
         GLB_collection_hot_key[19] = "K";
-        GLB_collection_enabled[20] = GLB_collection_visible[20] = true;
-        GLB_coll_open_as_table[5] = GLB_cat_open_as_table[5] = true;
+        GLB_collection_enabled[20] = true;
+        Set_collection_visible(20, true);
+        Set_coll_open_as_table(5, true);
+        Set_cat_open_as_table(5, true);
         EXPECT_EQ(g_collections.GLB_collection_name[2], "People");
         EXPECT_EQ(g_collections.GLB_collection_hot_key[19], "K");
 
@@ -175,7 +178,7 @@ TEST_F(Collections, ImageViewerLine) {
                           {"para_image_viewer=", false},
                           {"para_image_viewer=false2", false}};
     for (const Case& c : cases) {
-        GLB_image_viewer_off = false;
+        Set_image_viewer_off_for_test(false);
         Apply_collection_names("/n.dat", {c.line}, params_.access());
         EXPECT_EQ(GLB_image_viewer_off, c.off) << c.line;
     }

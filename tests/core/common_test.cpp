@@ -331,7 +331,7 @@ class Trace_test : public ::testing::Test {
 protected:
     Trace_test() : clock(QDateTime(QDate(2005, 1, 8), QTime(17, 50, 3, 250))) {}
     ~Trace_test() override {
-        GLB_trace_on = false;
+        Set_trace_on(false);
         Reset_regional_locale();
     }
     QString trace_path() const { return env.file("trace.txt"); }
@@ -341,7 +341,7 @@ protected:
 };
 
 TEST_F(Trace_test, Off_means_the_file_is_neither_created_nor_touched) {
-    GLB_trace_on = false;
+    Set_trace_on(false);
     Write_trace("nothing");
     EXPECT_FALSE(QFile::exists(trace_path()));
     env.write_file("trace.txt", "old\n");
@@ -361,7 +361,7 @@ TEST_F(Trace_test, Lines_carry_date_time_and_seconds_since_midnight) {
     for (const auto& c : cases) {
         QFile::remove(trace_path());
         Set_regional_locale(QLocale(QString::fromLatin1(c.locale)));
-        GLB_trace_on = true;
+        Set_trace_on(true);
         Write_trace("step one");
         EXPECT_EQ(Read_all(trace_path()), c.line) << c.locale;
     }
@@ -372,7 +372,7 @@ TEST_F(Trace_test, Lines_carry_date_time_and_seconds_since_midnight) {
 }
 
 TEST_F(Trace_test, A_new_trace_file_is_for_the_owner_only) {
-    GLB_trace_on = true;
+    Set_trace_on(true);
     Write_trace("names a file");
     EXPECT_EQ(QFile::permissions(trace_path()),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
@@ -380,7 +380,7 @@ TEST_F(Trace_test, A_new_trace_file_is_for_the_owner_only) {
 
 TEST_F(Trace_test, The_size_limit_stops_tracing_with_one_message) {
     env.write_file("trace.txt", QByteArray(kTrace_size_limit - 1, 'x'));
-    GLB_trace_on = true;
+    Set_trace_on(true);
     Write_trace("still written");
     const QByteArray after_first = Read_all(trace_path());
     EXPECT_GT(after_first.size(), kTrace_size_limit);
@@ -397,7 +397,7 @@ TEST_F(Trace_test, The_size_limit_stops_tracing_with_one_message) {
 
 TEST_F(Trace_test, A_trace_file_that_cannot_be_written_is_reported_once) {
     QDir().mkpath(trace_path());  // a folder where the file should be
-    GLB_trace_on = true;
+    Set_trace_on(true);
     EXPECT_NO_THROW(Write_trace("first"));
     EXPECT_NO_THROW(Write_trace("second"));
     EXPECT_FALSE(GLB_trace_on);

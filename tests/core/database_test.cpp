@@ -85,11 +85,11 @@ TEST(AddDateRefField, AppendsTheColumnLastAndOldRowsGetNull) {
         auto db = f.open();
         EXPECT_FALSE(Columns(*db).contains("date_ref"));
     }
-    GLB_database = f.open(true);
-    GLB_db_is_open = true;
+    Set_database(f.open(true));
+    Set_db_is_open(true);
     Add_date_ref_field();
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
     auto db = f.open();
     const QStringList cols = Columns(*db);
     ASSERT_EQ(cols.size(), 12);
@@ -109,12 +109,12 @@ TEST(AddDateRefField, LeavesATableThatHasItInAnyCaseAlone) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    GLB_database = Db_engine::OpenDatabase(path, true, false, "");
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(path, true, false, ""));
+    Set_db_is_open(true);
     Add_date_ref_field();
     EXPECT_EQ(Columns(*GLB_database), (QStringList{"item_nr", "collection", "item_title", "DATE_REF", "item_content"}));
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }
@@ -139,8 +139,8 @@ QStringList Open_older_file(const QTemporaryDir& dir) {
     schema.removeIf([&](const QString& s) { return added.contains(s); });
     const QString path = dir.filePath("older.mdb");
     Db_engine::CreateDatabase(path, {}, schema);
-    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(path, true, false, {}));
+    Set_db_is_open(true);
     return schema;
 }
 
@@ -160,14 +160,14 @@ TEST(AddMissingIndexes, MakesWhatAnOlderFileLacksForTheLookupsThatNeedThem) {
     }
     // Running it again changes nothing.
     EXPECT_TRUE(Add_missing_indexes());
-    GLB_database.reset();
+    Set_database(nullptr);
     // A connection that may not write cannot make them: that is no error, the program goes on without them.
     const QString other = dir.filePath("read-only.mdb");
     Db_engine::CreateDatabase(other, {}, schema);
-    GLB_database = Db_engine::OpenDatabase(other, false, true, {});
+    Set_database(Db_engine::OpenDatabase(other, false, true, {}));
     EXPECT_FALSE(Add_missing_indexes());
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 // Every start looks for what the file lacks. A file that has it all has none of its items read for that (a million
@@ -178,8 +178,8 @@ TEST(AddMissingIndexes, ReadsNoItemOfAFileThatHasEverything) {
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) insert into repos "
         "(collection, cat, item_title, item_content) select 'Agenda', 'week', 'T' || i, 'see > Books: x' from n");
     db.execute("delete from repos_ref_stale");
-    GLB_database = Db_engine::OpenDatabase(db.path(), true, false, {});
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(db.path(), true, false, {}));
+    Set_db_is_open(true);
     int checks = 0;
     GLB_database->SetCancelCheck([&checks] {
         ++checks;
@@ -194,8 +194,8 @@ TEST(AddMissingIndexes, ReadsNoItemOfAFileThatHasEverything) {
     EXPECT_TRUE(Add_missing_indexes());
     EXPECT_GT(checks, 0);
     EXPECT_EQ(Number(*GLB_database, "select count(*) from repos_ref_stale"), 20000);
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 // A file made before the references were kept has every item that refers to a map marked once, at the opening that
@@ -219,8 +219,8 @@ TEST(AddMissingIndexes, MarksTheReferringItemsOfAnOlderFileOnceOnly) {
     GLB_database->Execute("delete from repos_ref_stale");
     EXPECT_TRUE(Add_missing_indexes());
     EXPECT_EQ(stale(), QStringList());
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
 }
 
 // The items' key: a repeated item is refused, while a dated item may come again under its title on another day or at
@@ -350,8 +350,8 @@ TEST(SharedConnection, StillOpenWhenTheProcessEndsClosesWithoutTouchingWhatIsGon
             ::mallopt(M_PERTURB, 0xa5);
             static Temp_database db;
             db.add_item({"Books", "Novels", "Dune", "Herbert"});
-            GLB_database = db.open();
-            GLB_db_is_open = true;
+            Set_database(db.open());
+            Set_db_is_open(true);
             Query_count("select * from repos");
             std::exit(0);
         },

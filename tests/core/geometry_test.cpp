@@ -216,7 +216,7 @@ protected:
 };
 
 TEST_F(Icon_test, Collections_get_their_picture_or_their_own_icon) {
-    GLB_trace_on = true;
+    Set_trace_on(true);
     const struct {
         int collection;
         QRgb colour;

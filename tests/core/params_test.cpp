@@ -55,9 +55,9 @@ TEST_F(Params, KeysWithQuotesAndWildcardsMatchOnlyThemselves) {
 }
 
 TEST_F(Params, NothingIsStoredWhileTheDatabaseIsClosed) {
-    GLB_db_is_open = false;
+    Set_db_is_open(false);
     EXPECT_NO_THROW(Set_gen_param("k", "v"));
-    GLB_db_is_open = true;
+    Set_db_is_open(true);
     EXPECT_EQ(Get_gen_param("k"), "");
 }
 

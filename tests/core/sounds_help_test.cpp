@@ -15,6 +15,7 @@
 #include "core/help.h"
 #include "core/sounds.h"
 #include "platform/program_folder.h"
+#include "support/edition_for_test.h"
 #include "support/test_env.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(Sounds, EmptyPathPlaysNothing) {
 TEST_F(Sounds, SoundsOffSilencesPlaySoundButNotStopSound) {
     const QString path = env.write_file("chosen.wav", Shipped("applause.wav"));
     env.write_file("default.wav", Shipped("default.wav"));
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     Play_sound(path, false);
     EXPECT_TRUE(player.played.empty());
     EXPECT_TRUE(GLB_sound_playing);
@@ -119,7 +120,7 @@ TEST_F(Sounds, StopSoundPlaysSilenceToTheEndWhenItIsThere) {
 }
 
 TEST_F(Sounds, LoopingSoundIgnoresTheSoundsSwitch) {
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     Play_looping_sound("/x/ring.wav");
     ASSERT_EQ(player.played.size(), 1u);
     EXPECT_EQ(player.played[0].mode, Sound_mode::loop);
@@ -141,7 +142,7 @@ TEST(Wave_files, DurationOfShippedAndDamagedFiles) {
 // The real player: no audio device in the test run, damaged and missing files: nothing may crash or hang.
 TEST(Qt_sound_player, DamagedOrMissingFilesPlayNothingAndReturn) {
     Temp_program_env env;
-    GLB_sounds_on = true;
+    Set_sounds_on(true);
     const QString damaged =
         env.write_file("damaged.wav", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) + QByteArray(40, 'x'));
     QElapsedTimer timer;
@@ -186,10 +187,10 @@ QString Anchor_heading(const QTextDocument& doc, const QString& name) {
 }
 
 TEST_F(Help, TheHelpFileFollowsTheEditionAndMapsToItsPage) {
-    GLB_full_edition = true;
+    Set_full_edition_for_test(true);
     EXPECT_EQ(Help_file(), env.file("ORVANE_HELP.HLP"));
     EXPECT_EQ(Help_document(Help_file()), env.file("help/orvane_help.html"));
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     EXPECT_EQ(Help_file(), env.file("brdc_help.hlp"));
     EXPECT_EQ(Help_document(Help_file()), env.file("help/brdc_help.html"));
     Set_help_file("/opt/x/Other.Help.HLP");
@@ -243,7 +244,7 @@ TEST_F(Help, EachWindowsTopicIsAboutItInTheEditionsThatShowIt) {
 }
 
 TEST_F(Help, ShowHelpTopicOpensTheTopicOfTheEditionsPage) {
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Show_help_topic(nullptr, 68);
     QTextBrowser* browser = Help_browser();
     ASSERT_NE(browser, nullptr);
@@ -270,7 +271,7 @@ qreal Anchor_top(QTextBrowser* browser, const QString& name) {
 // The topic is in sight from the first F1 on, also once the window manager has given the window another size;
 // once the user moves in the page it stays where they took it.
 TEST_F(Help, TheFirstOpeningShowsTheTopicAndKeepsItThroughAResize) {
-    GLB_full_edition = true;
+    Set_full_edition_for_test(true);
     Show_help_topic(nullptr, 69);
     QTextBrowser* browser = Help_browser();
     ASSERT_NE(browser, nullptr);
@@ -307,7 +308,7 @@ TEST_F(Help, UnknownTopicAndContentsShowThePageFromItsStart) {
 
 // A page that is only read has no cursor: Ctrl+Home and Ctrl+End still go to its top and its end.
 TEST_F(Help, CtrlHomeAndCtrlEndGoToTheTopAndTheEndOfThePage) {
-    GLB_full_edition = true;
+    Set_full_edition_for_test(true);
     Show_help_topic(nullptr, 69);
     QTextBrowser* browser = Help_browser();
     ASSERT_NE(browser, nullptr);

@@ -4,6 +4,7 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/program_state.h"
+#include "support/edition_for_test.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -13,11 +14,9 @@ namespace {
 // bound to another field, would keep a stale value through the reset.
 
 TEST(State_reset, ProgramStateComesBackToTheReferenceFrameAndFlagsOff) {
-    GLB_trace_on = GLB_input_box_open = g_program.GLB_sound_playing = true;
-    GLB_extra_height = 30;
-    GLB_extra_width = 15;
-    GLB_nonclient_height = 435;
-    GLB_nonclient_width = 135;
+    Set_trace_on(true);
+    GLB_input_box_open = g_program.GLB_sound_playing = true;
+    Set_frame_measures(15, 30, 135, 435);
     EXPECT_TRUE(g_program.GLB_trace_on && g_program.GLB_input_box_open && g_program.GLB_sound_playing);
     EXPECT_EQ(g_program.GLB_extra_height + g_program.GLB_extra_width, 45);
     EXPECT_EQ(g_program.GLB_nonclient_height + g_program.GLB_nonclient_width, 570);
@@ -38,9 +37,9 @@ TEST(State_reset, EditionStateIsWhatTheStartUpSetsForEachEdition) {
     } cases[] = {{true, "QVL", false}, {false, "B-RDC", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        GLB_full_edition = !c.full;
-        GLB_program_title = "stale";
-        GLB_image_viewer_off = !c.viewer_off;
+        Set_full_edition_for_test(!c.full);
+        Set_program_title_for_test("stale");
+        Set_image_viewer_off_for_test(!c.viewer_off);
         Reset_edition_state(c.full);
         EXPECT_EQ(GLB_full_edition, c.full);
         EXPECT_EQ(GLB_program_title, c.title);
@@ -53,20 +52,22 @@ TEST(State_reset, EditionStateIsWhatTheStartUpSetsForEachEdition) {
 }
 
 TEST(State_reset, GeneralPreferencesComeBackToTheirDefaults) {
-    GLB_start_maps_at_startup = true;
-    GLB_sounds_on = false;
-    GLB_auto_dial_prefix = "0,";
-    GLB_lock_interval = 0;
-    GLB_font_size = 14;
-    GLB_random_item_colcat_visible = 1;
-    GLB_back_color = 255;
-    GLB_random_item_color_effect = 1;
-    GLB_random_item_fading_effect = 1;
-    GLB_random_map_back_color = 255;
-    GLB_random_map_transparent = 1;
-    GLB_change_interval = 9;
-    GLB_modulation_interval = 80;
-    GLB_mind_management = true;
+    General_preferences changed;
+    changed.start_maps_at_startup = true;
+    changed.sounds_on = false;
+    changed.auto_dial_prefix = "0,";
+    changed.lock_interval = 0;
+    changed.font_size = 14;
+    changed.random_item_colcat_visible = 1;
+    changed.back_color = 255;
+    changed.random_item_color_effect = 1;
+    changed.random_item_fading_effect = 1;
+    changed.random_map_back_color = 255;
+    changed.random_map_transparent = 1;
+    changed.change_interval = 9;
+    changed.modulation_interval = 80;
+    Apply_general_preferences(changed);
+    Set_mind_management(true);
     EXPECT_EQ(g_general_prefs.GLB_auto_dial_prefix, "0,");
     EXPECT_EQ(g_general_prefs.GLB_font_size, 14);
 

@@ -230,7 +230,7 @@ TEST_F(Path_exist_test, Files_folders_and_patterns) {
 
 TEST_F(Path_exist_test, Lookup_errors_are_traced_and_give_false) {
     Temp_program_env env;
-    GLB_trace_on = true;
+    Set_trace_on(true);
     QFile::link(root + "/loop_b", root + "/loop_a");
     QFile::link(root + "/loop_a", root + "/loop_b");
     const QString too_long = root + "/" + QString(300, 'n');
@@ -238,7 +238,7 @@ TEST_F(Path_exist_test, Lookup_errors_are_traced_and_give_false) {
     EXPECT_FALSE(Path_exist(root + "/loop_a"));
     EXPECT_FALSE(Path_exist(root + "/file.txt" + QChar(0) + "x"));
     EXPECT_FALSE(Path_exist(root + "/missing"));
-    GLB_trace_on = false;
+    Set_trace_on(false);
     QFile trace(env.file("trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(trace.readAll()).split('\n', Qt::SkipEmptyParts);

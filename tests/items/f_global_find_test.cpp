@@ -113,8 +113,7 @@ TEST_F(Global_find, EscClosesWithoutSearchingAndTheWindowKeepsItsPlace) {
 }
 
 TEST_F(Global_find, StoredPlaceAndSizeFromTheBorderMeasures) {
-    GLB_extra_width = 60;
-    GLB_extra_height = 90;
+    Set_frame_measures(60, 90, GLB_nonclient_width, GLB_nonclient_height);
     Set_gen_param("f_global_find_top", "45000");
     Set_gen_param("f_global_find_left", "45001");
     QPointer<f_global_find> w = Open_window();
@@ -122,8 +121,7 @@ TEST_F(Global_find, StoredPlaceAndSizeFromTheBorderMeasures) {
     EXPECT_NEAR(Form_width(w), 5860, 15);
     EXPECT_NEAR(Form_height(w), 2290, 15);
     EXPECT_NEAR(Form_left(w), 0, 15);
-    GLB_extra_width = 0;
-    GLB_extra_height = 0;
+    Set_frame_measures(0, 0, GLB_nonclient_width, GLB_nonclient_height);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(Tree, RootsForVisibleCollectionsWithExpandersOnlyWhereRowsAre) {
     db.add_items({{"Books", "Novels", "Dune"}, {"pad", "pad", "pad"}, {"All collections", "x", "y"}});
-    GLB_collection_visible[2] = false;  // Contacts
+    Set_collection_visible(2, false);  // Contacts
     db.add_item({"Contacts", "Friends", "Bob"});
     QPointer<f_tree> tree = Open_tree();
     ASSERT_TRUE(tree);
@@ -112,7 +112,7 @@ TEST_F(Tree, RandomViewCollectionsOnlyWithMindManagement) {
     const bool saved = GLB_mind_management;
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
-        GLB_mind_management = on;
+        Set_mind_management(on);
         QPointer<f_tree> tree = Open_tree();
         ASSERT_TRUE(tree);
         const QStringList roots = Roots(tree);
@@ -122,7 +122,7 @@ TEST_F(Tree, RandomViewCollectionsOnlyWithMindManagement) {
         tree->close();
         Flush();
     }
-    GLB_mind_management = saved;
+    Set_mind_management(saved);
 }
 
 // Every picture and own icon in a colour of its own, so a node's icon tells which one it is.

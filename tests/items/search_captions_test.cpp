@@ -30,8 +30,7 @@ protected:
         Register_table_windows();
     }
     void TearDown() override {
-        GLB_extra_width = 0;
-        GLB_extra_height = 0;
+        Set_frame_measures(0, 0, GLB_nonclient_width, GLB_nonclient_height);
         Item_window_test::TearDown();
     }
 };
@@ -52,8 +51,7 @@ int Caption_need(const QWidget* w) {
 
 TEST_F(Search_captions, EveryCaptionedControlIsAsWideAsItsCaptionNeedsAndInsideItsWindow) {
     // A stored size far below the designed one must not squeeze the global search.
-    GLB_extra_width = -3000;
-    GLB_extra_height = -1000;
+    Set_frame_measures(-3000, -1000, GLB_nonclient_width, GLB_nonclient_height);
     QPointer<f_file_search> files = qobject_cast<f_file_search*>(Open_single_window(Single_kind::file_search));
     QPointer<f_global_find> global = qobject_cast<f_global_find*>(Open_single_window(Single_kind::global_find, true));
     ASSERT_TRUE(files);

@@ -124,7 +124,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     Begin_viewer_reload();
     Set_slide_show_list(env.file("show.ssf"));
     Set_slide_show_list_silent(true);
-    GLB_viewer_panel_open = true;
+    Set_viewer_panel_open(true);
     Set_show_running(true);
     g_slides.add("/p/a.jpg", true);
     Hand_over_picture(Decoded_picture{});
@@ -573,8 +573,8 @@ TEST_F(Picture_windows, WebSizeGivesAClientAreaOfThePicturesSizeUnderAnyFrame) {
     const QString path = Picture("web.bmp", 1200, 900);
     for (const QSize frame_px : {QSize(0, 0), QSize(8, 27), QSize(2, 25)}) {
         SCOPED_TRACE(frame_px.width());
-        GLB_nonclient_width = Px_to_twips(frame_px.width());
-        GLB_nonclient_height = Px_to_twips(frame_px.height());
+        Set_frame_measures(GLB_extra_width, GLB_extra_height, Px_to_twips(frame_px.width()),
+                           Px_to_twips(frame_px.height()));
         form_nf* w = Open(path);
         ASSERT_NE(nullptr, w);
         w->m_web_resolution->trigger();
@@ -603,7 +603,7 @@ TEST_F(Picture_windows, HidingTheBordersKeepsThePictureWhereItWasOnTheScreen) {
 TEST_F(Picture_windows, ExitShowsThePanelWhenItIsLoaded) {
     form_nf* w = Open(Picture("x.bmp"));
     ASSERT_NE(nullptr, w);
-    GLB_viewer_panel_open = true;
+    Set_viewer_panel_open(true);
     w->Exit_command();
     // The panel's opener is reached (the panel itself comes with the image viewer).
     EXPECT_EQ("", GLB_framed_windows);

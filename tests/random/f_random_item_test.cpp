@@ -404,7 +404,7 @@ TEST_F(Random_item_window, AnItemOfBooksShowsItsContentInTheLabelOthersAsATip) {
 }
 
 TEST_F(Random_item_window, TheCollectionRowSitsAboveTheTextWithTheSameWidth) {
-    GLB_random_item_colcat_visible = -1;
+    Set_random_item_colcat_visible(-1);
     db.add_item({"File links", "Docs", "A rather long title for the row", "x"});
     f_random_item* w = Open_sql("Select * from repos");
     ASSERT_NE(w, nullptr);
@@ -415,7 +415,7 @@ TEST_F(Random_item_window, TheCollectionRowSitsAboveTheTextWithTheSameWidth) {
 }
 
 TEST_F(Random_item_window, ALinkedPictureIsShownBelowItsTitleAtMostFourThousandFiveHundredTwips) {
-    GLB_random_item_colcat_visible = -1;
+    Set_random_item_colcat_visible(-1);
     QTemporaryDir dir;
     const QString picture = Write_picture(dir.path(), "wide.jpg", 600, 200);
     db.add_item({"Media", "Photos", "Wide", "LINK=" + picture});
@@ -501,7 +501,7 @@ QString Folder_with_false_pictures(const QTemporaryDir& dir, int count) {
 
 // On the main window's black background the failure can be read: its text stands out from what lies behind it.
 TEST_F(Random_item_window, AFailedFirstPictureShowsItsErrorReadably) {
-    GLB_back_color = 0;
+    Set_back_color(0);
     QTemporaryDir dir;
     Random_item_request r;
     r.picture_folder = Folder_with_false_pictures(dir, 1);
@@ -586,7 +586,7 @@ TEST_F(Random_item_window, RowsThatVanishLeaveTheEntryShownAndAnEmptiedSetCloses
 TEST_F(Random_item_window, IntervalsOfZeroOrAMillionMillionSecondsDoNotStallTheWindow) {
     db.add_item({"Books", "Novels", "Dune"});
     for (const float seconds : {0.0f, 1e9f, -4.0f}) {
-        GLB_change_interval = seconds;
+        Set_change_interval(seconds);
         f_random_item* w = Open_sql("Select * from repos");
         ASSERT_NE(w, nullptr);
         EXPECT_GE(w->Timer1->interval(), 100);
@@ -733,7 +733,7 @@ TEST_F(Random_item_window, TheEffectIntervalQuestionHoldsItsAnswerWithinOneToThr
 
 TEST_F(Random_item_window, SwitchingOneEffectOnSwitchesTheOtherOffAndOffAgainRestoresTheLabel) {
     db.add_item({"Books", "Novels", "Dune"});
-    GLB_random_item_color_effect = -1;
+    Set_random_item_effects(-1, 0);
     f_random_item* w = Open_sql("Select * from repos");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->timer_special->isActive());
@@ -755,7 +755,7 @@ TEST_F(Random_item_window, SwitchingOneEffectOnSwitchesTheOtherOffAndOffAgainRes
 
 TEST_F(Random_item_window, TheSizeEffectGrowsTheTextAndAnEscapeEndsItInItsNormalLook) {
     db.add_item({"Books", "Novels", "Dune"});
-    GLB_random_item_color_effect = -1;
+    Set_random_item_effects(-1, 0);
     f_random_item* w = Open_sql("Select * from repos");
     ASSERT_NE(w, nullptr);
     w->set_effect_rising(true);

@@ -107,9 +107,9 @@ TEST_F(Storm_commands, ThePictureSizeIsAskedUntilItIsANumber) {
 
 TEST_F(Storm_commands, TheBackgroundColourIsKeptWhenTheDialogIsCancelled) {
     const int i = Tag_of(0, "tag");
-    GLB_random_map_transparent = -1;
+    Set_random_map_transparent(-1);
     storm.state.back_color = 0x102030;
-    GLB_random_map_back_color = 0x102030;
+    Set_random_map_back_color(0x102030);
     answers.answer_color(std::nullopt);
     m_change_back_color_Click(storm);
     EXPECT_EQ(storm.state.back_color, 0x102030);

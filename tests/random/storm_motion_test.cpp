@@ -132,7 +132,7 @@ TEST_F(Storm_motion, EveryTickRecoloursOneTagAlsoWithoutPositionChange) {
     EXPECT_EQ(storm.state.last_item_nr, 42);
 
     // Transparent tags take a light text colour in bold.
-    GLB_random_map_transparent = -1;
+    Set_random_map_transparent(-1);
     storm.Timer1_Timer();
     EXPECT_NE(storm.lab(i).fore_color, 0);
     EXPECT_TRUE(storm.lab(i).bold);

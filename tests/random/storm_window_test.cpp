@@ -164,7 +164,7 @@ TEST_F(Storm_window, TheGeometryIsKeptPerCollectionAndTitle) {
 TEST_F(Storm_window, TheMenusCarryTheirEntriesAndCheckMarks) {
     Set_gen_param("use_pictures", "y");
     Set_gen_param("random_map_picture_size", "150.9");
-    GLB_random_map_transparent = -1;
+    Set_random_map_transparent(-1);
     f_storm* map = Open({});
     ASSERT_NE(map, nullptr);
     QStringList names;

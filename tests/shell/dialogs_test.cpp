@@ -24,6 +24,7 @@
 #include "shell/folder_picker.h"
 #include "shell/mdiform.h"
 #include "shell/window_positions.h"
+#include "support/edition_for_test.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -46,8 +47,8 @@ QByteArray Shipped(const QString& name) {
 class Password_dialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        GLB_program_title = "QVL";
-        GLB_db_path = "/data/home.mdb";
+        Set_program_title_for_test("QVL");
+        Set_db_path("/data/home.mdb");
         GLB_password_entered = QString("old");
     }
     void TearDown() override {
@@ -82,7 +83,7 @@ TEST_F(Password_dialog, LoadSetsCaptionPathAndMaskedBox) {
 }
 
 TEST_F(Password_dialog, TextsFitLabelsStandOnTheirFieldsAndItIsADialog) {
-    GLB_db_path = "/home/someone/a rather long folder name/and a database with a long name.mdb";
+    Set_db_path("/home/someone/a rather long folder name/and a database with a long name.mdb");
     f_password dlg;
     for (QPushButton* b : {dlg.b_enter, dlg.b_change_db, dlg.b_cancel, dlg.Command1}) {
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
@@ -457,7 +458,7 @@ class Text_window_test : public With_database {
 protected:
     void SetUp() override {
         With_database::SetUp();
-        GLB_program_title = "QVL";
+        Set_program_title_for_test("QVL");
     }
 };
 

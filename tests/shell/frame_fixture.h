@@ -99,7 +99,7 @@ protected:
         Reset_general_prefs_state();
         Reset_collections_state();
         // The preferences would set these; every test starts with every collection shown.
-        for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = true;
+        for (int i = 1; i <= kCollection_count; ++i) Set_collection_visible(i, true);
         Install_shell_services();
         Register_picture_windows();
         Set_program_end_handler([this](int) { ++ended; });

@@ -27,6 +27,7 @@
 #include "shell/mdi_geometry.h"
 #include "shell/subsystem_services.h"
 #include "shell/toolbar.h"
+#include "support/edition_for_test.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ TEST(Main_window_geometry, StoredValuesFollowTheRules) {
 
 TEST_F(Main_window, ToolbarWithEveryGroupOffHoldsTheCollectionsAndTheFixedViewButtons) {
     GLB_collection_enabled[1] = false;
-    GLB_image_viewer_off = true;
-    for (int i = 2; i <= kCollection_count; ++i) GLB_collection_visible[i] = i == 2 || i == 7;
+    Set_image_viewer_off_for_test(true);
+    for (int i = 2; i <= kCollection_count; ++i) Set_collection_visible(i, i == 2 || i == 7);
     const auto buttons = Toolbar_buttons(Values({{"icona_find_visible", "0"},
                                                  {"icona_calendar_visible", "0"},
                                                  {"icona_preferences_visible", "0"},
@@ -98,13 +99,13 @@ TEST_F(Main_window, ToolbarWithEveryGroupOffHoldsTheCollectionsAndTheFixedViewBu
 }
 
 TEST_F(Main_window, ToolbarShowsRandomViewsAndMindManagementCollectionsOnlyWithMindManagement) {
-    for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = true;
+    for (int i = 1; i <= kCollection_count; ++i) Set_collection_visible(i, true);
     auto keys = Keys(Toolbar_buttons(Values({})));
     EXPECT_FALSE(keys.contains("random_map_view"));
     EXPECT_FALSE(keys.contains("coll12"));
     EXPECT_TRUE(keys.contains("calendar"));
     EXPECT_TRUE(keys.contains("pelvoro"));
-    GLB_mind_management = true;
+    Set_mind_management(true);
     keys = Keys(Toolbar_buttons(Values({})));
     EXPECT_TRUE(keys.contains("random_map_view"));
     EXPECT_TRUE(keys.contains("random_item"));
@@ -116,7 +117,7 @@ TEST_F(Main_window, LargeToolbarGivesUserCollectionsTheirSmallPicture) {
     Copy_shipped_icons();
     GLB_collection_name[19] = "Recipes";
     GLB_collection_enabled[19] = true;
-    GLB_collection_visible[19] = true;
+    Set_collection_visible(19, true);
     Set_gen_param("large_toolbar", "Y");
     Rebuild_main_window();
     ASSERT_TRUE(Ghost()->m_large_toolbar->isChecked());
@@ -145,10 +146,10 @@ TEST_F(Main_window, OnlyTheUserIconsThatExistReplaceTheGenericPicture) {
 }
 
 TEST_F(Main_window, CollectionMenusShowTheKeysTheWayEachCollectionOpens) {
-    GLB_coll_open_as_table[1] = false;
-    GLB_collection_visible[7] = false;
+    Set_coll_open_as_table(1, false);
+    Set_collection_visible(7, false);
     GLB_collection_name[19] = "Recipes";
-    GLB_collection_visible[19] = true;
+    Set_collection_visible(19, true);
     Build_collection_menus(Ghost());
     f_ghost* g = Ghost();
     EXPECT_EQ(g->m_collection_x[1]->text(), GLB_collection_name[1] + " (CTL+A)");
@@ -158,8 +159,8 @@ TEST_F(Main_window, CollectionMenusShowTheKeysTheWayEachCollectionOpens) {
     EXPECT_EQ(g->m_collection_x[19]->text(), "Recipes");
     EXPECT_FALSE(g->m_collection_x[7]->isVisible());
     EXPECT_FALSE(g->m_random_map_x[12]->isVisible());
-    GLB_coll_open_as_table[1] = true;
-    GLB_mind_management = true;
+    Set_coll_open_as_table(1, true);
+    Set_mind_management(true);
     Build_collection_menus(g);
     EXPECT_EQ(g->m_collection_x[1]->text(), GLB_collection_name[1] + " (ALT+A)");
     EXPECT_TRUE(g->m_collection_map_x[12]->isVisible());
@@ -195,9 +196,9 @@ TEST_F(Main_window, CollectionMenusAreFilledWhenFirstOpenedAndTheKeysWorkBefore)
 }
 
 TEST_F(Main_window, BrindlecotHidesMindManagementAndTheImageViewer) {
-    GLB_full_edition = false;
-    GLB_mind_management = true;
-    GLB_image_viewer_off = true;
+    Set_full_edition_for_test(false);
+    Set_mind_management(true);
+    Set_image_viewer_off_for_test(true);
     Rebuild_main_window();
     f_ghost* g = Ghost();
     EXPECT_FALSE(GLB_mind_management);
@@ -214,7 +215,7 @@ TEST_F(Main_window, CheckMarksAreReadFromThePreferences) {
     Set_gen_param("show_toolbar", "y");
     Set_gen_param("mdiform_min_size", "N");
     Set_gen_param("presence_of_similar_items_indicator", "Y");
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     Rebuild_main_window();
     f_ghost* g = Ghost();
     EXPECT_TRUE(g->m_show_toolbar->isChecked());
@@ -228,7 +229,7 @@ TEST_F(Main_window, CheckMarksAreReadFromThePreferences) {
     Rebuild_main_window();
     EXPECT_FALSE(Ghost()->m_skip_login->isChecked());
     EXPECT_FALSE(Ghost()->m_tile->isEnabled());
-    GLB_sounds_on = true;
+    Set_sounds_on(true);
 }
 
 TEST_F(Main_window, CalendarDayEntryShowsTheStoredFirstWeekdayNeverItsDesignText) {
@@ -359,7 +360,7 @@ TEST_F(Main_window, KeysOfTheResourceWindowOpenMapsAndTheMenu) {
 }
 
 TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
-    GLB_coll_open_as_table[7] = true;
+    Set_coll_open_as_table(7, true);
     // Real presses on the button: the modifiers must come through the toolbar's own press handling.
     QWidget* button = Mdiform()->Toolbar1->widgetForAction(Mdiform()->Toolbar1->findChild<QAction*>("coll7"));
     ASSERT_NE(button, nullptr);
@@ -552,7 +553,7 @@ TEST_F(Main_window, BackgroundPictureIsCentredOnTheBackColour) {
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(env.file("back.bmp")));
     Set_gen_param("background_image", env.file("back.bmp"));
-    GLB_back_color = 255;  // red as the old colour numbers have it
+    Set_back_color(255);  // red as the old colour numbers have it
     Rebuild_main_window();
     MDIForm1* main = Mdiform();
     main->resize(400, 300);
@@ -563,7 +564,7 @@ TEST_F(Main_window, BackgroundPictureIsCentredOnTheBackColour) {
     const QSize client = main->mdi_area()->viewport()->size();
     EXPECT_EQ(QColor(painted.pixel(client.width() / 2, client.height() / 2)), QColor(Qt::blue));
     EXPECT_EQ(QColor(painted.pixel(2, 2)), QColor(Qt::red));
-    GLB_back_color = 0;
+    Set_back_color(0);
 }
 
 TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
@@ -585,14 +586,14 @@ TEST_F(Main_window, FontSizeAndIntervalPromptsAcceptOnlyTheirRange) {
     EXPECT_EQ(Get_gen_param("change_interval"), "2.5");
     answers.answer_input(std::nullopt);
     EXPECT_FALSE(Change_random_item_interval());
-    GLB_font_size = 10;
-    GLB_change_interval = 3;
+    Set_font_size(10);
+    Set_change_interval(3);
 }
 
 // Under de_DE the prompt offers "10,5": that form is read back, and so is a point.
 TEST_F(Main_window, FontSizePromptReadsTheFormItOffers) {
     Set_regional_locale(QLocale(QLocale::German, QLocale::Germany));
-    GLB_font_size = 10.5f;
+    Set_font_size(10.5f);
     const QString offered = Single_text(GLB_font_size);
     EXPECT_EQ(offered, "10,5");
     answers.answer_input("12,5");
@@ -611,7 +612,7 @@ TEST_F(Main_window, FontSizePromptReadsTheFormItOffers) {
     Change_font_size();
     EXPECT_EQ(answers.messages, QStringList{"Invalid value"});
     Reset_regional_locale();
-    GLB_font_size = 10;
+    Set_font_size(10);
 }
 
 TEST_F(Main_window, TilingPlacesTheCalendarFirstAndAnOverwideWindowAtItsRowStart) {

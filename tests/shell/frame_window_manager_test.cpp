@@ -143,7 +143,7 @@ TEST_F(Window_manager, CollectionOpensAsItsPreferenceSaysAltTheOtherWayCtrlTheTa
         SCOPED_TRACE(c.name);
         map_requests.clear();
         table_requests.clear();
-        GLB_coll_open_as_table[c.n] = c.as_map_pref;
+        Set_coll_open_as_table(c.n, c.as_map_pref);
         Open_collection(c.n, c.alt, c.ctrl, false, c.ctrl);
         if (c.expect_map) {
             ASSERT_EQ(map_requests.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(Window_manager, CollectionOpensAsItsPreferenceSaysAltTheOtherWayCtrlTheTa
 }
 
 TEST_F(Window_manager, MapViewFollowsTheCategoryPreference) {
-    GLB_cat_open_as_table[2] = true;
+    Set_cat_open_as_table(2, true);
     Open_map_view("Contacts: Friends.Bob", false);
     ASSERT_EQ(map_requests.size(), 1u);
     EXPECT_EQ(map_requests[0].reference, "Contacts: Friends.Bob");
@@ -752,7 +752,7 @@ TEST_F(Window_manager, WithNoActiveViewTheViewButtonsAskForAMap) {
 TEST_F(Window_manager, TableButtonOnTheOpenTableOfItsCollectionOpensCollectionFortyFive) {
     Open_table(2);
     Record_view_activation(Table_in(2));
-    GLB_coll_open_as_table[45] = true;
+    Set_coll_open_as_table(45, true);
     map_requests.clear();
     table_requests.clear();
     Open_table_view();

@@ -21,6 +21,7 @@
 #include "shell/hot_keys.h"
 #include "shell/item_menu_commands.h"
 #include "shell/preference_commands.h"
+#include "support/edition_for_test.h"
 #include "support/help_pages.h"
 #include "support/recording_player.h"
 
@@ -88,7 +89,7 @@ TEST_F(General_menu, SwitchesStoreTheirState) {
 
 // Switching mind management off hides the random entries and closes the random views; other views stay open.
 TEST_F(General_menu, MindManagementOffClosesOnlyRandomViews) {
-    GLB_mind_management = true;
+    Set_mind_management(true);
     Ghost()->Set_edition_menus();
     Open_map("Books");
     Random_map_of_collection(3);
@@ -120,7 +121,7 @@ TEST_F(General_menu, AutoDialPrefix) {
 
 // A colour, No, another colour, Cancel: the colour of before, in the window and stored; the views stay open.
 TEST_F(General_menu, BackgroundColourCancelRestores) {
-    GLB_back_color = Color_to_long(QColor(10, 20, 30));
+    Set_back_color(Color_to_long(QColor(10, 20, 30)));
     Set_gen_param("back_color", QString::number(qint64(GLB_back_color)));
     Open_map("Books");
     answers.answer_color(QColor(Qt::red));
@@ -179,7 +180,7 @@ TEST_F(General_menu, SpecialSounds) {
     EXPECT_EQ(Get_gen_param("sound_path_expirations"), "none");
     // An existing file is stored and played (silent while sounds are off).
     const QString wav = env.write_file("bell.wav", "RIFF");
-    GLB_sounds_on = false;
+    Set_sounds_on(false);
     answers.answer_file(wav);
     Set_special_sound("sound_path_startup", "program startup");
     EXPECT_EQ(Get_gen_param("sound_path_startup"), wav);
@@ -230,7 +231,7 @@ TEST_F(General_menu, StickyNotesCreateAndCloseAll) {
 
 TEST_F(General_menu, RandomItemFromLastView) {
     Hurried_clock clock;
-    GLB_mind_management = true;
+    Set_mind_management(true);
     GLB_collection_name[4] = "Bob's";
     struct Case {
         QString last_view;
@@ -302,9 +303,9 @@ TEST(Config_layout, HiddenRowsTakeNoRoom) {
 }
 
 TEST_F(General_menu, ConfigDialogSavesShownRows) {
-    GLB_mind_management = false;
+    Set_mind_management(false);
     GLB_collection_enabled[20] = false;
-    GLB_collection_visible[3] = false;
+    Set_collection_visible(3, false);
     Refresh_toolbar_and_menus();
     Set_gen_param("coll11_visible", "-1");
     Click("m_toolbar_and_collections");
@@ -399,8 +400,8 @@ TEST_F(General_menu, EachKeyShownBesideAnEntryOpensWhatTheEntryOpens) {
         return QString("nothing");
     };
     for (const bool as_map : {false, true}) {
-        GLB_coll_open_as_table[kAll_collections] = as_map;
-        GLB_coll_open_as_table[3] = as_map;
+        Set_coll_open_as_table(kAll_collections, as_map);
+        Set_coll_open_as_table(3, as_map);
         Build_collection_menus(Ghost());
         for (const char* name : {"m_collections_map", "m_collection_x_45", "m_collection_map_x_45", "m_collection_x_3",
                                  "m_collection_map_x_3"}) {
@@ -426,7 +427,7 @@ TEST_F(General_menu, EachKeyShownBesideAnEntryOpensWhatTheEntryOpens) {
 // "Open top map" only, whichever view CTL+0 opens "All collections" in.
 TEST_F(General_menu, NoKeyIsShownBesideTwoEntries) {
     for (const bool as_map : {false, true}) {
-        GLB_coll_open_as_table[kAll_collections] = as_map;
+        Set_coll_open_as_table(kAll_collections, as_map);
         Build_collection_menus(Ghost());
         QMap<QString, QString> shown;
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {
@@ -482,7 +483,7 @@ protected:
         for (const char* r : rows) statements << QString("INSERT INTO tips VALUES ") + r;
         Db_engine::CreateDatabase(Tips_file(), QString(), statements);
         // The random views on: every tip of the full edition is shown.
-        GLB_mind_management = true;
+        Set_mind_management(true);
     }
     f_tip* Open_tip() {
         Click("m_tips");
@@ -527,7 +528,7 @@ TEST_F(Tip_window, SteppingWrapsAndSkipsGaps) {
 }
 
 TEST_F(Tip_window, BrindlecotSkipsTipsAndRenames) {
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Scrivi_parametro_in_registro("last_tip_nr", "7");
     f_tip* tip = Open_tip();
     ASSERT_NE(tip, nullptr);
@@ -548,7 +549,7 @@ TEST_F(Tip_window, BrindlecotSkipsTipsAndRenames) {
 TEST_F(Tip_window, TheRandomViewsTipIsLeftOutWhileTheyAreOff) {
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on ? "on" : "off");
-        GLB_mind_management = on;
+        Set_mind_management(on);
         Scrivi_parametro_in_registro("last_tip_nr", "");
         f_tip* tip = Open_tip();
         ASSERT_NE(tip, nullptr);

@@ -22,6 +22,7 @@
 #include "random/random_registration.h"
 #include "shell/f_msgbox.h"
 #include "shell/f_tip.h"
+#include "support/edition_for_test.h"
 #include "table/f_gentabx.h"
 #include "tagmap/f_tagmap.h"
 #include "tagmap/tagmap_registration.h"
@@ -78,7 +79,7 @@ void Disable(int n) {
     GLB_collection_enabled[n] = false;
 }
 void Prefer_map(int n) {
-    GLB_coll_open_as_table[n] = true;
+    Set_coll_open_as_table(n, true);
 }
 
 const Key_row kKey_rows[] = {
@@ -316,7 +317,7 @@ TEST_F(Hot_keys, TheListNamesEveryHotKeyInSortedGroups) {
         "",
         "[end of list]"};
     // Mind management on or off: its collections are never listed.
-    GLB_mind_management = true;
+    Set_mind_management(true);
     EXPECT_EQ(Hot_keys_text(), Lines(general + tables + maps + views));
 
     // Agenda and Contacts disabled, All collections and Media renamed by a names file.
@@ -334,7 +335,7 @@ TEST_F(Hot_keys, TheListNamesEveryHotKeyInSortedGroups) {
 }
 
 TEST_F(Hot_keys, TheListShowsInTheTextWindowUnderTheProgramsShortName) {
-    GLB_program_title = "B-RDC";
+    Set_program_title_for_test("B-RDC");
     Show_hot_keys();
     f_msgbox* w = Text_window();
     ASSERT_NE(w, nullptr);
@@ -342,7 +343,7 @@ TEST_F(Hot_keys, TheListShowsInTheTextWindowUnderTheProgramsShortName) {
     EXPECT_EQ(w->Text1->toPlainText(), Hot_keys_text().replace("\r\n", "\n"));
     w->close();
     Settle();
-    GLB_program_title = "QVL";
+    Set_program_title_for_test("QVL");
 }
 
 TEST_F(Hot_keys, CtrlF1ShowsTheListItNamesAndNoHelp) {

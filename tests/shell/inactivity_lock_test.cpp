@@ -39,7 +39,7 @@ protected:
         ghost->Timer1->stop();
         ghost->minute_tick_reference = Seconds_since_midnight();
         GLB_password_entered = QString("Secret");
-        GLB_lock_interval = 180;
+        Set_lock_interval(180);
         GLB_idle_seconds = 0;
         Set_lock_password_asker([this]() -> std::optional<QString> {
             asked_while_hidden << !Mdiform()->isVisible();
@@ -365,7 +365,7 @@ TEST_F(Inactivity_lock, WithoutAPasswordNothingLocksButTheMinuteTickGoesOn) {
     EXPECT_TRUE(asked_while_hidden.isEmpty());
 
     // A count that reaches the request by counting alone is taken as a request.
-    GLB_lock_interval = 1000000;
+    Set_lock_interval(1000000);
     GLB_idle_seconds = 999999;
     Ticks(1);
     EXPECT_EQ(answers.messages.size(), 2);
@@ -373,7 +373,7 @@ TEST_F(Inactivity_lock, WithoutAPasswordNothingLocksButTheMinuteTickGoesOn) {
 
     // Interval 0: only a request locks.
     GLB_password_entered = QString("Secret");
-    GLB_lock_interval = 0;
+    Set_lock_interval(0);
     GLB_idle_seconds = 5;
     Ticks(10);
     EXPECT_EQ(GLB_idle_seconds, 5);
@@ -384,7 +384,7 @@ TEST_F(Inactivity_lock, WithoutAPasswordNothingLocksButTheMinuteTickGoesOn) {
 }
 
 TEST_F(Inactivity_lock, TheMinuteTickRunsAtOnceAtMidnight) {
-    GLB_lock_interval = 0;
+    Set_lock_interval(0);
     clock.set(QDateTime(QDate(2005, 1, 8), QTime(23, 59, 50)));
     ghost->minute_tick_reference = Seconds_since_midnight();
     clock.set(QDateTime(QDate(2005, 1, 9), QTime(0, 0, 1)));

@@ -173,7 +173,7 @@ protected:
         Reset_program_end_request();
         Set_default_database_folder(data.path());
         Reset_opening_state();
-        GLB_viewer_panel_open = false;
+        Set_viewer_panel_open(false);
         Reset_general_prefs_state();
         Opening_services& hooks = Opening_hooks();
         hooks = {};
@@ -212,9 +212,9 @@ protected:
     void Close_glb() {
         // The backup made behind the windows, at its end.
         Wait_for_background_work();
-        GLB_recordset.reset();
-        GLB_database.reset();
-        GLB_db_is_open = false;
+        Drop_recordset();
+        Set_database(nullptr);
+        Set_db_is_open(false);
         Release_database_lock();
     }
     void Opens_with_its_lock_written_while_its_key_is_derived(bool password_asked_first);
@@ -578,9 +578,9 @@ TEST_F(Opening, CancelInThePasswordDialogEndsUnlessTheViewerPanelIsOpen) {
     EXPECT_EQ(ended, 1);
 
     ended = 0;
-    GLB_viewer_panel_open = true;
+    Set_viewer_panel_open(true);
     start_or_restart(true);
-    GLB_viewer_panel_open = false;
+    Set_viewer_panel_open(false);
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(GLB_db_is_open);
 }
@@ -1393,10 +1393,10 @@ TEST_F(Opening, DatabaseWithTwoNamesKeepsThemWithANoteInTheTrace) {
     db.add_item({"Books", "x", "Dune"});
     const QString second = db.folder() + "/second.mdb";
     ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(second).constData()), 0);
-    GLB_trace_on = true;
+    Set_trace_on(true);
     Remember(db.path());
     start_or_restart(true);
-    GLB_trace_on = false;
+    Set_trace_on(false);
     EXPECT_TRUE(Opened(db.path()));
     Close_glb();
     EXPECT_EQ(Stat(db.path()).st_ino, Stat(second).st_ino);

@@ -9,6 +9,7 @@
 #include "core/edition.h"
 #include "core/general_prefs.h"
 #include "core/params.h"
+#include "support/edition_for_test.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -40,9 +41,9 @@ protected:
 };
 
 TEST_F(Preferences, EmptyParametersGiveEveryDefault) {
-    GLB_sounds_on = false;
-    GLB_lock_interval = 1;
-    GLB_mind_management = true;
+    Set_sounds_on(false);
+    Set_lock_interval(1);
+    Set_mind_management(true);
     Load_general_preferences(env_.file("home.mdb"), params_.access());
     EXPECT_FALSE(GLB_start_maps_at_startup);
     EXPECT_TRUE(GLB_sounds_on);
@@ -185,7 +186,7 @@ TEST_F(Preferences, MindManagementNeedsTheFullEdition) {
     params_.rows["mind_mgt"] = "y";
     Load_general_preferences(env_.file("home.mdb"), params_.access());
     EXPECT_TRUE(GLB_mind_management);
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     Init_collections();
     Load_general_preferences(env_.file("home.mdb"), params_.access());
     EXPECT_FALSE(GLB_mind_management);

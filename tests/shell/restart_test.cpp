@@ -44,6 +44,7 @@
 #include "shell/window_manager.h"
 #include "shell/window_slots.h"
 #include "started_program.h"
+#include "support/edition_for_test.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
@@ -619,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(Restart, Restart_quit_way,
                          });
 
 TEST(Main_caption, DropsTheSecondsAndAddsTheDevelopmentSuffixes) {
-    GLB_program_title = "QVL";
+    Set_program_title_for_test("QVL");
     const QDateTime t(QDate(2005, 1, 18), QTime(17, 50, 3));
     for (const char* name : {"de_DE", "en_US", "en_GB", "ja_JP"}) {
         Set_regional_locale(QLocale(name));

@@ -29,6 +29,7 @@
 #include "shell/version.h"
 #include "shell/view_registry.h"
 #include "shell/viewer_services.h"
+#include "support/edition_for_test.h"
 #include "support/test_env.h"
 #include "viewer/viewer_lists.h"
 
@@ -355,7 +356,7 @@ TEST_F(Start, ResolutionWarningUntilYes) {
 }
 
 TEST_F(Start, EditionAndItsSettings) {
-    GLB_full_edition = !kBuilt_full_edition;
+    Set_full_edition_for_test(!kBuilt_full_edition);
     Main(env.file("none.mdb"), kLarge_screen);
     EXPECT_EQ(kBuilt_full_edition, GLB_full_edition);
     EXPECT_EQ(kBuilt_full_edition ? "QVL" : "B-RDC", GLB_program_title);
@@ -376,7 +377,7 @@ TEST_F(Start, FrameMeasureFollowsTheWindowSystemsFrame) {
     const int frame_w = shown.frameGeometry().width() - shown.geometry().width();
     shown.close();
 
-    GLB_extra_height = GLB_extra_width = 12345;
+    Set_frame_measures(12345, 12345, GLB_nonclient_width, GLB_nonclient_height);
     Measure_window_frame();
     // Without a frame to measure, the reference frame of 405 x 120 twips stands.
     EXPECT_EQ(frame_h > 0 ? frame_h * 15 : 405, GLB_nonclient_height);

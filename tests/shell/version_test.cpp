@@ -12,6 +12,7 @@
 #include "core/utils.h"
 #include "platform/dialogs.h"
 #include "shell/f_msgbox.h"
+#include "support/edition_for_test.h"
 #include "support/test_db.h"
 
 namespace {
@@ -137,11 +138,11 @@ TEST(Version, EachDayCountsDownToOne) {
 TEST(Version, WindowTextHeadingFollowsTheEdition) {
     Locale_scope english(QLocale(QLocale::English, QLocale::UnitedStates));
     const bool saved = GLB_full_edition;
-    GLB_full_edition = true;
+    Set_full_edition_for_test(true);
     const QString full = Version_history_window_text();
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     const QString short_edition = Version_history_window_text();
-    GLB_full_edition = saved;
+    Set_full_edition_for_test(saved);
 
     const QString rest =
         "\r\n\r\nCurrent version is 4.0.20 (01/Jan/2005)\r\n\r\nIt includes the following changes (F = "
@@ -167,11 +168,11 @@ TEST(Version, AboutTextStartsWithTitleAndVersion) {
 // Each edition's about text names what that edition has: the Brindlecot one has no image viewer and no random views.
 TEST(Version, TheAboutTextNamesOnlyWhatTheEditionHas) {
     const bool saved = GLB_full_edition;
-    GLB_full_edition = true;
+    Set_full_edition_for_test(true);
     const QString full = About_text();
-    GLB_full_edition = false;
+    Set_full_edition_for_test(false);
     const QString brindlecot = About_text();
-    GLB_full_edition = saved;
+    Set_full_edition_for_test(saved);
     EXPECT_TRUE(full.contains("image viewer")) << full.toStdString();
     EXPECT_TRUE(full.contains("random views")) << full.toStdString();
     EXPECT_TRUE(brindlecot.contains("tag maps, tables and a calendar")) << brindlecot.toStdString();
@@ -184,7 +185,7 @@ TEST(Version, HistoryWindowIsReusedWithTheSameText) {
     Temp_database db;
     db.open_as_glb();
     const QString saved = GLB_program_title;
-    GLB_program_title = "QVL";
+    Set_program_title_for_test("QVL");
     Show_version_history();
     f_msgbox* first = Text_window();
     ASSERT_NE(nullptr, first);
@@ -198,7 +199,7 @@ TEST(Version, HistoryWindowIsReusedWithTheSameText) {
     About_this_program();
     EXPECT_EQ("QVL - About this program", Text_window()->windowTitle());
     Text_window()->close();
-    GLB_program_title = saved;
+    Set_program_title_for_test(saved);
 }
 
 }  // namespace

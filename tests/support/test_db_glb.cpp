@@ -4,9 +4,9 @@
 // Kept apart from test_db.cpp so that tests of the platform alone do not need the core.
 void Temp_database::open_as_glb() {
     close_glb();
-    GLB_database = open();
-    GLB_db_path = path_;
-    GLB_db_is_open = true;
+    Set_database(open());
+    Set_db_path(path_);
+    Set_db_is_open(true);
     glb_ = GLB_database.get();
     on_destroy_ = [this] { close_glb(); };
 }

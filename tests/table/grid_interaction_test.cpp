@@ -109,7 +109,7 @@ TEST_F(Grid_interaction, TheCurrentRowNamesItsPictureFolder) {
 }
 
 TEST_F(Grid_interaction, TheThumbnailsEntryOpensARandomMapOfTheRowsFolder) {
-    GLB_mind_management = true;
+    Set_mind_management(true);
     db.add_item(Test_item("Books", "Pictures", "Beach", pictures.path()));
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);

@@ -131,9 +131,9 @@ TEST_F(Table_popup, EntriesInTheirOrderWithTheRunCaptionOfTheRow) {
                                   "m_refresh_grid"}));
     // The random views only with the mind-management functions on.
     EXPECT_FALSE(menu->findChild<QAction*>("m_storm")->isVisible());
-    GLB_mind_management = true;
+    Set_mind_management(true);
     EXPECT_TRUE(Make_table_popup(*t)->findChild<QAction*>("m_storm")->isVisible());
-    GLB_mind_management = false;
+    Set_mind_management(false);
     EXPECT_EQ(menu->findChild<QAction*>("m_open_or_run_current_item")->text(),
               "Run current item (ENTER or double click)");
     EXPECT_EQ(menu->findChild<QAction*>("m_bulk_replace_of_collection")->text(),

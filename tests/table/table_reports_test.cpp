@@ -202,7 +202,7 @@ TEST_F(Table_reports, ExportCopyAndPrintTakeTheFilteredRowsAndTheCurrentRecord) 
 }
 
 TEST_F(Table_reports, MapsAndRandomViewsOpenOnTheCurrentRowAndTheFilteredSet) {
-    GLB_mind_management = true;
+    Set_mind_management(true);
     const std::vector<qint64> nr =
         db.add_items({Test_item("Books", "O'Brien's", "At Swim"), Test_item("Books", "O'Brien's", "Dalkey"),
                       Test_item("Media", "O'Brien's", "Film")});

@@ -242,7 +242,7 @@ TEST_F(Tagmap_window, MapOfACategoryDeletedWithItsItemsClosesWithoutAFiller) {
 }
 
 TEST_F(Tagmap_window, EmptyTopMapAddsNoRows) {
-    for (int i = 1; i <= kCollection_count; ++i) GLB_collection_visible[i] = false;
+    for (int i = 1; i <= kCollection_count; ++i) Set_collection_visible(i, false);
     f_tagmap* top = Open("Top map");
     ASSERT_NE(top, nullptr);
     top->Rinfresca();

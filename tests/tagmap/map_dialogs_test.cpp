@@ -125,7 +125,7 @@ TEST_F(Map_dialogs_test, SelectDialogPrefillsAndChecksWhatExists) {
 }
 
 TEST_F(Map_dialogs_test, SelectDialogLookupListsAndEsc) {
-    GLB_mind_management = false;
+    Set_mind_management(false);
     add("Books", "Poetry", "Sonnet");
     db.execute("insert into repos (collection, cat) values ('Books', 'Poetry')");
     f_select_map dialog(Map_choice_request{});

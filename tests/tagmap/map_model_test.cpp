@@ -62,9 +62,9 @@ TEST_F(Tagmap_model, KindAndCaptionFollowTheKey) {
 }
 
 TEST_F(Tagmap_model, TopMapListsEnabledVisibleCollectionsInOrder) {
-    GLB_collection_visible[3] = false;
+    Set_collection_visible(3, false);
     GLB_collection_enabled[5] = false;
-    GLB_mind_management = false;
+    Set_mind_management(false);
     const Map_model m = Loaded("Top map");
     QStringList expected;
     for (int i = 1; i <= 44; ++i) {
@@ -90,7 +90,7 @@ TEST_F(Tagmap_model, TopMapSeesAddedRemovedAndRenamedCollections) {
 
     m.VL_nr_items = shown + 2;
     GLB_collection_enabled[19] = true;
-    GLB_collection_visible[19] = true;
+    Set_collection_visible(19, true);
     EXPECT_TRUE(m.Load_items()) << "a collection took the place of a filler";
 
     Show_all(m);

@@ -194,7 +194,7 @@ TEST_F(Map_navigation, ACategoryMapAndItsRandomViewsHoldTheItemsFiledUnderItsWho
 TEST_F(Map_navigation, ACollectionNameWithAQuoteGivesSoundSql) {
     GLB_collection_name[19] = "Tom's";
     GLB_collection_enabled[19] = true;
-    GLB_collection_visible[19] = true;
+    Set_collection_visible(19, true);
     add("Tom's", "Bob's", "x");
     f_tagmap* coll = Open_window("Tom's");
     ASSERT_NE(coll, nullptr);

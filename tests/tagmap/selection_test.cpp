@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "support/edition_for_test.h"
 #include "tagmap_fixture.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST_F(Tagmap_run, RunnableItems) {
 }
 
 TEST(Tagmap_keys, ReferenceOfATag) {
-    GLB_full_edition = true;
+    Set_full_edition_for_test(true);
     Init_collections();
     EXPECT_EQ(Reference_of_tag(Identify_map("Books"), "Art"), "Books: Art");
     EXPECT_EQ(Reference_of_tag(Identify_map("Books: Art"), "Monet"), "Books: Art.Monet");

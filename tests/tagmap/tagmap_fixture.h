@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         Reset_edition_state(true);
         Reset_general_prefs_state();
-        GLB_mind_management = true;
+        Set_mind_management(true);
         Reset_collections_state();
         Reset_tagmap_state();
         db.open_as_glb();
