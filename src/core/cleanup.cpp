@@ -224,8 +224,9 @@ Cleanup_result Clean_up_database() {
         return run.result;
     }
     Wait_box_guard wait;
-    // After an absence the start finds the clean-up due: its hundreds of look-ups take a good part of a second on a
-    // large file, which the window spends answering. The work uses nothing of the window's thread but the connection.
+    // After an absence the start finds the clean-up due: on a large file its look-ups of every map setting and
+    // category order would keep the window from its events, which it now spends answering. The work uses nothing of
+    // the window's thread but the connection.
     Run_long_work(kCleaning_up, [&run](Work_progress&) {
         try {
             run.Scan_map_params();
