@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,15 +140,28 @@ int Fixed_runs() {
     return realistic::Items() > realistic::kDefault_items ? 3 : 0;
 }
 
+// A table of the connection's own where the first-read cases write: a row written there, as a preference is written
+// as a window closes, is a change of the connection's like any other, and the shared file stays as it is.
+constexpr char kWrite_table_sql[] = "CREATE TEMP TABLE IF NOT EXISTS bench_writes (n INTEGER)";
+constexpr char kWrite_sql[] = "INSERT INTO bench_writes VALUES (1)";
+
 // One read per iteration, with the page reads it made; a run of its own first where the library makes no warm-up.
+// With write, each read comes after a write on the connection (not timed), as the first read of a table after the
+// program has written does.
 template <class Read>
-void Read_runs(benchmark::State& state, First_run& first, Read read) {
+void Read_runs(benchmark::State& state, First_run& first, const std::function<void()>& write, Read read) {
     if (Fixed_runs()) {
+        if (write) write();
         read();
         first.Done();
     }
     double reads = 0;
     for (auto _ : state) {
+        if (write) {
+            state.PauseTiming();
+            write();
+            state.ResumeTiming();
+        }
         reads -= Read_calls();
         read();
         reads += Read_calls();
@@ -160,11 +174,16 @@ void Read_runs(benchmark::State& state, First_run& first, Read read) {
 // Both count the items first, as the program must know how many it reads, then read the same five fields of every
 // item (and with contents, the content too), and the bare side selects just those columns; stepping the statement and
 // reading the pages (and decrypting them) is shared, and so is turning the stored day numbers into dates.
-void Read_layer(benchmark::State& state, bool contents) {
+void Read_layer(benchmark::State& state, bool contents, bool after_write = false) {
     const Flavour f = Flavour_of(state);
     Kept_database kept(f);
-    First_run first(state, "layer", contents);
-    Read_runs(state, first, [&] {
+    First_run first(state, after_write ? "layer after write" : "layer", contents);
+    std::function<void()> write;
+    if (after_write) {
+        GLB_database->Execute(QString::fromLatin1(kWrite_table_sql));
+        write = [] { GLB_database->Execute(QString::fromLatin1(kWrite_sql)); };
+    }
+    Read_runs(state, first, write, [&] {
         const qint64 n = Query_count(QStringLiteral("select * from repos"));
         qint64 sum = 0;
         Recordset& rs = *GLB_recordset;
@@ -182,11 +201,16 @@ void Read_layer(benchmark::State& state, bool contents) {
     });
 }
 
-void Read_bare(benchmark::State& state, bool contents) {
+void Read_bare(benchmark::State& state, bool contents, bool after_write = false) {
     const Flavour f = Flavour_of(state);
     sqlite3* db = Kept_bare(f);
-    First_run first(state, "bare", contents);
-    Read_runs(state, first, [&] {
+    First_run first(state, after_write ? "bare after write" : "bare", contents);
+    std::function<void()> write;
+    if (after_write) {
+        sqlite3_exec(db, kWrite_table_sql, nullptr, nullptr, nullptr);
+        write = [db] { sqlite3_exec(db, kWrite_sql, nullptr, nullptr, nullptr); };
+    }
+    Read_runs(state, first, write, [&] {
         sqlite3_stmt* st = nullptr;
         // The program knows how many items it reads before it reads them (its count is the layer's first call):
         // the bare way to learn it.
@@ -225,6 +249,14 @@ void BM_read_layer(benchmark::State& state) {
 }
 void BM_read_bare(benchmark::State& state) {
     Read_bare(state, false);
+}
+// The first read of the table after a write, as a user meets it opening a table: the layer's connection keeps the
+// table's row ids only while nothing changes.
+void BM_first_read_layer(benchmark::State& state) {
+    Read_layer(state, false, true);
+}
+void BM_first_read_bare(benchmark::State& state) {
+    Read_bare(state, false, true);
 }
 void BM_read_contents_layer(benchmark::State& state) {
     Read_layer(state, true);
@@ -321,7 +353,8 @@ void BM_insert_bare(benchmark::State& state) {
 // The reading cases report the steady state: a warm-up runs the query first (its first run in the process is
 // reported apart, as first_run_ms), so that the record set has learnt what its caller reads and has memory of the
 // size of its sets at hand, and its connection knows the table's row ids while the file does not change, as in a
-// session that runs its queries again.
+// session that runs its queries again. The first-read pair reads after a write, which the program makes at every start
+// with something due and as its windows close: the row ids are read again there.
 void Reading_case(benchmark::internal::Benchmark* b) {
     b->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
     if (Fixed_runs()) {
@@ -332,6 +365,8 @@ void Reading_case(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_read_layer)->Apply(Reading_case);
 BENCHMARK(BM_read_bare)->Apply(Reading_case);
+BENCHMARK(BM_first_read_layer)->Apply(Reading_case);
+BENCHMARK(BM_first_read_bare)->Apply(Reading_case);
 BENCHMARK(BM_read_contents_layer)->Apply(Reading_case);
 BENCHMARK(BM_read_contents_bare)->Apply(Reading_case);
 BENCHMARK(BM_insert_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

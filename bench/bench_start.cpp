@@ -118,6 +118,27 @@ void Install_program();
 Start_times Start_layer(Flavour f);
 void Close_program();
 
+QElapsedTimer g_start_clock;
+
+double Elapsed_ms() {
+    return static_cast<double>(g_start_clock.nsecsElapsed()) / 1e6;
+}
+
+double g_main_shown_ms = 0;
+// In a child: from its start to its main window shown.
+QElapsedTimer g_child_clock;
+double g_child_window_ms = -1;
+double g_window_ms = 0;
+double g_calendar_ms = 0;
+double g_tip_ms = 0;
+
+// Times what fn does into ms.
+void Timed(double& ms, const std::function<void()>& fn) {
+    const double before = Elapsed_ms();
+    fn();
+    ms = Elapsed_ms() - before;
+}
+
 const QString& Loose_source(Flavour f) {
     static QString paths[2];
     QString& p = paths[f == Flavour::encrypted];
@@ -261,6 +282,7 @@ void BM_due_check_bare(benchmark::State& state) {
 }
 
 qint64 Number(sqlite3* db, const char* sql);
+void Bare_calendar_reads(sqlite3* db);
 
 // The first start after an absence: items fell due that nobody was told of. Of every stride-th undated item, as many
 // as due asks for, each falls due within the last three weeks, not announced; every fourth recurs weekly, and every
@@ -293,50 +315,63 @@ void Prepare_due_items(Flavour f, qint64 due) {
     db->Execute("drop table due_rows");
 }
 
-// The check of the start with state.range(1) items due since the last session (see Prepare_due_items); the window's
-// longest freeze meanwhile, and the rows of the file afterwards (the bare twin must end with the same).
+// The check of the start with state.range(1) items due since the last session (see Prepare_due_items), with the
+// calendar it opens in the main window, as the real start opens it after the announcement, until its strip has shown
+// its counts; the window's longest freeze meanwhile, and the rows of the file afterwards (the bare twin must end with
+// the same).
 void BM_due_after_absence_layer(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
+    Install_program();
     bench::Quiet_answerer answers;
     Set_dialog_answerer(&answers);
-    int calendars = 0;
-    Set_open_calendar_handler([&] { ++calendars; });
-    double longest_ms = 0;
+    double longest_ms = 0, calendar_ms = 0;
     qint64 rows = 0;
+    int calendars = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Prepare_due_items(f, state.range(1));
         Set_db_path(Due_file(f));
         Set_database(Db_engine::OpenDatabase(GLB_db_path, false, false, realistic::Password(f)));
         Set_db_is_open(true);
+        Load_general_preferences();
+        Opening_hooks().show_main_window();
+        QCoreApplication::processEvents();
         Reset_due_check_state();
+        g_calendar_ms = 0;
+        g_start_clock.start();
         state.ResumeTiming();
         {
             bench::Freeze_watch watch;
             Check_expired_items(true);
+            auto* calendar = Single_window_as<f_calendar>(Single_kind::calendar);
+            // Its strip is read behind it; the window answers meanwhile.
+            while (calendar && !calendar->Wait_for_strip(1)) QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
             longest_ms = std::max(longest_ms, watch.longest_ms());
+            calendars += calendar != nullptr;
         }
         state.PauseTiming();
+        calendar_ms += g_calendar_ms;
         rows = 0;
         GLB_database->ReadRows("select count(*) from repos where date_notified is null", {},
                                [&rows](const Row_view& row) { rows = row.Int(0); });
-        Drop_recordset();
-        Set_database(nullptr);
-        Set_db_is_open(false);
+        Close_program();
         state.ResumeTiming();
     }
-    if (calendars == 0 || answers.messages != static_cast<int>(state.iterations()))
-        state.SkipWithError("the due items were not announced");
+    if (calendars != static_cast<int>(state.iterations()) || answers.messages != static_cast<int>(state.iterations()))
+        state.SkipWithError("the due items were not announced with the calendar");
     state.counters["longest_freeze_ms"] = longest_ms;
+    // The part of the time the calendar's opening took on the window's thread.
+    state.counters["calendar_ms"] = benchmark::Counter(calendar_ms, benchmark::Counter::kAvgIterations);
     state.counters["unannounced_after"] = static_cast<double>(rows);
-    Set_open_calendar_handler(nullptr);
     Set_dialog_answerer(nullptr);
     QFile::remove(Due_file(f));
 }
 
 // The same on the bare engine: the due rows read as the check reads them, then a transaction per 500 items, each
 // item marked and, when it recurs, renewed in a savepoint of its own (its row read, the kept occurrence looked for,
-// the row retired or deleted, the next occurrence written), and the announcement's text made.
+// the row retired or deleted, the next occurrence written), and the announcement's text made; then the calendar's
+// reads as it opens (its lists, the strip's days and the item of its edit panel).
 void BM_due_after_absence_bare(benchmark::State& state) {
     const Flavour f = Flavour_of(state);
     qint64 rows = 0;
@@ -449,6 +484,7 @@ void BM_due_after_absence_bare(benchmark::State& state) {
         titles.removeDuplicates();
         benchmark::DoNotOptimize(titles.join("\r\n- ").size());
         for (sqlite3_stmt* st : {mark, read, kept, retire, remove, insert}) sqlite3_finalize(st);
+        Bare_calendar_reads(db);
         state.PauseTiming();
         rows = Number(db, "select count(*) from repos where date_notified is null");
         sqlite3_close(db);
@@ -456,27 +492,6 @@ void BM_due_after_absence_bare(benchmark::State& state) {
     }
     state.counters["unannounced_after"] = static_cast<double>(rows);
     QFile::remove(Due_file(f));
-}
-
-QElapsedTimer g_start_clock;
-
-double Elapsed_ms() {
-    return static_cast<double>(g_start_clock.nsecsElapsed()) / 1e6;
-}
-
-double g_main_shown_ms = 0;
-// In a child: from its start to its main window shown.
-QElapsedTimer g_child_clock;
-double g_child_window_ms = -1;
-double g_window_ms = 0;
-double g_calendar_ms = 0;
-double g_tip_ms = 0;
-
-// Times what fn does into ms.
-void Timed(double& ms, const std::function<void()>& fn) {
-    const double before = Elapsed_ms();
-    fn();
-    ms = Elapsed_ms() - before;
 }
 
 void Install_program() {
@@ -647,6 +662,14 @@ void Read_panel_item(sqlite3* db, const bare::Calendar_shown& shown, Panel_shown
         }
     }
     sqlite3_finalize(st);
+}
+
+void Bare_calendar_reads(sqlite3* db) {
+    bare::Calendar_shown shown;
+    Panel_shown panel;
+    bare::Calendar_statements(db, Wall_clock(Now()), &shown);
+    Read_panel_item(db, shown, panel);
+    benchmark::DoNotOptimize(panel.title.size());
 }
 
 // Below the calendar's floor, the edit panel the user sees filled as the calendar opens: the item's title and

@@ -66,9 +66,9 @@ public:
 
 private:
     // Contents are read for this many rows at once, when the first of them is shown.
-    static constexpr size_t kContent_block = 64;
+    static constexpr size_t kContent_block = kList_content_block;
     // Item numbers are read at least this many at once.
-    static constexpr size_t kPage = 512;
+    static constexpr size_t kPage = kList_page;
     // Rows given to the view at first, and at each fetch.
     static constexpr size_t kShown_step = kPage;
 

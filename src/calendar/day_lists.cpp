@@ -10,6 +10,7 @@
 #include "core/database.h"
 #include "core/items.h"
 #include "core/utils.h"
+#include "platform/app_error.h"
 #include "platform/db_engine.h"
 
 namespace {
@@ -184,6 +185,33 @@ void Read_pending_records(std::vector<List_record>& records, size_t from, size_t
             r.remind = Date_of(row.Date(kRemind));
             r.content = row.Text(kContent);
         });
+}
+
+List_start Read_list_start(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                           const QString& filter, bool first_page) {
+    Database& db = Open_database();
+    List_start start;
+    const auto read_count = [&](bool indexed) {
+        const List_query counted = List_count_sql(kind, day, now, hide_expired_today, filter, indexed);
+        db.ReadRows(counted.sql, counted.params, [&start](const Row_view& row) { start.count = row.Int(0); });
+    };
+    try {
+        read_count(true);
+    } catch (const App_error& e) {
+        // A file that could not be upgraded (read-only, or held by another instance) lacks the narrow index.
+        if (e.number() != Db_err::reserved) throw;
+        read_count(false);
+    }
+    if (start.count <= 0 || !first_page) return start;
+    const List_query q = List_sql(kind, day, now, hide_expired_today, filter, nullptr, static_cast<int>(kList_page));
+    db.ReadRows(q.sql, q.params, [&start](const Row_view& row) {
+        start.first.emplace_back();
+        start.first.back().item_nr = row.Int(0);
+        start.first.back().pending = true;
+        start.last = List_key_of(row);
+    });
+    Read_pending_records(start.first, 0, kList_content_block);
+    return start;
 }
 
 QDateTime Date_of(const QVariant& v) {

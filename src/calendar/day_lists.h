@@ -77,6 +77,22 @@ struct List_record {
 // Reads what the records in [from, to) that are pending show, in one query of the open database.
 void Read_pending_records(std::vector<List_record>& records, size_t from, size_t to);
 
+// Item numbers a list reads at least at once, and rows whose contents it reads together.
+constexpr size_t kList_page = 512;
+constexpr size_t kList_content_block = 64;
+
+// What a list shows first: its number of rows, the item numbers of its first page (at most kList_page; fewer when
+// that is all of them) with the key of the last one, and what the first block of them shows.
+struct List_start {
+    qint64 count = 0;
+    std::vector<List_record> first;
+    List_key last;
+};
+// Reads it from the open database (Open_database) on the thread that holds the connection; no widget is used. A file
+// that lacks the narrow index of the expiry is counted without it. Without first_page, only the count.
+List_start Read_list_start(List_kind kind, const QDate& day, const QDateTime& now, bool hide_expired_today,
+                           const QString& filter, bool first_page = true);
+
 // The date part of a row: "(R)" when the reminder has passed, "(r)" for a reminder on the listed day before a later
 // expiry, "(R <reminder>)" in the due list when only the reminder has passed; empty without an expiry.
 QString List_date_part(List_kind kind, const List_record& record, const QDate& day, const QDateTime& now);

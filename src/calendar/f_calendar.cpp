@@ -30,7 +30,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "calendar/calendar_commands.h"
 #include "calendar/calendar_moves.h"
@@ -992,31 +995,31 @@ QString f_calendar::Get_items_listed(const QString& kind) const {
 
 void f_calendar::Fill_list(const QDate& day, List_kind kind) {
     const QString filter = Calendar_filter(t_mark_filter->text(), t_cat_filter->text());
+    const bool hide = hide_expired_today();
+    const QDateTime now = Wall_clock(Now());
+    Day_list_of(List_of(kind))->clear();
+    // The number of rows first; the rows themselves, only their item numbers, as the list comes to them.
+    Show_list(day, kind, now, filter, hide, Read_list_start(kind, day, now, hide, filter, false));
+}
+
+void f_calendar::Show_list(const QDate& day, List_kind kind, const QDateTime& now, const QString& filter, bool hide,
+                           List_start start) {
     QListView* list = List_of(kind);
     Day_list_model* model = Day_list_of(list);
-    model->clear();
     if (kind == List_kind::calendar) Color_day_strip();
     Day_list_model::Context context;
     context.kind = kind;
     context.day = day;
-    context.now = Wall_clock(Now());
+    context.now = now;
     context.mark_cat_shown = mark_cat_shown;
-    const bool hide = hide_expired_today();
-    // The number of rows first; the rows themselves, only their item numbers, as the list comes to them.
-    qint64 count = 0;
-    const auto read_count = [&](bool indexed) {
-        const List_query counted = List_count_sql(kind, day, context.now, hide, filter, indexed);
-        Open_database().ReadRows(counted.sql, counted.params, [&count](const Row_view& row) { count = row.Int(0); });
-    };
-    try {
-        read_count(true);
-    } catch (const App_error& e) {
-        // A file that could not be upgraded (read-only, or held by another instance) lacks the narrow index.
-        if (e.number() != Db_err::reserved) throw;
-        read_count(false);
-    }
-    const auto reader = [kind, day, now = context.now, hide, filter](const List_key* after, size_t limit,
-                                                                     List_key& last) {
+    const size_t count = static_cast<size_t>(std::max<qint64>(start.count, 0));
+    // A first page read with the count is the list's first page.
+    auto read = std::make_shared<List_start>(std::move(start));
+    const auto reader = [kind, day, now, hide, filter, read](const List_key* after, size_t limit, List_key& last) {
+        if (!after && limit <= kList_page && !read->first.empty()) {
+            last = read->last;
+            return std::exchange(read->first, {});
+        }
         std::vector<List_record> records;
         records.reserve(limit);
         const List_query q = List_sql(kind, day, now, hide, filter, after, static_cast<int>(limit));
@@ -1028,15 +1031,39 @@ void f_calendar::Fill_list(const QDate& day, List_kind kind) {
         });
         return records;
     };
-    model->reset(context, static_cast<size_t>(std::max<qint64>(count, 0)), reader);
+    model->reset(context, count, reader);
     for (QListView* l : {list_expired, list_today, List_calendar}) Select_row(l, -1);
 }
 
 void f_calendar::Refresh_lists() {
     const QDateTime now = Now();
-    for (List_kind kind : Refresh_order(last_list_kind)) {
-        const QDate day = kind == List_kind::calendar ? Month_day() : now.date();
-        Fill_list(day, kind);
+    if (form_loading) {
+        // As the window opens, its lists' counts and first rows are read together; on a large file with thousands
+        // of due items that takes long, which the window spends answering (unless work behind the windows runs,
+        // which long work would wait for: they are read here then).
+        const QString filter = Calendar_filter(t_mark_filter->text(), t_cat_filter->text());
+        const bool hide = hide_expired_today();
+        const QDateTime wall = Wall_clock(now);
+        const std::array<List_kind, 3> kinds = Refresh_order(last_list_kind);
+        std::array<QDate, 3> days;
+        for (size_t i = 0; i < kinds.size(); ++i) days[i] = kinds[i] == List_kind::calendar ? Month_day() : now.date();
+        std::array<List_start, 3> starts;
+        const auto read = [&] {
+            for (size_t i = 0; i < kinds.size(); ++i)
+                starts[i] = Read_list_start(kinds[i], days[i], wall, hide, filter);
+        };
+        if (Background_work_running()) {
+            read();
+        } else {
+            Run_long_work(QStringLiteral("Opening the calendar"), [&read](Work_progress&) { read(); });
+        }
+        for (size_t i = 0; i < kinds.size(); ++i)
+            Show_list(days[i], kinds[i], wall, filter, hide, std::move(starts[i]));
+    } else {
+        for (List_kind kind : Refresh_order(last_list_kind)) {
+            const QDate day = kind == List_kind::calendar ? Month_day() : now.date();
+            Fill_list(day, kind);
+        }
     }
     Build_histogram();
     if (!keeping_panel) Restore_focus();

@@ -325,6 +325,9 @@ private:
     bool shown_once_ = false;
     bool frame_watched_ = false;
     double picker_width_ = 1900;
+    // Fills the list of kind with what start read of it.
+    void Show_list(const QDate& day, List_kind kind, const QDateTime& now, const QString& filter, bool hide,
+                   List_start start);
     void Show_strip_days();
     void Strip_days_read(std::optional<Strip_days> days, bool let_go);
     // Last: it stops its thread before the controls it fills go.

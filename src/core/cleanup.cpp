@@ -1,7 +1,7 @@
 #include "core/cleanup.h"
 
-#include <QCoreApplication>
 #include <QSet>
+#include <QStringList>
 #include <QVariantList>
 #include <algorithm>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/items.h"
+#include "core/long_work.h"
 #include "core/maps.h"
 #include "core/utils.h"
 #include "platform/db_transaction.h"
@@ -26,6 +27,8 @@ struct Queued_statement {
 class Cleanup_run {
 public:
     Cleanup_result result;
+    // What went wrong, written to the trace on the window's thread once the work is over.
+    QStringList traces;
 
     void Scan_map_params();
     void Scan_cat_seq();
@@ -159,7 +162,7 @@ void Cleanup_run::Run_queue() {
         try {
             batch.emplace(*GLB_database);
         } catch (const std::exception& e) {
-            Write_trace("Clean_up_database cannot begin a transaction: " + QString::fromUtf8(e.what()));
+            traces << "Clean_up_database cannot begin a transaction: " + QString::fromUtf8(e.what());
         }
         for (size_t i = first; i < last; ++i) {
             const Queued_statement& s = queue_[i];
@@ -168,9 +171,8 @@ void Cleanup_run::Run_queue() {
             } catch (const std::exception& e) {
                 ++result.failed;
                 result.ok = false;
-                Write_trace("Clean_up_database statement failed: " + s.sql + " - " + QString::fromUtf8(e.what()));
+                traces << "Clean_up_database statement failed: " + s.sql + " - " + QString::fromUtf8(e.what());
             }
-            QCoreApplication::processEvents();
         }
         if (!batch) continue;
         try {
@@ -179,15 +181,17 @@ void Cleanup_run::Run_queue() {
             // The batch rolls back as it goes out of scope.
             result.ok = false;
             result.failed += static_cast<int>(last - first);
-            Write_trace("Clean_up_database commit failed: " + QString::fromUtf8(e.what()));
+            traces << "Clean_up_database commit failed: " + QString::fromUtf8(e.what());
         }
     }
 }
 
+const QString kCleaning_up = QStringLiteral("Cleaning up the database.\r\nThis may take a few minutes...");
+
 class Wait_box_guard {
 public:
     Wait_box_guard() {
-        if (g_wait_box.show) g_wait_box.show("Cleaning up the database.\r\nThis may take a few minutes...");
+        if (g_wait_box.show) g_wait_box.show(kCleaning_up);
     }
     ~Wait_box_guard() {
         if (g_wait_box.hide) g_wait_box.hide();
@@ -220,20 +224,26 @@ Cleanup_result Clean_up_database() {
         return run.result;
     }
     Wait_box_guard wait;
-    try {
-        run.Scan_map_params();
-    } catch (const std::exception& e) {
-        run.result.ok = false;
-        Write_trace("Clean_up_database map_params scan failed: " + QString::fromUtf8(e.what()));
-    }
-    if (!run.Queue_full()) {
+    // After an absence the start finds the clean-up due: on a large file its look-ups of every map setting and
+    // category order would keep the window from its events, which it now spends answering. The work uses nothing of
+    // the window's thread but the connection.
+    Run_long_work(kCleaning_up, [&run](Work_progress&) {
         try {
-            run.Scan_cat_seq();
+            run.Scan_map_params();
         } catch (const std::exception& e) {
             run.result.ok = false;
-            Write_trace("Clean_up_database cat_seq scan failed: " + QString::fromUtf8(e.what()));
+            run.traces << "Clean_up_database map_params scan failed: " + QString::fromUtf8(e.what());
         }
-    }
-    run.Run_queue();
+        if (!run.Queue_full()) {
+            try {
+                run.Scan_cat_seq();
+            } catch (const std::exception& e) {
+                run.result.ok = false;
+                run.traces << "Clean_up_database cat_seq scan failed: " + QString::fromUtf8(e.what());
+            }
+        }
+        run.Run_queue();
+    });
+    for (const QString& trace : run.traces) Write_trace(trace);
     return run.result;
 }

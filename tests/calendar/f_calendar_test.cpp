@@ -14,8 +14,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "calendar/calendar_commands.h"
 #include "calendar/day_list_model.h"
@@ -146,6 +148,31 @@ TEST_F(Calendar_window, ALongListIsReadAsItIsShown) {
     QStringList numbers;
     for (qint64 n : items) numbers << QString::number(n).rightJustified(8, '0');
     EXPECT_EQ(c->Get_items_listed("expired"), numbers.join(' '));
+}
+
+// On a large file with thousands of due items, the counts and first rows of the lists take long to read as the window
+// opens: they are read on a thread that holds the connection meanwhile, and the window answers.
+TEST_F(Calendar_window, OpeningReadsItsListsOffTheWindowsThread) {
+    db.execute(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 9999) insert into repos "
+        "(collection, cat, item_title, date_expiry, date_notified) select 'Agenda', 'work', printf('Due %05d', i), "
+        "? + i / 1440.0, ? + i / 1440.0 from n",
+        {Db_date_value(At(2004, 1, 1)), Db_date_value(At(2004, 1, 1))});
+    const std::thread::id window = std::this_thread::get_id();
+    std::atomic<int> on_window{0}, elsewhere{0};
+    // Asked every few thousand steps of a statement, on the thread that runs it.
+    GLB_database->SetCancelCheck([&] {
+        ++(std::this_thread::get_id() == window ? on_window : elsewhere);
+        return false;
+    });
+    f_calendar* c = Open();
+    GLB_database->SetCancelCheck({});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(f_calendar::List_count(c->list_expired), 10000);
+    EXPECT_TRUE(f_calendar::Row_text(c->list_expired, 0).endsWith("Due 00000"));
+    EXPECT_TRUE(f_calendar::Row_text(c->list_expired, 600).endsWith("Due 00600"));
+    EXPECT_GT(elsewhere.load(), 0);
+    EXPECT_EQ(on_window.load(), 0);
 }
 
 // A file that could not be given the narrow expiry index (read-only, or held by an instance of an earlier version)

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QSet>
+#include <atomic>
+#include <thread>
 
 #include "core/collections.h"
 #include "core/database.h"
@@ -134,6 +136,31 @@ TEST_F(Cleanup, QueueLimitLeavesTheRestForTheNextRun) {
     EXPECT_TRUE(Clean_up_database().ok);
     EXPECT_TRUE(Map_param_keys().isEmpty());
     EXPECT_TRUE(Cat_seq_rows().isEmpty());
+}
+
+// After an absence the start runs the clean-up; on a large file its scans take long, and the window answers
+// meanwhile: they run on a thread of their own, which holds the connection until they are over.
+TEST_F(Cleanup, ScansAndDeletesOffTheWindowsThread) {
+    Transaction rows(*GLB_database);
+    for (int i = 1; i <= 5000; ++i)
+        GLB_database->Execute("insert into map_params (colcat, param, value) values (?, 'top', '1')",
+                              {QString::number(1000000 + i)});
+    rows.Commit();
+    const std::thread::id window = std::this_thread::get_id();
+    std::atomic<int> on_window{0}, elsewhere{0};
+    // Asked every few thousand steps of a statement, on the thread that runs it.
+    GLB_database->SetCancelCheck([&] {
+        ++(std::this_thread::get_id() == window ? on_window : elsewhere);
+        return false;
+    });
+
+    const Cleanup_result r = Clean_up_database();
+    GLB_database->SetCancelCheck({});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.queued, 5000);
+    EXPECT_TRUE(Map_param_keys().isEmpty());
+    EXPECT_GT(elsewhere.load(), 0);
+    EXPECT_EQ(on_window.load(), 0);
 }
 
 // The category's name is changed inside the index pages of repos only (what a disk error can leave with the

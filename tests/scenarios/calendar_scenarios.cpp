@@ -13,6 +13,43 @@
 namespace scenario {
 namespace {
 
+// The first start after an absence: hundreds of items fell due. OK on the announcement opens the calendar with
+// them, and their first item can be changed and saved at once.
+TEST(Calendar_scenarios, OkOnTheDueItemsAnnouncementOpensTheCalendarWithThem) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QDateTime now = QDateTime::currentDateTime();
+    Test_item first{"Agenda", "Misc", "Call Bob"};
+    first.date_expiry = now.addDays(-500);
+    first.date_remind = first.date_expiry;
+    s.db().add_item(first);
+    for (int i = 0; i < 400; ++i) {
+        Test_item item{"Agenda", "Misc", QString("Task %1").arg(i)};
+        item.date_expiry = now.addDays(-(i + 2));
+        s.db().add_item(item);
+    }
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_NE(p.wait_for_window("^Quenvale$"), 0u) << s.screenshot("no-announcement").toStdString();
+    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Events expired or to be reminded"
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("calendar-open");
+    // The due list's first row, the oldest item, goes into the panel, where it is changed.
+    x_client::Rect inside;
+    ASSERT_TRUE(s.x().x().geometry(main, inside));
+    ASSERT_TRUE(p.click(main, QPoint(100 - inside.x, 101 - inside.y)));
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("F2 End");
+    p.type(" today");
+    p.keys("F12");
+    EXPECT_TRUE(Wait_until([&] { return Rows(s, "select * from repos where item_title = 'Call Bob today'") == 1; }))
+        << s.screenshot("not-saved").toStdString();
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(Rows(s, "select * from repos where date_notified is null"), 0);
+    EXPECT_EQ(Rows(s, "select * from repos"), 401);
+}
+
 // New, a content typed without a title, and then the due check of the minute tick announces a reminder and
 // refreshes the calendar: the panel's check is told once, the text stays in the panel, and the entry, given its
 // title, is saved as one new item; the item the lists show is never written again as a copy.
