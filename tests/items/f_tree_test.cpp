@@ -805,7 +805,7 @@ TEST_F(Tree, ThePopupMenuOffersTheViewsTheHelpNames) {
                                         : "The popup menu (right mouse button) also opens the node as a tag map or "
                                           "a sticky note."))
             << topic.toStdString();
-        GLB_mind_management = full;
+        Set_mind_management(full);
         QPointer<f_tree> tree = Open_tree({"", nr});
         ASSERT_TRUE(tree);
         QStringList offered;
@@ -826,7 +826,7 @@ TEST_F(Tree, ThePopupMenuOffersTheViewsTheHelpNames) {
         tree->close();
         Flush();
     }
-    GLB_mind_management = false;
+    Set_mind_management(false);
 }
 
 }  // namespace
