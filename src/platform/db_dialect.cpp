@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <array>
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/db_internal.h"
+#include "platform/text_fold.h"
 
 namespace {
 
@@ -620,6 +622,38 @@ void Fn_list_holds(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, 0);
 }
 
+bool Ascii_bytes(const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) return false;
+    }
+    return true;
+}
+
+// composed(text): the text in composed form (NFC); anything else as it is, bytes that are no UTF-8 too.
+void Fn_composed(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto* p = sqlite3_value_text(argv[0]);
+        const int n = sqlite3_value_bytes(argv[0]);
+        if (!Ascii_bytes(p, n) && QUtf8StringView(reinterpret_cast<const char*>(p), n).isValidUtf8()) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+            const QString composed = Composed_text(text);
+            if (composed != text) {
+                const QByteArray out = composed.toUtf8();
+                sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+                return;
+            }
+        }
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// fold_key(text): the composed, case-folded form by which names are told apart (Fold_key); Null as the empty text.
+void Fn_fold_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const QByteArray out =
+        sqlite3_value_type(argv[0]) == SQLITE_NULL ? QByteArray() : Fold_key(Value_text(argv[0])).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
@@ -638,6 +672,9 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "val", 1, det, conn, Fn_val, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, det, conn, Fn_len, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "list_holds", 2, det, conn, Fn_list_holds, nullptr, nullptr, nullptr);
+    // For the connection's own triggers only (Connection_triggers), never in the file's schema.
+    sqlite3_create_function_v2(db, "composed", 1, det, conn, Fn_composed, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "fold_key", 1, det, conn, Fn_fold_key, nullptr, nullptr, nullptr);
     // Declared constant so that a statement takes the time once, before its first row, and not twice for every row;
     // each run of a statement takes it anew.
     sqlite3_create_function_v2(db, "now", 0, det, conn, Fn_now, nullptr, nullptr, nullptr);
