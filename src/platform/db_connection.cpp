@@ -944,7 +944,6 @@ std::optional<std::pair<quint64, quint64>> Database::HeldFileId() const {
 bool Database::ReadOnly() const {
     return conn_->read_only;
 }
-
 void Database::Close() {
     conn_->Close();
 }
