@@ -103,8 +103,22 @@ protected:
                     QTimer::singleShot(0, this, [this] { Scroll_to_topic(); });
                 }
                 break;
+            case QEvent::KeyPress: {
+                // The user moves in the page: it stays where they take it.
+                anchor_.clear();
+                // A page that is only read has no cursor to take there: Ctrl+Home and Ctrl+End go to its top and
+                // its end, as Home and End do.
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (watched == browser && key->modifiers() == Qt::ControlModifier &&
+                    (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+                    browser->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Home
+                                                                    ? QAbstractSlider::SliderToMinimum
+                                                                    : QAbstractSlider::SliderToMaximum);
+                    return true;
+                }
+                break;
+            }
             case QEvent::Wheel:
-            case QEvent::KeyPress:
             case QEvent::MouseButtonPress:
                 // The user moves in the page: it stays where they take it.
                 anchor_.clear();

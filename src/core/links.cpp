@@ -104,7 +104,7 @@ bool Execute_link(const QString& text, bool show_error) {
             return true;
         case Link_kind::sound:
             Play_looping_sound(action.target);
-            GLB_sound_playing = true;
+            g_program.GLB_sound_playing = true;
             Set_gen_param(QStringLiteral("last_sound_path"), action.target);
             return true;
         case Link_kind::folder:

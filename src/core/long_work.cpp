@@ -37,6 +37,25 @@ Work_display g_long_display;
 std::function<bool(QObject*, QEvent*)> g_input_watch;
 Work_display g_background_display;
 bool g_long_running = false;
+Long_work_quit g_quit;
+bool g_quit_wished = false;
+int g_window_commands = 0;
+
+// A quit asked during long work that no command's own watch took: taken here, and carried out after the work.
+bool Take_quit(QObject* window, QEvent* event) {
+    if (!g_quit.asks || !g_quit.asks(window, event)) return false;
+    if (event->type() == QEvent::Close) event->ignore();
+    g_quit_wished = true;
+    return true;
+}
+
+// Once no long work runs any more (work that long work started, or the next of a series, keeps it waiting).
+void Quit_after_long_work() {
+    if (!g_quit_wished) return;
+    if (g_long_running) return;
+    g_quit_wished = false;
+    if (g_quit.quit) g_quit.quit();
+}
 
 struct Background {
     // The program may end while it runs: it is asked to stop and waited for.
@@ -141,12 +160,13 @@ protected:
             case QEvent::TabletPress:
             case QEvent::TabletRelease:
                 if (g_input_watch && g_input_watch(receiver, event)) return true;
+                if (event->type() == QEvent::KeyPress && Take_quit(receiver, event)) return true;
                 held_.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
                 return true;
             case QEvent::Close:
                 // A close is not held: the window's own close handling runs as ever (closing the viewer panel ends
                 // its folder's reading); the watch may take it (the main window's close during an export).
-                return g_input_watch && g_input_watch(receiver, event);
+                return (g_input_watch && g_input_watch(receiver, event)) || Take_quit(receiver, event);
             default:
                 return false;
         }
@@ -172,8 +192,11 @@ void Follow(QEventLoop& loop, const Work_display& display, const std::function<Q
             loop.quit();
             return;
         }
-        if (since.elapsed() < kShow_after_ms) return;
-        if (Show(display, text(), shown)) showing = true;
+        // A quit taken is told at once. Work without a text of its own (a command's progress box) tells it itself.
+        if (since.elapsed() < kShow_after_ms && !g_quit_wished) return;
+        QString now = text();
+        if (g_quit_wished && !now.isEmpty()) now += QStringLiteral("\r\n\r\n") + Long_work_finishes_first();
+        if (Show(display, now, shown)) showing = true;
     });
     tick.start(kDisplay_interval_ms);
     // The windows repaint and answer the window manager, but take no input until the work is over.
@@ -181,6 +204,8 @@ void Follow(QEventLoop& loop, const Work_display& display, const std::function<Q
     if (!finished()) loop.exec();
     if (showing && display.hide) display.hide();
     input.Deliver();
+    // After the caller has gone on: the next step of a series may be long work again, which the quit then waits for.
+    if (g_quit_wished) QTimer::singleShot(0, QCoreApplication::instance(), [] { Quit_after_long_work(); });
 }
 
 // Waits for the work behind the windows, and for any that its end starts (its done may): once none runs, nothing
@@ -221,6 +246,31 @@ void Set_long_work_display(Work_display display) {
 
 void Set_long_work_input_watch(std::function<bool(QObject* window, QEvent* event)> watch) {
     g_input_watch = std::move(watch);
+}
+
+void Set_long_work_quit(Long_work_quit quit) {
+    g_quit = std::move(quit);
+    g_quit_wished = false;
+}
+
+QString Long_work_finishes_first() {
+    return QStringLiteral("The work under way finishes first; then the program ends.");
+}
+
+bool Long_work_quit_wished() {
+    return g_quit_wished;
+}
+
+Command_on_the_windows_thread::Command_on_the_windows_thread() {
+    ++g_window_commands;
+}
+
+Command_on_the_windows_thread::~Command_on_the_windows_thread() {
+    --g_window_commands;
+}
+
+bool Command_on_the_windows_thread_running() {
+    return g_window_commands > 0;
 }
 
 void Set_background_work_display(Work_display display) {

@@ -42,6 +42,30 @@ void Set_background_work_display(Work_display display);
 // meanwhile).
 void Set_long_work_input_watch(std::function<bool(QObject* window, QEvent* event)> watch);
 
+// What long work does with a quit asked while it runs (Ctrl+Q to any window, the main window's close) that the watch
+// above does not take: asks tells whether an event to a window asks for the program's end (the shell knows its main
+// window). Such a quit is taken: the display says that the work finishes first (Long_work_finishes_first), and quit is
+// called on the window's thread once no long work runs any more.
+struct Long_work_quit {
+    std::function<bool(QObject* window, QEvent* event)> asks;
+    std::function<void()> quit;
+};
+void Set_long_work_quit(Long_work_quit quit);
+QString Long_work_finishes_first();
+// True from a quit taken during long work until quit is called.
+bool Long_work_quit_wished();
+
+// Marks work that runs on the window's thread and lets the window's events run now and then (the synchronisation):
+// the end of the session waits for it as for long work.
+class Command_on_the_windows_thread {
+public:
+    Command_on_the_windows_thread();
+    ~Command_on_the_windows_thread();
+    Command_on_the_windows_thread(const Command_on_the_windows_thread&) = delete;
+    Command_on_the_windows_thread& operator=(const Command_on_the_windows_thread&) = delete;
+};
+bool Command_on_the_windows_thread_running();
+
 // Runs work on a thread of its own and returns when it is over, raising what it raised. Meanwhile the window's
 // thread shows its progress and goes on painting and answering the window manager, while the user's input to every
 // window waits, to be delivered afterwards; work over within a frame returns before any of the window's events has

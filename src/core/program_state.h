@@ -25,7 +25,7 @@ void Reset_program_state();
 
 inline auto& GLB_trace_on = g_program.GLB_trace_on;
 inline auto& GLB_input_box_open = g_program.GLB_input_box_open;
-inline auto& GLB_sound_playing = g_program.GLB_sound_playing;
+inline const auto& GLB_sound_playing = g_program.GLB_sound_playing;
 inline auto& GLB_exchange_running = g_program.GLB_exchange_running;
 inline auto& GLB_extra_height = g_program.GLB_extra_height;
 inline auto& GLB_extra_width = g_program.GLB_extra_width;

@@ -90,7 +90,7 @@ void Play_sound(const QString& path, bool wait) {
         if (!Path_exist(fallback)) return;
         Current_sound_player().play(fallback, mode);
     }
-    GLB_sound_playing = false;
+    g_program.GLB_sound_playing = false;
 }
 
 void Stop_sound() {
@@ -99,11 +99,16 @@ void Stop_sound() {
         Current_sound_player().play(silence, Sound_mode::wait);
     else
         Current_sound_player().stop();
-    GLB_sound_playing = false;
+    g_program.GLB_sound_playing = false;
 }
 
 void Play_looping_sound(const QString& path) {
     Current_sound_player().play(path, Sound_mode::loop);
+}
+
+void Play_sound_once(const QString& path) {
+    Current_sound_player().play(path, Sound_mode::async);
+    g_program.GLB_sound_playing = false;
 }
 
 qint64 Wave_duration_ms(const QString& path) {

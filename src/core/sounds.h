@@ -29,6 +29,9 @@ void Play_sound(const QString& path, bool wait);
 void Stop_sound();
 // The looping sound of a ".wav" item; plays whatever GLB_sounds_on says. The caller sets GLB_sound_playing.
 void Play_looping_sound(const QString& path);
+// Plays path once in the background, whatever GLB_sounds_on says. It takes the place of a looping sound, which Esc
+// then has no need to stop: GLB_sound_playing is cleared.
+void Play_sound_once(const QString& path);
 
 // Length of a PCM wave file in milliseconds, or -1 when the file is no readable wave file.
 qint64 Wave_duration_ms(const QString& path);

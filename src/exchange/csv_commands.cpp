@@ -13,6 +13,7 @@
 
 #include "core/common.h"
 #include "core/database.h"
+#include "core/long_work.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
 #include "core/view_events.h"
@@ -158,6 +159,8 @@ void Export_csv() {
     if (!Database_open()) return;
     const std::optional<QString> chosen = Choose_csv_file(File_dialog_kind::save);
     if (!chosen) return;
+    // The end of the session waits for the whole command: it lets events run before its long work starts too.
+    const Command_on_the_windows_thread command;
     std::optional<Progress_box> progress;
     // From the moment the file is chosen: a quit asked while the window repaints behind the dialog comes at the end.
     Quit_after_command quit("The export finishes first; then the program ends.", Note_in(progress));
@@ -195,6 +198,8 @@ void Import_csv() {
     if (!Database_open()) return;
     const std::optional<QString> path = Choose_csv_file(File_dialog_kind::open);
     if (!path) return;
+    // The end of the session waits for the whole command, its questions answered with their defaults.
+    const Command_on_the_windows_thread command;
     std::optional<Progress_box> progress;
     // The import is never broken off: its transaction is the work's, and it asks before it begins. A quit asked from
     // the moment the file is chosen comes at its end.

@@ -13,6 +13,7 @@
 #include "core/database.h"
 #include "core/geometry.h"
 #include "core/help.h"
+#include "core/long_work.h"
 #include "core/params.h"
 #include "core/reentry_guard.h"
 #include "core/utils.h"
@@ -313,14 +314,22 @@ void f_sync::Esegui() {
     }
     const QPointer<f_sync> alive(this);
     bool local_changed = false;
+    // The synchronisation runs on the window's thread, letting its events run between its steps: the end of the
+    // session waits for it, and a quit asked meanwhile comes at its end.
+    const Command_on_the_windows_thread command;
+    std::optional<Progress_box> progress;
+    Quit_after_command quit("The synchronization finishes first; then the program ends.",
+                            [&progress](const QString& note) {
+                                if (progress) progress->Set_note(note);
+                            });
     {
         std::unique_ptr<Database> foreign =
             Open_foreign_database(foreign_database_path, GLB_db_path, GLB_password_entered.value_or(QString()));
         if (foreign) {
             const Passing_pages local_pages(*GLB_database);
             const Passing_pages foreign_pages(*foreign);
-            std::optional<Progress_box> progress;
             progress.emplace("Synchronizing local and foreign databases\r\nThis may take a few minutes...");
+            quit.Remind();
             Sync_engine engine(*GLB_database, *foreign, options);
             engine.set_progress([&](const QString& collection, qint64 done, qint64 total) {
                 progress->Show_count(done, total, "items of collection \"" + collection + "\"");
@@ -348,10 +357,11 @@ void f_sync::Esegui() {
             }
         }
     }
+    progress.reset();
     if (local_changed) Announce_items_changed();
     Set_hourglass(0);
-    Msg_box("Synchronization terminated.");
     if (alive) setEnabled(true);
+    quit.End_with("Synchronization terminated.");
 }
 
 void Register_exchange_windows() {

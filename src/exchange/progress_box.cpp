@@ -13,6 +13,7 @@
 #include "shell/f_please_wait.h"
 #include "shell/mdiform.h"
 #include "shell/restart.h"
+#include "shell/start.h"
 
 namespace {
 // The count is read by a person; messages are answered well within the 100 ms after which a window feels stuck.
@@ -179,5 +180,9 @@ void Quit_after_command::Offer() {
 void Quit_after_command::Quit_if(bool yes) {
     wished_ = false;
     // Once the command has returned: the quit closes the database it still holds.
-    if (yes) QTimer::singleShot(0, [] { Quit_program(); });
+    // The end of the session may have ended the program meanwhile.
+    if (yes)
+        QTimer::singleShot(0, [] {
+            if (!Program_end_requested()) Quit_program();
+        });
 }

@@ -45,7 +45,6 @@
 #include "shell/view_registry.h"
 #include "shell/window_positions.h"
 #include "shell/window_slots.h"
-#include "table/f_gentabx.h"
 
 namespace {
 constexpr double kClient_width = 8430;
@@ -417,12 +416,8 @@ void f_file_search::Create_link() {
     Table_request request;
     request.collection_idx = File_link_collection(*path);
     request.skip_first_action = request.collection_idx != 4;
+    request.new_item_content = "LINK=" + *path;
     Open_table(request);
-    if (auto* table = dynamic_cast<f_gentabx*>(Slot_window(View_kind::table, request.collection_idx))) {
-        // The user goes on in the table: its new row takes the title.
-        Bring_to_front(table);
-        table->insert_content("LINK=" + *path);
-    }
 }
 
 void f_file_search::Browse() {

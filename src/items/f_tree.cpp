@@ -30,6 +30,7 @@
 #include "items/edit_content_box.h"
 #include "items/edit_layout.h"
 #include "items/edit_saving.h"
+#include "items/f_tree_shared.h"
 #include "items/form_place.h"
 #include "items/gone_item.h"
 #include "items/tree_branches.h"
@@ -51,33 +52,13 @@ void Reset_tree_find_state() {
     g_tree_find = {};
 }
 
+using namespace tree_window;
+
 namespace {
 constexpr int kTree_picture = 63;
-constexpr int kKey_role = Qt::UserRole;
-constexpr int kTag_role = Qt::UserRole + 1;
-constexpr int kAsk = Mb::yes_no | Mb::question | Mb::default_button2;
-const QString kDuplicate_name = QStringLiteral("An item with this name already exists in the same category.");
 
 QString Geometry_key(const char* name) {
     return Single_window_name(Single_kind::tree) + "_" + name;
-}
-
-int Tag_of(const QTreeWidgetItem* node) {
-    return node ? node->data(0, kTag_role).toInt() : 0;
-}
-
-QString Without_trailing_tilde(QString text) {
-    if (text.endsWith('~')) text.chop(1);
-    return text;
-}
-
-QString Ask_text(const QString& prompt, const QString& title, const QString& default_text) {
-    const Reentry_guard asking(GLB_input_box_open);
-    return Input_box(prompt, title, default_text).trimmed();
-}
-
-bool Is_duplicate_error(const App_error& e) {
-    return e.number() == 3022;
 }
 
 QIcon Collection_icon(int collection) {
@@ -529,103 +510,6 @@ void f_tree::TreeView1_NodeClick(QTreeWidgetItem* node) {
     }
 }
 
-bool f_tree::Save_current_item(bool ask) {
-    if (!content_changed) return true;
-    const QPointer<f_tree> self(this);
-    try {
-        // No: the user lets the edit go; the caller moves on.
-        if (ask) {
-            QString title = Get_item_title(current_item_nr);
-            if (title.isEmpty()) title = shown_row_.title;
-            // Enter keeps the text: Yes is the default.
-            if (Msg_box("Do you want to save contents of item \"" + title + "\"?", Mb::yes_no | Mb::question) !=
-                Mb::yes)
-                return true;
-            if (!self) return false;
-        }
-        Database& db = Open_database();
-        using Kind = Tree_content_save::Kind;
-        Tree_content_save saved{Kind::gone, {}};
-        if (current_item_nr != 0) saved = Save_tree_content(db, current_item_nr, Box_text(), read_content);
-        if (saved.kind == Kind::changed_elsewhere) {
-            switch (
-                Ask_conflict("The content of this item has been changed in another window since the tree showed "
-                             "it.\r\n\r\nKeep mine: write the text of the tree over that change.\r\nTake "
-                             "theirs: show the other text; the changes made here are dropped.\r\nCancel: go on "
-                             "editing; nothing is written.",
-                             "Tree view")) {
-                case Conflict_choice::keep_mine:
-                    saved = Save_tree_content(db, current_item_nr, Box_text());
-                    break;
-                case Conflict_choice::take_theirs:
-                    Fill_box(saved.theirs);
-                    return true;
-                case Conflict_choice::cancel:
-                    return false;
-            }
-        }
-        if (saved.kind == Kind::gone && !Save_as_new_item()) return false;
-        read_content = Box_text();
-        if (const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr)) {
-            shown_row_ = *row;
-            if (QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr)))
-                node->setText(0, Tree_item_caption(*row, current_collection_idx));
-        }
-    } catch (const std::exception& e) {
-        // The text stays in the box, still marked as changed.
-        Show_error(e);
-        return false;
-    }
-    content_changed = false;
-    Announce_items_changed();
-    if (self) setFocus();
-    return true;
-}
-
-void f_tree::Save_at_session_end() {
-    if (!loaded_ || closing_done_ || !content_changed || current_item_nr == 0) return;
-    try {
-        Database& db = Open_database();
-        const QString text = Box_text();
-        if (Save_tree_content(db, current_item_nr, text, read_content).kind != Tree_content_save::Kind::written) {
-            // Deleted or changed elsewhere: the text becomes an item of its own, and the other text stays.
-            const std::optional<Tree_item_row> stored = Read_tree_item(db, current_item_nr);
-            const QTreeWidgetItem* node = Node(Tree_item_key(current_item_nr));
-            Edit_row row{stored ? stored->collection : current_collection,
-                         stored ? stored->cat : current_cat,
-                         QString(),
-                         {stored ? stored->title
-                          : node ? Without_trailing_tilde(node->text(0))
-                                 : QString::number(current_item_nr),
-                          text}};
-            current_item_nr = Insert_edit_item_under_free_title(db, row);
-        }
-        read_content = text;
-        content_changed = false;
-    } catch (const std::exception& e) {
-        Write_trace(QStringLiteral("f_tree::Save_at_session_end: ") + e.what());
-    }
-}
-
-bool f_tree::Save_as_new_item() {
-    const QPointer<f_tree> self(this);
-    const qint64 gone = current_item_nr;
-    Edit_row row{shown_row_.collection, shown_row_.cat, shown_row_.mark, {shown_row_.title, Box_text()}};
-    const std::optional<qint64> made =
-        Offer_texts_of_gone_item(this, shown_row_.title, row, "the text stays in the tree.");
-    if (!self || !made) return false;
-    current_item_nr = *made;
-    shown_row_.item_nr = *made;
-    // The node stays where it is and stands for the new item; the nodes other commands hold stay valid.
-    if (QTreeWidgetItem* node = Node(Tree_item_key(gone))) {
-        nodes_.remove(Tree_item_key(gone));
-        const QString key = Tree_item_key(*made);
-        node->setData(0, kKey_role, key);
-        nodes_.insert(key, node);
-    }
-    return true;
-}
-
 void f_tree::TreeView1_DblClick() {
     const QPointer<f_tree> self(this);
     const bool settled = Save_current_item(true);
@@ -719,223 +603,6 @@ void f_tree::Select_item(qint64 item_nr) {
     TreeView1_NodeClick(item);
 }
 
-void f_tree::Delete_selected_branch() {
-    QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node) return;
-    const Tree_node_kind kind = Tree_key_kind(Key_of(node));
-    if (kind == Tree_node_kind::collection) {
-        Msg_box("Collection cannot be deleted.");
-        return;
-    }
-    // An item node whose row went elsewhere has nothing to delete.
-    if (kind == Tree_node_kind::item && current_item_nr == 0) return;
-    const QPointer<f_tree> self(this);
-    try {
-        Database& db = Open_database();
-        if (kind == Tree_node_kind::item) {
-            const std::optional<Tree_item_row> row = Read_tree_item(db, current_item_nr);
-            if (!row) return;
-            if (Msg_box("Do you really want to delete item \"" + row->title + "\"?", kAsk) != Mb::yes) {
-                if (self) Focus_tree();
-                return;
-            }
-            if (!self || !Delete_tree_item(db, row->item_nr)) return;
-            node = Node(Tree_item_key(row->item_nr));
-            if (node) {
-                QTreeWidgetItem* category = node->parent();
-                Remove_node(category && category->childCount() == 1 ? category : node);
-            }
-        } else {
-            QTreeWidgetItem* collection = node->parent();
-            if (!collection || collection->childCount() == 1) {
-                Msg_box("Last category of a collection cannot be deleted.");
-                return;
-            }
-            const QString key = Key_of(node);
-            const QString cat = current_cat;
-            if (Msg_box("Do you really want to delete category \"" + cat + "\"?", kAsk) != Mb::yes) return;
-            if (!self) return;
-            switch (Delete_tree_category(db, current_collection, cat)) {
-                case Tree_write::last_category:
-                    Msg_box("Last category of a collection cannot be deleted.");
-                    return;
-                case Tree_write::done:
-                case Tree_write::gone:
-                case Tree_write::duplicate:
-                    break;
-            }
-            Remove_node(Node(key));
-        }
-    } catch (const std::exception& e) {
-        Show_error(e);
-        return;
-    }
-    content_changed = false;
-    TreeView1_NodeClick(TreeView1->currentItem());
-    if (!self) return;
-    Announce_items_changed();
-    if (self) Focus_tree();
-}
-
-void f_tree::Rename_selected_branch() {
-    QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node) return;
-    const Tree_node_kind kind = Tree_key_kind(Key_of(node));
-    if (kind == Tree_node_kind::collection) {
-        Msg_box("Collection cannot be renamed.");
-        Focus_tree();
-        return;
-    }
-    if (kind == Tree_node_kind::item && current_item_nr == 0) return;
-    const QPointer<f_tree> self(this);
-    try {
-        Database& db = Open_database();
-        const qint64 nr = current_item_nr;
-        const QString old_name =
-            kind == Tree_node_kind::item ? Get_item_title(nr) : Without_trailing_tilde(node->text(0));
-        const QString answer = Ask_text("New name?", "Renaming element", old_name);
-        if (!self) return;
-        if (answer.isEmpty() || answer.compare(old_name, Qt::CaseInsensitive) == 0) {
-            Focus_tree();
-            return;
-        }
-        if (kind == Tree_node_kind::item) {
-            try {
-                if (!Rename_tree_item(db, nr, answer)) return;
-            } catch (const App_error& e) {
-                if (!Is_duplicate_error(e)) throw;
-                Msg_box(kDuplicate_name);
-                return;
-            }
-            if (const std::optional<Tree_item_row> row = Read_tree_item(db, nr)) {
-                if (nr == current_item_nr) shown_row_ = *row;
-                if (QTreeWidgetItem* n = Node(Tree_item_key(nr))) n->setText(0, Tree_item_caption(*row, Tag_of(n)));
-            }
-        } else {
-            const QString old_key = Key_of(node);
-            const QString new_key = Tree_colcat_key(current_collection, answer);
-            if (Node(new_key) && Node(new_key) != node) {
-                Msg_box(kDuplicate_name);
-                return;
-            }
-            switch (Rename_tree_category(db, current_collection, current_cat, answer)) {
-                case Tree_write::duplicate:
-                    Msg_box(kDuplicate_name);
-                    return;
-                case Tree_write::gone:
-                case Tree_write::last_category:
-                    return;
-                case Tree_write::done:
-                    break;
-            }
-            node = Node(old_key);
-            if (node) {
-                nodes_.remove(old_key);
-                node->setData(0, kKey_role, new_key);
-                node->setText(0, answer);
-                nodes_.insert(new_key, node);
-                if (node == TreeView1->currentItem()) current_cat = answer.toLower();
-            }
-        }
-    } catch (const std::exception& e) {
-        Show_error(e);
-        return;
-    }
-    Announce_items_changed();
-    if (self) Focus_tree();
-}
-
-void f_tree::Create_sibling_of_selected_branch() {
-    QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node) return;
-    const Tree_node_kind kind = Tree_key_kind(Key_of(node));
-    if (kind == Tree_node_kind::collection) {
-        Msg_box("Collection cannot be added.");
-        Focus_tree();
-        return;
-    }
-    if (kind == Tree_node_kind::item && current_item_nr == 0) return;
-    QTreeWidgetItem* parent = node->parent();
-    if (!parent) return;
-    const QPointer<f_tree> self(this);
-    const QString parent_key = Key_of(parent);
-    try {
-        Database& db = Open_database();
-        const qint64 nr = current_item_nr;
-        const int idx = current_collection_idx;
-        const QString collection = current_collection;
-        const QString default_name =
-            kind == Tree_node_kind::item ? Get_item_title(nr) : Without_trailing_tilde(node->text(0));
-        const QString answer = Ask_text("Name of new sibling?", "Creating new sibling", default_name);
-        if (!self || answer.isEmpty()) return;
-        parent = Node(parent_key);
-        if (!parent) return;
-        if (kind == Tree_node_kind::item) {
-            std::optional<qint64> new_nr;
-            try {
-                new_nr = Create_tree_sibling_item(db, nr, answer);
-            } catch (const App_error& e) {
-                if (!Is_duplicate_error(e)) throw;
-                Msg_box(kDuplicate_name);
-                return;
-            }
-            if (!new_nr) return;
-            if (QTreeWidgetItem* n =
-                    New_node(Tree_item_key(*new_nr), Item_caption(answer, QString(), QVariant(), idx, false), idx,
-                             Tree_item_image(answer, idx)))
-                Attach_nodes(parent, {n});
-        } else {
-            const QString key = Tree_colcat_key(collection, answer);
-            if (Node(key)) {
-                Msg_box(kDuplicate_name);
-                return;
-            }
-            if (Create_tree_category(db, collection, answer) == Tree_write::duplicate) {
-                Msg_box(kDuplicate_name);
-                return;
-            }
-            if (QTreeWidgetItem* n = New_node(key, answer, idx)) {
-                Mark_unread(n);
-                Attach_nodes(parent, {n});
-            }
-        }
-    } catch (const std::exception& e) {
-        Show_error(e);
-        return;
-    }
-    Announce_items_changed();
-    if (self) Focus_tree();
-}
-
-void f_tree::Find_tree_item() {
-    const QPointer<f_tree> self(this);
-    const bool settled = Save_current_item(true);
-    if (!self || !settled) return;
-    // No: the edit is let go; the item found does not ask about it again.
-    content_changed = false;
-    const QString text = Ask_text("String?", "Find tree item", g_tree_find.last_find_text);
-    if (!self || text.isEmpty()) return;
-    g_tree_find.last_find_text = text;
-    // Only items the tree can show are found.
-    QStringList shown;
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
-        shown << GLB_collection_name[Tag_of(TreeView1->topLevelItem(i))];
-    std::optional<qint64> found;
-    try {
-        found = Find_tree_item_nr(Open_database(), text, g_tree_find.last_found_item_nr, shown);
-    } catch (const std::exception& e) {
-        Show_error(e);
-        return;
-    }
-    if (!found) {
-        g_tree_find.last_found_item_nr = 0;
-        Msg_box("String not found");
-        return;
-    }
-    g_tree_find.last_found_item_nr = *found;
-    Select_item(*found);
-}
-
 void f_tree::Open_item_in_edit_window(bool sticky) {
     if (current_item_nr == 0) return;
     // The editor reads the stored row: the text edited here is settled first. Cancel, or No to keeping the text of an
@@ -957,11 +624,13 @@ void f_tree::form_attributes(qint64& item_nr, QString& sql, int& collection_idx,
     sql.clear();
     collection_idx = current_collection_idx;
     cat = current_cat;
+}
+
+QString f_tree::picture_folder() const {
     const QString box = Box_text();
-    if (box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
-        const QString folder = box.mid(7);
-        if (Path_exist(folder + "/")) Set_selected_dir(folder);
-    }
+    if (!box.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) return QString();
+    const QString folder = box.mid(7);
+    return Path_exist(folder + "/") ? folder : QString();
 }
 
 void f_tree::Rinfresca() {

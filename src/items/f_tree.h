@@ -36,6 +36,7 @@ public:
     QString window_name() const override { return Single_window_name(Single_kind::tree); }
     bool Form_Load(QString* why) override;
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
+    QString picture_folder() const override;
     qint64 Get_item_nr() override { return current_item_nr; }
     void Rinfresca() override;
 

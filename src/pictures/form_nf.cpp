@@ -148,8 +148,6 @@ Framed_metrics form_nf::Metrics() const {
     m.nonclient_height = GLB_nonclient_height;
     m.extra_width = GLB_extra_width;
     m.extra_height = GLB_extra_height;
-    m.frame_extra_width = GLB_frame_extra_width;
-    m.frame_extra_height = GLB_frame_extra_height;
     return m;
 }
 

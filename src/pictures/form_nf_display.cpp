@@ -141,9 +141,10 @@ void form_nf::Web_size() {
     const QSizeF s = Web_size_fit(Picture_width(), Picture_height(), GLB_picture_ratio);
     Apply_imagex_rect({0, 0, s.width(), s.height()});
     offset_ratio_x = offset_ratio_y = 0;
+    // The client area takes the picture's size, whatever frame the window manager gives.
     Framed_rect w = Window_rect();
-    w.width = s.width() + GLB_frame_extra_width;
-    w.height = s.height() + GLB_frame_extra_height;
+    w.width = s.width() + GLB_nonclient_width;
+    w.height = s.height() + GLB_nonclient_height;
     Apply_window_rect(w);
     setWindowTitle(Framed_caption(File_name_of(picture_path), s.width(), s.height()));
     Imagex->show();
@@ -172,8 +173,10 @@ void form_nf::Zoom_out() {
 }
 
 void form_nf::Remember_place_for_hand_over() {
-    GLB_borderless_left = Form_left(this) + GLB_frame_left_offset;
-    GLB_borderless_top = Form_top(this) + GLB_frame_top_offset;
+    // The next window shows the picture where it is on the screen now, below whatever frame this one has.
+    const QPoint picture_at = Imagex->mapToGlobal(QPoint(0, 0));
+    GLB_borderless_left = Px_to_twips(picture_at.x());
+    GLB_borderless_top = Px_to_twips(picture_at.y());
     GLB_borderless_height = Px_to_twips(Imagex->height());
     Set_borderless_width(Px_to_twips(Imagex->width()));
     drag_start_x = drag_start_y = 0;

@@ -15,14 +15,14 @@ Framed_load_fit Fit_framed_window(double picture_width, double picture_height, d
         f.window_height = main_window_height ? *main_window_height : m.screen_height - kTaskbar_band - m.extra_height;
         f.picture_height = f.window_height - m.nonclient_height;
         f.picture_width = ratio * f.picture_height;
-        f.window_width = f.picture_width + m.frame_extra_width;
+        f.window_width = f.picture_width + m.nonclient_width;
     }
     if (f.window_width > m.screen_width) {
         f.fitted = true;
         f.window_width = m.screen_width;
-        f.picture_width = f.window_width - m.frame_extra_width;
+        f.picture_width = f.window_width - m.nonclient_width;
         f.picture_height = f.picture_width / ratio;
-        f.window_height = f.picture_height + m.frame_extra_height;
+        f.window_height = f.picture_height + m.nonclient_height;
     }
     return f;
 }

@@ -14,8 +14,6 @@ struct Framed_metrics {
     double nonclient_height = 405;
     double extra_width = 0;  // GLB_extra_width: how much the frame exceeds the standard 120 and 405
     double extra_height = 0;
-    double frame_extra_width = 120;  // GLB_frame_extra_width
-    double frame_extra_height = 405;
 };
 
 // The band kept free for the task bar at the bottom of the screen.

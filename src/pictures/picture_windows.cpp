@@ -154,13 +154,6 @@ Window* Table_window(const std::vector<QPointer<Window>>& table, int number) {
 }
 }  // namespace
 
-void Init_picture_window_metrics() {
-    GLB_frame_extra_height = 405;
-    GLB_frame_extra_width = 120;
-    GLB_frame_top_offset = 345;
-    GLB_frame_left_offset = 60;
-}
-
 void Create_tmp_dir() {
     Private_temp_folder();
 }
@@ -170,7 +163,6 @@ QString Tmp_dir() {
 }
 
 void Load_viewer_settings() {
-    Init_picture_window_metrics();
     Set_next_window_centered(true);
     Create_tmp_dir();
     Allow_large_pictures();

@@ -112,11 +112,6 @@ public:
     double GLB_borderless_height = 0;
     double GLB_borderless_top = 0;
     double GLB_borderless_left = 0;
-    // What a framed window adds around its picture, and where the picture sits inside it.
-    int GLB_frame_extra_height = 405;
-    int GLB_frame_extra_width = 120;
-    int GLB_frame_top_offset = 345;
-    int GLB_frame_left_offset = 60;
     bool GLB_suppress_resize = false;
     // "nf" once a framed window was activated, "nf2" a borderless one: the kind the full-screen window goes back to.
     QString GLB_last_picture_window_kind;
@@ -191,10 +186,6 @@ inline auto& GLB_picture_ratio = g_pictures.GLB_picture_ratio;
 inline auto& GLB_borderless_height = g_pictures.GLB_borderless_height;
 inline auto& GLB_borderless_top = g_pictures.GLB_borderless_top;
 inline auto& GLB_borderless_left = g_pictures.GLB_borderless_left;
-inline auto& GLB_frame_extra_height = g_pictures.GLB_frame_extra_height;
-inline auto& GLB_frame_extra_width = g_pictures.GLB_frame_extra_width;
-inline auto& GLB_frame_top_offset = g_pictures.GLB_frame_top_offset;
-inline auto& GLB_frame_left_offset = g_pictures.GLB_frame_left_offset;
 inline auto& GLB_suppress_resize = g_pictures.GLB_suppress_resize;
 inline auto& GLB_last_picture_window_kind = g_pictures.GLB_last_picture_window_kind;
 inline auto& GLB_motion_on = g_pictures.GLB_motion_on;
@@ -212,7 +203,6 @@ inline auto& GLB_borderless_count = g_pictures.GLB_borderless_count;
 inline auto& GLB_borderless_windows = g_pictures.GLB_borderless_windows;
 inline auto& GLB_borderless_forms = g_pictures.GLB_borderless_forms;
 
-void Init_picture_window_metrics();
 // The viewer's working folder: private to this user and process, emptied at the end.
 void Create_tmp_dir();
 QString Tmp_dir();

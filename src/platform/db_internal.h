@@ -207,4 +207,18 @@ private:
     bool cached_;
 };
 
+// The connection's helpers that the password change (db_password_change.cpp) shares with the connection.
+void Exec(Connection& c, const char* sql);
+void Open_handle(Connection& c, const QString& file, bool read_only, bool create, const QString& key,
+                 bool engine_derives = false);
+void Verify_handle(Connection& c);
+[[noreturn]] void Throw_write_failure(int error, const QString& path, const QString& what);
+std::shared_ptr<Connection> Open_connection(const QString& path, bool exclusive, bool read_only,
+                                            const QString& password, bool tracked);
+void Export_to(Connection& c, const QString& target, const QString& key, Connection& check);
+void Export_with_progress(Connection& c, const QString& target, const QString& key, const QString& source,
+                          const std::function<void(double)>& progress, Connection& check);
+void Remove_temp_copy(const QString& temp);
+void Require_single_name(const QString& real, const QString& path, const QString& what);
+
 }  // namespace dbi

@@ -173,7 +173,7 @@ bool f_random_item::open_selection(const Random_item_request& request, bool reru
     Hourglass_scope busy;
     QPointer<f_random_item> self(this);
     history_.reset_size();
-    menu_action("m_view_image")->setVisible(false);
+    menu_action(Random_item_menu_entry::view_image)->setVisible(false);
     const Reentry_guard loading(loading_, this);
 
     QString folder = request.picture_folder;
@@ -207,15 +207,16 @@ bool f_random_item::open_selection(const Random_item_request& request, bool reru
     if (!rerun) slot_ = request.slot;
 
     colcat_visible_ = GLB_random_item_colcat_visible != 0;
-    set_check("m_col_and_cat_visible", GLB_random_item_colcat_visible != 0);
-    set_check("m_fading", GLB_random_item_fading_effect != 0);
-    set_check("m_special_color_effect", GLB_random_item_color_effect != 0);
+    set_check(Random_item_menu_entry::col_and_cat_visible, GLB_random_item_colcat_visible != 0);
+    set_check(Random_item_menu_entry::fading, GLB_random_item_fading_effect != 0);
+    set_check(Random_item_menu_entry::special_color_effect, GLB_random_item_color_effect != 0);
     renew_interval_captions();
     Timer1->setInterval(Change_interval_ms(GLB_change_interval));
     auto_change_ = position_change_ = color_change_ = selection_change_ = true;
-    for (const char* name :
-         {"m_autochange", "m_random_item_position_change", "m_color_change", "m_selection_change_on_off"})
-        set_check(name, true);
+    for (const Random_item_menu_entry entry :
+         {Random_item_menu_entry::autochange, Random_item_menu_entry::random_item_position_change,
+          Random_item_menu_entry::color_change, Random_item_menu_entry::selection_change_on_off})
+        set_check(entry, true);
 
     none_found_ = false;
     Display_next_item();
@@ -514,7 +515,7 @@ void f_random_item::Display_previous_item() {
 
 void f_random_item::set_auto_change(bool on) {
     auto_change_ = on;
-    set_check("m_autochange", on);
+    set_check(Random_item_menu_entry::autochange, on);
 }
 
 void f_random_item::form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -40,6 +41,28 @@ class QTimer;
 // A reading of a selection's item numbers on a worker (f_random_item.cpp).
 struct Item_id_load;
 class Database_readers;
+
+// A handle for each entry of a random item window's menu, by which the window's code reaches it: a misspelt handle
+// does not build. Its object name is given where the entry is made.
+enum class Random_item_menu_entry {
+    close,
+    autochange,
+    selection_change_on_off,
+    random_item_position_change,
+    color_change,
+    col_and_cat_visible,
+    interval_of_random_item_change,
+    interval_of_special_effect_modulation,
+    fading,
+    special_color_effect,
+    display_next_item,
+    display_previous_item,
+    view_image,
+    change_selection,
+    table_view_of_item,
+    random_map_view_of_items,
+};
+inline constexpr int kRandom_item_menu_entry_count = int(Random_item_menu_entry::random_map_view_of_items) + 1;
 
 // Tests: runs on the worker once its connection is open, with the flag that tells it to stop (nullptr: nothing).
 void Set_item_id_load_hook(std::function<void(const std::atomic<bool>& stop)> hook);
@@ -83,7 +106,7 @@ public:
     // Runs the opening again on a new item set (the "Change selection" command after the map is chosen).
     void Change_selection_to(const QString& map_key);
 
-    QAction* menu_action(const QString& name) const;
+    QAction* menu_action(Random_item_menu_entry entry) const { return actions_[size_t(entry)]; }
 
     // Waits up to ms for the item numbers being read on the worker and takes them; false while they are still being
     // read (tests).
@@ -126,8 +149,9 @@ protected:
 
 private:
     void build_menu();
-    QAction* add_entry(const char* name, const QString& caption, bool checkable, void (f_random_item::*command)());
-    void set_check(const char* name, bool on);
+    void add_entry(Random_item_menu_entry entry, const char* name, const QString& caption, bool checkable,
+                   void (f_random_item::*command)());
+    void set_check(Random_item_menu_entry entry, bool on);
     void renew_interval_captions();
 
     // The opening steps, for a new window and again for a new selection.
@@ -233,4 +257,5 @@ private:
     QTimer* click_delay_ = nullptr;
     Fade_state fade_;
     Random_item_request request_;
+    std::array<QAction*, kRandom_item_menu_entry_count> actions_{};
 };

@@ -51,8 +51,8 @@ void Store_preference(const QString& key, const QString& value) {
 }
 }  // namespace
 
-QAction* f_random_item::add_entry(const char* name, const QString& caption, bool checkable,
-                                  void (f_random_item::*command)()) {
+void f_random_item::add_entry(Random_item_menu_entry entry, const char* name, const QString& caption, bool checkable,
+                              void (f_random_item::*command)()) {
     auto* action = m_popup->addAction(caption);
     action->setObjectName(name);
     action->setCheckable(checkable);
@@ -60,51 +60,53 @@ QAction* f_random_item::add_entry(const char* name, const QString& caption, bool
     connect(action, &QAction::triggered, this, [self, command] {
         if (self) Reporting_errors([&] { (self->*command)(); });
     });
-    return action;
+    actions_[size_t(entry)] = action;
 }
 
 void f_random_item::build_menu() {
     m_popup = new QMenu(this);
     m_popup->setObjectName("m_popup");
-    add_entry("m_close", "Close (ESC)", false, &f_random_item::m_close_Click);
-    add_entry("m_autochange", "Auto change on/off", true, &f_random_item::m_autochange_Click);
-    add_entry("m_selection_change_on_off", "Selection change on/off", true,
+    using E = Random_item_menu_entry;
+    add_entry(E::close, "m_close", "Close (ESC)", false, &f_random_item::m_close_Click);
+    add_entry(E::autochange, "m_autochange", "Auto change on/off", true, &f_random_item::m_autochange_Click);
+    add_entry(E::selection_change_on_off, "m_selection_change_on_off", "Selection change on/off", true,
               &f_random_item::m_selection_change_on_off_Click);
-    add_entry("m_random_item_position_change", "Position change on/off", true,
+    add_entry(E::random_item_position_change, "m_random_item_position_change", "Position change on/off", true,
               &f_random_item::m_random_item_position_change_Click);
-    add_entry("m_color_change", "Colour change on/off", true, &f_random_item::m_color_change_Click);
-    add_entry("m_col_and_cat_visible", "Collection and category visible on/off", true,
+    add_entry(E::color_change, "m_color_change", "Colour change on/off", true, &f_random_item::m_color_change_Click);
+    add_entry(E::col_and_cat_visible, "m_col_and_cat_visible", "Collection and category visible on/off", true,
               &f_random_item::m_col_and_cat_visible_Click);
-    add_entry("m_interval_of_random_item_change", "Interval of random item change (now ... secs)", false,
+    add_entry(E::interval_of_random_item_change, "m_interval_of_random_item_change",
+              "Interval of random item change (now ... secs)", false,
               &f_random_item::m_interval_of_random_item_change_Click);
-    add_entry("m_interval_of_special_effect_modulation", "Interval of special effect modulation (now ... secs)", false,
+    add_entry(E::interval_of_special_effect_modulation, "m_interval_of_special_effect_modulation",
+              "Interval of special effect modulation (now ... secs)", false,
               &f_random_item::m_interval_of_special_effect_modulation_Click);
-    add_entry("m_fading", "Special fading effect on/off", true, &f_random_item::m_fading_Click);
-    add_entry("m_special_color_effect", "Special color and size effect on/off", true,
+    add_entry(E::fading, "m_fading", "Special fading effect on/off", true, &f_random_item::m_fading_Click);
+    add_entry(E::special_color_effect, "m_special_color_effect", "Special color and size effect on/off", true,
               &f_random_item::m_special_color_effect_Click);
-    add_entry("m_display_next_item", "Display next item (ENTER)", false, &f_random_item::Display_next_item);
-    add_entry("m_display_previous_item", "Display previous item (BACKSPACE)", false,
+    add_entry(E::display_next_item, "m_display_next_item", "Display next item (ENTER)", false,
+              &f_random_item::Display_next_item);
+    add_entry(E::display_previous_item, "m_display_previous_item", "Display previous item (BACKSPACE)", false,
               &f_random_item::Display_previous_item);
-    add_entry("m_view_image", "View image in normal size", false, &f_random_item::m_view_image_Click);
-    add_entry("m_change_selection", "Change selection", false, &f_random_item::m_change_selection_Click);
-    add_entry("m_table_view_of_item", "Table view of item", false, &f_random_item::m_table_view_of_item_Click);
-    add_entry("m_random_map_view_of_items", "Random map view of item", false,
+    add_entry(E::view_image, "m_view_image", "View image in normal size", false, &f_random_item::m_view_image_Click);
+    add_entry(E::change_selection, "m_change_selection", "Change selection", false,
+              &f_random_item::m_change_selection_Click);
+    add_entry(E::table_view_of_item, "m_table_view_of_item", "Table view of item", false,
+              &f_random_item::m_table_view_of_item_Click);
+    add_entry(E::random_map_view_of_items, "m_random_map_view_of_items", "Random map view of item", false,
               &f_random_item::m_random_map_view_of_items_Click);
 }
 
-QAction* f_random_item::menu_action(const QString& name) const {
-    return m_popup->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
-}
-
-void f_random_item::set_check(const char* name, bool on) {
-    if (QAction* a = menu_action(name)) a->setChecked(on);
+void f_random_item::set_check(Random_item_menu_entry entry, bool on) {
+    menu_action(entry)->setChecked(on);
 }
 
 void f_random_item::renew_interval_captions() {
-    menu_action("m_interval_of_random_item_change")
+    menu_action(Random_item_menu_entry::interval_of_random_item_change)
         ->setText("Interval of random item change (now = " + Str_number(GLB_change_interval) + " " +
                   Count_noun(GLB_change_interval, "sec") + ")");
-    menu_action("m_interval_of_special_effect_modulation")
+    menu_action(Random_item_menu_entry::interval_of_special_effect_modulation)
         ->setText("Interval of random item modulation (now = " + Str_number(GLB_modulation_interval) + " " +
                   Count_noun(GLB_modulation_interval, "msec") + ")");
 }
@@ -127,24 +129,24 @@ void f_random_item::m_autochange_Click() {
 
 void f_random_item::m_selection_change_on_off_Click() {
     selection_change_ = !selection_change_;
-    set_check("m_selection_change_on_off", selection_change_);
+    set_check(Random_item_menu_entry::selection_change_on_off, selection_change_);
 }
 
 void f_random_item::m_random_item_position_change_Click() {
     position_change_ = !position_change_;
-    set_check("m_random_item_position_change", position_change_);
+    set_check(Random_item_menu_entry::random_item_position_change, position_change_);
     Next_random_item(true);
 }
 
 void f_random_item::m_color_change_Click() {
     color_change_ = !color_change_;
-    set_check("m_color_change", color_change_);
+    set_check(Random_item_menu_entry::color_change, color_change_);
 }
 
 void f_random_item::m_col_and_cat_visible_Click() {
     GLB_random_item_colcat_visible = GLB_random_item_colcat_visible ? 0 : -1;
     colcat_visible_ = GLB_random_item_colcat_visible != 0;
-    set_check("m_col_and_cat_visible", colcat_visible_);
+    set_check(Random_item_menu_entry::col_and_cat_visible, colcat_visible_);
     Store_preference("random_item_colcat_visible", Flag_text(GLB_random_item_colcat_visible));
     // Drawn again where it stands.
     const bool keep = position_change_;
@@ -211,8 +213,8 @@ void f_random_item::switch_effect(bool fading) {
     qint16& other = fading ? GLB_random_item_color_effect : GLB_random_item_fading_effect;
     chosen = chosen ? 0 : -1;
     other = 0;
-    set_check("m_fading", GLB_random_item_fading_effect != 0);
-    set_check("m_special_color_effect", GLB_random_item_color_effect != 0);
+    set_check(Random_item_menu_entry::fading, GLB_random_item_fading_effect != 0);
+    set_check(Random_item_menu_entry::special_color_effect, GLB_random_item_color_effect != 0);
     Store_preference("random_item_special_fading_effect", Flag_text(GLB_random_item_fading_effect));
     Store_preference("random_item_special_color_effect", Flag_text(GLB_random_item_color_effect));
     timer_special->setInterval(1);

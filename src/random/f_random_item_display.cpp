@@ -303,7 +303,7 @@ void f_random_item::finish_display(bool show_picture, bool manual, const QString
     if (!GLB_select_map_open && !GLB_global_find_open) raise_window();
     // A looping sound starts only when the user asked for this entry, never on a change by the timer.
     if (manual && !sound_path.isEmpty()) Execute_link(sound_path, true);
-    menu_action("m_view_image")->setVisible(show_picture);
+    menu_action(Random_item_menu_entry::view_image)->setVisible(show_picture);
     set_window_visible(true);
     previous_center_ = Center_of(Form_left(this), window_size().width());
 }

@@ -27,6 +27,7 @@
 #include "core/params.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "random/random_item_drag.h"
 #include "random/storm_commands.h"
 #include "random/storm_keys.h"
@@ -40,13 +41,6 @@
 #include "shell/viewer_services.h"
 #include "shell/window_drag.h"
 #include "shell/window_slots.h"
-
-namespace {
-QRect Px_rect(double left, double top, double width, double height) {
-    return QRect(Twips_to_px(left), Twips_to_px(top), std::max(1, Twips_to_px(width)),
-                 std::max(1, Twips_to_px(height)));
-}
-}  // namespace
 
 f_storm::f_storm(const Random_map_request& request)
     : request_(request), storm_(std::make_shared<Storm>(static_cast<Storm_host*>(this))) {
@@ -158,65 +152,73 @@ void f_storm::restart_focus_timer() {
 
 // Menus.
 
-QAction* f_storm::Entry(QMenu* menu, const QString& name, const QString& caption, std::function<void(Storm&)> command,
-                        bool checkable, bool take_focus) {
+void f_storm::Entry(QMenu* menu, Storm_menu_entry entry, const QString& name, const QString& caption,
+                    std::function<void(Storm&)> command, bool checkable, bool take_focus) {
     auto* action = menu->addAction(caption);
     action->setObjectName(name);
     action->setCheckable(checkable);
     if (command) {
         connect(action, &QAction::triggered, this, [this, command, take_focus] { Run_command(command, take_focus); });
     }
-    actions_.insert(name, action);
-    return action;
+    actions_[size_t(entry)] = action;
 }
 
 void f_storm::Build_menus() {
+    using E = Storm_menu_entry;
     m_popup_ = new QMenu("Popup", this);
     m_popup_->setObjectName("m_popup");
-    Entry(m_popup_, "m_insert_item", "Insert item (INS)", ins_item, false, true);
+    Entry(m_popup_, E::insert_item, "m_insert_item", "Insert item (INS)", ins_item, false, true);
     m_popup_->addSeparator()->setObjectName("m999");
-    Entry(m_popup_, "m_arrange_sorted", "Arrange_sorted (F7)", [](Storm& s) { m_arrange_Click(s, true); });
-    Entry(m_popup_, "m_arrange_unsorted", "Arrange unsorted (F8)", [](Storm& s) { m_arrange_Click(s, false); });
+    Entry(m_popup_, E::arrange_sorted, "m_arrange_sorted", "Arrange_sorted (F7)",
+          [](Storm& s) { m_arrange_Click(s, true); });
+    Entry(m_popup_, E::arrange_unsorted, "m_arrange_unsorted", "Arrange unsorted (F8)",
+          [](Storm& s) { m_arrange_Click(s, false); });
     m_popup_->addSeparator()->setObjectName("m111");
-    Entry(m_popup_, "m_auto_mode", "Auto mode", m_auto_mode_Click, true);
-    Entry(m_popup_, "m_position_change", "Position change", m_position_change_Click, true);
-    Entry(m_popup_, "m_color_change", "Color change", m_color_change_Click, true);
-    Entry(m_popup_, "m_focus_mode", "Focus mode", m_focus_mode_Click, true);
-    Entry(m_popup_, "m_sound", "Sound on/off", m_sound_Click, true);
-    Entry(m_popup_, "m_use_pictures", "Use pictures if available on/off", m_use_pictures_Click, true);
-    Entry(m_popup_, "m_change_picture_size", "Change of picture size (now .... pixels)", m_change_picture_size_Click);
-    Entry(m_popup_, "m_change_back_color", "Change background color", m_change_back_color_Click);
-    Entry(m_popup_, "m_transparent_tags", "Transparent tags on/off", m_transparent_tags_Click, true);
-    Entry(m_popup_, "m_find_item", "Find item (F3)", m_find_item_Click);
-    Entry(m_popup_, "m_show_content", "Show content if available on/off (*)", m_show_content_Click, true);
-    Entry(m_popup_, "m_exit", "Exit", [this](Storm&) { Close_view(this); });
+    Entry(m_popup_, E::auto_mode, "m_auto_mode", "Auto mode", m_auto_mode_Click, true);
+    Entry(m_popup_, E::position_change, "m_position_change", "Position change", m_position_change_Click, true);
+    Entry(m_popup_, E::color_change, "m_color_change", "Color change", m_color_change_Click, true);
+    Entry(m_popup_, E::focus_mode, "m_focus_mode", "Focus mode", m_focus_mode_Click, true);
+    Entry(m_popup_, E::sound, "m_sound", "Sound on/off", m_sound_Click, true);
+    Entry(m_popup_, E::use_pictures, "m_use_pictures", "Use pictures if available on/off", m_use_pictures_Click, true);
+    Entry(m_popup_, E::change_picture_size, "m_change_picture_size", "Change of picture size (now .... pixels)",
+          m_change_picture_size_Click);
+    Entry(m_popup_, E::change_back_color, "m_change_back_color", "Change background color", m_change_back_color_Click);
+    Entry(m_popup_, E::transparent_tags, "m_transparent_tags", "Transparent tags on/off", m_transparent_tags_Click,
+          true);
+    Entry(m_popup_, E::find_item, "m_find_item", "Find item (F3)", m_find_item_Click);
+    Entry(m_popup_, E::show_content, "m_show_content", "Show content if available on/off (*)", m_show_content_Click,
+          true);
+    Entry(m_popup_, E::exit, "m_exit", "Exit", [this](Storm&) { Close_view(this); });
 
     m_popup_tag_ = new QMenu("popup_tag", this);
     m_popup_tag_->setObjectName("m_popup_tag");
-    Entry(m_popup_tag_, "m_insert_map", "Insert item (INS)", ins_item, false, true);
-    Entry(m_popup_tag_, "m_rename_tag", "Rename tag", m_rename_tag_Click, false, true);
-    Entry(m_popup_tag_, "m_del_tag", "Delete tag", m_del_tag_Click, false, true);
-    Entry(m_popup_tag_, "m_table_view_of_tag", "Table view of tag",
+    Entry(m_popup_tag_, E::insert_map, "m_insert_map", "Insert item (INS)", ins_item, false, true);
+    Entry(m_popup_tag_, E::rename_tag, "m_rename_tag", "Rename tag", m_rename_tag_Click, false, true);
+    Entry(m_popup_tag_, E::del_tag, "m_del_tag", "Delete tag", m_del_tag_Click, false, true);
+    Entry(m_popup_tag_, E::table_view_of_tag, "m_table_view_of_tag", "Table view of tag",
           [](Storm& s) { m_table_view_of_tag_Click(s, s.state.popup_item_nr); });
-    Entry(m_popup_tag_, "m_map_view_of_tag", "Map view of tag", m_map_view_of_tag_Click);
-    Entry(m_popup_tag_, "m_sticky_note_of_tag", "Sticky note of tag", m_sticky_note_of_tag_Click);
-    Entry(m_popup_tag_, "m_show_image", "Show image in normal size (double click)",
+    Entry(m_popup_tag_, E::map_view_of_tag, "m_map_view_of_tag", "Map view of tag", m_map_view_of_tag_Click);
+    Entry(m_popup_tag_, E::sticky_note_of_tag, "m_sticky_note_of_tag", "Sticky note of tag",
+          m_sticky_note_of_tag_Click);
+    Entry(m_popup_tag_, E::show_image, "m_show_image", "Show image in normal size (double click)",
           [](Storm& s) { m_show_image_Click(s, s.state.pressed_tag); });
 }
 
 void f_storm::Update_menus(bool tag_on_picture) {
+    using E = Storm_menu_entry;
     const Storm_state& s = storm_->state;
-    actions_["m_auto_mode"]->setChecked(!s.paused);
-    actions_["m_position_change"]->setChecked(s.position_change);
-    actions_["m_color_change"]->setChecked(s.color_change);
-    actions_["m_focus_mode"]->setChecked(s.focus_mode);
-    actions_["m_sound"]->setChecked(s.sound_on);
-    actions_["m_use_pictures"]->setChecked(s.m_use_pictures_checked);
-    actions_["m_transparent_tags"]->setChecked(s.m_transparent_tags_checked);
-    actions_["m_show_content"]->setChecked(s.show_content);
-    if (s.picture_size > 0) actions_["m_change_picture_size"]->setText(Picture_size_caption(s.picture_size));
-    actions_["m_show_image"]->setEnabled(tag_on_picture);
-    actions_["m_table_view_of_tag"]->setText(tag_on_picture ? "Table view of tag" : "Table view of tag (double click)");
+    menu_action(E::auto_mode)->setChecked(!s.paused);
+    menu_action(E::position_change)->setChecked(s.position_change);
+    menu_action(E::color_change)->setChecked(s.color_change);
+    menu_action(E::focus_mode)->setChecked(s.focus_mode);
+    menu_action(E::sound)->setChecked(s.sound_on);
+    menu_action(E::use_pictures)->setChecked(s.m_use_pictures_checked);
+    menu_action(E::transparent_tags)->setChecked(s.m_transparent_tags_checked);
+    menu_action(E::show_content)->setChecked(s.show_content);
+    if (s.picture_size > 0) menu_action(E::change_picture_size)->setText(Picture_size_caption(s.picture_size));
+    menu_action(E::show_image)->setEnabled(tag_on_picture);
+    menu_action(E::table_view_of_tag)
+        ->setText(tag_on_picture ? "Table view of tag" : "Table view of tag (double click)");
 }
 
 void f_storm::Run_command(const std::function<void(Storm&)>& command, bool take_focus) {
@@ -450,7 +452,7 @@ void f_storm::Form_Unload() {
 const QPixmap& f_storm::Label_picture(int i) {
     const Storm_label& l = storm_->lab(i);
     Label_cache& c = label_cache_[static_cast<size_t>(i)];
-    const QSize size = Px_rect(l.left, l.top, l.width, l.height).size();
+    const QSize size = Px(l.left, l.top, l.width, l.height, 1).size();
     if (c.pixmap.isNull() || c.caption != l.caption || c.font_size != l.font_size || c.bold != l.bold ||
         c.fore != l.fore_color || c.back != l.back_color || c.size != size) {
         const qreal ratio = devicePixelRatioF();
@@ -487,15 +489,15 @@ void f_storm::paintEvent(QPaintEvent* event) {
     for (const Layer& layer : layers) {
         if (layer.kind == Storm_hit::label) {
             const Storm_label& l = storm_->lab(layer.i);
-            const QRect r = Px_rect(l.left, l.top, l.width, l.height);
+            const QRect r = Px(l.left, l.top, l.width, l.height, 1);
             if (r.intersects(event->rect())) p.drawPixmap(r.topLeft(), Label_picture(layer.i));
         } else if (layer.kind == Storm_hit::picture) {
             const Storm_picture& pic = storm_->picx(layer.i);
-            const QRect r = Px_rect(pic.left, pic.top, pic.width, pic.height);
+            const QRect r = Px(pic.left, pic.top, pic.width, pic.height, 1);
             if (r.intersects(event->rect())) p.drawImage(r, pic.image);
         } else {
             const Storm_frame& f = s.sfondo;
-            p.fillRect(Px_rect(f.left, f.top, f.width, f.height), Color_from_long(f.back_color));
+            p.fillRect(Px(f.left, f.top, f.width, f.height, 1), Color_from_long(f.back_color));
         }
     }
     if (dragging_ && drag_moved_ && storm_->valid_tag(s.drag_tag)) {

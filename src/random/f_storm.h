@@ -22,6 +22,34 @@ struct Drag_record;
 class QMenu;
 class Picture_tag_loader;
 
+// A handle for each entry of a random map's menus, by which the window's code reaches it: a misspelt handle does not
+// build. Its object name is given where the entry is made.
+enum class Storm_menu_entry {
+    insert_item,
+    arrange_sorted,
+    arrange_unsorted,
+    auto_mode,
+    position_change,
+    color_change,
+    focus_mode,
+    sound,
+    use_pictures,
+    change_picture_size,
+    change_back_color,
+    transparent_tags,
+    find_item,
+    show_content,
+    exit,
+    insert_map,
+    rename_tag,
+    del_tag,
+    table_view_of_tag,
+    map_view_of_tag,
+    sticky_note_of_tag,
+    show_image,
+};
+inline constexpr int kStorm_menu_entry_count = int(Storm_menu_entry::show_image) + 1;
+
 // The motion timer never fires faster than the window system's timers of old did, which set the speed the tags were
 // made to drift at (one pixel a tick).
 constexpr int kMin_motion_interval_ms = 16;
@@ -50,10 +78,10 @@ public:
     QTimer& Timer1() { return timer1_; }
     QTimer& Timer_focus() { return timer_focus_; }
 
-    // The menus and their entries, by the entries' names.
+    // The menus and their entries.
     QMenu* m_popup() const { return m_popup_; }
     QMenu* m_popup_tag() const { return m_popup_tag_; }
-    QAction* menu_action(const QString& name) const { return actions_.value(name); }
+    QAction* menu_action(Storm_menu_entry entry) const { return actions_[size_t(entry)]; }
     // Sets check marks, captions and enabled states as the menus show them.
     void Update_menus(bool tag_on_picture);
     // The key handling of the window; true when the key was the map's.
@@ -92,8 +120,8 @@ private:
     void restart_focus_timer() override;
 
     void Build_menus();
-    QAction* Entry(QMenu* menu, const QString& name, const QString& caption, std::function<void(Storm&)> command,
-                   bool checkable = false, bool take_focus = false);
+    void Entry(QMenu* menu, Storm_menu_entry entry, const QString& name, const QString& caption,
+               std::function<void(Storm&)> command, bool checkable = false, bool take_focus = false);
     void Load_storm_position();
     void Save_storm_position();
     bool Load_tags_from_pictures();
@@ -122,7 +150,7 @@ private:
     QTimer timer_focus_;
     QMenu* m_popup_ = nullptr;
     QMenu* m_popup_tag_ = nullptr;
-    QHash<QString, QAction*> actions_;
+    std::array<QAction*, kStorm_menu_entry_count> actions_{};
     bool activation_watched_ = false;
     bool unloaded_ = false;
     bool loading_hourglass_ = false;

@@ -137,8 +137,7 @@ void m_sound_Click(Storm& storm) {
         Msg_box("Only wave sounds (.wav) can be played: choose a .wav file.", Mb::ok_only);
         return;
     }
-    Current_sound_player().play(path, Sound_mode::async);
-    GLB_sound_playing = false;
+    Play_sound_once(path);
     GLB_random_map_sound_playing = true;
     Set_gen_param(QStringLiteral("last_sound_path"), path);
 }

@@ -46,14 +46,21 @@ QString Collection_query(int n) {
     return Items_of_collection_sql(n);
 }
 
-// The active view's attributes for a random view, with the picture folder that its current item names (PICDIR=),
-// as published by this very call: a folder left behind by an earlier call belongs to another command.
+// The view activated last while it is still open; the calendar too, which answers less.
+View* Last_active_view() {
+    View_kind kind;
+    if (Last_view_is(Single_kind::tree)) return Single_view(Single_kind::tree);
+    if (Kind_of_name(GLB_last_view, kind))
+        return Slot_window(kind, GLB_last_view_slot) ? Slot_view(kind, GLB_last_view_slot) : nullptr;
+    if (Last_view_is(Single_kind::calendar)) return Single_view(Single_kind::calendar);
+    return nullptr;
+}
+
+// The active view's attributes for a random view, with the picture folder that its current item names (PICDIR=).
 bool Attributes_for_random_view(qint64& item_nr, QString& sql, int& collection_idx, QString& cat, QString& folder) {
-    const QString kept = Selected_dir();
-    Set_selected_dir(QString());
     const bool found = Get_active_window_attributes(item_nr, sql, collection_idx, cat);
-    folder = found ? Selected_dir() : QString();
-    Set_selected_dir(kept);
+    View* view = found ? Last_active_view() : nullptr;
+    folder = view ? view->picture_folder() : QString();
     return found;
 }
 
@@ -122,25 +129,15 @@ bool Get_active_window_attributes(qint64& item_nr, QString& sql, int& collection
     sql.clear();
     cat.clear();
     collection_idx = kAll_collections;
-    View_kind kind;
-    if (Last_view_is(Single_kind::tree)) {
-        View* tree = Single_view(Single_kind::tree);
-        if (!tree) return false;
-        tree->form_attributes(item_nr, sql, collection_idx, cat);
-    } else if (Kind_of_name(GLB_last_view, kind)) {
-        View* v = nullptr;
-        if (Slot_window(kind, GLB_last_view_slot)) v = Slot_view(kind, GLB_last_view_slot);
-        if (!v) return false;
-        v->form_attributes(item_nr, sql, collection_idx, cat);
-    } else if (Last_view_is(Single_kind::calendar)) {
-        View* calendar = Single_view(Single_kind::calendar);
-        if (!calendar) return false;
-        item_nr = calendar->Get_item_nr();
+    View* view = Last_active_view();
+    if (!view) return false;
+    if (Last_view_is(Single_kind::calendar)) {
+        item_nr = view->Get_item_nr();
         sql = kCalendar_sql;
         collection_idx = 0;
         cat.clear();
     } else {
-        return false;
+        view->form_attributes(item_nr, sql, collection_idx, cat);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/database.h"
@@ -117,6 +118,18 @@ void f_password::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     // A caller may give the dialog another caption.
     if (event->type() == QEvent::WindowTitleChange && b_enter) Arrange();
+    // The window manager may offer to minimise any dialog, or to spread it over the screen, whatever the dialog asks
+    // for. The question stands in sight until it is answered: at the start and at the lock no other window of the
+    // program is there to bring it back.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() && !isMinimized()) return;
+            showNormal();
+            raise();
+            activateWindow();
+        });
+    }
 }
 
 // Esc and the window's close command end here as well.

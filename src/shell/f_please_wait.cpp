@@ -43,7 +43,7 @@ f_please_wait::f_please_wait() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindow
     b_cancel->resize(Twips_to_px(kCancel_width), Twips_to_px(kCancel_height));
     b_cancel->hide();
     connect(b_cancel, &QPushButton::clicked, this, [] {
-        GLB_please_wait_mode = kPlease_wait_cancel_pressed;
+        Set_please_wait_mode(kPlease_wait_cancel_pressed);
         Unload_please_wait();
     });
 
@@ -100,6 +100,10 @@ void f_please_wait::Close_on_request() {
     if (!GLB_please_wait_closable) return;
     GLB_please_wait_closable = false;
     Unload_please_wait();
+}
+
+void Set_please_wait_mode(const QString& mode) {
+    g_dialogs.GLB_please_wait_mode = mode;
 }
 
 f_please_wait* Please_wait_box() {

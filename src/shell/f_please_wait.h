@@ -33,6 +33,10 @@ private:
     void Close_on_request();
 };
 
+// GLB_please_wait_mode: the box shown next gets its Cancel button (kPlease_wait_show_cancel), the button was pressed
+// (kPlease_wait_cancel_pressed), or neither (""); the caller sets it back when it finishes.
+void Set_please_wait_mode(const QString& mode);
+
 // The box, loaded when it is not loaded yet (not shown).
 f_please_wait* Please_wait_box();
 bool Please_wait_loaded();

@@ -5,12 +5,14 @@
 #include "core/utils.h"
 #include "platform/dialogs.h"
 
-void Show_folder_picker() {
-    QString start = Selected_dir();
-    if (start.isEmpty())
-        start = QDir::currentPath();
-    else if (!Path_exist(start))
+QString Show_folder_picker(const QString& start) {
+    QString from = start;
+    if (from.isEmpty())
+        from = QDir::currentPath();
+    else if (!Path_exist(from))
         // One tree on Linux: the home folder stands in for the first drive.
-        start = QDir::homePath();
-    Set_selected_dir(Show_folder_dialog("Select directory", start).value_or(QString()));
+        from = QDir::homePath();
+    const QString chosen = Show_folder_dialog("Select directory", from).value_or(QString());
+    if (!chosen.isEmpty()) g_dialogs.GLB_selected_dir = chosen;
+    return chosen;
 }

@@ -25,9 +25,7 @@ const QString kSticky_category = QStringLiteral("Sticky notes");
 
 // The folder picker, starting in the last picture folder; "" for Cancel. The choice is remembered.
 QString Choose_picture_folder() {
-    Set_selected_dir(Get_gen_param("last_picture_dir"));
-    Show_folder_picker();
-    const QString folder = Selected_dir();
+    const QString folder = Show_folder_picker(Get_gen_param("last_picture_dir"));
     if (folder.isEmpty()) return QString();
     Set_gen_param("last_picture_dir", folder);
     return folder;
@@ -111,7 +109,6 @@ void Random_map_from_pictures_in_folder() {
     Random_map_request request;
     request.collection_idx = kAll_collections;
     request.picture_folder = folder;
-    Set_selected_dir(QString());
     New_random_map_window(request);
 }
 
@@ -122,6 +119,5 @@ void Random_items_from_pictures_in_folder() {
     Random_item_request request;
     request.collection_idx = kAll_collections;
     request.picture_folder = folder;
-    Set_selected_dir(QString());
     Random_items(request);
 }

@@ -44,18 +44,40 @@
 
 namespace {
 // The stored place is applied before the window manager frames the window, so it can only place the inner area: the
-// title bar may then stand above the screen, out of reach. Once the frame is known (after each showing), it is moved
-// onto the screen; the user's own moves afterwards are left alone.
+// title bar may then stand above the screen, out of reach. Once the window is framed (after each showing), its frame
+// is kept on the screen for a moment; the user's own moves afterwards are left alone. The framing is not one event:
+// the window may first be reported at the frame's corner and only then where the frame stands, or be framed with no
+// move at all, so the frame is also looked at every few milliseconds until the moment has passed.
 class Frame_keeper : public QObject {
 public:
-    explicit Frame_keeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    explicit Frame_keeper(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        look_.setInterval(kLook_ms);
+        connect(&look_, &QTimer::timeout, this, [this] {
+            ++looks_;
+            if (framed_at_ >= 0 && looks_ - framed_at_ >= kSettling_looks) looking_ = false;
+            if (looks_ >= kMost_looks) looking_ = false;
+            if (!looking_) {
+                look_.stop();
+                return;
+            }
+            Keep_on_screen();
+        });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_) {
             switch (event->type()) {
                 case QEvent::Show:
-                    kept_ = false;
+                    looking_ = true;
+                    looks_ = 0;
+                    framed_at_ = -1;
+                    look_.start();
+                    break;
+                case QEvent::Hide:
+                    looking_ = false;
+                    look_.stop();
                     break;
                 case QEvent::Move:
                 case QEvent::Resize:
@@ -69,12 +91,18 @@ protected:
     }
 
 private:
+    static constexpr int kLook_ms = 50;
+    // Two seconds after the window is first seen framed; ten at most for a window manager that does not frame it.
+    static constexpr int kSettling_looks = 40;
+    static constexpr int kMost_looks = 200;
+
     void Keep_on_screen() {
-        if (kept_ || !window_->isVisible() || window_->isMinimized() || window_->isMaximized()) return;
+        if (!looking_ || !window_->isVisible() || window_->isMinimized() || window_->isMaximized()) return;
         const QRect frame = window_->frameGeometry();
-        // Not framed yet.
-        if (frame == window_->geometry()) return;
-        kept_ = true;
+        // Not framed yet: a frame holds the window and is taller by its title bar.
+        const QRect inside = window_->geometry();
+        if (frame == inside || !frame.contains(inside) || frame.height() <= inside.height()) return;
+        if (framed_at_ < 0) framed_at_ = looks_;
         const QScreen* s = window_->screen();
         if (!s) return;
         const QRect room = s->availableGeometry();
@@ -83,7 +111,10 @@ private:
     }
 
     QWidget* window_;
-    bool kept_ = false;
+    QTimer look_;
+    int looks_ = 0;
+    int framed_at_ = -1;
+    bool looking_ = false;
 };
 
 QPointer<MDIForm1> g_mdiform;

@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 
 #include "core/common.h"
@@ -22,6 +25,7 @@
 #include "platform/program_folder.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_password.h"
+#include "shell/f_please_wait.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/shell_state.h"
@@ -71,6 +75,14 @@ public:
     std::optional<QString> folder_dialog(const QString&, const QString&) override { return {}; }
 };
 
+void Answer_every_question_by_default() {
+    static Default_answerer answerer;
+    Set_dialog_answerer(&answerer);
+    // A question already open is closed, which its caller takes as Cancel: the command stops there.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !(Please_wait_loaded() && modal == Please_wait_box())) modal->close();
+}
+
 void Save_views_at_session_end() {
     QList<QPointer<QWidget>> views;
     for (QWidget* w : QApplication::allWidgets()) {
@@ -96,8 +108,9 @@ void Finish_session_end(int tries) {
         g_session_ending = false;
         return;
     }
-    // Long work started meanwhile holds the connection: the quit waits for its end.
-    if (Long_work_running()) {
+    // Long work started meanwhile holds the connection, a command of the window's thread uses it: the quit waits for
+    // their end.
+    if (Long_work_running() || Command_on_the_windows_thread_running()) {
         QTimer::singleShot(50, [tries] { Finish_session_end(tries); });
         return;
     }
@@ -123,7 +136,11 @@ void End_session() {
     // Reached inside long work's wait for events, or another write's: that work ends first. Long work holds the
     // connection (even its state is the work's thread's to read) and may be writing a file that a quit now would
     // leave half written.
-    if (Long_work_running() || (GLB_database && GLB_database->TransactionDepth() > 0)) {
+    // A command of the window's thread (the synchronisation) lets events run now and then, this end among them: it
+    // goes on to its end first, any question it asks meanwhile answered with its default.
+    const bool command = Command_on_the_windows_thread_running();
+    if (Long_work_running() || command || (GLB_database && GLB_database->TransactionDepth() > 0)) {
+        if (command) Answer_every_question_by_default();
         g_session_end_waiting = true;
         QTimer::singleShot(50, [] {
             g_session_end_waiting = false;
@@ -132,8 +149,7 @@ void End_session() {
         return;
     }
     g_session_ending = true;
-    static Default_answerer answerer;
-    Set_dialog_answerer(&answerer);
+    Answer_every_question_by_default();
     Save_views_at_session_end();
     QTimer::singleShot(0, [] { Finish_session_end(500); });
 }
@@ -184,6 +200,28 @@ void Restart_organiser() {
         if (MDIForm1* main = Mdiform()) main->show();
     GLB_mdi_rebuilding = false;
     QGuiApplication::setQuitOnLastWindowClosed(quit_on_last);
+}
+
+bool Asks_to_quit(QObject* window, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier;
+    }
+    const MDIForm1* main = Mdiform();
+    return event->type() == QEvent::Close && main && static_cast<QObject*>(main->windowHandle()) == window;
+}
+
+void Quit_once_free() {
+    if (Program_end_requested() || g_session_ending) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool busy = Long_work_running() || Command_on_the_windows_thread_running() || g_quitting || GLB_restarting ||
+                      (modal && !(Please_wait_loaded() && modal == Please_wait_box())) ||
+                      QThread::currentThread()->loopLevel() != 1;
+    if (busy) {
+        QTimer::singleShot(50, [] { Quit_once_free(); });
+        return;
+    }
+    Quit_program();
 }
 
 bool Quit_program() {

@@ -6,6 +6,9 @@
 
 #include "shell/shell_state.h"
 
+class QEvent;
+class QObject;
+
 // Asks for a restart on another database: it runs once the current event has been handled. Rename database sets
 // GLB_next_db_path first.
 void Request_restart();
@@ -18,6 +21,13 @@ void Restart_organiser();
 // Ends the program: views close through their own handling, the database closes, temporary files go. When a view
 // refuses to close (its text could not be saved), the quit is abandoned and false returned.
 bool Quit_program();
+
+// True for an input event that asks for the program's end: Ctrl+Q to any window, the window manager's close of the
+// main window.
+bool Asks_to_quit(QObject* window, QEvent* event);
+// Quit_program once nothing stands in its way: no long work or command of the window's thread running, no question
+// open, the start over and the window's thread back at its own loop of events.
+void Quit_once_free();
 
 // The session ends and nobody can be asked (SIGTERM, SIGHUP, the session manager's request to save): every view
 // keeps its unsaved text without a question (View::Save_at_session_end), any question left gets its default

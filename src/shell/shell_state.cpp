@@ -16,10 +16,6 @@ const QString& Selected_dir() {
     return g_dialogs.GLB_selected_dir;
 }
 
-void Set_selected_dir(const QString& folder) {
-    g_dialogs.GLB_selected_dir = folder;
-}
-
 void Reset_dialog_state() {
     g_dialogs = Dialog_state{};
 }

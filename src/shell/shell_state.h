@@ -53,9 +53,8 @@ inline auto& GLB_deleting_category = g_main_window.GLB_deleting_category;
 // Values the shell's small dialogs take and leave.
 struct Dialog_state {
     QString GLB_msgbox_text;  // the text the text window shows
-    // The folder handed to the folder picker, and after it the folder chosen there ("" after Cancel); a view's
-    // form_attributes leaves there the picture folder its current item names. Read and written only through
-    // Selected_dir and Set_selected_dir.
+    // The folder chosen last in the folder picker, which alone writes it (shell/folder_picker.h); read through
+    // Selected_dir.
     QString GLB_selected_dir;
     // "Show cancel" before the please-wait box loads asks for its Cancel button; the button leaves "Cancel
     // pressed". Callers set it back to "" when they finish.
@@ -68,9 +67,8 @@ struct Dialog_state {
 extern Dialog_state g_dialogs;
 void Reset_dialog_state();
 const QString& Selected_dir();
-void Set_selected_dir(const QString& folder);
 
 inline auto& GLB_msgbox_text = g_dialogs.GLB_msgbox_text;
-inline auto& GLB_please_wait_mode = g_dialogs.GLB_please_wait_mode;
+inline const auto& GLB_please_wait_mode = g_dialogs.GLB_please_wait_mode;
 inline auto& GLB_please_wait_closable = g_dialogs.GLB_please_wait_closable;
 inline auto& GLB_select_map_open = g_dialogs.GLB_select_map_open;

@@ -112,6 +112,8 @@ void Install_shell_services() {
                            [] { Unload_please_wait(); }});
     Set_background_work_display(
         {[](const QString& text) { Set_main_caption_note(text); }, [] { Set_main_caption_note(QString()); }});
+    // Ctrl+Q or the main window's close during long work: the work finishes, then the program ends.
+    Set_long_work_quit({Asks_to_quit, [] { Quit_once_free(); }});
 
     // The views kept in the slot tables are refreshed in their fixed order, so the window manager listens for them.
     static QMetaObject::Connection refresh, reorder, calendar;

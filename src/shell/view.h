@@ -30,6 +30,9 @@ public:
         cat.clear();
     }
     virtual qint64 Get_item_nr() { return 0; }
+    // The picture folder that the current item names ("PICDIR=" and an existing folder), for a random view of its
+    // pictures; "" for none.
+    virtual QString picture_folder() const { return QString(); }
     // True when an item editor shows its item as a sticky note.
     virtual bool Get_sticky_format() const { return false; }
     // Re-read the items from the database.

@@ -105,7 +105,7 @@ void Open_map(const QString& reference, qint64 start_item) {
         return;
     }
     GLB_map_count = std::max(GLB_map_count, slot);
-    GLB_map_colcat[slot] = map_part;
+    Set_map_colcat(slot, map_part);
 
     Hourglass_scope busy;
     try {

@@ -50,6 +50,9 @@ struct Table_request {
     bool add_on_open = false;        // GLB_add_on_open: start a new item when first activated
     bool request_find = false;       // GLB_table_request_find: press Find when first activated
     bool skip_first_action = false;  // GLB_table_skip_first_action: no find prompt when first activated
+    // Once first activated, a new item holding this content is started, its title left to the user (a file search
+    // links a file); empty: none.
+    QString new_item_content;
 };
 
 struct Edit_request {
@@ -68,7 +71,7 @@ struct Random_map_request {
     QString sql;             // GLB_sql: the item set
     QString caption;         // GLB_random_view_caption
     int collection_idx = 0;  // GLB_collection_idx
-    QString picture_folder;  // Selected_dir(): pictures instead of items (kFrom_viewer_list: the viewer's list)
+    QString picture_folder;  // pictures instead of items (kFrom_viewer_list: the viewer's list)
 };
 
 struct Random_item_request {
@@ -76,7 +79,7 @@ struct Random_item_request {
     QString sql;             // GLB_sql
     QString colcat;          // GLB_colcat: the map the set comes from
     int collection_idx = 0;  // GLB_collection_idx
-    QString picture_folder;  // Selected_dir()
+    QString picture_folder;  // pictures instead of items
 };
 
 struct Calendar_request {

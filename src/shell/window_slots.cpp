@@ -17,6 +17,11 @@
 
 Window_tables g_windows;
 
+void Set_map_colcat(int slot, const QString& colcat) {
+    if (slot < 1 || slot > kMap_slots) return;
+    g_windows.GLB_map_colcat[size_t(slot)] = colcat;
+}
+
 void Reset_window_tables() {
     g_windows = Window_tables{};
 }

@@ -53,10 +53,12 @@ struct Window_tables {
 extern Window_tables g_windows;
 // Forgets every window (tests); windows still open are not touched.
 void Reset_window_tables();
+// The map key a tag-map slot shows now (GLB_map_colcat).
+void Set_map_colcat(int slot, const QString& colcat);
 
 inline auto& GLB_map_form = g_windows.GLB_map_form;
 inline auto& GLB_map_open = g_windows.GLB_map_open;
-inline auto& GLB_map_colcat = g_windows.GLB_map_colcat;
+inline const auto& GLB_map_colcat = g_windows.GLB_map_colcat;
 inline auto& GLB_map_count = g_windows.GLB_map_count;
 inline auto& GLB_table_form = g_windows.GLB_table_form;
 inline auto& GLB_table_open = g_windows.GLB_table_open;

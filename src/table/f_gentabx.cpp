@@ -926,8 +926,11 @@ void f_gentabx::form_attributes(qint64& item_nr, QString& sql, int& collection_i
     sql = current_sql.literal;
     collection_idx = setup.collection_idx;
     cat = current_cat;
+}
+
+QString f_gentabx::picture_folder() const {
     // Only the "PICDIR=" form: a plain folder path in the content is no picture folder here.
-    Set_selected_dir(current_item_nr == 0 ? QString() : Picdir_folder(t_item_content->toPlainText()));
+    return current_item_nr == 0 ? QString() : Picdir_folder(t_item_content->toPlainText());
 }
 
 void f_gentabx::Load_form_position() {

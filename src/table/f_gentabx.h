@@ -49,6 +49,7 @@ public:
 
     QString window_name() const override { return QStringLiteral("f_gentabx"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
+    QString picture_folder() const override;
     qint64 Get_item_nr() override { return current_item_nr; }
     void Refresh_table() override;
     void Rinfresca() override { Refresh_table(); }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QThread>
+#include <utility>
 
 #include "core/common.h"
 #include "core/database.h"
@@ -185,6 +186,7 @@ void f_gentabx::Form_Activate() {
         return;
     }
     QPointer<f_gentabx> self(this);
+    const bool first = first_activation_;
     if (first_activation_) {
         first_activation_ = false;
         if (request_.request_find) {
@@ -201,6 +203,10 @@ void f_gentabx::Form_Activate() {
         }
     }
     if (self) Offer_journal_conversion();
+    if (self && first && !request_.new_item_content.isEmpty()) {
+        // The user goes on in the table: the new row takes the title.
+        insert_content(std::exchange(request_.new_item_content, QString()));
+    }
 }
 
 bool f_gentabx::Form_KeyDown(QKeyEvent* e, QObject* target) {

@@ -153,14 +153,7 @@ QString Thumbnail_folder(const QString& content) {
     return Holds_picture(s) ? s : QString();
 }
 
-QString Published_picture_folder(const QString& content) {
-    const QString thumbnails = Thumbnail_folder(content);
-    return thumbnails.isEmpty() ? Picdir_folder(content) : thumbnails;
-}
-
 void Publish_current_record(f_gentabx& table) {
-    Set_selected_dir(table.current_item_nr == 0 ? QString()
-                                                : Published_picture_folder(table.t_item_content->toPlainText()));
     // A table refreshed in the background leaves the active view's map key alone.
     Record_active_map_key(&table, table.current_map_key);
 }
@@ -203,11 +196,7 @@ void Browse_link_file(f_gentabx& table) {
 void Browse_link_directory(f_gentabx& table) {
     QPointer<f_gentabx> self(&table);
     try {
-        Set_selected_dir(QString());
-        Show_folder_picker();
-        // The answer is this link's; no random view is to take its pictures from it later.
-        const QString folder = Selected_dir();
-        Set_selected_dir(QString());
+        const QString folder = Show_folder_picker(QString());
         if (folder.isEmpty() || !self || !Path_is_storable(folder)) return;
         Put_link(table, folder);
     } catch (const std::exception& e) {

@@ -14,11 +14,7 @@ QString Picdir_folder(const QString& content);
 // The whole content a folder path (optionally after "PICDIR=", with a trailing "/" and line ends) of a folder that
 // directly holds a ".jpg", ".gif" or ".bmp" file: that folder.
 QString Thumbnail_folder(const QString& content);
-// The folder the current row publishes for the random views: the thumbnail folder, else the "PICDIR=" folder,
-// else "".
-QString Published_picture_folder(const QString& content);
-
-// Publishes the current row's context: its picture folder, and its map key while the table is the active view.
+// Publishes the current row's context: its map key while the table is the active view.
 void Publish_current_record(f_gentabx& table);
 
 // Connects the grid's focus colours, right button and pointer activity, and the edit area's link browsers.

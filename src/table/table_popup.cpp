@@ -21,7 +21,6 @@
 #include "table/table_bulk.h"
 #include "table/table_model.h"
 #include "table/table_reports.h"
-#include "tagmap/tag_editing.h"
 
 namespace {
 

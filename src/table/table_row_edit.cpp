@@ -47,6 +47,7 @@ public:
             connect(line, &QLineEdit::textEdited, window_, [w = QPointer<f_gentabx>(window_)] {
                 if (w) w->Cell_text_typed();
             });
+            last_editor_ = line;
         }
         editing_ = index;
         return editor;
@@ -109,14 +110,14 @@ protected:
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        // Leaving a cell whose text did not change writes nothing.
-        if (!window_->Cell_text_changed() || committing_) return;
+        // Leaving a cell whose text did not change writes nothing; nor does the rest of a leaving already refused.
+        if (!window_->Cell_text_changed() || committing_ || reopening_) return;
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line) {
             QStyledItemDelegate::setModelData(editor, model, index);
             return;
         }
-        Write(model, line, index);
+        if (!Write(model, line, index)) Reopen(index, line->text());
     }
 
 private:
@@ -127,9 +128,29 @@ private:
         return written;
     }
 
+    // The cell was left with a text that could not be written (to another row, by Tab, by a click elsewhere): the
+    // grid closes it all the same, so it is opened again, current, holding the text the user typed.
+    void Reopen(const QModelIndex& index, const QString& text) const {
+        reopening_ = true;
+        QTimer::singleShot(0, window_, [this, cell = QPersistentModelIndex(index), text] {
+            reopening_ = false;
+            QTableView* grid = window_->grid;
+            if (!cell.isValid() || !grid) return;
+            grid->setCurrentIndex(cell);
+            grid->setFocus(Qt::OtherFocusReason);
+            last_editor_ = nullptr;
+            grid->edit(cell);
+            if (!last_editor_) return;
+            last_editor_->setText(text);
+            window_->Cell_text_typed();
+        });
+    }
+
     f_gentabx* window_;
     mutable QPersistentModelIndex editing_;
+    mutable QPointer<QLineEdit> last_editor_;
     mutable bool committing_ = false;
+    mutable bool reopening_ = false;
 };
 }  // namespace
 

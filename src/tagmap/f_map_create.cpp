@@ -18,6 +18,7 @@
 #include "core/maps.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "shell/view_frame.h"
 #include "shell/view_registry.h"
 #include "shell/window_positions.h"
@@ -26,10 +27,6 @@
 #include "tagmap/map_rename.h"
 
 namespace {
-QRect Px(double left, double top, double width, double height) {
-    return QRect(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
-}
-
 QToolButton* Look_button(QWidget* parent, const char* name) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);

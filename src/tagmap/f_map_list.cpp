@@ -19,6 +19,7 @@
 #include "core/maps.h"
 #include "core/utils.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "shell/mdi_geometry.h"
 #include "shell/view_frame.h"
 #include "shell/view_registry.h"
@@ -28,11 +29,6 @@
 namespace {
 constexpr double kMin_width = 5500;
 constexpr double kMin_height = 3000;
-
-QRect Px(double left, double top, double width, double height) {
-    return QRect(Twips_to_px(left), Twips_to_px(top), std::max(0, Twips_to_px(width)),
-                 std::max(0, Twips_to_px(height)));
-}
 
 void Sort_rows(QStringList& rows) {
     std::stable_sort(rows.begin(), rows.end(),

@@ -17,14 +17,11 @@
 #include "platform/dialog_parent.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "shell/window_positions.h"
 #include "tagmap/map_lookup.h"
 
 namespace {
-QRect Px(double left, double top, double width, double height) {
-    return QRect(Twips_to_px(left), Twips_to_px(top), Twips_to_px(width), Twips_to_px(height));
-}
-
 QToolButton* Look_button(QWidget* parent, const char* name) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);

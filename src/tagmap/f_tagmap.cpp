@@ -41,6 +41,7 @@
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "platform/twips.h"
+#include "platform/twips_rect.h"
 #include "shell/folder_picker.h"
 #include "shell/start.h"
 #include "tagmap/auto_selection.h"
@@ -88,8 +89,7 @@ double Widest_line_twips(const QFontMetrics& fm, const QString& content) {
 }
 
 QRect Px_rect(const Rect_twips& r) {
-    return QRect(Twips_to_px(r.left), Twips_to_px(r.top), std::max(0, Twips_to_px(r.width)),
-                 std::max(0, Twips_to_px(r.height)));
+    return Px(r.left, r.top, r.width, r.height);
 }
 }  // namespace
 
@@ -1137,11 +1137,13 @@ void f_tagmap::form_attributes(qint64& item_nr, QString& sql, int& collection_id
     sql = model.VL_sql;
     collection_idx = model.map.VL_collection_idx;
     cat = model.map.VL_cat;
+}
+
+QString f_tagmap::picture_folder() const {
     const QString content = model.tag(idx()).content;
-    if (content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) {
-        const QString folder = content.mid(7);
-        if (QFileInfo(folder).isDir()) Set_selected_dir(folder);
-    }
+    if (!content.startsWith(QLatin1String("PICDIR="), Qt::CaseInsensitive)) return QString();
+    const QString folder = content.mid(7);
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 bool f_tagmap::Export_to_text() {

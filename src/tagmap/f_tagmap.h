@@ -73,6 +73,7 @@ public:
     // The view interface.
     QString window_name() const override { return QStringLiteral("f_tagmap"); }
     void form_attributes(qint64& item_nr, QString& sql, int& collection_idx, QString& cat) override;
+    QString picture_folder() const override;
     qint64 Get_item_nr() override { return VL_current_item_nr; }
     void Rinfresca() override;
     void Refresh_renamed(const Map_rename& rename) override;

@@ -73,8 +73,7 @@ void m_insert_link_to_a_file_Click(f_tagmap& map) {
 
 void m_insert_link_to_directory_Click(f_tagmap& map) {
     if (!May_link(map)) return;
-    Show_folder_picker();
-    const QString dir = Selected_dir();
+    const QString dir = Show_folder_picker(Selected_dir());
     if (dir.isEmpty() || !Path_is_storable(dir)) return;
     Set_link(map, dir);
 }

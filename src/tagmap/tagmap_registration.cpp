@@ -40,7 +40,7 @@ public:
     }
     void map_activated(int slot, const QString& colcat) override {
         if (slot < 1 || slot > kMap_slots) return;
-        GLB_map_colcat[slot] = colcat;
+        Set_map_colcat(slot, colcat);
         Record_view_activation(Slot_window(View_kind::tag_map, slot));
     }
     void free_map_slot(int slot) override { Free_view_slot(View_kind::tag_map, slot); }

@@ -164,7 +164,6 @@ void f_start::b_slideshow_from_search_results_Click() {
         return;
     }
     Create_tmp_dir();
-    Set_selected_dir(Tmp_dir());
     QStringList slides = results_;
     if (slides.size() > kMax_show_slides) {
         Msg_box("Max number of slides reached (" + QString::number(kMax_show_slides) +
@@ -201,7 +200,6 @@ void f_start::b_thumbnails_from_search_results_Click() {
         return;
     }
     Create_tmp_dir();
-    Set_selected_dir(Tmp_dir());
     QStringList pictures = results_;
     if (pictures.size() > kMax_thumbnails) {
         Msg_box("Too many pictures in list. Only the first 1000 will be shown.", Mb::ok_only);
@@ -269,12 +267,11 @@ void f_start::b_change_editor_Click() {
 }
 
 void f_start::b_change_init_dir_for_search_Click() {
-    Set_selected_dir(Search_root());
-    Show_folder_picker();
-    if (Selected_dir().isEmpty()) return;
-    Write_viewer_setting(Setting_key::init_dir_for_search, Selected_dir());
-    Set_search_root(Selected_dir());
-    t_init_dir_for_search->setText(Selected_dir());
+    const QString folder = Show_folder_picker(Search_root());
+    if (folder.isEmpty()) return;
+    Write_viewer_setting(Setting_key::init_dir_for_search, folder);
+    Set_search_root(folder);
+    t_init_dir_for_search->setText(folder);
 }
 
 void f_start::List1_DblClick() {

@@ -24,7 +24,7 @@ const QString kToo_many = QStringLiteral("Too many files, only the first 10,000 
 // The please-wait box of one stage of the build, with its Cancel button.
 void Show_stage(const QString& text) {
     Unload_please_wait();
-    GLB_please_wait_mode = kPlease_wait_show_cancel;
+    Set_please_wait_mode(kPlease_wait_show_cancel);
     if (f_please_wait* box = Show_please_wait(text)) {
         box->activateWindow();
         QCoreApplication::processEvents();
@@ -49,7 +49,7 @@ void Report_unlisted(int count) {
 
 void Finish_stages() {
     End_viewer_reload();
-    GLB_please_wait_mode.clear();
+    Set_please_wait_mode(QString());
     Unload_please_wait();
 }
 }  // namespace
@@ -77,7 +77,7 @@ bool Build_slide_list(const QString& folder, bool tree) {
     End_running_show();
     g_slides.clear();
     // What an earlier operation left must not stop this one at its first entry.
-    GLB_please_wait_mode.clear();
+    Set_please_wait_mode(QString());
     Clear_stop_search();
     try {
         QStringList paths;
@@ -149,28 +149,26 @@ bool Build_slide_list(const QString& folder, bool tree) {
 }
 
 void Build_slide_show_from_folder(const QString& folder, bool no_run) {
-    if (folder.isEmpty()) {
-        Set_selected_dir(Parametro_da_registro(Setting_key::last_slide_show_dir));
+    QString chosen = folder;
+    if (chosen.isEmpty()) {
         Set_hourglass(0);
-        Show_folder_picker();
+        chosen = Show_folder_picker(Parametro_da_registro(Setting_key::last_slide_show_dir));
         QCoreApplication::processEvents();
-    } else {
-        Set_selected_dir(folder);
     }
-    if (Selected_dir().isEmpty()) return;
+    if (chosen.isEmpty()) return;
 
     Hourglass_scope busy;
-    Write_viewer_setting(Setting_key::last_slide_show_dir, Selected_dir());
+    Write_viewer_setting(Setting_key::last_slide_show_dir, chosen);
     End_running_show();
     g_slides.clear();
     bool tree = false;
-    if (!no_run && Folder_has_subfolders(Selected_dir())) {
+    if (!no_run && Folder_has_subfolders(chosen)) {
         Unload_please_wait();
         const int answer = Msg_box("Do you want to include files in subfolders?", Mb::yes_no_cancel | Mb::question);
         if (answer == Mb::cancel) return;
         tree = answer == Mb::yes;
         Set_hourglass(-1);
     }
-    if (!Build_slide_list(Selected_dir(), tree)) return;
+    if (!Build_slide_list(chosen, tree)) return;
     if (!no_run) Open_slide_show_file();
 }

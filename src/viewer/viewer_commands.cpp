@@ -60,7 +60,6 @@ bool Write_thumbnail_files(const QString& prefix) {
     Set_thumbnail_grid();
     if (GLB_thumbnail_paths.isEmpty()) return true;
     Create_tmp_dir();
-    Set_selected_dir(Tmp_dir());
     const QString folder = Tmp_dir();
     const QStringList paths = GLB_thumbnail_paths;
     const int per_file = GLB_thumbnails_per_file;
@@ -185,20 +184,15 @@ void End_viewer_when_nothing_is_open() {
 }
 
 void Build_and_show_thumbnails(const QString& folder) {
-    if (!folder.isEmpty()) {
-        Set_selected_dir(folder);
-    } else {
-        Set_selected_dir(Folder_of(Last_picture_file()));
-        Show_folder_picker();
-    }
-    if (Selected_dir().isEmpty()) return;
+    const QString chosen = folder.isEmpty() ? Show_folder_picker(Folder_of(Last_picture_file())) : folder;
+    if (chosen.isEmpty()) return;
     {
         const Hourglass_scope busy;
-        if (!Collect_folder_pictures(Selected_dir())) return;
+        if (!Collect_folder_pictures(chosen)) return;
     }
     // No list was written: the last one is another folder's.
     if (GLB_thumbnail_paths.isEmpty()) {
-        Msg_box("No pictures found in directory " + Selected_dir() + ".", Mb::ok_only);
+        Msg_box("No pictures found in directory " + chosen + ".", Mb::ok_only);
         return;
     }
     Select_and_show_thumbnail_file(true);
@@ -222,9 +216,7 @@ QString Renaming_report(const Rename_outcome& out) {
 
 void Run_renaming_tool(Rename_tool tool, const QString& prompt, const QString& title) {
     const QString last = Last_picture_file();
-    Set_selected_dir(last.isEmpty() ? QString() : Folder_of(last));
-    Show_folder_picker();
-    const QString folder = Selected_dir();
+    const QString folder = Show_folder_picker(last.isEmpty() ? QString() : Folder_of(last));
     if (folder.isEmpty()) return;
     const QString text = Input_box(prompt, title);
     if (text.isEmpty()) return;

@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         Set_core_shell_services(nullptr);
-        GLB_sound_playing = false;
+        g_program.GLB_sound_playing = false;
     }
 
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -199,6 +200,77 @@ TEST_F(Long_work, InputWaitsUntilTheWorkIsOverAndTheWatchMayTakeIt) {
     EXPECT_TRUE(window.typed.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(window.typed, QStringList({"0a", "0b"}));
+}
+
+// Ctrl+Q to any window or the close of the main window while long work runs: taken, never delivered, the display
+// says at once that the work finishes first, and the quit comes once no long work runs any more (not between two works
+// of a series, nor while one that long work started runs).
+TEST_F(Long_work, AQuitAskedDuringTheWorkIsToldAndCarriedOutAfterIt) {
+    struct Window : QWidget {
+        void keyPressEvent(QKeyEvent* e) override {
+            if (e->key() == Qt::Key_Q) typed << e->text();
+        }
+        void closeEvent(QCloseEvent* e) override {
+            ++closes;
+            e->accept();
+        }
+        QStringList typed;
+        int closes = 0;
+    };
+    enum class Ask { ctrl_q, close };
+    for (const Ask ask : {Ask::ctrl_q, Ask::close}) {
+        SCOPED_TRACE(ask == Ask::ctrl_q ? "Ctrl+Q" : "close");
+        spy.shown.clear();
+        Window main, other;
+        for (QWidget* w : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&other)}) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->show();
+        }
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        std::atomic<int> quits{0};
+        Set_long_work_quit({[&main](QObject* window, QEvent* e) {
+                                if (e->type() == QEvent::KeyPress)
+                                    return static_cast<QKeyEvent*>(e)->key() == Qt::Key_Q &&
+                                           static_cast<QKeyEvent*>(e)->modifiers() == Qt::ControlModifier;
+                                return e->type() == QEvent::Close && window == main.windowHandle();
+                            },
+                            [&quits] { ++quits; }});
+        std::atomic<bool> asked{false};
+        QTimer::singleShot(30, [&] {
+            if (ask == Ask::ctrl_q) {
+                QTest::keyClick(other.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(main.windowHandle(), &close);
+            }
+            asked = true;
+        });
+        std::atomic<int> quits_in_second = -1;
+        Run_long_work("Rebuilding the indexes", [&asked](Work_progress&) {
+            while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        EXPECT_TRUE(Long_work_quit_wished());
+        // The next work of a series runs before the caller returns to its events; the quit waits for it too.
+        Run_long_work("Building the indexes", [&](Work_progress&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            quits_in_second = quits.load();
+        });
+        EXPECT_EQ(quits_in_second, 0);
+        EXPECT_EQ(quits, 0);
+        ASSERT_FALSE(spy.shown.isEmpty());
+        EXPECT_EQ(spy.shown.first(),
+                  "Rebuilding the indexes\r\n\r\nThe work under way finishes first; then the program ends.");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, 1);
+        EXPECT_FALSE(Long_work_quit_wished());
+        EXPECT_TRUE(other.typed.isEmpty()) << other.typed.join("|").toStdString();
+        EXPECT_EQ(main.closes, 0);
+        EXPECT_TRUE(main.isVisible());
+        Set_long_work_quit({});
+    }
 }
 
 // The program's connection is the work's while it runs: the work reads through it, and the window's thread has it

@@ -43,7 +43,7 @@ class Sounds : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset_general_prefs_state();
-        GLB_sound_playing = true;
+        g_program.GLB_sound_playing = true;
     }
     void TearDown() override {
         Reset_general_prefs_state();
@@ -72,7 +72,7 @@ TEST_F(Sounds, PlaySoundPicksTheFileOrTheFallback) {
         SCOPED_TRACE(c.name);
         Temp_program_env local;
         Recording_player rec;
-        GLB_sound_playing = true;
+        g_program.GLB_sound_playing = true;
         if (c.default_exists) local.write_file("default.wav", Shipped("default.wav"));
         const QString chosen =
             c.file_exists ? local.write_file("chosen.wav", Shipped("applause.wav")) : local.file("chosen.wav");
@@ -303,6 +303,25 @@ TEST_F(Help, UnknownTopicAndContentsShowThePageFromItsStart) {
     Show_user_manual();
     EXPECT_TRUE(Help_browser()->source().fragment().isEmpty());
     EXPECT_EQ(Help_browser()->source().toLocalFile(), Help_document(Help_file()));
+}
+
+// A page that is only read has no cursor: Ctrl+Home and Ctrl+End still go to its top and its end.
+TEST_F(Help, CtrlHomeAndCtrlEndGoToTheTopAndTheEndOfThePage) {
+    GLB_full_edition = true;
+    Show_help_topic(nullptr, 69);
+    QTextBrowser* browser = Help_browser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser->window()));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = browser->verticalScrollBar();
+    ASSERT_GT(bar->value(), 0) << "the topic lies below the page's top";
+    QTest::keyClick(browser, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(browser, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
 }
 
 TEST_F(Help, EscClosesTheHelpWindow) {

@@ -13,7 +13,7 @@ namespace {
 // bound to another field, would keep a stale value through the reset.
 
 TEST(State_reset, ProgramStateComesBackToTheReferenceFrameAndFlagsOff) {
-    GLB_trace_on = GLB_input_box_open = GLB_sound_playing = true;
+    GLB_trace_on = GLB_input_box_open = g_program.GLB_sound_playing = true;
     GLB_extra_height = 30;
     GLB_extra_width = 15;
     GLB_nonclient_height = 435;

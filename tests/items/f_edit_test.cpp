@@ -26,6 +26,7 @@
 #include "shell/drag_record.h"
 #include "shell/inactivity_lock.h"
 #include "shell/view_frame.h"
+#include "support/tab_walk.h"
 
 namespace {
 
@@ -320,6 +321,23 @@ TEST_F(Editor, SaveAndExitWritesWithoutAQuestionAndExitWithoutSavingWritesNothin
     EXPECT_FALSE(w);
     EXPECT_EQ(Field(nr, "item_content"), "text");
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// Tab goes from the title through the content to the buttons in their order, the texts unchanged; Ctrl+Tab types a
+// tab into the content, and the save keeps it.
+TEST_F(Editor, TabWalksTheControlsInTheirOrderAndCtrlTabTypesATab) {
+    const qint64 nr = db.add_item({"Books", "novels", "Dune", "sand"});
+    QPointer<f_edit> w = Open_edit_window(nr, false);
+    ASSERT_TRUE(w);
+    Expect_tab_leaves_the_box(w->t_testo, w->b_save_and_exit, w->t_title);
+    w->t_title->setFocus();
+    EXPECT_EQ(Tab_walk(6),
+              (QList<QWidget*>{w->t_testo, w->b_save_and_exit, w->b_save, w->b_find, w->b_print, w->b_cancel}));
+    EXPECT_EQ(w->t_title->text(), "Dune");
+    w->t_testo->setFocus();
+    QTest::keyClick(w->t_testo, Qt::Key_F12);
+    Flush();
+    EXPECT_EQ(Field(nr, "item_content"), "sand\t");
 }
 
 // The unsaved marks: the Save button's colour (a note: its "Save (F12)" label) and the caption's mark; a save

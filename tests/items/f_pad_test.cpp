@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "items/edit_window_fixture.h"
 #include "shell/view_openers.h"
+#include "support/tab_walk.h"
 
 namespace {
 
@@ -97,6 +98,20 @@ TEST_F(Pad, SaveF12AndSaveAndExitWriteWithoutAQuestion) {
     EXPECT_FALSE(pad);
     EXPECT_EQ(Stored(), "two\r\nlines!");
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
+
+// Tab leaves the text for the buttons in their order, the text unchanged; Ctrl+Tab types a tab, which the save keeps.
+TEST_F(Pad, TabWalksTheControlsInTheirOrderAndCtrlTabTypesATab) {
+    db.add_item({"pad", "pad", "pad", "abc"});
+    QPointer<f_pad> pad = Open_pad();
+    ASSERT_TRUE(pad);
+    Expect_tab_leaves_the_box(pad->t_testo, pad->b_save_and_exit);
+    pad->t_testo->setFocus();
+    EXPECT_EQ(Tab_walk(5),
+              (QList<QWidget*>{pad->b_save_and_exit, pad->b_save, pad->b_save_as, pad->b_clear, pad->b_cancel}));
+    pad->t_testo->setFocus();
+    QTest::keyClick(pad->t_testo, Qt::Key_F12);
+    EXPECT_EQ(Stored(), "abc\t");
 }
 
 TEST_F(Pad, ClearEmptiesTheBoxOnlyAndTheCloseThenAsks) {

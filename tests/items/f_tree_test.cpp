@@ -22,6 +22,7 @@
 #include "platform/db_transaction.h"
 #include "platform/default_answer.h"
 #include "shell/view_openers.h"
+#include "support/tab_walk.h"
 
 namespace {
 
@@ -541,6 +542,21 @@ TEST_F(Tree, SpaceAndInsertTypeInTheContentBox) {
     Key(tree->TreeView1, Qt::Key_Escape);
     Flush();
     EXPECT_FALSE(tree);
+}
+
+// Tab and Shift+Tab go between the outline and the content box, whose text stays as it was; Ctrl+Tab types a tab
+// into the content, and F12 keeps it.
+TEST_F(Tree, TabGoesBetweenTheOutlineAndTheContentAndCtrlTabTypesATab) {
+    const qint64 nr = db.add_item({"Books", "Novels", "Dune", "sand"});
+    QPointer<f_tree> tree = Open_tree({"", nr});
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(tree->Edit_box);
+    Expect_tab_leaves_the_box(tree->Edit_box, nullptr, tree->TreeView1);
+    tree->TreeView1->setFocus();
+    EXPECT_EQ(Tab_walk(1), QList<QWidget*>{tree->Edit_box});
+    EXPECT_EQ(tree->Edit_box->toPlainText(), "sand\t");
+    Key(tree->Edit_box, Qt::Key_F12);
+    EXPECT_EQ(Field(nr, "item_content"), "sand\t");
 }
 
 TEST_F(Tree, DeletingTheLastItemTakesItsCategoryAndAStaleNodeDeletesNothing) {

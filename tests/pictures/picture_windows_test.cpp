@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/window_frame.h"
 #include "pictures/form_nf.h"
+#include "pictures/form_nf2.h"
 #include "pictures/picture_fixture.h"
 #include "pictures/picture_view.h"
 #include "pictures/slide_table.h"
@@ -89,7 +90,6 @@ TEST_F(Picture_windows, ViewerSettingsForgetPathsThatAreGone) {
 }
 
 TEST_F(Picture_windows, ViewerSettingsStartState) {
-    GLB_frame_extra_height = GLB_frame_extra_width = GLB_frame_top_offset = GLB_frame_left_offset = 0;
     Set_next_window_centered(false);
     for (const auto& [text, want] : std::vector<std::pair<QString, int>>{
              {"", 0}, {"1500", 1500}, {"2500.6 ms", 2501}, {"abc", 0}, {"99999999999999", 2147483647}}) {
@@ -98,10 +98,6 @@ TEST_F(Picture_windows, ViewerSettingsStartState) {
         EXPECT_EQ(want, Slide_interval()) << text.toStdString();
     }
     EXPECT_TRUE(Next_window_centered());
-    EXPECT_EQ(405, GLB_frame_extra_height);
-    EXPECT_EQ(120, GLB_frame_extra_width);
-    EXPECT_EQ(345, GLB_frame_top_offset);
-    EXPECT_EQ(60, GLB_frame_left_offset);
     const QFileInfo tmp(Tmp_dir());
     EXPECT_TRUE(tmp.isDir());
     EXPECT_NE(QFileInfo(env.folder()).canonicalFilePath(), QFileInfo(tmp.path()).canonicalFilePath());
@@ -117,7 +113,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     GLB_framed_count = 3;
     GLB_framed_windows = "|0003";
     GLB_fs_windows = "|0001";
-    GLB_frame_top_offset = 0;
+    GLB_borderless_top = 900;
     GLB_picture_ratio = 2;
     Set_next_window_centered(true);
     Begin_viewer_reload();
@@ -131,7 +127,7 @@ TEST_F(Picture_windows, ResetRestoresTheStartValuesAndTheViewerHandover) {
     Reset_picture_state();
     EXPECT_EQ(GLB_framed_count, 0);
     EXPECT_TRUE(No_picture_window());
-    EXPECT_EQ(GLB_frame_top_offset, 345);
+    EXPECT_EQ(GLB_borderless_top, 0);
     EXPECT_EQ(GLB_picture_ratio, 0);
     EXPECT_FALSE(Next_window_centered() || Viewer_reloading() || Show_running() || Picture_handed_over());
     EXPECT_EQ(Slide_show_list(), "");
@@ -564,6 +560,39 @@ TEST_F(Picture_windows, FillTheScreen) {
     EXPECT_EQ(0, w->x());
     EXPECT_EQ(screen.width(), w->width() + Twips_to_px(GLB_nonclient_width));
     EXPECT_NEAR(2.0, double(w->Imagex->width()) / w->Imagex->height(), 0.05);
+}
+
+// What the window manager's frame adds, as measured at the start: none, the reference, a thin border with a title
+// bar. Web size gives the picture's own client area under each.
+TEST_F(Picture_windows, WebSizeGivesAClientAreaOfThePicturesSizeUnderAnyFrame) {
+    const QString path = Picture("web.bmp", 1200, 900);
+    for (const QSize frame_px : {QSize(0, 0), QSize(8, 27), QSize(2, 25)}) {
+        SCOPED_TRACE(frame_px.width());
+        GLB_nonclient_width = Px_to_twips(frame_px.width());
+        GLB_nonclient_height = Px_to_twips(frame_px.height());
+        form_nf* w = Open(path);
+        ASSERT_NE(nullptr, w);
+        w->m_web_resolution->trigger();
+        EXPECT_EQ(w->windowTitle(), "web.bmp (725x544)");
+        EXPECT_EQ(w->Imagex->geometry(), QRect(0, 0, 725, 544));
+        EXPECT_EQ(w->size(), QSize(725, 544));
+        w->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The borderless window shows the picture where the framed one had it on the screen, moved by the user or not.
+TEST_F(Picture_windows, HidingTheBordersKeepsThePictureWhereItWasOnTheScreen) {
+    form_nf* w = Open(Picture("here.bmp", 300, 200));
+    ASSERT_NE(nullptr, w);
+    w->move(140, 90);
+    const QPoint picture_at = w->Imagex->mapToGlobal(QPoint(0, 0));
+    w->m_no_borders->trigger();
+    QCoreApplication::processEvents();
+    form_nf2* borderless = Borderless_window(GLB_borderless_count);
+    ASSERT_NE(nullptr, borderless);
+    EXPECT_EQ(borderless->Picture1->mapToGlobal(QPoint(0, 0)), picture_at);
+    EXPECT_EQ(borderless->Picture1->size(), QSize(300, 200));
 }
 
 TEST_F(Picture_windows, ExitShowsThePanelWhenItIsLoaded) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,38 @@ TEST_F(Random_item_window, ANewWindowShowsTwoEntriesOfItsSetAndAnswersTheViewInt
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
+TEST_F(Random_item_window, EachMenuHandleReachesTheEntryOfItsNameInTheMenusOrder) {
+    db.add_items({{"Books", "Novels", "Dune"}});
+    f_random_item* w = Open_sql("Select * from repos");
+    ASSERT_NE(w, nullptr);
+    using E = Random_item_menu_entry;
+    const std::pair<E, const char*> handles[] = {
+        {E::close, "m_close"},
+        {E::autochange, "m_autochange"},
+        {E::selection_change_on_off, "m_selection_change_on_off"},
+        {E::random_item_position_change, "m_random_item_position_change"},
+        {E::color_change, "m_color_change"},
+        {E::col_and_cat_visible, "m_col_and_cat_visible"},
+        {E::interval_of_random_item_change, "m_interval_of_random_item_change"},
+        {E::interval_of_special_effect_modulation, "m_interval_of_special_effect_modulation"},
+        {E::fading, "m_fading"},
+        {E::special_color_effect, "m_special_color_effect"},
+        {E::display_next_item, "m_display_next_item"},
+        {E::display_previous_item, "m_display_previous_item"},
+        {E::view_image, "m_view_image"},
+        {E::change_selection, "m_change_selection"},
+        {E::table_view_of_item, "m_table_view_of_item"},
+        {E::random_map_view_of_items, "m_random_map_view_of_items"},
+    };
+    const QList<QAction*> shown = w->m_popup->actions();
+    ASSERT_EQ(shown.size(), qsizetype(std::size(handles)));
+    for (size_t i = 0; i < std::size(handles); ++i) {
+        const auto& [entry, name] = handles[i];
+        EXPECT_EQ(w->menu_action(entry), shown[qsizetype(i)]) << name;
+        EXPECT_EQ(shown[qsizetype(i)]->objectName(), name);
+    }
+}
+
 TEST_F(Random_item_window, TheHistoryOfThreeStepsBackWithABeepAtTheStartAndForwardBeforeANewDraw) {
     db.add_items({{"Books", "Novels", "Dune"}, {"Books", "Novels", "Emma"}, {"Books", "Novels", "Ulysses"}});
     f_random_item* w = Open_sql("Select * from repos");
@@ -188,7 +221,7 @@ TEST_F(Random_item_window, TheHistoryOfThreeStepsBackWithABeepAtTheStartAndForwa
 
     w->Display_previous_item();
     EXPECT_FALSE(w->auto_change());
-    EXPECT_FALSE(w->menu_action("m_autochange")->isChecked());
+    EXPECT_FALSE(w->menu_action(Random_item_menu_entry::autochange)->isChecked());
     w->Display_previous_item();
     EXPECT_EQ(w->history().pos(), 1);
     EXPECT_EQ(w->Get_item_nr(), second);
@@ -358,7 +391,7 @@ TEST_F(Random_item_window, AnItemOfBooksShowsItsContentInTheLabelOthersAsATip) {
     EXPECT_EQ(links->lab_item->text(), " Report ");
     EXPECT_EQ(links->lab_item->toolTip(), "LINK=/nowhere/report.txt");
     EXPECT_TRUE(links->picx->isHidden());
-    EXPECT_FALSE(links->menu_action("m_view_image")->isVisible());
+    EXPECT_FALSE(links->menu_action(Random_item_menu_entry::view_image)->isVisible());
     // The window sits inside the main window's area, its text whole.
     const QRect area = Mdiform()->mdi_area()->viewport()->rect();
     const QRect r = Frame_rect(links);
@@ -392,7 +425,7 @@ TEST_F(Random_item_window, ALinkedPictureIsShownBelowItsTitleAtMostFourThousandF
     EXPECT_EQ(w->picx->y(), w->lab_item->y() + w->lab_item->height());
     EXPECT_EQ(w->height(), w->lab_collection->height() + w->lab_item->height() + 100);
     EXPECT_EQ(w->picture_shown(), picture);
-    EXPECT_TRUE(w->menu_action("m_view_image")->isVisible());
+    EXPECT_TRUE(w->menu_action(Random_item_menu_entry::view_image)->isVisible());
     EXPECT_EQ(w->picx->toolTip(), "wide.jpg");
 }
 
@@ -540,7 +573,7 @@ TEST_F(Random_item_window, RowsThatVanishLeaveTheEntryShownAndAnEmptiedSetCloses
     ASSERT_TRUE(w);
     w->Next_random_item(false);
     EXPECT_TRUE(w) << "automatic changes are off after stepping back";
-    w->menu_action("m_autochange")->trigger();
+    w->menu_action(Random_item_menu_entry::autochange)->trigger();
     Flush();
     EXPECT_FALSE(Slot_in_use(View_kind::random_item, 1));
     EXPECT_EQ(answers.messages.value(0), "No items found");
@@ -677,21 +710,21 @@ TEST_F(Random_item_window, TheEffectIntervalQuestionHoldsItsAnswerWithinOneToThr
     ASSERT_NE(w, nullptr);
     answers.answer_input("abc");
     answers.answer_input("80,5");
-    w->menu_action("m_interval_of_special_effect_modulation")->trigger();
+    w->menu_action(Random_item_menu_entry::interval_of_special_effect_modulation)->trigger();
     EXPECT_EQ(answers.messages.value(0), "Invalid value");
     EXPECT_FLOAT_EQ(GLB_modulation_interval, 80.5f);
     EXPECT_EQ(Get_gen_param("modulation_interval"), " 80.5");
-    EXPECT_EQ(w->menu_action("m_interval_of_special_effect_modulation")->text(),
+    EXPECT_EQ(w->menu_action(Random_item_menu_entry::interval_of_special_effect_modulation)->text(),
               "Interval of random item modulation (now =  80.5 msecs)");
     EXPECT_TRUE(w->auto_change());
 
     answers.answer_input(std::nullopt);
-    w->menu_action("m_interval_of_special_effect_modulation")->trigger();
+    w->menu_action(Random_item_menu_entry::interval_of_special_effect_modulation)->trigger();
     EXPECT_FLOAT_EQ(GLB_modulation_interval, 80.5f);
     EXPECT_TRUE(w->auto_change()) << "a cancelled question leaves automatic changes as they were";
 
     answers.answer_input("450");
-    w->menu_action("m_interval_of_special_effect_modulation")->trigger();
+    w->menu_action(Random_item_menu_entry::interval_of_special_effect_modulation)->trigger();
     EXPECT_EQ(Get_gen_param("modulation_interval"), " 300");
 }
 
@@ -701,16 +734,16 @@ TEST_F(Random_item_window, SwitchingOneEffectOnSwitchesTheOtherOffAndOffAgainRes
     f_random_item* w = Open_sql("Select * from repos");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->timer_special->isActive());
-    EXPECT_TRUE(w->menu_action("m_special_color_effect")->isChecked());
-    w->menu_action("m_fading")->trigger();
+    EXPECT_TRUE(w->menu_action(Random_item_menu_entry::special_color_effect)->isChecked());
+    w->menu_action(Random_item_menu_entry::fading)->trigger();
     EXPECT_EQ(GLB_random_item_fading_effect, -1);
     EXPECT_EQ(GLB_random_item_color_effect, 0);
-    EXPECT_FALSE(w->menu_action("m_special_color_effect")->isChecked());
+    EXPECT_FALSE(w->menu_action(Random_item_menu_entry::special_color_effect)->isChecked());
     EXPECT_EQ(Get_gen_param("random_item_special_fading_effect"), "-1");
     EXPECT_EQ(Get_gen_param("random_item_special_color_effect"), "0");
     EXPECT_TRUE(w->timer_special->isActive());
     w->timer_special_Timer();
-    w->menu_action("m_fading")->trigger();
+    w->menu_action(Random_item_menu_entry::fading)->trigger();
     EXPECT_FALSE(w->timer_special->isActive());
     EXPECT_EQ(Get_gen_param("random_item_special_fading_effect"), "0");
     EXPECT_EQ(w->lab_item->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -748,7 +781,7 @@ TEST_F(Random_item_window, ChangeSelectionRunsTheOpeningAgainAndAnEmptyChoiceKee
         preset = r.preset;
         return QString("Contacts: Friends");
     });
-    w->menu_action("m_change_selection")->trigger();
+    w->menu_action(Random_item_menu_entry::change_selection)->trigger();
     EXPECT_EQ(preset, "Books: Novels");
     EXPECT_EQ(w->sql(), "Select * from repos where collection='Contacts' and cat='Friends'");
     EXPECT_EQ(w->map_key(), "Contacts: Friends");
@@ -757,7 +790,7 @@ TEST_F(Random_item_window, ChangeSelectionRunsTheOpeningAgainAndAnEmptyChoiceKee
     EXPECT_TRUE(w->auto_change());
 
     Set_map_chooser([](const Map_choice_request&) -> std::optional<QString> { return QString("Media: Films"); });
-    w->menu_action("m_change_selection")->trigger();
+    w->menu_action(Random_item_menu_entry::change_selection)->trigger();
     ASSERT_TRUE(w);
     EXPECT_EQ(answers.messages.value(0), "No items found");
     EXPECT_EQ(w->Get_item_nr(), bob) << "the window keeps its entry";
@@ -770,15 +803,15 @@ TEST_F(Random_item_window, TheSmallCommandsOfThePopup) {
     const qint64 nr = db.add_item({"Books", "Novels", "Dune"});
     f_random_item* w = Open_sql("Select * from repos");
     ASSERT_NE(w, nullptr);
-    w->menu_action("m_random_map_view_of_items")->trigger();
+    w->menu_action(Random_item_menu_entry::random_map_view_of_items)->trigger();
     EXPECT_EQ(answers.messages.value(0), "Function under construction");
-    w->menu_action("m_col_and_cat_visible")->trigger();
+    w->menu_action(Random_item_menu_entry::col_and_cat_visible)->trigger();
     EXPECT_EQ(GLB_random_item_colcat_visible, -1);
     EXPECT_TRUE(w->colcat_visible());
     EXPECT_EQ(Get_gen_param("random_item_colcat_visible"), "-1");
     EXPECT_TRUE(w->lab_collection->isVisibleTo(w));
     EXPECT_TRUE(w->position_change()) << "the redraw in place leaves the switch as it was";
-    EXPECT_EQ(w->menu_action("m_interval_of_random_item_change")->text(),
+    EXPECT_EQ(w->menu_action(Random_item_menu_entry::interval_of_random_item_change)->text(),
               "Interval of random item change (now =  3 secs)");
     EXPECT_EQ(w->Get_item_nr(), nr);
 }
@@ -804,7 +837,7 @@ TEST_F(Random_item_window, TheItemOpensInItsTableAndItsPictureInAPictureWindow) 
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->picx->size(), QSize(75, 300));
 
-    w->menu_action("m_table_view_of_item")->trigger();
+    w->menu_action(Random_item_menu_entry::table_view_of_item)->trigger();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].collection_idx, 8);
     EXPECT_EQ(tables[0].filter_cat, "Photos");
@@ -820,7 +853,7 @@ TEST_F(Random_item_window, TheItemOpensInItsTableAndItsPictureInAPictureWindow) 
     EXPECT_EQ(tables[1].item_to_select, nr);
     EXPECT_EQ(w->history().pos(), pos);
 
-    w->menu_action("m_view_image")->trigger();
+    w->menu_action(Random_item_menu_entry::view_image)->trigger();
     EXPECT_EQ(viewer.opened, QStringList{picture});
     EXPECT_FALSE(w->auto_change());
     Set_viewer_services(nullptr);

@@ -185,7 +185,7 @@ TEST_F(Storm_commands, EscSilencesTheMapsSoundThenPausesThenCloses) {
     EXPECT_EQ(storm.state.focused_tag, 1);
 
     // A sound of a run item is stopped by the same press that closes the paused map.
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     EXPECT_TRUE(Escape_key(storm));
     EXPECT_FALSE(GLB_sound_playing);
 

@@ -170,24 +170,54 @@ TEST_F(Storm_window, TheMenusCarryTheirEntriesAndCheckMarks) {
     for (QAction* a : map->m_popup_tag()->actions()) names << a->objectName();
     EXPECT_EQ(names, QStringList({"m_insert_map", "m_rename_tag", "m_del_tag", "m_table_view_of_tag",
                                   "m_map_view_of_tag", "m_sticky_note_of_tag", "m_show_image"}));
-    map->Update_menus(false);
-    for (const char* on : {"m_auto_mode", "m_position_change", "m_color_change", "m_focus_mode", "m_use_pictures",
-                           "m_transparent_tags"}) {
-        EXPECT_TRUE(map->menu_action(on)->isChecked()) << on;
+    // Each handle reaches the entry of its name.
+    using E = Storm_menu_entry;
+    const std::pair<E, const char*> handles[] = {
+        {E::insert_item, "m_insert_item"},
+        {E::arrange_sorted, "m_arrange_sorted"},
+        {E::arrange_unsorted, "m_arrange_unsorted"},
+        {E::auto_mode, "m_auto_mode"},
+        {E::position_change, "m_position_change"},
+        {E::color_change, "m_color_change"},
+        {E::focus_mode, "m_focus_mode"},
+        {E::sound, "m_sound"},
+        {E::use_pictures, "m_use_pictures"},
+        {E::change_picture_size, "m_change_picture_size"},
+        {E::change_back_color, "m_change_back_color"},
+        {E::transparent_tags, "m_transparent_tags"},
+        {E::find_item, "m_find_item"},
+        {E::show_content, "m_show_content"},
+        {E::exit, "m_exit"},
+        {E::insert_map, "m_insert_map"},
+        {E::rename_tag, "m_rename_tag"},
+        {E::del_tag, "m_del_tag"},
+        {E::table_view_of_tag, "m_table_view_of_tag"},
+        {E::map_view_of_tag, "m_map_view_of_tag"},
+        {E::sticky_note_of_tag, "m_sticky_note_of_tag"},
+        {E::show_image, "m_show_image"},
+    };
+    for (const auto& [entry, name] : handles) {
+        ASSERT_NE(map->menu_action(entry), nullptr) << name;
+        EXPECT_EQ(map->menu_action(entry)->objectName(), name);
     }
-    EXPECT_FALSE(map->menu_action("m_sound")->isChecked());
-    EXPECT_EQ(map->menu_action("m_change_picture_size")->text(), "Change picture size (now 150 pixels)");
-    EXPECT_FALSE(map->menu_action("m_show_image")->isEnabled());
-    EXPECT_EQ(map->menu_action("m_table_view_of_tag")->text(), "Table view of tag (double click)");
+    map->Update_menus(false);
+    for (const E on :
+         {E::auto_mode, E::position_change, E::color_change, E::focus_mode, E::use_pictures, E::transparent_tags}) {
+        EXPECT_TRUE(map->menu_action(on)->isChecked()) << map->menu_action(on)->objectName().toStdString();
+    }
+    EXPECT_FALSE(map->menu_action(E::sound)->isChecked());
+    EXPECT_EQ(map->menu_action(E::change_picture_size)->text(), "Change picture size (now 150 pixels)");
+    EXPECT_FALSE(map->menu_action(E::show_image)->isEnabled());
+    EXPECT_EQ(map->menu_action(E::table_view_of_tag)->text(), "Table view of tag (double click)");
     map->Update_menus(true);
-    EXPECT_TRUE(map->menu_action("m_show_image")->isEnabled());
-    EXPECT_EQ(map->menu_action("m_table_view_of_tag")->text(), "Table view of tag");
+    EXPECT_TRUE(map->menu_action(E::show_image)->isEnabled());
+    EXPECT_EQ(map->menu_action(E::table_view_of_tag)->text(), "Table view of tag");
 
-    map->menu_action("m_auto_mode")->trigger();
+    map->menu_action(E::auto_mode)->trigger();
     map->Update_menus(false);
     EXPECT_TRUE(map->storm().state.paused);
-    EXPECT_FALSE(map->menu_action("m_auto_mode")->isChecked());
-    map->menu_action("m_exit")->trigger();
+    EXPECT_FALSE(map->menu_action(E::auto_mode)->isChecked());
+    map->menu_action(E::exit)->trigger();
     Settle();
     EXPECT_FALSE(Slot_in_use(View_kind::random_map, 1));
 }
@@ -220,7 +250,7 @@ TEST_F(Storm_window, ClosingStopsTheSoundsAndTheTimers) {
     EXPECT_TRUE(map->Timer1().isActive());
     EXPECT_TRUE(map->Timer_focus().isActive());
     GLB_random_map_sound_playing = true;
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     map->storm().state.sound_on = true;
     Close_view(map);
     EXPECT_FALSE(GLB_random_map_sound_playing);

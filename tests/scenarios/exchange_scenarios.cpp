@@ -168,17 +168,6 @@ TEST(Exchange_scenarios, AnExportNameTypedWithQuotesIsTakenAsTyped) {
     ASSERT_TRUE(p.quit());
 }
 
-// Items enough for an export or an import to run for several seconds.
-constexpr int kMany = 250000;
-
-void Add_many_items(Session& s) {
-    s.db().execute(
-        "insert into repos (collection, cat, item_title, item_content) "
-        "with recursive n(i) as (select 0 union all select i + 1 from n where i < ?) "
-        "select 'Books', 'Novels', 'T' || i, replace(hex(zeroblob(300)), '00', 'xy') from n",
-        {kMany - 1});
-}
-
 // What the user does to quit while a CSV exchange runs: Ctrl+Q to the window that has the keys (the progress box),
 // or the main window's close asked of the window manager (its close button).
 enum class Quit_by { ctrl_q, closing_the_main_window };
@@ -273,17 +262,7 @@ void Quit_during_an_import(Quit_by how) {
     ASSERT_TRUE(s.ok());
     s.db().add_item({"Books", "Novels", "Dune", "Herbert"});
     const QString to_import = s.home() + "/more.csv";
-    {
-        QFile f(to_import);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            "\"item_nr\",\"collection\",\"cat\",\"mark\",\"item_id\",\"seq\",\"item_title\",\"item_content\","
-            "\"date_expiry\",\"date_remind\",\"date_notified\",\"date_ref\",\r\n");
-        const QByteArray content(600, 'x');
-        for (int i = 0; i < kMany; ++i)
-            f.write("\"" + QByteArray::number(100000 + i) + "\",\"Books\",\"Drama\",\"\",\"\",\"\",\"F" +
-                    QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
-    }
+    ASSERT_TRUE(Write_many_items_csv(to_import, 100000));
     Program& p = s.start();
     const auto [main, box] = Quit_as_the_exchange_starts(s, p, Program::Menu_entry::import_csv, "^Open", to_import, how);
     ASSERT_NE(box, 0u) << "no progress box";

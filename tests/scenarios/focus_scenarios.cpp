@@ -192,5 +192,50 @@ TEST(Focus_scenarios, AfterTheJournalThatSetDoneOpenedClosesTheKeysGoBackToTheCa
     EXPECT_EQ(1, Rows(s, "select * from repos where item_title = 'Report' and collection = 'Agenda'"));
 }
 
+// How many pixels two pictures of the screen do not share.
+size_t Pixels_changed(const x_client::Screen_image& a, const x_client::Screen_image& b) {
+    if (a.pixels.size() != b.pixels.size()) return std::max(a.pixels.size(), b.pixels.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) changed += a.pixels[i] != b.pixels[i];
+    return changed;
+}
+
+// The calendar, with a new entry typed and not saved, stands over the Books map the program opened on its topic.
+// Ctrl+Tab goes on to the map, which comes in front, where the user sees it, with the keys: the 7 typed next widens
+// it to seven columns on the screen, and Esc closes it. The calendar, in front again with the keys, saves its entry
+// with F12.
+TEST(Focus_scenarios, CtrlTabGivesTheKeysToTheNextWindowInFront) {
+    Session s({.topic = "Books:"});
+    ASSERT_TRUE(s.ok());
+    for (const char* title : {"Dune", "Emma", "Kim", "Walden"}) s.db().add_item({"Books", "Novels", title});
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.keys_to(main, "ctrl+F3"));
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("Insert");
+    p.type("Dentist");
+    ASSERT_TRUE(p.wait_until_settled());
+
+    p.keys("ctrl+Tab");
+    ASSERT_TRUE(p.wait_until_settled());
+    x_client::Screen_image switched;
+    ASSERT_TRUE(s.x().x().screenshot(switched));
+    p.keys("7");
+    ASSERT_TRUE(p.wait_until_settled());
+    x_client::Screen_image widened;
+    ASSERT_TRUE(s.x().x().screenshot(widened));
+    // A map behind the calendar would change the screen by no more than a text cursor.
+    EXPECT_GT(Pixels_changed(switched, widened), 5000u) << s.screenshot("seven-unseen").toStdString();
+
+    p.keys("Escape");
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("F12");
+    EXPECT_TRUE(Wait_until([&] { return Rows(s, "select * from repos where item_title = 'Dentist'") == 1; }))
+        << s.screenshot("entry-not-saved").toStdString();
+    ASSERT_TRUE(p.quit());
+}
+
 }  // namespace
 }  // namespace scenario

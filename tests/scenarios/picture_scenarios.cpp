@@ -441,6 +441,47 @@ TEST(Picture_scenarios, AClickOnTheBlackBackdropLeavesItBehindThePictureWindow) 
     ASSERT_TRUE(p.quit());
 }
 
+// Under the window manager's own frame, W gives the framed window a client area of the picture's size, and H hands
+// the picture to a borderless window at the very place on the screen where it was.
+TEST(Picture_scenarios, WebSizeFitsTheFrameToThePictureAndHidingTheBordersLeavesThePictureInPlace) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    const QString path = Picture(s, "web.jpg", 1200, 900);
+    Program& p = s.start({path});
+    const unsigned long framed = p.wait_for_window("^web\\.jpg \\([0-9]+x[0-9]+\\)$");
+    ASSERT_NE(framed, 0u);
+    ASSERT_TRUE(p.keys_to(framed, "w"));
+    ASSERT_NE(p.wait_for_window("^web\\.jpg \\(725x544\\)$"), 0u);
+    x_client::Rect inside;
+    const auto client_is = [&](unsigned long w, int width, int height) {
+        return s.x().x().geometry(w, inside) && inside.width == width && inside.height == height;
+    };
+    Wait_until([&] { return client_is(framed, 725, 544); });
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("web-size");
+    ASSERT_TRUE(s.x().x().geometry(framed, inside));
+    EXPECT_EQ(inside.width, 725);
+    EXPECT_EQ(inside.height, 544);
+    const x_client::Rect picture = inside;
+
+    p.keys("h");
+    const unsigned long borderless = p.wait_for_window("^web\\.jpg$");
+    ASSERT_NE(borderless, 0u);
+    ASSERT_TRUE(p.wait_until_closed(framed));
+    ASSERT_TRUE(p.wait_until_settled());
+    s.screenshot("borders-hidden");
+    x_client::Rect shown;
+    ASSERT_TRUE(s.x().x().geometry(borderless, shown));
+    EXPECT_NEAR(shown.x, picture.x, 1);
+    EXPECT_NEAR(shown.y, picture.y, 1);
+    EXPECT_EQ(shown.width, 725);
+    EXPECT_EQ(shown.height, 544);
+
+    ASSERT_TRUE(p.keys_to(borderless, "Escape"));
+    ASSERT_TRUE(p.wait_for_exit());
+    EXPECT_EQ(0, p.exit_status()) << p.output().toStdString();
+}
+
 // F5 in one picture window and, while its large picture loads again, a move to another picture window: the window
 // the user moved to keeps the keys once the reload is over.
 TEST(Picture_scenarios, AMoveToAnotherWindowDuringAReloadKeepsTheKeysThere) {

@@ -80,32 +80,12 @@ TEST(Random_map_scenarios, ARandomMapOfACategoryMovesTakesAnItemAndClosesWithEsc
     EXPECT_EQ(rs->Field("cat").toString(), "Novels");
 }
 
-// The pixels of a window's inside as the screen shows it.
-std::vector<std::uint32_t> Window_picture(const Session& s, unsigned long window) {
-    x_client::Rect r;
-    x_client::Screen_image image;
-    std::vector<std::uint32_t> out;
-    if (!s.x().x().geometry(window, r) || !s.x().x().screenshot(image)) return out;
-    for (int y = std::max(r.y, 0); y < r.y + r.height && y < image.height; ++y) {
-        for (int x = std::max(r.x, 0); x < r.x + r.width && x < image.width; ++x)
-            out.push_back(image.pixels[static_cast<size_t>(y) * image.width + x]);
-    }
-    return out;
-}
-
 // The help as F1 opens it, once it has stood still; closed again with Esc.
 std::vector<std::uint32_t> Help_after_f1(Session& s, Program& p, unsigned long main, const QString& label) {
     if (!p.keys_to(main, "F1")) return {};
     const unsigned long help = p.wait_for_window(" Help$");
     if (help == 0) return {};
-    std::vector<std::uint32_t> last;
-    int same = 0;
-    Wait_until([&] {
-        std::vector<std::uint32_t> now = Window_picture(s, help);
-        same = !now.empty() && now == last ? same + 1 : 0;
-        last = std::move(now);
-        return same >= 10;
-    });
+    std::vector<std::uint32_t> last = Settled_picture(s, help);
     s.screenshot(label);
     p.keys_to(help, "Escape");
     p.wait_until_closed(help);

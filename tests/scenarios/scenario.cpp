@@ -609,4 +609,49 @@ int Rows(const Session& s, const QString& sql, const QVariantList& values) {
     return n;
 }
 
+std::vector<std::uint32_t> Window_picture(const Session& s, unsigned long window) {
+    x_client::Rect r;
+    x_client::Screen_image image;
+    std::vector<std::uint32_t> out;
+    if (!s.x().x().geometry(window, r) || !s.x().x().screenshot(image)) return out;
+    for (int y = std::max(r.y, 0); y < r.y + r.height && y < image.height; ++y) {
+        for (int x = std::max(r.x, 0); x < r.x + r.width && x < image.width; ++x)
+            out.push_back(image.pixels[static_cast<size_t>(y) * image.width + x]);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> Settled_picture(const Session& s, unsigned long window) {
+    std::vector<std::uint32_t> last;
+    int same = 0;
+    Wait_until([&] {
+        std::vector<std::uint32_t> now = Window_picture(s, window);
+        same = !now.empty() && now == last ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 10;
+    });
+    return last;
+}
+
+void Add_many_items(Session& s) {
+    s.db().execute(
+        "insert into repos (collection, cat, item_title, item_content) "
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < ?) "
+        "select 'Books', 'Novels', 'T' || i, replace(hex(zeroblob(300)), '00', 'xy') from n",
+        {kMany - 1});
+}
+
+bool Write_many_items_csv(const QString& path, int first_nr) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(
+        "\"item_nr\",\"collection\",\"cat\",\"mark\",\"item_id\",\"seq\",\"item_title\",\"item_content\","
+        "\"date_expiry\",\"date_remind\",\"date_notified\",\"date_ref\",\r\n");
+    const QByteArray content(600, 'x');
+    for (int i = 0; i < kMany; ++i)
+        f.write("\"" + QByteArray::number(first_nr + i) + "\",\"Books\",\"Drama\",\"\",\"\",\"\",\"F" +
+                QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
+    return f.flush();
+}
+
 }  // namespace scenario

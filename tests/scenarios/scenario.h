@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -240,5 +241,17 @@ private:
 
 // The number of rows a query gives on the session's database file as it is now.
 int Rows(const Session& s, const QString& sql, const QVariantList& values = {});
+
+// The pixels of a window's inside as the screen shows it; empty when it cannot be read.
+std::vector<std::uint32_t> Window_picture(const Session& s, unsigned long window);
+// The window's inside once it has not changed for ten looks in a row.
+std::vector<std::uint32_t> Settled_picture(const Session& s, unsigned long window);
+
+// Items enough for an export, an import or a reindex to run for seconds.
+constexpr int kMany = 250000;
+// kMany items "Books", "Novels", "T0".."T<kMany-1>" added to the session's database.
+void Add_many_items(Session& s);
+// A CSV file of kMany new items "Books", "Drama", "F0".. with numbers from first_nr on; false when not written.
+bool Write_many_items_csv(const QString& path, int first_nr);
 
 }  // namespace scenario

@@ -118,10 +118,9 @@ TEST(Start_scenarios, AJournalLeftByAKillDuringASaveIsPlayedBackAtTheNextStart) 
 }
 
 // A stored place whose inner area reaches the screen's top (the height nearly the screen's) would put the title bar
-// above the screen, out of reach: the frame lies on the screen.
-// Disabled: the frame still stands 17 px above the screen in about one start of four under openbox, the cause not yet
-// found; run it with --gtest_also_run_disabled_tests.
-TEST(Start_scenarios, DISABLED_TheMainWindowsFrameLiesOnTheScreen) {
+// above the screen, out of reach: the frame lies on the screen, at every start (the window manager reports the
+// window at its frame's corner first, and may frame it without moving it).
+TEST(Start_scenarios, TheMainWindowsFrameLiesOnTheScreen) {
     Session s;
     ASSERT_TRUE(s.ok());
     s.db().add_gen_param("mdiform_top", "600");

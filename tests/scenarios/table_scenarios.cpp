@@ -166,16 +166,41 @@ TEST(Table_scenarios, AStartOnATableTopicLivesEveryTimeWithAndWithoutAKeyHeld) {
     }
 }
 
+// F11 opens Contacts, Esc answers its Find question; F2, then Tab from the title into the content and Tab out of it
+// again, an x and a Tab wherever that leads, F12: the content is stored as it was, with no tab typed into it.
+TEST(Table_scenarios, TabLeavesTheContentOfTheEditAreaAndTypesNoTabIntoIt) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    s.db().add_item({"Contacts", "Friends", "ann", "phone 111"});
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.keys_to(main, "F11"));
+    ASSERT_TRUE(p.answer("^Find records$", QString(), "Escape"));
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("F2");
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("Tab ctrl+End Tab");
+    p.type("x");
+    p.keys("Tab F12");
+    ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("saved").toStdString();
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(Rows(s, "select * from repos where item_title = 'ann' and item_content = 'phone 111'"), 1)
+        << s.screenshot("stored").toStdString();
+    EXPECT_EQ(Rows(s, "select * from repos where instr(item_content, char(9)) > 0"), 0);
+}
+
 }  // namespace
 }  // namespace scenario
 
 namespace scenario {
 namespace {
 
-// On a desktop scaled by 2 every view lays out whole: the table's button row, the calendar, a tag map,
+// On a desktop scaled by 1.5 and by 2 every view lays out whole: the table's button row, the calendar, a tag map,
 // the item editor and the tree each end inside their frames, and a picture window inside the screen.
 TEST(Table_scenarios, AtDesktopScalesEveryViewShowsItsButtonsInsideItsFrame) {
-    for (const double scale : {2.0}) {
+    for (const double scale : {1.5, 2.0}) {
         SCOPED_TRACE(scale);
         Session s({.topic = "Contacts", .scale = scale});
         ASSERT_TRUE(s.ok());

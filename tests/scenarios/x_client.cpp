@@ -163,6 +163,32 @@ bool Connection::frame_geometry(unsigned long window, Rect& rect) const {
     return true;
 }
 
+std::vector<std::string> Connection::atoms(unsigned long window, const std::string& property) const {
+    std::vector<std::string> names;
+    if (!ok()) return names;
+    Display* dpy = d->xdo->xdpy;
+    const std::string value = Property(dpy, static_cast<Window>(window), property.c_str(), XA_ATOM);
+    std::vector<Atom> list(value.size() / sizeof(Atom));
+    if (!list.empty()) std::memcpy(list.data(), value.data(), list.size() * sizeof(Atom));
+    for (const Atom atom : list) {
+        char* name = XGetAtomName(dpy, atom);
+        if (!name) continue;
+        names.emplace_back(name);
+        XFree(name);
+    }
+    return names;
+}
+
+std::vector<std::string> Connection::allowed_actions(unsigned long window) const {
+    return atoms(window, "_NET_WM_ALLOWED_ACTIONS");
+}
+
+unsigned long Connection::transient_for(unsigned long window) const {
+    if (!ok()) return 0;
+    Window owner = 0;
+    return XGetTransientForHint(d->xdo->xdpy, static_cast<Window>(window), &owner) ? owner : 0;
+}
+
 unsigned long Connection::active_window() const {
     if (!ok()) return 0;
     Display* dpy = d->xdo->xdpy;
@@ -214,6 +240,17 @@ bool Connection::activate(unsigned long window) const {
 // As a taskbar or the frame's close button asks it: the window manager passes it on as WM_DELETE_WINDOW.
 bool Connection::request_close(unsigned long window) const {
     return ok() && Ask_window_manager(d->xdo->xdpy, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+}
+
+bool Connection::request_minimize(unsigned long window) const {
+    return ok() && Ask_window_manager(d->xdo->xdpy, window, "WM_CHANGE_STATE", IconicState, 0);
+}
+
+bool Connection::request_fullscreen(unsigned long window) const {
+    if (!ok()) return false;
+    constexpr long kAdd = 1;
+    const Atom fullscreen = XInternAtom(d->xdo->xdpy, "_NET_WM_STATE_FULLSCREEN", False);
+    return Ask_window_manager(d->xdo->xdpy, window, "_NET_WM_STATE", kAdd, static_cast<long>(fullscreen));
 }
 
 namespace {

@@ -39,6 +39,12 @@ public:
     bool geometry(unsigned long window, Rect& rect) const;
     // Where the window manager's frame around the window is on the screen; false while it has not said.
     bool frame_geometry(unsigned long window, Rect& rect) const;
+    // The actions the window manager offers on the window ("_NET_WM_ACTION_MINIMIZE", ...), and the names of a
+    // property of atoms ("_NET_WM_STATE", "_NET_WM_WINDOW_TYPE").
+    std::vector<std::string> allowed_actions(unsigned long window) const;
+    std::vector<std::string> atoms(unsigned long window, const std::string& property) const;
+    // The window the window manager is told this one belongs to (WM_TRANSIENT_FOR; 0: none).
+    unsigned long transient_for(unsigned long window) const;
     // The window that has the keyboard focus as the window manager tells (0: none).
     unsigned long active_window() const;
     // The windows the window manager manages, from the bottom of the stack to the top (0 windows: it does not say).
@@ -49,6 +55,10 @@ public:
     bool activate(unsigned long window) const;
     // Asks the window manager to close the window, as its close button does.
     bool request_close(unsigned long window) const;
+    // Asks the window manager to minimise the window, as its minimise button does, or to show it over the whole
+    // screen.
+    bool request_minimize(unsigned long window) const;
+    bool request_fullscreen(unsigned long window) const;
     // Whether the X server stacks upper above lower (their frames, as the window manager has put them); false when
     // either is not shown.
     bool stacked_above(unsigned long upper, unsigned long lower) const;

@@ -228,7 +228,7 @@ TEST_F(Please_wait, LayoutFollowsTheMessageAndTheCancelRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GLB_please_wait_mode = c.mode;
+        Set_please_wait_mode(c.mode);
         f_please_wait* box = Show_please_wait(c.message);
         ASSERT_NE(box, nullptr);
         const int label_width = Px_to_twips(box->Label1->width());
@@ -253,7 +253,7 @@ TEST_F(Please_wait, MessageLinesSplitAtCarriageReturnLineFeed) {
 }
 
 TEST_F(Please_wait, CancelButtonReportsAndCloses) {
-    GLB_please_wait_mode = kPlease_wait_show_cancel;
+    Set_please_wait_mode(kPlease_wait_show_cancel);
     f_please_wait* box = Show_please_wait("Working");
     ASSERT_TRUE(box->b_cancel->isVisible());
     QTest::mouseClick(box->b_cancel, Qt::LeftButton);
@@ -307,7 +307,7 @@ public:
     QStringList titles, initial_dirs;
 };
 
-TEST(Folder_picker, StartsAtTheHandedFolderAndLeavesTheAnswer) {
+TEST(Folder_picker, StartsAtTheHandedFolderAndReturnsTheAnswer) {
     Temp_program_env env;
     QDir(env.folder()).mkdir("pictures");
     const QString pictures = env.file("pictures");
@@ -322,18 +322,20 @@ TEST(Folder_picker, StartsAtTheHandedFolderAndLeavesTheAnswer) {
         {"existing folder, OK", pictures, QString("/chosen"), pictures, "/chosen"},
         {"vanished folder opens at home", env.file("gone"), QString("/x"), QDir::homePath(), "/x"},
         {"empty: the current folder", "", QString("/y"), QDir::currentPath(), "/y"},
-        {"Cancel empties the answer", pictures, std::nullopt, pictures, ""},
+        {"Cancel gives nothing", pictures, std::nullopt, pictures, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder_answerer answers;
         answers.answer_folder(c.answer);
-        Set_selected_dir(c.handed);
-        Show_folder_picker();
+        const QString kept = Selected_dir();
+        EXPECT_EQ(Show_folder_picker(c.handed), c.expected_result);
         EXPECT_EQ(answers.titles, QStringList{"Select directory"});
         EXPECT_EQ(answers.initial_dirs, QStringList{c.expected_start});
-        EXPECT_EQ(Selected_dir(), c.expected_result);
+        // A folder chosen is kept for the next picker; Cancel keeps the one before.
+        EXPECT_EQ(Selected_dir(), c.answer ? *c.answer : kept);
     }
+    Reset_dialog_state();
 }
 
 // Window geometry lives in gen_params, so these tests open a database.

@@ -45,9 +45,8 @@ public:
         s = sql;
         idx = collection_idx;
         c = cat;
-        // As the views whose current item names a picture folder (PICDIR=) do.
-        if (!published_folder.isEmpty()) Set_selected_dir(published_folder);
     }
+    QString picture_folder() const override { return published_folder; }
     qint64 Get_item_nr() override { return item_nr; }
     void Rinfresca() override {
         if (log_) log_->push_back(tag_ + ".Rinfresca");

@@ -546,8 +546,6 @@ TEST_F(Window_manager, RandomViewsTakeAPictureFolderOnlyFromTheirOwnCommand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         random_folders.clear();
-        // Left behind by an earlier look at another view's attributes.
-        Set_selected_dir(folder);
         table->published_folder = c.published;
         GLB_last_view = "f_gentabx";
         GLB_last_view_slot = 2;

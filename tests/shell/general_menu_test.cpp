@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -277,7 +278,6 @@ TEST_F(General_menu, PictureFolderIsRemembered) {
     answers.answer_input(QString("1"));
     Random_items_from_pictures_in_folder();
     EXPECT_NE(Slot_window(View_kind::random_item, 1), nullptr);
-    EXPECT_TRUE(Selected_dir().isEmpty());
 }
 
 TEST(Config_layout, HiddenRowsTakeNoRoom) {
@@ -584,5 +584,68 @@ TEST(Tips, ShippedFileMatchesItsSource) {
     for (; !rs->Eof(); rs->MoveNext()) {
         EXPECT_FALSE(rs->Field("tip_title").toString().isEmpty());
         EXPECT_FALSE(rs->Field("tip_content").toString().isEmpty());
+    }
+}
+
+namespace {
+
+// The words of a topic of a shipped help page, from its heading to the next one, the markup and blanks left out.
+QString Help_topic_words(const QString& page, const QString& anchor) {
+    QFile f(QStringLiteral(ORVANE_DATA_DIR) + "/help/" + page);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString html = QString::fromUtf8(f.readAll());
+    const qsizetype start = html.indexOf("name=\"" + anchor + "\"");
+    if (start < 0) return {};
+    const qsizetype end = html.indexOf("<h2>", start);
+    html = html.mid(start, end < 0 ? -1 : end - start);
+    html.remove(QRegularExpression("<[^>]*>"));
+    return html.simplified();
+}
+
+// The parts of the list in brackets that follows lead in text ("runs the database commands (a, b, c)").
+QStringList Listed_after(const QString& text, const QString& lead) {
+    const qsizetype at = text.indexOf(lead + " (");
+    if (at < 0) return {};
+    const qsizetype open = at + lead.size() + 2;
+    const qsizetype close = text.indexOf(')', open);
+    QStringList parts = text.mid(open, close - open).split(", ");
+    for (QString& part : parts) part = part.trimmed();
+    return parts;
+}
+
+}  // namespace
+
+// Every database command and preference the help says the general menu holds is an entry of the menu, in both
+// editions' pages, and nothing it names is missing from the menu (a compaction entry, say, which the menu has not).
+TEST_F(General_menu, EveryCommandAndPreferenceTheHelpNamesIsAnEntryOfTheMenu) {
+    const QMap<QString, QStringList> entries = {
+        {"change the password", {"m_change_password"}},
+        {"rename the database", {"m_rename"}},
+        {"save it under another name", {"m_save_as"}},
+        {"change to another database", {"m_change_database"}},
+        {"synchronise it with another one", {"m_synchronize2"}},
+        {"export and import its items as a CSV file", {"m_export_csv", "m_import_csv"}},
+        {"toolbar", {"m_toolbar_and_collections", "m_show_toolbar"}},
+        {"background", {"m_change_back_color", "m_set_change_background_image"}},
+        {"sounds", {"m_special_sounds"}},
+        {"fonts", {"m_font_size"}},
+        {"the automatic lock", {"m_lock_interval"}},
+    };
+    for (const char* page : {"orvane_help.html", "brdc_help.html"}) {
+        SCOPED_TRACE(page);
+        const QString topic = Help_topic_words(page, "topic2");
+        ASSERT_FALSE(topic.isEmpty());
+        const QStringList named =
+            Listed_after(topic, "runs the database commands") + Listed_after(topic, "holds the preferences");
+        EXPECT_GE(named.size(), 8) << topic.toStdString();
+        for (const QString& said : named) {
+            ASSERT_TRUE(entries.contains(said))
+                << "the help names \"" << said.toStdString() << "\", which is no entry of the general menu";
+            for (const QString& name : entries[said]) {
+                const QAction* entry = Entry(name.toUtf8().constData());
+                ASSERT_NE(entry, nullptr) << name.toStdString();
+                EXPECT_TRUE(entry->isVisible()) << name.toStdString();
+            }
+        }
     }
 }

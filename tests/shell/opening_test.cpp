@@ -1730,4 +1730,72 @@ TEST(Backups, DiskFullWhileCopyingIsDiskFullAndMovesNoGeneration) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"home.mdb", "home.mdb.old"}));
 }
 
+// The start's backup of an encrypted database, played in a child process that is killed at each of its steps (as the
+// copy's temporary file is made, once a piece is on the disk, after each step of the rotation); then a start as the
+// user makes one, with the backup behind the windows. Nothing writes meanwhile: the next start makes the backup,
+// says nothing, and the backup opens with the password and holds every item.
+TEST_F(Opening, AKillDuringTheBackupOfAnEncryptedDatabaseIsFollowedByAGoodBackupAtTheNextStart) {
+    struct Kill {
+        const char* at;
+        int step;  // the backup's step; kTemp_made when the copy's temporary file has been named
+    };
+    constexpr int kTemp_made = -100;
+    const Kill kills[] = {{"the copy's temporary made", kTemp_made},
+                          {"a piece of the copy on the disk", 0},
+                          {"the oldest backup moved", 1},
+                          {"the last backup shared", 2},
+                          {"the copy named", 3}};
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.at);
+        answers.messages.clear();
+        Temp_database db(Protected("secret"));
+        // An earlier backup, of the file before its items came: the rotation has generations to move.
+        const QString old1 = Backup_file(db.path(), 1);
+        ASSERT_TRUE(QFile::copy(db.path(), old1));
+        // 20 MB: pieces of the copy are synced on the way.
+        db.execute(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) insert into repos "
+            "(collection, cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, "
+            "hex(randomblob(250000)) from n");
+        const QByteArray before = Bytes(db.path());
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto die_at = [&kill](int step) {
+                if (step == kill.step) ::_exit(0);
+            };
+            Set_backup_step_hook(die_at);
+            dbi::Set_temp_file_named_hook([&](const QString&) { die_at(kTemp_made); });
+            try {
+                Start_backup_behind(db.path(), "secret");
+                Wait_for_background_work();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed there";
+        ASSERT_EQ(Bytes(db.path()), before);
+        // What the child noted, the next start takes over.
+        QStringList left;
+        for (const QString& name : Files_in(db.folder()))
+            if (name.contains(dbi::Temp_marker())) left << db.folder() + "/" + name;
+        Leave_as_an_ended_run_left(left);
+
+        Remember(db.path());
+        passwords = {QString("secret")};
+        Opening_hooks().start_backup = nullptr;
+        start_or_restart(true);
+        ASSERT_TRUE(Opened(db.path()));
+        Wait_for_background_work();
+        Close_glb();
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+        EXPECT_EQ(Rows(Backup_file(db.path(), 1), "secret"), 40);
+        for (const QString& name : Files_in(db.folder()))
+            EXPECT_FALSE(name.contains(dbi::Temp_marker())) << name.toStdString();
+    }
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,11 +27,13 @@
 #include "items/f_edit.h"
 #include "items/items_registration.h"
 #include "platform/db_transaction.h"
+#include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "shell/database_commands.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_ghost.h"
 #include "shell/f_password.h"
+#include "shell/f_please_wait.h"
 #include "shell/hot_keys.h"
 #include "shell/mdiform.h"
 #include "shell/opening.h"
@@ -67,6 +71,16 @@ protected:
         Set_default_database_folder(QString());
         Set_program_end_handler(nullptr);
         Reset_program_end_request();
+    }
+
+    // A sticky note "Errands" open with "Buy stamps tomorrow" typed and not saved; note is its item number.
+    void Open_sticky_note_with_typed_text(qint64& note) {
+        Test_item errands("Misc", "lists", "Errands", "");
+        errands.mark = "Sticky_Note";
+        note = first.add_item(errands);
+        QPointer<f_edit> sticky = Open_edit_window(note, true);
+        ASSERT_TRUE(sticky);
+        sticky->t_testo->setPlainText("Buy stamps tomorrow");
     }
 
     Temp_program_env env;
@@ -347,12 +361,8 @@ TEST_F(Restart, TheEndOfASessionSavesEveryEditorWithoutAQuestionAndEnds) {
 // its own): the work holds the connection, so the windows' text is saved and the database closed only once it is
 // over. Saving while it ran used the connection on two threads, and closing it freed it under the work.
 TEST_F(Restart, TheEndOfASessionDuringLongWorkLetsTheWorkFinishThenSavesAndEnds) {
-    Test_item errands("Misc", "lists", "Errands", "");
-    errands.mark = "Sticky_Note";
-    const qint64 note = first.add_item(errands);
-    QPointer<f_edit> sticky = Open_edit_window(note, true);
-    ASSERT_TRUE(sticky);
-    sticky->t_testo->setPlainText("Buy stamps tomorrow");
+    qint64 note = 0;
+    ASSERT_NO_FATAL_FAILURE(Open_sticky_note_with_typed_text(note));
 
     std::atomic<bool> release{false};
     int ended_while_working = -1;
@@ -384,6 +394,95 @@ TEST_F(Restart, TheEndOfASessionDuringLongWorkLetsTheWorkFinishThenSavesAndEnds)
         db->OpenRecordset("select item_content from repos where item_nr = ?", {note})->Field("item_content").toString(),
         "Buy stamps tomorrow");
     EXPECT_EQ(db->OpenRecordset("select count(*) from repos where item_title = 'Imported'")->Field(0).toInt(), 1);
+}
+
+// Ctrl+Q or the main window's close during long work (a reindex, a compaction, the due check): the work runs to its
+// end with the database open, and then the program ends as by Ctrl+Q. Before, Ctrl+Q was dropped without a word and
+// the close quit under the work.
+void Quit_during_long_work_ends_after_it(bool ctrl_q, int& ended) {
+    Install_shell_services();
+    ASSERT_NE(Mdiform(), nullptr);
+    std::atomic<bool> asked{false};
+    int ended_while_working = -1;
+    bool open_while_working = false;
+    // Ctrl+Q typed into the window that has the keys meanwhile, the please-wait box, which handles no keys itself.
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (asked) return;
+        if (ctrl_q) {
+            if (!Please_wait_loaded() || !Please_wait_box()->isVisible()) return;
+            QTest::keyClick(Please_wait_box()->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(Mdiform()->windowHandle(), &close);
+        }
+        asked = true;
+    });
+    ask.start(10);
+    Run_long_work("Rebuilding the indexes of the database", [&](Work_progress&) {
+        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Misc', 'lists', 'Indexed')");
+    });
+    ended_while_working = ended;
+    open_while_working = GLB_db_is_open;
+    // The quit comes from the program's own loop of events, once nothing stands in its way.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ended) loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(ended_while_working, 0);
+    EXPECT_TRUE(open_while_working);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(GLB_db_is_open);
+}
+
+TEST_F(Restart, CtrlQDuringLongWorkEndsTheProgramOnceTheWorkIsOver) {
+    Quit_during_long_work_ends_after_it(true, ended);
+    EXPECT_EQ(first.open()->OpenRecordset("select count(*) from repos where item_title = 'Indexed'")->Field(0).toInt(),
+              1);
+}
+
+TEST_F(Restart, ClosingTheMainWindowDuringLongWorkEndsTheProgramOnceTheWorkIsOver) {
+    Quit_during_long_work_ends_after_it(false, ended);
+    EXPECT_EQ(first.open()->OpenRecordset("select count(*) from repos where item_title = 'Indexed'")->Field(0).toInt(),
+              1);
+}
+
+// The end of a session taken while a command of the window's thread runs (the synchronisation, which lets events run
+// between its steps): the command goes on to its end with the database open, a question it asks then gets its default
+// answer without waiting for anyone, and only then are the windows saved and the program ended.
+TEST_F(Restart, TheEndOfASessionDuringACommandOfTheWindowsThreadLetsItFinishThenSavesAndEnds) {
+    qint64 note = 0;
+    ASSERT_NO_FATAL_FAILURE(Open_sticky_note_with_typed_text(note));
+    int answer = 0;
+    {
+        const Command_on_the_windows_thread command;
+        QTimer::singleShot(0, [] { End_session(); });
+        // The command's steps, with the window's events in between.
+        for (int step = 0; step < 20; ++step) {
+            GLB_database->OpenRecordset("select count(*) from repos")->Field(0);
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(ended, 0);
+        ASSERT_TRUE(GLB_db_is_open);
+        answer = Msg_box("Overwrite the local item?", Mb::yes_no_cancel | Mb::default_button2);
+        Transaction t(*GLB_database);
+        GLB_database->Execute("insert into repos (collection, cat, item_title) values ('Misc', 'lists', 'Synced')");
+        t.Commit();
+    }
+    EXPECT_EQ(answer, Mb::no);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended != 0; }, 5000));
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    const auto db = first.open();
+    EXPECT_EQ(
+        db->OpenRecordset("select item_content from repos where item_nr = ?", {note})->Field("item_content").toString(),
+        "Buy stamps tomorrow");
+    EXPECT_EQ(db->OpenRecordset("select count(*) from repos where item_title = 'Synced'")->Field(0).toInt(), 1);
 }
 
 QString Content_of(const QString& path, qint64 nr) {

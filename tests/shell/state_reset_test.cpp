@@ -43,8 +43,8 @@ TEST(Shell_state_reset, MainWindowAndDialogStateComeBackEmpty) {
     GLB_mdiform_open = GLB_mdi_rebuilding = GLB_deleting_category = true;
     GLB_background_image = "/pictures/sky.jpg";
     GLB_msgbox_text = "long text";
-    Set_selected_dir("/pictures");
-    GLB_please_wait_mode = kPlease_wait_show_cancel;
+    g_dialogs.GLB_selected_dir = "/pictures";
+    g_dialogs.GLB_please_wait_mode = kPlease_wait_show_cancel;
     GLB_please_wait_closable = GLB_select_map_open = true;
     EXPECT_EQ(g_dialogs.GLB_selected_dir, "/pictures");
     EXPECT_TRUE(g_dialogs.GLB_select_map_open);

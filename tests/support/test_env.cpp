@@ -108,7 +108,8 @@ std::optional<QColor> Scripted_answerer::color_dialog(const QColor&, const QStri
     return a;
 }
 
-std::optional<QString> Scripted_answerer::folder_dialog(const QString&, const QString&) {
+std::optional<QString> Scripted_answerer::folder_dialog(const QString&, const QString& initial_dir) {
+    folder_starts << initial_dir;
     if (folder_answers_.empty()) return std::nullopt;
     auto a = folder_answers_.front();
     folder_answers_.pop_front();

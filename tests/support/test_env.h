@@ -79,6 +79,7 @@ public:
     QStringList prompts;   // prompts of input boxes
     std::vector<File_dialog_request> file_requests;
     QStringList color_titles;  // titles of colour dialogs, in order
+    QStringList folder_starts;  // the folders folder dialogs started in, in order
     // Runs while a message box is open, as the event loop of a real one would run timers and other windows.
     std::function<void()> while_message_open;
 

@@ -98,7 +98,7 @@ TEST_F(Table_window, ShowsTheRowsOfItsCollectionFilteredOnTheHandedOverCategory)
     // The item set handed to other windows is one runnable text.
     Recordset_ptr rs;
     EXPECT_EQ(Query_count(sql, rs), 2);
-    EXPECT_EQ(Selected_dir(), env.folder());
+    EXPECT_EQ(t->picture_folder(), env.folder());
 }
 
 TEST_F(Table_window, RefreshSeesChangesMadeThroughTheSharedConnectionAndKeepsTheItem) {

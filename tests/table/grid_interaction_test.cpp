@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         Tear_down_table_windows(db);
-        Set_selected_dir(QString());
+        Reset_dialog_state();
         GLB_active_colcat.clear();
     }
     f_gentabx* Open(int n) {
@@ -76,19 +76,18 @@ protected:
     std::vector<Random_map_request> random_maps;
 };
 
-TEST_F(Grid_interaction, TheCurrentRowPublishesItsPictureFolder) {
+TEST_F(Grid_interaction, TheCurrentRowNamesItsPictureFolder) {
     struct Case {
         QString content;
-        QString published;   // Selected_dir() after the row is shown
-        bool thumbnails;     // the thumbnails entry enabled
-        QString attributes;  // Selected_dir() after form_attributes
+        bool thumbnails;      // the thumbnails entry enabled
+        QString picture_dir;  // picture_folder() of the table
     };
     const QString pics = pictures.path(), empty = no_pictures.path();
     const std::vector<Case> cases = {
-        {"PICDIR=" + pics, pics, true, pics}, {"picdir=" + empty, empty, false, empty},
-        {pics + "/\r\n\r\n", pics, true, ""}, {empty, "", false, ""},
-        {"LINK=" + pics, "", false, ""},      {"PICDIR=" + pics + "/gone", "", false, ""},
-        {"see " + pics, "", false, ""},
+        {"PICDIR=" + pics, true, pics}, {"picdir=" + empty, false, empty},
+        {pics + "/\r\n\r\n", true, ""}, {empty, false, ""},
+        {"LINK=" + pics, false, ""},    {"PICDIR=" + pics + "/gone", false, ""},
+        {"see " + pics, false, ""},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         db.add_item(Test_item("Books", "Pictures", QString("Case %1").arg(i), cases[i].content));
@@ -104,13 +103,8 @@ TEST_F(Grid_interaction, TheCurrentRowPublishesItsPictureFolder) {
             return normal == content;
         });
         ASSERT_NE(it, cases.end()) << content.toStdString();
-        EXPECT_EQ(Selected_dir().toStdString(), it->published.toStdString()) << content.toStdString();
         EXPECT_EQ(Thumbnails_entry_enabled(*t), it->thumbnails) << content.toStdString();
-        qint64 item;
-        QString sql, cat;
-        int idx;
-        t->form_attributes(item, sql, idx, cat);
-        EXPECT_EQ(Selected_dir().toStdString(), it->attributes.toStdString()) << content.toStdString();
+        EXPECT_EQ(t->picture_folder().toStdString(), it->picture_dir.toStdString()) << content.toStdString();
     }
 }
 
@@ -119,8 +113,6 @@ TEST_F(Grid_interaction, TheThumbnailsEntryOpensARandomMapOfTheRowsFolder) {
     db.add_item(Test_item("Books", "Pictures", "Beach", pictures.path()));
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
-    // Another view took the published folder meanwhile.
-    Set_selected_dir(QString());
     m_open_random_map_with_thumbnails_from_directory_Click(*t);
     ASSERT_EQ(random_maps.size(), 1u);
     EXPECT_EQ(random_maps[0].picture_folder, pictures.path());
@@ -272,7 +264,7 @@ TEST_F(Grid_interaction, TheFileBrowserLinksAChosenFileAndCreatesAMissingOne) {
     EXPECT_EQ(Get_gen_param("last_link_path"), local);
 }
 
-TEST_F(Grid_interaction, TheFolderBrowserLinksAFolderAndLeavesNoPictureFolderBehind) {
+TEST_F(Grid_interaction, TheFolderBrowserLinksAFolder) {
     db.add_item(Test_item("Books", "A", "Doc", "old"));
     f_gentabx* t = Open(7);
     ASSERT_NE(t, nullptr);
@@ -281,7 +273,6 @@ TEST_F(Grid_interaction, TheFolderBrowserLinksAFolderAndLeavesNoPictureFolderBeh
     t->b_browse_dir->click();
     EXPECT_EQ(t->t_item_content->toPlainText(), "LINK=" + pictures.path());
     EXPECT_EQ(Get_gen_param("last_link_path"), pictures.path());
-    EXPECT_TRUE(Selected_dir().isEmpty());
     Browse_link_directory(*t);
     EXPECT_EQ(t->t_item_content->toPlainText(), "LINK=" + pictures.path());
 }

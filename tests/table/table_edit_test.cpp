@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <utility>
 
 #include "core/collections.h"
@@ -23,8 +24,8 @@
 #include "shell/shell_state.h"
 #include "shell/view_registry.h"
 #include "shell/window_manager.h"
-#include "support/test_db.h"
 #include "support/tab_walk.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/f_gentabx.h"
 #include "table/table_model.h"
@@ -602,6 +603,78 @@ TEST_F(Table_edit, InRowEditsAreWrittenAsTypedAndARefusalKeepsTheText) {
     Settle();
     answers.while_message_open = nullptr;
     EXPECT_EQ(Stored(nr[0], "mark").toString(), "");
+}
+
+// A cell refused by the database (its title another item's) is reported once however it is left: Enter,
+// Shift+Enter, Up or Down to another row, a click on another row, Tab or Shift+Tab. The typed text stays in the open
+// cell of its row, current; mended, it is written.
+TEST_F(Table_edit, ARefusedCellKeepsTheTypedTextHoweverItIsLeft) {
+    const std::vector<qint64> nr =
+        db.add_items({Test_item("Books", "Novels", "Dune"), Test_item("Books", "Novels", "Emma"),
+                      Test_item("Books", "Novels", "Persuasion")});
+    f_gentabx* t = Open(7);
+    ASSERT_NE(t, nullptr);
+    t->show();
+    t->window()->show();
+    t->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t->window()));
+    Settle();
+    const auto cell = [&](qint64 item_nr) { return t->model()->index(t->model()->Row_of(item_nr), col_item_title); };
+    const auto editor = [&] { return t->grid->viewport()->findChild<QLineEdit*>(); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](f_gentabx*, QLineEdit* e) { QTest::keyClick(e, k, m); };
+    };
+    const struct {
+        const char* way;
+        std::function<void(f_gentabx*, QLineEdit*)> leave;
+    } ways[] = {
+        {"Enter", key(Qt::Key_Return)},
+        {"Shift+Enter", key(Qt::Key_Return, Qt::ShiftModifier)},
+        {"Up", key(Qt::Key_Up)},
+        {"Down", key(Qt::Key_Down)},
+        {"Tab", key(Qt::Key_Tab)},
+        {"Shift+Tab", key(Qt::Key_Backtab, Qt::ShiftModifier)},
+        {"a click on another row",
+         [&](f_gentabx* w, QLineEdit*) {
+             QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {}, w->grid->visualRect(cell(nr[0])).center());
+         }},
+    };
+    // The message box of the refusal takes the focus from the cell, as a real one does.
+    answers.while_message_open = [t] { t->b_find->setFocus(); };
+    int mended = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        const QModelIndex emma = cell(nr[1]);
+        t->grid->setFocus();
+        t->grid->setCurrentIndex(emma);
+        t->grid->edit(emma);
+        ASSERT_NE(editor(), nullptr);
+        editor()->selectAll();
+        QTest::keyClicks(editor(), "Persuasion");
+        const QString before = Stored(nr[1], "item_title").toString();
+        const qsizetype shown = answers.messages.size();
+        w.leave(t, editor());
+        Settle();
+        EXPECT_EQ(answers.messages.size(), shown + 1) << Messages().join("|").toStdString();
+        EXPECT_TRUE(Last_message().contains("exists already")) << Last_message().toStdString();
+        EXPECT_EQ(Stored(nr[1], "item_title").toString(), before);
+        EXPECT_EQ(t->grid->currentIndex(), cell(nr[1]));
+        EXPECT_NE(editor(), nullptr);
+        if (!editor()) continue;
+        EXPECT_EQ(editor()->text(), "Persuasion");
+        EXPECT_TRUE(t->Editing_cell());
+
+        const QString title = QString("Emma %1").arg(++mended);
+        editor()->setText(title.chopped(1));
+        QTest::keyClick(editor(), title.back().toLatin1());
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ShiftModifier);
+        Settle();
+        EXPECT_EQ(Stored(nr[1], "item_title").toString(), title);
+        EXPECT_EQ(editor(), nullptr);
+    }
+    answers.while_message_open = nullptr;
+    EXPECT_EQ(Stored(nr[2], "item_title").toString(), "Persuasion");
+    EXPECT_EQ(Stored(nr[0], "item_title").toString(), "Dune");
 }
 
 // The grid selects whole rows; the current cell is framed so that the user sees where typing goes.

@@ -116,7 +116,6 @@ protected:
         Set_desktop_launcher(nullptr);
         Tear_down_table_windows(db);
         Reset_general_prefs_state();
-        Set_selected_dir(QString());
     }
     f_gentabx* Open(int n) {
         Open_table(n);

@@ -594,7 +594,7 @@ TEST_F(Tagmap_window, KeysAndMenuEntriesRunTheCommandsOtherPartsProvide) {
 TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {
     Recording_player player;
     f_tagmap* map = Seven_in_three();
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     Key(map, Qt::Key_Escape);
     EXPECT_EQ(player.stops, 1);
     EXPECT_FALSE(GLB_sound_playing);
@@ -603,11 +603,11 @@ TEST_F(Tagmap_window, EscapeStopsTheSoundAndCloses) {
 
     add("Books", "Music", "m");
     f_tagmap* other = Open("Books: Music");
-    GLB_sound_playing = true;
+    g_program.GLB_sound_playing = true;
     other->menu_action(Map_entry::close_map)->trigger();
     EXPECT_EQ(host.freed, QList<int>({1, 2}));
     EXPECT_TRUE(GLB_sound_playing) << "the menu entry leaves the sound playing";
-    GLB_sound_playing = false;
+    g_program.GLB_sound_playing = false;
 }
 
 TEST_F(Tagmap_window, KeysAreDiscardedWhileATagIsInserted) {
@@ -787,26 +787,23 @@ TEST_F(Tagmap_window, ActivationIsRecorded) {
     EXPECT_EQ(host.activated, QStringList({"Books: Art", "Books: Music"}));
 }
 
-TEST_F(Tagmap_window, FormAttributesHandOverThePictureFolder) {
+TEST_F(Tagmap_window, FormAttributesAndThePictureFolderOfTheSelectedTag) {
     QTemporaryDir pictures;
     add("Books", "Art", "pics", "picdir=" + pictures.path());
     add("Books", "Art", "none", "PICDIR=/no/such/folder");
     f_tagmap* map = Open("Books: Art");
-    Set_selected_dir("unchanged");
     qint64 item = 0;
     QString sql, cat;
     int idx = 0;
     map->Select_tag(1);
-    map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(Selected_dir(), "unchanged");
+    EXPECT_EQ(map->picture_folder(), "");
     map->Select_tag(2);
+    EXPECT_EQ(map->picture_folder(), pictures.path());
     map->form_attributes(item, sql, idx, cat);
-    EXPECT_EQ(Selected_dir(), pictures.path());
     EXPECT_EQ(item, map->model.tag(2).item_nr);
     EXPECT_EQ(sql, map->model.VL_sql);
     EXPECT_EQ(idx, 7);
     EXPECT_EQ(cat, "Art");
-    Set_selected_dir(QString());
 }
 
 }  // namespace

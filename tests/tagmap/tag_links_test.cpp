@@ -114,4 +114,33 @@ TEST_F(Tag_links_test, FolderLinkShowsInThePreviewAndLeavesTheLastFileAlone) {
     EXPECT_TRUE(Get_gen_param("last_link_path").isEmpty());
 }
 
+// The picker starts in the folder the user chose last, not in one that an item looked at meanwhile names.
+TEST_F(Tag_links_test, FolderLinkStartsInTheFolderChosenLast) {
+    QTemporaryDir pictures;
+    const qint64 report = add("Books", "Art", "report", "report");
+    add("Books", "Art", "snaps", "PICDIR=" + pictures.path());
+    f_tagmap* map = Open_map_window("Books: Art");
+    ASSERT_NE(map, nullptr);
+    const int report_tag = map->model.tag(1).item_nr == report ? 1 : 2;
+    map->Select_tag(report_tag);
+    answers.answer_folder(dir.path());
+    m_insert_link_to_directory_Click(*map);
+    ASSERT_EQ(Field(report, "item_content"), "LINK=" + dir.path());
+
+    // A random view button asks the map what its selected item shows.
+    map->Select_tag(3 - report_tag);
+    qint64 item = 0;
+    QString sql, cat;
+    int idx = 0;
+    map->form_attributes(item, sql, idx, cat);
+
+    map->Select_tag(report_tag);
+    answers.answer_msg(Mb::ok);
+    answers.answer_folder(std::nullopt);
+    m_insert_link_to_directory_Click(*map);
+    ASSERT_EQ(answers.folder_starts.size(), 2);
+    EXPECT_EQ(answers.folder_starts[1], dir.path());
+    EXPECT_EQ(Field(report, "item_content"), "LINK=" + dir.path());
+}
+
 }  // namespace
