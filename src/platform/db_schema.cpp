@@ -106,11 +106,9 @@ QStringList Db_engine::OrganiserIndexes() {
 
 QStringList Connection_triggers(bool with_folds) {
     // Typed, pasted, imported or synchronised, an item's texts are stored in one form: two that look the same are
-    // the same text. Only texts not yet composed are written again.
+    // the same text. Only texts not yet composed are written again; the check passes most texts by their bytes.
     const QString changed = QStringLiteral(
-        "new.collection IS NOT composed(new.collection) OR new.cat IS NOT composed(new.cat) OR new.mark IS NOT "
-        "composed(new.mark) OR new.item_id IS NOT composed(new.item_id) OR new.item_title IS NOT "
-        "composed(new.item_title) OR new.item_content IS NOT composed(new.item_content)");
+        "NOT is_composed(new.collection, new.cat, new.mark, new.item_id, new.item_title, new.item_content)");
     const QString compose = QStringLiteral(
         "UPDATE repos SET collection = composed(collection), cat = composed(cat), mark = composed(mark), item_id = "
         "composed(item_id), item_title = composed(item_title), item_content = composed(item_content) WHERE item_nr = "
@@ -123,10 +121,12 @@ QStringList Connection_triggers(bool with_folds) {
             changed + " BEGIN " + compose,
     };
     if (with_folds) {
+        // The file's own triggers mark a title written as not folded (Null); here the row is written folded in its
+        // place, once, and the marking row is passed over.
         statements << QStringLiteral(
-            "CREATE TEMP TRIGGER IF NOT EXISTS repos_fold_fill AFTER INSERT ON main.repos_fold WHEN new.fold IS NULL "
-            "BEGIN UPDATE repos_fold SET fold = fold_key((SELECT item_title FROM repos WHERE item_nr = new.item_nr)) "
-            "WHERE item_nr = new.item_nr; END");
+            "CREATE TEMP TRIGGER IF NOT EXISTS repos_fold_fill BEFORE INSERT ON main.repos_fold WHEN new.fold IS NULL "
+            "BEGIN INSERT OR REPLACE INTO repos_fold (item_nr, fold) SELECT item_nr, fold_key(item_title) FROM repos "
+            "WHERE item_nr = new.item_nr; SELECT RAISE(IGNORE); END");
     }
     return statements;
 }

@@ -321,6 +321,12 @@ TEST_F(DbDialectSql, TheProgramStoresItemTextsComposed) {
     EXPECT_EQ(stored("item_content").toString(), "x " + composed);
     EXPECT_EQ(db_->Execute("update repos set item_title = ? where item_nr = ?", {"a" + decomposed, nr}), 1);
     EXPECT_EQ(stored("item_title").toString(), "a" + composed);
+    // Letters from beyond the accents of Latin script: Hangul written as its parts, and Greek already composed.
+    EXPECT_EQ(db_->Execute("update repos set item_title = ?, item_content = ? where item_nr = ?",
+                           {QString::fromUtf8("\u1100\u1161"), QString::fromUtf8("\u03a9\u00e9"), nr}),
+              1);
+    EXPECT_EQ(stored("item_title").toString(), QString::fromUtf8("\uac00"));
+    EXPECT_EQ(stored("item_content").toString(), QString::fromUtf8("\u03a9\u00e9"));
 
     // Bytes that are no UTF-8 and a blob are kept as they were given.
     db_->Execute(
