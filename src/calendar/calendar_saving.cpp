@@ -1,8 +1,10 @@
 #include "calendar/calendar_saving.h"
 
+#include "core/item_names.h"
 #include "core/utils.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
+#include "platform/text_fold.h"
 
 QString Panel_problem(const QDateTime& expiry, const QDateTime& remind, const QString& title) {
     if (expiry.isValid() || remind.isValid()) {
@@ -65,16 +67,19 @@ QVariant Alarm_value(Alarm a, const QVariant& stored, const QDateTime& now) {
 
 std::optional<Calendar_duplicate> Find_calendar_duplicate(Database& db, const QString& collection,
                                                           const Calendar_panel_values& panel) {
-    QString sql = "select item_nr, date_expiry, date_notified from repos where collection=? and cat=? and item_title=?";
-    QVariantList params = {collection, panel.cat, panel.title};
-    if (panel.expiry.isValid()) {
-        sql += " and date_expiry=?";
-        params << Wall_clock(panel.expiry.date());
+    // The same collection, category and title as names (every letter folded, composed or not), and the same day.
+    QString sql = "select item_nr, date_expiry, date_notified from repos where item_nr=?";
+    if (panel.expiry.isValid()) sql += " and date_expiry=?";
+    for (const Named_item& item : Items_named(db, panel.title)) {
+        if (!Same_name(item.collection, collection) || !Same_name(item.cat, panel.cat)) continue;
+        QVariantList params = {item.item_nr};
+        if (panel.expiry.isValid()) params << Wall_clock(panel.expiry.date());
+        const Recordset_ptr dup = db.OpenRecordset(sql, params);
+        if (dup->Eof()) continue;
+        return Calendar_duplicate{dup->Field("item_nr").toLongLong(), dup->Field("date_expiry"),
+                                  dup->Field("date_notified")};
     }
-    const Recordset_ptr dup = db.OpenRecordset(sql, params);
-    if (dup->Eof()) return std::nullopt;
-    return Calendar_duplicate{dup->Field("item_nr").toLongLong(), dup->Field("date_expiry"),
-                              dup->Field("date_notified")};
+    return std::nullopt;
 }
 
 qint64 Write_calendar_insert(Database& db, const QString& collection, const Calendar_panel_values& p,

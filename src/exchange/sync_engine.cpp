@@ -21,6 +21,7 @@
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
 #include "platform/dialogs.h"
+#include "platform/text_fold.h"
 
 namespace {
 
@@ -70,15 +71,6 @@ QVariant Column_value(const Row_view& row, int index, bool date) {
     return date ? row.Date(index) : QVariant(row.Text(index));
 }
 
-// Text as the database compares it: ASCII letters without regard to case, Null as the empty text.
-QString Db_fold(const QString& s) {
-    QString out = s;
-    for (QChar& c : out) {
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    }
-    return out;
-}
-
 QString Trim_spaces(const QString& s) {
     qsizetype first = 0, last = s.size();
     while (first < last && s[first] == u' ') ++first;
@@ -86,9 +78,10 @@ QString Trim_spaces(const QString& s) {
     return s.mid(first, last - first);
 }
 
-// Two compared values are equal when their text forms, without spaces at either end, are equal ignoring case.
+// Two compared values are equal when their text forms, without spaces at either end, are equal ignoring case, composed
+// or not.
 QString Compare_form(const QString& text) {
-    return Trim_spaces(text).toCaseFolded();
+    return Fold_key(Trim_spaces(text));
 }
 
 using Digest = std::array<size_t, 2>;
@@ -203,8 +196,9 @@ struct Row {
     bool write = false;
 };
 
+// Rows match by their category and title as names: every letter folded, composed or not (Fold_key).
 QString Key(const QString& cat, const QString& title) {
-    return Db_fold(cat) + QChar(0x1f) + Db_fold(title);
+    return Fold_key(cat) + QChar(0x1f) + Fold_key(title);
 }
 
 // What the first reading of a side keeps of each row, whatever the collection's size: its number, the group of its
@@ -267,12 +261,12 @@ struct Side_rows {
     bool Unique_taken(const Row& r) const {
         const auto it = by_key.constFind(r.key);
         if (it == by_key.cend()) return false;
-        const QString id = Db_fold(r.item_id);
-        const QString collection = Db_fold(r.collection);
+        const QString id = Fold_key(r.item_id);
+        const QString collection = Fold_key(r.collection);
         return std::any_of(it->begin(), it->end(), [&](int i) {
             const Row& o = rows[size_t(i)];
-            return (!key_dates || o.dates == r.dates) && Db_fold(o.item_id) == id &&
-                   Db_fold(o.collection) == collection;
+            return (!key_dates || o.dates == r.dates) && Fold_key(o.item_id) == id &&
+                   Fold_key(o.collection) == collection;
         });
     }
 

@@ -3,9 +3,14 @@
 #include "core/row_guard.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
+#include "platform/text_fold.h"
 
 namespace {
 const QString kCrlf = QStringLiteral("\r\n");
+
+bool Same_composed(const Item_texts& a, const Item_texts& b) {
+    return Composed_text(a.title) == Composed_text(b.title) && Composed_text(a.content) == Composed_text(b.content);
+}
 }  // namespace
 
 bool Is_sticky_note_mark(const QString& mark) {
@@ -34,7 +39,8 @@ Edit_save_outcome Save_edit_texts(Database& db, const Edit_save_request& request
             return {Kind::written, {}};
         const std::optional<Edit_row> row = Read_edit_row(db, request.item_nr);
         if (!row) return {Kind::gone, {}};
-        if (row->texts == expected) {
+        // Texts are stored composed: what the window wrote itself, typed with combining accents, is no change.
+        if (Same_composed(row->texts, expected)) {
             // Stored in a form the comparison cannot match (bytes that are no text), the row reads as the texts the
             // user has seen (the window's own, or those chosen to write over): written over by the item's number.
             if (db.Execute("update repos set item_title = ?, item_content = ? where item_nr = ?",

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/connection_triggers.h"
 #include "platform/db_damage.h"
 #include "platform/db_dialect.h"
 #include "platform/db_engine.h"
@@ -588,6 +589,24 @@ int Try_first_statement(Connection& c) {
     return rc;
 }
 
+// The program's own triggers on a writing connection to an organiser file (Connection_triggers).
+void Make_connection_triggers(Connection& c) {
+    if (c.read_only || sqlite3_db_readonly(c.db, "main") == 1) return;
+    bool items = false, folds = false;
+    {
+        Statement_guard guard(c, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('repos','repos_fold')",
+                              false);
+        int rc;
+        while ((rc = sqlite3_step(guard.get())) == SQLITE_ROW) {
+            const QByteArray name(reinterpret_cast<const char*>(sqlite3_column_text(guard.get(), 0)));
+            (name == "repos" ? items : folds) = true;
+        }
+        if (rc != SQLITE_DONE) c.Fail(rc);
+    }
+    if (!items) return;
+    for (const QString& sql : Connection_triggers(folds)) Exec(c, sql.toUtf8().constData());
+}
+
 void Verify_handle(Connection& c) {
     int rc = Try_first_statement(c);
     if ((rc & 0xFF) == SQLITE_NOTADB && c.key_state.raw) {
@@ -601,6 +620,7 @@ void Verify_handle(Connection& c) {
     }
     if (rc == SQLITE_OK) {
         Keep_key(c);
+        Make_connection_triggers(c);
         return;
     }
     Release_key(c);

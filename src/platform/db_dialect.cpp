@@ -2,14 +2,17 @@
 
 #include <QChar>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "platform/db_internal.h"
+#include "platform/text_fold.h"
 
 namespace {
 
@@ -620,6 +623,76 @@ void Fn_list_holds(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, 0);
 }
 
+bool Ascii_bytes(const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) return false;
+    }
+    return true;
+}
+
+// Bytes below 0xCC are ASCII, continuation bytes or lead bytes of letters below U+0300. No such letter composes with
+// another, so a text of them is composed as it stands; most texts are, and are passed without a copy.
+bool Below_combining_bytes(const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (p[i] >= 0xCC) return false;
+    }
+    return true;
+}
+
+// The composed form of a text value that is UTF-8 and not composed yet; nullopt for anything to be kept as it is.
+std::optional<QByteArray> Composed_bytes(sqlite3_value* value) {
+    if (sqlite3_value_type(value) != SQLITE_TEXT) return std::nullopt;
+    const auto* p = sqlite3_value_text(value);
+    const int n = sqlite3_value_bytes(value);
+    if (Below_combining_bytes(p, n)) return std::nullopt;
+    const QUtf8StringView bytes(reinterpret_cast<const char*>(p), n);
+    if (!bytes.isValidUtf8()) return std::nullopt;
+    const QString text = bytes.toString();
+    const QString composed = Composed_text(text);
+    if (composed == text) return std::nullopt;
+    return composed.toUtf8();
+}
+
+// composed(text): the text in composed form (NFC); anything else as it is, bytes that are no UTF-8 too.
+void Fn_composed(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (const std::optional<QByteArray> out = Composed_bytes(argv[0])) {
+        sqlite3_result_text(ctx, out->constData(), int(out->size()), SQLITE_TRANSIENT);
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// is_composed(value, ...): 1 when composed() would leave every value as it is.
+void Fn_is_composed(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (Composed_bytes(argv[i])) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 1);
+}
+
+// fold_key(text): the composed, case-folded form by which names are told apart (Fold_key); Null as the empty text.
+void Fn_fold_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const auto* p = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    QByteArray out;
+    if (Ascii_bytes(p, n)) {
+        out = QByteArray(reinterpret_cast<const char*>(p), n);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        }
+    } else {
+        out = Fold_key(Value_text(argv[0])).toUtf8();
+    }
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
@@ -638,6 +711,10 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "val", 1, det, conn, Fn_val, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, det, conn, Fn_len, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "list_holds", 2, det, conn, Fn_list_holds, nullptr, nullptr, nullptr);
+    // For the connection's own triggers only (Connection_triggers), never in the file's schema.
+    sqlite3_create_function_v2(db, "composed", 1, det, conn, Fn_composed, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "is_composed", -1, det, conn, Fn_is_composed, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "fold_key", 1, det, conn, Fn_fold_key, nullptr, nullptr, nullptr);
     // Declared constant so that a statement takes the time once, before its first row, and not twice for every row;
     // each run of a statement takes it anew.
     sqlite3_create_function_v2(db, "now", 0, det, conn, Fn_now, nullptr, nullptr, nullptr);

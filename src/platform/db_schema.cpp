@@ -1,3 +1,4 @@
+#include "platform/connection_triggers.h"
 #include "platform/db_engine.h"
 
 QString Db_engine::ItemKeyIndex() {
@@ -85,5 +86,56 @@ QStringList Db_engine::OrganiserIndexes() {
         "END",
         // Its forerunner listed the items holding "> " for a search through their contents.
         "DROP INDEX IF EXISTS repos_refs",
+        // Each item's title composed and case-folded, every letter (repos_fold), for the program's own check for a
+        // name already taken: the unique key above folds A to Z only. These triggers, in SQL every tool knows, mark
+        // the folded title of an item written as not known (Null); the program's connections fill it in at once, and
+        // the opening fills in what another tool left. Every item of a file made before it is marked once here.
+        "CREATE TABLE IF NOT EXISTS repos_fold (item_nr INTEGER PRIMARY KEY, fold TEXT)",
+        "CREATE INDEX IF NOT EXISTS repos_fold_key ON repos_fold (fold)",
+        "INSERT OR IGNORE INTO repos_fold (item_nr) SELECT r.item_nr FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM "
+        "sqlite_master WHERE type='trigger' AND name='repos_fold_insert')) CROSS JOIN repos AS r",
+        "CREATE TRIGGER IF NOT EXISTS repos_fold_insert AFTER INSERT ON repos BEGIN "
+        "INSERT OR REPLACE INTO repos_fold (item_nr, fold) VALUES (new.item_nr, NULL); END",
+        "CREATE TRIGGER IF NOT EXISTS repos_fold_update AFTER UPDATE OF item_title, item_nr ON repos BEGIN "
+        "DELETE FROM repos_fold WHERE item_nr = old.item_nr; "
+        "INSERT OR REPLACE INTO repos_fold (item_nr, fold) VALUES (new.item_nr, NULL); END",
+        "CREATE TRIGGER IF NOT EXISTS repos_fold_delete AFTER DELETE ON repos BEGIN "
+        "DELETE FROM repos_fold WHERE item_nr = old.item_nr; END",
     };
+}
+
+QStringList Connection_triggers(bool with_folds) {
+    // Typed, pasted, imported or synchronised, an item's texts are stored in one form: two that look the same are
+    // the same text. Only texts not yet composed are written again; the check passes most texts by their bytes.
+    const QString changed = QStringLiteral(
+        "NOT is_composed(new.collection, new.cat, new.mark, new.item_id, new.item_title, new.item_content)");
+    const QString compose = QStringLiteral(
+        "UPDATE repos SET collection = composed(collection), cat = composed(cat), mark = composed(mark), item_id = "
+        "composed(item_id), item_title = composed(item_title), item_content = composed(item_content) WHERE item_nr = "
+        "new.item_nr; END");
+    QStringList statements = {
+        "CREATE TEMP TRIGGER IF NOT EXISTS repos_composed_insert AFTER INSERT ON main.repos WHEN " + changed +
+            " BEGIN " + compose,
+        "CREATE TEMP TRIGGER IF NOT EXISTS repos_composed_update AFTER UPDATE OF collection, cat, mark, item_id, "
+        "item_title, item_content ON main.repos WHEN " +
+            changed + " BEGIN " + compose,
+    };
+    if (with_folds) {
+        // The file's own triggers mark a title written as not folded (Null); here the row is written folded in its
+        // place, once, and the marking row is passed over.
+        statements << QStringLiteral(
+            "CREATE TEMP TRIGGER IF NOT EXISTS repos_fold_fill BEFORE INSERT ON main.repos_fold WHEN new.fold IS NULL "
+            "BEGIN INSERT OR REPLACE INTO repos_fold (item_nr, fold) SELECT item_nr, fold_key(item_title) FROM repos "
+            "WHERE item_nr = new.item_nr; SELECT RAISE(IGNORE); END");
+    }
+    return statements;
+}
+
+void Keep_connection_triggers(Database& db) {
+    if (db.ReadOnly()) return;
+    bool items = false, folds = false;
+    db.ReadRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name IN ('repos','repos_fold')"),
+                {}, [&](const Row_view& row) { (row.Text(0) == QLatin1String("repos") ? items : folds) = true; });
+    if (!items) return;
+    for (const QString& sql : Connection_triggers(folds)) db.Execute(sql);
 }

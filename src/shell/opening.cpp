@@ -32,6 +32,7 @@
 #include "core/general_prefs.h"
 #include "core/help.h"
 #include "core/index_collation.h"
+#include "core/item_names.h"
 #include "core/long_work.h"
 #include "core/maps.h"
 #include "core/new_database.h"
@@ -39,6 +40,7 @@
 #include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/clock.h"
+#include "platform/connection_triggers.h"
 #include "platform/db_damage.h"
 #include "platform/db_files.h"
 #include "platform/dialogs.h"
@@ -83,6 +85,8 @@ namespace {
 // Items whose map references are written down in one go at the start (fewer wait for the timer), and in one turn.
 constexpr qint64 kReferences_at_start = 2000;
 constexpr int kReferences_per_turn = 2000;
+// Folded titles filled in per transaction at the start.
+constexpr qint64 kTitle_folds_per_turn = 20000;
 
 bool Exists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -189,6 +193,7 @@ private:
     Step Upgrade();
     Step Open();
     Step Start_sequence();
+    void Fill_title_folds_at_start();
     void Write_down_references_at_start();
     Step Handle(const App_error& e);
     Step End();
@@ -525,8 +530,31 @@ Step Opening::Upgrade() {
                   [&indexed](Work_progress&) { indexed = Add_missing_indexes(); });
     // The trace may ask the user something: on the window's thread.
     if (!indexed) Write_trace("start_or_restart could not add the missing indexes");
+    Fill_title_folds_at_start();
     Write_down_references_at_start();
     return Step::open;
+}
+
+void Opening::Fill_title_folds_at_start() {
+    // Once for a file made before the folded titles, a batch to a transaction, so that a start cut short keeps
+    // what was done; a few left by another tool take no time.
+    try {
+        Database& db = *GLB_database;
+        Keep_connection_triggers(db);
+        const qint64 waiting = Title_folds_missing(db);
+        if (waiting == 0) return;
+        Run_long_work(QStringLiteral("Building the indexes of the database"), [&db, waiting](Work_progress& progress) {
+            for (qint64 done = 0;;) {
+                progress.Fraction(static_cast<double>(done) / static_cast<double>(waiting));
+                const qint64 n = Fill_title_folds(db, kTitle_folds_per_turn);
+                if (n == 0) break;
+                done += n;
+            }
+        });
+    } catch (const App_error& e) {
+        // The check for a name taken then looks at those items one by one, as for rows another tool wrote.
+        Write_trace("start_or_restart could not fill in the folded titles: " + e.description());
+    }
 }
 
 void Opening::Write_down_references_at_start() {

@@ -11,6 +11,7 @@
 
 #include "core/collections.h"
 #include "core/common.h"
+#include "core/item_names.h"
 #include "core/maps.h"
 #include "core/program_state.h"
 #include "core/reentry_guard.h"
@@ -48,13 +49,12 @@ Record_fields Stored_fields(const Recordset_ptr& rs) {
     return f;
 }
 
-// True when another item than item_nr has the collection, category, title and Id of f.
+// True when another item than item_nr has the collection, category, title and Id of f (as names: every letter folded).
 bool Key_taken_by_another(Database& db, const Record_fields& f, qint64 item_nr) {
-    return !db.OpenRecordset(
-                  "select 1 from repos where collection=? and cat=? and item_title=? and ifnull(item_id,'')=? and "
-                  "item_nr<>?",
-                  {f.collection, f.cat, f.item_title, f.item_id, item_nr})
-                ->Eof();
+    const std::vector<Named_item> named = Items_named(db, f.item_title);
+    return std::any_of(named.begin(), named.end(), [&](const Named_item& item) {
+        return item.item_nr != item_nr && Same_item_key(item, f.collection, f.cat, f.item_title, f.item_id);
+    });
 }
 
 QWidget* Field_widget(f_gentabx* w, Record_field f) {

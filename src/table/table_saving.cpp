@@ -1,5 +1,6 @@
 #include "table/table_saving.h"
 
+#include "core/item_names.h"
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
@@ -10,12 +11,13 @@ QVariant Date_param(const QDateTime& d) {
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
-// The item that an insert of these fields would duplicate (same collection, category, title and Id), 0 for none.
+// The item that an insert of these fields would duplicate (the same collection, category, title and Id, every letter
+// folded, composed or not), 0 for none.
 qint64 Duplicate_of(Database& db, const Record_fields& f) {
-    Recordset_ptr dup = db.OpenRecordset(
-        "select item_nr from repos where collection=? and cat=? and item_title=? and ifnull(item_id,'')=?",
-        {f.collection, f.cat, f.item_title, f.item_id});
-    return dup->Eof() ? 0 : dup->Field(0).toLongLong();
+    for (const Named_item& item : Items_named(db, f.item_title)) {
+        if (Same_item_key(item, f.collection, f.cat, f.item_title, f.item_id)) return item.item_nr;
+    }
+    return 0;
 }
 }  // namespace
 

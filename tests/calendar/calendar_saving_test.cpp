@@ -72,6 +72,22 @@ TEST_F(Calendar_saving_writes, ATitleTakenOnAnotherDayIsANewItemBesideTheFirst) 
     EXPECT_FALSE(Transaction::Any_open());
 }
 
+// The panel's look-up finds the item of its day by name: every letter's case folded, composed or not.
+TEST_F(Calendar_saving_writes, TheDuplicateOfADayIsFoundWhateverTheCaseOfAnyLetter) {
+    const qint64 kept = Add(QString::fromUtf8("Büro"), QString::fromUtf8("Öl wechseln"), At(2005, 1, 20));
+    Calendar_panel_values panel{
+        QString::fromUtf8("BÜRO"), QString::fromUtf8("öl WECHSELN"), "", "", At(2005, 1, 20), At(2005, 1, 20)};
+    std::optional<Calendar_duplicate> dup = Find_calendar_duplicate(*conn, "agenda", panel);
+    ASSERT_TRUE(dup);
+    EXPECT_EQ(dup->item_nr, kept);
+    panel.title = QString::fromUtf8("Ol wechseln");
+    EXPECT_FALSE(Find_calendar_duplicate(*conn, "Agenda", panel));
+    panel.title = QString::fromUtf8("O\u0308l wechseln");
+    EXPECT_TRUE(Find_calendar_duplicate(*conn, "Agenda", panel));
+    panel.expiry = At(2005, 1, 21);
+    EXPECT_FALSE(Find_calendar_duplicate(*conn, "Agenda", panel));
+}
+
 TEST_F(Calendar_saving_writes, AnUpdateWritesThePanelAndFindsARowGoneMeanwhile) {
     const qint64 nr = Add("work", "Review", At(2005, 1, 10), At(2005, 1, 10));
     const std::optional<Calendar_stored_row> stored = Read_calendar_row(*conn, nr);

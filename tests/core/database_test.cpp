@@ -5,11 +5,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <set>
 
+#include "core/item_names.h"
 #include "core/new_database.h"
+#include "platform/connection_triggers.h"
 #include "platform/db_transaction.h"
+#include "support/killed_writes.h"
+#include "support/plain_sqlite.h"
 #include "support/test_db.h"
 
 namespace {
@@ -289,14 +295,139 @@ TEST(ItemKey, AFileOfAnEarlierBuildGetsTheKeyAtItsOpening) {
     }
 }
 
+// A file made before the folded titles, written by a tool (or a build) that stored what it was given: two titles
+// that differ only by an accented capital, and one composed and decomposed. The titles by item number.
+QMap<qint64, QString> Make_file_before_folds(const QString& path, int more_items = 0) {
+    QStringList schema = Db_engine::OrganiserSchema();
+    const QStringList added = Db_engine::OrganiserIndexes();
+    schema.removeIf([&](const QString& s) { return added.contains(s); });
+    Db_engine::CreateDatabase(path, {}, schema);
+    Plain_sqlite tool(path);
+    tool.exec(
+        QString::fromUtf8("insert into repos (collection, cat, item_title) values ('a', 'b', 'Öl'), ('a', 'b', "
+                          "'öl'), ('a', 'b', 'caf\u00e9'), ('a', 'b', 'cafe\u0301'), ('a', 'b', 'Zebra')"));
+    if (more_items > 0) {
+        tool.exec(QString("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) insert into "
+                          "repos (collection, cat, item_title, item_content) select 'a', 'c', 'Ä' || i, 'x' from n")
+                      .arg(more_items));
+    }
+    QMap<qint64, QString> titles;
+    Db_engine::OpenDatabase(path, false, true, {})
+        ->ReadRows("select item_nr, item_title from repos", {},
+                   [&titles](const Row_view& row) { titles[row.Int(0)] = row.Text(1); });
+    return titles;
+}
+
+QMap<qint64, QString> Titles_as_a_tool_reads_them(const QString& path) {
+    Plain_sqlite tool(path);
+    QMap<qint64, QString> titles;
+    const QStringList rows = tool.column("select item_nr || '|' || item_title from repos");
+    for (const QString& row : rows) titles[row.section('|', 0, 0).toLongLong()] = row.section('|', 1);
+    return titles;
+}
+
+// What the opening does: the tables and triggers of the folded titles, the connection's own triggers, the folds.
+void Upgrade_title_folds(Database& db, qint64 batch) {
+    ASSERT_TRUE(Add_missing_indexes());
+    Keep_connection_triggers(db);
+    while (Fill_title_folds(db, batch) > 0) {
+    }
+}
+
+std::set<qint64> Numbers_named(Database& db, const QString& title) {
+    std::set<qint64> numbers;
+    for (const Named_item& item : Items_named(db, title)) numbers.insert(item.item_nr);
+    return numbers;
+}
+
+// The upgrade keeps every row as it was, those that are now one name included: nothing is merged without the user.
+// Afterwards each is found by its name, and the file stays one that standard tools check and rebuild.
+TEST(TitleFolds, AnOlderFileKeepsItsItemsOfOneNameAndFindsThemAll) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("older.mdb");
+    const QMap<qint64, QString> before = Make_file_before_folds(path);
+    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
+    GLB_db_is_open = true;
+    EXPECT_EQ(Title_folds_missing(*GLB_database), 0) << "no table of folds yet";
+    ASSERT_TRUE(Add_missing_indexes());
+    EXPECT_EQ(Title_folds_missing(*GLB_database), 5);
+    Upgrade_title_folds(*GLB_database, 2);
+    EXPECT_EQ(Title_folds_missing(*GLB_database), 0);
+    const qint64 ol = before.key(QString::fromUtf8("Öl")), small_ol = before.key(QString::fromUtf8("öl"));
+    const qint64 cafe = before.key(QString::fromUtf8("caf\u00e9")), cafe2 = before.key(QString::fromUtf8("cafe\u0301"));
+    EXPECT_EQ(Numbers_named(*GLB_database, QString::fromUtf8("ÖL")), (std::set<qint64>{ol, small_ol}));
+    EXPECT_EQ(Numbers_named(*GLB_database, QString::fromUtf8("CAFÉ")), (std::set<qint64>{cafe, cafe2}));
+    EXPECT_EQ(Numbers_named(*GLB_database, "zebra").size(), 1u);
+    EXPECT_TRUE(Numbers_named(*GLB_database, "Ol").empty());
+    // A title renamed and an item added by the program are found by their new names at once.
+    GLB_database->Execute("update repos set item_title = 'Zebu' where item_title = 'Zebra'");
+    GLB_database->Execute("insert into repos (collection, cat, item_title) values ('a', 'b', 'Ärger')");
+    EXPECT_EQ(Title_folds_missing(*GLB_database), 0);
+    EXPECT_EQ(Numbers_named(*GLB_database, "ZEBU").size(), 1u);
+    EXPECT_TRUE(Numbers_named(*GLB_database, "zebra").empty());
+    EXPECT_EQ(Numbers_named(*GLB_database, QString::fromUtf8("äRGER")).size(), 1u);
+    GLB_database.reset();
+    GLB_db_is_open = false;
+    // A compaction copies the folds as they are: nothing is left to fill in at the next start.
+    Db_engine::CompactDatabase(path, path + ".c", {});
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(path + ".c", path));
+    EXPECT_EQ(Title_folds_missing(*Db_engine::OpenDatabase(path, false, true, {})), 0);
+
+    QMap<qint64, QString> after = Titles_as_a_tool_reads_them(path);
+    EXPECT_EQ(after.size(), 6);
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.value() != "Zebra") {
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key();
+        }
+    }
+    Plain_sqlite tool(path);
+    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(tool.exec("REINDEX"), "");
+    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+}
+
+// The program killed while it folds the titles of an older file: the file is whole with every row as it was, and the
+// next opening finishes the work.
+TEST(TitleFolds, AnUpgradeKilledPartWayLeavesTheFileWholeAndTheNextOpeningFinishesIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("older.mdb");
+    const QMap<qint64, QString> before = Make_file_before_folds(path, 1200);
+    const auto upgrade = [&path] {
+        GLB_database = Db_engine::OpenDatabase(path, true, false, {});
+        GLB_db_is_open = true;
+        Upgrade_title_folds(*GLB_database, 300);
+        GLB_database.reset();
+        GLB_db_is_open = false;
+    };
+    const int killed = Kill_at_growing_writes(
+        {path}, upgrade,
+        [&](int kill_at, bool) {
+            {
+                Plain_sqlite tool(path);
+                EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"}) << kill_at;
+            }
+            EXPECT_EQ(Titles_as_a_tool_reads_them(path), before) << kill_at;
+            upgrade();
+            Plain_sqlite tool(path);
+            EXPECT_EQ(tool.value("select count(*) from repos_fold where fold is null"), "0") << kill_at;
+            EXPECT_EQ(tool.value("select count(*) from repos_fold"), "1205") << kill_at;
+            EXPECT_EQ(tool.value("select fold from repos_fold where item_nr = (select max(item_nr) from repos)"),
+                      QString::fromUtf8("ä1200"))
+                << kill_at;
+        },
+        100000);
+    EXPECT_GT(killed, 2);
+}
+
 TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {
     QTemporaryDir dir;
     const QString path = dir.filePath("new.mdb");
     EXPECT_EQ(Run_new_database_command(path), 0);
     {
         auto db = Db_engine::OpenDatabase(path, false, false, "");
-        EXPECT_EQ(db->TableNames(),
-                  (QStringList{"cat_seq", "gen_params", "map_params", "repos", "repos_ref", "repos_ref_stale"}));
+        EXPECT_EQ(db->TableNames(), (QStringList{"cat_seq", "gen_params", "map_params", "repos", "repos_fold",
+                                                 "repos_ref", "repos_ref_stale"}));
         EXPECT_EQ(Columns(*db),
                   (QStringList{"item_nr", "collection", "cat", "mark", "item_id", "seq", "item_title", "item_content",
                                "date_expiry", "date_remind", "date_notified", "date_ref"}));

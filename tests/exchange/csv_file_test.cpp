@@ -309,6 +309,14 @@ TEST_F(Csv, IsoDatesAreReadUnderEverySetting) {
     EXPECT_EQ(Rows(db), QStringList({"1|Books|c||||t|x|10/03/2027 09:00:00|<null>|<null>|10/03/2027 09:00:00"}));
 }
 
+// Text imported with combining accents is stored composed, as typed text is.
+TEST_F(Csv, ImportedTextWithCombiningAccentsIsStoredComposed) {
+    const QByteArray file = QString::fromUtf8("1,Books,Cre\u0300mes,,,,cafe\u0301,the\u0301 au lait,,,,,\r\n").toUtf8();
+    ASSERT_EQ(Import_csv_records(*db.open(), file, 1).added, 1);
+    EXPECT_EQ(Rows(db), QStringList({QString::fromUtf8(
+                            "1|Books|Cr\u00e8mes||||caf\u00e9|th\u00e9 au lait|<null>|<null>|<null>|<null>")}));
+}
+
 // A record whose collection no window shows, or whose date field holds text that is no date, is asked about before
 // it is added, naming what is wrong; its date text is counted as left out. An empty date field is no question.
 TEST_F(Csv, ARecordOfAnUnknownCollectionOrWithTextInADateIsAskedAbout) {

@@ -173,6 +173,27 @@ TEST_F(Sync, PairsThatDifferOnlyWhereNothingIsComparedAreLeftAlone) {
     }
 }
 
+// Categories and titles match as names, every letter's case folded: a pair that differs only there is one item, and
+// neither file gets a second one. A letter with an accent is not its base letter.
+TEST_F(Sync, CategoriesAndTitlesMatchWhateverTheCaseOfAnyLetter) {
+    const std::pair<const char*, const char*> local_items[] = {{"Öko", "Öl"}, {"été", "Ärger"}, {"x", "Ωmega"}};
+    const std::pair<const char*, const char*> foreign_items[] = {{"öko", "öl"}, {"ÉTÉ", "äRGER"}, {"X", "ωMEGA"}};
+    for (const auto& [cat, title] : local_items)
+        local.add_item(Item(QString::fromUtf8(cat), QString::fromUtf8(title), "same"));
+    for (const auto& [cat, title] : foreign_items)
+        foreign.add_item(Item(QString::fromUtf8(cat), QString::fromUtf8(title), "same"));
+    const QStringList before = Items(local) + Items(foreign);
+    Run();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.value(0).toStdString();
+    EXPECT_EQ(counts.total(), 0);
+    EXPECT_EQ(Items(local) + Items(foreign), before);
+
+    local.add_item(Item("x", QString::fromUtf8("Öl"), "same"));
+    foreign.add_item(Item("x", "Ol", "same"));
+    Run();
+    EXPECT_EQ(answers.messages.size(), 2) << "Öl and Ol are two items";
+}
+
 TEST_F(Sync, ADifferingPairIsOfferedInBothDirectionsWithTheDifferences) {
     Test_item l = Item("novels", "Dune", "local text");
     l.date_ref = QDateTime(QDate(2005, 1, 8), QTime(0, 0));
@@ -892,7 +913,7 @@ TEST_F(Sync, RowsAreComparedByTheirTextFormsWhateverHowTheyAreStored) {
         {"a Null and an empty date", "'c', 'T', 'x', null, null", "'c', 'T', 'x', null, ''", 0},
         {"the case of letters beyond ASCII in a mark", "'c', 'T', 'x', 'ÉTÉ', null", "'c', 'T', 'x', 'été', null", 0},
         {"the case of letters beyond ASCII in a title", "'c', 'Ärger', 'x', null, null",
-         "'c', 'ärger', 'x', null, null", 2},
+         "'c', 'ärger', 'x', null, null", 0},
         {"the case of ASCII letters in a title beyond ASCII", "'c', 'Été X', 'x', null, null",
          "'C', 'Été x', 'x', null, null", 0},
         {"long contents that differ in case and blanks", "'c', 'T', '  Some Longer Content @[`{ Z ', null, null",

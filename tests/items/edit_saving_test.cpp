@@ -54,6 +54,24 @@ TEST_F(Edit_saving, WritesTitleAndContentExactly) {
     EXPECT_EQ(asked, 0);
 }
 
+// Text typed with combining accents is stored composed. The window, which holds what it wrote, saves again without a
+// question about a change elsewhere: the stored row only took the composed form of the window's own text.
+TEST_F(Edit_saving, TextTypedWithCombiningAccentsIsStoredComposedAndSavesAgainWithoutAQuestion) {
+    const qint64 nr = db.add_item({"Books", "Novels", "abc"});
+    int asked = 0;
+    const auto ask = [&asked](const Item_texts&) {
+        ++asked;
+        return Conflict_choice::cancel;
+    };
+    const Item_texts typed{QString::fromUtf8("cafe\u0301"), QString::fromUtf8("cre\u0300me")};
+    EXPECT_EQ(Save(nr, typed, {"abc", ""}, ask).kind, Edit_save_outcome::Kind::written);
+    EXPECT_EQ(Field(nr, "item_title"), QString::fromUtf8("caf\u00e9"));
+    EXPECT_EQ(Field(nr, "item_content"), QString::fromUtf8("cr\u00e8me"));
+    EXPECT_EQ(Save(nr, {typed.title, "more"}, typed, ask).kind, Edit_save_outcome::Kind::written);
+    EXPECT_EQ(Field(nr, "item_content"), "more");
+    EXPECT_EQ(asked, 0);
+}
+
 TEST_F(Edit_saving, AChangeElsewhereIsAskedAboutBeforeAnythingIsWritten) {
     struct Case {
         QString theirs;  // what the other change left; "SAND" differs from what this window read in letter case only

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/db_engine.h"
+#include "support/plain_sqlite.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -302,6 +303,51 @@ TEST_F(DbDialectSql, LeftJoinOrdersCategoriesWithoutPositionFirst) {
         rs->MoveNext();
     }
     EXPECT_EQ(cats, (QStringList{"A", "c", "b"}));
+}
+
+// Every text of an item that the program writes is stored composed, whichever statement writes it; bytes that are no
+// UTF-8, and values that are no text, stay byte for byte. A row stored decomposed before is still found by its text.
+TEST_F(DbDialectSql, TheProgramStoresItemTextsComposed) {
+    const QString decomposed = QString::fromUtf8("Cre\u0300me bru\u0302le\u0301e");
+    const QString composed = QString::fromUtf8("Cr\u00e8me br\u00fbl\u00e9e");
+    db_->Execute("insert into repos (collection, cat, mark, item_id, item_title, item_content) values (?,?,?,?,?,?)",
+                 {decomposed, decomposed, decomposed, decomposed, decomposed, "x " + decomposed});
+    const qint64 nr = db_->LastInsertId();
+    const auto stored = [&](const char* column) {
+        return db_->OpenRecordset(QString("select %1 from repos where item_nr=?").arg(column), {nr})->Field(0);
+    };
+    for (const char* column : {"collection", "cat", "mark", "item_id", "item_title"})
+        EXPECT_EQ(stored(column).toString(), composed) << column;
+    EXPECT_EQ(stored("item_content").toString(), "x " + composed);
+    EXPECT_EQ(db_->Execute("update repos set item_title = ? where item_nr = ?", {"a" + decomposed, nr}), 1);
+    EXPECT_EQ(stored("item_title").toString(), "a" + composed);
+    // Letters from beyond the accents of Latin script: Hangul written as its parts, and Greek already composed.
+    EXPECT_EQ(db_->Execute("update repos set item_title = ?, item_content = ? where item_nr = ?",
+                           {QString::fromUtf8("\u1100\u1161"), QString::fromUtf8("\u03a9\u00e9"), nr}),
+              1);
+    EXPECT_EQ(stored("item_title").toString(), QString::fromUtf8("\uac00"));
+    EXPECT_EQ(stored("item_content").toString(), QString::fromUtf8("\u03a9\u00e9"));
+
+    // Bytes that are no UTF-8 and a blob are kept as they were given.
+    db_->Execute(
+        "insert into repos (collection, item_title, item_content) values ('b', cast(x'41e9cc81' as text), "
+        "x'65cc81')");
+    const qint64 raw = db_->LastInsertId();
+    EXPECT_EQ(db_->OpenRecordset("select hex(item_title) from repos where item_nr=?", {raw})->Field(0).toString(),
+              "41E9CC81");
+    EXPECT_EQ(db_->OpenRecordset("select hex(item_content) from repos where item_nr=?", {raw})->Field(0).toString(),
+              "65CC81");
+
+    // A row another tool stored decomposed is found by the text it holds, and a rename by it reaches it.
+    {
+        db_.reset();
+        Plain_sqlite tool(file_.path());
+        tool.exec(QString("insert into repos (collection, cat, item_title) values ('c', '%1', 't')").arg(decomposed));
+        db_ = file_.open();
+    }
+    EXPECT_EQ(
+        db_->Execute("update repos set cat = ? where collection = 'c' and cat = ?", {"d" + decomposed, decomposed}), 1);
+    EXPECT_EQ(db_->OpenRecordset("select cat from repos where collection = 'c'")->Field(0).toString(), "d" + composed);
 }
 
 }  // namespace

@@ -468,8 +468,8 @@ TEST(DbFile, CreateRefusesAnExistingFile) {
     EXPECT_EQ(Failure_of([&] { Db_engine::CreateDatabase(f.path(), ""); }).number, Db_err::database_exists);
     EXPECT_EQ(f.bytes(), before);
     auto db = f.open();
-    EXPECT_EQ(db->TableNames(),
-              (QStringList{"cat_seq", "gen_params", "map_params", "repos", "repos_ref", "repos_ref_stale"}));
+    EXPECT_EQ(db->TableNames(), (QStringList{"cat_seq", "gen_params", "map_params", "repos", "repos_fold", "repos_ref",
+                                             "repos_ref_stale"}));
 }
 
 }  // namespace

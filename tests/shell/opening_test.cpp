@@ -103,6 +103,13 @@ void Drop_map_references(Temp_database& db) {
         db.execute(sql);
 }
 
+// As a file made before the folded titles.
+void Drop_title_folds(Temp_database& db) {
+    for (const char* sql : {"drop trigger repos_fold_insert", "drop trigger repos_fold_update",
+                            "drop trigger repos_fold_delete", "drop table repos_fold"})
+        db.execute(sql);
+}
+
 ino_t Inode(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
@@ -239,6 +246,7 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     db.execute("delete from repos where item_title < '3'");
     db.execute("drop index repos_dated_remind");
     Drop_map_references(db);
+    Drop_title_folds(db);
     const qint64 rows = Rows(db.path());
     const qint64 size = QFileInfo(db.path()).size();
     const ino_t inode = Inode(db.path());
@@ -257,6 +265,8 @@ TEST_F(Opening, RememberedDatabaseOpensWithoutQuestionsAndIsUpgradedCompactedAnd
     EXPECT_TRUE(Has_date_ref(db.path()));
     EXPECT_TRUE(Has_index(db.path(), "repos_dated_remind"));
     EXPECT_TRUE(Has_index(db.path(), "repos_ref_target"));
+    // Every item's title is folded once, for the check for a name taken.
+    EXPECT_EQ(Rows(db.path(), {}, "repos_fold where fold is not null"), rows);
     // The free pages of the deleted rows made it worth compacting: a new, smaller file took the name.
     EXPECT_NE(Inode(db.path()), inode);
     EXPECT_LT(QFileInfo(db.path()).size(), size);

@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 #include "platform/db_engine.h"
 #include "platform/db_transaction.h"
+#include "support/plain_sqlite.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -155,6 +156,93 @@ TEST_F(Table_saving, AnUpdateRearmsAMovedAlarmAndARowGoneBeforeTheWriteGetsNothi
     }
     EXPECT_EQ(Rows(), 1);
     EXPECT_FALSE(Transaction::Any_open());
+}
+
+// A new item whose title is the same name as a stored one, every letter folded and composed or not, gets the
+// question; "ß" is one letter of its own, and a letter with an accent is not its base letter.
+TEST_F(Table_saving, ANewItemOfTheSameNameInAnyLetterCaseOrCompositionAsksFirst) {
+    struct Case {
+        const char* stored;
+        const char* typed;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"zebra", "ZEBRA", true},     {"ÖL", "öl", true},           {"Öl", "öL", true},
+        {"café", "cafe\u0301", true}, {"CAFE\u0301", "café", true}, {"Ärger", "ärger", true},
+        {"Straße", "STRASSE", false}, {"Öl", "Ol", false},          {"zebra", "zebras", false},
+        {"Ωmega", "ωMEGA", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString cat = QString("c%1").arg(++n);
+        SCOPED_TRACE(QString("%1 / %2").arg(QString::fromUtf8(c.stored), QString::fromUtf8(c.typed)).toStdString());
+        Test_item it{"Books", cat, QString::fromUtf8(c.stored), "kept"};
+        const qint64 stored = db.add_item(it);
+        Table_save_request r;
+        r.inserting = true;
+        r.fields.collection = "books";
+        r.fields.cat = cat.toUpper();
+        r.fields.item_title = QString::fromUtf8(c.typed);
+        r.fields.item_content = "typed";
+        r.collection_name = "Books";
+        asked.clear();
+        const qint64 rows = Rows();
+        // Declined: nothing is written.
+        const Table_save_plan declined = Plan_table_save(*conn, r, Answers({}, {}, false));
+        EXPECT_EQ(asked, c.asked ? QStringList{"replace"} : QStringList{});
+        if (c.asked) {
+            EXPECT_EQ(declined.outcome, Table_save_plan::Outcome::refused);
+            const Table_save_plan plan = Plan_table_save(*conn, r, Answers({}, {}, true));
+            ASSERT_EQ(plan.kind, Table_write_kind::replace);
+            EXPECT_EQ(plan.item_nr, stored);
+            EXPECT_EQ(Rows(), rows);
+        } else {
+            ASSERT_EQ(declined.outcome, Table_save_plan::Outcome::write);
+            EXPECT_EQ(declined.kind, Table_write_kind::insert);
+            Write_table_save(*conn, r, declined);
+            EXPECT_EQ(Rows(), rows + 1);
+        }
+        EXPECT_EQ(Field(stored, "item_content").toString(), "kept");
+    }
+}
+
+// A title typed or pasted with a combining accent is stored composed, on an insert and on an update.
+TEST_F(Table_saving, ATitleWithACombiningAccentIsStoredComposed) {
+    const QString decomposed = QString::fromUtf8("cafe\u0301 cre\u0300me");
+    const QString composed = QString::fromUtf8("caf\u00e9 cr\u00e8me");
+    Table_save_request r;
+    r.inserting = true;
+    r.fields.collection = "Books";
+    r.fields.cat = decomposed;
+    r.fields.item_title = decomposed;
+    r.fields.item_content = "a " + decomposed;
+    r.collection_name = "Books";
+    const qint64 nr = Write_table_save(*conn, r, Plan_table_save(*conn, r, Answers({}, {}, {})));
+    EXPECT_EQ(Field(nr, "item_title").toString(), composed);
+    EXPECT_EQ(Field(nr, "cat").toString(), composed);
+    EXPECT_EQ(Field(nr, "item_content").toString(), "a " + composed);
+    Table_save_request edit = Editing(nr);
+    edit.fields.item_title = "Cre\u0300me " + decomposed;
+    Write_table_save(*conn, edit, Plan_table_save(*conn, edit, Answers({}, {}, {})));
+    EXPECT_EQ(Field(nr, "item_title").toString(), QString::fromUtf8("Cr\u00e8me ") + composed);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// An item another tool wrote, whose folded title the program has not seen yet, is found by its name all the same.
+TEST_F(Table_saving, AnItemAnotherToolWroteIsFoundByItsName) {
+    {
+        Plain_sqlite tool(db.path());
+        tool.exec("insert into repos (collection, cat, item_title) values ('Books', 'novels', 'ÖL')");
+        EXPECT_EQ(tool.value("select ifnull(fold, 'NULL') from repos_fold"), "NULL");
+    }
+    Table_save_request r;
+    r.inserting = true;
+    r.fields.collection = "Books";
+    r.fields.cat = "novels";
+    r.fields.item_title = QString::fromUtf8("öl");
+    r.collection_name = "Books";
+    EXPECT_EQ(Plan_table_save(*conn, r, Answers({}, {}, false)).outcome, Table_save_plan::Outcome::refused);
+    EXPECT_EQ(asked, QStringList{"replace"});
 }
 
 }  // namespace

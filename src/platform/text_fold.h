@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// One rule for letters: text is kept composed (NFC), and two texts are the same name when their composed forms fold
+// to the same letters (every letter, not only A to Z). Folding is one letter for one: "ß" stays "ß", so "Straße"
+// and "STRASSE" are two names.
+QString Composed_text(const QString& text);
+// The composed, case-folded form of text; Null and empty give the empty text.
+QString Fold_key(const QString& text);
+// Whether two texts are the same name by that rule.
+bool Same_name(const QString& a, const QString& b);
