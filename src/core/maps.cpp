@@ -7,6 +7,7 @@
 #include "core/common.h"
 #include "core/database.h"
 #include "core/items.h"
+#include "core/long_work.h"
 #include "core/utils.h"
 #include "core/view_events.h"
 #include "core/view_hooks.h"
@@ -258,6 +259,10 @@ void Write_down_map_references_when_idle() {
     // A timer that writes waits while a dialog or a transaction is open.
     if (!GLB_db_is_open || !GLB_database || !GLB_database->IsOpen() || GLB_database->ReadOnly()) return;
     if (GLB_database->TransactionDepth() > 0 || QApplication::activeModalWidget()) return;
+    // Nor while the backup behind the windows copies the file: every commit makes it copy the file again, and a few
+    // thousand references written down a tick at a time would leave the start without a backup. The maps look the
+    // stale items up meanwhile.
+    if (Background_work_running()) return;
     try {
         if (Map_references_stale(*GLB_database)) Write_down_map_references(*GLB_database, kReferences_per_tick);
     } catch (const std::exception& e) {

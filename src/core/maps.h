@@ -69,7 +69,8 @@ QString Fold_reference_text(const QString& text);
 // Writes down the references of at most `most` items marked stale by the triggers (one transaction); returns how many
 // it wrote down. Items written meanwhile by other connections are marked again and wait for the next turn.
 qint64 Write_down_map_references(Database& db, int most);
-// A few of the stale items' references, when no dialog and no transaction is open (the one-second timer).
+// A few of the stale items' references, when no dialog or transaction is open and no work runs behind the windows
+// (the one-second timer).
 void Write_down_map_references_when_idle();
 // Items wait to have their references written down.
 bool Map_references_stale(Database& db);

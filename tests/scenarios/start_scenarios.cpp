@@ -100,6 +100,49 @@ TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
+// Killed while the due backup of an encrypted database is copied, with map references left for the one-second timer
+// to write down: the next start writes them down while it copies the file again, and its own commits must not
+// put the backup off as if the user wrote all the time. A run of starts, as the copies and the timer's ticks fall
+// differently each time.
+TEST(Start_scenarios, AKillDuringTheBackupOfAnEncryptedDatabaseIsFollowedByItsBackupAtTheNextStart) {
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Session s({.password = "Secret"});
+        ASSERT_TRUE(s.ok());
+        // 400 MB, so that each copy takes most of a second.
+        s.db().execute(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) insert into repos "
+            "(collection, cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, "
+            "hex(randomblob(500000)) from n");
+        // Just fewer than the start writes down before the windows open: the timer does them, a few hundred a tick.
+        s.db().execute(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1990) insert into repos "
+            "(collection, cat, item_title, item_content) select 'Notes', 'Seen', 'R' || i, 'see' || char(13, 10) || "
+            "'> Books: Novels' from n");
+        const QString backup = s.database_path() + ".old";
+        const QDir folder = QFileInfo(s.database_path()).absoluteDir();
+        const QStringList temporary = {QFileInfo(s.database_path()).fileName() + dbi::Temp_marker() + "*"};
+        const auto leftovers = [&] { return folder.entryList(temporary, QDir::Files | QDir::Hidden); };
+        Program& p = s.start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (leftovers().isEmpty() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(p.alive());
+        ASSERT_FALSE(QFileInfo::exists(backup));
+        p.kill();
+
+        Program& again = s.start();
+        ASSERT_NE(again.wait_for_main_window(), 0u);
+        Wait_until([&] { return (QFileInfo::exists(backup) && leftovers().isEmpty()) || again.shows("^Quenvale$"); });
+        EXPECT_FALSE(again.shows("^Quenvale$")) << s.screenshot("no-backup").toStdString();
+        ASSERT_TRUE(QFileInfo::exists(backup));
+        ASSERT_TRUE(again.quit());
+        EXPECT_EQ(Rows(s, "select 1 from repos"), 2390);
+        const auto copy = Db_engine::OpenDatabase(backup, false, true, QStringLiteral("Secret"));
+        EXPECT_EQ(copy->OpenRecordset("select count(*) as n from repos")->Field("n").toInt(), 2390);
+    }
+}
+
 // Killed while a save was committed: the engine's journal stays beside the database. The next start plays it back
 // (the database as it was before that save) instead of refusing the file as read-only.
 TEST(Start_scenarios, AJournalLeftByAKillDuringASaveIsPlayedBackAtTheNextStart) {

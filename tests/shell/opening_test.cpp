@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -39,7 +40,9 @@
 #include "platform/db_internal.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "shell/f_ghost.h"
 #include "shell/f_password.h"
+#include "shell/inactivity_lock.h"
 #include "shell/restart.h"
 #include "shell/start.h"
 #include "shell/subsystem_services.h"
@@ -1728,6 +1731,78 @@ TEST(Backups, DiskFullWhileCopyingIsDiskFullAndMovesNoGeneration) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Bytes(Backup_file(db, 1)), "one");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"home.mdb", "home.mdb.old"}));
+}
+
+// A run that ended early leaves map references for the one-second timer to write down at the next start, a few
+// hundred a tick. Those commits are the program's own, not the user's: the start's backup is made while they wait.
+// A save of the user's during every copy still puts the backup off, with its message.
+TEST_F(Opening, TheStartsBackupIsMadeWhileTheTimerHasMapReferencesToWriteDown) {
+    struct Case {
+        const char* what;
+        bool user_saves;
+    };
+    const Case cases[] = {{"the timer alone", false}, {"the user saving during every copy", true}};
+    const auto restore = qScopeGuard([kept_tick = Resource_window_services().timer_tick] {
+        Set_backup_step_hook(nullptr);
+        Resource_window_services().timer_tick = kept_tick;
+    });
+    Install_inactivity_lock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.messages.clear();
+        Temp_database db(Protected("secret"));
+        // 20 MB: the copy is synced piece by piece, and the timer ticks at each piece.
+        db.execute(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) insert into repos "
+            "(collection, cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, "
+            "hex(randomblob(250000)) from n");
+        // Fewer than the start writes down itself before the windows open.
+        db.execute(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500) insert into repos "
+            "(collection, cat, item_title, item_content) select 'Notes', 'Seen', 'R' || i, 'see' || char(13, 10) || "
+            "'> Books: Novels' from n");
+        ASSERT_EQ(Rows(db.path(), "secret", "repos_ref_stale"), 1500);
+        int saves = 0;
+        std::atomic<int> ticks{0};
+        const auto tick = [&] {
+            Resource_window_services().timer_tick();
+            if (c.user_saves)
+                GLB_database->Execute("update repos set item_content = ? where item_title = 'T1'",
+                                      {"saved " + QString::number(++saves)});
+            ++ticks;
+        };
+        // Each synced piece of every copy waits for a tick of the window's thread.
+        Set_backup_step_hook([&](int step) {
+            if (step != 0) return;
+            const int before = ticks;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), tick, Qt::QueuedConnection);
+            for (int waited = 0; ticks == before && waited < 5000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        Remember(db.path());
+        passwords = {QString("secret")};
+        Opening_hooks().start_backup = nullptr;
+        start_or_restart(true);
+        ASSERT_TRUE(Opened(db.path()));
+        Wait_for_background_work();
+        Set_backup_step_hook(nullptr);
+        EXPECT_GE(ticks, 2);
+        if (c.user_saves) {
+            ASSERT_EQ(answers.messages.size(), 1);
+            EXPECT_TRUE(answers.messages[0].contains("was written to all the time its backup was copied"))
+                << answers.messages[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(Backup_file(db.path(), 1)));
+        } else {
+            EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+            ASSERT_TRUE(QFileInfo::exists(Backup_file(db.path(), 1)));
+            EXPECT_EQ(Rows(Backup_file(db.path(), 1), "secret"), 1540);
+            // Once the backup is made, the timer writes the references down.
+            for (int i = 0; i < 10; ++i) Resource_window_services().timer_tick();
+            EXPECT_EQ(Rows(db.path(), "secret", "repos_ref_stale"), 0);
+            EXPECT_EQ(Rows(db.path(), "secret", "repos_ref"), 1500);
+        }
+        Close_glb();
+    }
 }
 
 // The start's backup of an encrypted database, played in a child process that is killed at each of its steps (as the
