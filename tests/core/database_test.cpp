@@ -346,8 +346,8 @@ TEST(TitleFolds, AnOlderFileKeepsItsItemsOfOneNameAndFindsThemAll) {
     QTemporaryDir dir;
     const QString path = dir.filePath("older.mdb");
     const QMap<qint64, QString> before = Make_file_before_folds(path);
-    GLB_database = Db_engine::OpenDatabase(path, true, false, {});
-    GLB_db_is_open = true;
+    Set_database(Db_engine::OpenDatabase(path, true, false, {}));
+    Set_db_is_open(true);
     EXPECT_EQ(Title_folds_missing(*GLB_database), 0) << "no table of folds yet";
     ASSERT_TRUE(Add_missing_indexes());
     EXPECT_EQ(Title_folds_missing(*GLB_database), 5);
@@ -366,8 +366,8 @@ TEST(TitleFolds, AnOlderFileKeepsItsItemsOfOneNameAndFindsThemAll) {
     EXPECT_EQ(Numbers_named(*GLB_database, "ZEBU").size(), 1u);
     EXPECT_TRUE(Numbers_named(*GLB_database, "zebra").empty());
     EXPECT_EQ(Numbers_named(*GLB_database, QString::fromUtf8("äRGER")).size(), 1u);
-    GLB_database.reset();
-    GLB_db_is_open = false;
+    Set_database(nullptr);
+    Set_db_is_open(false);
     // A compaction copies the folds as they are: nothing is left to fill in at the next start.
     Db_engine::CompactDatabase(path, path + ".c", {});
     ASSERT_TRUE(QFile::remove(path));
@@ -394,11 +394,11 @@ TEST(TitleFolds, AnUpgradeKilledPartWayLeavesTheFileWholeAndTheNextOpeningFinish
     const QString path = dir.filePath("older.mdb");
     const QMap<qint64, QString> before = Make_file_before_folds(path, 1200);
     const auto upgrade = [&path] {
-        GLB_database = Db_engine::OpenDatabase(path, true, false, {});
-        GLB_db_is_open = true;
+        Set_database(Db_engine::OpenDatabase(path, true, false, {}));
+        Set_db_is_open(true);
         Upgrade_title_folds(*GLB_database, 300);
-        GLB_database.reset();
-        GLB_db_is_open = false;
+        Set_database(nullptr);
+        Set_db_is_open(false);
     };
     const int killed = Kill_at_growing_writes(
         {path}, upgrade,
