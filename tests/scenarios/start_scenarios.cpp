@@ -63,6 +63,26 @@ TEST(Start_scenarios, TheUsersFilesNamedAfterTheDatabaseSurviveAStart) {
     }
 }
 
+// The start's backup of the session's database behind the windows: the backup and what a copy under way leaves.
+struct Start_backup {
+    explicit Start_backup(const Session& s)
+        : backup(s.database_path() + ".old"),
+          folder(QFileInfo(s.database_path()).absoluteDir()),
+          temporary({QFileInfo(s.database_path()).fileName() + dbi::Temp_marker() + "*"}) {}
+
+    QStringList leftovers() const { return folder.entryList(temporary, QDir::Files | QDir::Hidden); }
+    // Until the copy has begun (its temporary file or the backup is there), a minute at most.
+    void wait_until_begun() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (leftovers().isEmpty() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const QString backup;
+    const QDir folder;
+    const QStringList temporary;
+};
+
 // Killed while the due backup is copied behind the window: the database is whole and no backup is half written;
 // the next start clears what the kill left and makes the backup.
 TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt) {
@@ -72,15 +92,12 @@ TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt
     s.db().execute(
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 80) insert into repos (collection, "
         "cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, hex(randomblob(500000)) from n");
-    const QString backup = s.database_path() + ".old";
-    const QDir folder = QFileInfo(s.database_path()).absoluteDir();
-    const QStringList temporary = {QFileInfo(s.database_path()).fileName() + dbi::Temp_marker() + "*"};
-    const auto leftovers = [&] { return folder.entryList(temporary, QDir::Files | QDir::Hidden); };
+    const Start_backup copying(s);
+    const QString& backup = copying.backup;
+    const auto leftovers = [&] { return copying.leftovers(); };
     Program& p = s.start();
     // Killed as soon as the copy has begun.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (leftovers().isEmpty() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    copying.wait_until_begun();
     ASSERT_TRUE(p.alive());
     p.kill();
     EXPECT_EQ(Rows(s, "select item_nr from repos"), 80);
@@ -119,14 +136,11 @@ TEST(Start_scenarios, AKillDuringTheBackupOfAnEncryptedDatabaseIsFollowedByItsBa
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1990) insert into repos "
             "(collection, cat, item_title, item_content) select 'Notes', 'Seen', 'R' || i, 'see' || char(13, 10) || "
             "'> Books: Novels' from n");
-        const QString backup = s.database_path() + ".old";
-        const QDir folder = QFileInfo(s.database_path()).absoluteDir();
-        const QStringList temporary = {QFileInfo(s.database_path()).fileName() + dbi::Temp_marker() + "*"};
-        const auto leftovers = [&] { return folder.entryList(temporary, QDir::Files | QDir::Hidden); };
+        const Start_backup copying(s);
+        const QString& backup = copying.backup;
+        const auto leftovers = [&] { return copying.leftovers(); };
         Program& p = s.start();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (leftovers().isEmpty() && !QFileInfo::exists(backup) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        copying.wait_until_begun();
         ASSERT_TRUE(p.alive());
         ASSERT_FALSE(QFileInfo::exists(backup));
         p.kill();
