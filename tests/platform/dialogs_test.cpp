@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -207,18 +208,34 @@ TEST(Dialogs, NoDialogStandsOverAPassingWindowNorGoesWithTheWindowItStandsOver) 
         Set_dialog_parent(window);
         QPointer<QWidget> gone(window);
         bool stood = false;
-        QTimer::singleShot(0, [&] {
+        bool parented = false;
+        // Steps as the dialog comes up and its window goes, however slowly a loaded machine lets them happen; a
+        // dialog still up after ten seconds is answered anyway, so that the test fails rather than waits for ever.
+        QTimer watch;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            ASSERT_EQ(dialog->parentWidget(), window);
-            window->deleteLater();
-            QTimer::singleShot(20, [&] {
-                auto* still = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                stood = !gone && still && still->isVisible();
-                if (still) kind.answer(still);
-            });
+            if (since.elapsed() > 10000) {
+                if (dialog) kind.answer(dialog);
+                watch.stop();
+                return;
+            }
+            if (!dialog || !dialog->isVisible()) return;
+            if (gone) {
+                if (gone->property("deleting").toBool()) return;
+                parented = dialog->parentWidget() == window;
+                gone->setProperty("deleting", true);
+                window->deleteLater();
+                return;
+            }
+            stood = true;
+            kind.answer(dialog);
+            watch.stop();
         });
+        watch.start(5);
         EXPECT_TRUE(kind.ask());
+        EXPECT_TRUE(parented);
         EXPECT_TRUE(stood);
         EXPECT_FALSE(gone);
         Set_dialog_parent(nullptr);
