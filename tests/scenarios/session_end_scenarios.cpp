@@ -91,6 +91,20 @@ unsigned long New_window(Session& s, Program& p, const std::vector<unsigned long
     return found;
 }
 
+// The opening's progress box: a new window that stays. The start's probe of the window frame comes and goes before
+// it, long enough on a slow program (a sanitizer's build) to be taken for the box.
+unsigned long Opening_progress_box(Session& s, Program& p) {
+    std::vector<unsigned long> passed;
+    for (int tries = 0; tries < 5; ++tries) {
+        const unsigned long w = New_window(s, p, passed);
+        if (w == 0 || !p.wait_until_settled()) return 0;
+        const std::vector<unsigned long> managed = s.x().x().stacking_order();
+        if (std::find(managed.begin(), managed.end(), w) != managed.end()) return w;
+        passed.push_back(w);
+    }
+    return 0;
+}
+
 // A file of an earlier version, whose indexes the opening rebuilds once: a million items more, so that the rebuild
 // takes seconds.
 void Make_the_opening_reindex(Session& s) {
@@ -123,7 +137,7 @@ Started_work Start_work(Session& s, Program& p, Work work, const QString& export
                         const QString& foreign) {
     Started_work started;
     if (work == Work::reindexing) {
-        started.box = New_window(s, p, {});
+        started.box = Opening_progress_box(s, p);
         return started;
     }
     started.main = p.wait_for_main_window();
@@ -220,7 +234,7 @@ TEST(Session_end_scenarios, CtrlQDuringTheOpeningsReindexEndsTheProgramAfterIt) 
     Add_many_items(s);
     Make_the_opening_reindex(s);
     Program& p = s.start();
-    const unsigned long box = New_window(s, p, {});
+    const unsigned long box = Opening_progress_box(s, p);
     ASSERT_NE(box, 0u) << s.screenshot("no-progress").toStdString();
     ASSERT_TRUE(p.keys_to(box, "ctrl+q"));
     s.screenshot("finishes-first");
