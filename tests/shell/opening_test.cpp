@@ -21,10 +21,10 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -218,6 +218,13 @@ protected:
     }
 
     void Remember(const QString& path) { Scrivi_parametro_in_registro("last_db_file", path); }
+    // A start on the remembered file with its password, the start's backup made behind the windows.
+    void Start_as_the_user_does(const QString& path, const QString& password) {
+        Remember(path);
+        passwords = {password};
+        Opening_hooks().start_backup = nullptr;
+        start_or_restart(true);
+    }
     bool Opened(const QString& path) const { return GLB_db_is_open && GLB_database && GLB_db_path == path; }
     void Close_glb() {
         // The backup made behind the windows, at its end.
@@ -1779,10 +1786,7 @@ TEST_F(Opening, TheStartsBackupIsMadeWhileTheTimerHasMapReferencesToWriteDown) {
             for (int waited = 0; ticks == before && waited < 5000; waited += 5)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
-        Remember(db.path());
-        passwords = {QString("secret")};
-        Opening_hooks().start_backup = nullptr;
-        start_or_restart(true);
+        Start_as_the_user_does(db.path(), "secret");
         ASSERT_TRUE(Opened(db.path()));
         Wait_for_background_work();
         Set_backup_step_hook(nullptr);
@@ -1859,10 +1863,7 @@ TEST_F(Opening, AKillDuringTheBackupOfAnEncryptedDatabaseIsFollowedByAGoodBackup
             if (name.contains(dbi::Temp_marker())) left << db.folder() + "/" + name;
         Leave_as_an_ended_run_left(left);
 
-        Remember(db.path());
-        passwords = {QString("secret")};
-        Opening_hooks().start_backup = nullptr;
-        start_or_restart(true);
+        Start_as_the_user_does(db.path(), "secret");
         ASSERT_TRUE(Opened(db.path()));
         Wait_for_background_work();
         Close_glb();
