@@ -140,6 +140,11 @@ TEST(Calendar_scenarios, OpeningAndMovingTheCalendarAgainAndAgainKeepsTheOpenFil
     Program& p = s.start();
     const unsigned long main = p.wait_for_main_window();
     ASSERT_NE(main, 0u);
+    // Twelve of them have expired: the start announces them and opens the calendar, which is closed again.
+    ASSERT_NE(p.wait_for_window("^Quenvale$"), 0u) << s.screenshot("no-announcement").toStdString();
+    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Events expired or to be reminded"
+    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_TRUE(p.keys_to(main, "Escape"));
     ASSERT_TRUE(p.wait_until_settled());
     const auto open_files = [&] {
         std::error_code error;
