@@ -64,6 +64,7 @@
 #include "core/edition.h"
 #include "core/long_work.h"
 #include "core/params.h"
+#include "core/utils.h"
 #include "exchange/f_sync.h"
 #include "items/items_registration.h"
 #include "pictures/picture_windows.h"
@@ -917,6 +918,32 @@ private:
     static inline bool painted_ = false;
 };
 
+// From the main window shown to "ready": the longest the window's thread was kept from its events (-1: not watched).
+// The start lets the window system in between its steps and while long work runs; each tick late by more than
+// its period shows a stretch the window did not answer.
+struct Gap_watch {
+    QTimer* timer = nullptr;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = -1;
+};
+Gap_watch g_before_ready;
+
+void Watch_gaps_before_ready() {
+    constexpr int kTick_ms = 5;
+    Gap_watch& w = g_before_ready;
+    w.timer = new QTimer(QCoreApplication::instance());
+    w.clock.start();
+    w.last = 0;
+    w.longest = 0;
+    QObject::connect(w.timer, &QTimer::timeout, [&w] {
+        const qint64 now = w.clock.elapsed();
+        w.longest = std::max(w.longest, now - w.last - kTick_ms);
+        w.last = now;
+    });
+    w.timer->start(kTick_ms);
+}
+
 // Says "ready" (with the calendar's share of the start and the processor time so far) once the window's thread is
 // back at its events with the calendar painted, then watches it answer.
 void Say_ready_once_painted() {
@@ -927,9 +954,15 @@ void Say_ready_once_painted() {
         }
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::printf("ready %.3f %.3f %.3f\n", g_calendar_ms,
+        if (Gap_watch& w = g_before_ready; w.timer) {
+            // The stretch up to this moment counts too.
+            w.longest = std::max(w.longest, w.clock.elapsed() - w.last);
+            w.timer->stop();
+        }
+        std::printf("ready %.3f %.3f %.3f %lld\n", g_calendar_ms,
                     static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
-                    static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6 - g_child_window_ms);
+                    static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6 - g_child_window_ms,
+                    static_cast<long long>(g_before_ready.longest));
         std::fflush(stdout);
         Watch_answering();
     });
@@ -952,16 +985,21 @@ int Run_child(int argc, char** argv) {
     Set_settings_file(folder + "/settings/orvane.ini");
     Set_clock(&Bench_clock());
     std::unique_ptr<QMainWindow> bare_window;
-    if (mode == "layer") {
+    // After an absence the start announces the items due meanwhile: answered with OK, as the user answers it.
+    static bench::Quiet_answerer answers;
+    const bool absence = mode == "absence";
+    if (absence) Set_dialog_answerer(&answers);
+    if (mode == "layer" || absence) {
         // Prepared as the program prepares itself, with the file named on its command line.
         QByteArray program = argv[0], file = argv[3];
         char* program_argv[] = {program.data(), file.data(), nullptr};
         Prepare_program(2, program_argv);
         Opening_hooks().ask_password = [f]() -> std::optional<QString> { return realistic::Password(f); };
         auto show = Opening_hooks().show_main_window;
-        Opening_hooks().show_main_window = [show] {
+        Opening_hooks().show_main_window = [show, absence] {
             show();
             g_child_window_ms = static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6;
+            if (absence) Watch_gaps_before_ready();
         };
         // As the due check opens it without this hook; timed, so the calendar's share of the start is seen.
         Set_open_calendar_handler([] {
@@ -1009,6 +1047,7 @@ struct Child_report {
     double calendar_ms = 0;      // the part of the start that the calendar took
     double cpu_ms = 0;           // the processor time of the child to its answering window, all its threads
     double after_window_ms = 0;  // from its main window shown to its answering window
+    double gap_before_ms = -1;   // the longest the window did not answer from its showing to then (-1: not watched)
     double longest_gap_ms = 0;   // the longest time the window did not answer while the backup ran behind it
     bool backup_ran = false;
     double strip_ms = 0;   // after it answered, until the calendar's strip showed its counts (-1: not within a second)
@@ -1024,9 +1063,10 @@ double Said(const QByteArray& said, const char* word, int index = 0) {
 }
 
 // Starts the child and waits until it says it answers; the time from its start. The file's backup is due.
-double Process_start_ms(benchmark::State& state, const char* mode, bool* failed, Child_report* report = nullptr) {
+double Process_start_ms(benchmark::State& state, const char* mode, bool* failed, Child_report* report = nullptr,
+                        QString path = QString()) {
     const Flavour f = Flavour_of(state);
-    const QString path = Working_file(f, false);
+    if (path.isEmpty()) path = Working_file(f, false);
     QFile::remove(Backup_file(path, 1));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -1036,7 +1076,9 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
                 {"--child", mode, path, f == Flavour::encrypted ? "1" : "0", Child_folder()});
     double ms = -1;
     QByteArray said;
-    while (child.waitForReadyRead(60000)) {
+    // After an absence a million encrypted items take minutes to mark before the calendar shows.
+    const int patience_ms = std::strcmp(mode, "absence") == 0 ? 900000 : 60000;
+    while (child.waitForReadyRead(patience_ms)) {
         said += child.readAll();
         if (said.contains("ready")) {
             ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -1051,6 +1093,7 @@ double Process_start_ms(benchmark::State& state, const char* mode, bool* failed,
         report->calendar_ms = Said(said, "ready");
         report->cpu_ms = Said(said, "ready", 1);
         report->after_window_ms = Said(said, "ready", 2);
+        report->gap_before_ms = Said(said, "ready", 3);
         report->longest_gap_ms = Said(said, "answering");
         report->backup_ran = Said(said, "answering", 1) == 1;
         report->strip_ms = Said(said, "answering", 2);
@@ -1119,6 +1162,38 @@ void BM_start_bare(benchmark::State& state) {
     Process_start_case(state, "bare");
 }
 
+// The first start after an absence, as the program makes it: 25,000 items fell due meanwhile (see
+// Prepare_due_items) and the monthly clean-up is due. The announcement is answered with OK and the calendar opens
+// with them. Timed to the calendar painted; beside it, the longest the window did not answer from its showing to
+// then, and in the second after. No twin: the case watches the window, the due pair times the work.
+void BM_start_after_absence(benchmark::State& state) {
+    const Flavour f = Flavour_of(state);
+    double gap_before_ms = 0, longest_gap_ms = 0, after_window_ms = 0;
+    for (auto _ : state) {
+        Prepare_due_items(f, 25000);
+        {
+            const auto db = Db_engine::OpenDatabase(Due_file(f), false, false, realistic::Password(f));
+            db->Execute("update gen_params set value = ? where param = 'date_last_cleanup'",
+                        {Format_date_ymd(realistic::Reference_now().addDays(-60))});
+        }
+        bool failed = false;
+        Child_report report;
+        const double ms = Process_start_ms(state, "absence", &failed, &report, Due_file(f));
+        if (failed) {
+            state.SkipWithError("the child did not start");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        gap_before_ms = std::max(gap_before_ms, report.gap_before_ms);
+        longest_gap_ms = std::max(longest_gap_ms, report.longest_gap_ms);
+        after_window_ms = std::max(after_window_ms, report.after_window_ms);
+    }
+    state.counters["gap_before_ready_ms"] = gap_before_ms;
+    state.counters["longest_gap_ms"] = longest_gap_ms;
+    state.counters["after_window_ms"] = after_window_ms;
+    QFile::remove(Due_file(f));
+}
+
 BENCHMARK(BM_due_check_layer)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_due_check_bare)->ArgName("encrypted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Plain and encrypted, with 10, 1,000 and 25,000 items due since the last session. Each check needs a fresh copy of
@@ -1139,6 +1214,7 @@ void Start_case(benchmark::internal::Benchmark* b, int iterations) {
 
 BENCHMARK(BM_start_layer)->Apply([](auto* b) { Start_case(b, 5); });
 BENCHMARK(BM_start_bare)->Apply([](auto* b) { Start_case(b, 5); });
+BENCHMARK(BM_start_after_absence)->Apply([](auto* b) { Start_case(b, 3); });
 BENCHMARK(BM_start_compact_layer)->Apply([](auto* b) { Start_case(b, 3); });
 BENCHMARK(BM_start_compact_bare)->Apply([](auto* b) { Start_case(b, 3); });
 

@@ -152,6 +152,22 @@ void Mark_and_renew(Database& db, const std::vector<Due_row>& acting, const QSet
     }
 }
 
+// The titles of the fresh rows among the first committed, each name once whatever its letters' case, in their order.
+// Pure: after an absence it runs on the thread of long work, as tens of thousands of titles take long to compare.
+QStringList Titles_to_announce(const std::vector<Due_row>& acting, size_t committed) {
+    QStringList titles;
+    QSet<QString> listed;
+    for (size_t i = 0; i < committed; ++i) {
+        const Due_row& due = acting[i];
+        if (!due.fresh) continue;
+        const QString key = due.title.toCaseFolded();
+        if (listed.contains(key)) continue;
+        listed.insert(key);
+        titles << due.title;
+    }
+    return titles;
+}
+
 // One message for the renewals that failed: the first error, and how many items it stands for.
 void Show_renewal_failures(const std::vector<std::pair<qint64, std::exception_ptr>>& failures) {
     if (failures.empty()) return;
@@ -222,25 +238,28 @@ void Check_expired_items(bool at_startup) {
         // Told once the marks are written: no question or message waits inside a transaction.
         Marking marking;
         std::exception_ptr stopped;
+        QStringList titles;
+        // The titles of what was written are listed where it was written, a batch that failed or not.
+        const auto mark = [&](const QSet<qint64>& skip, Work_progress* progress) {
+            try {
+                Mark_and_renew(db, acting, skip, marking, progress);
+            } catch (const std::exception&) {
+                titles = Titles_to_announce(acting, marking.committed);
+                throw;
+            }
+            titles = Titles_to_announce(acting, marking.committed);
+        };
         try {
             if (acting.size() <= kItems_in_place) {
-                Mark_and_renew(db, acting, g_failed_renewals, marking, nullptr);
+                mark(g_failed_renewals, nullptr);
             } else {
                 const QSet<qint64> skip = g_failed_renewals;
                 Run_long_work(QStringLiteral("Marking the due items"),
-                              [&](Work_progress& progress) { Mark_and_renew(db, acting, skip, marking, &progress); });
+                              [&](Work_progress& progress) { mark(skip, &progress); });
             }
         } catch (const std::exception&) {
             // The batches written so far are announced below; the rest come again at the next check.
             stopped = std::current_exception();
-        }
-        QStringList titles;
-        QSet<QString> listed;
-        for (size_t i = 0; i < marking.committed; ++i) {
-            const Due_row& due = acting[i];
-            if (!due.fresh || listed.contains(due.title.toCaseFolded())) continue;
-            listed.insert(due.title.toCaseFolded());
-            titles << due.title;
         }
         // A renewal adds a row every view may show; the marks alone show nowhere.
         if (marking.renewed > 0) Announce_items_changed();
