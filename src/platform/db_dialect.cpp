@@ -693,6 +693,13 @@ void Fn_fold_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// letters_order(text): the key of the text's place in the alphabet (Letters_order_key); Null as the empty text.
+void Fn_letters_order(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const QByteArray out =
+        Letters_order_key(sqlite3_value_type(argv[0]) == SQLITE_NULL ? QString() : Value_text(argv[0]));
+    sqlite3_result_blob(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
@@ -715,6 +722,7 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "composed", 1, det, conn, Fn_composed, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "is_composed", -1, det, conn, Fn_is_composed, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "fold_key", 1, det, conn, Fn_fold_key, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "letters_order", 1, det, conn, Fn_letters_order, nullptr, nullptr, nullptr);
     // Declared constant so that a statement takes the time once, before its first row, and not twice for every row;
     // each run of a statement takes it anew.
     sqlite3_create_function_v2(db, "now", 0, det, conn, Fn_now, nullptr, nullptr, nullptr);

@@ -30,6 +30,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/item_names.h"
 #include "core/long_work.h"
 #include "core/params.h"
 #include "core/program_state.h"
@@ -406,6 +407,7 @@ bool f_gentabx::Form_Load(QString* why) {
             throw App_error(Db_err::object_not_set, QStringLiteral("Object variable or With block variable not set"));
         VL_database = Key_reader::Instance().Rows_connection(*GLB_database);
         setup.keys_index = Has_table_keys_index(*VL_database);
+        setup.letters_order = Title_order_usable(*VL_database);
         model_ = new Table_model(VL_database.get(), setup, this);
         model_->Offer_job(std::exchange(early_rows_, nullptr));
         model_->on_completed = [this] { Rows_completed(); };
@@ -465,6 +467,15 @@ bool f_gentabx::Start_requery(int wait_ms, std::function<void()> then) {
     pacer_->stop();
     Table_query q;
     try {
+        // Titles another tool wrote since are left out of the walk of the titles' places until the next opening
+        // has placed them: meanwhile the title sort reads the column.
+        if (sort.sort_col == col_item_title) {
+            try {
+                setup.letters_order = Title_order_usable(*VL_database);
+            } catch (const App_error&) {
+                setup.letters_order = false;
+            }
+        }
         // A filter that cannot be read (nested too deeply) is said and not applied.
         q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
     } catch (const App_error& e) {
@@ -733,6 +744,7 @@ void f_gentabx::Start_rows_early() {
         // The query Form_Load starts, as it will stand after the boxes have taken the request.
         Table_setup s = Make_table_setup(idx, GLB_collection_name[idx]);
         s.keys_index = Has_table_keys_index(*GLB_database);
+        s.letters_order = Title_order_usable(*GLB_database);
         Table_sort first_sort = Default_sort(idx);
         if (request_.deadlines_mode) first_sort.sort_col = col_date_expiry;
         if (first_sort.sort_col == col_item_content) return;
