@@ -47,9 +47,9 @@ UCollator* Letters_collator() {
 }
 }  // namespace
 
-QByteArray Letters_order_key(const QString& text) {
+QByteArray Letters_order_key(QStringView text) {
     UCollator* collator = Letters_collator();
-    if (!collator) return Fold_key(text).toUtf8();
+    if (!collator) return Fold_key(text.toString()).toUtf8();
     const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
     QByteArray key(text.size() * 3 + 8, Qt::Uninitialized);
     int n = ucol_getSortKey(collator, chars, int(text.size()), reinterpret_cast<uint8_t*>(key.data()), int(key.size()));
