@@ -92,15 +92,18 @@ QStringList Db_engine::OrganiserIndexes() {
         // the opening fills in what another tool left. Every item of a file made before it is marked once here.
         // Beside it the key of the title's place in the alphabet (title_order, letters with accents beside their base
         // letters) with copies of what orders the rows of one title (sort_*): the tables walk a collection's titles
-        // in that order from repos_fold_order alone. The key is filled in with the folded title; the copies follow
-        // the item in SQL every tool knows. A file whose repos_fold lacks them gets them at the opening
-        // (Upgrade_title_order_columns).
+        // in that order from repos_fold_order alone, all collections' from repos_fold_all_order. The key is filled in
+        // with the folded title; the copies follow the item in SQL every tool knows. A file whose repos_fold lacks them
+        // gets them at the opening (Upgrade_title_order_columns).
         "CREATE TABLE IF NOT EXISTS repos_fold (item_nr INTEGER PRIMARY KEY, fold TEXT, sort_collection VARCHAR(255) "
         "COLLATE NOCASE, sort_cat VARCHAR(255) COLLATE NOCASE, sort_seq VARCHAR(255) COLLATE NOCASE, sort_expiry "
         "DATETIME, title_order BLOB)",
         "CREATE INDEX IF NOT EXISTS repos_fold_key ON repos_fold (fold)",
         "CREATE INDEX IF NOT EXISTS repos_fold_order ON repos_fold (sort_collection, title_order, sort_cat, sort_seq, "
         "sort_expiry)",
+        // The same for the table of all collections.
+        "CREATE INDEX IF NOT EXISTS repos_fold_all_order ON repos_fold (title_order, sort_collection, sort_cat, "
+        "sort_seq, sort_expiry)",
         "INSERT OR IGNORE INTO repos_fold (item_nr) SELECT r.item_nr FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM "
         "sqlite_master WHERE type='trigger' AND name='repos_fold_insert')) CROSS JOIN repos AS r",
         "CREATE TRIGGER IF NOT EXISTS repos_fold_insert AFTER INSERT ON repos BEGIN "

@@ -29,8 +29,9 @@ bool Numeric_rewrite(QString& order, const QString& name, const QString& column)
     return true;
 }
 
-// The unfiltered title sort's keys, walked in order from repos_fold_order without reading the items: the copies
-// beside the title's key order the rows of one title as the items' own columns do.
+// The unfiltered title sort's keys, walked in order from repos_fold_order (repos_fold_all_order for all collections)
+// without reading the items: the copies beside the title's key order the rows of one title as the items' own columns
+// do.
 Sql_part Letters_walk(const Table_setup& setup, const QString& dir) {
     Sql_part walk(
         "Select repos_fold.item_nr from repos_fold left join cat_seq on repos_fold.sort_collection=cat_seq.collection "

@@ -536,7 +536,8 @@ TEST(TitleFolds, AFileWithFoldsButNoPlacesInTheAlphabetGetsThemAtItsOpening) {
     const QString path = dir.filePath("folds.mdb");
     QStringList schema = Db_engine::OrganiserSchema();
     schema.removeIf([](const QString& s) {
-        return s.contains(QLatin1String("repos_fold_order")) || s.contains(QLatin1String("repos_fold_place"));
+        return s.contains(QLatin1String("repos_fold_place")) ||
+               (s.startsWith(QLatin1String("CREATE INDEX")) && s.contains(QLatin1String("title_order")));
     });
     schema.replaceInStrings(QRegularExpression("CREATE TABLE IF NOT EXISTS repos_fold \\(.*\\)$"),
                             "CREATE TABLE IF NOT EXISTS repos_fold (item_nr INTEGER PRIMARY KEY, fold TEXT)");

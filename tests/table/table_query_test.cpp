@@ -194,15 +194,15 @@ TEST(Table_query, RowsOfOneTitleKeepTheirOrderAndAFileWithoutTheKeysSortsByTheCo
     EXPECT_EQ(Titles_in_table_order(*db, setup, every, "ASC"), titles);
     // Unfiltered, the order is walked from the index, a title's few rows sorted as it goes: the first screen comes
     // before the whole collection is read.
-    {
-        Table_sort sort = Default_sort(2);
+    for (const auto& [idx, index] : {std::pair{2, "repos_fold_order"}, std::pair{45, "repos_fold_all_order"}}) {
+        Table_sort sort = Default_sort(idx);
         sort.sort_col = col_item_title;
-        const Table_query q = Build_table_query(setup, {}, sort, false);
+        const Table_query q = Build_table_query(Make_table_setup(idx, "C"), {}, sort, false);
         QStringList plan;
         db->ReadRows("explain query plan " + q.key_sql.text, q.key_sql.params,
                      [&plan](const Row_view& row) { plan << row.Text(3); });
         const std::string shown = plan.join('|').toStdString();
-        EXPECT_TRUE(plan.join('|').contains("USING COVERING INDEX repos_fold_order")) << shown;
+        EXPECT_TRUE(plan.join('|').contains(QStringLiteral("USING COVERING INDEX ") + index)) << shown;
         EXPECT_TRUE(plan.filter("USE TEMP B-TREE FOR ORDER BY").isEmpty()) << shown;
     }
     // Ties by the category's place, not its name: "first" (1) before "second" (2); "OL" sorts apart from "Öl".
