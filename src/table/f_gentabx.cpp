@@ -407,7 +407,6 @@ bool f_gentabx::Form_Load(QString* why) {
             throw App_error(Db_err::object_not_set, QStringLiteral("Object variable or With block variable not set"));
         VL_database = Key_reader::Instance().Rows_connection(*GLB_database);
         setup.keys_index = Has_table_keys_index(*VL_database);
-        setup.letters_order = Title_order_usable(*VL_database);
         model_ = new Table_model(VL_database.get(), setup, this);
         model_->Offer_job(std::exchange(early_rows_, nullptr));
         model_->on_completed = [this] { Rows_completed(); };
@@ -467,8 +466,8 @@ bool f_gentabx::Start_requery(int wait_ms, std::function<void()> then) {
     pacer_->stop();
     Table_query q;
     try {
-        // Titles another tool wrote since are left out of the walk of the titles' places until the next opening
-        // has placed them: meanwhile the title sort reads the column.
+        // Asked for each title sort, and only then: titles another tool wrote since are left out of the walk of the
+        // titles' places until the next opening has placed them, and meanwhile the title sort reads the column.
         if (sort.sort_col == col_item_title) {
             try {
                 setup.letters_order = Title_order_usable(*VL_database);
@@ -744,10 +743,10 @@ void f_gentabx::Start_rows_early() {
         // The query Form_Load starts, as it will stand after the boxes have taken the request.
         Table_setup s = Make_table_setup(idx, GLB_collection_name[idx]);
         s.keys_index = Has_table_keys_index(*GLB_database);
-        s.letters_order = Title_order_usable(*GLB_database);
         Table_sort first_sort = Default_sort(idx);
         if (request_.deadlines_mode) first_sort.sort_col = col_date_expiry;
         if (first_sort.sort_col == col_item_content) return;
+        if (first_sort.sort_col == col_item_title) s.letters_order = Title_order_usable(*GLB_database);
         const Table_query q =
             Build_table_query(s, Opening_filters(request_, s.all_collections), first_sort, content_limit);
         early_rows_ = Table_model::Start_early(GLB_database->Spec(), q.key_sql);
