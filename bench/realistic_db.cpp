@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/index_collation.h"
+#include "core/item_names.h"
 #include "core/maps.h"
 #include "platform/db_engine.h"
+#include "platform/text_fold.h"
 
 #ifndef ORVANE_BENCH_CACHE_DIR
 #define ORVANE_BENCH_CACHE_DIR "bench-cache"
@@ -259,7 +261,9 @@ void Fill(Database& db) {
     const QStringList prefs = {"date_last_cleanup", now.date().toString("yyyy/MM/dd"), "sound_path_startup", "none",
                                "sound_path_expirations", "none", "show_tips_on_startup", "N",
                                // Its indexes are built with the engine's own collation, as the program builds them.
-                               kIndex_collation_key, kIndex_collation};
+                               kIndex_collation_key, kIndex_collation,
+                               // Its titles' places in the alphabet made by the order the program runs with.
+                               kTitle_order_param, Letters_order_version()};
     for (int i = 0; i + 1 < prefs.size(); i += 2) {
         db.Execute("insert into gen_params (param, value) values (?, ?)", {prefs[i], prefs[i + 1]});
     }

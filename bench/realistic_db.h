@@ -19,7 +19,7 @@ namespace realistic {
 constexpr std::uint64_t kSeed = 0x5eed2024;
 // Raised whenever the generator's output changes, so that no stale cached file is used (the cached files are also
 // named after the encrypted file's key).
-constexpr int kVersion = 7;
+constexpr int kVersion = 8;
 constexpr int kDefault_items = 100000;
 // The number of items of the generated file: kDefault_items unless ORVANE_BENCH_ITEMS asks for another.
 int Items();

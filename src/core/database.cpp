@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/item_names.h"
 #include "platform/db_transaction.h"
 
 Connection_state g_connection;
@@ -118,6 +119,8 @@ bool Add_missing_indexes() {
     try {
         Database& db = Open_database();
         Upgrade_item_key(db);
+        // Before the index over them.
+        Upgrade_title_order_columns(db);
         for (const QString& sql : Db_engine::OrganiserIndexes()) db.Execute(sql);
         return true;
     } catch (const std::exception&) {

@@ -592,19 +592,23 @@ int Try_first_statement(Connection& c) {
 // The program's own triggers on a writing connection to an organiser file (Connection_triggers).
 void Make_connection_triggers(Connection& c) {
     if (c.read_only || sqlite3_db_readonly(c.db, "main") == 1) return;
-    bool items = false, folds = false;
+    bool items = false;
+    QString folds;
     {
-        Statement_guard guard(c, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('repos','repos_fold')",
-                              false);
+        Statement_guard guard(
+            c, "SELECT name, sql FROM sqlite_master WHERE type='table' AND name IN ('repos','repos_fold')", false);
         int rc;
         while ((rc = sqlite3_step(guard.get())) == SQLITE_ROW) {
             const QByteArray name(reinterpret_cast<const char*>(sqlite3_column_text(guard.get(), 0)));
-            (name == "repos" ? items : folds) = true;
+            if (name == "repos")
+                items = true;
+            else
+                folds = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(guard.get(), 1)));
         }
         if (rc != SQLITE_DONE) c.Fail(rc);
     }
     if (!items) return;
-    for (const QString& sql : Connection_triggers(folds)) Exec(c, sql.toUtf8().constData());
+    for (const QString& sql : Connection_triggers(Fold_columns_of(folds))) Exec(c, sql.toUtf8().constData());
 }
 
 void Verify_handle(Connection& c) {

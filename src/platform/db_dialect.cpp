@@ -5,6 +5,8 @@
 #include <QUtf8StringView>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -631,9 +633,20 @@ bool Ascii_bytes(const unsigned char* p, int n) {
 }
 
 // Bytes below 0xCC are ASCII, continuation bytes or lead bytes of letters below U+0300. No such letter composes with
-// another, so a text of them is composed as it stands; most texts are, and are passed without a copy.
+// another, so a text of them is composed as it stands; most texts are, and are passed without a copy. Every item's
+// content passes here as it is written: eight bytes at a time while they are ASCII.
 bool Below_combining_bytes(const unsigned char* p, int n) {
-    for (int i = 0; i < n; ++i) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if ((word & high_bits) == 0) continue;
+        for (int k = i; k < i + 8; ++k) {
+            if (p[k] >= 0xCC) return false;
+        }
+    }
+    for (; i < n; ++i) {
         if (p[i] >= 0xCC) return false;
     }
     return true;
@@ -693,6 +706,22 @@ void Fn_fold_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// letters_order(text): the key of the text's place in the alphabet (Letters_order_key); Null as the empty text.
+void Fn_letters_order(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QByteArray out;
+    const auto* p = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    // Most titles are short and ASCII: they are widened in place, without a string of their own.
+    std::array<char16_t, 256> wide;
+    if (n <= int(wide.size()) && Ascii_bytes(p, n)) {
+        for (int i = 0; i < n; ++i) wide[size_t(i)] = char16_t(p[i]);
+        out = Letters_order_key(QStringView(wide.data(), n));
+    } else {
+        out = Letters_order_key(sqlite3_value_type(argv[0]) == SQLITE_NULL ? QString() : Value_text(argv[0]));
+    }
+    sqlite3_result_blob(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void Fn_now(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_double(ctx, Db_date_value(Now()));
 }
@@ -715,6 +744,7 @@ void Register_dialect(sqlite3* db, Connection* conn) {
     sqlite3_create_function_v2(db, "composed", 1, det, conn, Fn_composed, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "is_composed", -1, det, conn, Fn_is_composed, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "fold_key", 1, det, conn, Fn_fold_key, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "letters_order", 1, det, conn, Fn_letters_order, nullptr, nullptr, nullptr);
     // Declared constant so that a statement takes the time once, before its first row, and not twice for every row;
     // each run of a statement takes it anew.
     sqlite3_create_function_v2(db, "now", 0, det, conn, Fn_now, nullptr, nullptr, nullptr);

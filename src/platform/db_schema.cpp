@@ -90,8 +90,20 @@ QStringList Db_engine::OrganiserIndexes() {
         // name already taken: the unique key above folds A to Z only. These triggers, in SQL every tool knows, mark
         // the folded title of an item written as not known (Null); the program's connections fill it in at once, and
         // the opening fills in what another tool left. Every item of a file made before it is marked once here.
-        "CREATE TABLE IF NOT EXISTS repos_fold (item_nr INTEGER PRIMARY KEY, fold TEXT)",
+        // Beside it the key of the title's place in the alphabet (title_order, letters with accents beside their base
+        // letters) with copies of what orders the rows of one title (sort_*): the tables walk a collection's titles
+        // in that order from repos_fold_order alone, all collections' from repos_fold_all_order. The key is filled in
+        // with the folded title; the copies follow the item in SQL every tool knows. A file whose repos_fold lacks them
+        // gets them at the opening (Upgrade_title_order_columns).
+        "CREATE TABLE IF NOT EXISTS repos_fold (item_nr INTEGER PRIMARY KEY, fold TEXT, sort_collection VARCHAR(255) "
+        "COLLATE NOCASE, sort_cat VARCHAR(255) COLLATE NOCASE, sort_seq VARCHAR(255) COLLATE NOCASE, sort_expiry "
+        "DATETIME, title_order BLOB)",
         "CREATE INDEX IF NOT EXISTS repos_fold_key ON repos_fold (fold)",
+        "CREATE INDEX IF NOT EXISTS repos_fold_order ON repos_fold (sort_collection, title_order, sort_cat, sort_seq, "
+        "sort_expiry)",
+        // The same for the table of all collections.
+        "CREATE INDEX IF NOT EXISTS repos_fold_all_order ON repos_fold (title_order, sort_collection, sort_cat, "
+        "sort_seq, sort_expiry)",
         "INSERT OR IGNORE INTO repos_fold (item_nr) SELECT r.item_nr FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM "
         "sqlite_master WHERE type='trigger' AND name='repos_fold_insert')) CROSS JOIN repos AS r",
         "CREATE TRIGGER IF NOT EXISTS repos_fold_insert AFTER INSERT ON repos BEGIN "
@@ -101,10 +113,13 @@ QStringList Db_engine::OrganiserIndexes() {
         "INSERT OR REPLACE INTO repos_fold (item_nr, fold) VALUES (new.item_nr, NULL); END",
         "CREATE TRIGGER IF NOT EXISTS repos_fold_delete AFTER DELETE ON repos BEGIN "
         "DELETE FROM repos_fold WHERE item_nr = old.item_nr; END",
+        "CREATE TRIGGER IF NOT EXISTS repos_fold_place AFTER UPDATE OF collection, cat, seq, date_expiry ON repos "
+        "BEGIN UPDATE repos_fold SET sort_collection = new.collection, sort_cat = new.cat, sort_seq = new.seq, "
+        "sort_expiry = new.date_expiry WHERE item_nr = new.item_nr; END",
     };
 }
 
-QStringList Connection_triggers(bool with_folds) {
+QStringList Connection_triggers(Fold_columns folds) {
     // Typed, pasted, imported or synchronised, an item's texts are stored in one form: two that look the same are
     // the same text. Only texts not yet composed are written again; the check passes most texts by their bytes.
     const QString changed = QStringLiteral(
@@ -120,22 +135,42 @@ QStringList Connection_triggers(bool with_folds) {
         "item_title, item_content ON main.repos WHEN " +
             changed + " BEGIN " + compose,
     };
-    if (with_folds) {
-        // The file's own triggers mark a title written as not folded (Null); here the row is written folded in its
-        // place, once, and the marking row is passed over.
+    // The file's own triggers mark a title written as not folded (Null); here the row is written folded in its
+    // place, once, and the marking row is passed over.
+    if (folds == Fold_columns::fold) {
         statements << QStringLiteral(
             "CREATE TEMP TRIGGER IF NOT EXISTS repos_fold_fill BEFORE INSERT ON main.repos_fold WHEN new.fold IS NULL "
             "BEGIN INSERT OR REPLACE INTO repos_fold (item_nr, fold) SELECT item_nr, fold_key(item_title) FROM repos "
             "WHERE item_nr = new.item_nr; SELECT RAISE(IGNORE); END");
+    } else if (folds == Fold_columns::fold_and_order) {
+        statements << QStringLiteral(
+            "CREATE TEMP TRIGGER IF NOT EXISTS repos_fold_fill BEFORE INSERT ON main.repos_fold WHEN new.fold IS NULL "
+            "BEGIN INSERT OR REPLACE INTO repos_fold (item_nr, fold, sort_collection, sort_cat, sort_seq, "
+            "sort_expiry, title_order) SELECT item_nr, fold_key(item_title), collection, cat, seq, date_expiry, "
+            "letters_order(item_title) FROM repos WHERE item_nr = new.item_nr; SELECT RAISE(IGNORE); END");
     }
     return statements;
 }
 
+Fold_columns Fold_columns_of(const QString& fold_table_sql) {
+    if (fold_table_sql.isEmpty()) return Fold_columns::none;
+    return fold_table_sql.contains(QLatin1String("title_order")) ? Fold_columns::fold_and_order : Fold_columns::fold;
+}
+
 void Keep_connection_triggers(Database& db) {
     if (db.ReadOnly()) return;
-    bool items = false, folds = false;
-    db.ReadRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name IN ('repos','repos_fold')"),
-                {}, [&](const Row_view& row) { (row.Text(0) == QLatin1String("repos") ? items : folds) = true; });
+    bool items = false;
+    QString folds;
+    db.ReadRows(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name IN ('repos','repos_fold')"), {},
+        [&](const Row_view& row) {
+            if (row.Text(0) == QLatin1String("repos"))
+                items = true;
+            else
+                folds = row.Text(1);
+        });
     if (!items) return;
-    for (const QString& sql : Connection_triggers(folds)) db.Execute(sql);
+    // Made again: the file's table of folds may have gained columns since the connection opened.
+    db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS temp.repos_fold_fill"));
+    for (const QString& sql : Connection_triggers(Fold_columns_of(folds))) db.Execute(sql);
 }

@@ -536,23 +536,21 @@ Step Opening::Upgrade() {
 }
 
 void Opening::Fill_title_folds_at_start() {
-    // Once for a file made before the folded titles, a batch to a transaction, so that a start cut short keeps
-    // what was done; a few left by another tool take no time.
+    // Once for a file made before the folded titles or their places in the alphabet, or after the order of letters
+    // changed with the system's collation library; a few left by another tool take no time.
     try {
         Database& db = *GLB_database;
+        // A file opened for reading only sorts titles by the column.
+        if (db.ReadOnly()) return;
         Keep_connection_triggers(db);
-        const qint64 waiting = Title_folds_missing(db);
-        if (waiting == 0) return;
-        Run_long_work(QStringLiteral("Building the indexes of the database"), [&db, waiting](Work_progress& progress) {
-            for (qint64 done = 0;;) {
-                progress.Fraction(static_cast<double>(done) / static_cast<double>(waiting));
-                const qint64 n = Fill_title_folds(db, kTitle_folds_per_turn);
-                if (n == 0) break;
-                done += n;
-            }
+        if (Title_folds_missing(db) == 0 && !Title_order_stale(db)) return;
+        Run_long_work(QStringLiteral("Building the indexes of the database"), [&db](Work_progress& progress) {
+            Bring_title_folds_up_to_date(db, kTitle_folds_per_turn,
+                                         [&progress](double done) { progress.Fraction(done); });
         });
     } catch (const App_error& e) {
-        // The check for a name taken then looks at those items one by one, as for rows another tool wrote.
+        // The check for a name taken then looks at those items one by one, as for rows another tool wrote; the
+        // tables sort titles by the column.
         Write_trace("start_or_restart could not fill in the folded titles: " + e.description());
     }
 }

@@ -30,6 +30,7 @@
 #include "core/database.h"
 #include "core/general_prefs.h"
 #include "core/geometry.h"
+#include "core/item_names.h"
 #include "core/long_work.h"
 #include "core/params.h"
 #include "core/program_state.h"
@@ -465,6 +466,15 @@ bool f_gentabx::Start_requery(int wait_ms, std::function<void()> then) {
     pacer_->stop();
     Table_query q;
     try {
+        // Asked for each title sort, and only then: titles another tool wrote since are left out of the walk of the
+        // titles' places until the next opening has placed them, and meanwhile the title sort reads the column.
+        if (sort.sort_col == col_item_title) {
+            try {
+                setup.letters_order = Title_order_usable(*VL_database);
+            } catch (const App_error&) {
+                setup.letters_order = false;
+            }
+        }
         // A filter that cannot be read (nested too deeply) is said and not applied.
         q = Build_table_query(setup, Filters_from_boxes(), sort, content_limit);
     } catch (const App_error& e) {
@@ -736,6 +746,7 @@ void f_gentabx::Start_rows_early() {
         Table_sort first_sort = Default_sort(idx);
         if (request_.deadlines_mode) first_sort.sort_col = col_date_expiry;
         if (first_sort.sort_col == col_item_content) return;
+        if (first_sort.sort_col == col_item_title) s.letters_order = Title_order_usable(*GLB_database);
         const Table_query q =
             Build_table_query(s, Opening_filters(request_, s.all_collections), first_sort, content_limit);
         early_rows_ = Table_model::Start_early(GLB_database->Spec(), q.key_sql);

@@ -15,14 +15,35 @@ const QString kKeys_join = QStringLiteral(
     " from repos indexed by repos_table_keys left join cat_seq on repos.collection=cat_seq.collection and "
     "repos.cat=cat_seq.cat ");
 
+// Titles in the order of their letters (repos_fold.title_order), accented ones beside the plain ones.
+const QString kLetters_join = QStringLiteral(" left join repos_fold using (item_nr) ");
+const QString kTitle_letters = QStringLiteral("repos_fold.title_order");
+
 constexpr int kAll = 45;
 
-// Replaces the first `name` of the ordering by val(name): numbers written as text sort by their value.
-bool Numeric_rewrite(QString& order, const QString& name) {
+// Replaces the first `name` of the ordering by val(column): numbers written as text sort by their value.
+bool Numeric_rewrite(QString& order, const QString& name, const QString& column) {
     const qsizetype at = order.indexOf(name, 0, Qt::CaseInsensitive);
     if (at < 0) return false;
-    order.replace(at, name.size(), "val(" + name + ")");
+    order.replace(at, name.size(), "val(" + column + ")");
     return true;
+}
+
+// The unfiltered title sort's keys, walked in order from repos_fold_order (repos_fold_all_order for all collections)
+// without reading the items: the copies beside the title's key order the rows of one title as the items' own columns
+// do.
+Sql_part Letters_walk(const Table_setup& setup, const QString& dir) {
+    Sql_part walk(
+        "Select repos_fold.item_nr from repos_fold left join cat_seq on repos_fold.sort_collection=cat_seq.collection "
+        "and repos_fold.sort_cat=cat_seq.cat ");
+    if (setup.all_collections) {
+        walk.add(" where 1=1 ");
+    } else {
+        walk.add(" where repos_fold.sort_collection = ").add_value(setup.collection_name).add(" ");
+    }
+    return walk.add(" order by repos_fold.title_order" + dir + ",repos_fold.sort_collection" + dir + ",cat_seq.seq" +
+                    dir + ",repos_fold.sort_cat" + dir + ",repos_fold.sort_seq" + dir + ",repos_fold.sort_expiry" +
+                    dir + ",repos_fold.item_nr" + dir);
 }
 }  // namespace
 
@@ -139,6 +160,9 @@ Table_query Build_table_query(const Table_setup& setup, const Table_filters& f, 
     if (!w.empty()) conditions.add(" and ( ").add(w).add(" )");
 
     const int col = sort.sort_col < 1 ? 2 : sort.sort_col;
+    const bool by_letters = setup.letters_order && col == col_item_title;
+    const QString title_key = by_letters ? kTitle_letters : QStringLiteral("item_title");
+    const QString letters_join = by_letters ? kLetters_join : QString();
     const QString dir = " " + sort.sort_dir[static_cast<size_t>(col)] + " ";
     QString order;
     switch (col) {
@@ -167,7 +191,7 @@ Table_query Build_table_query(const Table_setup& setup, const Table_filters& f, 
             order = " order by date_remind ";
             break;
         default:
-            order = " order by item_title ";
+            order = " order by " + title_key + " ";
             break;
     }
     QString ties;
@@ -181,18 +205,24 @@ Table_query Build_table_query(const Table_setup& setup, const Table_filters& f, 
     const QString last_key = ",repos.item_nr" + dir;
 
     QString numeric = order;
-    if (setup.collection_idx == 11) q.has_numeric_rewrite = Numeric_rewrite(numeric, "item_title");
+    if (setup.collection_idx == 11) q.has_numeric_rewrite = Numeric_rewrite(numeric, title_key, "item_title");
     if (setup.collection_idx == 7 || setup.collection_idx == 8)
-        q.has_numeric_rewrite = Numeric_rewrite(numeric, "item_id");
+        q.has_numeric_rewrite = Numeric_rewrite(numeric, "item_id", "item_id");
 
-    q.sql = Sql_part(Table_select_list(setup) + kJoin).add(conditions).add(numeric);
+    q.sql = Sql_part(Table_select_list(setup) + kJoin + letters_join).add(conditions).add(numeric);
     // The item numbers come from the index of every column but the content alone, unless the content is filtered or
     // ordered on: then the items are read anyway, in the order they are stored. The engine, knowing no sizes, would
     // otherwise often read the items for the index's columns.
     const bool content = col == col_item_content || !f.content.trimmed().isEmpty();
-    const QString keys_from = setup.keys_index && !content ? kKeys_join : kJoin;
+    const QString keys_from = (setup.keys_index && !content ? kKeys_join : kJoin) + letters_join;
     q.key_sql = Sql_part("Select repos.item_nr" + keys_from).add(conditions).add(numeric + last_key);
     q.numeric_fallback_key_sql = Sql_part("Select repos.item_nr" + keys_from).add(conditions).add(order + last_key);
+    if (by_letters && w.empty() && !content_limit) {
+        if (q.has_numeric_rewrite)
+            q.numeric_fallback_key_sql = Letters_walk(setup, dir);
+        else
+            q.key_sql = q.numeric_fallback_key_sql = Letters_walk(setup, dir);
+    }
     return q;
 }
 

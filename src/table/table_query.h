@@ -32,6 +32,9 @@ struct Table_setup {
     // The file has the index of the tables' orders and filters (repos_table_keys; a file that could not be upgraded
     // lacks it), which the key query then reads alone.
     bool keys_index = true;
+    // The file keeps each title's place in the alphabet (repos_fold.title_order, Title_order_usable), by which titles
+    // sort; a file without it sorts them by the column's own comparison.
+    bool letters_order = true;
 };
 Table_setup Make_table_setup(int collection_idx, const QString& collection_name);
 

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -418,6 +420,154 @@ TEST(TitleFolds, AnUpgradeKilledPartWayLeavesTheFileWholeAndTheNextOpeningFinish
         },
         100000);
     EXPECT_GT(killed, 2);
+}
+
+// Items whose row of repos_fold does not hold what the item says now (folded title, place in the alphabet, the
+// copies that order one title's rows), with rows left of items that are gone.
+qint64 Fold_rows_astray(Database& db) {
+    return Number(db,
+                  "select (select count(*) from repos r left join repos_fold f using (item_nr) where f.item_nr is null "
+                  "or f.fold is not fold_key(r.item_title) or f.title_order is not letters_order(r.item_title) or "
+                  "f.sort_collection is not r.collection collate binary or f.sort_cat is not r.cat collate binary "
+                  "or f.sort_seq is not r.seq collate binary or f.sort_expiry is not r.date_expiry) + (select "
+                  "count(*) from repos_fold where item_nr not in (select item_nr from repos))");
+}
+
+void Bring_up_to_date(Database& db) {
+    Bring_title_folds_up_to_date(db, 3, [](double) {});
+}
+
+// Each title's place in the alphabet and what orders the rows of one title follow every write of an item: at once
+// when the program writes; when another tool does, the file's own triggers keep the copies and mark a title written,
+// and the opening makes its key.
+TEST(TitleFolds, EachTitlesPlaceInTheAlphabetFollowsEveryWriteOfItsItem) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool marked;  // written by another tool, left for the opening
+    };
+    const Case cases[] = {
+        {"insert",
+         "insert into repos (collection, cat, item_title, seq, date_expiry) values ('C', 'k', '\u00c9mile', '002', "
+         "47000)",
+         true},
+        {"decomposed insert", "insert into repos (collection, cat, item_title) values ('C', 'k', 'E\u0301clair')",
+         true},
+        {"title", "update repos set item_title = '\u00c4pfel' where item_title = 'apple'", true},
+        {"collection", "update repos set collection = 'D' where item_title = 'zoo'", false},
+        {"category", "update repos set cat = 'M' where item_title = 'zoo'", false},
+        {"sequence", "update repos set seq = '007' where item_title = 'Oben'", false},
+        {"date", "update repos set date_expiry = 46000.5 where item_title = 'Oben'", false},
+        {"collection of all", "update repos set collection = 'c'", false},
+        {"item number", "update repos set item_nr = 900 where item_title = 'zoo'", true},
+        {"delete", "delete from repos where item_title = 'Oben'", false},
+    };
+    for (const bool program : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (program ? ", by the program" : ", by another tool");
+            Temp_database file;
+            for (const char* title : {"zoo", "\u00d6l", "apple", "Oben"}) file.add_item(Test_item("C", "k", title));
+            {
+                const auto db = file.open();
+                Bring_up_to_date(*db);
+                ASSERT_EQ(Fold_rows_astray(*db), 0) << what;
+                if (program) {
+                    db->Execute(QString::fromUtf8(c.sql));
+                    EXPECT_EQ(Fold_rows_astray(*db), 0) << what;
+                    EXPECT_EQ(Title_folds_missing(*db), 0) << what;
+                    continue;
+                }
+            }
+            Plain_sqlite tool(file.path());
+            tool.exec(QString::fromUtf8(c.sql));
+            tool.close();
+            const auto db = file.open();
+            EXPECT_EQ(Title_folds_missing(*db), c.marked ? 1 : 0) << what;
+            // A title not placed yet is not left out of the tables: they sort by the column meanwhile.
+            EXPECT_EQ(Title_order_usable(*db), !c.marked) << what;
+            if (!c.marked) {
+                EXPECT_EQ(Fold_rows_astray(*db), 0) << what;
+            }
+            Bring_up_to_date(*db);
+            EXPECT_TRUE(Title_order_usable(*db)) << what;
+            EXPECT_EQ(Fold_rows_astray(*db), 0) << what;
+            EXPECT_EQ(Title_folds_missing(*db), 0) << what;
+        }
+    }
+}
+
+// Keys made under another version of the order of letters may sort otherwise: such a file sorts titles by the column
+// until the opening has made every key again, a batch at a time with its progress, and noted the version.
+TEST(TitleFolds, KeysOfAnotherVersionOfTheOrderAreMadeAgainAtTheOpening) {
+    Temp_database file;
+    for (int i = 0; i < 10; ++i) file.add_item(Test_item("C", "k", QString::fromUtf8("\u00c4 %1").arg(i)));
+    {
+        const auto db = file.open();
+        EXPECT_TRUE(Title_order_stale(*db)) << "a new file notes its version at its first opening";
+        Bring_up_to_date(*db);
+        EXPECT_TRUE(Title_order_usable(*db));
+        EXPECT_FALSE(Title_order_stale(*db));
+    }
+    {
+        Plain_sqlite tool(file.path());
+        tool.exec(
+            "update gen_params set value = 'root secondary 1.0.0.0' where param = 'title_order_version'; "
+            "update repos_fold set title_order = x'01'");
+    }
+    EXPECT_FALSE(Title_order_usable(*file.open(false, true))) << "read only, the keys stay as they are";
+    const auto db = file.open();
+    EXPECT_FALSE(Title_order_usable(*db));
+    EXPECT_TRUE(Title_order_stale(*db));
+    EXPECT_EQ(Fold_rows_astray(*db), 10);
+    std::vector<double> progress;
+    Bring_title_folds_up_to_date(*db, 3, [&progress](double done) { progress.push_back(done); });
+    EXPECT_EQ(Fold_rows_astray(*db), 0);
+    EXPECT_TRUE(Title_order_usable(*db));
+    EXPECT_EQ(Number(*db, "select count(*) from gen_params where param = 'title_order_version'"), 1);
+    EXPECT_GE(progress.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LT(progress.back(), 1.0);
+}
+
+// A file whose folded titles came before their places in the alphabet gets the columns at its opening, keeps every
+// row and fold, and has every key made; standard tools still check and rebuild it.
+TEST(TitleFolds, AFileWithFoldsButNoPlacesInTheAlphabetGetsThemAtItsOpening) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("folds.mdb");
+    QStringList schema = Db_engine::OrganiserSchema();
+    schema.removeIf([](const QString& s) {
+        return s.contains(QLatin1String("repos_fold_place")) ||
+               (s.startsWith(QLatin1String("CREATE INDEX")) && s.contains(QLatin1String("title_order")));
+    });
+    schema.replaceInStrings(QRegularExpression("CREATE TABLE IF NOT EXISTS repos_fold \\(.*\\)$"),
+                            "CREATE TABLE IF NOT EXISTS repos_fold (item_nr INTEGER PRIMARY KEY, fold TEXT)");
+    Db_engine::CreateDatabase(path, {}, schema);
+    {
+        const auto db = Db_engine::OpenDatabase(path, false, false, {});
+        for (const char* title : {"zoo", "\u00d6l", "apple"}) {
+            db->Execute("insert into repos (collection, cat, item_title) values ('C', 'k', ?)",
+                        {QString::fromUtf8(title)});
+        }
+        EXPECT_FALSE(Has_title_order_columns(*db));
+        EXPECT_EQ(Title_folds_missing(*db), 0);
+    }
+    Set_database(Db_engine::OpenDatabase(path, true, false, {}));
+    Set_db_is_open(true);
+    ASSERT_TRUE(Add_missing_indexes());
+    EXPECT_TRUE(Has_title_order_columns(*GLB_database));
+    EXPECT_TRUE(Title_order_stale(*GLB_database));
+    Keep_connection_triggers(*GLB_database);
+    Bring_up_to_date(*GLB_database);
+    EXPECT_EQ(Fold_rows_astray(*GLB_database), 0);
+    GLB_database->Execute("insert into repos (collection, cat, item_title) values ('C', 'k', 'Oben')");
+    EXPECT_EQ(Fold_rows_astray(*GLB_database), 0) << "the connection fills the new columns at once";
+    Set_database(nullptr);
+    Set_db_is_open(false);
+    Plain_sqlite tool(path);
+    EXPECT_EQ(tool.value("select count(*) from repos_fold"), "4");
+    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(tool.exec("REINDEX"), "");
+    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
 }
 
 TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {

@@ -328,6 +328,17 @@ TEST_F(DbDialectSql, TheProgramStoresItemTextsComposed) {
     EXPECT_EQ(stored("item_title").toString(), QString::fromUtf8("\uac00"));
     EXPECT_EQ(stored("item_content").toString(), QString::fromUtf8("\u03a9\u00e9"));
 
+    // A combining mark found wherever it stands in a long text: in the first eight bytes, across two words, in the
+    // last bytes after the whole words.
+    for (int before = 0; before <= 17; ++before) {
+        const QString ascii = QString(before, QLatin1Char('a'));
+        const QString tail = QString(before % 5, QLatin1Char('z'));
+        EXPECT_EQ(db_->Execute("update repos set item_content = ? where item_nr = ?",
+                               {ascii + QString::fromUtf8("e\u0301") + tail, nr}),
+                  1);
+        EXPECT_EQ(stored("item_content").toString(), ascii + QString::fromUtf8("\u00e9") + tail) << before;
+    }
+
     // Bytes that are no UTF-8 and a blob are kept as they were given.
     db_->Execute(
         "insert into repos (collection, item_title, item_content) values ('b', cast(x'41e9cc81' as text), "

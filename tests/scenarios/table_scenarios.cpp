@@ -161,6 +161,36 @@ TEST(Table_scenarios, AStartOnATableTopicLivesEveryTimeWithAndWithoutAKeyHeld) {
     }
 }
 
+// Contacts opens sorted by title: the accented titles stand beside their base letters, as the tag map sorts them,
+// not after z. The first row is the current one: what F2 edits there and F12 saves lands on "Äpfel".
+TEST(Table_scenarios, TheTitleSortPutsAccentedLettersBesideTheirBaseLetters) {
+    Session s({.topic = "Contacts"});
+    ASSERT_TRUE(s.ok());
+    const std::vector<qint64> nrs = s.db().add_items({{"Contacts", "Friends", "zoo"},
+                                                      {"Contacts", "Friends", QString::fromUtf8("\u00d6l")},
+                                                      {"Contacts", "Friends", "apple"},
+                                                      {"Contacts", "Friends", "Zebra"},
+                                                      {"Contacts", "Friends", QString::fromUtf8("\u00c4pfel")},
+                                                      {"Contacts", "Friends", "Oben"}});
+    Program& p = s.start();
+    ASSERT_TRUE(p.answer("^Find records$", "*")) << s.screenshot("no-question").toStdString();
+    ASSERT_TRUE(p.wait_until_settled());
+    // Äpfel, apple, Oben, Öl, Zebra, zoo.
+    const QString shot = s.screenshot("contacts-by-title");
+    EXPECT_FALSE(shot.isEmpty());
+    p.keys("F2");
+    ASSERT_TRUE(p.wait_until_settled());
+    p.keys("End");
+    p.type(" (first)");
+    p.keys("F12");
+    ASSERT_TRUE(p.wait_until_settled()) << s.screenshot("saved").toStdString();
+    ASSERT_TRUE(p.quit());
+    const auto db = s.open_database();
+    const auto first = db->OpenRecordset("select item_nr from repos where instr(item_title, ' (first)') > 0");
+    ASSERT_FALSE(first->Eof()) << shot.toStdString();
+    EXPECT_EQ(first->Field("item_nr").toLongLong(), nrs[4]) << shot.toStdString();
+}
+
 // F11 opens Contacts, Esc answers its Find question; F2, then Tab from the title into the content and Tab out of it
 // again, an x and a Tab wherever that leads, F12: the content is stored as it was, with no tab typed into it.
 TEST(Table_scenarios, TabLeavesTheContentOfTheEditAreaAndTypesNoTabIntoIt) {

@@ -24,6 +24,7 @@
 #include "core/database.h"
 #include "core/desktop_open.h"
 #include "core/geometry.h"
+#include "core/item_names.h"
 #include "core/params.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -32,6 +33,7 @@
 #include "shell/mdiform.h"
 #include "shell/window_manager.h"
 #include "support/help_pages.h"
+#include "support/plain_sqlite.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 #include "table/column_fit.h"
@@ -176,6 +178,32 @@ TEST_F(Table_window, HeaderClicksSortBothWaysAndMarkTheSortColumn) {
     t->grid->horizontalHeader()->sectionClicked(col_cat);
     EXPECT_EQ(Titles(t), QStringList({"Ann", "Carl", "Bob"}));
     EXPECT_EQ(t->model()->headerData(col_item_title, Qt::Horizontal, Qt::DisplayRole).toString(), "Contact");
+}
+
+// Sorted by title, accented letters stand beside their base letters once the opening has placed every title; before
+// that, and while a title another tool wrote waits for its place, the title sort reads the column and leaves no item
+// out.
+TEST_F(Table_window, TitlesSortBesideTheirBaseLettersOncePlacedAndByTheColumnMeanwhile) {
+    db.add_items({Test_item("Contacts", "Friends", "zoo"), Test_item("Contacts", "Friends", "\u00d6l"),
+                  Test_item("Contacts", "Friends", "apple"), Test_item("Contacts", "Friends", "\u00c4pfel"),
+                  Test_item("Contacts", "Friends", "Oben")});
+    f_gentabx* t = Open(2);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Titles(t).join(", "), QString::fromUtf8("apple, Oben, zoo, \u00c4pfel, \u00d6l")) << "not placed yet";
+    Bring_title_folds_up_to_date(*GLB_database, 100, [](double) {});
+    t->grid_HeadClick(col_item_title);
+    EXPECT_EQ(Titles(t).join(", "), QString::fromUtf8("\u00c4pfel, apple, Oben, \u00d6l, zoo"));
+    {
+        Plain_sqlite tool(db.path());
+        tool.exec(
+            QString::fromUtf8("insert into repos (collection, cat, item_title) values ('Contacts', 'Friends', "
+                              "'\u00c4rger')"));
+    }
+    t->grid_HeadClick(col_item_title);
+    EXPECT_EQ(Titles(t).join(", "), QString::fromUtf8("\u00d6l, \u00c4rger, \u00c4pfel, zoo, Oben, apple"));
+    Bring_title_folds_up_to_date(*GLB_database, 100, [](double) {});
+    t->grid_HeadClick(col_item_title);
+    EXPECT_EQ(Titles(t).join(", "), QString::fromUtf8("\u00c4pfel, apple, \u00c4rger, Oben, \u00d6l, zoo"));
 }
 
 TEST_F(Table_window, NumbersWrittenAsTextSortByTheirValue) {
