@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-multimedia-dev qt6-serialport-dev
     libsqlcipher-dev libssl-dev libxdo-dev libx11-dev
+    # The order of letters the tables sort titles by.
+    libicu-dev
     # The picture benchmarks compare with libjpeg itself.
     libjpeg-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
