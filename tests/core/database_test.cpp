@@ -344,6 +344,13 @@ std::set<qint64> Numbers_named(Database& db, const QString& title) {
 
 // The upgrade keeps every row as it was, those that are now one name included: nothing is merged without the user.
 // Afterwards each is found by its name, and the file stays one that standard tools check and rebuild.
+// Standard sqlite finds the file whole, and rebuilds and checks its indexes without the program's functions.
+void Expect_standard_tools_keep_it_whole(Plain_sqlite& tool) {
+    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(tool.exec("REINDEX"), "");
+    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+}
+
 TEST(TitleFolds, AnOlderFileKeepsItsItemsOfOneNameAndFindsThemAll) {
     QTemporaryDir dir;
     const QString path = dir.filePath("older.mdb");
@@ -384,9 +391,7 @@ TEST(TitleFolds, AnOlderFileKeepsItsItemsOfOneNameAndFindsThemAll) {
         }
     }
     Plain_sqlite tool(path);
-    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
-    EXPECT_EQ(tool.exec("REINDEX"), "");
-    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+    Expect_standard_tools_keep_it_whole(tool);
 }
 
 // The program killed while it folds the titles of an older file: the file is whole with every row as it was, and the
@@ -565,9 +570,7 @@ TEST(TitleFolds, AFileWithFoldsButNoPlacesInTheAlphabetGetsThemAtItsOpening) {
     Set_db_is_open(false);
     Plain_sqlite tool(path);
     EXPECT_EQ(tool.value("select count(*) from repos_fold"), "4");
-    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
-    EXPECT_EQ(tool.exec("REINDEX"), "");
-    EXPECT_EQ(tool.column("PRAGMA integrity_check"), QStringList{"ok"});
+    Expect_standard_tools_keep_it_whole(tool);
 }
 
 TEST(NewDatabaseCommand, CreatesTheFourTablesAndNeverOverwrites) {

@@ -13,6 +13,14 @@
 namespace scenario {
 namespace {
 
+// The start announces the items that expired while the program was not running; OK, as the user answers it, and the
+// calendar opens with them.
+void Answer_the_start_announcement(Session& s, Program& p) {
+    ASSERT_NE(p.wait_for_window("^Quenvale$"), 0u) << s.screenshot("no-announcement").toStdString();
+    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Events expired or to be reminded"
+    ASSERT_TRUE(p.wait_until_settled());
+}
+
 // The first start after an absence: hundreds of items fell due. OK on the announcement opens the calendar with
 // them, and their first item can be changed and saved at once.
 TEST(Calendar_scenarios, OkOnTheDueItemsAnnouncementOpensTheCalendarWithThem) {
@@ -31,9 +39,7 @@ TEST(Calendar_scenarios, OkOnTheDueItemsAnnouncementOpensTheCalendarWithThem) {
     Program& p = s.start();
     const unsigned long main = p.wait_for_main_window();
     ASSERT_NE(main, 0u);
-    ASSERT_NE(p.wait_for_window("^Quenvale$"), 0u) << s.screenshot("no-announcement").toStdString();
-    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Events expired or to be reminded"
-    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_NO_FATAL_FAILURE(Answer_the_start_announcement(s, p));
     s.screenshot("calendar-open");
     // The due list's first row, the oldest item, goes into the panel, where it is changed.
     x_client::Rect inside;
@@ -141,9 +147,7 @@ TEST(Calendar_scenarios, OpeningAndMovingTheCalendarAgainAndAgainKeepsTheOpenFil
     const unsigned long main = p.wait_for_main_window();
     ASSERT_NE(main, 0u);
     // Twelve of them have expired: the start announces them and opens the calendar, which is closed again.
-    ASSERT_NE(p.wait_for_window("^Quenvale$"), 0u) << s.screenshot("no-announcement").toStdString();
-    ASSERT_TRUE(p.answer("^Quenvale$", QString()));  // "Events expired or to be reminded"
-    ASSERT_TRUE(p.wait_until_settled());
+    ASSERT_NO_FATAL_FAILURE(Answer_the_start_announcement(s, p));
     ASSERT_TRUE(p.keys_to(main, "Escape"));
     ASSERT_TRUE(p.wait_until_settled());
     const auto open_files = [&] {
