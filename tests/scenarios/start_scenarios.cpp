@@ -63,6 +63,14 @@ TEST(Start_scenarios, TheUsersFilesNamedAfterTheDatabaseSurviveAStart) {
     }
 }
 
+// Books of a megabyte of contents each, so that the start's copy of the file takes a while.
+void Add_megabyte_books(Session& s, int count) {
+    s.db().execute(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) insert into repos (collection, "
+        "cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, hex(randomblob(500000)) from n",
+        {count});
+}
+
 // The start's backup of the session's database behind the windows: the backup and what a copy under way leaves.
 struct Start_backup {
     explicit Start_backup(const Session& s)
@@ -89,9 +97,7 @@ TEST(Start_scenarios, KilledDuringTheDueBackupLosesNothingAndTheNextStartMakesIt
     Session s;
     ASSERT_TRUE(s.ok());
     // 80 MB of contents, so that the copy takes a while.
-    s.db().execute(
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 80) insert into repos (collection, "
-        "cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, hex(randomblob(500000)) from n");
+    Add_megabyte_books(s, 80);
     const Start_backup copying(s);
     const QString& backup = copying.backup;
     const auto leftovers = [&] { return copying.leftovers(); };
@@ -127,10 +133,7 @@ TEST(Start_scenarios, AKillDuringTheBackupOfAnEncryptedDatabaseIsFollowedByItsBa
         Session s({.password = "Secret"});
         ASSERT_TRUE(s.ok());
         // 400 MB, so that each copy takes most of a second.
-        s.db().execute(
-            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) insert into repos "
-            "(collection, cat, item_title, item_content) select 'Books', 'Novels', 'T' || i, "
-            "hex(randomblob(500000)) from n");
+        Add_megabyte_books(s, 400);
         // Just fewer than the start writes down before the windows open: the timer does them, a few hundred a tick.
         s.db().execute(
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1990) insert into repos "
