@@ -106,7 +106,58 @@ bool No_modifier(Qt::KeyboardModifiers m) {
     return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
 }
 
+bool Hide_expired_today_setting() {
+    const QString hide = Get_gen_param("hide_expired_today");
+    return !hide.isEmpty() && Lenient_number(hide) != 0;
+}
+
+// What the lists read first at now, the list last used last; the month view's list for its day, the others for
+// now's.
+Calendar_first_lists First_lists_for(const QDateTime& now, const QString& filter, bool hide,
+                                     const QString& last_list_kind, const QDate& month_day) {
+    Calendar_first_lists first;
+    first.now = now;
+    first.filter = filter;
+    first.hide = hide;
+    first.kinds = Refresh_order(last_list_kind);
+    for (size_t i = 0; i < first.kinds.size(); ++i)
+        first.days[i] = first.kinds[i] == List_kind::calendar ? month_day : now.date();
+    return first;
+}
+
+bool Same_lists(const Calendar_first_lists& a, const Calendar_first_lists& b) {
+    return a.filter == b.filter && a.hide == b.hide && a.kinds == b.kinds && a.days == b.days;
+}
+
+// Database work only: on the thread that holds the connection.
+void Read_first_lists(Calendar_first_lists& first) {
+    const QDateTime wall = Wall_clock(first.now);
+    for (size_t i = 0; i < first.kinds.size(); ++i)
+        first.starts[i] = Read_list_start(first.kinds[i], first.days[i], wall, first.hide, first.filter);
+}
+
 }  // namespace
+
+f_calendar* f_calendar::Open(const Calendar_request& request) {
+    // An item to show decides the first day by a read of the window's own; work behind the windows would be waited for
+    // first.
+    if (request.item_to_select != 0 || Background_work_running()) return new f_calendar(request);
+    // As Form_Load finds them in a new window.
+    Calendar_first_lists first =
+        First_lists_for(Now(), Calendar_filter(QString(), QString()), Hide_expired_today_setting(), QString(), Today());
+    std::unique_ptr<f_calendar> window;
+    try {
+        Run_long_work(
+            QStringLiteral("Opening the calendar"), [&first](Work_progress&) { Read_first_lists(first); },
+            [&window, &request] { window = std::make_unique<f_calendar>(request); });
+    } catch (const std::exception&) {
+        // Read again as the window loads, which tells what failed.
+        if (!window) throw;
+        return window.release();
+    }
+    window->first_lists_ = std::move(first);
+    return window.release();
+}
 
 f_calendar::f_calendar(const Calendar_request& request) : request_(request) {
     setObjectName(window_name());
@@ -392,8 +443,7 @@ bool f_calendar::Form_Load(QString*) {
     monthview_press_time = 0;
     if (f_ghost* ghost = Ghost()) ghost->m_tile->setEnabled(true);
 
-    const QString hide = Get_gen_param("hide_expired_today");
-    set_hide_expired_today(!hide.isEmpty() && Lenient_number(hide) != 0);
+    set_hide_expired_today(Hide_expired_today_setting());
     Set_expired_caption();
 
     const QString start_day_caption = Load_calendar_start_day();
@@ -1040,25 +1090,21 @@ void f_calendar::Refresh_lists() {
     if (form_loading) {
         // As the window opens, its lists' counts and first rows are read together; on a large file with thousands
         // of due items that takes long, which the window spends answering (unless work behind the windows runs,
-        // which long work would wait for: they are read here then).
-        const QString filter = Calendar_filter(t_mark_filter->text(), t_cat_filter->text());
-        const bool hide = hide_expired_today();
-        const QDateTime wall = Wall_clock(now);
-        const std::array<List_kind, 3> kinds = Refresh_order(last_list_kind);
-        std::array<QDate, 3> days;
-        for (size_t i = 0; i < kinds.size(); ++i) days[i] = kinds[i] == List_kind::calendar ? Month_day() : now.date();
-        std::array<List_start, 3> starts;
-        const auto read = [&] {
-            for (size_t i = 0; i < kinds.size(); ++i)
-                starts[i] = Read_list_start(kinds[i], days[i], wall, hide, filter);
-        };
-        if (Background_work_running()) {
-            read();
+        // which long work would wait for: they are read here then). A new window has read them as it was built.
+        Calendar_first_lists first = First_lists_for(now, Calendar_filter(t_mark_filter->text(), t_cat_filter->text()),
+                                                     hide_expired_today(), last_list_kind, Month_day());
+        if (first_lists_ && Same_lists(*first_lists_, first)) {
+            first = std::move(*first_lists_);
+        } else if (Background_work_running()) {
+            Read_first_lists(first);
         } else {
-            Run_long_work(QStringLiteral("Opening the calendar"), [&read](Work_progress&) { read(); });
+            Run_long_work(QStringLiteral("Opening the calendar"),
+                          [&first](Work_progress&) { Read_first_lists(first); });
         }
-        for (size_t i = 0; i < kinds.size(); ++i)
-            Show_list(days[i], kinds[i], wall, filter, hide, std::move(starts[i]));
+        first_lists_.reset();
+        const QDateTime wall = Wall_clock(first.now);
+        for (size_t i = 0; i < first.kinds.size(); ++i)
+            Show_list(first.days[i], first.kinds[i], wall, first.filter, first.hide, std::move(first.starts[i]));
     } else {
         for (List_kind kind : Refresh_order(last_list_kind)) {
             const QDate day = kind == List_kind::calendar ? Month_day() : now.date();
@@ -1168,6 +1214,6 @@ void f_calendar::Set_item_recurrence(const QString& code) {
 }
 
 void Register_calendar_window() {
-    Register_view_factory<Calendar_request>([](const Calendar_request& r) -> QWidget* { return new f_calendar(r); });
+    Register_view_factory<Calendar_request>([](const Calendar_request& r) -> QWidget* { return f_calendar::Open(r); });
     Register_print_calendar_window();
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "calendar/calendar_host.h"
 #include "calendar/calendar_layout.h"
@@ -39,10 +40,24 @@ class Date_picker;
 
 // The calendar: the due items, today's items and the items of the day chosen in the month view, the 40-day strip
 // and the edit panel. It exists once; the refresh broadcast and the window manager's opener call Rinfresca.
+// What the three lists show first as the window opens: their order and days, the filter and the hiding of today's
+// due items at now, and what was read of each.
+struct Calendar_first_lists {
+    QDateTime now;
+    QString filter;
+    bool hide = false;
+    std::array<List_kind, 3> kinds{};
+    std::array<QDate, 3> days{};
+    std::array<List_start, 3> starts;
+};
+
 class f_calendar : public QWidget, public View {
 public:
     explicit f_calendar(const Calendar_request& request);
     ~f_calendar() override;
+    // A new window, built while its lists' first rows are read (the due items at the start take long to read on a
+    // large file). The window's factory.
+    static f_calendar* Open(const Calendar_request& request);
 
     QString window_name() const override { return Single_window_name(Single_kind::calendar); }
     bool Form_Load(QString* why) override;
@@ -330,6 +345,8 @@ private:
                    List_start start);
     void Show_strip_days();
     void Strip_days_read(std::optional<Strip_days> days, bool let_go);
+    // Read while the window was built, for Form_Load; dropped when what it loads differs.
+    std::optional<Calendar_first_lists> first_lists_;
     // Last: it stops its thread before the controls it fills go.
     std::unique_ptr<Strip_reading> strip_reading_;
 };

@@ -286,11 +286,17 @@ bool Background_work_running() {
 }
 
 void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work) {
+    Run_long_work(first_stage, work, {});
+}
+
+void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work,
+                   const std::function<void()>& beside) {
     Wait_for_background_work();
     Work_progress progress;
     progress.Stage(first_stage);
     // Long work asked for while long work runs (from its display's events) runs within it.
     if (g_long_running || !QCoreApplication::instance()) {
+        if (beside) beside();
         work(progress);
         return;
     }
@@ -316,6 +322,14 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
     Hand_program_connection_to(worker.get_id());
     handed = true;
     handed.notify_one();
+    std::exception_ptr beside_error;
+    if (beside) {
+        try {
+            beside();
+        } catch (...) {
+            beside_error = std::current_exception();
+        }
+    }
     if (!over.try_acquire_for(kQuiet_wait)) {
         Follow(
             loop, g_long_display, [&] { return progress.Text(); }, [&] { return finished.load(); });
@@ -323,6 +337,7 @@ void Run_long_work(const QString& first_stage, const std::function<void(Work_pro
     worker.join();
     Hand_program_connection_to(std::this_thread::get_id());
     g_long_running = false;
+    if (beside_error) std::rethrow_exception(beside_error);
     if (error) std::rethrow_exception(error);
 }
 

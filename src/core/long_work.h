@@ -73,6 +73,10 @@ bool Command_on_the_windows_thread_running();
 // the work's while it runs and comes back when it is over: nothing on the window's thread uses it meanwhile (see
 // Long_work_running). Work running behind the windows is waited for first.
 void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work);
+// The same, and beside runs on the window's thread as the work begins (building a window while its rows are read).
+// Beside uses neither the program's connection, which the work holds, nor the window's events.
+void Run_long_work(const QString& first_stage, const std::function<void(Work_progress&)>& work,
+                   const std::function<void()>& beside);
 // Starts work behind the working windows; its progress shows in the background display. done runs on the window's
 // thread when it is over, with the number and text of the error it raised (0 and "" when none).
 void Start_background_work(const QString& first_stage, std::function<void(Work_progress&)> work,

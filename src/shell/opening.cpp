@@ -47,6 +47,7 @@
 #include "platform/program_folder.h"
 #include "platform/random_source.h"
 #include "platform/settings_keys.h"
+#include "platform/text_fold.h"
 #include "shell/db_file_watch.h"
 #include "shell/f_password.h"
 #include "shell/f_please_wait.h"
@@ -430,12 +431,25 @@ Step Opening::Compact() {
     std::exception_ptr open_failure;
     // The box shows and the file is opened (an encrypted file's key derived) while the lock file reaches the disk.
     const Lock_result locked = Acquire_database_lock_while(GLB_db_path, &error, [&] {
-        Show_please_wait("Please wait...");
         // The compacted copy takes the file's name: nothing may go on reading the file it replaces.
+        Release_database_readers();
+        // The file is opened on a thread of its own while the box is built: the box's first text loads the fonts,
+        // which takes longer than opening a plain file and a share of an encrypted file's key derivation. The
+        // opening uses no widget and no connection of the window's.
+        std::future<Organiser_file_opening> opening =
+            std::async(std::launch::async, [path = GLB_db_path, password = password_] {
+                Organiser_file_opening opened_there = Try_organiser_file(path, password);
+                // The order of letters the titles are kept in is loaded meanwhile as well: the start compares its
+                // version with the file's, and it takes a couple of milliseconds to load the first time.
+                Letters_order_version();
+                return opened_there;
+            });
+        Show_please_wait("Please wait...");
+        // One started by a handler the box's events ran.
         Release_database_readers();
         // Nothing is written to a file before it is known to be ours; a failure counts once the lock is known.
         try {
-            opened = Open_organiser_file(GLB_db_path, password_);
+            opened = Accept_organiser_file(GLB_db_path, opening.get());
         } catch (...) {
             open_failure = std::current_exception();
         }

@@ -101,6 +101,15 @@ void Remove_crash_leftovers(const QString& db_path);
 void Require_organiser_file(const QString& db_path, const QString& password);
 // The database opened exclusively once it is known to be the organiser's (App_error 3343 as above when it is not).
 std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QString& password);
+// The same in two halves. The opening touches neither a widget nor the lock, so it may run on a thread of its own:
+// the database, or none and the problem that refuses the file. The acceptance, on the window's thread, raises 3343
+// for a refused file.
+struct Organiser_file_opening {
+    std::unique_ptr<Database> db;
+    QString problem;
+};
+Organiser_file_opening Try_organiser_file(const QString& db_path, const QString& password);
+std::unique_ptr<Database> Accept_organiser_file(const QString& db_path, Organiser_file_opening opening);
 
 // The lock file held beside the open database for the whole session: a second instance finds it held.
 enum class Lock_result { acquired, held_elsewhere, failed };

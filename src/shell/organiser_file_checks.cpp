@@ -20,9 +20,17 @@ void Require_organiser_file(const QString& db_path, const QString& password) {
     if (!problem.isEmpty()) Refuse_file(db_path, problem);
 }
 
+Organiser_file_opening Try_organiser_file(const QString& db_path, const QString& password) {
+    Organiser_file_opening opening;
+    opening.db = Db_engine::OpenOrganiserDatabase(db_path, password, &opening.problem);
+    return opening;
+}
+
+std::unique_ptr<Database> Accept_organiser_file(const QString& db_path, Organiser_file_opening opening) {
+    if (!opening.db) Refuse_file(db_path, opening.problem);
+    return std::move(opening.db);
+}
+
 std::unique_ptr<Database> Open_organiser_file(const QString& db_path, const QString& password) {
-    QString problem;
-    std::unique_ptr<Database> db = Db_engine::OpenOrganiserDatabase(db_path, password, &problem);
-    if (!db) Refuse_file(db_path, problem);
-    return db;
+    return Accept_organiser_file(db_path, Try_organiser_file(db_path, password));
 }

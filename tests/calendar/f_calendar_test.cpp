@@ -30,6 +30,7 @@
 #include "core/params.h"
 #include "core/utils.h"
 #include "core/view_events.h"
+#include "platform/clock.h"
 #include "platform/db_engine.h"
 #include "shell/active_view.h"
 #include "shell/mdiform.h"
@@ -173,6 +174,34 @@ TEST_F(Calendar_window, OpeningReadsItsListsOffTheWindowsThread) {
     EXPECT_TRUE(f_calendar::Row_text(c->list_expired, 600).endsWith("Due 00600"));
     EXPECT_GT(elsewhere.load(), 0);
     EXPECT_EQ(on_window.load(), 0);
+}
+
+// A clock whose first reading is a moment before midnight and every later one a moment after.
+class Midnight_clock : public Clock {
+public:
+    explicit Midnight_clock(const QDate& day) : before_(day, QTime(23, 59, 59, 900)), after_(before_.addMSecs(200)) {}
+    QDateTime now() const override { return read_++ == 0 ? before_ : after_; }
+    qint64 elapsed_ms() const override { return 0; }
+
+private:
+    QDateTime before_, after_;
+    mutable std::atomic<int> read_{0};
+};
+
+// The lists are read as the window is built. A window that finds itself on another day as it loads (midnight came
+// meanwhile) shows that day's lists, not what was read for the day before.
+TEST_F(Calendar_window, ListsReadWhileTheWindowWasBuiltForAnotherDayAreReadAgain) {
+    Add("Dinner", At(2005, 1, 18, 19), At(2005, 1, 18, 18));
+    Add("Breakfast", At(2005, 1, 19, 8), At(2005, 1, 19, 7));
+    Midnight_clock midnight(QDate(2005, 1, 18));
+    Set_clock(&midnight);
+    f_calendar* c = Open();
+    Set_clock(&clock);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->monthview->selectedDate(), QDate(2005, 1, 19));
+    EXPECT_EQ(Texts(c->list_today), (QStringList{"08:00 Breakfast"}));
+    EXPECT_EQ(Texts(c->List_calendar), Texts(c->list_today));
+    EXPECT_EQ(Texts(c->list_expired), (QStringList{"18/01/2005 19:00 Dinner"}));
 }
 
 // A file that could not be given the narrow expiry index (read-only, or held by an instance of an earlier version)

@@ -295,4 +295,67 @@ TEST_F(Long_work, TheProgramsConnectionIsTheWorksWhileItRunsAndComesBackAfter) {
     db.close_glb();
 }
 
+// Beside runs on the window's thread while the work runs (each waits to see the other under way); the connection is
+// the work's meanwhile. An error of beside reaches the caller once the work is over, with the connection back.
+TEST_F(Long_work, BesideRunsOnTheWindowsThreadWhileTheWorkRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Temp_database db;
+    db.add_items({{"Books", "Novels", "Dune"}});
+    db.open_as_glb();
+    const auto count = [] {
+        qint64 n = 0;
+        GLB_database->ReadRows("select count(*) from repos", {}, [&n](const Row_view& row) { n = row.Int(0); });
+        return n;
+    };
+    const auto window = std::this_thread::get_id();
+    std::atomic<bool> work_started{false}, beside_started{false};
+    bool work_saw_beside = false, beside_saw_work = false;
+    std::thread::id beside_thread;
+    const auto wait_for = [](const std::atomic<bool>& flag) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!flag && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return flag.load();
+    };
+    qint64 counted = 0;
+    Run_long_work(
+        "Opening",
+        [&](Work_progress&) {
+            work_started = true;
+            work_saw_beside = wait_for(beside_started);
+            counted = count();
+        },
+        [&] {
+            beside_thread = std::this_thread::get_id();
+            beside_started = true;
+            beside_saw_work = wait_for(work_started);
+        });
+    EXPECT_EQ(beside_thread, window);
+    EXPECT_TRUE(work_saw_beside);
+    EXPECT_TRUE(beside_saw_work);
+    EXPECT_EQ(counted, 1);
+
+    bool work_over = false;
+    try {
+        Run_long_work(
+            "Opening",
+            [&](Work_progress&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                work_over = true;
+            },
+            [] { throw App_error(3026, "full"); });
+        ADD_FAILURE() << "no error";
+    } catch (const App_error& e) {
+        EXPECT_EQ(e.number(), 3026);
+    }
+    EXPECT_TRUE(work_over);
+    EXPECT_FALSE(Long_work_running());
+    EXPECT_EQ(count(), 1);
+    EXPECT_DEATH(Run_long_work(
+                     "Opening", [](Work_progress&) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); },
+                     [&] { count(); }),
+                 "used by a thread that does not hold it");
+    db.close_glb();
+}
+
 }  // namespace
