@@ -38,8 +38,6 @@ class QPushButton;
 class QTimer;
 class Date_picker;
 
-// The calendar: the due items, today's items and the items of the day chosen in the month view, the 40-day strip
-// and the edit panel. It exists once; the refresh broadcast and the window manager's opener call Rinfresca.
 // What the three lists show first as the window opens: their order and days, the filter and the hiding of today's
 // due items at now, and what was read of each.
 struct Calendar_first_lists {
@@ -51,6 +49,8 @@ struct Calendar_first_lists {
     std::array<List_start, 3> starts;
 };
 
+// The calendar: the due items, today's items and the items of the day chosen in the month view, the 40-day strip
+// and the edit panel. It exists once; the refresh broadcast and the window manager's opener call Rinfresca.
 class f_calendar : public QWidget, public View {
 public:
     explicit f_calendar(const Calendar_request& request);
