@@ -111,15 +111,17 @@ void Bring_keys_in_front(QMdiArea* area) {
 // Watches the stacking of the area's frames: a raise, a frame shown, an activation.
 class Keys_in_front : public QObject {
 public:
-    explicit Keys_in_front(QMdiArea* area) : QObject(area), area_(area) {
-        area->viewport()->installEventFilter(this);
-        for (QObject* child : area->viewport()->children()) child->installEventFilter(this);
+    explicit Keys_in_front(QMdiArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+        viewport_->installEventFilter(this);
+        for (QObject* child : viewport_->children()) child->installEventFilter(this);
         connect(area, &QMdiArea::subWindowActivated, this, [this] { Look(); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == area_->viewport()) {
+        // Compared with the viewport kept: as the area goes, its frames' last events come from within its
+        // destructor, where it is no area any more.
+        if (watched == viewport_) {
             if (event->type() == QEvent::ChildAdded) {
                 QObject* child = static_cast<QChildEvent*>(event)->child();
                 if (qobject_cast<QMdiSubWindow*>(child)) child->installEventFilter(this);
@@ -142,6 +144,7 @@ private:
     }
 
     QMdiArea* area_;
+    QWidget* viewport_;
     bool pending_ = false;
 };
 
