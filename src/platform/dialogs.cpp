@@ -131,6 +131,7 @@ private:
 };
 
 constexpr char kHidden_by_lock[] = "orvane_hidden_by_lock";
+constexpr char kFocus_before_lock[] = "orvane_focus_before_lock";
 
 // exec() until the user answers. A dialog that the lock hid and the unlock showed again is asked again as it stands,
 // the keys on the button or field that had them; it is hidden first, as only a window shown modal is modal. A dialog
@@ -144,7 +145,8 @@ int Exec_until_answered(QDialog& dialog) {
         if (!alive) return result;
         if (watch.take_detached()) continue;
         if (!dialog.property(kHidden_by_lock).toBool() || !dialog.isVisible()) return result;
-        const QPointer<QWidget> focus = dialog.focusWidget();
+        QPointer<QWidget> focus = dialog.property(kFocus_before_lock).value<QPointer<QWidget>>();
+        if (!focus || focus->window() != &dialog) focus = dialog.focusWidget();
         dialog.hide();
         dialog.setAttribute(Qt::WA_ShowModal, true);
         dialog.show();
@@ -296,6 +298,8 @@ int Exec_modal(QDialog& dialog) {
 
 void Note_hidden_by_lock(QWidget& window) {
     window.setProperty(kHidden_by_lock, true);
+    // Hidden and shown again, a window may hand its keys on to the next button: they go back where the user left them.
+    window.setProperty(kFocus_before_lock, QVariant::fromValue(QPointer<QWidget>(window.focusWidget())));
 }
 
 QWidget* Dialog_parent() {
