@@ -251,7 +251,7 @@ void MDIForm1::MDIForm_Load() {
     Restore_main_window_position();
     Fit_main_window_to_screen();
     area_->setBackground(Color_from_long(static_cast<int>(Round_whole(GLB_back_color))));
-    Build_toolbar(this);
+    Show_toolbar_as_chosen(this);
     if (f_ghost* ghost = Ghost()) setWindowIcon(ghost->PIC.picture(70));
 
     GLB_background_image = Get_gen_param("background_image");

@@ -99,8 +99,8 @@ void m_allow_automatic_changes_Click() {
 }
 
 void m_show_toolbar_Click() {
-    QAction* a = Flip(&f_ghost::m_show_toolbar, "show_toolbar");
-    if (MDIForm1* main = Mdiform(); main && main->Toolbar1) main->Toolbar1->setVisible(a->isChecked());
+    Flip(&f_ghost::m_show_toolbar, "show_toolbar");
+    Show_toolbar_as_chosen(Mdiform());
 }
 
 void m_large_toolbar_Click() {

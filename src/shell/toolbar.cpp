@@ -169,6 +169,15 @@ void Build_toolbar(MDIForm1* main) {
     }
 }
 
+void Show_toolbar_as_chosen(MDIForm1* main) {
+    if (!main || !main->Toolbar1) return;
+    QToolBar* bar = main->Toolbar1;
+    const bool shown = Load_ghost()->m_show_toolbar->isChecked();
+    // Its pictures are read from the disk: a start with the toolbar hidden does without them.
+    if (shown && bar->actions().isEmpty()) Build_toolbar(main);
+    bar->setVisible(shown);
+}
+
 void Toolbar1_MouseDown(int button, int shift) {
     if (MDIForm1* main = Mdiform()) {
         // CTL+ALT+click stands in for ALT+click where the window manager takes ALT+click for moving windows.

@@ -21,6 +21,8 @@ std::vector<Toolbar_button> Toolbar_buttons(const std::function<QString(const QS
 
 // Builds the image list and the buttons on the main window's toolbar (loading the resource window when needed).
 void Build_toolbar(MDIForm1* main);
+// Shows the toolbar or hides it as the general menu's entry says; a hidden one is built when it is first shown.
+void Show_toolbar_as_chosen(MDIForm1* main);
 // A press on the toolbar: records ALT and CTRL for the next click, the right button opens the general menu.
 // button 1 left, 2 right, 4 middle; shift as the key handlers see it (Shift 1, Ctrl 2, Alt 4).
 void Toolbar1_MouseDown(int button, int shift);

@@ -119,6 +119,7 @@ TEST_F(Main_window, LargeToolbarGivesUserCollectionsTheirSmallPicture) {
     GLB_collection_enabled[19] = true;
     Set_collection_visible(19, true);
     Set_gen_param("large_toolbar", "Y");
+    Set_gen_param("show_toolbar", "Y");
     Rebuild_main_window();
     ASSERT_TRUE(Ghost()->m_large_toolbar->isChecked());
     EXPECT_EQ(Mdiform()->Toolbar1->iconSize(), QSize(32, 32));
@@ -257,6 +258,29 @@ TEST_F(Main_window, CalendarDayEntryShowsTheStoredFirstWeekdayNeverItsDesignText
     Set_calendar_services(nullptr);
 }
 
+// A start with the toolbar hidden reads none of its pictures: the buttons come when the entry first shows it.
+TEST_F(Main_window, AHiddenToolbarGetsItsButtonsWhenFirstShown) {
+    Set_gen_param("show_toolbar", "N");
+    Rebuild_main_window();
+    QToolBar* bar = Mdiform()->Toolbar1;
+    EXPECT_FALSE(bar->isVisibleTo(Mdiform()));
+    EXPECT_TRUE(bar->actions().isEmpty());
+    Ghost()->m_show_toolbar->trigger();
+    EXPECT_TRUE(bar->isVisibleTo(Mdiform()));
+    ASSERT_NE(bar->findChild<QAction*>("coll7"), nullptr);
+    const qsizetype buttons = bar->actions().size();
+    // Hidden and shown again: the same buttons, none twice.
+    Ghost()->m_show_toolbar->trigger();
+    EXPECT_FALSE(bar->isVisibleTo(Mdiform()));
+    Ghost()->m_show_toolbar->trigger();
+    EXPECT_EQ(bar->actions().size(), buttons);
+    // Shown from the start: built with the window.
+    Set_gen_param("show_toolbar", "Y");
+    Rebuild_main_window();
+    EXPECT_TRUE(Mdiform()->Toolbar1->isVisibleTo(Mdiform()));
+    EXPECT_EQ(Mdiform()->Toolbar1->actions().size(), buttons);
+}
+
 TEST_F(Main_window, ACheckEntryChangesItsMarkOnlyThroughItsCommand) {
     f_ghost* g = Ghost();
     const bool before = g->m_show_toolbar->isChecked();
@@ -361,6 +385,8 @@ TEST_F(Main_window, KeysOfTheResourceWindowOpenMapsAndTheMenu) {
 
 TEST_F(Main_window, AltAndCtrlPressesDecideHowACollectionButtonOpens) {
     Set_coll_open_as_table(7, true);
+    Set_gen_param("show_toolbar", "Y");
+    Rebuild_main_window();
     // Real presses on the button: the modifiers must come through the toolbar's own press handling.
     QWidget* button = Mdiform()->Toolbar1->widgetForAction(Mdiform()->Toolbar1->findChild<QAction*>("coll7"));
     ASSERT_NE(button, nullptr);
