@@ -714,8 +714,10 @@ void Edit_panel_floor(QWidget& window, const Panel_shown& panel) {
     grid->addLayout(buttons, 4, 0, 1, 3);
 }
 
-// The tool bar the main window shows: its buttons (which the preferences decide), in large pictures or small.
+// The tool bar the main window shows, when the preferences show it: its buttons (which they decide too), in large
+// pictures or small.
 struct Toolbar_shown {
+    bool shown = false;
     std::vector<Toolbar_button> buttons;
     bool large = false;
 };
@@ -800,7 +802,8 @@ Bare_start_times Bare_start(const QString& path, Flavour f, bare::Calendar_shown
                                        [](const QString&, const QString&) {}};
     Load_general_preferences(path, bare_params);
     if (toolbar) {
-        toolbar->buttons = Toolbar_buttons(bare_params.get);
+        toolbar->shown = bare_params.get("show_toolbar").compare("Y", Qt::CaseInsensitive) == 0;
+        if (toolbar->shown) toolbar->buttons = Toolbar_buttons(bare_params.get);
         toolbar->large = bare_params.get("large_toolbar").compare("Y", Qt::CaseInsensitive) == 0;
     }
     Bare_start_times t;
@@ -1031,7 +1034,7 @@ int Run_child(int argc, char** argv) {
         bare::Calendar_floor(*calendar, shown, Now().date());
         Edit_panel_floor(*calendar, panel);
         area->addSubWindow(calendar)->resize(788, 716);
-        bare_window->addToolBar(Qt::TopToolBarArea, Toolbar_floor(toolbar, folder));
+        if (toolbar.shown) bare_window->addToolBar(Qt::TopToolBarArea, Toolbar_floor(toolbar, folder));
         bare_window->show();
         g_child_window_ms = static_cast<double>(g_child_clock.nsecsElapsed()) / 1e6;
         please_wait->close();
