@@ -153,40 +153,6 @@ size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uin
     return n;
 }
 
-// The centre, in the window's own coordinates, of the one place in its rows [0, bottom) that shows the picture (its
-// opaque pixels exactly, whatever lies behind the others): a toolbar button found by its picture, wherever the
-// layout has put it. Nothing when it is not shown once.
-std::optional<QPoint> Place_of_picture(const Session& s, unsigned long window, int bottom, const QString& file) {
-    const QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32);
-    x_client::Rect r;
-    x_client::Screen_image image;
-    if (picture.isNull() || !s.x().x().geometry(window, r) || !s.x().x().screenshot(image)) return std::nullopt;
-    std::vector<std::pair<QPoint, std::uint32_t>> opaque;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (qAlpha(p) == 255) opaque.push_back({QPoint(x, y), p & 0xffffff});
-        }
-    }
-    if (opaque.size() < 16) return std::nullopt;
-    std::vector<QPoint> found;
-    const int right = std::min(r.x + r.width, image.width) - picture.width();
-    const int lowest = std::min(r.y + bottom, image.height) - picture.height();
-    for (int y = std::max(r.y, 0); y <= lowest; ++y) {
-        for (int x = std::max(r.x, 0); x <= right; ++x) {
-            bool same = true;
-            for (size_t i = 0; i < opaque.size() && same; ++i) {
-                const QPoint at(x + opaque[i].first.x(), y + opaque[i].first.y());
-                same =
-                    (image.pixels[static_cast<size_t>(at.y()) * image.width + at.x()] & 0xffffff) == opaque[i].second;
-            }
-            if (same) found.push_back(QPoint(x - r.x + picture.width() / 2, y - r.y + picture.height() / 2));
-        }
-    }
-    if (found.size() != 1) return std::nullopt;
-    return found.front();
-}
-
 // A random item window opened over a maximised random map and then clicked stays in front of the map at its own
 // small size, and the map stays maximised behind it.
 TEST(Random_map_scenarios, ARandomItemClickedOverAMaximisedMapStaysInFront) {

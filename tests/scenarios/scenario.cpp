@@ -383,10 +383,14 @@ bool Program::choose_in_menu(const std::function<bool()>& open, const QString& s
 }
 
 bool Program::general_menu(Menu_entry entry) {
-    const unsigned long main = wait_for_main_window();
-    if (main == 0 || !focus(main)) return false;
     QStringList steps;
     for (int i = 0; i < static_cast<int>(entry); ++i) steps << "Down";
+    return general_menu_steps(steps.join(' '));
+}
+
+bool Program::general_menu_steps(const QString& steps) {
+    const unsigned long main = wait_for_main_window();
+    if (main == 0 || !focus(main)) return false;
     return choose_in_menu(
         [&] {
             x_client::Rect r;
@@ -394,7 +398,7 @@ bool Program::general_menu(Menu_entry entry) {
             return x().geometry(main, r) && x().active_window() == main &&
                    click(main, QPoint(r.width - 12, r.height - 12), 3);
         },
-        steps.join(' '));
+        steps);
 }
 
 bool Program::menu_by_key(const QString& open_keys, const QString& steps) {
@@ -657,6 +661,40 @@ bool Write_many_items_csv(const QString& path, int first_nr) {
         f.write("\"" + QByteArray::number(first_nr + i) + "\",\"Books\",\"Drama\",\"\",\"\",\"\",\"F" +
                 QByteArray::number(i) + "\",\"" + content + "\",\"\",\"\",\"\",\"\",\r\n");
     return f.flush();
+}
+
+// The centre, in the window's own coordinates, of the one place in its rows [0, bottom) that shows the picture (its
+// opaque pixels exactly, whatever lies behind the others): a toolbar button found by its picture, wherever the
+// layout has put it. Nothing when it is not shown once.
+std::optional<QPoint> Place_of_picture(const Session& s, unsigned long window, int bottom, const QString& file) {
+    const QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    x_client::Rect r;
+    x_client::Screen_image image;
+    if (picture.isNull() || !s.x().x().geometry(window, r) || !s.x().x().screenshot(image)) return std::nullopt;
+    std::vector<std::pair<QPoint, std::uint32_t>> opaque;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qAlpha(p) == 255) opaque.push_back({QPoint(x, y), p & 0xffffff});
+        }
+    }
+    if (opaque.size() < 16) return std::nullopt;
+    std::vector<QPoint> found;
+    const int right = std::min(r.x + r.width, image.width) - picture.width();
+    const int lowest = std::min(r.y + bottom, image.height) - picture.height();
+    for (int y = std::max(r.y, 0); y <= lowest; ++y) {
+        for (int x = std::max(r.x, 0); x <= right; ++x) {
+            bool same = true;
+            for (size_t i = 0; i < opaque.size() && same; ++i) {
+                const QPoint at(x + opaque[i].first.x(), y + opaque[i].first.y());
+                same =
+                    (image.pixels[static_cast<size_t>(at.y()) * image.width + at.x()] & 0xffffff) == opaque[i].second;
+            }
+            if (same) found.push_back(QPoint(x - r.x + picture.width() / 2, y - r.y + picture.height() / 2));
+        }
+    }
+    if (found.size() != 1) return std::nullopt;
+    return found.front();
 }
 
 }  // namespace scenario

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "scenarios/x_client.h"
@@ -152,6 +153,9 @@ public:
         pad = 32
     };
     bool general_menu(Menu_entry entry);
+    // Opens the general menu and takes the steps given in it ("Up Right Down": the last entry's submenu, its second
+    // entry), then presses Return.
+    bool general_menu_steps(const QString& steps);
     // Opens a popup menu with keys to the focused window ("Menu" in a table), waits for it, then moves in it with
     // steps ("Down" from the first entry, "Up" from the last) and presses Return.
     bool menu_by_key(const QString& open_keys, const QString& steps);
@@ -255,5 +259,10 @@ constexpr int kMany = 250000;
 void Add_many_items(Session& s);
 // A CSV file of kMany new items "Books", "Drama", "F0".. with numbers from first_nr on; false when not written.
 bool Write_many_items_csv(const QString& path, int first_nr);
+
+// The centre, in the window's own coordinates, of the one place in its rows [0, bottom) that shows the picture (its
+// opaque pixels exactly, whatever lies behind the others): a toolbar button found by its picture, wherever the
+// layout has put it. Nothing when it is not shown once.
+std::optional<QPoint> Place_of_picture(const Session& s, unsigned long window, int bottom, const QString& file);
 
 }  // namespace scenario

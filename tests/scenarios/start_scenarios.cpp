@@ -180,6 +180,29 @@ TEST(Start_scenarios, AJournalLeftByAKillDuringASaveIsPlayedBackAtTheNextStart) 
 // A stored place whose inner area reaches the screen's top (the height nearly the screen's) would put the title bar
 // above the screen, out of reach: the frame lies on the screen, at every start (the window manager reports the
 // window at its frame's corner first, and may frame it without moving it).
+// The toolbar the preferences hide is not drawn at the start; the general menu's "Show toolbar on/off" brings it with
+// its buttons and their pictures.
+TEST(Start_scenarios, AToolbarHiddenAtTheStartComesWithItsButtonsFromTheGeneralMenu) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.wait_until_settled());
+    // The "Tree view" button's picture, looked for in the window's top rows.
+    const QString tree = s.program_folder() + "/icons/pic63.png";
+    EXPECT_FALSE(Place_of_picture(s, main, 120, tree).has_value()) << s.screenshot("hidden").toStdString();
+    // "Preferences" is the menu's last entry; "Show toolbar on/off" the second of its submenu.
+    ASSERT_TRUE(p.general_menu_steps("Up Right Down"));
+    EXPECT_TRUE(Wait_until([&] { return Place_of_picture(s, main, 120, tree).has_value(); }, Ms(5000)))
+        << s.screenshot("shown").toStdString();
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(s.open_database()->OpenRecordset("select value from gen_params where param='show_toolbar'")
+                  ->Field("value")
+                  .toString(),
+              "Y");
+}
+
 TEST(Start_scenarios, TheMainWindowsFrameLiesOnTheScreen) {
     Session s;
     ASSERT_TRUE(s.ok());
