@@ -20,6 +20,7 @@
 #include "shell/mdiform.h"
 #include "shell/opening.h"
 #include "shell/restart.h"
+#include "shell/toolbar.h"
 #include "shell/view.h"
 #include "shell/viewer_services.h"
 #include "shell/window_manager.h"
@@ -139,6 +140,6 @@ void Install_shell_services() {
         f_ghost* ghost = Load_ghost();
         ghost->Timer1->start();
         // The toolbar shows only when the general menu's entry carries its check mark.
-        if (MDIForm1* main = Mdiform(); main && !ghost->m_show_toolbar->isChecked()) main->Toolbar1->hide();
+        Show_toolbar_as_chosen(Mdiform());
     };
 }
