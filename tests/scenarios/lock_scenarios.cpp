@@ -61,5 +61,34 @@ TEST(Lock_scenarios, TheRightPasswordBringsTheEditsBackAndEscEndsTheProgramKeepi
     EXPECT_EQ(Text_of(s, note, "item_content").simplified(), "milk and bread");
 }
 
+// A question that stands when the lock comes stands again after the unlock, and Enter there gives its default answer:
+// the pad closed with Esc asks whether to save, the lock comes as nobody answers, and after the password Enter saves.
+TEST(Lock_scenarios, EnterOnAQuestionTheLockHidGivesItsDefaultAnswer) {
+    Session s({.password = "Secret"});
+    ASSERT_TRUE(s.ok());
+    s.db().add_gen_param("mind_mgt", "Y");
+    s.db().add_gen_param("lock_interval", "30");  // seconds, the least there is
+    Program& p = s.start();
+    const unsigned long main = p.wait_for_main_window();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(p.general_menu(Program::Menu_entry::pad));
+    const QString pad_row = "select item_content from repos where collection = 'pad' and cat = 'pad'";
+    ASSERT_TRUE(Wait_until([&] { return !s.open_database()->OpenRecordset(pad_row)->Eof(); }));
+    ASSERT_TRUE(p.wait_until_settled());
+    p.type("call the plumber");
+    p.keys("Escape");
+    ASSERT_NE(p.wait_for_window(" - Pad$"), 0u) << s.screenshot("question").toStdString();
+    // Nobody answers: the lock comes after its 30 seconds and hides the question with the rest.
+    ASSERT_TRUE(p.wait_until_gone(kMain_window, Ms(60000))) << s.screenshot("no-lock").toStdString();
+    EXPECT_FALSE(p.shows(" - Pad$"));
+    ASSERT_TRUE(p.answer(kPrompt, "Secret"));
+    ASSERT_TRUE(p.answer(" - Pad$", QString(), "Return")) << s.screenshot("after-unlock").toStdString();
+    EXPECT_TRUE(Wait_until([&] {
+        return s.open_database()->OpenRecordset(pad_row)->Field("item_content").toString() == "call the plumber";
+    })) << s.screenshot("not-saved").toStdString();
+    EXPECT_TRUE(p.alive());
+    ASSERT_TRUE(p.quit());
+}
+
 }  // namespace
 }  // namespace scenario
