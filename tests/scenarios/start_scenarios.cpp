@@ -177,9 +177,6 @@ TEST(Start_scenarios, AJournalLeftByAKillDuringASaveIsPlayedBackAtTheNextStart) 
     EXPECT_EQ(Rows(s, "select item_nr from repos where item_title like '%half saved'"), 0);
 }
 
-// A stored place whose inner area reaches the screen's top (the height nearly the screen's) would put the title bar
-// above the screen, out of reach: the frame lies on the screen, at every start (the window manager reports the
-// window at its frame's corner first, and may frame it without moving it).
 // The toolbar the preferences hide is not drawn at the start; the general menu's "Show toolbar on/off" brings it with
 // its buttons and their pictures.
 TEST(Start_scenarios, AToolbarHiddenAtTheStartComesWithItsButtonsFromTheGeneralMenu) {
@@ -203,6 +200,9 @@ TEST(Start_scenarios, AToolbarHiddenAtTheStartComesWithItsButtonsFromTheGeneralM
               "Y");
 }
 
+// A stored place whose inner area reaches the screen's top (the height nearly the screen's) would put the title bar
+// above the screen, out of reach: the frame lies on the screen, at every start (the window manager reports the
+// window at its frame's corner first, and may frame it without moving it).
 TEST(Start_scenarios, TheMainWindowsFrameLiesOnTheScreen) {
     Session s;
     ASSERT_TRUE(s.ok());
